@@ -9,7 +9,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "config/pending_config.h"
+#include "config/machine_config.h"
 #include "dsp/pending_dsp.h"
 #include "util/date_time.h"
 #include "util/debug_log.h"

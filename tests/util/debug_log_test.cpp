@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "config/pending_config.h"
+#include "config/machine_config.h"
 #include "support/test_support.h"
 #include "util/date_time.h"
 #include "util/debug_log.h"

@@ -1,0 +1,50 @@
+// Stand-ins for what start-up decides until the main window exists: the data-files
+// directory, the running instance's record and the command-line file count.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+// The data-files directory: the folder against which relative file names are resolved. The
+// program never changes its current directory (it is shared by all threads), so names are
+// joined to this folder instead.
+
+inline std::string& APP_DataFilesDirectoryStorage()
+{
+    static std::string directory;
+    return directory;
+}
+
+inline void APP_SetDataFilesDirectory(const std::string& directory)
+{
+    APP_DataFilesDirectoryStorage() = directory;
+}
+
+// The folder set by APP_SetDataFilesDirectory; until one is set, the current directory at the
+// first call.
+inline std::string APP_DataFilesDirectory()
+{
+    std::string& directory = APP_DataFilesDirectoryStorage();
+    if (directory.empty()) {
+        char buffer[4096];
+        directory = getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
+    }
+    return directory;
+}
+
+// The running instance: its number and the desktop area that windows are kept within.
+struct T_InstanceInfo {
+    int32_t InstanceNr;  // 0..39
+    // The union of all monitors' rectangles in screen pixels, right and bottom inclusive.
+    int32_t DesktopLeft;
+    int32_t DesktopRight;
+    int32_t DesktopTop;
+    int32_t DesktopBottom;
+};
+
+inline T_InstanceInfo InstanceInfo{0, 0, 1279, 0, 767};
+
+// The number of audio files named on the command line.
+inline int32_t CmdLineAudioFileCount = 0;

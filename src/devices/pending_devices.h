@@ -1,0 +1,29 @@
+// Stand-ins for parts of the device layer that are not built yet: only what the
+// configuration reaches of them.
+#pragma once
+
+#include <string>
+
+// The Winamp input plug-in host's list of enabled plug-ins: comma-separated names, at most
+// 1023 characters. The machine configuration keeps it as [SYSTEM] AllowedWinampPlugins.
+inline std::string& WPH_EnabledPluginList()
+{
+    static std::string list;
+    return list;
+}
+
+inline void WPH_SetEnabledPlugins(const char* list)
+{
+    std::string text = list != nullptr ? list : "";
+    if (text.size() > 1023) {
+        size_t n = 1023;  // cut before a character, not inside one
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+        text.resize(n);
+    }
+    WPH_EnabledPluginList() = text;
+}
+
+inline const char* WPH_GetEnabledPlugins()
+{
+    return WPH_EnabledPluginList().c_str();
+}
