@@ -7,6 +7,7 @@
 
 #include "app/pending_app.h"
 #include "config/config_store.h"
+#include "config/general_settings.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "util/crc16.h"
@@ -53,13 +54,6 @@ void WriteAboutHeader(CIniFile& ini, const char* info1)
     CFG_WriteString(ini, kAbout, "Info2", "Compilation date " __DATE__);
 }
 
-// [ABOUT] MenuText and InfoText of the user file, and [GENERAL]: filled when the general
-// settings exist.
-void LoadUserAboutTexts(const CIniFile& /*ini*/) {}
-void SaveUserAboutTexts(CIniFile& /*ini*/) {}
-void LoadGeneralSection(const CIniFile& /*ini*/) {}
-void SaveGeneralSection(CIniFile& /*ini*/) {}
-
 }  // namespace
 
 void CFG_LoadConfig(const char* fileName, uint8_t flags)
@@ -78,8 +72,8 @@ void CFG_LoadConfig(const char* fileName, uint8_t flags)
     }
     if (flags & CFG_USER_SECTIONS) {
         ReadFormatVersion(ini);
-        LoadUserAboutTexts(ini);
-        LoadGeneralSection(ini);
+        CFG_LoadUserAboutTexts(ini);
+        CFG_LoadGeneralSection(ini);
         CFG_LoadUserSections(ini);
     }
 }
@@ -104,10 +98,10 @@ int CFG_SaveConfig(const char* fileName, uint8_t flags)
     }
     if ((flags & CFG_USER_SECTIONS) && !(flags & CFG_MACHINE_SECTIONS)) {
         WriteAboutHeader(ini, "Configuration file for Telvoro");
-        SaveUserAboutTexts(ini);
+        CFG_SaveUserAboutTexts(ini);
     }
     if (flags & CFG_USER_SECTIONS) {
-        SaveGeneralSection(ini);
+        CFG_SaveGeneralSection(ini);
     }
     if (flags & CFG_WINDOW_LAYOUT) {
         CFG_SaveWindowLayout(ini);

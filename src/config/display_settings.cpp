@@ -1,16 +1,24 @@
-// Defaults of the display settings and their part of the user file.
+// Defaults of the display settings and their part of the user file: [DISPLAY] and [DISPLAY2]
+// with the main window's cursor settings.
 #include "config/display_settings.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "app/pending_app.h"
 #include "config/config_store.h"
+#include "config/general_settings.h"
+#include "config/path_fields.h"
 #include "config/section_io.h"
 #include "config/user_config.h"
 
 namespace {
 
 using cfg_io::CopyText;
+using cfg_io::ReadDouble;
+using cfg_io::ReadInt;
+using cfg_io::ReadText;
 
 constexpr int32_t kDefaultPenColors[CFG_NUM_SPECTRUM_PENS] = {
     65535,     // yellow
@@ -53,22 +61,415 @@ void SetSectionDefaults(T_DisplayChannelConfig* section, int index, const char* 
     section->ColorPalSaturation = 128;
 }
 
+// Text fields of the display that the files keep shorter than the field.
+constexpr int32_t kFontNameSize = 41;   // at most 40 characters
+constexpr int32_t kTimeTextSize = 81;   // at most 80 characters
+constexpr size_t kMaxPaletteLength = sizeof(T_DisplayChannelConfig::WaterColorPalette) - 1;
+
+const char* DisplaySection(int d)
+{
+    return d == 0 ? "DISPLAY" : "DISPLAY2";
+}
+
+// "WaterColorPalette" for section 0, "WaterColorPalette2" for section 1, ...
+std::string SectionKey(const char* key, int section)
+{
+    return CFG_ChannelKeyName(key, section);
+}
+
+// The components of an absolute path, without empty and "." components.
+std::vector<std::string> PathComponents(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    while (begin <= path.size()) {
+        size_t end = path.find('/', begin);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(begin, end - begin);
+        if (!part.empty() && part != ".") parts.push_back(part);
+        begin = end + 1;
+    }
+    return parts;
+}
+
+// An absolute name relative to an absolute directory: one "../" for every level of the
+// directory that the name does not share, then the rest of the name. Other names (relative
+// ones, and names with a Windows drive) stay as they are.
+std::string RelativeToDirectory(const std::string& name, const std::string& directory)
+{
+    if (name.empty() || name[0] != '/' || directory.empty() || directory[0] != '/') return name;
+    const std::vector<std::string> n = PathComponents(name);
+    const std::vector<std::string> b = PathComponents(directory);
+    if (n.empty()) return name;
+    size_t common = 0;  // the file name itself is never a shared folder
+    while (common < b.size() && common + 1 < n.size() && n[common] == b[common]) ++common;
+    std::string relative;
+    for (size_t i = common; i < b.size(); ++i) relative += "../";
+    for (size_t i = common; i < n.size(); ++i) {
+        relative += n[i];
+        if (i + 1 < n.size()) relative += '/';
+    }
+    return relative;
+}
+
+// A palette name as the file gets it: '/' separators and, when the user wants relative
+// paths, relative to the data-files directory. A relative form too long to load back whole
+// would name another file; the full name is written then.
+std::string PaletteNameForFile(const char* stored)
+{
+    const std::string name = cfg_paths::WithForwardSlashes(stored);
+    if (UConfig.UseRelativePaths == 0) return name;
+    const std::string relative =
+        RelativeToDirectory(name, cfg_paths::WithForwardSlashes(APP_DataFilesDirectory()));
+    return relative.size() <= kMaxPaletteLength ? relative : name;
+}
+
+void LoadCursors(const CIniFile& ini)
+{
+    // The cursors belong to the main window: only the first display's section holds them.
+    const char* s = "DISPLAY";
+    ReadInt(ini, s, "ReadCursorMode", &UConfig.ReadCursorMode);
+    ReadInt(ini, s, "ReadCursorOpts", &UConfig.ReadCursorOpts);
+    ReadInt(ini, s, "PeakDetCursor", &UConfig.PeakDetCursor);
+    ReadText(ini, s, "UserCursorExpr1", UConfig.UserCursorExpr1, sizeof UConfig.UserCursorExpr1);
+}
+
+void SaveCursors(CIniFile& ini, const char* s)
+{
+    CFG_WriteInteger(ini, s, "ReadCursorMode", UConfig.ReadCursorMode);
+    CFG_WriteInteger(ini, s, "ReadCursorOpts", UConfig.ReadCursorOpts);
+    CFG_WriteInteger(ini, s, "PeakDetCursor", UConfig.PeakDetCursor);
+    CFG_WriteString(ini, s, "UserCursorExpr1", UConfig.UserCursorExpr1);
+}
+
+// The frequency and amplitude ranges of sections 0 and 1.
+void LoadRanges(const CIniFile& ini, const char* s, T_DisplayConfig* d)
+{
+    T_DisplayChannelConfig& s0 = d->Section[0];
+    T_DisplayChannelConfig& s1 = d->Section[1];
+    ReadInt(ini, s, "SpectrumSource", &s0.SpectrumSource, 0);
+    ReadDouble(ini, s, "FreqMin", &s0.FreqMin);
+    ReadDouble(ini, s, "FreqMax", &s0.FreqMax);
+    ReadInt(ini, s, "SpectrumSource2", &s1.SpectrumSource, 0);
+    ReadDouble(ini, s, "FreqMin2", &s1.FreqMin);
+    ReadDouble(ini, s, "FreqMax2", &s1.FreqMax);
+    ReadDouble(ini, s, "FreqOffset", &d->FreqOffset);
+    ReadInt(ini, s, "EditFWithoutOffset", &d->EditFWithoutOffset);
+    ReadDouble(ini, s, "AmplMin", &s0.AmplMin);
+    ReadDouble(ini, s, "AmplMax", &s0.AmplMax);
+    ReadDouble(ini, s, "AmplMin2", &s1.AmplMin);
+    ReadDouble(ini, s, "AmplMax2", &s1.AmplMax);
+}
+
+void SaveRanges(CIniFile& ini, const char* s, const T_DisplayConfig& d)
+{
+    const T_DisplayChannelConfig& s0 = d.Section[0];
+    const T_DisplayChannelConfig& s1 = d.Section[1];
+    CFG_WriteInteger(ini, s, "SpectrumSource", s0.SpectrumSource);
+    CFG_WriteDouble(ini, s, "FreqMin", s0.FreqMin);
+    CFG_WriteDouble(ini, s, "FreqMax", s0.FreqMax);
+    CFG_WriteInteger(ini, s, "SpectrumSource2", s1.SpectrumSource);
+    CFG_WriteDouble(ini, s, "FreqMin2", s1.FreqMin);
+    CFG_WriteDouble(ini, s, "FreqMax2", s1.FreqMax);
+    CFG_WriteDouble(ini, s, "FreqOffset", d.FreqOffset);
+    CFG_WriteInteger(ini, s, "EditFWithoutOffset", d.EditFWithoutOffset);
+    CFG_WriteDouble(ini, s, "AmplMin", s0.AmplMin);
+    CFG_WriteDouble(ini, s, "AmplMax", s0.AmplMax);
+    CFG_WriteDouble(ini, s, "AmplMin2", s1.AmplMin);
+    CFG_WriteDouble(ini, s, "AmplMax2", s1.AmplMax);
+    // Older readers take the correlogram's amplitude range from these keys.
+    CFG_WriteDouble(ini, s, "CorrelAmplMin", d.Section[2].AmplMin);
+    CFG_WriteDouble(ini, s, "CorrelAmplMax", d.Section[2].AmplMax);
+}
+
+// Layout: orientation, graph area, drawing options, sections, correlogram, amplitude bar.
+void LoadLayout(const CIniFile& ini, const char* s, T_DisplayConfig* d)
+{
+    ReadInt(ini, s, "SpectrumActive", &d->SpectrumActive);
+    ReadInt(ini, s, "SpectrumOrient", &d->SpectrumOrient);
+    ReadInt(ini, s, "SpecGraphArea", &d->SpecGraphArea, 100);
+    ReadInt(ini, s, "DrawingOptions", &d->DrawingOptions);
+    ReadInt(ini, s, "LongTermAvrgOptions", &d->LongTermAvrgOptions);
+    ReadInt(ini, s, "OnePixelPerBin1", &d->Section[0].OnePixelPerBin);
+    ReadInt(ini, s, "OnePixelPerBin2", &d->Section[1].OnePixelPerBin);
+    ReadInt(ini, s, "LogFreqScale", &d->LogFreqScale);
+    ReadInt(ini, s, "WaterStripPixels", &d->WaterStripPixels);
+    ReadInt(ini, s, "SplitFreqScale", &d->SplitFreqScale);
+    for (int i = 0; i < 4; ++i) {
+        ReadInt(ini, s, SectionKey("SplitFreqPercent", i).c_str(), &d->SplitFreqPercent[i]);
+    }
+    ReadInt(ini, s, "CorrelogramVisible", &d->CorrelogramVisible);
+    ReadInt(ini, s, "CorrelogramOptions", &d->CorrelogramOptions);
+    ReadDouble(ini, s, "CorrelFmin", &d->CorrelFmin);
+    ReadDouble(ini, s, "CorrelFmax", &d->CorrelFmax);
+    ReadInt(ini, s, "CorrelogramWidthPercent", &d->CorrelogramWidthPercent);
+    T_DisplayChannelConfig& correlogram = d->Section[2];  // carries the lag and amplitude range
+    ReadDouble(ini, s, "CorrelatorLagMin", &correlogram.FreqMin);
+    ReadDouble(ini, s, "CorrelatorLagMax", &correlogram.FreqMax);
+    ReadDouble(ini, s, "CorrelatorAmplMin", &correlogram.AmplMin);
+    ReadDouble(ini, s, "CorrelatorAmplMax", &correlogram.AmplMax);
+    ReadInt(ini, s, "AmplitudeBar", &d->AmplitudeBar);
+    ReadInt(ini, s, "AmplitudeBarOpts", &d->AmplitudeBarOpts);
+    ReadInt(ini, s, "AmplitudeBarSize", &d->AmplitudeBarSize);
+    ReadDouble(ini, s, "AmplitudeBarRange", &d->AmplitudeBarRange);
+    ReadInt(ini, s, "AmplBarShowChannelsFromWatchWindow", &d->AmplBarShowChannelsFromWatchWindow,
+            0);
+    ReadInt(ini, s, "SpectrumMirror", &d->SpectrumMirror);
+}
+
+void SaveLayout(CIniFile& ini, const char* s, const T_DisplayConfig& d)
+{
+    CFG_WriteInteger(ini, s, "SpectrumActive", d.SpectrumActive);
+    CFG_WriteInteger(ini, s, "SpectrumOrient", d.SpectrumOrient);
+    CFG_WriteInteger(ini, s, "SpecGraphArea", d.SpecGraphArea);
+    CFG_WriteInteger(ini, s, "DrawingOptions", d.DrawingOptions);
+    CFG_WriteInteger(ini, s, "LongTermAvrgOptions", d.LongTermAvrgOptions);
+    CFG_WriteInteger(ini, s, "OnePixelPerBin1", d.Section[0].OnePixelPerBin);
+    CFG_WriteInteger(ini, s, "OnePixelPerBin2", d.Section[1].OnePixelPerBin);
+    CFG_WriteInteger(ini, s, "LogFreqScale", d.LogFreqScale);
+    CFG_WriteInteger(ini, s, "WaterStripPixels", d.WaterStripPixels);
+    CFG_WriteInteger(ini, s, "SplitFreqScale", d.SplitFreqScale);
+    for (int i = 0; i < 4; ++i) {
+        CFG_WriteInteger(ini, s, SectionKey("SplitFreqPercent", i).c_str(), d.SplitFreqPercent[i]);
+    }
+    CFG_WriteInteger(ini, s, "CorrelogramVisible", d.CorrelogramVisible);
+    CFG_WriteInteger(ini, s, "CorrelogramOptions", d.CorrelogramOptions);
+    CFG_WriteDouble(ini, s, "CorrelFmin", d.CorrelFmin);
+    CFG_WriteDouble(ini, s, "CorrelFmax", d.CorrelFmax);
+    CFG_WriteInteger(ini, s, "CorrelogramWidthPercent", d.CorrelogramWidthPercent);
+    const T_DisplayChannelConfig& correlogram = d.Section[2];
+    CFG_WriteDouble(ini, s, "CorrelatorLagMin", correlogram.FreqMin);
+    CFG_WriteDouble(ini, s, "CorrelatorLagMax", correlogram.FreqMax);
+    CFG_WriteDouble(ini, s, "CorrelatorAmplMin", correlogram.AmplMin);
+    CFG_WriteDouble(ini, s, "CorrelatorAmplMax", correlogram.AmplMax);
+    CFG_WriteInteger(ini, s, "AmplitudeBar", d.AmplitudeBar);
+    CFG_WriteInteger(ini, s, "AmplitudeBarOpts", d.AmplitudeBarOpts);
+    CFG_WriteInteger(ini, s, "AmplitudeBarSize", d.AmplitudeBarSize);
+    CFG_WriteDouble(ini, s, "AmplitudeBarRange", d.AmplitudeBarRange);
+    CFG_WriteInteger(ini, s, "AmplBarShowChannelsFromWatchWindow",
+                     d.AmplBarShowChannelsFromWatchWindow);
+    CFG_WriteInteger(ini, s, "SpectrumMirror", d.SpectrumMirror);
+}
+
+// Fonts, scales, style, scrolling switches, grids and the three-dimensional display.
+void LoadStyle(const CIniFile& ini, const char* s, T_DisplayConfig* d)
+{
+    ReadText(ini, s, "WaterLabelFontName", d->WaterLabelFontName, kFontNameSize);
+    ReadInt(ini, s, "WaterLabelFontSize", &d->WaterLabelFontSize, 8);
+    ReadText(ini, s, "ScaleFontName", d->ScaleFontName, kFontNameSize);
+    ReadInt(ini, s, "ScaleFontSize", &d->ScaleFontSize, 8);
+    ReadText(ini, s, "SpectrumGridFontName", d->SpectrumGridFontName, kFontNameSize);
+    ReadInt(ini, s, "SpectrumGridFontSize", &d->SpectrumGridFontSize, 8);
+    ReadInt(ini, s, "SpectrumGridFontStyle", &d->SpectrumGridFontStyle, 0);
+    ReadInt(ini, s, "FreqScaleOptions", &d->FreqScaleOptions);
+    ReadInt(ini, s, "FreqScaleFixedSize", &d->FreqScaleFixedSize, 0);
+    ReadInt(ini, s, "SpectrumStyleNPos", &d->SpectrumStyleNPos);
+    ReadInt(ini, s, "SpectrumMathOptions", &d->SpectrumMathOptions);
+    ReadInt(ini, s, "SpecialDisplayMode", &d->SpecialDisplayMode);
+    ReadInt(ini, s, "ReassignmentFlags", &d->ReassignmentFlags, 0);
+    ReadInt(ini, s, "WaterLineWidth", &d->WaterLineWidth);
+    ReadInt(ini, s, "WaterScrollEnabled", &d->WaterScrollEnabled);
+    ReadInt(ini, s, "AutoScrollSpeed", &d->AutoScrollSpeed);
+    ReadInt(ini, s, "AutoScrollOverlap", &d->AutoScrollOverlap);
+    ReadInt(ini, s, "SmoothScroll", &d->SmoothScroll);
+    ReadInt(ini, s, "AmplitudeGrid", &d->AmplitudeGrid);
+    ReadInt(ini, s, "FrequencyGrid", &d->FrequencyGrid);
+    ReadInt(ini, s, "FreqGridStyle", &d->FreqGridStyle);
+    ReadInt(ini, s, "TDDisplayOptions", &d->TDDisplayOptions);
+    ReadText(ini, s, "TDFontName", d->TDFontName, kFontNameSize);
+    ReadInt(ini, s, "TDFontSize", &d->TDFontSize, 9);
+}
+
+void SaveStyle(CIniFile& ini, const char* s, const T_DisplayConfig& d)
+{
+    CFG_WriteString(ini, s, "WaterLabelFontName", d.WaterLabelFontName);
+    CFG_WriteInteger(ini, s, "WaterLabelFontSize", d.WaterLabelFontSize);
+    CFG_WriteString(ini, s, "ScaleFontName", d.ScaleFontName);
+    CFG_WriteInteger(ini, s, "ScaleFontSize", d.ScaleFontSize);
+    CFG_WriteString(ini, s, "SpectrumGridFontName", d.SpectrumGridFontName);
+    CFG_WriteInteger(ini, s, "SpectrumGridFontSize", d.SpectrumGridFontSize);
+    CFG_WriteInteger(ini, s, "SpectrumGridFontStyle", d.SpectrumGridFontStyle);
+    CFG_WriteInteger(ini, s, "FreqScaleOptions", d.FreqScaleOptions);
+    CFG_WriteInteger(ini, s, "FreqScaleFixedSize", d.FreqScaleFixedSize);
+    CFG_WriteInteger(ini, s, "SpectrumStyleNPos", d.SpectrumStyleNPos);
+    CFG_WriteInteger(ini, s, "SpectrumMathOptions", d.SpectrumMathOptions);
+    CFG_WriteInteger(ini, s, "SpecialDisplayMode", d.SpecialDisplayMode);
+    CFG_WriteInteger(ini, s, "ReassignmentFlags", d.ReassignmentFlags);
+    CFG_WriteInteger(ini, s, "WaterLineWidth", d.WaterLineWidth);
+    CFG_WriteInteger(ini, s, "WaterScrollEnabled", d.WaterScrollEnabled);
+    CFG_WriteInteger(ini, s, "AutoScrollSpeed", d.AutoScrollSpeed);
+    CFG_WriteInteger(ini, s, "AutoScrollOverlap", d.AutoScrollOverlap);
+    CFG_WriteInteger(ini, s, "SmoothScroll", d.SmoothScroll);
+    CFG_WriteInteger(ini, s, "AmplitudeGrid", d.AmplitudeGrid);
+    CFG_WriteInteger(ini, s, "FrequencyGrid", d.FrequencyGrid);
+    CFG_WriteInteger(ini, s, "FreqGridStyle", d.FreqGridStyle);
+    CFG_WriteInteger(ini, s, "TDDisplayOptions", d.TDDisplayOptions);
+    CFG_WriteString(ini, s, "TDFontName", d.TDFontName);
+    CFG_WriteInteger(ini, s, "TDFontSize", d.TDFontSize);
+}
+
+void LoadColours(const CIniFile& ini, const char* s, T_DisplayConfig* d)
+{
+    ReadInt(ini, s, "SpectrumBgColor", &d->SpectrumBgColor);
+    ReadInt(ini, s, "SpectrumGridColor", &d->SpectrumGridColor);
+    for (int i = 0; i < CFG_NUM_SPECTRUM_PENS; ++i) {
+        ReadInt(ini, s, CFG_IndexedKeyName("SpectrumPenColor", i).c_str(), &d->SpectrumPenColor[i]);
+    }
+    ReadInt(ini, s, "FreqscaleBgColor", &d->FreqscaleBgColor);
+    ReadInt(ini, s, "FreqscaleFgColor", &d->FreqscaleFgColor);
+    ReadInt(ini, s, "StationFreqColor", &d->StationFreqColor);
+    ReadInt(ini, s, "AmplBarBgColor", &d->AmplBarBgColor);
+    ReadInt(ini, s, "WaterBadColor", &d->WaterBadColor);
+    ReadInt(ini, s, "WaterGridColor", &d->WaterGridColor);
+    ReadInt(ini, s, "WaterLabelTextColor", &d->WaterLabelTextColor);
+    ReadInt(ini, s, "WaterLabelBkgndColor", &d->WaterLabelBkgndColor);
+    ReadInt(ini, s, "WaterLabelTransparent", &d->WaterLabelTransparent);
+    ReadInt(ini, s, "CursorTextColor", &d->CursorTextColor);
+    ReadInt(ini, s, "CursorBkgndColor", &d->CursorBkgndColor);
+}
+
+void SaveColours(CIniFile& ini, const char* s, const T_DisplayConfig& d)
+{
+    CFG_WriteInteger(ini, s, "SpectrumBgColor", d.SpectrumBgColor);
+    CFG_WriteInteger(ini, s, "SpectrumGridColor", d.SpectrumGridColor);
+    for (int i = 0; i < CFG_NUM_SPECTRUM_PENS; ++i) {
+        CFG_WriteInteger(ini, s, CFG_IndexedKeyName("SpectrumPenColor", i).c_str(),
+                         d.SpectrumPenColor[i]);
+    }
+    CFG_WriteInteger(ini, s, "FreqscaleBgColor", d.FreqscaleBgColor);
+    CFG_WriteInteger(ini, s, "FreqscaleFgColor", d.FreqscaleFgColor);
+    CFG_WriteInteger(ini, s, "StationFreqColor", d.StationFreqColor);
+    CFG_WriteInteger(ini, s, "AmplBarBgColor", d.AmplBarBgColor);
+    CFG_WriteInteger(ini, s, "WaterBadColor", d.WaterBadColor);
+    CFG_WriteInteger(ini, s, "WaterGridColor", d.WaterGridColor);
+    CFG_WriteInteger(ini, s, "WaterLabelTextColor", d.WaterLabelTextColor);
+    CFG_WriteInteger(ini, s, "WaterLabelBkgndColor", d.WaterLabelBkgndColor);
+    CFG_WriteInteger(ini, s, "WaterLabelTransparent", d.WaterLabelTransparent);
+    CFG_WriteInteger(ini, s, "CursorTextColor", d.CursorTextColor);
+    CFG_WriteInteger(ini, s, "CursorBkgndColor", d.CursorBkgndColor);
+}
+
+// The waterfall's grids and time labels.
+void LoadTimeGrid(const CIniFile& ini, const char* s, T_DisplayConfig* d)
+{
+    ReadInt(ini, s, "WaterFreqGrid", &d->WaterFreqGrid);
+    ReadInt(ini, s, "WaterTimeGrid", &d->WaterTimeGrid);
+    ReadInt(ini, s, "WaterTimeLabel", &d->WaterTimeLabel);
+    ReadInt(ini, s, "TDTimeLabel", &d->TDTimeLabel);
+    ReadText(ini, s, "UserTimeLabel", d->UserTimeLabel, kTimeTextSize);
+    ReadDouble(ini, s, "TimeGridSeconds", &d->TimeGridSeconds);
+    ReadText(ini, s, "TimeGridSource", d->TimeGridSource, kTimeTextSize);
+    ReadInt(ini, s, "TimeGridStyle", &d->TimeGridStyle);
+    ReadInt(ini, s, "ChnIndividualContrast", &d->ChnIndividualContrast);
+}
+
+void SaveTimeGrid(CIniFile& ini, const char* s, const T_DisplayConfig& d)
+{
+    CFG_WriteInteger(ini, s, "WaterFreqGrid", d.WaterFreqGrid);
+    CFG_WriteInteger(ini, s, "WaterTimeGrid", d.WaterTimeGrid);
+    CFG_WriteInteger(ini, s, "WaterTimeLabel", d.WaterTimeLabel);
+    CFG_WriteInteger(ini, s, "TDTimeLabel", d.TDTimeLabel);
+    CFG_WriteString(ini, s, "UserTimeLabel", d.UserTimeLabel);
+    CFG_WriteDouble(ini, s, "TimeGridSeconds", d.TimeGridSeconds);
+    CFG_WriteString(ini, s, "TimeGridSource", d.TimeGridSource);
+    CFG_WriteInteger(ini, s, "TimeGridStyle", d.TimeGridStyle);
+    CFG_WriteInteger(ini, s, "ChnIndividualContrast", d.ChnIndividualContrast);
+}
+
+// The six keys of every section: palette, visual AGC and the palette's adjustments.
+void LoadSectionGroups(const CIniFile& ini, const char* s, T_DisplayConfig* d)
+{
+    for (int k = 0; k < CFG_NUM_DISPLAY_SECTIONS; ++k) {
+        T_DisplayChannelConfig& c = d->Section[k];
+        // Files written on Windows separate folders with '\'.
+        cfg_paths::ReadFileName(ini, s, SectionKey("WaterColorPalette", k).c_str(),
+                                c.WaterColorPalette, sizeof c.WaterColorPalette);
+        ReadInt(ini, s, SectionKey("VisualAGCMode", k).c_str(), &c.VisualAGCMode);
+        ReadDouble(ini, s, SectionKey("VisualAGCRef", k).c_str(), &c.VisualAGCRef, -100.0);
+        ReadInt(ini, s, SectionKey("ColorPalContrast", k).c_str(), &c.ColorPalContrast);
+        ReadInt(ini, s, SectionKey("ColorPalBrightness", k).c_str(), &c.ColorPalBrightness);
+        ReadInt(ini, s, SectionKey("ColorPalSaturation", k).c_str(), &c.ColorPalSaturation);
+    }
+}
+
+void SaveSectionGroups(CIniFile& ini, const char* s, const T_DisplayConfig& d)
+{
+    for (int k = 0; k < CFG_NUM_DISPLAY_SECTIONS; ++k) {
+        const T_DisplayChannelConfig& c = d.Section[k];
+        CFG_WriteString(ini, s, SectionKey("WaterColorPalette", k).c_str(),
+                        PaletteNameForFile(c.WaterColorPalette).c_str());
+        CFG_WriteInteger(ini, s, SectionKey("VisualAGCMode", k).c_str(), c.VisualAGCMode);
+        CFG_WriteDouble(ini, s, SectionKey("VisualAGCRef", k).c_str(), c.VisualAGCRef);
+        CFG_WriteInteger(ini, s, SectionKey("ColorPalContrast", k).c_str(), c.ColorPalContrast);
+        CFG_WriteInteger(ini, s, SectionKey("ColorPalBrightness", k).c_str(),
+                         c.ColorPalBrightness);
+        CFG_WriteInteger(ini, s, SectionKey("ColorPalSaturation", k).c_str(),
+                         c.ColorPalSaturation);
+    }
+}
+
+void LoadScrolling(const CIniFile& ini, const char* s, T_DisplayConfig* d)
+{
+    // Older files gave the scroll interval in milliseconds; a newer key still decides.
+    const int32_t scrollTime_ms = ini.ReadInteger(s, "WaterScrollTime", -1);
+    if (scrollTime_ms > 0) d->WaterScrollInterval = scrollTime_ms * 0.001;
+    ReadDouble(ini, s, "WaterScrollInterval", &d->WaterScrollInterval);
+    ReadInt(ini, s, "WaterfallAveraging", &d->WaterfallAveraging);
+    ReadDouble(ini, s, "PeakInterval", &d->PeakInterval);
+    ReadDouble(ini, s, "LTAvrgHalfLife", &d->LTAvrgHalfLife);
+}
+
+void SaveScrolling(CIniFile& ini, const char* s, const T_DisplayConfig& d)
+{
+    CFG_WriteDouble(ini, s, "WaterScrollInterval", d.WaterScrollInterval);
+    CFG_WriteInteger(ini, s, "WaterfallAveraging", d.WaterfallAveraging);
+    CFG_WriteDouble(ini, s, "PeakInterval", d.PeakInterval);
+    CFG_WriteDouble(ini, s, "LTAvrgHalfLife", d.LTAvrgHalfLife);
+}
+
 void LoadDisplay(const CIniFile& ini, int d)
 {
     T_DisplayConfig& display = UConfig.Display[d];
     // The dB reference is kept with the analyser's output settings.
-    cfg_io::ReadText(ini, CFG_ChannelKeyName("FFT_OUTPUT", d).c_str(), "UserDbOffset",
-                     display.UserDbOffset, 256);
-
-    // The keys of [DISPLAY] / [DISPLAY2] (display ranges, fonts, colours, scrolling, the
-    // six section groups, the cursor keys and the legacy "WaterScrollTime") are read here
-    // by the display sections of the user file.
+    ReadText(ini, CFG_ChannelKeyName("FFT_OUTPUT", d).c_str(), "UserDbOffset",
+             display.UserDbOffset, 256);
+    LoadCursors(ini);
+    const char* s = DisplaySection(d);
+    LoadRanges(ini, s, &display);
+    LoadLayout(ini, s, &display);
+    LoadStyle(ini, s, &display);
+    LoadColours(ini, s, &display);
+    LoadTimeGrid(ini, s, &display);
+    LoadSectionGroups(ini, s, &display);
+    LoadScrolling(ini, s, &display);
 }
 
-void SaveDisplay(CIniFile& /*ini*/, int /*d*/)
+void SaveDisplay(CIniFile& ini, int d)
 {
-    // The keys of [DISPLAY] / [DISPLAY2] are written here by the display sections of the
-    // user file. UserDbOffset is written with the analyser's [FFT_OUTPUT] section.
+    // UserDbOffset is written with the analyser's [FFT_OUTPUT] section.
+    const T_DisplayConfig& display = UConfig.Display[d];
+    const char* s = DisplaySection(d);
+    SaveCursors(ini, s);
+    SaveRanges(ini, s, display);
+    SaveLayout(ini, s, display);
+    SaveStyle(ini, s, display);
+    SaveColours(ini, s, display);
+    SaveTimeGrid(ini, s, display);
+    SaveSectionGroups(ini, s, display);
+    SaveScrolling(ini, s, display);
+}
+
+// The remote spectrum (the transceiver's scope data in place of the own analysis) is switched
+// both by display 0's section sources and by a bit of the rig-control flags; either one
+// switches it on, so that it survives in the other place too.
+void ReconcileRemoteSpectrum()
+{
+    T_DisplayChannelConfig* sections = UConfig.Display[0].Section;
+    if (sections[0].SpectrumSource == 1 || sections[1].SpectrumSource == 1) {
+        UConfig.RigControlFlags |= CFG_RIGCTRL_REMOTE_SPECTRUM;
+    } else if ((UConfig.RigControlFlags & CFG_RIGCTRL_REMOTE_SPECTRUM) != 0) {
+        sections[0].SpectrumSource = 1;
+    }
 }
 
 }  // namespace
@@ -158,12 +559,28 @@ void CFG_SetDisplayDefaults(T_DisplayConfig* display, int displayIndex, const ch
 void CFG_LoadDisplaySections(const CIniFile& ini)
 {
     for (int d = 0; d < CFG_NUM_DISPLAYS; ++d) LoadDisplay(ini, d);
-    // After both displays: the remote-spectrum switch, kept both in display 0's section
-    // sources and in the rig-control flags of the general settings, is reconciled here by
-    // the display sections of the user file.
+    ReconcileRemoteSpectrum();
 }
 
 void CFG_SaveDisplaySections(CIniFile& ini)
 {
     for (int d = 0; d < CFG_NUM_DISPLAYS; ++d) SaveDisplay(ini, d);
+}
+
+std::string CFG_CursorTimeExpression(double waterScrollInterval)
+{
+    std::string format = "hh:mm:ss";
+    if (waterScrollInterval < 1.0) format += ".s";
+    if (waterScrollInterval < 0.1) format += 's';
+    if (waterScrollInterval < 0.01) format += 's';
+    return "str(\"" + format + "\",cursor.spectrum.time.local)";
+}
+
+void CFG_SetDisplayCursorDefaults()
+{
+    UConfig.ReadCursorMode = CFG_CURSOR_TWO_INDEPENDENT;
+    UConfig.ReadCursorOpts = CFG_CURSOR_FOLLOWS_MOUSE | CFG_CURSOR_OPAQUE_TEXT;
+    UConfig.PeakDetCursor = 1;
+    CopyText(UConfig.UserCursorExpr1, sizeof UConfig.UserCursorExpr1,
+             CFG_CursorTimeExpression(UConfig.Display[0].WaterScrollInterval));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/ini_file.h"
 
@@ -141,9 +142,29 @@ struct T_DisplayConfig {
     T_DisplayChannelConfig Section[CFG_NUM_DISPLAY_SECTIONS];
 };
 
+// ReadCursorMode: the main window's cursor read-out.
+constexpr int32_t CFG_CURSOR_OFF = 0;
+constexpr int32_t CFG_CURSOR_TWO_INDEPENDENT = 1;
+constexpr int32_t CFG_CURSOR_DELTA = 2;  // differences between two points
+
+// ReadCursorOpts bits.
+constexpr int32_t CFG_CURSOR_AMPLITUDE_FROM_MOUSE = 0x04;  // not from the plotted data
+constexpr int32_t CFG_CURSOR_FOLLOWS_MOUSE = 0x08;         // cursor 1 follows the pointer
+constexpr int32_t CFG_CURSOR_TEXT_AT_MOUSE = 0x10;         // information text near the pointer
+constexpr int32_t CFG_CURSOR_OPAQUE_TEXT = 0x20;           // background behind the cursor text
+
 // Gives one display its built-in defaults. defaultPalette: the waterfall palette file of
 // every section. Display 1 differs from display 0 only in that its analyser is off.
 void CFG_SetDisplayDefaults(T_DisplayConfig* display, int displayIndex, const char* defaultPalette);
+
+// The cursor expression that shows the time of the spectrum under the cursor as hh:mm:ss,
+// with as many decimals of the second as a waterfall scrolling at this interval (seconds)
+// needs: one below 1 s, two below 0.1 s, three below 0.01 s.
+std::string CFG_CursorTimeExpression(double waterScrollInterval);
+
+// Gives the cursor settings of UConfig (kept in [DISPLAY]) their defaults; the cursor
+// expression follows display 0's scroll interval, so the displays get theirs first.
+void CFG_SetDisplayCursorDefaults();
 
 // Reads the display part of the user file into both displays (after the analyser sections).
 void CFG_LoadDisplaySections(const CIniFile& ini);

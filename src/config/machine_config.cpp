@@ -10,6 +10,7 @@
 #include "app/pending_app.h"
 #include "config/config_store.h"
 #include "config/section_io.h"
+#include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "util/pending_util.h"
 
@@ -212,8 +213,9 @@ void SaveMemory(CIniFile& ini)
     CFG_WriteInteger(ini, s, "UseFileAsSpectrumBuffer", MConfig.UseFileAsSpectrumBuffer);
     CFG_WriteInteger(ini, s, "PeriodicallySave", MConfig.PeriodicallySave);
     CFG_WriteInteger(ini, s, "MaxSpectrumBufferFileSizeMB", MConfig.MaxSpectrumBufferFileSizeMB);
-    // MaxSpectrumBufferFftBins of the user's spectrum-buffer settings is written here, for
-    // information only, once those settings exist in the user record.
+    // The user's bin limit of the spectrum buffer, for information only: the loader takes it
+    // from the user's [SPECTRUM_BUFFER].
+    CFG_WriteInteger(ini, s, "MaxSpectrumBufferFftBins", UConfig.MaxSpectrumBufferFftBins);
     CFG_WriteString(ini, s, "SpectrumBufferFileName", MConfig.SpectrumBufferFileName);
 }
 

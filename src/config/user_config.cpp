@@ -8,7 +8,16 @@
 #include <string>
 
 #include "app/pending_app.h"
+#include "config/audio_io_settings.h"
+#include "config/circuit_settings.h"
+#include "config/color_df_settings.h"
+#include "config/digimode_settings.h"
+#include "config/ptt_vox_settings.h"
+#include "config/receiver_settings.h"
+#include "config/recorder_settings.h"
 #include "config/section_io.h"
+#include "config/sound_thread_settings.h"
+#include "config/spectrum_buffer_settings.h"
 #include "media/pending_media.h"
 #include "util/error_history.h"
 
@@ -355,17 +364,24 @@ void CFG_SaveWindowLayout(CIniFile& ini)
 
 void CFG_LoadUserSections(const CIniFile& ini)
 {
-    // Filled later, in this order: the user part of [SOUNDCARD], [AUDIO_VIA_IP],
-    // [AUDIO_FILE_IO], [WEB_STREAMS]; the user parts of [SDR], [SDR_IQ], [PERSEUS],
-    // [SR_CALIBRATOR], [FO_CALIBRATOR]; [WAVE_ANALYSIS], [WAVE_SAVE], [SpectrumPlayer];
-    // [SOUND_THREAD]; the four digimode channels ([DIGIMODE] .. [HELL_FONT] and their
-    // numbered copies); [PTT_VOX], [DCF77], [SPECTRUM_BUFFER].
+    CFG_LoadAudioIoSections(ini);
+    CFG_LoadReceiverSections(ini);
+    // Needs [SOUNDCARD] SampleRate of this load (the raw-file rate's read default).
+    CFG_LoadRecorderSections(ini);
+    CFG_LoadSoundThreadSection(ini);
+    CFG_LoadDigimodeSections(ini);
+    CFG_LoadPttVoxSections(ini);
+    CFG_LoadSpectrumBufferSection(ini);
     CFG_LoadAnalyserSections(ini);
     CFG_LoadDisplaySections(ini);
-    // Filled later, in this order: [ColorDF]; [TDScope], [TDScope_Chn0], [TDScope_Chn1];
+    CFG_LoadColorDFSection(ini);
+    // Filled later, in this order: [TDScope], [TDScope_Chn0], [TDScope_Chn1];
     // [FREQ_MARKERS], [SPECTRUM_REF]; [CAPTURE], [SCHEDULE], [SCHEDULE0..49],
-    // [CONDITIONAL_ACTIONS]; [CIRCUIT], [CIRCUIT2], [COUNTER_TIMER]; [FILTER], [FILTER0],
-    // [FILTER1]; [SIGNAL_GENERATOR]; [CIRCUIT_BLACKBOX0..3]; the user part of
+    // [CONDITIONAL_ACTIONS].
+    CFG_LoadCircuitSections(ini);
+    // Filled later: [FILTER], [FILTER0], [FILTER1].
+    CFG_LoadSignalGeneratorSection(ini);
+    // Filled later, in this order: [CIRCUIT_BLACKBOX0..3]; the user part of
     // [GPS_RECEIVER], [INTERPRETER], [EXPORT], [EXPORT_FORMAT], [EXPORT_ACTIONS];
     // [MACRO_BUTTONS], [USER_MENU_ITEMS]; [WatchWindow], [WatchListAndPlotter], [WatchList],
     // [WatchHistoryMemory], [WatchHistoryPlotter].
@@ -373,10 +389,21 @@ void CFG_LoadUserSections(const CIniFile& ini)
 
 void CFG_SaveUserSections(CIniFile& ini)
 {
-    // Filled later: the sections before the analysers, in the order of the loader.
+    CFG_SaveAudioIoSections(ini);
+    CFG_SaveReceiverSections(ini);
+    CFG_SaveRecorderSections(ini);
+    CFG_SaveSoundThreadSection(ini);
+    CFG_SaveDigimodeSections(ini);
+    CFG_SavePttVoxSections(ini);
+    CFG_SaveSpectrumBufferSection(ini);
     CFG_SaveAnalyserSections(ini);
     CFG_SaveDisplaySections(ini);
-    // Filled later: the sections after the displays, in the order of the loader.
+    CFG_SaveColorDFSection(ini);
+    // Filled later: the sections up to [CONDITIONAL_ACTIONS], in the order of the loader.
+    CFG_SaveCircuitSections(ini);
+    // Filled later: the FFT filter sections.
+    CFG_SaveSignalGeneratorSection(ini);
+    // Filled later: the sections from [CIRCUIT_BLACKBOX0] on, in the order of the loader.
 }
 
 void CFG_ClampWindowRect(int32_t* left, int32_t* top, int32_t* width, int32_t* height,

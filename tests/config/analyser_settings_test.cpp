@@ -283,8 +283,14 @@ TEST_F(AnalyserSections, ChannelOneKeysAreWrittenOnlyWhenTheChannelsDiffer)
               (std::vector<std::string>{"PhysicalUnit", "NeedPhaseInfo", "PhysicalUnit2",
                                         "NeedPhaseInfo2", "UserDbOffset"}));
     EXPECT_EQ(ini.ReadSectionKeys("FFT_INPUT2"), same);
-    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"ABOUT", "FFT_INPUT", "FFT_OUTPUT",
-                                                            "FFT_INPUT2", "FFT_OUTPUT2"}));
+    // The other user sections stand around them; the analyser sections keep their order.
+    std::vector<std::string> analyserSections;
+    for (const std::string& name : ini.ReadSections()) {
+        if (name.rfind("FFT_", 0) == 0) analyserSections.push_back(name);
+    }
+    EXPECT_EQ(ini.ReadSections().front(), "ABOUT");
+    EXPECT_EQ(analyserSections, (std::vector<std::string>{"FFT_INPUT", "FFT_OUTPUT", "FFT_INPUT2",
+                                                          "FFT_OUTPUT2"}));
 }
 
 TEST_F(AnalyserSections, UnitsAreStoredByName)

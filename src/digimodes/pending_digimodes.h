@@ -1,0 +1,12 @@
+// Stand-ins for parts of the digimode engine that are not built yet: only what the
+// configuration reaches of it.
+#pragma once
+
+#include <cstdint>
+
+// The bit encoding that suits a code set when none was chosen: differential (2) for the PSK31
+// Varicode (code set 5), else none (1). The modulation does not decide it.
+inline int32_t DIGIMODE_GuessBitEncoding(int32_t codesetNr, int32_t /*modulation*/)
+{
+    return codesetNr == 5 ? 2 : 1;
+}
