@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "config/machine_config.h"
-#include "dsp/pending_dsp.h"
+#include "dsp/time_base.h"
 #include "util/date_time.h"
 #include "util/debug_log.h"
 

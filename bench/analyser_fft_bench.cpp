@@ -1,0 +1,86 @@
+// Speed of the analysers' FFT: Cfft::CalcSpectrum of 65,536 real points (window, scale,
+// transform, magnitudes) against a bare FFTW real transform of the same size planned the
+// same way. Target: CalcSpectrum at most 1.3 times the bare transform.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cmath>
+#include <vector>
+
+#include "dsp/analyser_fft.h"
+
+namespace {
+
+constexpr int kSize = 65536;
+
+std::vector<float> Signal(int n, int values)
+{
+    std::vector<float> x(static_cast<size_t>(n) * values);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(0.5 * std::sin(0.01 * i) + 1e-3 * ((i * 7919) % 101));
+    return x;
+}
+
+void BM_BareFftwReal(benchmark::State& state)
+{
+    const int n = kSize;
+    float* in = fftwf_alloc_real(n);
+    fftwf_complex* out = fftwf_alloc_complex(n / 2 + 1);
+    const fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE);
+    const auto x = Signal(n, 1);
+    for (auto _ : state) {
+        std::copy(x.begin(), x.end(), in);  // the transform destroys nothing, but keep inputs equal
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(out);
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(out);
+}
+BENCHMARK(BM_BareFftwReal)->Unit(benchmark::kMicrosecond);
+
+void BM_CalcSpectrumReal(benchmark::State& state)
+{
+    const int n = kSize;
+    Cfft fft(n, false, false, DSP_WINDOW_HANN, 2);
+    auto x = Signal(n, 1);
+    std::vector<float> out(n / 2);
+    const int averages = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        fft.CalcSpectrum(x.data(), averages, 0, 1.0F, out.data(), n / 2);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_CalcSpectrumReal)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+void BM_BareFftwComplex(benchmark::State& state)
+{
+    const int n = kSize;
+    fftwf_complex* in = fftwf_alloc_complex(n);
+    fftwf_complex* out = fftwf_alloc_complex(n);
+    const fftwf_plan plan = fftwf_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_ESTIMATE);
+    const auto x = Signal(n, 2);
+    for (auto _ : state) {
+        std::copy(x.begin(), x.end(), reinterpret_cast<float*>(in));
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(out);
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(out);
+}
+BENCHMARK(BM_BareFftwComplex)->Unit(benchmark::kMicrosecond);
+
+void BM_CalcSpectrumComplex(benchmark::State& state)
+{
+    const int n = kSize;
+    Cfft fft(n, true, false, DSP_WINDOW_HANN, 1);
+    auto x = Signal(n, 2);
+    std::vector<float> out(n);
+    for (auto _ : state) {
+        fft.CalcSpectrum(x.data(), 1, 0, 1.0F, out.data(), n);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_CalcSpectrumComplex)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

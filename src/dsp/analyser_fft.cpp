@@ -1,0 +1,278 @@
+// Cfft and the FFT windows. The transform is FFTW's (plans from the process-wide cache); all
+// tables are allocated once in the constructor, so CalcSpectrum allocates nothing.
+#include "dsp/analyser_fft.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include "dsp/fft_plan_cache.h"
+#include "util/error_history.h"
+
+namespace {
+
+constexpr float kInputLimit = 1e10F;
+
+// All ones for an input value within -1e10..+1e10, else 0 (also for NaN and infinity).
+// Compared as bits, so the loops using it have no branch and vectorise.
+uint32_t SaneMask(float v)
+{
+    constexpr uint32_t kLimitBits = std::bit_cast<uint32_t>(kInputLimit);
+    const uint32_t magnitude = std::bit_cast<uint32_t>(v) & 0x7FFFFFFFu;
+    return 0u - static_cast<uint32_t>(magnitude <= kLimitBits);
+}
+
+// Cosine-sum windows: w = sum c[m] cos(m t) with t = 2 pi i / N, up to cos(10 t).
+struct CosineSum {
+    int terms;
+    long double c[11];
+};
+
+constexpr CosineSum kCosineSums[] = {
+    /* 0 rectangle  */ {1, {1.0L}},
+    /* 1 Hamming    */ {2, {0.54L, -0.46L}},
+    /* 2 Hann       */ {0, {}},
+    /* 3 Gauss      */ {0, {}},
+    /* 4 Nuttall 4B */ {4, {0.355768L, -0.487396L, 0.144232L, -0.012604L}},
+    /* 5 Flattop 5F */ {5, {0.1881L, -0.36923L, 0.28702L, -0.13077L, 0.02488L}},
+    /* 6 Flattop 5M */ {5, {0.209671L, -0.407331L, 0.281225L, -0.092669L, 0.0091036L}},
+    /* 7 -95 dB     */ {5, {1.0L, -1.9383379L, 1.3045202L, -0.402827L, 0.0350665L}},
+    /* 8 -144 dB    */
+    {7, {1.0L, -1.96760033L, 1.57983607L, -0.81123644L, 0.22583558L, -0.02773848L, 0.0009036L}},
+    /* 9 -196 dB    */
+    {9, {1.0L, -1.97928042L, 1.710288951L, -1.081629853L, 0.448734314L, -0.112376628L,
+         0.015122992L, -0.000871252L, 0.000011896L}},
+    /* 10 -248 dB   */
+    {11, {1.0L, -1.985844164102L, 1.791176438506L, -1.282075284005L, 0.667777530266L,
+          -0.240160796576L, 0.056656381764L, -0.008134974479L, 0.00062454465L,
+          -0.000019808998L, 0.000000132974L}},
+};
+
+constexpr long double kTwoPi = 6.283185307179586476925286766559L;
+
+// sum c[m] cos(m t), with cos(m t) by the Chebyshev recurrence from cos t (one cosine per
+// point; the recurrence is exact to extended precision for the ten terms used here).
+long double EvaluateCosineSum(const CosineSum& w, long double t)
+{
+    const long double c1 = std::cos(t);
+    long double previous = 1.0L;  // cos(0 t)
+    long double current = c1;     // cos(1 t)
+    long double sum = w.c[0];
+    for (int m = 1; m < w.terms; ++m) {
+        sum += w.c[m] * current;
+        const long double next = 2.0L * c1 * current - previous;
+        previous = current;
+        current = next;
+    }
+    return sum;
+}
+
+long double WindowValue(int type, int i, int n)
+{
+    switch (type) {
+    case DSP_WINDOW_HANN: {
+        if (n < 2) return 1.0L;
+        return 0.5L - 0.5L * std::cos(kTwoPi * i / (n - 1));
+    }
+    case DSP_WINDOW_GAUSS: {
+        if (n < 2) return 1.0L;
+        const long double half = (n - 1) / 2.0L;
+        const long double u = (i - half) / (0.4L * half);
+        return std::exp(-0.5L * u * u);
+    }
+    default:
+        if (type < 0 || type > DSP_WINDOW_FLATTOP_248DB) type = DSP_WINDOW_RECTANGLE;
+        return EvaluateCosineSum(kCosineSums[type], kTwoPi * i / n);
+    }
+}
+
+int LimitedLength(int n)
+{
+    n = std::clamp(n, CFFT_MIN_LENGTH, CFFT_MAX_LENGTH);
+    int power = CFFT_MIN_LENGTH;
+    while (power * 2 <= n) power *= 2;
+    return power;
+}
+
+float* AllocateFloats(size_t count)
+{
+    return static_cast<float*>(fftwf_malloc(count * sizeof(float)));
+}
+
+// Magnitudes of `count` interleaved complex values. On x86 written with SSE: the plain loop
+// does not vectorise because std::sqrt may have to set errno, and this loop is a good part
+// of an analyser spectrum's cost. Both forms give identical (correctly rounded) results.
+void Magnitudes(const fftwf_complex* bins, float* out, int count)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const float* p = &bins[0][0];
+    for (; k + 4 <= count; k += 4) {
+        const __m128 a = _mm_loadu_ps(p + 2 * k);      // re0 im0 re1 im1
+        const __m128 b = _mm_loadu_ps(p + 2 * k + 4);  // re2 im2 re3 im3
+        const __m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm_storeu_ps(out + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im))));
+    }
+#endif
+    for (; k < count; ++k) out[k] = std::sqrt(bins[k][0] * bins[k][0] + bins[k][1] * bins[k][1]);
+}
+
+}  // namespace
+
+float DSP_MakeWindow(float* window, int n, int windowType)
+{
+    if (window == nullptr || n < 1) return 0.0F;
+    long double sum = 0.0L;
+    for (int i = 0; i < n; ++i) {
+        window[i] = static_cast<float>(WindowValue(windowType, i, n));
+        sum += window[i];
+    }
+    return static_cast<float>(sum / n);
+}
+
+Cfft::Cfft(int n, bool complexInput, bool complexOutput, int windowType, int averagingBuffers)
+    : ComplexInput(complexInput), ComplexOutput(complexOutput), FftLength(LimitedLength(n)),
+      WindowType(windowType)
+{
+    const auto length = static_cast<size_t>(FftLength);
+    const int buffers = std::clamp(averagingBuffers, 1, 2);
+    FftInput = AllocateFloats(complexInput ? 2 * length : length);
+    FftOutput = static_cast<fftwf_complex*>(
+        fftwf_malloc((complexInput ? length : length / 2 + 1) * sizeof(fftwf_complex)));
+    Window = AllocateFloats(length);
+    for (int b = 0; b < buffers; ++b) {
+        AverageBuffers[b] = AllocateFloats(length);
+        if (AverageBuffers[b] != nullptr) std::fill(AverageBuffers[b], AverageBuffers[b] + length, 0.0F);
+    }
+    CurrentAverage = AverageBuffers[0];
+    if (Window != nullptr) WindowGain = DSP_MakeWindow(Window, FftLength, windowType);
+    int log2n = 0;
+    while ((1 << log2n) < FftLength) ++log2n;
+    // The tables come from fftwf_malloc, so they have the alignment the cached plans need.
+    Plan = FFTPLAN_GetFloatPlan(complexInput ? T_FftPlanKind::Complex : T_FftPlanKind::Real, log2n);
+}
+
+Cfft::~Cfft()
+{
+    fftwf_free(FftInput);
+    fftwf_free(FftOutput);
+    fftwf_free(Window);
+    fftwf_free(AverageBuffers[0]);
+    fftwf_free(AverageBuffers[1]);
+}
+
+bool Cfft::IsValid() const
+{
+    return FftInput != nullptr && FftOutput != nullptr && Window != nullptr &&
+           AverageBuffers[0] != nullptr && Plan != nullptr;
+}
+
+bool Cfft::CalcSpectrum(const float* input, int averages, int averagingBufferIndex, float scale,
+                        float* output, int outputCount)
+{
+    if (!IsValid()) return false;
+    IsAveraging = false;
+    CurrentAverage = AverageBuffers[0];
+    if (averages > 1 && (averagingBufferIndex == 0 || averagingBufferIndex == 1) &&
+        AverageBuffers[averagingBufferIndex] != nullptr) {
+        CurrentAverage = AverageBuffers[averagingBufferIndex];
+        IsAveraging = true;
+    }
+    AverageCount = averages;
+    if (input == nullptr || output == nullptr) return true;
+
+    const float denominator = static_cast<float>(FftLength) * WindowGain;
+    const float k = denominator > 0.0F ? 2.0F * scale / denominator : 0.0F;
+    if (ComplexInput) {
+        PrepareComplexInput(input, k);
+        fftwf_execute_dft(Plan, reinterpret_cast<fftwf_complex*>(FftInput), FftOutput);
+        DeliverComplexInput(output, outputCount);
+    } else {
+        PrepareRealInput(input, k);
+        fftwf_execute_dft_r2c(Plan, FftInput, FftOutput);
+        DeliverRealInput(output, outputCount);
+    }
+    return true;
+}
+
+void Cfft::PrepareComplexInput(const float* input, float k)
+{
+    const int n = FftLength;
+    float* in = FftInput;
+    const float* window = Window;
+    uint32_t insane = 0;
+    for (int i = 0; i < n; ++i) {
+        const float w = window[i] * k;
+        const uint32_t keepRe = SaneMask(input[2 * i]);
+        const uint32_t keepIm = SaneMask(input[2 * i + 1]);
+        in[2 * i] = std::bit_cast<float>(std::bit_cast<uint32_t>(input[2 * i] * w) & keepRe);
+        in[2 * i + 1] = std::bit_cast<float>(std::bit_cast<uint32_t>(input[2 * i + 1] * w) & keepIm);
+        insane |= ~(keepRe & keepIm);
+    }
+    if (insane != 0) DEBUG_BreakHook();
+}
+
+void Cfft::PrepareRealInput(const float* input, float k)
+{
+    const int n = FftLength;
+    float* in = FftInput;
+    const float* window = Window;
+    for (int i = 0; i < n; ++i) in[i] = input[i] * window[i] * k;
+}
+
+void Cfft::DeliverMagnitudes(const fftwf_complex* bins, float* output, int count, int outputOffset)
+{
+    Magnitudes(bins, output + outputOffset, count);
+    if (!IsAveraging) return;
+    const float a = static_cast<float>(AverageCount);
+    const float keep = 1.0F - 1.0F / a;
+    float* average = CurrentAverage + outputOffset;
+    float* out = output + outputOffset;
+    for (int i = 0; i < count; ++i) {
+        average[i] = keep * average[i] + out[i] / a;
+        out[i] = average[i];
+    }
+}
+
+// Complex input: entry s is bin (s - d) mod N with d = n / 2, so 0 Hz lands at entry d and
+// the lowest negative frequency comes first: entries 0..d-1 are bins N-d..N-1, entries
+// d..n-1 are bins 0..n-d-1.
+void Cfft::DeliverComplexInput(float* output, int outputCount)
+{
+    const int n = std::min(FftLength, outputCount);
+    if (n <= 0) return;
+    const int d = n / 2;
+    const fftwf_complex* negative = FftOutput + (FftLength - d);
+    if (ComplexOutput) {
+        std::memcpy(output, negative, static_cast<size_t>(d) * sizeof(fftwf_complex));
+        std::memcpy(output + 2 * d, FftOutput, static_cast<size_t>(n - d) * sizeof(fftwf_complex));
+        return;
+    }
+    DeliverMagnitudes(negative, output, d, 0);
+    DeliverMagnitudes(FftOutput, output, n - d, d);
+}
+
+// Real input: bins 0..N/2-1. Complex output keeps the layout callers expect (the imaginary
+// parts with the opposite sign); bin 0 is the DC value alone, its imaginary part 0.
+void Cfft::DeliverRealInput(float* output, int outputCount)
+{
+    const int bins = std::min(FftLength / 2, outputCount);
+    if (bins <= 0) return;
+    if (ComplexOutput) {
+        output[0] = FftOutput[0][0];
+        output[1] = 0.0F;
+        for (int k = 1; k < bins; ++k) {
+            output[2 * k] = FftOutput[k][0];
+            output[2 * k + 1] = -FftOutput[k][1];
+        }
+        return;
+    }
+    DeliverMagnitudes(FftOutput, output, bins, 0);
+}
