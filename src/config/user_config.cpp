@@ -12,6 +12,7 @@
 #include "config/circuit_settings.h"
 #include "config/color_df_settings.h"
 #include "config/digimode_settings.h"
+#include "config/macro_settings.h"
 #include "config/ptt_vox_settings.h"
 #include "config/receiver_settings.h"
 #include "config/recorder_settings.h"
@@ -375,16 +376,16 @@ void CFG_LoadUserSections(const CIniFile& ini)
     CFG_LoadAnalyserSections(ini);
     CFG_LoadDisplaySections(ini);
     CFG_LoadColorDFSection(ini);
-    // Filled later, in this order: [TDScope], [TDScope_Chn0], [TDScope_Chn1];
-    // [FREQ_MARKERS], [SPECTRUM_REF]; [CAPTURE], [SCHEDULE], [SCHEDULE0..49],
-    // [CONDITIONAL_ACTIONS].
+    CFG_LoadTDScopeSections(ini);
+    CFG_LoadFreqMarkerSections(ini);
+    CFG_LoadActionSections(ini);
     CFG_LoadCircuitSections(ini);
-    // Filled later: [FILTER], [FILTER0], [FILTER1].
+    CFG_LoadFftFilterSections(ini);
     CFG_LoadSignalGeneratorSection(ini);
-    // Filled later, in this order: [CIRCUIT_BLACKBOX0..3]; the user part of
-    // [GPS_RECEIVER], [INTERPRETER], [EXPORT], [EXPORT_FORMAT], [EXPORT_ACTIONS];
-    // [MACRO_BUTTONS], [USER_MENU_ITEMS]; [WatchWindow], [WatchListAndPlotter], [WatchList],
-    // [WatchHistoryMemory], [WatchHistoryPlotter].
+    CFG_LoadBlackboxSections(ini);
+    CFG_LoadExportGpsSections(ini);
+    CFG_LoadMacroSections(ini);
+    CFG_LoadWatchSections(ini);
 }
 
 void CFG_SaveUserSections(CIniFile& ini)
@@ -399,11 +400,16 @@ void CFG_SaveUserSections(CIniFile& ini)
     CFG_SaveAnalyserSections(ini);
     CFG_SaveDisplaySections(ini);
     CFG_SaveColorDFSection(ini);
-    // Filled later: the sections up to [CONDITIONAL_ACTIONS], in the order of the loader.
+    CFG_SaveTDScopeSections(ini);
+    CFG_SaveFreqMarkerSections(ini);
+    CFG_SaveActionSections(ini);
     CFG_SaveCircuitSections(ini);
-    // Filled later: the FFT filter sections.
+    CFG_SaveFftFilterSections(ini);
     CFG_SaveSignalGeneratorSection(ini);
-    // Filled later: the sections from [CIRCUIT_BLACKBOX0] on, in the order of the loader.
+    CFG_SaveBlackboxSections(ini);
+    CFG_SaveExportGpsSections(ini);
+    CFG_SaveMacroSections(ini);
+    CFG_SaveWatchSections(ini);
 }
 
 void CFG_ClampWindowRect(int32_t* left, int32_t* top, int32_t* width, int32_t* height,

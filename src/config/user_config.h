@@ -5,10 +5,17 @@
 
 #include <cstdint>
 
+#include "config/action_settings.h"
 #include "config/analyser_settings.h"
+#include "config/blackbox_settings.h"
 #include "config/circuit_settings.h"
 #include "config/config_store.h"
 #include "config/display_settings.h"
+#include "config/export_gps_settings.h"
+#include "config/fft_filter_settings.h"
+#include "config/freq_marker_settings.h"
+#include "config/tdscope_settings.h"
+#include "config/watch_settings.h"
 #include "platform/ini_file.h"
 
 constexpr int32_t CFG_UCONFIG_GUARD_FIRST = 1234;
@@ -117,12 +124,13 @@ struct T_UConfig {
     T_WindowPosition HttpServerWindow;  // [HTTP_SRV_WINDOW]
     int32_t HttpServerWindowActivePage;
 
-    // Filled later: the watch window, its lists and plotter ([WatchWindow] and the
-    // sections that follow it).
+    // The watch window, its list and plotter: [WatchWindow], [WatchList],
+    // [WatchHistoryMemory], [WatchHistoryPlotter].
+    T_WatchWindowConfig Watch;
 
     T_WindowPosition SecondSpectrogram;
     int32_t SecondSpectrogramControlsVisible;
-    // Filled later: the time-domain scope window's position, kept in [TDScope].
+    T_WindowPosition TDScopeWindow;  // kept in [TDScope] with the scope's settings
     T_WindowPosition CommandForm;
     int32_t VSplit1;
     char EditorFindText[256];
@@ -231,7 +239,7 @@ struct T_UConfig {
     int32_t ResampleQuality1;    // CFG_RESAMPLE_QUALITY_...
     T_TriggerConfig Trigger;  // [CIRCUIT] the universal trigger (config/circuit_settings.h)
     T_CounterConfig Counter;  // [COUNTER_TIMER]
-    // Filled later: the four black boxes, [CIRCUIT_BLACKBOX0] to [CIRCUIT_BLACKBOX3].
+    T_BlackboxConfig Blackbox[CFG_NUM_BLACKBOXES];  // [CIRCUIT_BLACKBOX0] .. [CIRCUIT_BLACKBOX3]
 
     T_AnalyserConfig Analyser[CFG_NUM_ANALYSERS];  // [FFT_INPUT], [FFT_OUTPUT] (+ "2")
     T_DisplayConfig Display[CFG_NUM_DISPLAYS];     // [DISPLAY], [DISPLAY2]
@@ -244,7 +252,8 @@ struct T_UConfig {
     int32_t PeakDetCursor;   // 1 = the cursor snaps to a nearby peak
     char UserCursorExpr1[256];  // expression shown with the read-out, at most 255 characters
 
-    // Filled later: [SPECTRUM_REF], [TDScope] and [TDScope_Chn0..1].
+    T_SpectrumRefConfig SpectrumRef;  // [SPECTRUM_REF]
+    T_TDScopeConfig TDScope;          // [TDScope], [TDScope_Chn0], [TDScope_Chn1]
 
     // [WAVE_ANALYSIS]: audio-file analysis (config/recorder_settings.h).
     int32_t PlayInLoops;
@@ -318,18 +327,23 @@ struct T_UConfig {
     int32_t SignalGeneratorUnits;  // CFG_GENERATOR_..._AS_PERIOD
     int32_t StartDigitalFilter;    // bit n = FFT filter n active
     int32_t DigitalFilterBypass;   // bit n = FFT filter n bypassed
-    // Filled later: the two FFT filters, [FILTER], [FILTER0], [FILTER1].
-    // Filled later: [CAPTURE], [SCHEDULE], [SCHEDULE0..49], [CONDITIONAL_ACTIONS].
-    // Filled later: [WatchListAndPlotter].
-    // Filled later: [EXPORT_FORMAT], [EXPORT_ACTIONS], [EXPORT], the user part of
-    // [GPS_RECEIVER], [INTERPRETER].
+    T_FftFiltersConfig FftFilters;  // the two FFT filters: [FILTER], [FILTER0], [FILTER1]
+    // [CAPTURE], [SCHEDULE], [SCHEDULE0..49], [CONDITIONAL_ACTIONS].
+    T_PeriodicActionConfig PeriodicActions;
+    T_ConditionalActionConfig ConditionalActions;
+    T_ScreenCaptureConfig ScreenCapture;
+    // [WatchListAndPlotter], with the watch window's [WatchWindow] HideBorderAndMenus.
+    T_WatchListAndPlotterConfig WatchListAndPlotter;
+    T_ExportConfig Export;            // [EXPORT_FORMAT], [EXPORT_ACTIONS], [EXPORT]
+    T_GpsUserConfig Gps;              // the user part of [GPS_RECEIVER]
+    T_InterpreterConfig Interpreter;  // [INTERPRETER]
 
     // [ABOUT]: the name and description of the current settings (read and written by the
     // configuration store's user header).
     char MenuText[65];   // at most 63 characters
     char InfoText[263];  // at most 254 characters
 
-    // Filled later: [FREQ_MARKERS].
+    T_FreqMarkersConfig FreqMarkers;  // [FREQ_MARKERS]
 
     // Kept at an 8-byte boundary so that it is always the record's last-but-one word.
     alignas(8) int32_t GuardLast;  // CFG_UCONFIG_GUARD_LAST
