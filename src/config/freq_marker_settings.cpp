@@ -68,8 +68,10 @@ void SaveMarker(CIniFile& ini, int i)
 {
     const char* s = kMarkerSection;
     const T_FreqMarker& m = UConfig.FreqMarkers.Marker[i];
-    if (m.Name[0] == '\0') return;  // not in use
+    // A marker not in use keeps only its empty name: a missing name reads back as "#n",
+    // which would bring every cleared marker back into view after the next start.
     CFG_WriteString(ini, s, Key("Name", i).c_str(), m.Name);
+    if (m.Name[0] == '\0') return;
     CFG_WriteString(ini, s, Key("Type", i).c_str(), m.Type);
     CFG_WriteInteger(ini, s, Key("Color", i).c_str(), m.Color);
     CFG_WriteInteger(ini, s, Key("FreqIncludesVFO", i).c_str(), m.FreqIncludesVFO);

@@ -180,21 +180,32 @@ TEST_F(FreqMarkerSections, FileWithoutMarkersNamesAllFortyAndSavesThem)
     }
 }
 
-TEST_F(FreqMarkerSections, MarkersNotInUseWriteNothing)
+TEST_F(FreqMarkerSections, MarkersNotInUseWriteOnlyTheirEmptyName)
 {
     std::snprintf(Marker(3).Name, sizeof Marker(3).Name, "beacon");
     std::snprintf(Marker(3).SetProc, sizeof Marker(3).SetProc, "vfo=x");
     std::snprintf(Marker(3).InfoStr, sizeof Marker(3).InfoStr, "info");
     FreqMarkerState[3].CurrValue = 10140.5;
-    FreqMarkerState[4].CurrValue = 99.0;  // unnamed: not written
+    FreqMarkerState[4].CurrValue = 99.0;  // unnamed: nothing but its name is written
     CIniFile ini;
     Save(&ini);
-    EXPECT_EQ(ini.ReadSectionKeys(kSection),
-              (std::vector<std::string>{"Hidden", "ShowInScreenshot", "Name0", "Type0", "Color0",
-                                        "FreqIncludesVFO0", "SetProc0", "GetFunc0", "Name3",
-                                        "Type3", "Color3", "FreqIncludesVFO3", "SetProc3",
-                                        "CurrValue3", "InfoStr3"}));
+    std::vector<std::string> expected{"Hidden", "ShowInScreenshot", "Name0", "Type0", "Color0",
+                                      "FreqIncludesVFO0", "SetProc0", "GetFunc0", "Name1", "Name2",
+                                      "Name3", "Type3", "Color3", "FreqIncludesVFO3", "SetProc3",
+                                      "CurrValue3", "InfoStr3"};
+    for (int i = 4; i < 40; ++i) expected.push_back("Name" + std::to_string(i));
+    EXPECT_EQ(ini.ReadSectionKeys(kSection), expected);
+    EXPECT_EQ(ini.ReadString(kSection, "Name4", "missing"), "");
     EXPECT_EQ(ini.ReadString(kSection, "CurrValue3", ""), "10140.5");
+}
+
+TEST_F(FreqMarkerSections, ClearedMarkersStayClearedThroughSaveAndLoad)
+{
+    CIniFile ini;
+    Save(&ini);
+    Load(ini.ToText());
+    EXPECT_STREQ(Marker(0).Name, "decoder");
+    for (int i = 1; i < 40; ++i) EXPECT_STREQ(Marker(i).Name, "") << i;
 }
 
 TEST_F(FreqMarkerSections, ValueIsWrittenOnlyWithoutExpressionAndWhenNotZero)

@@ -7,16 +7,26 @@
 
 #include "config/action_settings.h"
 #include "config/analyser_settings.h"
+#include "config/audio_io_settings.h"
 #include "config/blackbox_settings.h"
+#include "config/circuit_settings.h"
 #include "config/config_store.h"
+#include "config/digimode_settings.h"
 #include "config/display_settings.h"
 #include "config/export_gps_settings.h"
 #include "config/fft_filter_settings.h"
 #include "config/freq_marker_settings.h"
+#include "config/general_settings.h"
 #include "config/macro_settings.h"
+#include "config/ptt_vox_settings.h"
+#include "config/receiver_settings.h"
+#include "config/recorder_settings.h"
+#include "config/sound_thread_settings.h"
+#include "config/spectrum_buffer_settings.h"
 #include "config/tdscope_settings.h"
 #include "config/user_config.h"
 #include "config/watch_settings.h"
+#include "digimodes/pending_digimodes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -28,6 +38,23 @@ constexpr uint8_t kUserFileFlags = 22;
 void SetAllDefaults()
 {
     CFG_ClearUserConfig();
+    CFG_SetGeneralDefaults();
+    CFG_SetAudioIoDefaults();
+    CFG_SetReceiverDefaults();
+    CFG_SetRecorderDefaults();
+    CFG_SetSoundThreadDefaults();
+    CFG_SetDigimodeDefaults();
+    // In the digimode channels, a bit encoding of 0 and a tuning step below 0.001 mean "not
+    // set" and are corrected by loading; the digimode engine's start-up, which is not built
+    // yet, gives them their values. Use the values loading would give.
+    for (t_DigM_Settings& channel : DigiModeSettings) {
+        channel.BitEncoding = DIGIMODE_GuessBitEncoding(channel.CodesetNr, channel.Modulation);
+        channel.fc_stepwidth = 1.0;
+    }
+    CFG_SetPttVoxDefaults();
+    CFG_SetSpectrumBufferDefaults();
+    CFG_SetCircuitDefaults();
+    CFG_SetDisplayCursorDefaults();
     for (int a = 0; a < CFG_NUM_ANALYSERS; ++a) CFG_SetAnalyserDefaults(&UConfig.Analyser[a], a);
     for (int d = 0; d < CFG_NUM_DISPLAYS; ++d) {
         CFG_SetDisplayDefaults(&UConfig.Display[d], d, "palettes/default.pal");
