@@ -1,11 +1,14 @@
-// Stand-ins for what start-up decides until the main window exists: the data-files
-// directory, the running instance's record and the command-line file count.
+// Stand-ins for what the main window and its start-up decide until they exist: the data-files
+// directory, the running instance's record, the command-line file count, the latest spectra,
+// the conditional actions' one-shot events and the termination request.
 #pragma once
 
 #include <unistd.h>
 
 #include <cstdint>
 #include <string>
+
+#include "display/pending_display.h"
 
 // The data-files directory: the folder against which relative file names are resolved. The
 // program never changes its current directory (it is shared by all threads), so names are
@@ -48,3 +51,20 @@ inline T_InstanceInfo InstanceInfo{0, 0, 1279, 0, 767};
 
 // The number of audio files named on the command line.
 inline int32_t CmdLineAudioFileCount = 0;
+
+// The latest complete spectrum of each analyser channel (analyser 0 channels 0..3, then
+// analyser 1).
+inline T_SPECTRUM* CurrentSpectra[8] = {};
+
+// What the running conditional-action pass sees of its one-shot events (1 = happened since
+// the previous pass), and the outcome of the line before the current one.
+inline int32_t InitEventSeen = 0;
+inline int32_t TerminatingEventSeen = 0;
+inline int32_t ReplayStartedEventSeen = 0;
+inline int32_t NewSpectrumEventSeen = 0;
+inline int32_t NewStripEventSeen = 0;
+inline int32_t ElseFlag = 0;
+inline int32_t ContinuationFlag = 0;
+
+// Set by the script's "terminate"; the main timer then closes the program.
+inline int32_t MainWindowTerminateRequest = 0;

@@ -1,5 +1,5 @@
-// Stand-ins for parts of the device layer that are not built yet: only what the
-// configuration reaches of them.
+// Stand-ins for parts of the device layer that are not built yet: the Winamp plug-in list the
+// configuration keeps, and the speaker hook of the script's "sound".
 #pragma once
 
 #include <string>
@@ -27,3 +27,6 @@ inline const char* WPH_GetEnabledPlugins()
 {
     return WPH_EnabledPluginList().c_str();
 }
+
+// Hook of the script's "sound" statement; there is no speaker to drive, so it does nothing.
+inline void SERIAL_SpeakerSound(int /*frequency*/) {}

@@ -1,7 +1,15 @@
-// Stand-ins for parts of the foundation utilities that are not built yet: only what the
-// configuration reaches of them.
+// Stand-ins for parts of the foundation utilities that are not built yet: the help launcher's
+// browser command and the inter-program messages.
 #pragma once
 
 // The help launcher's browser command (511 characters at most); empty = find one. The
 // machine configuration keeps it as [SYSTEM] HtmlBrowser.
 inline char HELP_BrowserCommand[512] = "";
+
+// Sends the text as an inter-program command to a window found by handle (not -1) or by
+// class name. Without the message window of this program nothing can be sent: -25.
+inline int IPC_SendCommand(const char* /*targetClass*/, long /*targetHandle*/,
+                           const char* /*code*/, const char* /*data*/)
+{
+    return -25;
+}

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +17,7 @@
 
 #include "config/sound_thread_settings.h"
 #include "config/user_config.h"
+#include "support/clock_capability.h"
 #include "support/test_support.h"
 
 namespace {
@@ -136,35 +135,11 @@ TEST(TimeBase, SystemClockValueIsTruncatedToMilliseconds)
     EXPECT_FALSE(TIM_UnixTimeToSystemClock(-5.0, &clock));
 }
 
-bool HasCapSysTime()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("CapEff:", 0) == 0) {
-            const unsigned long long caps = std::strtoull(line.c_str() + 7, nullptr, 16);
-            return (caps & (1ULL << 25)) != 0;  // CAP_SYS_TIME
-        }
-    }
-    return true;  // unknown: do not touch the clock
-}
-
-// Removes CAP_SYS_TIME from this process's effective and permitted sets.
-bool DropCapSysTime()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (syscall(SYS_capget, &header, data) != 0) return false;
-    data[0].effective &= ~(1u << CAP_SYS_TIME);
-    data[0].permitted &= ~(1u << CAP_SYS_TIME);
-    data[0].inheritable &= ~(1u << CAP_SYS_TIME);
-    return syscall(SYS_capset, &header, data) == 0 && !HasCapSysTime();
-}
-
 TEST(TimeBase, SettingTheClockWithoutTheRightIsReportedAsFailure)
 {
     // In a child process that surely lacks the right (the test never sets the real clock).
     const int rc = test_support::RunInChild([] {
-        if (HasCapSysTime() && !DropCapSysTime()) return 77;
+        if (test_support::HasCapSysTime() && !test_support::DropCapSysTime()) return 77;
         if (TIM_SetSystemTime(TIM_GetCurrentUnixTime()) != 0) return 1;
         if (TIM_SetSystemTime(NAN) != 0) return 2;
         return 0;

@@ -1,0 +1,74 @@
+// Fuzz target of the script interpreter: arbitrary text run as a statement line and
+// evaluated as an expression in several caller kinds. Nothing may crash or hang, the
+// evaluation nesting must be back at zero after every call, and evaluating an expression
+// must give every string slot it took back to the pool.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "script/interpreter.h"
+
+namespace {
+
+double FixedClock()
+{
+    return 1700000000.0;
+}
+
+void Check(bool condition)
+{
+    if (!condition) std::abort();
+}
+
+void EvaluateOnly(int kind, const char* text)
+{
+    const int freeBefore = CLI_CountFreeStrings();
+    T_CLI_Context* context = CLI_GetContext(kind, text);
+    if (kind == CLI_KIND_EDIT_FIELD) {
+        context->iUnitSuffixes = 1;
+        context->iSkipIndexAfterNumber = 1;
+    }
+    T_CLI_Value value{};
+    CLI_EvalValue(context, &value);
+    CLI_FreeValue(&value);
+    CLI_ReleaseContext(context);
+    Check(CLI_NestingDepth == 0);
+    Check(CLI_CountFreeStrings() == freeBefore);
+
+    char buffer[256];
+    context = CLI_GetContext(kind, text);
+    context->iStringMode = 1 | 4;
+    CLI_EvalString(context, buffer, sizeof buffer);
+    Check(CLI_NestingDepth == 0);
+    Check(CLI_CountFreeStrings() == freeBefore);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool once = [] {
+        CLI_SetClock(FixedClock);
+        CLI_SetMessageWindowReady(1);
+        return true;
+    }();
+    (void)once;
+    const std::string text(reinterpret_cast<const char*>(data), size);  // stops at a NUL
+
+    CLI_Init();
+    EvaluateOnly(CLI_KIND_DISPLAY, text.c_str());
+    EvaluateOnly(CLI_KIND_EDIT_FIELD, text.c_str());
+
+    char answer[1024];
+    CLI_EvaluateToText(text.c_str(), answer, sizeof answer);
+    Check(CLI_NestingDepth == 0);
+
+    for (const int kind : {CLI_KIND_COMMAND_WINDOW, CLI_KIND_REMOTE}) {
+        T_CLI_Context* context = CLI_GetContext(kind, text.c_str());
+        CLI_ExecuteLine(context);
+        CLI_ReleaseContext(context);
+        Check(CLI_NestingDepth == 0);
+    }
+    CLI_DrainMessages();
+    return 0;
+}
