@@ -1,1 +1,1 @@
-telvoro_add_fuzz(chunk_info_text_fuzz SOURCES ${CMAKE_SOURCE_DIR}/src/dsp/chunk_info_text.cpp ${CMAKE_SOURCE_DIR}/src/dsp/chunk_info.cpp ${CMAKE_SOURCE_DIR}/src/dsp/extended_float.cpp ${CMAKE_SOURCE_DIR}/src/util/qfile_parsers.cpp)
+telvoro_add_fuzz(chunk_info_text_fuzz)

@@ -1,1 +1,1 @@
-telvoro_add_fuzz(quoted_string_fuzz SOURCES ${CMAKE_SOURCE_DIR}/src/util/str_lib.cpp ${CMAKE_SOURCE_DIR}/src/util/code_pages.cpp ${CMAKE_SOURCE_DIR}/src/util/text_decoding.cpp ${CMAKE_SOURCE_DIR}/src/util/qfile_parsers.cpp)
+telvoro_add_fuzz(quoted_string_fuzz)
