@@ -1,6 +1,6 @@
 // Stand-ins for what the main window and its start-up decide until they exist: the data-files
 // directory, the running instance's record, the command-line file count, the latest spectra,
-// the conditional actions' one-shot events and the termination request.
+// the conditional actions' one-shot events, the termination request and the settings caption.
 #pragma once
 
 #include <unistd.h>
@@ -68,3 +68,9 @@ inline int32_t ContinuationFlag = 0;
 
 // Set by the script's "terminate"; the main timer then closes the program.
 inline int32_t MainWindowTerminateRequest = 0;
+
+// The name of the loaded settings that the main window shows in its settings caption (at most
+// 20 characters). Code outside the window sets the text and the request; the main timer shows
+// the text and clears the request.
+inline std::string MainWindowSettingsCaption;
+inline int32_t MainWindowSettingsCaptionRequest = 0;

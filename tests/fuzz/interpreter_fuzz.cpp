@@ -1,11 +1,20 @@
 // Fuzz target of the script interpreter: arbitrary text run as a statement line and
-// evaluated as an expression in several caller kinds. Nothing may crash or hang, the
-// evaluation nesting must be back at zero after every call, and evaluating an expression
-// must give every string slot it took back to the pool.
+// evaluated as an expression in several caller kinds, with the settings object "cfg."
+// registered. Nothing may crash or hang, the evaluation nesting must be back at zero after
+// every call, and evaluating an expression must give every string slot it took back to the
+// pool.
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "app/pending_app.h"
+#include "config/digimode_settings.h"
+#include "config/settings_script_handler.h"
+#include "config/user_config.h"
 #include "script/interpreter.h"
 
 namespace {
@@ -43,6 +52,28 @@ void EvaluateOnly(int kind, const char* text)
     Check(CLI_CountFreeStrings() == freeBefore);
 }
 
+// "cfg.load" reads the file that a text names. Relative names stay inside an empty folder;
+// a text that asks for a load and could spell a path (a separator, or a backslash escape that
+// makes one) runs without the settings object, so that the fuzzer never reads a device such
+// as /dev/zero. The word "load" cannot be built at run time, so its absence is proof enough.
+bool MayLoadOutsideTheFolder(const std::string& text)
+{
+    return text.find("load") != std::string::npos && text.find_first_of("/\\") != std::string::npos;
+}
+
+bool MentionsSettings(const std::string& text)
+{
+    return text.find("cfg.") != std::string::npos || text.find("config.") != std::string::npos;
+}
+
+void UseEmptyDataFolder()
+{
+    static char folder[] = "/tmp/telvoro-interpreter-fuzz-XXXXXX";
+    if (mkdtemp(folder) == nullptr) std::abort();
+    APP_SetDataFilesDirectory(folder);
+    std::atexit([] { rmdir(folder); });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -50,12 +81,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool once = [] {
         CLI_SetClock(FixedClock);
         CLI_SetMessageWindowReady(1);
+        UseEmptyDataFolder();
         return true;
     }();
     (void)once;
     const std::string text(reinterpret_cast<const char*>(data), size);  // stops at a NUL
 
     CLI_Init();
+    // Every input starts from the same settings, so that a finding can be repeated.
+    if (MentionsSettings(text)) {
+        CFG_ClearUserConfig();
+        std::memset(DigiModeSettings, 0, sizeof DigiModeSettings);
+    }
+    if (MayLoadOutsideTheFolder(text)) {
+        CLI_RegisterHandler("cfg.", nullptr, 0);
+    } else {
+        CFG_RegisterScriptHandler();
+    }
     EvaluateOnly(CLI_KIND_DISPLAY, text.c_str());
     EvaluateOnly(CLI_KIND_EDIT_FIELD, text.c_str());
 
