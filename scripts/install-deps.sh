@@ -11,6 +11,8 @@ packages=(
   libasound2-dev libjack-jackd2-dev libftdi1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the band-limited sample-rate converter is compared with libresample in tests and benchmark
+  libresample1-dev
   # fuzz targets (libFuzzer comes with clang's runtime)
   clang libclang-rt-14-dev
   # German locale for the tests that check number formats do not follow the locale
