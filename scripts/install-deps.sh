@@ -13,6 +13,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the band-limited sample-rate converter is compared with libresample in tests and benchmark
   libresample1-dev
+  # the independent reader of the spectrum buffer file in the display tests
+  python3-minimal
   # fuzz targets (libFuzzer comes with clang's runtime)
   clang libclang-rt-14-dev
   # German locale for the tests that check number formats do not follow the locale

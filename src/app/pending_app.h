@@ -1,6 +1,7 @@
 // Stand-ins for what the main window and its start-up decide until they exist: the data-files
 // directory, the running instance's record, the command-line file count, the latest spectra,
-// the conditional actions' one-shot events, the termination request and the settings caption.
+// the analysers' scale offsets, the conditional actions' one-shot events, the termination
+// request, the settings caption and the shut-down progress display.
 #pragma once
 
 #include <unistd.h>
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "display/pending_display.h"
+#include "display/spectrum_record.h"
 
 // The data-files directory: the folder against which relative file names are resolved. The
 // program never changes its current directory (it is shared by all threads), so names are
@@ -56,6 +57,10 @@ inline int32_t CmdLineAudioFileCount = 0;
 // analyser 1).
 inline T_SPECTRUM* CurrentSpectra[8] = {};
 
+// The scale offset (dB) that the main window keeps for each analyser (the display's user dB
+// offset) and passes on into the spectra it makes.
+inline double AnalyserScaleOffsets[2] = {0.0, 0.0};
+
 // What the running conditional-action pass sees of its one-shot events (1 = happened since
 // the previous pass), and the outcome of the line before the current one.
 inline int32_t InitEventSeen = 0;
@@ -74,3 +79,6 @@ inline int32_t MainWindowTerminateRequest = 0;
 // the text and clears the request.
 inline std::string MainWindowSettingsCaption;
 inline int32_t MainWindowSettingsCaptionRequest = 0;
+
+// Shows one shut-down step on the main window and the splash window; neither exists yet.
+inline void ShowCloseProgress(const char* /*step*/) {}

@@ -1,5 +1,6 @@
 // Stand-ins for parts of the device layer that are not built yet: the Winamp plug-in list the
-// configuration keeps, and the speaker hook of the script's "sound".
+// configuration keeps, the speaker hook of the script's "sound", and the transceiver's scope
+// frequency range.
 #pragma once
 
 #include <string>
@@ -30,3 +31,22 @@ inline const char* WPH_GetEnabledPlugins()
 
 // Hook of the script's "sound" statement; there is no speaker to drive, so it does nothing.
 inline void SERIAL_SpeakerSound(int /*frequency*/) {}
+
+// The transceiver-control context; the real record comes with the serial module. Until then
+// no transceiver is connected and its VFO frequency is 0.
+struct T_RigControl {
+    double VfoFrequency;  // Hz
+};
+inline T_RigControl RigControl{};
+
+// Frequency range of the transceiver's newest scope spectrum. With no spectrum and no span,
+// as here: VFO -/+ 500 kHz, result 0.
+inline int RigCtrl_GetScopeFrequencyRange(const T_RigControl* rig, double* lowest, double* highest,
+                                          int* mode)
+{
+    const double vfo = rig != nullptr ? rig->VfoFrequency : 0.0;
+    if (lowest != nullptr) *lowest = vfo - 500000.0;
+    if (highest != nullptr) *highest = vfo + 500000.0;
+    if (mode != nullptr) *mode = 0;
+    return 0;
+}

@@ -7,7 +7,7 @@
 #include "app/pending_app.h"
 #include "config/color_df_settings.h"
 #include "config/user_config.h"
-#include "display/pending_display.h"
+#include "display/spectrum_record.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
 #include "engine/pending_engine.h"

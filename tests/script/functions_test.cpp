@@ -6,7 +6,7 @@
 #include "app/pending_app.h"
 #include "config/color_df_settings.h"
 #include "config/user_config.h"
-#include "display/pending_display.h"
+#include "display/spectrum_record.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
 #include "script_test_support.h"
@@ -138,19 +138,21 @@ TEST_F(ScriptTest, ValuesOfOtherModules)
 
 TEST_F(ScriptTest, TimeOfTheReferencedSpectrum)
 {
-    T_SPECTRUM spectrum{168, 0x31415926u, 176, {}, 1700000123.5};
-    T_SPECTRUM* pointer = &spectrum;
-    T_SPECTRUM** previous = CLI_SetSpectrumRefs(&pointer, nullptr);
+    T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 4);
+    ASSERT_NE(spectrum, nullptr);
+    spectrum->dblUnixTime = 1700000123.5;
+    T_SPECTRUM** previous = CLI_SetSpectrumRefs(&spectrum, nullptr);
     EXPECT_DOUBLE_EQ(Evaluate("time").d, 1700000123.5);
-    spectrum.dwMagic = 0;  // damaged record
+    spectrum->dwMagic = 0;  // damaged record
     EXPECT_DOUBLE_EQ(Evaluate("time").d, 0.0);
     CLI_SetSpectrumRefs(previous, nullptr);
 
     // Without a reference of its own the interpreter reads the latest spectrum of channel 1.
-    spectrum.dwMagic = 0x31415926u;
-    CurrentSpectra[0] = &spectrum;
+    spectrum->dwMagic = SPECTRUM_MAGIC;
+    CurrentSpectra[0] = spectrum;
     EXPECT_DOUBLE_EQ(Evaluate("time").d, 1700000123.5);
     CurrentSpectra[0] = nullptr;
+    DeleteSpectrum(&spectrum);
 }
 
 TEST_F(ScriptTest, DebugValues)

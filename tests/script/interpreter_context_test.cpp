@@ -1,7 +1,7 @@
 // Contexts and the evaluation entry points with their results on failure.
 #include <string>
 
-#include "display/pending_display.h"
+#include "display/spectrum_record.h"
 #include "script_test_support.h"
 
 namespace {
@@ -132,8 +132,9 @@ TEST_F(ScriptTest, NestingCounterLimitsTheEntryPoints)
 
 TEST_F(ScriptTest, SpectrumReferences)
 {
-    T_SPECTRUM a{168, 0x31415926u, 176, {}, 1.0};
-    T_SPECTRUM b{168, 0x31415926u, 176, {}, 2.0};
+    // Only the addresses matter here; the records are never read.
+    T_SPECTRUM a{};
+    T_SPECTRUM b{};
     T_SPECTRUM* pa = &a;
     T_SPECTRUM* pb = &b;
     T_SPECTRUM** initial = CLI_SetSpectrumRefs(&pa, &pb);
