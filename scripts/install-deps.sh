@@ -15,6 +15,9 @@ packages=(
   libresample1-dev
   # the independent reader of the spectrum buffer file in the display tests
   python3-minimal
+  # independent readers and writers of audio files that the audio-file tests compare
+  # against: sox and soxi, ffprobe (from ffmpeg)
+  sox ffmpeg
   # fuzz targets (libFuzzer comes with clang's runtime)
   clang libclang-rt-14-dev
   # German locale for the tests that check number formats do not follow the locale

@@ -1,5 +1,6 @@
 // Stand-in for the audio engine until it exists: the sample rates at the nodes of the
-// processing chain, the radio frequency in effect and the engine's copy of the VFO frequency.
+// processing chain, the radio frequency in effect, the engine's copy of the VFO frequency and
+// the rounding of measured rates to standard ones.
 #pragma once
 
 #include "config/user_config.h"
@@ -28,4 +29,26 @@ inline double SOUND_GetNodeSampleRate(int /*node*/)
 inline double SOUND_GetRadioFrequency()
 {
     return UConfig.NcoFreqHz;
+}
+
+// The standard rate within 1 S/s of the rate, else the rate unchanged. The standard rates are
+// the common sound-card rates and those of receivers clocked at 66.666667 MHz, each divided
+// by 2^i x 3^j (i, j 0..7); the first match in that order wins.
+inline double SOUND_RoundToStandardSampleRate(double rate)
+{
+    static constexpr double kBaseRates[17] = {
+        5512.5, 8000, 11025, 22050, 44100, 48000, 96000, 192000, 8138.0208740234375,
+        16276.041748046875, 37792.89512471655, 111111.11166666666, 196078.43235294116,
+        125000, 250000, 500000, 1000000};
+    for (double base : kBaseRates) {
+        double byTwo = base;
+        for (int i = 0; i < 8; ++i, byTwo /= 2.0) {
+            double candidate = byTwo;
+            for (int j = 0; j < 8; ++j, candidate /= 3.0) {
+                const double difference = rate - candidate;
+                if (difference > -1.0 && difference < 1.0) return candidate;
+            }
+        }
+    }
+    return rate;
 }

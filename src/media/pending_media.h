@@ -1,6 +1,8 @@
-// Stand-ins for parts of the audio-file subsystem that are not built yet: only the play list
-// as far as the configuration reaches it.
+// Stand-ins for parts of the audio-file subsystem that are not built yet: the play list as far
+// as the configuration reaches it, and the network client's naming rules for file types.
 #pragma once
+
+#include <strings.h>
 
 #include <cstdint>
 #include <cstring>
@@ -91,4 +93,34 @@ inline bool PLAYLIST_LoadFromFile(T_PLAYLIST* list, const char* fileName, int32_
     list->Count = next;
     pending_media::LimitCurrentIndex(list);
     return list->Count > 0;
+}
+
+// The file type code that a file name or URL implies: its extension decides; without a known
+// one, an http, rawtcp or tcp URL is a stream of unknown type (11) when the hint is 0, and
+// everything else keeps the hint.
+inline int INET_GetFileTypeFromName(const char* name, int hint)
+{
+    if (name == nullptr) return hint;
+    const char* dot = std::strrchr(name, '.');
+    if (dot != nullptr) {
+        const char* ext = dot + 1;
+        if (strcasecmp(ext, "raw") == 0) return 1;
+        if (strcasecmp(ext, "dat") == 0) return (hint == 6 || hint == 7 || hint == 8) ? hint : 1;
+        if (strcasecmp(ext, "wav") == 0) return 2;
+        if (strcasecmp(ext, "ogg") == 0 || strcasecmp(ext, "ogx") == 0 ||
+            strcasecmp(ext, "oga") == 0) {
+            return 3;
+        }
+        if (strcasecmp(ext, "txt") == 0) return 4;
+        if (strcasecmp(ext, "m3u") == 0) return 10;
+        if (strcasecmp(ext, "mp3") == 0) return 9;
+        if (strcasecmp(ext, "vlfrx") == 0) return 8;
+    }
+    const bool networkScheme = strncasecmp(name, "http://", 7) == 0 ||
+                               strncasecmp(name, "rawtcp://", 9) == 0 ||
+                               strncasecmp(name, "tcp://", 6) == 0;
+    if (hint == 0 && networkScheme) {
+        return 11;
+    }
+    return hint;
 }

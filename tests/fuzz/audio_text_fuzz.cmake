@@ -1,0 +1,1 @@
+telvoro_add_fuzz(audio_text_fuzz)

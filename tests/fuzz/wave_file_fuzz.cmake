@@ -1,0 +1,1 @@
+telvoro_add_fuzz(wave_file_fuzz)

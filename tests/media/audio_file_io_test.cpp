@@ -1,0 +1,216 @@
+// The front end: choosing the back end by name and hint, refusing what it cannot serve with a
+// clear text, round trips of every format through it, the time and rate it hands every
+// block, parameters, and the small functions beside the class.
+#include "media/audio_file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/media_test_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+using media_test::MakeChunkInfo;
+using media_test::ReadAll;
+using media_test::TestSignal;
+using test_support::TempDir;
+
+std::unique_ptr<C_AnyAudioFileIO> NewFile() {
+    return std::make_unique<C_AnyAudioFileIO>();
+}
+
+TEST(AudioFileIO, EveryFormatAndSampleTypeRoundTrips) {
+    struct Case {
+        const char* name;
+        int bits;
+        double step;
+    };
+    const Case formats[] = {{"a.wav", 8, 1.0 / 64},       {"b.wav", 16, 2.0 / 32768},
+                            {"c.wav", 24, 2.0 / 8388608}, {"d.wav", 32, 0.0},
+                            {"e.raw", 16, 2.0 / 32768},   {"f.txt", 16, 1.0 / 32767}};
+    for (const Case& f : formats) {
+        for (int channels : {1, 2}) {
+            SCOPED_TRACE(::testing::Message() << f.name << " " << channels << " channels");
+            TempDir dir;
+            const std::string path = dir.file(f.name);
+            const std::vector<float> signal = TestSignal(777, channels);
+            media_test::WriteFile(path, 0, f.bits, channels, 8000, signal);
+            auto in = NewFile();
+            if (std::string(f.name).ends_with(".raw")) {
+                // Headerless: the caller tells the format, for the type, before the open.
+                in->SetParameterByID(AUDIO_PARAM_FILE_TYPE, AUDIO_FILE_TYPE_RAW);
+                in->SetDataType(2, 0);
+                in->SetNrChannels(channels);
+                in->SetSampleRate(8000);
+            }
+            ASSERT_EQ(in->InOpen(path.c_str(), 0, 0, nullptr, 0), 1) << in->GetLastErrorText();
+            EXPECT_EQ(in->GetNrChannels(), channels);
+            EXPECT_EQ(in->GetSampleRate(), 8000);
+            std::vector<float> left;
+            std::vector<float> right;
+            ASSERT_EQ(ReadAll(*in, &left, &right), 777);
+            for (int i = 0; i < 777; ++i) {
+                ASSERT_NEAR(left[i], signal[static_cast<size_t>(i) * channels], f.step) << i;
+                if (channels == 2) {
+                    ASSERT_NEAR(right[i], signal[2 * static_cast<size_t>(i) + 1], f.step) << i;
+                }
+            }
+            EXPECT_EQ(in->GetTotalSampleCount(), 777u);
+        }
+    }
+}
+
+TEST(AudioFileIO, OutputOptionsItCannotWriteAreRefused) {
+    TempDir dir;
+    auto out = NewFile();
+    T_ChunkInfo ci = MakeChunkInfo(8000, 10, 3);
+    EXPECT_EQ(out->OutOpen(dir.file("a.wav").c_str(), 0, 0, 0, 12, 3, &ci, 0.0, ' '), 0);
+    EXPECT_EQ(out->GetLastErrorText(), "output-options not supported");
+    EXPECT_EQ(out->OutOpen(dir.file("a.wav").c_str(), 0, 0, 0, 16, 9, &ci, 0.0, ' '), 0);
+    EXPECT_EQ(out->GetLastErrorText(), "output-options not supported");
+    EXPECT_EQ(out->OutOpen(dir.file("a.wav").c_str(), 0, 0, 0, 16, 1, nullptr, 0.0, ' '), 0);
+    EXPECT_EQ(out->GetLastErrorText(), "missing chunk info");
+    EXPECT_EQ(out->WriteHeader(nullptr), 0);
+    EXPECT_EQ(out->GetLastErrorText(), "missing chunk info");
+    EXPECT_EQ(out->OutOpen(dir.file("a.ogg").c_str(), 0, 0, 0, 16, 1, &ci, 0.0, ' '), 0);
+    EXPECT_EQ(out->GetLastErrorText(), "Ogg/Vorbis files and streams are not supported yet");
+    EXPECT_FALSE(out->IsOutputOpen());
+}
+
+TEST(AudioFileIO, InputsWithoutABackEndFailWithAClearText) {
+    TempDir dir;
+    test_support::WriteFile(dir.file("a.ogg"), "OggS");
+    struct Case {
+        std::string name;
+        int hint;
+        const char* error;
+    };
+    const Case cases[] = {
+        {dir.file("a.ogg"), 0, "Ogg/Vorbis files and streams are not supported yet"},
+        {dir.file("log.dat"), AUDIO_FILE_TYPE_STREAM_LOG,
+         "Ogg/Vorbis files and streams are not supported yet"},
+        {dir.file("a.vlfrx"), 0, "Ogg/Vorbis files and streams are not supported yet"},
+        {dir.file("a.mp3"), 0, "Winamp input plug-ins are not supported yet"},
+        {"http://example.org:8000/live", 0, "network streams are not supported yet"},
+        {dir.file("list.m3u"), 0, "unsupported audio file format"},
+        {dir.file("noext"), 0, "unknown file format"},
+    };
+    for (const Case& c : cases) {
+        auto in = NewFile();
+        char info[100] = "stale";
+        EXPECT_EQ(in->InOpen(c.name.c_str(), c.hint, 0, info, sizeof info), 0) << c.name;
+        EXPECT_EQ(in->GetLastErrorText(), c.error) << c.name;
+        EXPECT_STREQ(info, "");
+        float samples[4];
+        EXPECT_EQ(in->ReadSamples(0, 4, samples, nullptr, nullptr, nullptr, 0), 0) << c.name;
+        EXPECT_EQ(in->IsInputOpen(), 0);
+    }
+}
+
+TEST(AudioFileIO, ReadingAdvancesTheTimeOfTheNextSampleByTheFramesRead) {
+    for (int channels : {1, 2}) {
+        TempDir dir;
+        const std::string path = dir.file("t.wav");
+        auto out = NewFile();
+        T_ChunkInfo ci = MakeChunkInfo(1000, 2000, channels);
+        ci.UnixTime = 1700000000.0L;
+        ASSERT_EQ(out->OutOpen(path.c_str(), 0, 0, AUDIO_OUT_INF1, 16, channels, &ci, 0.0, ' '), 1);
+        const std::vector<float> signal = TestSignal(2000, channels);
+        ASSERT_EQ(out->WriteSamples(signal.data(), &ci, nullptr), 2000);
+        out->CloseFile();
+
+        auto in = NewFile();
+        char info[1024];
+        ASSERT_EQ(in->InOpen(path.c_str(), 0, 0, info, sizeof info), 1);
+        EXPECT_EQ(std::string(info).rfind("sr=1000 ut=", 0), 0u) << info;
+        const int options = channels == 2 ? AUDIO_READ_IQ : 0;
+        const int count = channels == 2 ? 2000 : 1000;  // 1000 frames either way
+        std::vector<float> a(2000);
+        T_ChunkInfo got;
+        ChunkInfo_Init(&got);
+        ASSERT_EQ(in->ReadSamples(options, count, a.data(), nullptr, &got, nullptr, 0), count);
+        EXPECT_EQ(static_cast<long double>(got.UnixTime), 1700000000.0L);
+        ASSERT_EQ(in->ReadSamples(options, count, a.data(), nullptr, &got, nullptr, 0), count);
+        EXPECT_NEAR(static_cast<double>(static_cast<long double>(got.UnixTime) - 1700000000.0L),
+                    1.0, 1e-9);
+        EXPECT_NEAR(got.RelativeTime, 1.0, 1e-12);
+        EXPECT_EQ(got.PrecSamplingRate, 1000.0);
+        EXPECT_EQ(in->GetTotalSampleCount(), 2000u);
+    }
+}
+
+TEST(AudioFileIO, ChangingToTheCurrentTypeKeepsTheFileOpen) {
+    TempDir dir;
+    const std::string path = dir.file("k.wav");
+    media_test::WriteFile(path, 0, 16, 1, 8000, TestSignal(100, 1));
+    auto in = NewFile();
+    ASSERT_EQ(in->InOpen(path.c_str(), 0, 0, nullptr, 0), 1);
+    EXPECT_EQ(in->SetParameterByID(AUDIO_PARAM_FILE_TYPE, AUDIO_FILE_TYPE_WAVE), 1);
+    EXPECT_EQ(in->IsInputOpen(), 1);
+    EXPECT_EQ(in->SetParameterByID(AUDIO_PARAM_CURRENT_INDEX, 50), 1);
+    EXPECT_EQ(in->GetParameterByID(AUDIO_PARAM_CURRENT_INDEX), 50);
+    EXPECT_EQ(in->SetParameterByID(AUDIO_PARAM_FILE_TYPE, AUDIO_FILE_TYPE_TEXT), 0);
+    EXPECT_EQ(in->IsInputOpen(), 0);
+    EXPECT_EQ(in->GetFileType(), AUDIO_FILE_TYPE_TEXT);
+}
+
+TEST(AudioFileIO, AFailedWriteIsReportedToTheCaller) {
+    auto out = NewFile();
+    T_ChunkInfo ci = MakeChunkInfo(8000, 50000, 2);
+    ASSERT_EQ(out->OutOpen("/dev/full", AUDIO_FILE_TYPE_RAW, 0, 0, 16, 2, &ci, 0.0, ' '), 1);
+    const std::vector<float> samples(100000, 0.1f);
+    EXPECT_LT(out->WriteSamples(samples.data(), &ci, nullptr), 0);
+    EXPECT_EQ(out->IsOutputOpen(), 0);
+    EXPECT_EQ(out->GetLastErrorText(), "write failed");
+}
+
+TEST(AudioFileIO, NamesAndFiltersOfTheFileTypes) {
+    EXPECT_EQ(AudioFileAuxName("/rec/2024-05-01.wav"), "/rec/2024-05-01.aux");
+    EXPECT_EQ(AudioFileAuxName("/rec/a.b.raw"), "/rec/a.b.aux");
+    EXPECT_EQ(AudioFileAuxName("noext"), "noext");
+    std::string filter;
+    std::string extension;
+    AudioFileTypeFilter(AUDIO_FILE_TYPE_RAW, &filter, &extension);
+    EXPECT_EQ(filter, "Raw audio files (*.raw)|*.raw");
+    EXPECT_EQ(extension, "bin");
+    AudioFileTypeFilter(AUDIO_FILE_TYPE_IQ8, &filter, &extension);
+    EXPECT_EQ(filter, "SETI 8-bit raw I/Q (*.dat)|*.dat");
+    AudioFileTypeFilter(AUDIO_FILE_TYPE_VT_BLOCK, &filter, &extension);
+    EXPECT_EQ(extension, "vlfrx");
+    AudioFileTypeFilter(42, &filter, &extension);
+    EXPECT_EQ(filter, "Unknown / binary (*.bin)|*.bin");
+
+    EXPECT_STREQ(AudioSampleTypeName(2, 0), "int16");
+    EXPECT_STREQ(AudioSampleTypeName(1, AUDIO_DATA_UNSIGNED), "uns8");
+    EXPECT_STREQ(AudioSampleTypeName(8, AUDIO_DATA_FLOAT), "float64");
+    EXPECT_STREQ(AudioSampleTypeName(2, AUDIO_DATA_FLOAT), "???");
+    EXPECT_STREQ(AudioSampleTypeName(5, 0), "???");
+}
+
+TEST(AudioFileIO, OggRatesSnapToTheCommonRates) {
+    EXPECT_EQ(RoundToStandardSampleRate(88200), 88200);
+    EXPECT_EQ(RoundToStandardSampleRate(48000.4), 48000);
+    EXPECT_EQ(RoundToStandardSampleRate(190000), 192000);
+    EXPECT_EQ(RoundToStandardSampleRate(11500), 11500);  // between two windows
+    EXPECT_EQ(RoundToStandardSampleRate(5512.5), 5512);
+    EXPECT_EQ(RoundToStandardSampleRate(1234.6), 1235);
+}
+
+TEST(AudioFileIO, StreamNamesAreRecognisedByTheirScheme) {
+    TempDir dir;
+    const std::string path = dir.file("s.wav");
+    media_test::WriteFile(path, 0, 16, 1, 8000, TestSignal(10, 1));
+    auto in = NewFile();
+    ASSERT_EQ(in->InOpen(path.c_str(), 0, 0, nullptr, 0), 1);
+    EXPECT_EQ(in->IsStream(), 0);
+    char name[512];
+    in->GetFileName(name, sizeof name);
+    EXPECT_EQ(path, name);
+    EXPECT_EQ(in->GetOpenName(), path);
+}
+
+}  // namespace

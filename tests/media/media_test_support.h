@@ -1,0 +1,182 @@
+// Helpers shared by the audio-file tests: chunk infos for writing, writing and reading whole
+// files through the front end, little-endian byte building for hand-made files, and running
+// the independent tools (sox, soxi, ffprobe) that check our files from outside.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dsp/chunk_info.h"
+#include "media/audio_file_io.h"
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace media_test {
+
+inline T_ChunkInfo MakeChunkInfo(double rate, int frames, int components) {
+    T_ChunkInfo ci;
+    ChunkInfo_Init(&ci);
+    ci.PrecSamplingRate = rate;
+    ci.NrOfSamplePoints = frames;
+    ci.ChannelsPerSample = components;
+    ci.ValidityFlags = CHUNK_INFO_VALID_SAMPLE_RATE;
+    return ci;
+}
+
+// A test signal: frames x channels interleaved values in -1..1, different per channel.
+inline std::vector<float> TestSignal(int frames, int channels, double amplitude = 0.9) {
+    std::vector<float> v(static_cast<size_t>(frames) * channels);
+    for (int i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            v[static_cast<size_t>(i) * channels + c] =
+                static_cast<float>(amplitude * std::sin(0.05 * (i + 1) * (c + 1) + c));
+        }
+    }
+    return v;
+}
+
+// Writes the interleaved samples as one block through a front end; the open's result and
+// the write's result must both succeed.
+inline void WriteFile(const std::string& path, int typeHint, int bits, int channels, double rate,
+                      const std::vector<float>& samples, int options = 0) {
+    auto out = std::make_unique<C_AnyAudioFileIO>();
+    const int frames = static_cast<int>(samples.size() / channels);
+    T_ChunkInfo ci = MakeChunkInfo(rate, frames, channels);
+    ASSERT_EQ(out->OutOpen(path.c_str(), typeHint, 0, options, bits, channels, &ci, 0.0, ' '), 1)
+        << out->GetLastErrorText();
+    ASSERT_EQ(out->WriteSamples(samples.data(), &ci, nullptr), frames) << out->GetLastErrorText();
+    out->CloseFile();
+}
+
+// Reads a whole file through an open front end: channel 0 into first, channel 1 into second.
+inline int ReadAll(C_AnyAudioFileIO& in, std::vector<float>* first, std::vector<float>* second,
+                   int options = 0, int block = 1000) {
+    std::vector<float> a(static_cast<size_t>(block));
+    std::vector<float> b(static_cast<size_t>(block));
+    int total = 0;
+    for (;;) {
+        const int n = in.ReadSamples(options, block, a.data(), b.data(), nullptr, nullptr, 0);
+        if (n <= 0) return n < 0 ? n : total;
+        if (first != nullptr) first->insert(first->end(), a.begin(), a.begin() + n);
+        if (second != nullptr) second->insert(second->end(), b.begin(), b.begin() + n);
+        total += n;
+    }
+}
+
+// --- Bytes of hand-made files ---
+
+inline void Put16(std::string& s, uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+
+inline void Put32(std::string& s, uint32_t v) {
+    Put16(s, v & 0xFFFF);
+    Put16(s, v >> 16);
+}
+
+inline uint32_t Get32(const std::string& s, size_t offset) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[offset + i]);
+    return v;
+}
+
+inline uint16_t Get16(const std::string& s, size_t offset) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(s[offset]) |
+                                 (static_cast<uint8_t>(s[offset + 1]) << 8));
+}
+
+inline std::string Chunk(const std::string& id, const std::string& body) {
+    std::string s = id;
+    Put32(s, static_cast<uint32_t>(body.size()));
+    s += body;
+    if (body.size() % 2 != 0) s += '\0';  // the pad byte
+    return s;
+}
+
+// A plain 16-byte format chunk body.
+inline std::string FormatBody(int tag, int channels, int rate, int bits, int blockAlign = 0) {
+    if (blockAlign == 0) blockAlign = channels * bits / 8;
+    std::string s;
+    Put16(s, static_cast<uint32_t>(tag));
+    Put16(s, static_cast<uint32_t>(channels));
+    Put32(s, static_cast<uint32_t>(rate));
+    Put32(s, static_cast<uint32_t>(rate * blockAlign));
+    Put16(s, static_cast<uint32_t>(blockAlign));
+    Put16(s, static_cast<uint32_t>(bits));
+    return s;
+}
+
+// "RIFF" + size + "WAVE" around the chunks.
+inline std::string RiffFile(const std::string& chunks) {
+    std::string s = "RIFF";
+    Put32(s, static_cast<uint32_t>(chunks.size() + 4));
+    return s + "WAVE" + chunks;
+}
+
+// --- External tools ---
+
+struct ToolResult {
+    int exitCode = -1;
+    std::string output;  // standard output
+};
+
+// Runs a program (found on PATH) with its arguments, never through a shell; standard error
+// is discarded.
+inline ToolResult RunTool(const std::vector<std::string>& args) {
+    ToolResult result;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (rc == 0) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            result.output.append(buffer, static_cast<size_t>(n));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    if (rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
+// True when the program is on PATH (scripts/install-deps.sh installs sox and ffmpeg).
+inline bool HaveTool(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace media_test
