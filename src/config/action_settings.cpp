@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include "app/pending_app.h"
 #include "config/config_store.h"
+#include "config/data_folders.h"
 #include "config/section_io.h"
 #include "config/user_config.h"
 
@@ -241,10 +241,7 @@ void CFG_SetScreenCaptureDefaults(T_ScreenCaptureConfig* capture)
         CopyText(c.InfoDef[i], sizeof c.InfoDef[i], kDefaultInfoLines[i]);
     }
     c.SequenceNr = 0;
-    std::string name = APP_DataFilesDirectory();
-    if (!name.empty() && name.back() != '/') name += '/';
-    name += "screenshots/capt";
-    CopyText(c.SequenceName, sizeof c.SequenceName, name);
+    CopyText(c.SequenceName, sizeof c.SequenceName, CFG_GetDataSubfolder("screenshots") + "capt");
     c.UseJpegFormat = CFG_IMAGE_JPG;
     c.JpegQuality = 50;
 }
@@ -261,4 +258,14 @@ void CFG_SaveActionSections(CIniFile& ini)
     SaveCapture(ini);
     SaveSchedule(ini);
     SaveConditions(ini);
+}
+
+const char* CFG_ImageTypeExtension(int32_t imageType)
+{
+    switch (imageType) {
+        case CFG_IMAGE_BMP: return "bmp";
+        case CFG_IMAGE_JPG: return "jpg";
+        case CFG_IMAGE_PNG: return "png";
+        default: return "___";
+    }
 }

@@ -46,6 +46,9 @@ constexpr int32_t CFG_IMAGE_BMP = 0;
 constexpr int32_t CFG_IMAGE_JPG = 1;
 constexpr int32_t CFG_IMAGE_PNG = 2;
 
+// The file extension of an image type code: "bmp", "jpg" or "png"; "___" for other codes.
+const char* CFG_ImageTypeExtension(int32_t imageType);
+
 // One row of the schedule.
 struct T_ScheduleEntry {
     int32_t Time;  // seconds after midnight, CFG_SCHEDULE_EMPTY = row not in use

@@ -164,7 +164,10 @@ void CFG_SetAnalyserDefaults(T_AnalyserConfig* analyser, int analyserIndex)
     std::memset(analyser, 0, sizeof *analyser);  // padding included
     T_AnalyserChannelConfig channel;
     std::memset(&channel, 0, sizeof channel);
-    channel.NrOfSamples = 8192;
+    // The main window's analyser starts as every Quick-Settings preset leaves it: 16384 points
+    // averaged once. The second spectrogram's starts smaller and without averaging.
+    channel.NrOfSamples = analyserIndex == 0 ? 16384 : 8192;
+    channel.Average = analyserIndex == 0 ? 1 : 0;
     channel.RateDivisor = 1;
     channel.WindowFunc = CFG_WINDOW_HANN;
     channel.ComplexFFT = CFG_FFT_REAL;

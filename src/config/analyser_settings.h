@@ -66,7 +66,8 @@ struct T_AnalyserConfig {
     int32_t AntiAlias;  // 1 = the decimator uses its anti-alias filter
 };
 
-// Gives one analyser its built-in defaults (analyser 0 or 1: they differ in their source).
+// Gives one analyser its built-in defaults. Analyser 0 (fed from the left input) uses 16384
+// points averaged once, analyser 1 (fed from the right input) 8192 points without averaging.
 void CFG_SetAnalyserDefaults(T_AnalyserConfig* analyser, int analyserIndex);
 
 // Reads [FFT_INPUT], [FFT_OUTPUT], [FFT_INPUT2], [FFT_OUTPUT2] into both analysers.

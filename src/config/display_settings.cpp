@@ -4,10 +4,9 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "app/pending_app.h"
 #include "config/config_store.h"
+#include "config/data_folders.h"
 #include "config/general_settings.h"
 #include "config/path_fields.h"
 #include "config/section_io.h"
@@ -77,41 +76,6 @@ std::string SectionKey(const char* key, int section)
     return CFG_ChannelKeyName(key, section);
 }
 
-// The components of an absolute path, without empty and "." components.
-std::vector<std::string> PathComponents(const std::string& path)
-{
-    std::vector<std::string> parts;
-    size_t begin = 0;
-    while (begin <= path.size()) {
-        size_t end = path.find('/', begin);
-        if (end == std::string::npos) end = path.size();
-        const std::string part = path.substr(begin, end - begin);
-        if (!part.empty() && part != ".") parts.push_back(part);
-        begin = end + 1;
-    }
-    return parts;
-}
-
-// An absolute name relative to an absolute directory: one "../" for every level of the
-// directory that the name does not share, then the rest of the name. Other names (relative
-// ones, and names with a Windows drive) stay as they are.
-std::string RelativeToDirectory(const std::string& name, const std::string& directory)
-{
-    if (name.empty() || name[0] != '/' || directory.empty() || directory[0] != '/') return name;
-    const std::vector<std::string> n = PathComponents(name);
-    const std::vector<std::string> b = PathComponents(directory);
-    if (n.empty()) return name;
-    size_t common = 0;  // the file name itself is never a shared folder
-    while (common < b.size() && common + 1 < n.size() && n[common] == b[common]) ++common;
-    std::string relative;
-    for (size_t i = common; i < b.size(); ++i) relative += "../";
-    for (size_t i = common; i < n.size(); ++i) {
-        relative += n[i];
-        if (i + 1 < n.size()) relative += '/';
-    }
-    return relative;
-}
-
 // A palette name as the file gets it: '/' separators and, when the user wants relative
 // paths, relative to the data-files directory. A relative form too long to load back whole
 // would name another file; the full name is written then.
@@ -119,8 +83,7 @@ std::string PaletteNameForFile(const char* stored)
 {
     const std::string name = cfg_paths::WithForwardSlashes(stored);
     if (UConfig.UseRelativePaths == 0) return name;
-    const std::string relative =
-        RelativeToDirectory(name, cfg_paths::WithForwardSlashes(APP_DataFilesDirectory()));
+    const std::string relative = CFG_GetDataFilePath(name);
     return relative.size() <= kMaxPaletteLength ? relative : name;
 }
 

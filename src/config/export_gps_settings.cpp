@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/pending_app.h"
 #include "config/config_store.h"
+#include "config/data_folders.h"
 #include "config/file_name_io.h"
 #include "config/section_io.h"
 #include "config/user_config.h"
@@ -204,10 +204,8 @@ void CFG_SetExportGpsDefaults()
     std::memset(&i, 0, sizeof i);
     i.MsgDisplay = CFG_MSG_ERRORS | CFG_MSG_WARNINGS | CFG_MSG_DEBUG_HINTS | CFG_MSG_FILE_ACTIONS |
                    CFG_MSG_SCHEDULED_ACTIONS | CFG_MSG_INTER_APPLICATION;
-    std::string commandFile = APP_DataFilesDirectory();
-    if (!commandFile.empty() && commandFile.back() != '/') commandFile += '/';
-    commandFile += "command_files/testcmd.txt";
-    CopyText(i.CommandFileName, sizeof i.CommandFileName, commandFile);
+    CopyText(i.CommandFileName, sizeof i.CommandFileName,
+             CFG_GetDataSubfolder("command_files") + "testcmd.txt");
 }
 
 void CFG_LoadExportGpsSections(const CIniFile& ini)

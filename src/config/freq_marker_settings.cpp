@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/pending_app.h"
 #include "config/config_store.h"
+#include "config/data_folders.h"
 #include "config/section_io.h"
 #include "config/user_config.h"
 
@@ -135,11 +135,8 @@ void CFG_SetSpectrumRefDefaults(T_SpectrumRefConfig* reference)
 {
     T_SpectrumRefConfig& r = *reference;
     std::memset(&r, 0, sizeof r);
-    std::string name = APP_DataFilesDirectory();
-    if (!name.empty() && name.back() != '/') name += '/';
-    name += "spectrum.ref";
     char path[256];  // a file name keeps at most 255 characters
-    CopyText(path, sizeof path, name);
+    CopyText(path, sizeof path, CFG_GetDataSubfolder("") + "spectrum.ref");
     CopyText(r.FileName, sizeof r.FileName, path);
     r.Visible = 0;
     r.Subtract = 0;

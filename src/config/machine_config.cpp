@@ -9,6 +9,7 @@
 
 #include "app/pending_app.h"
 #include "config/config_store.h"
+#include "config/sample_rates.h"
 #include "config/section_io.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
@@ -331,14 +332,6 @@ std::string DeviceNameFromOldId(int32_t id, bool input)
     return std::to_string(id);
 }
 
-bool IsStandardSampleRate(int32_t rate)
-{
-    for (int32_t r : CFG_STANDARD_SAMPLE_RATES) {
-        if (r == rate) return true;
-    }
-    return false;
-}
-
 std::string CalibKey(const char* prefix, int32_t rate)
 {
     char key[40];
@@ -360,7 +353,7 @@ void LoadSampleRateSlots(const CIniFile& ini, const char* s)
         const std::string key =
             CFG_IndexedKeyName("NonStandardSampleRate", slot - CFG_FIRST_USER_RATE_SLOT);
         const int32_t rate = ini.ReadInteger(s, key, 0);
-        MConfig.SampleRateSlots[slot] = IsStandardSampleRate(rate) ? 0 : rate;
+        MConfig.SampleRateSlots[slot] = CFG_IsStandardSampleRate(rate) ? 0 : rate;
     }
     for (int slot = 0; slot < CFG_NUM_SAMPLE_RATE_SLOTS; ++slot) {
         if (slot < CFG_FIRST_USER_RATE_SLOT) {

@@ -1,8 +1,9 @@
 // Stand-ins for parts of the device layer that are not built yet: the Winamp plug-in list the
-// configuration keeps, the speaker hook of the script's "sound", and the transceiver's scope
-// frequency range.
+// configuration keeps, the speaker hook of the script's "sound", the transceiver's scope
+// frequency range, the receivers' fixed rate tables and the sample rate an input plug-in reports.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The Winamp input plug-in host's list of enabled plug-ins: comma-separated names, at most
@@ -49,4 +50,51 @@ inline int RigCtrl_GetScopeFrequencyRange(const T_RigControl* rig, double* lowes
     if (highest != nullptr) *highest = vfo + 500000.0;
     if (mode != nullptr) *mode = 0;
     return 0;
+}
+
+// The SDR-IQ / SDR-14 receiver: output sample rate of a bandwidth index (0..11; 12 is the
+// network receiver's extra index), the A/D clock of 66,666,667 Hz divided by the index's total
+// decimation.
+class CSDR14Ctrl {
+public:
+    static int32_t DecimationForRateIndex(int32_t rateIndex)
+    {
+        static constexpr int32_t kDecimation[13] = {8192, 4096, 1764, 1200, 600, 420, 220,
+                                                    116,  52,   32,   20,   16,  340};
+        return rateIndex >= 0 && rateIndex < 13 ? kDecimation[rateIndex] : 8192;
+    }
+    static double SampleRateForRateIndex(int32_t rateIndex)
+    {
+        return 66666667.0 / DecimationForRateIndex(rateIndex);
+    }
+};
+
+// The Perseus receiver: output sample rate of a rate index (0..6) at an A/D clock in Hz (0 or
+// below counts as the nominal 80 MHz).
+class CPerseusCtrl {
+public:
+    static double SampleRateForRateIndex(double adcClockHz, int32_t rateIndex)
+    {
+        static constexpr int32_t kDivider[7] = {640, 320, 160, 80, 40, 1664, 832};
+        if (adcClockHz <= 0.0) adcClockHz = 80e6;
+        const int32_t divider = rateIndex >= 0 && rateIndex < 7 ? kDivider[rateIndex] : 640;
+        return adcClockHz / divider;
+    }
+};
+
+// The host of an audio-I/O or ExtIO plug-in: the hardware sample rate the loaded plug-in
+// reports (0 = unknown).
+struct T_AIO_DLLHostInstanceData {
+    double HardwareSampleRate;
+};
+
+// The sound device's input host.
+inline T_AIO_DLLHostInstanceData SoundDevInputHost{0.0};
+
+// The input rate of the host's plug-in: its hardware rate when known, else the nominal rate.
+inline double AIO_Host_GetInputSampleRate(const T_AIO_DLLHostInstanceData* host,
+                                          double nominalRate)
+{
+    return host != nullptr && host->HardwareSampleRate > 0.0 ? host->HardwareSampleRate
+                                                             : nominalRate;
 }

@@ -10,3 +10,8 @@ inline int32_t DIGIMODE_GuessBitEncoding(int32_t codesetNr, int32_t /*modulation
 {
     return codesetNr == 5 ? 2 : 1;
 }
+
+// The digimode engine's start-up, which gives the four channels its own start values before
+// the configuration's defaults. Not built yet: the channels keep what the configuration gives
+// them.
+inline void DIGIMODE_Init() {}

@@ -1,7 +1,10 @@
 // Stand-in for the audio engine until it exists: the sample rates at the nodes of the
-// processing chain, the radio frequency in effect, the engine's copy of the VFO frequency and
-// the rounding of measured rates to standard ones.
+// processing chain, the radio frequency in effect, the engine's copy of the VFO frequency, the
+// rounding of measured rates to standard ones and the output's fallback rate.
 #pragma once
+
+#include <atomic>
+#include <cstdint>
 
 #include "config/user_config.h"
 
@@ -52,3 +55,7 @@ inline double SOUND_RoundToStandardSampleRate(double rate)
     }
     return rate;
 }
+
+// The output rate the sound thread had to fall back to because the output device refused the
+// nominal one; 0 when none. Written by the sound thread, read by the configuration.
+inline std::atomic<int32_t> SoundOutputFallbackRate{0};

@@ -162,18 +162,27 @@ class AnalyserSections : public testing::Test {
     std::string path_ = dir_.file("SETTINGS.INI");
 };
 
-TEST_F(AnalyserSections, DefaultsDifferOnlyInTheSource)
+// The main window's analyser starts as the Quick-Settings presets leave it (16384 points,
+// averaged once); the second spectrogram's analyser keeps the smaller plain default. Otherwise
+// they differ only in their source.
+TEST_F(AnalyserSections, DefaultsDifferInSourceSizeAndAveraging)
 {
     const T_AnalyserConfig& a0 = UConfig.Analyser[0];
     const T_AnalyserConfig& a1 = UConfig.Analyser[1];
-    for (const T_AnalyserChannelConfig& c : a0.Channel) {
-        EXPECT_EQ(c.NrOfSamples, 8192);
-        EXPECT_EQ(c.RateDivisor, 1);
-        EXPECT_EQ(c.Average, 0);
-        EXPECT_EQ(c.WindowFunc, CFG_WINDOW_HANN);
-        EXPECT_EQ(c.PhysicalUnit, UNIT_DB);
-        EXPECT_EQ(c.NeedPhaseInfo, 0);
-        EXPECT_EQ(c.CenterFrequency, 0.0);
+    for (int ch = 0; ch < CFG_NUM_ANALYSER_CHANNELS; ++ch) {
+        const T_AnalyserChannelConfig& c0 = a0.Channel[ch];
+        const T_AnalyserChannelConfig& c1 = a1.Channel[ch];
+        EXPECT_EQ(c0.NrOfSamples, 16384) << ch;
+        EXPECT_EQ(c0.Average, 1) << ch;
+        EXPECT_EQ(c1.NrOfSamples, 8192) << ch;
+        EXPECT_EQ(c1.Average, 0) << ch;
+        for (const T_AnalyserChannelConfig* c : {&c0, &c1}) {
+            EXPECT_EQ(c->RateDivisor, 1);
+            EXPECT_EQ(c->WindowFunc, CFG_WINDOW_HANN);
+            EXPECT_EQ(c->PhysicalUnit, UNIT_DB);
+            EXPECT_EQ(c->NeedPhaseInfo, 0);
+            EXPECT_EQ(c->CenterFrequency, 0.0);
+        }
     }
     EXPECT_EQ(a0.Same4AllChnls, 1);
     EXPECT_EQ(a0.AntiAlias, 1);
@@ -182,8 +191,6 @@ TEST_F(AnalyserSections, DefaultsDifferOnlyInTheSource)
     EXPECT_EQ(a0.ConnectSpectrumCh2To, 0);
     EXPECT_EQ(a1.Same4AllChnls, 1);
     EXPECT_EQ(a1.AntiAlias, 1);
-    EXPECT_EQ(a1.Channel[3].NrOfSamples, 8192);
-    EXPECT_EQ(a1.Channel[3].PhysicalUnit, UNIT_DB);
 }
 
 TEST_F(AnalyserSections, LoadingMakesChannelsCopiesOfChannelZero)

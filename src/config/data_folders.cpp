@@ -1,0 +1,74 @@
+// Paths of the data folders below the data-files directory, and file names made relative to
+// it. Files written on Windows may hold '\' separators; what is built here uses '/'.
+#include "config/data_folders.h"
+
+#include <vector>
+
+#include "app/pending_app.h"
+
+namespace {
+
+bool EndsWithSeparator(const std::string& text)
+{
+    return !text.empty() && (text.back() == '/' || text.back() == '\\');
+}
+
+std::string WithForwardSlashes(std::string text)
+{
+    for (char& c : text) {
+        if (c == '\\') c = '/';
+    }
+    return text;
+}
+
+// The components of a path, without empty and "." components.
+std::vector<std::string> PathComponents(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    while (begin <= path.size()) {
+        size_t end = path.find('/', begin);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(begin, end - begin);
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
+        begin = end + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::string CFG_GetDataSubfolder(const std::string& subfolder)
+{
+    std::string path = APP_DataFilesDirectory();
+    if (!path.empty() && !EndsWithSeparator(path)) path += '/';
+    if (!subfolder.empty()) {
+        path += subfolder;
+        if (!EndsWithSeparator(subfolder)) path += '/';
+    }
+    return path;
+}
+
+std::string CFG_GetPaletteFilePath(const std::string& paletteName)
+{
+    return CFG_GetDataSubfolder("palettes") + paletteName + ".pal";
+}
+
+std::string CFG_GetDataFilePath(const std::string& path)
+{
+    const std::string name = WithForwardSlashes(path);
+    const std::string base = WithForwardSlashes(APP_DataFilesDirectory());
+    if (name.empty() || name[0] != '/' || base.empty() || base[0] != '/') return path;
+    const std::vector<std::string> n = PathComponents(name);
+    const std::vector<std::string> b = PathComponents(base);
+    if (n.empty()) return path;
+    size_t common = 0;  // the file name itself is never a shared folder
+    while (common < b.size() && common + 1 < n.size() && n[common] == b[common]) ++common;
+    std::string relative;
+    for (size_t i = common; i < b.size(); ++i) relative += "../";
+    for (size_t i = common; i < n.size(); ++i) {
+        relative += n[i];
+        if (i + 1 < n.size()) relative += '/';
+    }
+    return relative;
+}

@@ -1,0 +1,270 @@
+// The user-menu file and the stream-information cache. Both live in the data-files directory;
+// names are joined to it, never resolved by changing the process's current directory.
+#include "config/side_files.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "config/config_store.h"
+#include "config/data_folders.h"
+#include "config/path_fields.h"
+#include "config/section_io.h"
+#include "config/user_config.h"
+#include "platform/ini_file.h"
+#include "util/error_history.h"
+#include "util/qfile.h"
+#include "util/text_utils.h"
+
+int32_t StreamInfoChanged = 0;
+
+namespace {
+
+using cfg_io::CopyText;
+
+// ---- user menus ----
+
+constexpr int32_t kMenuTextSize = 65;  // at most 64 characters
+constexpr int32_t kTextSize = 256;     // at most 255 characters
+
+std::string UserMenuFilePath()
+{
+    return CFG_GetDataSubfolder("") + CFG_USER_MENU_FILE;
+}
+
+std::string UserMenuSection(int index)
+{
+    return "USER_MENU" + std::to_string(index);
+}
+
+// An entry is worth writing when its caption and its file begin with a visible character. A
+// byte above 127 starts a UTF-8 letter ("Übung") and counts as visible.
+bool BeginsVisibly(const char* text)
+{
+    return static_cast<unsigned char>(text[0]) > ' ';
+}
+
+// ---- stream-information cache ----
+
+constexpr int32_t kCacheLineSize = 1024;  // lines of at most 1023 characters
+constexpr int32_t kIntegerDigits = 8;
+
+const char* const kCacheHeader[] = {
+    "// Audio Stream- and Device- Info saved by Telvoro.",
+    "// Format: Stream URL or device name, sampling rate, channels, device type, I/Q info.",
+    "// One line per device.  No need for bloated XML.  This file can safely be deleted.",
+};
+
+std::mutex& CacheLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+T_StreamInfo StreamInfoCache[CFG_STREAM_INFO_CACHE_SIZE];
+
+std::string CacheFilePath()
+{
+    return CFG_GetDataSubfolder("configurations") + CFG_STREAM_INFO_CACHE_FILE;
+}
+
+void ClearCacheLocked()
+{
+    std::memset(StreamInfoCache, 0, sizeof StreamInfoCache);
+}
+
+// A number written as "%.12lg" (an exponent included); the cursor moves past it. Anything
+// else, and a value that is not finite, gives 0 with the cursor after the blanks.
+double ParseRate(const char** cursor)
+{
+    QFILE_SkipSpaces(cursor);
+    const char* text = *cursor;
+    double value = 0.0;
+    const auto result = std::from_chars(text, text + std::strlen(text), value);
+    if (result.ec != std::errc() || !std::isfinite(value)) return 0.0;
+    *cursor = result.ptr;
+    return value;
+}
+
+// One line: "name",rate,channels,type,iq; the fields after the name are optional, each read
+// only when a ',' leads to it. False for a line without a quoted name.
+bool ParseCacheLine(const char* line, T_StreamInfo* entry)
+{
+    const char* p = line;
+    *entry = T_StreamInfo{};
+    // Read whole, then kept to the field's length without cutting a character in two: a cut
+    // character would make the saved file read back as Windows-1252.
+    char name[kCacheLineSize];
+    if (!QFILE_ParseQuotedString(&p, name, sizeof name - 1)) return false;
+    CopyText(entry->Name, sizeof entry->Name, name);
+    if (!QFILE_SkipChar(&p, ',')) return true;
+    entry->SampleRate = ParseRate(&p);
+    if (!QFILE_SkipChar(&p, ',')) return true;
+    entry->Channels = QFILE_ParseInt(&p, kIntegerDigits, 10, 0);
+    if (!QFILE_SkipChar(&p, ',')) return true;
+    entry->DeviceType = QFILE_ParseInt(&p, kIntegerDigits, 10, 0);
+    if (!QFILE_SkipChar(&p, ',')) return true;
+    entry->IQInfo = QFILE_ParseInt(&p, kIntegerDigits, 10, 0);
+    return true;
+}
+
+std::string FormatCacheLine(const T_StreamInfo& entry)
+{
+    char rate[64];
+    const auto result = std::to_chars(rate, rate + sizeof rate, entry.SampleRate,
+                                      std::chars_format::general, 12);
+    std::string line = "\"";
+    line += entry.Name;
+    line += "\",";
+    line.append(rate, result.ptr);
+    line += ',' + std::to_string(entry.Channels) + ',' + std::to_string(entry.DeviceType) + ',' +
+            std::to_string(entry.IQInfo) + "\r\n";
+    return line;
+}
+
+bool SameContents(const T_StreamInfo& a, const T_StreamInfo& b)
+{
+    return std::strcmp(a.Name, b.Name) == 0 && a.SampleRate == b.SampleRate &&
+           a.Channels == b.Channels && a.DeviceType == b.DeviceType && a.IQInfo == b.IQInfo;
+}
+
+}  // namespace
+
+void CFG_LoadUserMenus()
+{
+    CIniFile ini;
+    // A missing or unreadable file reads as an empty one: every key takes its read default.
+    (void)ini.LoadFromFile(UserMenuFilePath());
+    for (int i = 0; i < CFG_NUM_USER_MENU_ENTRIES; ++i) {
+        T_UserMenuEntry& entry = UserMenuTable[i];
+        const std::string section = UserMenuSection(i);
+        const char* s = section.c_str();
+        cfg_io::ReadText(ini, s, "MenuText", entry.MenuText, kMenuTextSize);
+        cfg_io::ReadText(ini, s, "InfoText", entry.InfoText, kTextSize, "");
+        cfg_paths::ReadFileName(ini, s, "Filename", entry.Filename, kTextSize);
+    }
+}
+
+int CFG_SaveUserMenus()
+{
+    const std::string path = UserMenuFilePath();
+    CIniFile ini;
+    // Sections of entries not written now must survive, so a file that cannot be read is not
+    // replaced.
+    if (!ini.LoadFromFile(path)) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1,
+                                "Cannot save user menus: reading %s failed: %s", path.c_str(),
+                                UTL_GetSystemErrorText(errno));
+        return 0;
+    }
+    CFG_WriteString(ini, "ABOUT", "Info1",
+                    "User-defined content of Telvoro's \"Quick Settings\" menu");
+    CFG_WriteString(ini, "ABOUT", "Info2", "Compilation date " __DATE__);
+    for (int i = 0; i < CFG_NUM_USER_MENU_ENTRIES; ++i) {
+        const T_UserMenuEntry& entry = UserMenuTable[i];
+        if (!BeginsVisibly(entry.MenuText) || !BeginsVisibly(entry.Filename)) continue;
+        const std::string section = UserMenuSection(i);
+        const char* s = section.c_str();
+        CFG_WriteString(ini, s, "MenuText", entry.MenuText);
+        CFG_WriteString(ini, s, "InfoText", entry.InfoText);
+        cfg_paths::WriteFileName(ini, s, "Filename", entry.Filename);
+    }
+    if (!ini.SaveToFile(path)) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Cannot save user menus to %s: %s",
+                                path.c_str(), UTL_GetSystemErrorText(errno));
+        return 0;
+    }
+    return 1;
+}
+
+int CFG_LoadStreamInfoCache()
+{
+    // The file is read without the lock; the lock is held only while the entries are put in
+    // place, so a reader of the cache (the sound thread) never waits for the disk.
+    auto entries = std::make_unique<T_StreamInfo[]>(CFG_STREAM_INFO_CACHE_SIZE);
+    int count = 0;
+    auto file = std::make_unique<T_QFile>();
+    const bool opened = QFILE_Open(file.get(), CacheFilePath().c_str(), QFILE_O_RDONLY) != 0;
+    if (opened) {
+        char line[kCacheLineSize];
+        while (count < CFG_STREAM_INFO_CACHE_SIZE &&
+               QFILE_ReadLine(file.get(), line, sizeof line) >= 0) {
+            if (line[0] == '/') continue;  // comment
+            T_StreamInfo entry;
+            // An entry without a name would be a free one: nothing to keep.
+            if (ParseCacheLine(line, &entry) && entry.Name[0] != '\0') entries[count++] = entry;
+        }
+        QFILE_Close(file.get());
+    }
+    std::lock_guard<std::mutex> guard(CacheLock());
+    ClearCacheLocked();
+    for (int i = 0; i < count; ++i) StreamInfoCache[i] = entries[i];
+    StreamInfoChanged = 0;
+    return count > 0 ? 1 : 0;
+}
+
+int CFG_SaveStreamInfoCache()
+{
+    auto entries = std::make_unique<T_StreamInfo[]>(CFG_STREAM_INFO_CACHE_SIZE);
+    {
+        std::lock_guard<std::mutex> guard(CacheLock());
+        for (int i = 0; i < CFG_STREAM_INFO_CACHE_SIZE; ++i) entries[i] = StreamInfoCache[i];
+    }
+    auto file = std::make_unique<T_QFile>();
+    if (!QFILE_Create(file.get(), CacheFilePath().c_str(), 0)) return 0;
+    bool ok = true;
+    for (const char* comment : kCacheHeader) {
+        ok = ok && QFILE_WriteString(file.get(), comment) && QFILE_WriteString(file.get(), "\r\n");
+    }
+    for (int i = 0; i < CFG_STREAM_INFO_CACHE_SIZE; ++i) {
+        if (entries[i].Name[0] == '\0') continue;
+        ok = ok && QFILE_WriteString(file.get(), FormatCacheLine(entries[i]).c_str());
+    }
+    const bool closed = QFILE_Close(file.get()) != 0;
+    return ok && closed ? 1 : 0;
+}
+
+int CFG_FindStreamInfo(const char* name, T_StreamInfo* found)
+{
+    if (name == nullptr || name[0] == '\0') return 0;
+    std::lock_guard<std::mutex> guard(CacheLock());
+    for (const T_StreamInfo& entry : StreamInfoCache) {
+        if (std::strcmp(entry.Name, name) == 0) {
+            if (found != nullptr) *found = entry;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void CFG_UpdateStreamInfo(const T_StreamInfo& update)
+{
+    T_StreamInfo entry = update;
+    const size_t length = strnlen(update.Name, sizeof update.Name);  // maybe unterminated
+    CopyText(entry.Name, sizeof entry.Name, std::string(update.Name, length));
+    if (entry.Name[0] == '\0') return;  // a nameless entry is a free one
+
+    std::lock_guard<std::mutex> guard(CacheLock());
+    for (T_StreamInfo& stored : StreamInfoCache) {
+        if (std::strcmp(stored.Name, entry.Name) == 0) {
+            if (!SameContents(stored, entry)) StreamInfoChanged = 1;
+            stored = entry;
+            return;
+        }
+    }
+    StreamInfoChanged = 1;
+    for (T_StreamInfo& stored : StreamInfoCache) {
+        if (stored.Name[0] == '\0') {
+            stored = entry;
+            return;
+        }
+    }
+    // Full: the oldest entry makes room.
+    std::memmove(&StreamInfoCache[0], &StreamInfoCache[1],
+                 sizeof StreamInfoCache - sizeof StreamInfoCache[0]);
+    StreamInfoCache[CFG_STREAM_INFO_CACHE_SIZE - 1] = entry;
+}

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(spectrum_event_log_fuzz)
