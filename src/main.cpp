@@ -1,12 +1,7 @@
-// Program entry. The main window and its start-up come later; for now the program
-// starts its foundation and says what it is.
-#include <cstdio>
+// Program entry: hands over to the main window's start-up.
+#include "app/ui/win_main.h"
 
-#include "util/memory.h"
-
-int main()
+int main(int argc, char** argv)
 {
-    UTL_Init();
-    std::printf("Telvoro: the main window is not built yet.\n");
-    return 0;
+    return WinMain(argc, argv);
 }

@@ -1,61 +1,15 @@
-// Stand-ins for what the main window and its start-up decide until they exist: the data-files
-// directory, the running instance's record, the command-line file count, the latest spectra,
-// the analysers' scale offsets, the conditional actions' one-shot events, the termination
-// request, the settings caption and the shut-down progress display.
+// Stand-ins for what parts of the main window that are not built yet decide: the command-line
+// file count, the analysers' scale offsets, the conditional actions' one-shot events, the termination
+// request, the settings caption, and the parts of the main window not built yet.
 #pragma once
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
 
 #include "display/spectrum_record.h"
 
-// The data-files directory: the folder against which relative file names are resolved. The
-// program never changes its current directory (it is shared by all threads), so names are
-// joined to this folder instead.
-
-inline std::string& APP_DataFilesDirectoryStorage()
-{
-    static std::string directory;
-    return directory;
-}
-
-inline void APP_SetDataFilesDirectory(const std::string& directory)
-{
-    APP_DataFilesDirectoryStorage() = directory;
-}
-
-// The folder set by APP_SetDataFilesDirectory; until one is set, the current directory at the
-// first call.
-inline std::string APP_DataFilesDirectory()
-{
-    std::string& directory = APP_DataFilesDirectoryStorage();
-    if (directory.empty()) {
-        char buffer[4096];
-        directory = getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
-    }
-    return directory;
-}
-
-// The running instance: its number and the desktop area that windows are kept within.
-struct T_InstanceInfo {
-    int32_t InstanceNr;  // 0..39
-    // The union of all monitors' rectangles in screen pixels, right and bottom inclusive.
-    int32_t DesktopLeft;
-    int32_t DesktopRight;
-    int32_t DesktopTop;
-    int32_t DesktopBottom;
-};
-
-inline T_InstanceInfo InstanceInfo{0, 0, 1279, 0, 767};
-
 // The number of audio files named on the command line.
 inline int32_t CmdLineAudioFileCount = 0;
-
-// The latest complete spectrum of each analyser channel (analyser 0 channels 0..3, then
-// analyser 1).
-inline T_SPECTRUM* CurrentSpectra[8] = {};
 
 // The scale offset (dB) that the main window keeps for each analyser (the display's user dB
 // offset) and passes on into the spectra it makes.
@@ -80,5 +34,135 @@ inline int32_t MainWindowTerminateRequest = 0;
 inline std::string MainWindowSettingsCaption;
 inline int32_t MainWindowSettingsCaptionRequest = 0;
 
-// Shows one shut-down step on the main window and the splash window; neither exists yet.
-inline void ShowCloseProgress(const char* /*step*/) {}
+
+// ===================== Parts of the main window that are not built yet =====================
+// The main loop, start-up and shut-down call these in their places.
+
+struct T_MainWindow;
+
+// --- Command line (the parser and its pending requests) ---
+constexpr int APP_CMDLINE_SLOTS = 8;
+inline char CmdLineCommands[APP_CMDLINE_SLOTS][384] = {};  // queued interpreter commands
+inline int32_t CmdLineCommandCount = 0;
+inline int32_t CmdLineWaitPending = 0;   // "wait": the parse continues later
+inline int32_t CmdLineQuitPending = 0;   // "quit": close when the analysed input has ended
+inline int32_t CmdLineNoMenuRequest = 0;
+
+// --- Analysis input from files and streams ---
+inline bool IsAnalysingWithoutSoundThread()
+{
+    return false;
+}
+inline bool IsFileAnalysisPaused()
+{
+    return false;
+}
+inline void AnalyseWithoutSoundThread(T_MainWindow& /*form*/, int /*mode*/) {}
+inline bool OpenAnalysisInput(T_MainWindow& /*form*/, int /*mode*/, bool /*playback*/)
+{
+    return false;
+}
+// A file, stream or serial-port input is analysed and has not ended.
+inline bool IsAnalysisInputRunning()
+{
+    return false;
+}
+inline void ServeWebStreamRequests(T_MainWindow& /*form*/) {}
+// The end of an analysed file or stream, the play-list caption and the reconnect countdown.
+inline void HandleAnalysisInputEnd(T_MainWindow& /*form*/) {}
+// The analysed file's position (seconds) and name; false when no input file is open.
+inline bool GetAnalysisInputPosition(double* /*seconds*/, std::string* /*name*/)
+{
+    return false;
+}
+inline void CloseAnalysisInput(const char* /*reason*/) {}
+
+// --- Recording ---
+inline bool IsRecorderOutputOpen()
+{
+    return false;
+}
+// The recording's size (kB) and name; false when no output file or stream is open.
+inline bool GetRecordingSize(int64_t* /*kilobytes*/, std::string* /*name*/)
+{
+    return false;
+}
+inline void StopRecording() {}
+
+// --- Window procedure, hot keys and macros ---
+inline bool APP_IsHotKeyDown(int32_t /*hotKey*/)
+{
+    return false;
+}
+inline void RunMacroForKey(T_MainWindow& /*form*/, int32_t /*hotKey*/) {}
+inline void RefreshMacroButtons(T_MainWindow& /*form*/) {}
+
+// --- Conditional actions ---
+inline void RunConditionalActions(T_MainWindow& /*form*/) {}
+inline int32_t InitEvent = 0;
+inline int32_t TerminatingEvent = 0;
+inline int32_t NewSpectrumEvent = 0;
+inline int32_t NewStripEvent = 0;
+inline int32_t RecordingStartedEvent = 0;
+inline int32_t RecordingStoppedEvent = 0;
+
+// --- Configuration changes, transceiver scope, frequency fields ---
+inline void AdaptConfig(T_MainWindow& /*form*/) {}
+inline void ProcessRigScopeSpectra(T_MainWindow& /*form*/) {}
+inline void FollowRadioVfo(T_MainWindow& /*form*/) {}
+inline void UpdateFreqScaleControls(T_MainWindow& /*form*/, int /*section*/, int /*push*/) {}
+inline void RedrawCompassImage(T_MainWindow& /*form*/) {}
+inline void ApplyCursorTextColours(T_MainWindow& /*form*/) {}
+
+// --- Display navigation, marker frames, palettes, cursors ---
+inline int32_t AnalyserPaused = 0;
+inline void JumpToRequestedTime(T_MainWindow& /*form*/) {}
+inline void UpdateTimeScrollControls(T_MainWindow& /*form*/) {}
+inline void ShowMarkerFrame(T_MainWindow& /*form*/, int /*mode*/) {}
+inline void ShowReplayMarkerFrame(T_MainWindow& /*form*/) {}
+inline void ResetZoomHistory(T_MainWindow& /*form*/) {}
+inline void UpdateFrequencyMarkers(T_MainWindow& /*form*/) {}
+inline void RefreshPaletteControls(T_MainWindow& /*form*/) {}
+inline void ApplyPaletteChange(T_MainWindow& /*form*/, int /*display*/) {}
+inline void CountDownCursorReadout(T_MainWindow& /*form*/) {}
+
+// --- Child windows ---
+inline void FreeClosedChildForms(T_MainWindow& /*form*/) {}
+inline void SaveWindowStates(T_MainWindow& /*form*/) {}
+inline void RestoreChildWindows(T_MainWindow& /*form*/) {}
+
+// --- Start-up phases ---
+// Installs the window procedure, the application's message hook and the tray handler.
+inline void InstallMessageHandlers(T_MainWindow& /*form*/) {}
+// Shows the second spectrogram, the time-domain scope and the time-signal decoder when they
+// were open at the last exit.
+inline void ShowStartupChildWindows(T_MainWindow& /*form*/) {}
+// Streams, the stream server and the play list's entry configured to start with the program.
+inline void StartConfiguredStreams(T_MainWindow& /*form*/) {}
+
+// --- Shut-down ---
+// Set when a colour palette was edited; the shut-down saves the palette then.
+inline int32_t PaletteModified = 0;
+// Closes the monitor scopes, the FFT filter window, the stream windows, the generator, circuit,
+// debug and terminal windows.
+inline void CloseChildForms(T_MainWindow& /*form*/) {}
+// Closes the time-signal decoder window and the export window when they exist.
+inline void CloseTimeSignalDecoderAndExport() {}
+
+// --- Marker frame ---
+// True when a marked range on the waterfall is active and not being dragged.
+inline bool MarkerFrameOnWaterfallActive()
+{
+    return false;
+}
+
+// --- Analysis of files without the sound thread, readout cursor ---
+// Fills the rings from the analysed file up to the sample index; false when it cannot.
+inline bool FillRingsFromFile(T_MainWindow& /*form*/, uint64_t /*upToIndex*/)
+{
+    return false;
+}
+// An analysed file, stream or serial port that has ended: the next play-list entry, a restart of
+// the list, or the input closed.
+inline void HandleAnalysedFileEnd(T_MainWindow& /*form*/) {}
+inline void UpdateReadoutCursor(T_MainWindow& /*form*/, int /*mode*/) {}

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "app/pending_app.h"
+#include "app/instance_info.h"
 #include "config/config_store.h"
 #include "config/general_settings.h"
 #include "config/machine_config.h"

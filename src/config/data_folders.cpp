@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/pending_app.h"
+#include "app/instance_info.h"
 
 namespace {
 

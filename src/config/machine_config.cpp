@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/pending_app.h"
+#include "app/instance_info.h"
 #include "config/config_store.h"
 #include "config/sample_rates.h"
 #include "config/section_io.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/instance_info.h"
 #include "app/pending_app.h"
 #include "config/audio_io_settings.h"
 #include "config/circuit_settings.h"

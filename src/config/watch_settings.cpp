@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/pending_app.h"
+#include "app/instance_info.h"
 #include "config/file_name_io.h"
 #include "config/section_io.h"
 #include "config/user_config.h"

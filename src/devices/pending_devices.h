@@ -98,3 +98,54 @@ inline double AIO_Host_GetInputSampleRate(const T_AIO_DLLHostInstanceData* host,
     return host != nullptr && host->HardwareSampleRate > 0.0 ? host->HardwareSampleRate
                                                              : nominalRate;
 }
+
+// --- The serial module and the receivers' panels, as the main window drives them ---
+
+// True when the serial module has a timed action pending; its timer is then started.
+inline bool SERIAL_IsActionPending()
+{
+    return false;
+}
+inline void SERIAL_StartActionTimer() {}
+
+// Counts the alert bell's on-time down by the elapsed milliseconds; no bell line yet.
+inline void SERIAL_CountDownAlertBell(int /*elapsedMs*/) {}
+
+// Asks the radio for a parameter. No radio yet.
+inline void SERIAL_RequestRadioParameter(int /*parameter*/) {}
+
+inline void SERIAL_Init() {}
+inline void SERIAL_OpenPorts() {}
+inline void SERIAL_SetPTT(int /*on*/) {}
+inline void SERIAL_Exit() {}
+
+// Refreshes the SDR-IQ and Perseus panels when they are open. No panels yet.
+inline void RefreshReceiverPanels() {}
+
+// The sound-card object; created in start-up phase 7 when it does not exist.
+class CSound {
+public:
+    CSound() = default;
+    virtual ~CSound() = default;
+};
+inline CSound* SoundDev = nullptr;
+
+inline void AsioWrap_Init() {}
+inline void AsioWrap_Exit() {}
+inline void WPH_Exit() {}
+
+inline CSDR14Ctrl* SDR14Dev = nullptr;
+inline CPerseusCtrl* PerseusDev = nullptr;
+
+// Initialises the Winamp plug-in host and scans its plug-ins; returns the number of input
+// plug-ins. Not built yet.
+inline int WPH_InitAndScan()
+{
+    return 0;
+}
+
+// Records whether a receiver's panel was open (when saving) and closes the panels.
+inline void CloseReceiverPanels(bool /*saving*/) {}
+
+// Applies the receiver's (Perseus or SDR-IQ) gain compensation to a spectrum. No receivers yet.
+inline void ApplyReceiverGainCompensation(float* /*values*/, int /*bins*/) {}

@@ -15,3 +15,20 @@ inline int32_t DIGIMODE_GuessBitEncoding(int32_t codesetNr, int32_t /*modulation
 // the configuration's defaults. Not built yet: the channels keep what the configuration gives
 // them.
 inline void DIGIMODE_Init() {}
+
+// The current audio frequency (Hz) of a digimode channel 0..3. No channels yet.
+inline double DIGIMODE_GetAudioFrequency(int /*channel*/)
+{
+    return 0.0;
+}
+
+// Applies a channel's settings; ends the engine. Nothing to apply or end yet.
+inline void DIGIMODE_SetMode(int /*channel*/, int /*mode*/) {}
+inline void DIGIMODE_Exit() {}
+
+// Whether a digimode channel runs (its Active setting), and its switch to receive (mode 1).
+inline bool DIGIMODE_IsChannelActive(int /*channel*/)
+{
+    return false;
+}
+inline void DIGIMODE_SetRxTx(int /*channel*/, int /*mode*/) {}

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/pending_app.h"
+#include "app/shutdown.h"
 #include "util/memory.h"
 
 namespace {

@@ -124,3 +124,60 @@ inline int INET_GetFileTypeFromName(const char* name, int hint)
     }
     return hint;
 }
+
+// --- What the main loop serves of audio messages, streams and the servers ---
+
+// The audio-over-IP module's service of its clients. Not built yet.
+inline void AUDIOVIAIP_Service() {}
+
+// The HTTP server's timer. No server yet.
+inline void HTTPSRV_OnTimer(double /*unixTime*/) {}
+inline void HTTPSRV_Stop() {}
+inline void HTTPAPP_SaveAutoBlacklist() {}
+
+// The web-stream window's connection log and status. No window yet.
+inline bool WEBSTREAM_IsLogPaused()
+{
+    return false;
+}
+inline void WEBSTREAM_Log(int /*flags*/, const char* /*text*/) {}
+inline void WEBSTREAM_UpdateStatus() {}
+
+// Looks up the window that receives audio messages when they are to be sent. Not built yet.
+inline void AUDIOMSG_FindReceivingWindow() {}
+
+// The web receiver's service of its clients. Not built yet.
+inline void OWRX_Service() {}
+
+// Starts the network module; negative on a self-test error.
+inline int INET_Init()
+{
+    return 0;
+}
+
+inline void STREAMSRV_ClearLog() {}
+inline void STREAMOUT_Stop() {}
+inline void STREAMSRV_Stop() {}
+inline void EXPORT_Init() {}
+inline void EXPORT_OnNewSpectrum() {}
+
+inline void PLAYLIST_Clear(T_PLAYLIST* list)
+{
+    *list = T_PLAYLIST{};
+}
+
+// Starts the built-in HTTP server; false when it could not start. Not built yet.
+inline bool HTTPSRV_Start(int /*port*/, const char* /*webPageDir*/)
+{
+    return false;
+}
+
+// The audio-via-TCP server: whether its listening socket exists, and its stop.
+inline bool AudioViaTCP_IsServerRunning()
+{
+    return false;
+}
+inline void AudioViaTCP_StopServer() {}
+
+// Saves the play list to its file when it was modified since it was last saved.
+inline void SavePlayListWhenModified() {}

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/analysis_driver.h"
 #include "app/pending_app.h"
 #include "script/expression_compiler.h"
 #include "script/formatting.h"

@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "app/pending_app.h"
+#include "app/instance_info.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "platform/ini_file.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/pending_app.h"
+#include "app/instance_info.h"
 
 namespace {
 

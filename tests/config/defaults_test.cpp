@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/pending_app.h"
+#include "app/instance_info.h"
 #include "config/config_store.h"
 #include "config/data_folders.h"
 #include "config/digimode_settings.h"

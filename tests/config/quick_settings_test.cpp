@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pending_app.h"
+#include "app/instance_info.h"
 #include "config/data_folders.h"
 #include "config/defaults.h"
 #include "config/digimode_settings.h"

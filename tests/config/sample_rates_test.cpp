@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/pending_app.h"
+#include "app/instance_info.h"
 #include "config/defaults.h"
 #include "config/input_devices.h"
 #include "config/machine_config.h"

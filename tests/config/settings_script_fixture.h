@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/instance_info.h"
 #include "app/pending_app.h"
 #include "config/digimode_settings.h"
 #include "config/settings_script_handler.h"
@@ -25,7 +26,7 @@ protected:
         CFG_ClearUserConfig();
         std::memset(DigiModeSettings, 0, sizeof DigiModeSettings);
         ScriptTest::SetUp();
-        savedDataDir_ = APP_DataFilesDirectoryStorage();
+        savedDataDir_ = InstanceInfo.DataFilesDirectory;
         APP_SetDataFilesDirectory(dir_.path());
         SOUND_VfoFrequency = 0.0;
         MainWindowSettingsCaption.clear();

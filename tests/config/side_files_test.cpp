@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/pending_app.h"
+#include "app/instance_info.h"
 #include "config/section_io.h"
 #include "config/user_config.h"
 #include "platform/ini_file.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/pending_app.h"
+#include "app/instance_info.h"
 #include "config/config_store.h"
 #include "config/defaults.h"
 #include "config/digimode_settings.h"

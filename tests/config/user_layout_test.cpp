@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/instance_info.h"
 #include "app/pending_app.h"
 #include "config/config_store.h"
 #include "config/section_harness.h"
@@ -27,6 +28,16 @@ using section_harness::Use;
 using test_support::TempDir;
 
 namespace {
+
+// The instance number and the desktop rectangle (left, right, top, bottom) of InstanceInfo.
+void SetInstanceAndDesktop(int32_t instance, int32_t left, int32_t right, int32_t top, int32_t bottom)
+{
+    InstanceInfo.InstanceNr = instance;
+    InstanceInfo.DesktopLeft = left;
+    InstanceInfo.DesktopRight = right;
+    InstanceInfo.DesktopTop = top;
+    InstanceInfo.DesktopBottom = bottom;
+}
 
 constexpr uint8_t kLayout = CFG_WINDOW_LAYOUT;
 
@@ -256,7 +267,7 @@ class WindowLayout : public testing::Test {
     void SetUp() override
     {
         CFG_ClearUserConfig();
-        InstanceInfo = T_InstanceInfo{0, 0, 1279, 0, 767};
+        SetInstanceAndDesktop(0, 0, 1279, 0, 767);
         AudioPlayList = T_PLAYLIST{};
         CmdLineAudioFileCount = 0;
     }
@@ -397,7 +408,7 @@ TEST_F(WindowLayout, SectionsAreWrittenInLayoutOrder)
 
 TEST(WindowRect, CompletesAndLimitsToTheWorkArea)
 {
-    InstanceInfo = T_InstanceInfo{0, 0, 1920, 0, 1080};
+    SetInstanceAndDesktop(0, 0, 1920, 0, 1080);
     struct Case {
         int32_t left, top, width, height;
         int instance;
@@ -422,12 +433,12 @@ TEST(WindowRect, CompletesAndLimitsToTheWorkArea)
         EXPECT_EQ(height, c.wantHeight)
             << c.left << "," << c.top << " " << c.width << "x" << c.height;
     }
-    InstanceInfo = T_InstanceInfo{0, 0, 1279, 0, 767};
+    SetInstanceAndDesktop(0, 0, 1279, 0, 767);
 }
 
 TEST(WindowRect, MissingValuesComeFromTheWindow)
 {
-    InstanceInfo = T_InstanceInfo{0, 0, 1279, 0, 767};
+    SetInstanceAndDesktop(0, 0, 1279, 0, 767);
     const T_WindowPosition window{300, 250, 640, 10, 1, 0};
     int32_t left = -9999, top = -9999, width = -9999, height = 400;
     CFG_ClampWindowRect(&left, &top, &width, &height, &window);
@@ -442,7 +453,7 @@ TEST(WindowRect, MissingValuesComeFromTheWindow)
 
 TEST(WindowRect, PointsStayOnTheWorkArea)
 {
-    InstanceInfo = T_InstanceInfo{0, 100, 1379, 50, 817};
+    SetInstanceAndDesktop(0, 100, 1379, 50, 817);
     int32_t x = 0, y = 0;
     CFG_ClampPointToScreen(&x, &y);
     EXPECT_EQ(x, 100);
@@ -452,7 +463,7 @@ TEST(WindowRect, PointsStayOnTheWorkArea)
     CFG_ClampPointToScreen(&x, &y);
     EXPECT_EQ(x, 1355);
     EXPECT_EQ(y, 805);
-    InstanceInfo = T_InstanceInfo{0, 0, 1279, 0, 767};
+    SetInstanceAndDesktop(0, 0, 1279, 0, 767);
 }
 
 TEST(StereoNode, PairsOnlyNeighbouringNodes)

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pending_app.h"
+#include "app/instance_info.h"
 #include "config/config_store.h"
 #include "config/section_harness.h"
 #include "config/user_config.h"

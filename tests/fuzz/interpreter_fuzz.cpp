@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/pending_app.h"
+#include "app/instance_info.h"
 #include "config/digimode_settings.h"
 #include "config/settings_script_handler.h"
 #include "config/user_config.h"

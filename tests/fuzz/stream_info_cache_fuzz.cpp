@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/pending_app.h"
+#include "app/instance_info.h"
 #include "config/side_files.h"
 
 namespace {

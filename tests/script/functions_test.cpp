@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/analysis_driver.h"
 #include "app/pending_app.h"
 #include "config/color_df_settings.h"
 #include "config/user_config.h"

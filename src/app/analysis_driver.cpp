@@ -1,0 +1,588 @@
+// The spectrum analysis scheduler and driver of the main analyser.
+#include "app/analysis_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/channel_spectrum.h"
+#include "app/engine_link.h"
+#include "app/instance_info.h"
+#include "app/main_window.h"
+#include "app/pending_app.h"
+#include "app/waterfall_update.h"
+#include "config/analyser_settings.h"
+#include "config/display_settings.h"
+#include "config/user_config.h"
+#include "display/pending_display.h"
+#include "display/spectra_from_analyser.h"
+#include "display/spectrum_frequencies.h"
+#include "dsp/sample_ring.h"
+#include "dsp/time_base.h"
+#include "engine/pending_engine.h"
+#include "instruments/pending_instruments.h"
+#include "media/pending_media.h"
+#include "script/interpreter_context.h"
+#include "script/pending_script.h"
+#include "util/date_time.h"
+
+T_SPECTRUM* NewestSpectra[APP_SPECTRUM_SLOTS] = {};
+T_SPECTRUM* CurrentSpectra[APP_SPECTRUM_SLOTS] = {};
+T_SPECTRUM** GraphSpectra[4] = {};
+T_SPECTRUM* ReferenceSpectrum = nullptr;
+T_SPECTRUM* CorrelogramSpectrum = nullptr;
+T_SPECTRUM* WaterfallReadSpectra[4] = {};
+T_LINE_AVERAGE LineAverages[4] = {};
+int32_t AcquisitionPercent = 0;
+double UserDbOffsetValue = 0.0;
+int32_t NewSpectrumFlags = 0;
+T_ChunkInfo NewestChunkInfo = {};
+int32_t TriggeredAverageCount = 0;
+uint64_t FftTime_us = 0;
+uint64_t AnalysisTimePerFft_us = 0;
+uint64_t DrawTimePerSpectrum_us = 0;
+
+namespace {
+
+constexpr int kComponentMainAnalyser = 50;
+constexpr int kStateActive = 1;
+constexpr int kStateMissingInput = 6;
+constexpr int kIterationGuard = 500;
+
+long double g_analysisTime = 0.0L;
+uint64_t g_publishedReadIndex = 0;
+
+// What one call of the driver works with.
+struct T_AnalysisPass {
+    T_MainWindow& form;
+    int mode;
+    int maxSpectra;
+    T_SPECDISP_FFT_TIMING timing{};
+    int channels = 1;
+    int guard = kIterationGuard;
+    bool ok = true;
+    int resultState = 0;
+    T_ChunkInfo chunk{};
+    T_BigBuf* rings[4] = {};
+    T_BigBufStatus status[4] = {};
+    long double oldest = 0.0L;  // the smallest oldest time over the channels
+    long double newest = 0.0L;  // the smallest newest time
+    int fftCount = 0;
+    int spectraCount = 0;
+    bool mathReduced = false;  // spectrum maths: one spectrum per hop
+    float levels[4][2] = {};
+    int fftsSinceEmission[4] = {};
+    bool emitted = false;
+};
+
+bool Paused()
+{
+    return AnalyserPaused != 0;
+}
+
+bool PerSpectrumActions()
+{
+    return (UConfig.ConditionalActions.Active & 2) != 0;
+}
+
+template <typename T>
+void FollowRise(T* average, T value)
+{
+    *average = value > *average ? value : (3 * *average + value) / 4;
+}
+
+void ReadStatus(T_AnalysisPass& p)
+{
+    bool first = true;
+    for (int c = 0; c < p.channels; ++c) {
+        p.rings[c] = BigBuffers[c].load();
+        if (p.rings[c] == nullptr || BIGBUF_GetStatus(p.rings[c], &p.status[c]) == 0) {
+            p.ok = false;
+            p.resultState = kStateMissingInput;
+            continue;
+        }
+        if (first || p.status[c].OldestUnixTime < p.oldest) p.oldest = p.status[c].OldestUnixTime;
+        if (first || p.status[c].NewestUnixTime < p.newest) p.newest = p.status[c].NewestUnixTime;
+        first = false;
+    }
+}
+
+void TrackAcquisition(T_AnalysisPass& p)
+{
+    const int values = p.timing.InputValuesPerFft;
+    if (AcquisitionPercent < 0 || values <= 0) return;
+    const T_BigBufStatus& s = p.status[0];
+    const uint64_t percent = (s.WriteCounter - s.OldestIndex) * 100 / static_cast<uint64_t>(values);
+    if (percent >= 100) {
+        AcquisitionPercent = -1;
+        g_analysisTime = p.oldest;
+        SPECDISP_WaterfallStates[0].ReadIndex = BIGBUF_TimeToSampleIndex(&s, g_analysisTime);
+    } else {
+        AcquisitionPercent = static_cast<int32_t>(percent);
+        p.ok = false;
+        p.resultState = kStateMissingInput;
+    }
+}
+
+// The newest data reach the time.
+bool DataReach(const T_AnalysisPass& p, long double time)
+{
+    return p.newest >= time;
+}
+
+void HandleTrigger(T_AnalysisPass& p)
+{
+    T_WATERFALL_STATE& w = SPECDISP_WaterfallStates[0];
+    const int32_t trigger = UConfig.Analyser[0].TrigOptions;
+    const double pretrigger = UConfig.Trigger.PretriggerTime;
+    const double duration = p.timing.FftDuration;
+    if ((trigger & 1) == 0) {
+        w.TriggerState = 0;
+        return;
+    }
+    if ((trigger & 3) == 3 && UConfig.Display[0].WaterScrollEnabled == 0) {
+        switch (w.TriggerState) {
+            case 0:
+            case 2:
+                if (w.TriggerLinesLeft <= 0) {
+                    w.TriggerState = 1;
+                    p.ok = false;
+                }
+                break;
+            case 1: {
+                p.ok = false;
+                long double t = std::max(g_analysisTime, p.oldest);
+                if (pretrigger > 0.0) t += pretrigger;
+                const double next = EngineLink.GetNextTriggerTime(static_cast<double>(t));
+                if (next >= 0.0) {
+                    t = next - pretrigger;
+                    g_analysisTime = t;
+                    w.ReadIndex = BIGBUF_TimeToSampleIndex(&p.status[0], t);
+                    if (DataReach(p, t + duration)) {
+                        SPECDISP_StartWaterfallScrolling(0);
+                        p.ok = true;
+                    } else {
+                        w.TriggerState = 3;
+                    }
+                }
+                break;
+            }
+            case 3:
+                if (DataReach(p, g_analysisTime + duration)) {
+                    SPECDISP_StartWaterfallScrolling(0);
+                    p.ok = true;
+                } else {
+                    p.ok = false;
+                    w.TriggerState = 1;
+                }
+                break;
+            default:
+                SPECDISP_StartWaterfallScrolling(0);
+                break;
+        }
+    } else {
+        w.TriggerState = 2;
+    }
+    if (trigger == 1) {
+        w.TriggerState = 1;
+        p.ok = false;
+        const double next = EngineLink.GetNextTriggerTime(static_cast<double>(g_analysisTime));
+        if (next >= 0.0 && DataReach(p, next + duration)) {
+            g_analysisTime = next;
+            p.ok = true;
+        }
+    }
+}
+
+// False when the pass is to end now (the data have not arrived yet).
+bool CheckFreeRunningCursor(T_AnalysisPass& p)
+{
+    const T_WATERFALL_STATE& w = SPECDISP_WaterfallStates[0];
+    if (p.mode != 0 || ((UConfig.Analyser[0].TrigOptions & 1) != 0 && w.TriggerState != 2)) return true;
+    const double hop = p.timing.HopTime;
+    if (g_analysisTime < p.oldest - hop) g_analysisTime = p.oldest - hop;
+    if (p.newest > 0.0L && g_analysisTime > p.newest) {
+        if (g_analysisTime - p.newest < 10.0L * hop) {
+            p.ok = false;
+            p.resultState = kStateMissingInput;
+            return false;
+        }
+        g_analysisTime = p.newest;
+    }
+    return true;
+}
+
+void ReadBlocks(T_AnalysisPass& p)
+{
+    T_MainWindow& form = p.form;
+    T_WATERFALL_STATE& w = SPECDISP_WaterfallStates[0];
+    const int values = p.timing.InputValuesPerFft;
+    for (int c = 0; c < p.channels && p.ok; ++c) {
+        uint64_t index = p.mode == 1 ? w.ReadIndex : BIGBUF_TimeToSampleIndex(&p.status[c], g_analysisTime);
+        TFloatAr& block = form.InputBlocks[c];
+        if (!TFloatAr_SetSize(&block, 2u * static_cast<uint32_t>(p.timing.FftSize))) {
+            p.ok = false;
+            break;
+        }
+        T_ChunkInfo info{};
+        ChunkInfo_Init(&info);
+        const int read = BIGBUF_ReadSamples(p.rings[c], BIGBUF_READ_FROM_OLDEST, values, &index, &info, block.pfltData);
+        if (c == 0) {
+            p.chunk = info;
+            NewestChunkInfo = info;
+        }
+        if (info.PrecSamplingRate > 0.0) p.timing.SampleRate[c] = info.PrecSamplingRate;
+        const long double blockTime = info.UnixTime;
+        if ((UConfig.Analyser[0].TrigOptions & 1) == 0 && blockTime > g_analysisTime + p.timing.HopTime + 0.001L) {
+            g_analysisTime = blockTime;  // samples were lost: follow the data
+        }
+        if (read < values) {
+            p.ok = false;
+            p.resultState = kStateMissingInput;
+        }
+    }
+    if (p.ok) {
+        CLI_DebugValues[0] = static_cast<double>(w.ReadIndex);
+        CLI_DebugValues[1] = static_cast<double>(w.ReadIndex - g_publishedReadIndex);
+        g_publishedReadIndex = w.ReadIndex;
+    }
+}
+
+// The spectrum of channel c as NewestSpectra[c] from its current output.
+void BuildNewestSpectrum(T_AnalysisPass& p, int c, int outputValues, double frequencyOffset)
+{
+    const int phase = SPECDISP_GetPhaseMode(0, c);
+    const T_AnalyserChannelConfig& set = UConfig.Analyser[0].Channel[SPECDISP_GetFftParamSet(0, c)];
+    if (UConfig.Display[0].ReassignmentFlags != 0) return;
+    if (phase == 0 || phase == 2 || phase == 4) {
+        MakeSpectrumFromFft(&NewestSpectra[c], phase, set.WindowFunc, 0, p.form.FftOutputs[c].pfltData, nullptr,
+                            outputValues, p.timing.SampleRate[c], frequencyOffset, p.timing.FftSize, UserDbOffsetValue,
+                            0, c, p.rings[c], &p.chunk);
+    } else if (phase == 1 && c == p.channels - 1 && p.channels >= 2) {
+        MakeSpectrumFromFft(&NewestSpectra[0], SPECSRC_DIRECTION_FINDER, set.WindowFunc, 0,
+                            p.form.FftOutputs[0].pfltData, p.form.FftOutputs[1].pfltData, outputValues,
+                            p.timing.SampleRate[0], frequencyOffset, p.timing.FftSize, UserDbOffsetValue, 0, 0,
+                            p.rings[0], &p.chunk);
+        c = 0;
+    } else {
+        return;
+    }
+    if (IsValidSpectrum(NewestSpectra[c])) {
+        NewestSpectra[c]->iChannel = c;
+        NewestSpectra[c]->iAvrgCount = p.timing.FftsPerLine > 1 ? -1 : 1;
+    }
+}
+
+// Whether channel c's FFT completes a waterfall line.
+bool EmissionDue(T_AnalysisPass& p, int c, int outputValues)
+{
+    const int last = p.channels - 1;
+    if (p.timing.FftsPerLine <= 1) return !p.mathReduced || c == last;
+    switch (SPECDISP_GetPhaseMode(0, c)) {
+        case 0:
+            AccumulateLineAverage(p.form.FftOutputs[c].pfltData, &LineAverages[c], outputValues);
+            if (LineAverages[c].Count < p.timing.FftsPerLine) return false;
+            TakeLineAverage(&LineAverages[c], p.form.FftOutputs[c].pfltData, outputValues);
+            return true;
+        case 1:
+            if (c != last) return false;
+            return ++p.fftsSinceEmission[0] % p.timing.FftsPerLine == 0;
+        default:
+            return ++p.fftsSinceEmission[c] % p.timing.FftsPerLine == 0;
+    }
+}
+
+void AverageTriggeredLine(T_AnalysisPass& p, int c, int line)
+{
+    const T_AnalyserConfig& analyser = UConfig.Analyser[0];
+    if ((analyser.TrigOptions & 3) != 3 || UConfig.Display[0].WaterScrollEnabled != 0 || analyser.TriggeredAverages <= 1) {
+        return;
+    }
+    if (line == 0 && ++TriggeredAverageCount > analyser.TriggeredAverages) {
+        SPECDISP_ScaleTriggeredAverage(0, 50.0);
+        TriggeredAverageCount /= 2;
+    }
+    (void)p;
+    SPECDISP_AccumulateTriggeredAverage(0, line, NewestSpectra[c], NewestSpectra[c]);
+}
+
+// The spectra of one waterfall line are complete: store them and run the per-spectrum hooks.
+void StoreLine(T_AnalysisPass& p)
+{
+    T_MainWindow& form = p.form;
+    T_SPECTRUM* first = NewestSpectra[0];
+    if (IsValidSpectrum(first)) {
+        first->fltInputMin1 = p.levels[0][0];
+        first->fltInputMax1 = p.levels[0][1];
+        first->fltInputMin2 = p.levels[1][0];
+        first->fltInputMax2 = p.levels[1][1];
+    }
+    if (p.channels >= 2 && IsValidSpectrum(NewestSpectra[1])) {
+        NewestSpectra[1]->fltInputMin1 = p.levels[0][0];
+        NewestSpectra[1]->fltInputMax1 = p.levels[0][1];
+        NewestSpectra[1]->fltInputMin2 = p.levels[1][0];
+        NewestSpectra[1]->fltInputMax2 = p.levels[1][1];
+    }
+    StoreNewSpectrum(form, NewestSpectra[0]);
+    const bool oneSpectrum = p.mathReduced || SPECDISP_GetPhaseMode(0, 0) == 1;
+    if (!oneSpectrum) {
+        for (int c = 1; c < p.channels; ++c) StoreNewSpectrum(form, NewestSpectra[c]);
+    }
+    NewSpectrumFlags = 0xFFFF;
+    EXPORT_OnNewSpectrum();
+    ++p.spectraCount;
+    NewSpectrumEvent = 1;
+    if (PerSpectrumActions()) {
+        RunConditionalActions(form);
+        PERISCED_RefreshStatusWhenVisible();
+    }
+    if ((UConfig.WatchListAndPlotter.Flags & 4) != 0 && IsValidSpectrum(first)) {
+        WATCH_PlotterStepWhenVisible(first->dblUnixTime);
+    }
+}
+
+void ComputeChannels(T_AnalysisPass& p)
+{
+    T_MainWindow& form = p.form;
+    const T_DisplayConfig& display = UConfig.Display[0];
+    const T_WATERFALL_STATE& w = SPECDISP_WaterfallStates[0];
+    const int last = p.channels - 1;
+    const int window = UConfig.Analyser[0].Channel[0].WindowFunc;
+    std::memset(p.levels, 0, sizeof p.levels);
+    p.mathReduced = false;
+    bool lineDone = false;
+    for (int c = 0; c < p.channels; ++c) {
+        const int nUse = std::min(p.timing.SamplesPerLine * 9 / 8, p.timing.InputValuesPerFft);
+        if (!TFloatAr_SetSize(&form.FftOutputs[c], 2u * static_cast<uint32_t>(p.timing.FftSize))) continue;
+        const int nOut = std::min(static_cast<int>(TFloatAr_GetSize(&form.FftOutputs[c])), p.timing.InputValuesPerFft);
+        if (c == 0 && p.chunk.PrecSamplingRate > 0.0) {
+            p.chunk.UnixTime += p.timing.FftSize * 0.5 / p.chunk.PrecSamplingRate;
+        }
+        const double offset = CLI_GetFreqOffset(0, c > 0 && CLI_IsChannelConnected(1) ? 1 : 0);
+        ComputeChannelSpectrum(form, 0, c, nUse, p.timing.FftSize, window, &p.chunk, p.levels[c]);
+        if (display.ReassignmentFlags == 0) {
+            if (display.SpectrumMathOptions != 0 && SPECDISP_GetPhaseMode(0, c) == 0 && p.channels >= 2) {
+                if (c == last) {
+                    SPECDISP_DivideArrays(display.SpectrumMathOptions, form.FftOutputs[0].pfltData,
+                                          form.FftOutputs[1].pfltData, p.timing.FftSize / 2);
+                }
+                p.mathReduced = true;
+            }
+            if (display.CorrelogramVisible != 0 && c == last) {
+                SPECDISP_ComputeCorrelogram(form.InputBlocks[0].pfltData,
+                                            p.channels >= 2 ? form.InputBlocks[1].pfltData : nullptr, &p.chunk,
+                                            p.timing.FftSize / 2, &CorrelogramSpectrum);
+            }
+        }
+        ++p.fftCount;
+        if (c == 0) g_analysisTime += p.timing.HopTime;
+        if (!EmissionDue(p, c, nOut)) continue;
+        p.resultState = kStateActive;
+        const int line = (w.CurrentLine > 0 ? w.Capacity - w.CurrentLine : 0) + p.spectraCount;
+        if (!(p.mathReduced && c != last)) BuildNewestSpectrum(p, c, nOut, offset);
+        AverageTriggeredLine(p, c, line);
+        if (c == last) lineDone = true;
+    }
+    if (lineDone) {
+        StoreLine(p);
+        p.emitted = true;
+    }
+}
+
+// Interim spectra while FFTs are still being averaged: the latest unaveraged FFT of each
+// channel, so the graph can show it beside the averaged curve.
+void BuildInterimSpectra(T_AnalysisPass& p)
+{
+    for (int c = 0; c < p.channels; ++c) {
+        const int nOut = std::min(static_cast<int>(TFloatAr_GetSize(&p.form.FftOutputs[c])), p.timing.InputValuesPerFft);
+        BuildNewestSpectrum(p, c, nOut, CLI_GetFreqOffset(0, c > 0 && CLI_IsChannelConnected(1) ? 1 : 0));
+    }
+}
+
+void DrawAfterPass(T_AnalysisPass& p, bool lineAveragerAdvanced, int64_t passStart)
+{
+    T_MainWindow& form = p.form;
+    const T_DisplayConfig& display = UConfig.Display[0];
+    if (Paused() || display.SpectrumActive == 0 || p.fftCount == 0) return;
+    const int64_t drawStart = APP_Counter(form);
+    const double sinceGraph = form.TimeNowUtc - form.LastGraphTime;
+    const bool delayOver = std::fabs(sinceGraph) > 0.05 && !(p.spectraCount == 0 && !lineAveragerAdvanced && sinceGraph < 1.0);
+    if (form.TimeScrollOffset == 0 && display.SpectrumStyleNPos != CFG_STYLE_WATERFALL_ONLY && delayOver) {
+        form.LastGraphTime = form.TimeNowUtc;
+        if (p.spectraCount == 0) BuildInterimSpectra(p);
+        T_SPECTRUM* a = CurrentSpectra[0];
+        const int math = display.SpectrumMathOptions;
+        T_SPECTRUM* b = p.channels >= 2 && math != 1 && math != 2 ? CurrentSpectra[1] : nullptr;
+        if (form.GraphHoldTimeMs <= 0 || display.SpectrumStyleNPos == CFG_STYLE_GRAPH_ONLY) {
+            GraphSpectra[0] = &CurrentSpectra[0];
+            const bool second = UConfig.Analyser[0].ConnectSpectrumCh2To > 0 && IsValidSpectrum(a) &&
+                                a->iDataType != SPECTRUM_TYPE_RDF;
+            GraphSpectra[1] = second ? &CurrentSpectra[1] : &CurrentSpectra[0];
+        }
+        T_SPECTRUM* work = nullptr;
+        if (UConfig.SpectrumRef.Subtract != 0 && IsValidSpectrum(a)) {
+            work = NewSpectrum(a->iDataType, a->iCompsPerBin, a->iNrOfBins);
+            if (work != nullptr) {
+                CorrectSpectrumByReference(a, ReferenceSpectrum, work);
+                a = work;
+            }
+        }
+        if ((UConfig.ReadCursorOpts & CFG_CURSOR_FOLLOWS_MOUSE) != 0 || UConfig.ReadCursorMode == CFG_CURSOR_DELTA) {
+            UpdateReadoutCursor(form, (UConfig.ReadCursorOpts & CFG_CURSOR_FOLLOWS_MOUSE) != 0 ? 1 : 0);
+        }
+        if (IsValidSpectrum(a)) {
+            if (IsValidSpectrum(b) && a->iDataType != SPECTRUM_TYPE_RDF) {
+                APP_DrawSpectrumGraph(form, a, b);
+            } else {
+                APP_DrawSpectrumGraph(form, a, nullptr);
+            }
+        }
+        DeleteSpectrum(&work);
+    }
+    if (form.TimeScrollOffset == 0 && p.spectraCount > 0 && display.SpectrumStyleNPos != CFG_STYLE_GRAPH_ONLY) {
+        UpdateWaterfallFromBuffer(form, p.spectraCount);
+        if (IsValidSpectrum(NewestSpectra[0]) && form.Hooks.SetTimeViewLabel) {
+            char text[16];
+            UTL_FormatTimeOfDay(NewestSpectra[0]->dblUnixTime + TIM_LocalTimeOffset.load(), text, ':', sizeof text);
+            form.Hooks.SetTimeViewLabel(text);
+        }
+    }
+    const int64_t frequency = form.Clock.CounterFrequency > 0 ? form.Clock.CounterFrequency : 1;
+    const int64_t elapsed = APP_Counter(form) - drawStart;
+    if (elapsed > 0 && p.spectraCount > 0) {
+        const uint64_t perSpectrum = static_cast<uint64_t>(elapsed * 1000000 / frequency) / static_cast<uint64_t>(p.spectraCount);
+        DrawTimePerSpectrum_us = (15 * DrawTimePerSpectrum_us + perSpectrum) / 16;
+    }
+    (void)passStart;
+}
+
+void RunPass(T_AnalysisPass& p)
+{
+    T_MainWindow& form = p.form;
+    T_WATERFALL_STATE& w = SPECDISP_WaterfallStates[0];
+    p.fftCount = 0;
+    p.spectraCount = 0;
+    const int64_t passStart = APP_Counter(form);
+    const int32_t averagerCount = LineAverages[0].Count;
+    bool averagerAdvanced = false;
+    for (;;) {
+        if (p.mode == 1) {
+            if (!FillRingsFromFile(form, w.ReadIndex + static_cast<uint64_t>(p.timing.FftSize))) {
+                p.guard = 0;
+                p.resultState = kStateMissingInput;
+            }
+            BIGBUF_GetStatus(p.rings[0], &p.status[0]);
+            if (w.ReadIndex < p.status[0].OldestIndex) w.ReadIndex = p.status[0].OldestIndex;
+            if (w.ReadIndex + static_cast<uint64_t>(p.timing.InputValuesPerFft) > p.status[0].WriteCounter) p.guard = 0;
+        }
+        TrackAcquisition(p);
+        HandleTrigger(p);
+        if (!CheckFreeRunningCursor(p)) break;
+        if (p.mode == 0 &&
+            BIGBUF_TimeToSampleIndex(&p.status[0], g_analysisTime) + static_cast<uint64_t>(p.timing.InputValuesPerFft) >
+                p.status[0].WriteCounter) {
+            p.ok = false;
+            p.resultState = kStateMissingInput;
+        }
+        if (p.ok && !Paused()) ReadBlocks(p);
+        HandleAnalysedFileEnd(form);
+        if (p.ok && !Paused() && UConfig.Display[0].SpectrumActive != 0) ComputeChannels(p);
+        if (LineAverages[0].Count != averagerCount) averagerAdvanced = true;
+        w.ReadIndex += static_cast<uint64_t>(p.timing.InputValuesPerHop);
+        if (--p.guard < 0) break;
+        if (p.mode == 0 && Paused()) break;  // nothing is read while paused
+        const bool again = !PerSpectrumActions() && p.spectraCount < p.maxSpectra && (p.ok || p.mode == 1);
+        if (!again) break;
+        // The blocks of the next iteration are read from a fresh status of the rings.
+        if (p.mode == 0) ReadStatus(p);
+    }
+    if (p.fftCount > 0 && !Paused() && UConfig.Display[0].SpectrumActive != 0) {
+        const int64_t frequency = form.Clock.CounterFrequency > 0 ? form.Clock.CounterFrequency : 1;
+        const uint64_t micros = static_cast<uint64_t>((APP_Counter(form) - passStart) * 1000000 / frequency);
+        FollowRise(&AnalysisTimePerFft_us, micros / static_cast<uint64_t>(p.fftCount));
+    }
+    DrawAfterPass(p, averagerAdvanced, passStart);
+}
+
+}  // namespace
+
+void SetAnalysisTime(long double unixTime)
+{
+    g_analysisTime = unixTime < 0.0L ? 0.0L : unixTime;
+}
+
+long double GetAnalysisTime()
+{
+    return g_analysisTime;
+}
+
+void ScheduleSpectrumAnalysis(T_MainWindow& form)
+{
+    if (InstanceInfo.Closing != 0) return;
+    T_WATERFALL_STATE& w = SPECDISP_WaterfallStates[0];
+    const int64_t now = APP_Counter(form);
+    const int64_t frequency = form.Clock.CounterFrequency;
+    double since = 999.0;
+    double idle = 999.0;
+    if (frequency > 1) {
+        since = static_cast<double>(now - w.LastProductiveCall) / static_cast<double>(frequency);
+        idle = static_cast<double>(now - w.LastIdleCall) / static_cast<double>(frequency);
+    }
+    const double interval = SPECDISP_GetLineInterval(0);
+    int budget = 9999;
+    if (UConfig.Display[0].SmoothScroll != 0 && interval <= 0.5) {
+        if (since >= 0.0 && since <= 2.0 * interval + 0.05) {
+            budget = static_cast<int>(since / interval + 0.1 * idle + 0.01);
+        } else {
+            w.LastProductiveCall = w.LastIdleCall = now;
+            budget = 250;
+        }
+    }
+    T_BigBuf* ring = BigBuffers[0].load();
+    T_BigBufStatus status{};
+    if (ring != nullptr && BIGBUF_GetStatus(ring, &status) != 0 && status.CapacityPoints > 0 && status.FilledPoints > 0) {
+        if (g_analysisTime < status.OldestUnixTime) {
+            g_analysisTime = status.OldestUnixTime;  // the analysis fell behind by more than the ring holds
+            budget = 999;
+        } else if ((UConfig.Analyser[0].TrigOptions & 1) != 0 && (w.TriggerState == 1 || w.TriggerState == 3)) {
+            budget = 50;
+        } else if (status.NewestUnixTime < g_analysisTime - 2.0L * interval) {
+            g_analysisTime = status.NewestUnixTime;  // the clock went back
+            budget = 50;
+        }
+    }
+    if (budget <= 0) return;
+    if (RunSpectrumAnalysis(form, budget, 0)) {
+        w.LastProductiveCall = now;
+    } else {
+        w.LastIdleCall = now;
+    }
+}
+
+bool RunSpectrumAnalysis(T_MainWindow& form, int maxSpectra, int mode)
+{
+    T_AnalysisPass p{form, mode, maxSpectra};
+    p.resultState = EngineLink.GetComponentState(kComponentMainAnalyser);
+    T_DisplayConfig& display = UConfig.Display[0];
+    if (display.AutoScrollSpeed != 0) display.WaterScrollInterval = SPECDISP_GetAutoLineInterval(0);
+    if (BigBuffers[0].load() == nullptr) {
+        EngineLink.SetComponentState(kComponentMainAnalyser, kStateMissingInput);
+        return false;
+    }
+    SPECDISP_CalcFftTiming(&UConfig.Analyser[0], &display, &p.timing);
+    p.channels = std::clamp(p.timing.NumChannels, 1, 4);
+    ChunkInfo_Init(&p.chunk);
+    ReadStatus(p);
+    if (p.oldest > 0.0L && g_analysisTime < p.oldest) g_analysisTime = p.oldest;
+    if (g_analysisTime > p.newest + p.timing.LineInterval) g_analysisTime = p.newest;
+    bool produced = false;
+    for (;;) {
+        p.emitted = false;
+        RunPass(p);
+        produced = p.spectraCount > 0;
+        if (--p.guard < 0 || !PerSpectrumActions() || p.spectraCount >= maxSpectra || !(p.ok || mode == 1)) break;
+        ReadStatus(p);
+    }
+    EngineLink.SetComponentState(kComponentMainAnalyser, p.resultState);
+    return produced;
+}

@@ -1,0 +1,170 @@
+// Channel spectra: FFT objects per channel, levels, transform, and storage of new spectra.
+#include "app/channel_spectrum.h"
+
+#include <algorithm>
+
+#include "app/analysis_driver.h"
+#include "app/engine_link.h"
+#include "app/main_window.h"
+#include "app/pending_app.h"
+#include "app/waterfall_update.h"
+#include "config/analyser_settings.h"
+#include "config/user_config.h"
+#include "devices/pending_devices.h"
+#include "display/long_term_average.h"
+#include "display/pending_display.h"
+#include "dsp/pending_dsp.h"
+#include "dsp/sample_ring.h"
+#include "dsp/time_base.h"
+#include "engine/pending_engine.h"
+
+namespace {
+
+// The length a Cfft of this size gets: limited to 4..2^21 and rounded down to a power of two.
+int CfftLength(int n)
+{
+    n = std::clamp(n, CFFT_MIN_LENGTH, CFFT_MAX_LENGTH);
+    int length = CFFT_MIN_LENGTH;
+    while (length * 2 <= n) length *= 2;
+    return length;
+}
+
+bool IsComplexFft(int32_t complexFft)
+{
+    return complexFft == CFG_FFT_COMPLEX_SHIFTED || complexFft == CFG_FFT_COMPLEX_IQ;
+}
+
+void ClearLineAverageCounts()
+{
+    LineAverages[0].Count = 0;
+    LineAverages[1].Count = 0;
+}
+
+template <typename T>
+void FollowRise(T* average, T value)
+{
+    *average = value > *average ? value : (3 * *average + value) / 4;
+}
+
+}  // namespace
+
+int GetNewestSpectrumSlot(int analyser, int channel)
+{
+    if (analyser < 0 || analyser > 1 || channel < 0 || channel > 3) return -1;
+    return channel + 4 * analyser;
+}
+
+void PrepareChannelFft(T_MainWindow& form, int channel, int fftSize, int window)
+{
+    T_AnalyserChannelConfig& set = UConfig.Analyser[0].Channel[SPECDISP_GetFftParamSet(0, channel)];
+    if (set.NrOfSamples > CFFT_MAX_LENGTH) set.NrOfSamples = CFFT_MAX_LENGTH;
+    const bool complexInput = set.ComplexFFT != 0;
+    const bool complexOutput = SPECDISP_GetPhaseMode(0, channel) > 0;
+    Cfft*& fft = form.ChannelFft[channel];
+    if (fft != nullptr &&
+        (fft->GetFftLength() != CfftLength(fftSize) || fft->IsComplexInput() != complexInput ||
+         fft->IsComplexOutput() != complexOutput || fft->GetWindowType() != window)) {
+        EngineLink.InitBigBuffers(1);
+        form.RestartAveraging = 1;
+        ClearLineAverageCounts();
+        delete fft;
+        fft = nullptr;
+    }
+    if (fft == nullptr) {
+        fft = new Cfft(fftSize, complexInput, complexOutput, window, 2);
+        form.RestartAveraging = 1;
+        ClearLineAverageCounts();
+        if (!fft->IsValid()) {  // tried again at the next FFT
+            delete fft;
+            fft = nullptr;
+        }
+    }
+}
+
+int KeptBinCount(int analyser, int channel, int fftSize)
+{
+    const T_AnalyserChannelConfig& set =
+        UConfig.Analyser[analyser == 1 ? 1 : 0].Channel[SPECDISP_GetFftParamSet(analyser, channel)];
+    return IsComplexFft(set.ComplexFFT) && set.RateDivisor > 1 ? fftSize / 2 : fftSize;
+}
+
+double Bin0FrequencyOffset(int analyser, int channel)
+{
+    const T_AnalyserChannelConfig& set =
+        UConfig.Analyser[analyser == 1 ? 1 : 0].Channel[SPECDISP_GetFftParamSet(analyser, channel)];
+    T_BigBuf* ring = channel >= 0 && channel < BIGBUF_COUNT ? BigBuffers[channel].load() : nullptr;
+    T_BigBufStatus status{};
+    const double rate = ring != nullptr && BIGBUF_GetStatus(ring, &status) != 0 ? status.OutputSampleRate : 0.0;
+    if (!IsComplexFft(set.ComplexFFT)) return 0.0;
+    if (set.RateDivisor >= 2) return BIGBUF_GetFrequencyOffset(ring) - rate * 0.25;
+    return -0.5 * rate;
+}
+
+void ComputeChannelSpectrum(T_MainWindow& form, int analyser, int channel, int valuesToMeasure, int fftSize,
+                            int window, const T_ChunkInfo* chunkInfo, float levels[2])
+{
+    if (channel < 0 || channel > 3 || fftSize <= 3 || fftSize != SPECDISP_GetFftSize(analyser, channel)) return;
+    int64_t start = 0;
+    TIM_ReadPerformanceCounter(&start);
+    PrepareChannelFft(form, channel, fftSize, window);
+    Cfft* fft = form.ChannelFft[channel];
+    if (fft == nullptr) return;
+    const int bins = KeptBinCount(analyser, channel, fftSize);
+    const int nUse = std::min(valuesToMeasure, bins);
+    TFloatAr& input = form.InputBlocks[channel];
+    TFloatAr& output = form.FftOutputs[channel];
+    const uint32_t needed = 2u * static_cast<uint32_t>(fftSize);
+    if (TFloatAr_GetSize(&input) < needed || !TFloatAr_SetSize(&output, needed)) return;
+    const double range = chunkInfo != nullptr && chunkInfo->SampleValueRange > 0.0 ? chunkInfo->SampleValueRange : 1.0;
+    const int skip = std::max(0, (bins - nUse) / 2);
+    SPECDISP_GetMinMax(input.pfltData + skip, nUse, range, &levels[0], &levels[1]);
+    const T_AnalyserChannelConfig& set = UConfig.Analyser[0].Channel[SPECDISP_GetFftParamSet(analyser, channel)];
+    if (UConfig.Display[0].ReassignmentFlags != 0) {
+        RASP_ComputeSpectrum(&NewestSpectra[GetNewestSpectrumSlot(analyser, channel)], input.pfltData, fftSize,
+                             IsComplexFft(set.ComplexFFT), chunkInfo, levels);
+    } else {
+        const int averages = form.RestartAveraging != 0 ? 0 : set.Average;
+        fft->CalcSpectrum(input.pfltData, averages, channel, static_cast<float>(1.0 / range), output.pfltData, bins);
+        form.RestartAveraging = 0;
+        const double rate = chunkInfo != nullptr ? chunkInfo->PrecSamplingRate : 0.0;
+        FFTFILT_CallPluginDisplaySpectrum(0, output.pfltData, bins, SPECDISP_GetPhaseMode(analyser, channel),
+                                          channel, rate / fftSize, Bin0FrequencyOffset(analyser, channel));
+        if (set.BinSmoothing > 0) SPECDISP_GaussSmooth(output.pfltData, bins, set.BinSmoothing);
+        if ((UConfig.SdrOptions & 8) != 0 && set.ComplexFFT == CFG_FFT_COMPLEX_IQ && !fft->IsComplexOutput()) {
+            ApplyReceiverGainCompensation(output.pfltData, bins);
+        }
+        if ((UConfig.Display[0].DrawingOptions & CFG_DRAW_LONG_TERM_AVERAGE) != 0 ||
+            (UConfig.Display[0].LongTermAvrgOptions & 1) != 0) {
+            CLI_AccumulateLongTermAverage(channel, output.pfltData, bins, SPECDISP_GetPhaseMode(analyser, channel),
+                                          chunkInfo);
+        }
+    }
+    FollowRise(&FftTime_us, static_cast<uint64_t>(std::max(0, TIM_GetElapsedMicroseconds(&start))));
+}
+
+void StoreNewSpectrum(T_MainWindow& form, T_SPECTRUM* spectrum)
+{
+    if (!IsValidSpectrum(spectrum)) return;
+    const int channel = spectrum->iChannel;
+    const int slot = GetNewestSpectrumSlot(0, channel);
+    if (slot < 0) {
+        SpectrumBuffer.AppendSpectrum(spectrum);
+        return;
+    }
+    if (CurrentSpectra[slot] != spectrum) CopySpectrum(spectrum, &CurrentSpectra[slot]);
+    T_SPECTRUM* current = CurrentSpectra[slot];
+    if (!IsValidSpectrum(current)) return;
+    if ((UConfig.Display[0].DrawingOptions & CFG_DRAW_PEAK_HOLD) != 0 && (channel == 0 || channel == 1)) {
+        SPECDISP_UpdatePeakHold(channel, spectrum);
+    }
+    if (channel == 0) RefreshUserDbOffset(form, false);
+    current->dblScaleOffset = UserDbOffsetValue;
+    SpectrumBuffer.AppendSpectrum(current);
+    if (channel == 0) {
+        if (form.PreviewRequestTime < 0.0) form.PreviewRequestTime = form.TimeNowUtc;
+        const T_WATERFALL_STATE& state = SPECDISP_WaterfallStates[0];
+        if (form.TimeScrollOffset > 0 && SpectrumBuffer.GetCount() - state.Capacity > form.TimeScrollOffset) {
+            ++form.TimeScrollOffset;
+        }
+    }
+}

@@ -1,0 +1,33 @@
+// One channel's spectrum per FFT: the channel's FFT object kept matching the settings, the
+// block's signal levels, the transform, smoothing and long-term average; and the storage of a
+// finished spectrum as the channel's current spectrum and in the spectrum history.
+#pragma once
+
+#include <cstdint>
+
+#include "display/spectrum_record.h"
+#include "dsp/chunk_info.h"
+
+struct T_MainWindow;
+
+// The channel's FftOutputs entry holds the spectrum afterwards. levels: minimum and maximum of
+// the block's centre part, as a fraction of full scale.
+void ComputeChannelSpectrum(T_MainWindow& form, int analyser, int channel, int valuesToMeasure, int fftSize,
+                            int window, const T_ChunkInfo* chunkInfo, float levels[2]);
+
+// Makes the channel's Cfft match length, window, complex input and complex output.
+void PrepareChannelFft(T_MainWindow& form, int channel, int fftSize, int window);
+
+// Output values kept of an FFT of that size: halved for a decimated complex FFT.
+int KeptBinCount(int analyser, int channel, int fftSize);
+
+// Frequency of output value 0 relative to the channel's centre, Hz.
+double Bin0FrequencyOffset(int analyser, int channel);
+
+// Keeps the spectrum as its channel's current spectrum, updates the peak hold and appends it to
+// the spectrum history. Spectra of channels without a current-spectrum slot (the transceiver's
+// scope, channel 16) are appended to the history only.
+void StoreNewSpectrum(T_MainWindow& form, T_SPECTRUM* spectrum);
+
+// The CurrentSpectra slot of an analyser channel: channel + 4 x analyser, -1 outside.
+int GetNewestSpectrumSlot(int analyser, int channel);

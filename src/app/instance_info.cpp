@@ -1,0 +1,79 @@
+// The instance record, the data-files directory and the process's command line.
+#include "app/instance_info.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+T_InstanceInfo InstanceInfo;
+
+namespace {
+
+std::vector<std::string>& Arguments()
+{
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+
+std::string& RawLine()
+{
+    static std::string line;
+    return line;
+}
+
+}  // namespace
+
+std::string APP_DataFilesDirectory()
+{
+    std::string& directory = InstanceInfo.DataFilesDirectory;
+    if (directory.empty()) {
+        char buffer[4096];
+        directory = getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
+    }
+    return directory;
+}
+
+void APP_SetDataFilesDirectory(const std::string& directory)
+{
+    InstanceInfo.DataFilesDirectory = directory;
+}
+
+void APP_SetProcessArguments(const std::vector<std::string>& arguments)
+{
+    Arguments() = arguments;
+    std::string line;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        if (i > 1) line += ' ';
+        const bool quote = arguments[i].find(' ') != std::string::npos;
+        if (quote) line += '"';
+        line += arguments[i];
+        if (quote) line += '"';
+    }
+    RawLine() = line;
+}
+
+const std::vector<std::string>& APP_ProcessArguments()
+{
+    return Arguments();
+}
+
+const std::string& APP_RawCommandLine()
+{
+    return RawLine();
+}
+
+std::string APP_MachineConfigFileName(int instanceNr)
+{
+    if (instanceNr <= 0) return "MCONFIG.INI";
+    char name[32];
+    std::snprintf(name, sizeof name, "MCONFIG%d.INI", instanceNr + 1);
+    return name;
+}
+
+std::string APP_UserConfigFileName(int instanceNr)
+{
+    if (instanceNr <= 0) return "SETTINGS.INI";
+    char name[32];
+    std::snprintf(name, sizeof name, "SETTING%d.INI", instanceNr + 1);
+    return name;
+}

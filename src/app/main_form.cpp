@@ -1,0 +1,339 @@
+// The main window's constructor steps, FormCreate and FormShow: every subsystem is brought into
+// its initial state in a fixed order, with the progress on the splash window and in the error
+// history. Subsystems that are not built yet are reached through their stand-ins.
+#include "app/main_form.h"
+
+#include <fenv.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <clocale>
+#include <cstdio>
+#include <ctime>
+
+#include "app/analysis_driver.h"
+#include "app/engine_link.h"
+#include "app/instance_info.h"
+#include "app/main_window.h"
+#include "app/pending_app.h"
+#include "app/splash_screen.h"
+#include "app/stream_log.h"
+#include "config/config_store.h"
+#include "config/data_folders.h"
+#include "config/defaults.h"
+#include "config/general_settings.h"
+#include "config/machine_config.h"
+#include "config/macro_settings.h"
+#include "config/side_files.h"
+#include "config/user_config.h"
+#include "devices/pending_devices.h"
+#include "digimodes/pending_digimodes.h"
+#include "display/long_term_average.h"
+#include "display/pending_display.h"
+#include "dsp/pending_dsp.h"
+#include "dsp/time_base.h"
+#include "engine/pending_engine.h"
+#include "instruments/pending_instruments.h"
+#include "media/pending_media.h"
+#include "references/pending_references.h"
+#include "script/interpreter_context.h"
+#include "util/error_history.h"
+#include "util/pending_util.h"
+
+CSpecEventLog SpecEventLog;
+CSpectrumBufferPreview SpectrumBufferPreview;
+
+namespace {
+
+void Splash(const char* text)
+{
+    SplashScreen_SetText(nullptr, text);
+}
+
+void Log(const char* text)
+{
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "%s", text);
+}
+
+// Handles the floating-point signal should one be raised despite the masks: it only installs
+// itself again, and the computation goes on.
+void OnFloatingPointSignal(int /*signal*/)
+{
+    std::signal(SIGFPE, OnFloatingPointSignal);
+}
+
+void PrepareNumbersAndFloatingPoint()
+{
+    std::setlocale(LC_NUMERIC, "C");
+    tzset();
+    std::signal(SIGFPE, OnFloatingPointSignal);
+    fedisableexcept(FE_ALL_EXCEPT);
+}
+
+// The spectra the analysis and the displays work with, of the main analyser's type and size.
+void CreateWorkingSpectra()
+{
+    const T_AnalyserConfig& analyser = UConfig.Analyser[0];
+    const int32_t type = SPECDISP_SpectrumTypeOfPhaseMode(analyser.Channel[0].NeedPhaseInfo);
+    for (int slot = 0; slot < APP_SPECTRUM_SLOTS; ++slot) {
+        const int set = SPECDISP_GetFftParamSet(slot / 4, slot % 4);
+        const int32_t bins = UConfig.Analyser[slot / 4].Channel[set].NrOfSamples;
+        if (NewestSpectra[slot] == nullptr) NewestSpectra[slot] = NewSpectrum(type, 0, bins);
+        if (CurrentSpectra[slot] == nullptr) CurrentSpectra[slot] = NewSpectrum(type, 0, bins);
+        if (CurrentSpectra[slot] != nullptr) CurrentSpectra[slot]->i64Index = ~0ull;
+    }
+    CheckIntegrity('m', __LINE__);
+    if (CorrelogramSpectrum == nullptr) CorrelogramSpectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 1);
+    if (ReferenceSpectrum == nullptr) ReferenceSpectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 1);
+    for (T_SPECTRUM*& spectrum : WaterfallReadSpectra) {
+        if (spectrum == nullptr) spectrum = NewSpectrum(type, 0, analyser.Channel[0].NrOfSamples);
+    }
+    CheckIntegrity('m', __LINE__);
+    for (int channel = 0; channel < CLI_LTA_CHANNELS; ++channel) {
+        CLI_InitLongTermAverage(&CLI_LongTermAverages[channel]);
+        if (CLI_LongTermAverageSpectra[channel] == nullptr) {
+            CLI_LongTermAverageSpectra[channel] = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 1);
+        }
+    }
+    CheckIntegrity('m', __LINE__);
+}
+
+void LoadConfiguration(T_MainWindow& form)
+{
+    Splash("Loading configuration");
+    CLI_Init();
+    CFG_LoadDefaults();
+    CDF_InitSettings();
+    CheckIntegrity('m', __LINE__);
+    SetDefaultMacroButtons();
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Loading machine-config from %s .", form.MachineConfigFile.c_str());
+    CFG_LoadConfig(form.MachineConfigFile.c_str(), CFG_MACHINE_SECTIONS);
+    CheckIntegrity('m', __LINE__);
+
+    TIM_AutoLocalTimeOffset = MConfig.GetTimeZoneFromOS != 0;
+    TIM_LocalTimeOffset = MConfig.GetTimeZoneFromOS != 0 ? TIM_GetLocalTimeZoneOffset()
+                                                         : MConfig.SecondsAddedToUTC_for_Display;
+    TIM_Init();
+    if (MConfig.PerformanceTimerFrequency > 0.0) TIM_SetPerformanceCounterFrequency(MConfig.PerformanceTimerFrequency);
+    SetAnalysisTime(APP_NowUtc(form));
+
+    if (!form.CommandLineUserConfigFile.empty()) {
+        SPECDISP_AddRecentSettingsFile(form.CommandLineUserConfigFile.c_str());
+        form.UserConfigFile = form.CommandLineUserConfigFile;
+    }
+    Log("Loading audio device info.");
+    CFG_LoadStreamInfoCache();
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Loading user-config from %s .", form.UserConfigFile.c_str());
+    CFG_LoadConfig(form.UserConfigFile.c_str(), 22);
+    SOUND_VfoFrequency = UConfig.NcoFreqHz;
+    CheckIntegrity('m', __LINE__);
+    CFG_LoadUserMenus();
+    CheckIntegrity('m', __LINE__);
+    for (int channel = 0; channel < 4; ++channel) DIGIMODE_SetMode(channel, -1);
+    CheckIntegrity('m', __LINE__);
+    // The settings loader has read the play list named in [Playlist] with the window layout.
+    if ((UConfig.DebugFlags & CFG_DEBUG_NEW_LOG_AT_START) != 0) SplashScreen_StartDebugLog();
+}
+
+void InitDisplaysAndDevices()
+{
+    Log("Init RDF-compass display.");
+    CDF_InitCompass();
+    Log("Init Spectrum display.");
+    SPECDISP_Init();
+    Log("Init watch/plot window.");
+    WATCH_Init();
+    CheckIntegrity('m', __LINE__);
+    Log("Init GPS / NMEA decoder.");
+    GPS_Init(1);
+    Splash("Init I/O driver.");
+    SERIAL_Init();
+    Log("Init serial I/O functions.");
+    SERIAL_OpenPorts();
+    Splash("I/O driver initialized");
+}
+
+void LoadPalettes()
+{
+    Splash("Loading colour palette");
+    GuiBusyCount = 1;
+    for (int section = 0; section < CFG_NUM_DISPLAY_SECTIONS; ++section) {
+        SPECDISP_InitPalette(section);
+        const std::string file = CFG_GetPaletteFilePath(UConfig.Display[0].Section[section].WaterColorPalette);
+        if (!GRAF_LoadPaletteFile(file.c_str(), section)) {
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Color palette '%s' not found.", file.c_str());
+        }
+        SPECDISP_ApplyContrastBrightness(0, section);
+    }
+}
+
+}  // namespace
+
+void StopAudioViaTcpServer()
+{
+    if (AudioViaTCP_IsServerRunning()) AudioViaTCP_StopServer();
+}
+
+void SetDefaultMacroButtons()
+{
+    InitDefaultMacroButtons();
+}
+
+void MainWindow_Construct(T_MainWindow& form, const std::string& caption)
+{
+    Splash("Constructing main form");
+    if (InstanceInfo.StartDirectory.empty()) {
+        char buffer[4096];
+        if (getcwd(buffer, sizeof buffer) != nullptr) InstanceInfo.StartDirectory = buffer;
+    }
+    if (InstanceInfo.AsioAllowed != 0) {
+        Splash("initialising ASIO wrapper");
+        AsioWrap_Init();
+    }
+    Splash("initialising SDR-14 / SDR-IQ control");
+    if (SDR14Dev == nullptr) SDR14Dev = new CSDR14Ctrl();
+    Splash("initialising PERSEUS control");
+    if (PerseusDev == nullptr) PerseusDev = new CPerseusCtrl();
+    if (SoundDev == nullptr) {
+        Splash("creating CSound object");
+        SoundDev = new CSound();
+    }
+    form.ShownThreadExitCount = 0;
+    const int n = InstanceInfo.InstanceNr;
+    char text[80];
+    if (n > 0) {
+        std::snprintf(text, sizeof text, "Loading XQ [%d]", n + 1);
+        SplashScreen_SetCaption(text);
+    }
+    PLAYLIST_Clear(&AudioPlayList);
+    form.UserConfigFile.clear();
+    form.MachineConfigFile = APP_MachineConfigFileName(n);
+    form.UserConfigFile = APP_UserConfigFileName(n);
+    form.Caption = caption;
+    if (n > 0) form.Caption += " [" + std::to_string(n + 1) + "]";
+    form.SavedCaption = form.Caption;
+    if (form.Hooks.SetCaption) form.Hooks.SetCaption(form.Caption);
+    std::snprintf(text, sizeof text, "Telvoro%d", n + 1);
+    SplashScreen_SetCaption((std::string("Creating COMM window: ") + text).c_str());
+    IPC_CreateCommWindow(text);
+    for (char* command : CmdLineCommands) command[0] = '\0';
+    CmdLineCommandCount = 0;
+    Splash("Parsing command line");
+    InstanceInfo.MainFormConstructed = 1;
+    InstanceInfo.MainWindow = &form;
+    CmdLineAudioFileCount = 0;
+    CmdLineWaitPending = 0;
+    SPECDISP_ParseCommandLine(&form, 0);
+    Splash("main form constructed");
+}
+
+void FormCreate(T_MainWindow& form)
+{
+    Splash("Creating main form");
+    PrepareNumbersAndFloatingPoint();
+    GuiBusyCount = 1;
+    TimerCallCount = 0;
+    form.InitCountdown = APP_STARTUP_COUNTDOWN;
+    form.ExitWithoutSaving = 0;
+    InstanceInfo.Closing = 0;
+    AcquisitionPercent = 0;
+    form.TimeNowUtc = APP_NowUtc(form);
+    form.LastGraphTime = 0.0;
+    form.ShownEventSeconds = -1;
+    form.ShownRecorderState = -1;
+    form.LastRigVfoCount = 0;
+    form.LastGpsUpdateCount = 0;
+    form.PreviewRequestTime = -1.0;
+    WSOCK_Init();
+    STREAMSRV_ClearLog();
+    DDE_ClientInit();
+    DDE_ServerInit();
+    EXPORT_Init();
+    form.ConditionalActionsMs = 0;
+    APP_ClearStreamLog();
+    Splash("initialising digimodes");
+    DIGIMODE_Init();
+    RASP_Init();
+
+    LoadConfiguration(form);
+    InitDisplaysAndDevices();
+
+    CreateWorkingSpectra();
+    if (UConfig.SpectrumRef.Visible != 0) {
+        Splash("Loading reference spectrum");
+        LoadSpectrumFromRefFile(UConfig.SpectrumRef.FileName, &ReferenceSpectrum);
+    }
+    Splash("init audio-processing thread");
+    EngineLink.Init();
+    GENERATOR_InitArbitraryWaveform();
+    CheckIntegrity('m', __LINE__);
+    form.StoredGraphHeight = form.StoredScaleHeight = form.StoredWaterfallHeight = 0;
+    form.SelectedDisplaySection = 0;
+
+    Splash("Loading frequency list");
+    const int entries = FREQLIST_LoadFiles(UConfig.FrequencyListFile);
+    if (entries > 0) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Loaded %d entries from %s .", entries, UConfig.FrequencyListFile);
+    }
+    Splash("Creating frequency markers");
+    ApplyCursorTextColours(form);
+    for (T_AnalyserChannelConfig& channel : UConfig.Analyser[0].Channel) {
+        if (channel.NrOfSamples > CFFT_MAX_LENGTH) channel.NrOfSamples = CFFT_MAX_LENGTH;
+    }
+    LoadPalettes();
+    SPECDISP_InitWaterfallState(&SPECDISP_WaterfallStates[0]);
+    SPECDISP_InitWaterfallState(&SPECDISP_WaterfallStates[1]);
+    Splash("Clearing input buffers");
+    for (int channel = 0; channel < 2; ++channel) {
+        TFloatAr_SetSize(&form.InputBlocks[channel], 0);
+        TFloatAr_SetSize(&form.FftOutputs[channel], 0);
+    }
+    ResetZoomHistory(form);
+    Splash("Initialising help system");
+    Splash("Initialising spectrum display area");
+    RedrawCompassImage(form);
+    HELP_Init();
+    Splash("Initialising message handlers");
+    IPC_Init();
+    Splash("Created the main form");
+    form.FormCreated = 1;
+}
+
+void FormShow(T_MainWindow& form)
+{
+    if (form.StoredGraphHeight == 0) {
+        int width = 0;
+        int height = 0;
+        if (form.Hooks.GetGraphSize) form.Hooks.GetGraphSize(&width, &height);
+        form.StoredGraphHeight = height < 8 ? 8 : height;
+        if (form.Hooks.GetWaterfallSize) form.Hooks.GetWaterfallSize(&width, &height);
+        form.StoredWaterfallHeight = height < 8 ? 8 : height;
+        form.StoredScaleHeight = 8;
+    }
+    form.TimeScrollOffset = 0;
+    UpdateTimeScrollControls(form);
+    UpdateFreqScaleControls(form, form.SelectedDisplaySection, 1);
+    SPECDISP_GetFreqScaleSize();
+    SPECDISP_ArrangeDisplay(2);
+    ApplyPaletteChange(form, 0);
+    SPECDISP_UpdateFrequencyScale(&form, 1);
+    GuiBusyCount = 0;
+}
+
+void MainWindow_DeleteWorkingSpectra()
+{
+    for (int slot = 0; slot < APP_SPECTRUM_SLOTS; ++slot) {
+        DeleteSpectrum(&NewestSpectra[slot]);
+        DeleteSpectrum(&CurrentSpectra[slot]);
+    }
+    CheckIntegrity('m', __LINE__);
+    DeleteSpectrum(&CorrelogramSpectrum);
+    DeleteSpectrum(&ReferenceSpectrum);
+    for (T_SPECTRUM*& spectrum : WaterfallReadSpectra) DeleteSpectrum(&spectrum);
+    CheckIntegrity('m', __LINE__);
+    for (int channel = 0; channel < CLI_LTA_CHANNELS; ++channel) {
+        DeleteSpectrum(&CLI_LongTermAverageSpectra[channel]);
+        CLI_FreeLongTermAverage(channel);
+    }
+    CheckIntegrity('m', __LINE__);
+}

@@ -1,0 +1,752 @@
+// The main timer's handler and the main loop's cycle, step by step in their fixed order.
+// Steps that belong to parts of the program not built yet call their stand-ins, so the order
+// of the steps stays as it is when those parts arrive.
+#include "app/main_loop.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/analysis_driver.h"
+#include "app/engine_link.h"
+#include "app/instance_info.h"
+#include "app/pending_app.h"
+#include "app/splash_screen.h"
+#include "app/stream_log.h"
+#include "app/waterfall_update.h"
+#include "config/analyser_settings.h"
+#include "config/pending_config.h"
+#include "config/config_store.h"
+#include "config/display_settings.h"
+#include "config/machine_config.h"
+#include "config/macro_settings.h"
+#include "config/sample_rates.h"
+#include "config/spectrum_buffer_settings.h"
+#include "config/user_config.h"
+#include "devices/pending_devices.h"
+#include "digimodes/pending_digimodes.h"
+#include "display/pending_display.h"
+#include "dsp/time_base.h"
+#include "engine/pending_engine.h"
+#include "instruments/pending_instruments.h"
+#include "media/pending_media.h"
+#include "references/pending_references.h"
+#include "script/interpreter_context.h"
+#include "script/messages.h"
+#include "script/pending_script.h"
+#include "script/statements.h"
+#include "util/cpu_load.h"
+#include "util/crc16.h"
+#include "util/date_time.h"
+#include "util/debug_log.h"
+#include "util/error_history.h"
+#include "util/pending_util.h"
+#include "util/qfile.h"
+#include "util/text_utils.h"
+
+int32_t MainLoopCycle = 0;
+int32_t TimerCallCount = 0;
+uint8_t MainLoopActive = 0;
+int32_t GuiBusyCount = 0;
+int32_t DisplayUpdateRequests[APP_NUM_DISPLAY_REQUESTS] = {};
+
+void APP_RaiseGuiBusy()
+{
+    ++GuiBusyCount;
+}
+
+void APP_LowerGuiBusy()
+{
+    if (GuiBusyCount > 0) --GuiBusyCount;
+}
+
+double APP_NowUtc(const T_MainWindow& form)
+{
+    return form.Clock.NowUtc ? form.Clock.NowUtc() : TIM_GetCurrentUnixTime();
+}
+
+int64_t APP_Counter(const T_MainWindow& form)
+{
+    int64_t counter = 0;
+    if (form.Clock.Counter) return form.Clock.Counter();
+    TIM_ReadPerformanceCounter(&counter);
+    return counter;
+}
+
+namespace {
+
+bool Closing()
+{
+    return InstanceInfo.Closing != 0;
+}
+
+void SetStatusLine(T_MainWindow& form, const std::string& text)
+{
+    form.StatusLine = text;
+    if (form.Hooks.SetStatusLine) form.Hooks.SetStatusLine(text);
+}
+
+void SetCaption(T_MainWindow& form, const std::string& text)
+{
+    form.Caption = text;
+    if (form.Hooks.SetCaption) form.Hooks.SetCaption(text);
+}
+
+void Repaint(T_MainWindow& form)
+{
+    if (form.Hooks.Repaint) form.Hooks.Repaint();
+}
+
+int Ask(T_MainWindow& form, const char* caption, const char* text)
+{
+    return form.Hooks.AskYesNoCancel ? form.Hooks.AskYesNoCancel(caption, text) : 2;
+}
+
+// "hh:mm:ss" of a time of day.
+std::string TimeOfDayText(double seconds)
+{
+    char text[16];
+    UTL_FormatTimeOfDay(seconds, text, ':', sizeof text);
+    return text;
+}
+
+// --- Steps 4 and 5: GPS ---
+
+void SynchroniseClockWithGps(T_MainWindow& form)
+{
+    if (form.ClockSetRetryCountdown > 0) --form.ClockSetRetryCountdown;
+    if ((UConfig.Gps.Options & 0x200) == 0 || form.ClockSetRefused || form.ClockSetRetryCountdown > 0) return;
+    T_GPS_FIX fix{};
+    GPS_GetFix(&fix);
+    if (!fix.TimeAndDateValid) return;
+    const double difference = SRCAL_GetSystemMinusReferenceTime();
+    if (std::fabs(difference) > 600.0 + UConfig.Gps.SecondsAddedToGPStoSyncSystemTime) return;
+    form.ClockSetRetryCountdown = 5000 / APP_TIMER_INTERVAL_MS;
+    const double correction = SRCAL_GetReferenceAge() < 10.0 ? difference : fix.SystemMinusGpsTime;
+    const double newClock = TIM_GetSystemUnixTime() - correction + UConfig.Gps.SecondsAddedToGPStoSyncSystemTime;
+    if (TIM_SetSystemTime(newClock) == 0) {
+        UTL_WriteLog("SetSystemTime refused to set date and time !");
+        form.ClockSetRefused = 1;
+    }
+}
+
+void SendPositionToBearvane(T_MainWindow& form)
+{
+    if ((UConfig.Gps.Options & 0x40) == 0 || IsAnalysingWithoutSoundThread()) return;
+    T_GPS_FIX fix{};
+    GPS_GetFix(&fix);
+    if (fix.UpdateCount == form.LastGpsUpdateCount) return;
+    form.LastGpsUpdateCount = fix.UpdateCount;
+    char text[200];
+    std::snprintf(text, sizeof text, "track addpoint lat=%.6lf lon=%.6lf masl=%.1lf kmh=%.1lf", fix.LatDeg,
+                  fix.LonDeg, fix.MASL, fix.Vel_kmh);
+    IPC_SendCommand("Bearvane", -1, "CLEC", text);
+}
+
+// --- Steps 9 to 11: the command line ---
+
+bool CommandLine(T_MainWindow& form)
+{
+    if (CmdLineAudioFileCount > 0) {
+        SPECDISP_SetStatusMessage(1, "Preparing audio file player");
+        if (OpenAnalysisInput(form, 3, true)) UpdateAudioSettings();
+        CmdLineAudioFileCount = 0;
+    }
+    const bool inputBusy = IsAnalysisInputRunning();
+    if (CmdLineWaitPending != 0) {
+        if (!inputBusy) SPECDISP_ParseCommandLine(&form, 1);
+    } else if (CmdLineQuitPending != 0 && !inputBusy) {
+        if (form.Hooks.Close) form.Hooks.Close();
+        return false;
+    }
+    if (Closing()) return false;
+    if (CmdLineNoMenuRequest != 0) {
+        CmdLineNoMenuRequest = 0;
+        if (form.Hooks.ShowMenusAndBorder) form.Hooks.ShowMenusAndBorder(false);
+        form.ResizePending = 1;
+    }
+    const int count = CmdLineCommandCount < APP_CMDLINE_SLOTS ? CmdLineCommandCount : APP_CMDLINE_SLOTS;
+    for (int i = 0; i < count; ++i) {
+        if (CmdLineCommands[i][0] != '\0') {
+            T_CLI_Context* context = CLI_GetContext(15, CmdLineCommands[i]);
+            CLI_ExecuteLine(context);
+            CLI_ReleaseContext(context);
+        }
+        CmdLineCommands[i][0] = '\0';
+    }
+    CmdLineCommandCount = 0;
+    return true;
+}
+
+// --- Step 20: hot keys of the macro buttons ---
+
+void PollHotKeys(T_MainWindow& form)
+{
+    if (form.Hooks.IsActiveWindow && form.Hooks.IsActiveWindow()) return;
+    for (int i = 0; i < APP_NUM_MACRO_BUTTONS; ++i) {
+        const T_MacroDef& button = MacroButtonTable[i];
+        if ((button.Options & CFG_MACRO_HOTKEY_ALWAYS) == 0 || button.Hotkey == 0) continue;
+        if (APP_IsHotKeyDown(button.Hotkey)) {
+            if (form.HotKeyLatch[i] == 0) {
+                form.HotKeyLatch[i] = 1;
+                RunMacroForKey(form, button.Hotkey);
+            }
+        } else {
+            form.HotKeyLatch[i] = 0;
+        }
+    }
+}
+
+// --- Steps 23 to 26: time, scheduled, periodic and conditional actions ---
+
+void KeepTime(T_MainWindow& form)
+{
+    if (form.SelectedDisplaySection < 0 || form.SelectedDisplaySection > 5) form.SelectedDisplaySection = 0;
+    form.TimeNowUtc = APP_NowUtc(form);
+    const int64_t utcSecond = static_cast<int64_t>(form.TimeNowUtc);
+    if (utcSecond != form.LastUtcSecond) {
+        form.LastUtcSecond = utcSecond;
+        const std::string text = TimeOfDayText(form.TimeNowUtc + TIM_LocalTimeOffset.load());
+        if (form.Hooks.SetTimeNowLabel) form.Hooks.SetTimeNowLabel(text);
+        PERISCED_ShowCurrentTime(text.c_str());
+    }
+}
+
+int RunScheduledAndPeriodicActions(T_MainWindow& form)
+{
+    const int64_t utcSecond = static_cast<int64_t>(form.TimeNowUtc);
+    const int64_t localSecond = static_cast<int64_t>(form.TimeNowUtc + TIM_LocalTimeOffset.load());
+    T_PeriodicActionConfig& actions = UConfig.PeriodicActions;
+    const bool timerWasActive = actions.TimerActive != 0;
+    if (actions.ScheduleActive != 0) PERISCED_RunScheduledActions(localSecond);
+    if (!timerWasActive && actions.TimerActive == 0) return -1;
+    const int result = PERISCED_CheckPeriodicInterval(utcSecond, form.TimeNowUtc);
+    if (result == 0) {
+        for (const char* macro : actions.PeriodicAction) {
+            if (macro[0] == '\0') continue;
+            if ((UConfig.Interpreter.MsgDisplay & 0x10) != 0) {
+                CLI_PrintTimedMessage(9, 0, "Executing periodic macro \"%s\"", macro);
+            }
+            T_CLI_Context* context = CLI_GetContext(3, macro);
+            context->ldblNow = form.TimeNowUtc;
+            CLI_ExecuteLine(context);
+            CLI_ReleaseContext(context);
+        }
+    }
+    return result;
+}
+
+void RunConditionalActionsWhenDue(T_MainWindow& form)
+{
+    if ((UConfig.ConditionalActions.Active & 1) == 0) return;
+    form.ConditionalActionsMs += APP_TIMER_INTERVAL_MS;
+    if (form.ConditionalActionsMs < UConfig.ConditionalActions.EvalIntv) return;
+    form.ConditionalActionsMs = 0;
+    RunConditionalActions(form);
+    PERISCED_RefreshStatusWhenVisible();
+}
+
+void ShowNextEvent(T_MainWindow& form, int periodicSeconds)
+{
+    int seconds = periodicSeconds;
+    const int scheduled = PERISCED_SecondsToNextScheduledEvent();
+    if (scheduled >= 0 && (seconds < 0 || scheduled < seconds)) seconds = scheduled;
+    if (seconds >= 1 && seconds <= 3539) {
+        if (seconds == form.ShownEventSeconds) return;
+        form.ShownEventSeconds = seconds;
+        SPECDISP_StatusSlots.Forced = 3;
+        char text[40];
+        if (seconds < 60) {
+            std::snprintf(text, sizeof text, "Event in %d sec", seconds);
+        } else {
+            std::snprintf(text, sizeof text, "Event in %d min", (seconds + 59) / 60);
+        }
+        SPECDISP_SetStatusMessage(APP_SLOT_NEXT_EVENT, text);
+    } else {
+        form.ShownEventSeconds = -1;
+    }
+}
+
+// --- Steps 27 and 28: questions on behalf of the sound thread ---
+
+void AskAboutOverload(T_MainWindow& form)
+{
+    if (!EngineLink.OverloadReported() || form.OverloadQuestionOpen) return;
+    form.OverloadQuestionOpen = 1;
+    const int answer = Ask(form, "Telvoro",
+                           "The PC seems to be overloaded at the moment,\r\nor another serious problem "
+                           "occurred.\r\nAudio processing has been turned off\r\nautomatically.\r\nDo you "
+                           "dare to turn it on again ?\r\n");
+    if (answer == 1) {
+        EngineLink.ClearOverload();
+        form.OverloadQuestionOpen = 0;
+    } else {
+        EngineLink.TerminateAndDeleteThread();
+    }
+}
+
+// The answer Yes switches the process to the rate the external source needs.
+void AskAboutExternalRate(T_MainWindow& form)
+{
+    const double requested = EngineLink.RequestedProcessRate();
+    if (requested <= 0.0 || form.RateQuestionAsked) return;
+    form.RateQuestionAsked = 1;
+    const long wanted = std::lround(requested);
+    const long current = std::lround(EngineLink.GetNodeSampleRate(APP_NODE_L1));
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "The process sampling rate must be changed to %ld samples/second\r\nto match the "
+                  "external audio source.\n\n\rAt the moment, the audio process runs at %ld "
+                  "samples/second.\n\n\rSwitch to the new sample rate now ?",
+                  wanted, current);
+    if (Ask(form, "Telvoro", text) == 1) {
+        CFG_SetInputSampleRate(static_cast<int32_t>(wanted));
+        EngineLink.RequestInitAudioDevices();
+        ConfigChangeFlags |= 0xFFFF;
+    }
+}
+
+// --- Step 29: the recorder icon ---
+
+void ShowRecorderState(T_MainWindow& form)
+{
+    int state = EngineLink.GetRecorderState();
+    if ((state == 0 || state == 5) && IsRecorderOutputOpen() && (TimerCallCount & 0x10) != 0) state = 6;
+    if (state == form.ShownRecorderState) return;
+    form.ShownRecorderState = state;
+    char hint[64];
+    const T_RecorderIcon icon = APP_RecorderIconForState(state, hint, sizeof hint);
+    if (form.Hooks.ShowRecorderIcon) form.Hooks.ShowRecorderIcon(icon.Image, icon.Hint);
+}
+
+// --- Step 31: the analysis ---
+
+void Analyse(T_MainWindow& form)
+{
+    if (IsAnalysingWithoutSoundThread()) {
+        if (!IsFileAnalysisPaused()) AnalyseWithoutSoundThread(form, 1);
+        return;
+    }
+    if (EngineLink.ThreadExists() && EngineLink.ThreadLoopExitCount() == 0) {
+        EngineLink.DrainWaveSaveBuffer();
+        if ((MainLoopCycle & 7) == 0) DrawMonitorScopes();
+        if (UConfig.Display[0].SpectrumActive != 0) {
+            if ((UConfig.RigControlFlags & 2) != 0) {
+                ProcessRigScopeSpectra(form);
+            } else {
+                ScheduleSpectrumAnalysis(form);
+            }
+        }
+    }
+    std::string post;
+    if (EngineLink.TakeStatusLinePost(&post)) {
+        SetStatusLine(form, post);
+        SPECDISP_StatusSlots.Forced = APP_SLOT_SOUND_THREAD;
+    }
+}
+
+// --- Steps 32 to 34: changed settings ---
+
+void AdaptToChangedInputRate(T_MainWindow& form)
+{
+    const int rate = static_cast<int>(std::lround(EngineLink.GetNodeSampleRate(APP_NODE_L1)));
+    if (GuiBusyCount != 0) return;
+    if ((ConfigChangeFlags & 2) == 0 && std::abs(rate - form.LastInputRate) <= 5) return;
+    form.LastInputRate = rate;
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, form.TimeNowUtc, "Configuration was modified; \"adapting\"..");
+    AdaptConfig(form);
+    ConfigChangeFlags &= ~2u;
+    DisplayUpdateRequests[14] = 1;
+}
+
+void CheckSettingsChecksums(T_MainWindow& form)
+{
+    const int32_t analyser = UTL_CRC16(&UConfig.Analyser[0], sizeof UConfig.Analyser[0]);
+    if (analyser != form.AnalyserCrc) {
+        form.AnalyserCrc = analyser;
+        DisplayUpdateRequests[18] |= 1;
+        DisplayUpdateRequests[10] = 1;
+        DisplayUpdateRequests[9] = 1;
+        EngineLink.RequestBigBufferCheck();
+    }
+    const int32_t display = UTL_CRC16(&UConfig.Display[0], sizeof UConfig.Display[0]);
+    if (display != form.DisplayCrc) {
+        form.DisplayCrc = display;
+        DisplayUpdateRequests[10] = 1;
+        DisplayUpdateRequests[9] = 1;
+    }
+    const double calibrated = EngineLink.GetCalibratedInputRate();
+    if (calibrated != form.LastCalibratedInputRate) {
+        form.LastCalibratedInputRate = calibrated;
+        form.RateSnapshot = static_cast<int32_t>(std::lround(EngineLink.GetNodeSampleRate(APP_NODE_L1)));
+        form.DivisorSnapshot = UConfig.SampleRateDivisor;
+    }
+}
+
+// --- Steps 35 to 44: display requests ---
+
+void WatchDigimodeFrequencies(T_MainWindow& form)
+{
+    if ((MainLoopCycle & 15) != 5) return;
+    for (int channel = 0; channel < 4; ++channel) {
+        const double frequency = DIGIMODE_GetAudioFrequency(channel);
+        if (frequency != form.LastDigimodeFrequency[channel]) {
+            form.LastDigimodeFrequency[channel] = frequency;
+            DisplayUpdateRequests[9] = 1;
+        }
+    }
+}
+
+void ServeRearrangement()
+{
+    if (DisplayUpdateRequests[18] == 0) return;
+    const int request = DisplayUpdateRequests[18];
+    DisplayUpdateRequests[18] = 0;
+    SPECDISP_GetFreqScaleSize();
+    SPECDISP_ArrangeDisplay(request);
+    DisplayUpdateRequests[9] = 1;
+    DisplayUpdateRequests[10] = 1;
+    if ((UConfig.Display[0].DrawingOptions & CFG_DRAW_NO_REDRAW_ON_CHANGE) == 0) SPECDISP_RequestWaterfallRestart(0);
+    DisplayUpdateRequests[14] = 1;
+}
+
+void ServeFrequencyRequests(T_MainWindow& form)
+{
+    if (UConfig.StartDigitalFilter != form.LastStartDigitalFilter ||
+        UConfig.DigitalFilterBypass != form.LastDigitalFilterBypass) {
+        form.LastStartDigitalFilter = UConfig.StartDigitalFilter;
+        form.LastDigitalFilterBypass = UConfig.DigitalFilterBypass;
+        DisplayUpdateRequests[9] = 1;
+    }
+    FollowRadioVfo(form);
+    if ((MainLoopCycle & 15) == 3 && MConfig.CtrlProtocol != 0) SERIAL_RequestRadioParameter(51);
+    if (DisplayUpdateRequests[14] != 0) {
+        DisplayUpdateRequests[14] = 0;
+        UpdateFreqScaleControls(form, form.SelectedDisplaySection, 0);
+    }
+    if (form.FreqScaleClickCountdown > 0) --form.FreqScaleClickCountdown;
+    if (DisplayUpdateRequests[9] != 0) {
+        DisplayUpdateRequests[9] = 0;
+        SPECDISP_LimitFrequencyRanges();
+        SPECDISP_UpdateFrequencyScale(&form, 1);
+    }
+}
+
+void ShowSelectedSection(T_MainWindow& form)
+{
+    if (form.SelectedDisplaySection == form.ShownSection) return;
+    form.ShownSection = form.SelectedDisplaySection;
+    UpdateFreqScaleControls(form, form.ShownSection, 0);
+    const int s = form.ShownSection;
+    std::string caption = "Color Palette";
+    const bool perChannel = UConfig.Display[0].ChnIndividualContrast != 0 ||
+                            SPECDISP_IsSectionVisible(0, 1) || SPECDISP_IsSectionVisible(0, 4);
+    if (perChannel) {
+        if (s == 4) {
+            caption = "Color Palette [Correl]";
+        } else {
+            caption = "Color Palette [Ch " + std::to_string(s + 1) + "]";
+        }
+    }
+    if (form.Hooks.SetColorGroupCaption) form.Hooks.SetColorGroupCaption(caption);
+    SPECDISP_DrawColourLegend(0, SPECDISP_GetPaletteIndex(0, s));
+}
+
+void ServeViewRequests(T_MainWindow& form)
+{
+    JumpToRequestedTime(form);
+    if (DisplayUpdateRequests[16] != 0) {
+        DisplayUpdateRequests[16] = 0;
+        if (form.Hooks.UpdateTimeScrollBar) form.Hooks.UpdateTimeScrollBar();
+        SpectrumBufferPreview.UpdateMarker();
+    }
+    if (DisplayUpdateRequests[15] != 0) {
+        DisplayUpdateRequests[15] = 0;
+        RedrawCompassImage(form);
+    }
+    if (DisplayUpdateRequests[8] != 0) {
+        DisplayUpdateRequests[8] = 0;
+        SPECDISP_RestartWaterfall(&SPECDISP_WaterfallStates[0]);
+        SpectrumBufferPreview.PrepareUpdate(2);
+    }
+}
+
+void ServeGraphAndPreview(T_MainWindow& form, int32_t capacity)
+{
+    if (!RedrawWaterfallFromBuffer(form)) {
+        if (DisplayUpdateRequests[12] != 0) {
+            DisplayUpdateRequests[12] = 0;
+            ShowMarkerFrame(form, 4);
+        }
+    }
+    ShowReplayMarkerFrame(form);
+    if (form.GraphHoldTimeMs > 0) {
+        form.GraphHoldTimeMs -= APP_TIMER_INTERVAL_MS;
+        if (form.GraphHoldTimeMs <= 0) DisplayUpdateRequests[11] = 1;
+    }
+    if (DisplayUpdateRequests[11] != 0) {
+        DisplayUpdateRequests[11] = 0;
+        APP_DrawSpectrumGraph(form, CurrentSpectra[0], CurrentSpectra[1]);
+    }
+    if (UConfig.PeriodicUpdateOvw > 0 && form.PreviewRequestTime > 0.0 &&
+        form.TimeNowUtc - form.PreviewRequestTime > 5.0) {
+        SpectrumBufferPreview.UpdateMarker();
+        SpectrumBufferPreview.PrepareUpdate(form.TimeScrollOffset == 0 ? 1 : 0);
+        form.LastBufferCapacity = capacity;
+    }
+    if (SpectrumBufferPreview.NeedsDrawing() && (!form.Hooks.IsBottomPanelVisible || form.Hooks.IsBottomPanelVisible())) {
+        SpectrumBufferPreview.Draw(100);
+        form.PreviewRequestTime = -1.0;
+    }
+    if (capacity != form.LastBufferCapacity) {
+        form.LastBufferCapacity = capacity;
+        DisplayUpdateRequests[16] = 1;
+    }
+}
+
+// --- Step 46: the status texts ---
+
+void PostStatusTexts(T_MainWindow& form)
+{
+    double position = 0.0;
+    std::string inputName;
+    std::string outputName;
+    int64_t outputKb = 0;
+    if (GetAnalysisInputPosition(&position, &inputName)) {
+        const int64_t seconds = static_cast<int64_t>(position);
+        if (seconds != form.ShownFileSeconds) {
+            form.ShownFileSeconds = seconds;
+            char text[40];
+            if (seconds <= 60) {
+                std::snprintf(text, sizeof text, "%ld sec", static_cast<long>(seconds));
+            } else {
+                UTL_FormatTimeOfDay(static_cast<double>(seconds), text, ':', sizeof text);
+            }
+            char line[64];
+            std::snprintf(line, sizeof line, "Read %s", text);
+            SPECDISP_SetStatusMessage(APP_SLOT_FILE_POSITION, line);
+            SPECDISP_StatusSlots.Slots[APP_SLOT_FILE_POSITION].LifetimeMs = 0;
+            char shortName[81];
+            UTL_ShortenText(shortName, QFILE_GetFileNameWithoutPath(inputName.c_str()), 80, 70);
+            SPECDISP_SetStatusMessage(APP_SLOT_FILE_NAME, shortName);
+            SPECDISP_StatusSlots.Slots[APP_SLOT_FILE_NAME].LifetimeMs = 0;
+        }
+    } else if (GetRecordingSize(&outputKb, &outputName)) {
+        if (outputKb != form.ShownLoggedKb) {
+            form.ShownLoggedKb = outputKb;
+            char line[64];
+            std::snprintf(line, sizeof line, "Logging %ld kB", static_cast<long>(outputKb));
+            SPECDISP_SetStatusMessage(APP_SLOT_LOGGED_SIZE, line);
+            SPECDISP_SetStatusMessage(APP_SLOT_LOGGED_NAME, outputName.c_str());
+        }
+    }
+    SPECDISP_SetStatusMessage(APP_SLOT_ANALYSER_PAUSED, AnalyserPaused != 0 ? "Analyzer paused" : nullptr);
+}
+
+}  // namespace
+
+T_RecorderIcon APP_RecorderIconForState(int state, char* hintBuffer, int size)
+{
+    switch (state) {
+        case 0: return {0, "Recoder off"};
+        case 1: return {1, "Recorder waiting for trigger"};
+        case 2: return {2, "triggered, RECORDING"};
+        case 3: return {3, "post-trigger phase, RECORDING"};
+        case 4: return {0, "triggered, BUT NOT RECORDING"};
+        case 5: return {0, "Recoder not enabled"};
+        case 6: return {2, "RECORDING"};
+        case 7: return {0, "(file) ERROR"};
+        default:
+            std::snprintf(hintBuffer, static_cast<size_t>(size), "Recorder: status %d ??", state);
+            return {-1, hintBuffer};
+    }
+}
+
+void AgeStatusMessages(T_MainWindow& /*form*/)
+{
+    for (T_SPECDISP_STATUS_SLOT& slot : SPECDISP_StatusSlots.Slots) {
+        if (slot.LifetimeMs <= 0) continue;
+        slot.LifetimeMs -= APP_TIMER_INTERVAL_MS;
+        if (slot.LifetimeMs <= 0) {
+            slot.Text[0] = '\0';
+            slot.LifetimeMs = 0;
+        }
+    }
+}
+
+void UpdateStatusLine(T_MainWindow& form)
+{
+    T_SPECDISP_STATUS_SLOTS& status = SPECDISP_StatusSlots;
+    int slot = status.Forced;
+    if (slot < 1 || slot > 15) {
+        slot = status.Shown;
+        if ((MainLoopCycle & 63) == 63) {
+            for (int step = 1; step <= 16; ++step) {
+                const int candidate = (status.Shown + step) % 16;
+                if (status.Slots[candidate].Text[0] != '\0') {
+                    slot = candidate;
+                    break;
+                }
+            }
+            status.Shown = slot;
+        }
+    } else if (status.Slots[slot].Text[0] == '\0') {
+        status.Forced = 0;
+        return;
+    }
+    char text[81];
+    UTL_ShortenText(text, status.Slots[slot].Text, form.StatusTextWidth > 0 ? form.StatusTextWidth : 80, 0);
+    if (form.StatusLine != text) SetStatusLine(form, text);
+}
+
+void RunOptionalWork(T_MainWindow& form)
+{
+    const lconv* numbers = std::localeconv();
+    if (numbers != nullptr && numbers->decimal_point != nullptr && numbers->decimal_point[0] != '.') {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, form.TimeNowUtc,
+                                "\"Something\" has set the decimal separator to '%c' ?!!", numbers->decimal_point[0]);
+        std::setlocale(LC_NUMERIC, "C");
+    }
+    FreeClosedChildForms(form);
+    if (form.FlushSubCounter == 0 && MConfig.PeriodicallySave > 0) {
+        if (++form.FlushCounter >= MConfig.PeriodicallySave) {
+            form.FlushCounter = 0;
+            const std::string previous = form.StatusLine;
+            SetStatusLine(form, "FlushBuffer");
+            Repaint(form);
+            SpectrumBuffer.ReopenFile();
+            SetStatusLine(form, previous);
+        }
+    }
+    form.FlushSubCounter = (form.FlushSubCounter + 1) % 80;
+    const int exits = EngineLink.ThreadLoopExitCount();
+    if (exits > form.ShownThreadExitCount && !IsAnalysingWithoutSoundThread() &&
+        SPECDISP_StatusSlots.Forced != APP_SLOT_SOUND_THREAD) {
+        form.ShownThreadExitCount = exits;
+        SPECDISP_SetStatusMessage(APP_SLOT_SOUND_THREAD, "Audio Thread Stopped");
+    }
+    if (AcquisitionPercent != form.ShownAcquisition) {
+        form.ShownAcquisition = AcquisitionPercent;
+        if (AcquisitionPercent < 0) {
+            SPECDISP_SetStatusMessage(APP_SLOT_ACQUISITION, "Acquisition ok");
+            SPECDISP_StatusSlots.Slots[APP_SLOT_ACQUISITION].LifetimeMs = 5000;
+        } else {
+            char text[40];
+            std::snprintf(text, sizeof text, "Acquisition: %d %%", AcquisitionPercent);
+            SPECDISP_SetStatusMessage(APP_SLOT_ACQUISITION, text);
+            SPECDISP_StatusSlots.Slots[APP_SLOT_ACQUISITION].LifetimeMs = 0;
+        }
+    }
+    UpdateFrequencyMarkers(form);
+    RefreshMacroButtons(form);
+    if ((ConfigChangeFlags & 0x10) != 0) {
+        CFGDLG_ShowFftInfoWhenVisible();
+        ConfigChangeFlags &= ~0x10u;
+    }
+    if ((ConfigChangeFlags & 0x20) != 0) {
+        CFGDLG_UpdateControlsWhenVisible();
+        ConfigChangeFlags &= ~0x20u;
+    }
+    if (!IsAnalysingWithoutSoundThread() && EngineLink.ThreadExists() && !EngineLink.ThreadSuspended()) {
+        const int32_t flags = UConfig.WatchListAndPlotter.Flags;
+        const bool pausedSkip = (flags & 2) != 0 && AnalyserPaused != 0;
+        if (!pausedSkip && (flags & 4) == 0) WATCH_PlotterStepWhenVisible(form.TimeNowUtc);
+    }
+    RefreshPaletteControls(form);
+    CountDownCursorReadout(form);
+    if (form.Hooks.HideMovingCursorTextOutside) form.Hooks.HideMovingCursorTextOutside();
+}
+
+void Timer1Timer(T_MainWindow& form)
+{
+    ++TimerCallCount;
+    if (++MainLoopCycle > 16383) MainLoopCycle = 255;
+    if (form.InitCountdown > 0 && !Closing()) {
+        --form.InitCountdown;
+        char text[40];
+        std::snprintf(text, sizeof text, "init timer = %d", form.InitCountdown);
+        SplashScreen_SetText(nullptr, text);
+        RunStartupPhase(form, form.InitCountdown);
+        return;
+    }
+    if (GuiBusyCount != 0 || Closing() || MainLoopActive != 0) return;
+    RunMainLoopCycle(form);
+}
+
+void RunMainLoopCycle(T_MainWindow& form)
+{
+    MainLoopActive = 1;
+    const int64_t start = APP_Counter(form);
+    const int64_t frequency = form.Clock.CounterFrequency > 0 ? form.Clock.CounterFrequency : 1;
+    const int64_t deadline = start + (APP_TIMER_INTERVAL_MS < 100 ? frequency / 20 : frequency / 10);
+    EngineLink.Housekeeping();                                          // 2
+    AUDIOVIAIP_Service();                                               // 3
+    SynchroniseClockWithGps(form);                                      // 4
+    SendPositionToBearvane(form);                                       // 5
+    IPC_ProcessReceivedCommands();                                      // 6
+    if (Closing()) {
+        MainLoopActive = 0;
+        return;
+    }
+    HTTPSRV_OnTimer(form.TimeNowUtc);                                   // 7
+    if (form.ResizePending != 0 && GuiBusyCount == 0 && !Closing()) {   // 8
+        if (form.Hooks.FormResize) form.Hooks.FormResize();
+        form.ResizePending = 0;
+    }
+    if (!CommandLine(form)) {                                           // 9 to 11
+        MainLoopActive = 0;
+        return;
+    }
+    if (SERIAL_IsActionPending()) SERIAL_StartActionTimer();            // 12
+    ServeWebStreamRequests(form);                                       // 13
+    if (!WEBSTREAM_IsLogPaused()) {                                     // 14
+        APP_DrainStreamLog([](int flags, const char* text) { WEBSTREAM_Log(flags, text); });
+        WEBSTREAM_UpdateStatus();
+    }
+    if (DEBUG_OpenWindowRequest.exchange(0) != 0) DEBUG_ShowWindow(1);  // 15
+    AUDIOMSG_FindReceivingWindow();                                     // 16
+    HandleAnalysisInputEnd(form);                                       // 17 to 19
+    PollHotKeys(form);                                                  // 20
+    SERIAL_CountDownAlertBell(APP_TIMER_INTERVAL_MS);                   // 21
+    if ((MainLoopCycle & 3) == 3 && MainLoopCycle > 40 && EngineLink.ThreadExists() &&
+        EngineLink.ThreadSuspended()) {                                 // 22
+        EngineLink.ResumeThread();
+    }
+    KeepTime(form);                                                     // 23
+    const int periodic = RunScheduledAndPeriodicActions(form);          // 24
+    RunConditionalActionsWhenDue(form);                                 // 25
+    ShowNextEvent(form, periodic);                                      // 26
+    AskAboutOverload(form);                                             // 27
+    AskAboutExternalRate(form);                                         // 28
+    ShowRecorderState(form);                                            // 29
+    if (form.CaptionRestoreTime_ms > 0) {                               // 30
+        form.CaptionRestoreTime_ms -= APP_TIMER_INTERVAL_MS;
+        if (form.CaptionRestoreTime_ms <= 0) SetCaption(form, form.SavedCaption);
+    }
+    Analyse(form);                                                      // 31
+    AdaptToChangedInputRate(form);                                      // 32
+    CheckSettingsChecksums(form);                                       // 33, 34
+    WatchDigimodeFrequencies(form);                                     // 35
+    const int32_t capacity = SpectrumBuffer.GetCapacity();             // 36
+    ServeRearrangement();
+    ServeFrequencyRequests(form);                                       // 37 to 40
+    ShowSelectedSection(form);                                          // 41
+    ServeViewRequests(form);                                            // 42, 43
+    ServeGraphAndPreview(form, capacity);                               // 44
+    AgeStatusMessages(form);                                            // 45
+    if ((MainLoopCycle & 15) == 15) {                                   // 46
+        PostStatusTexts(form);
+        UpdateStatusLine(form);
+    }
+    if (APP_Counter(form) < deadline || (MainLoopCycle & 31) == 15) {   // 47
+        RunOptionalWork(form);
+    }
+    if ((MainLoopCycle & 31) == 5) {                                    // 48
+        RefreshReceiverPanels();
+        OWRX_Service();
+        const double load = UTL_GetCpuLoad();
+        if (load >= 0.0) form.CpuUsagePercent = static_cast<int32_t>(load * 100.0 + 0.5);
+    }
+    MainLoopActive = 0;                                                 // 49
+}

@@ -1,0 +1,169 @@
+// The main window's state as the core sees it: the members of TTelvoro that start-up, the main
+// loop, the analysis driver, the waterfall update and the shut-down work on, the globals of the
+// main unit, and the hooks through which the core acts on the window (captions, labels,
+// repaints, closing). The window (app/ui/telvoro_form) owns one T_MainWindow and installs the
+// hooks; tests drive the same functions without a window.
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "display/checked_float_array.h"
+#include "display/spectrum_record.h"
+#include "dsp/analyser_fft.h"
+#include "dsp/chunk_info.h"
+#include "app/analysis_driver.h"
+#include "util/spectrum_event_log.h"
+
+constexpr int APP_STARTUP_COUNTDOWN = 20;     // start-up phases 7..0 follow 20..8
+constexpr int APP_TIMER_INTERVAL_MS = 10;     // the main timer
+constexpr int APP_NUM_DISPLAY_REQUESTS = 19;  // DisplayUpdateRequests
+constexpr int APP_NUM_MACRO_BUTTONS = 16;
+constexpr int APP_NUM_CHANNELS = 4;  // analyser channels of the main analyser
+constexpr int APP_NUM_SPECTRUM_SLOTS = 8;  // analyser 0 channels 0..3, then analyser 1
+
+// Status-message slots that the main loop writes.
+constexpr int APP_SLOT_FILE_POSITION = 4;
+constexpr int APP_SLOT_FILE_NAME = 5;
+constexpr int APP_SLOT_LOGGED_SIZE = 6;
+constexpr int APP_SLOT_LOGGED_NAME = 7;
+constexpr int APP_SLOT_ANALYSER_PAUSED = 8;
+constexpr int APP_SLOT_ACQUISITION = 10;
+constexpr int APP_SLOT_NEXT_EVENT = 11;
+constexpr int APP_SLOT_SOUND_THREAD = 12;
+
+// What the core asks of the window. Every hook may be empty (no window: nothing happens).
+struct T_MainWindowHooks {
+    std::function<void()> Repaint;                     // repaint the whole window now
+    std::function<void(const std::string&)> SetCaption;
+    std::function<void(const std::string&)> SetStatusLine;  // ProgressButton's caption
+    std::function<void(const std::string&)> SetTimeNowLabel;   // Lab_TimeNow
+    std::function<void(const std::string&)> SetTimeViewLabel;  // Lab_TimeView
+    std::function<void(const std::string&)> SetMacroButtonCaption0;  // Btn_Macro1
+    std::function<void()> ClearMacroButtonCaptions;
+    std::function<void()> Close;        // close the main window (runs the shut-down)
+    std::function<void()> FormResize;
+    std::function<void(bool)> ShowMenusAndBorder;
+    std::function<void()> ImagesChanged;  // the core drew into its bitmaps
+    // A question with Yes, No and Cancel; returns 1 for Yes, 4 for No, 2 otherwise.
+    std::function<int(const char* caption, const char* text)> AskYesNoCancel;
+    // The sizes of Img_SpectrumPlot and Img_Waterfall in pixels.
+    std::function<void(int* width, int* height)> GetWaterfallSize;
+    std::function<void(int* width, int* height)> GetGraphSize;
+    // True while the main window is the active window (hot keys are then the window's).
+    std::function<bool()> IsActiveWindow;
+    // The recorder's icon (an index of the image list, -1 = unchanged) and hint.
+    std::function<void(int image, const char* hint)> ShowRecorderIcon;
+    std::function<void(const std::string&)> SetColorGroupCaption;  // Grp_Color
+    std::function<void()> UpdateTimeScrollBar;                       // TBR_Time
+    std::function<bool()> IsBottomPanelVisible;                      // BottomControls
+    // Hides MovingCursorText when the mouse is outside Grp_Spectra.
+    std::function<void()> HideMovingCursorTextOutside;
+};
+
+// The clock of the main loop: UTC Unix seconds and a performance counter with its frequency.
+// Tests replace both to run the loop tick by tick.
+struct T_MainClock {
+    std::function<double()> NowUtc;
+    std::function<int64_t()> Counter;
+    int64_t CounterFrequency = 1000000000;
+};
+
+struct T_MainWindow {
+    T_MainWindowHooks Hooks;
+    T_MainClock Clock;
+
+    // Start-up and main loop.
+    int32_t InitCountdown = APP_STARTUP_COUNTDOWN;
+    double TimeNowUtc = 0.0;
+    int32_t HotKeyLatch[APP_NUM_MACRO_BUTTONS] = {};
+    int32_t ResizePending = 0;
+    int32_t CaptionRestoreTime_ms = 0;
+    std::string SavedCaption;
+    int32_t LastGpsUpdateCount = 0;
+    int32_t ShownEventSeconds = -1;
+    int32_t ShownRecorderState = -1;
+    int32_t ShownThreadExitCount = 0;
+    int32_t LastInputRate = 0;
+    int32_t AnalyserCrc = 0;
+    int32_t DisplayCrc = 0;
+    int32_t RateSnapshot = 0;
+    int32_t DivisorSnapshot = 0;
+    int32_t LastRigVfoCount = 0;
+    double PreviewRequestTime = -1.0;
+    int32_t TimeScrollOffset = 0;
+    int32_t FreqScaleClickCountdown = 0;
+    int32_t ExitWithoutSaving = 0;
+    int32_t SelectedDisplaySection = 0;
+    int32_t GraphHoldTimeMs = 0;
+
+    // Bookkeeping of the loop's steps.
+    int64_t LastUtcSecond = -1;        // the whole UTC second of the time label
+    int32_t ConditionalActionsMs = 0;  // accumulator of the conditional actions' period
+    int32_t ShownSection = -1;         // the section whose colour controls are shown
+    int32_t ShownAcquisition = -2;     // AcquisitionPercent as last shown
+    int64_t ShownFileSeconds = -1;     // position of the analysed file as last shown
+    int64_t ShownLoggedKb = -1;        // size of the recording as last shown
+    int32_t LastBufferCapacity = -1;
+    int32_t LastStartDigitalFilter = -1;
+    int32_t LastDigitalFilterBypass = -1;
+    double LastDigimodeFrequency[4] = {};
+    double LastCalibratedInputRate = 0.0;
+    int32_t FlushSubCounter = 0;       // optional passes, 0..79
+    int32_t FlushCounter = 0;          // periodic buffer-file flushes
+    int32_t OverloadQuestionOpen = 0;
+    int32_t RateQuestionAsked = 0;
+    int32_t ClockSetRetryCountdown = 0;
+    int32_t ClockSetRefused = 0;
+    std::string StatusLine;  // what ProgressButton shows
+    int32_t StatusTextWidth = 80;  // characters of the status line
+    int32_t CpuUsagePercent = 0;
+    std::string Caption;     // the window caption
+
+    // Start-up.
+    std::string MachineConfigFile = "MCONFIG.INI";
+    std::string UserConfigFile = "SETTINGS.INI";
+    std::string CommandLineUserConfigFile;  // u= or a .usr argument
+    int32_t StoredGraphHeight = 0;
+    int32_t StoredScaleHeight = 0;
+    int32_t StoredWaterfallHeight = 0;
+    int32_t FormCreated = 0;
+    int32_t FormClosed = 0;
+
+    // Analysis (per analyser channel).
+    Cfft* ChannelFft[APP_NUM_CHANNELS] = {};
+    int32_t RestartAveraging = 0;
+    TFloatAr InputBlocks[APP_NUM_CHANNELS] = {};
+    TFloatAr FftOutputs[APP_NUM_CHANNELS] = {};
+    double LastGraphTime = 0.0;
+
+    // Waterfall.
+    QImage WaterfallBitmaps[2];
+    int32_t WaterfallBitmapIndex = 0;
+    QImage WaterfallImage;     // Img_Waterfall's bitmap
+    QImage SpectrumPlotImage;  // Img_SpectrumPlot's bitmap
+    QImage TimescaleImage;     // Img_Timescale's bitmap
+    int32_t RedrawLinesPerCall = 10;
+    uint64_t LastDrawnBufferIndex = 0;
+    int32_t LastDrawnLine = 0;
+    double LastUserDbOffsetTime = -1e300;
+};
+
+// Globals of the main unit.
+extern int32_t MainLoopCycle;
+extern int32_t TimerCallCount;
+extern uint8_t MainLoopActive;
+extern int32_t GuiBusyCount;
+extern int32_t DisplayUpdateRequests[APP_NUM_DISPLAY_REQUESTS];
+extern CSpecEventLog SpecEventLog;
+
+// Raises GuiBusyCount by one; lowers it, never below 0.
+void APP_RaiseGuiBusy();
+void APP_LowerGuiBusy();
+
+// The main window's clock, as T_MainClock gives it.
+double APP_NowUtc(const T_MainWindow& form);
+int64_t APP_Counter(const T_MainWindow& form);

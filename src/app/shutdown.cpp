@@ -1,0 +1,227 @@
+// The shut-down sequence. The configuration is saved before the sound engine is stopped, so a
+// sound thread that hangs cannot cost the user's settings; and when the thread does not stop,
+// nothing that it may still use (devices, sample rings, FFT filters, the spectrum buffer) is
+// freed under it: the process ends soon after and the system takes it all back.
+#include "app/shutdown.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/analysis_driver.h"
+#include "app/engine_link.h"
+#include "app/instance_info.h"
+#include "app/main_form.h"
+#include "app/main_window.h"
+#include "app/pending_app.h"
+#include "app/splash_screen.h"
+#include "config/config_store.h"
+#include "config/data_folders.h"
+#include "config/machine_config.h"
+#include "config/side_files.h"
+#include "config/user_config.h"
+#include "devices/pending_devices.h"
+#include "digimodes/pending_digimodes.h"
+#include "display/pending_display.h"
+#include "dsp/dsp_maths.h"
+#include "dsp/pending_dsp.h"
+#include "engine/pending_engine.h"
+#include "media/pending_media.h"
+#include "references/pending_references.h"
+#include "script/interpreter_context.h"
+#include "util/crc16.h"
+#include "util/debug_log.h"
+#include "util/error_history.h"
+#include "util/memory.h"
+#include "util/pending_util.h"
+
+namespace {
+
+T_MainWindow* Form()
+{
+    return static_cast<T_MainWindow*>(InstanceInfo.MainWindow);
+}
+
+void Status(T_MainWindow& form, const char* text)
+{
+    form.StatusLine = text;
+    if (form.Hooks.SetStatusLine) form.Hooks.SetStatusLine(text);
+    if (form.Hooks.Repaint) form.Hooks.Repaint();
+}
+
+void Repaint(T_MainWindow& form)
+{
+    if (form.Hooks.Repaint) form.Hooks.Repaint();
+}
+
+void SaveConfiguration(T_MainWindow& form)
+{
+    if (PaletteModified != 0) {
+        ShowCloseProgress("Saving color palette");
+        GRAF_SavePaletteFile(CFG_GetPaletteFilePath(UConfig.Display[0].Section[0].WaterColorPalette).c_str(), 0);
+        PaletteModified = 0;
+    }
+    UConfig.DCF77Active = IsTimeSignalDecoderVisible() ? 1 : 0;
+    const uint32_t crc = static_cast<uint32_t>(UTL_CRC16(&MConfig, sizeof MConfig));
+    if (crc != MConfigSavedCrc) {
+        MConfigSavedCrc = crc;
+        MConfigModified = 1;
+    }
+    if (MConfigModified != 0) {
+        ShowCloseProgress("Saving machine config");
+        CFG_SaveConfig(form.MachineConfigFile.c_str(), CFG_MACHINE_SECTIONS);
+    }
+    ShowCloseProgress("Saving config data");
+    if (AudioPlayList.Count < 2) AudioPlayList.PlaylistName[0] = '\0';
+    CFG_SaveConfig(form.UserConfigFile.c_str(), 22);
+    SavePlayListWhenModified();
+    if (StreamInfoChanged != 0) {
+        ShowCloseProgress("Saving audio device info");
+        CFG_SaveStreamInfoCache();
+        StreamInfoChanged = 0;
+    }
+}
+
+// Stops the sound thread, then the engine; false when the thread did not stop.
+bool TerminateAudio(T_MainWindow& form)
+{
+    Status(form, "TERMINATING 2");
+    ShowCloseProgress("Terminating audio thread");
+    Repaint(form);
+    if (!EngineLink.TerminateAndDeleteThread()) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_SEVERE, 0, -1,
+                                "Audio thread did not stop; its buffers and devices are left to the system");
+        return false;
+    }
+    EngineLink.TerminateAll();
+    Status(form, "TERMINATING 3");
+    ShowCloseProgress("Unloading filter plugins");
+    Repaint(form);
+    FFTFILT_CloseAll();
+    CORRELATOR_FreeBuffers();
+    return true;
+}
+
+void CloseChildWindowsAndDevices(T_MainWindow& form, bool saving)
+{
+    if (saving) SaveWindowStates(form);
+    ShowCloseProgress("Closing child forms..");
+    CloseChildForms(form);
+    DIGIMODE_Exit();
+    ShowCloseProgress("Closing SDR-IQ..");
+    CloseReceiverPanels(saving);
+    ShowCloseProgress("Closing PERSEUS..");
+    ShowCloseProgress("Closing watch/plot forms..");
+    SERIAL_SetPTT(0);
+}
+
+void FreeMainWindowBuffers(T_MainWindow& form)
+{
+    ShowCloseProgress("Deleting SPECTRUM objects");
+    MainWindow_DeleteWorkingSpectra();
+    ShowCloseProgress("Deleting other buffers");
+    for (int channel = 0; channel < APP_NUM_CHANNELS; ++channel) {
+        TFloatAr_SetSize(&form.InputBlocks[channel], 0);
+        TFloatAr_SetSize(&form.FftOutputs[channel], 0);
+        delete form.ChannelFft[channel];
+        form.ChannelFft[channel] = nullptr;
+        UTL_free(LineAverages[channel].Values);
+        LineAverages[channel] = T_LINE_AVERAGE{};
+    }
+    SPECDISP_Exit();
+    CDF_Exit();
+    FREQLIST_Free();
+    SpecEventLog.Clear();
+}
+
+}  // namespace
+
+void ShowCloseProgress(const char* step)
+{
+    T_MainWindow* form = Form();
+    if (InstanceInfo.Closing == 0 || form == nullptr) return;
+    if (form->Hooks.SetMacroButtonCaption0) form->Hooks.SetMacroButtonCaption0(step);
+    Repaint(*form);
+    if (InstanceInfo.SplashVisible != 0) SplashScreen_SetText("Terminating Telvoro ...", step);
+}
+
+bool FormCloseQuery(T_MainWindow& form)
+{
+    if (MConfig.ConfirmExit == 0) return true;
+    if (!form.Hooks.AskYesNoCancel) return true;
+    return form.Hooks.AskYesNoCancel("Closing Telvoro",
+                                     "If not exported or saved as file yet,\n you will lose the buffered "
+                                     "spectrogram !\n\nClick 'Yes' if you really want to quit.") == 1;
+}
+
+void FormClose(T_MainWindow& form)
+{
+    if (form.FormClosed != 0) return;
+    form.FormClosed = 1;
+    const bool saving = form.ExitWithoutSaving == 0;
+    CheckIntegrity('m', __LINE__);
+    InstanceInfo.Closing = 1;
+    SplashScreen_Open();
+    char caption[40];
+    if (InstanceInfo.InstanceNr > 0) {
+        std::snprintf(caption, sizeof caption, "Closing XQ [%d]", InstanceInfo.InstanceNr + 1);
+    } else {
+        std::snprintf(caption, sizeof caption, "Closing Telvoro");
+    }
+    SplashScreen_SetCaption(caption);
+    SplashScreen_SetText(nullptr, "Beginning to close ....");
+    HTTPSRV_Stop();
+    HTTPAPP_SaveAutoBlacklist();
+    TerminatingEvent = 1;
+    if ((UConfig.ConditionalActions.Active & 1) != 0) {
+        RunConditionalActions(form);
+        usleep(200000);
+    }
+    if (form.Hooks.ClearMacroButtonCaptions) form.Hooks.ClearMacroButtonCaptions();
+    Status(form, "TERMINATING 1");
+    UConfig.StartSoundThread = EngineLink.ThreadExists() ? 1 : 0;
+    if (saving) {
+        FFTFILT_SavePluginParams(0);
+        FFTFILT_SavePluginParams(1);
+    }
+    StopRecording();
+    STREAMOUT_Stop();
+    STREAMSRV_Stop();
+    CloseAnalysisInput("shutdown");
+    CloseChildWindowsAndDevices(form, saving);
+    CloseSpectrumReplayWindow();
+    if (saving) SaveConfiguration(form);
+    const bool audioStopped = TerminateAudio(form);
+    CloseTimeSignalDecoderAndExport();
+    ShowCloseProgress("Terminating CLI");
+    CLI_Exit();
+    WSOCK_Exit();
+    Status(form, "TERMINATING 4");
+    ShowCloseProgress("Closing buffers");
+    SPECDISP_ShowCentredText(&form.TimescaleImage, "Closing spectrum buffer, please wait.");
+    if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
+    Repaint(form);
+    if (audioStopped) SpectrumBuffer.FreeAll();
+    if (saving) {
+        ShowCloseProgress("Saving event-log");
+        SpecEventLog.SaveToFile(nullptr);
+    }
+    RASP_Exit();
+    Status(form, "TERMINATING 5");
+    ShowCloseProgress("Closing I/O-port driver");
+    SERIAL_Exit();
+    AsioWrap_Exit();
+    WPH_Exit();
+    ShowCloseProgress("Destroying COMM window");
+    IPC_DestroyCommWindow();
+    FreeMainWindowBuffers(form);
+    if (DSP_MathErrorCount.load() > 0) {
+        UTL_WriteLog("Warning: %d floating point / math errors were detected.", DSP_MathErrorCount.load());
+    }
+    ShowCloseProgress("FormClose done");
+    Repaint(form);
+    CheckIntegrity('m', __LINE__);
+    SplashScreen_Hide();
+    SplashScreen_ReleaseInstanceMutex();
+}

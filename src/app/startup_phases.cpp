@@ -1,0 +1,171 @@
+// The start-up sequence of the main timer: phases 7 to 0, one per timer call, after the
+// countdown from 20. The slow parts of start-up run here, while the window already shows.
+#include <cstdio>
+#include <string>
+
+#include "app/analysis_driver.h"
+#include "app/engine_link.h"
+#include "app/instance_info.h"
+#include "app/main_form.h"
+#include "app/main_loop.h"
+#include "app/pending_app.h"
+#include "app/splash_screen.h"
+#include "config/analyser_settings.h"
+#include "config/machine_config.h"
+#include "config/user_config.h"
+#include "devices/pending_devices.h"
+#include "digimodes/pending_digimodes.h"
+#include "display/pending_display.h"
+#include "dsp/pending_dsp.h"
+#include "engine/pending_engine.h"
+#include "media/pending_media.h"
+#include "script/timers_events.h"
+#include "util/error_history.h"
+#include "util/text_utils.h"
+
+namespace {
+
+void Splash(const char* text)
+{
+    SplashScreen_SetText(nullptr, text);
+}
+
+void SetStatusLine(T_MainWindow& form, const char* text)
+{
+    form.StatusLine = text;
+    if (form.Hooks.SetStatusLine) form.Hooks.SetStatusLine(text);
+}
+
+void Repaint(T_MainWindow& form)
+{
+    if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
+    if (form.Hooks.Repaint) form.Hooks.Repaint();
+}
+
+// A file name of the settings, taken relative to the data-files directory.
+std::string DataFile(const char* name)
+{
+    if (name[0] == '/') return name;
+    std::string path = APP_DataFilesDirectory();
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path + name;
+}
+
+uint32_t Megabytes(int32_t megabytes)
+{
+    if (megabytes <= 0) return 0;
+    return megabytes >= 4095 ? 0xFFF00000u : static_cast<uint32_t>(megabytes) << 20;
+}
+
+void OpenSpectrumBuffer(T_MainWindow& form)
+{
+    Splash("opening spectrum buffers");
+    SetStatusLine(form, "Opening Buffer");
+    SPECDISP_ShowCentredText(&form.TimescaleImage, "Opening spectrum buffer, may take a couple of seconds..");
+    Repaint(form);
+    const std::string file = DataFile(MConfig.SpectrumBufferFileName);
+    const int32_t type = SPECDISP_SpectrumTypeOfPhaseMode(UConfig.Analyser[0].Channel[0].NeedPhaseInfo);
+    SpectrumBuffer.Init(Megabytes(MConfig.MaxSpectrumBufferSize_RAM_MB),
+                        MConfig.UseFileAsSpectrumBuffer != 0 ? file.c_str() : nullptr, type,
+                        UConfig.MaxSpectrumBufferFftBins, Megabytes(MConfig.MaxSpectrumBufferFileSizeMB), false);
+    SpecEventLog.Clear();
+    SpecEventLog.LoadFromFile(DataFile("SpecEventLog.txt").c_str());
+    SPECDISP_WaterfallStates[0].Capacity = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);
+    Splash("init waterfall preview");
+    SpectrumBufferPreview.Init(&SpectrumBuffer);
+    SetStatusLine(form, "Buffer-Init done");
+    Splash("Buffer-Init done");
+    Splash("Opening spectrum buffer done.");
+    Repaint(form);
+}
+
+void StartServersAndPlugins(T_MainWindow& form)
+{
+    const int result = INET_Init();
+    if (result < 0) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Self-test error in INET_Init, code %d. PLEASE REPORT !", -result);
+    }
+    if ((MConfig.HttpOptions & 1) != 0) {
+        if (HTTPSRV_Start(MConfig.HttpPortNr, MConfig.WebPageDir)) {
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Started built-in HTTP server on port %d .", MConfig.HttpPortNr);
+        } else {
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Couldn't start XQ's HTTP server !");
+        }
+    }
+    StopAudioViaTcpServer();
+    Splash("Scanning for plugins..");
+    const int plugins = WPH_InitAndScan();
+    Splash("Plugin-scan done.");
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Loaded %d Winamp input plugin(s).", plugins);
+    AdaptConfig(form);
+    RestoreChildWindows(form);
+}
+
+void EndOfInitialisation(T_MainWindow& form)
+{
+    SPECDISP_SetStatusMessage(1, nullptr);
+    SPECDISP_ShowCentredText(&form.TimescaleImage, "End of initialisation.");
+    Repaint(form);
+    SplashScreen_Hide();
+    FFTFILT_ApplyConfig();
+    char menuText[81];
+    UTL_ShortenText(menuText, UConfig.MenuText, 80, 70);
+    SPECDISP_SetStatusMessage(2, menuText);
+    for (int channel = 0; channel < 4; ++channel) {
+        if (UConfig.TerminalForm[channel].Position.Visible == 1 && DIGIMODE_IsChannelActive(channel)) {
+            DIGIMODE_SetRxTx(channel, 1);
+        }
+    }
+    StartConfiguredStreams(form);
+}
+
+}  // namespace
+
+void RunStartupPhase(T_MainWindow& form, int phase)
+{
+    switch (phase) {
+        case 7:
+            if (SoundDev == nullptr) {
+                Splash("creating CSound object");
+                SoundDev = new CSound();
+            }
+            break;
+        case 6:
+            Splash("Redirecting message handlers");
+            InstallMessageHandlers(form);
+            break;
+        case 5:
+            if (UConfig.HideBorderAndMenus != 0) {
+                if (form.Hooks.ShowMenusAndBorder) form.Hooks.ShowMenusAndBorder(false);
+                form.ResizePending = 1;
+            }
+            if (UConfig.StartSoundThread != 0 && !EngineLink.ThreadExists()) {
+                EngineLink.CreateThread();
+                Splash("Back in main..");
+            }
+            break;
+        case 4:
+            ShowStartupChildWindows(form);
+            break;
+        case 3:
+            OpenSpectrumBuffer(form);
+            break;
+        case 2:
+            StartServersAndPlugins(form);
+            break;
+        case 1:
+            CLI_SetEventFlags(1, 0xFFFF);
+            InitEvent = 1;
+            TerminatingEvent = 0;
+            NewSpectrumEvent = 0;
+            NewStripEvent = 0;
+            RecordingStartedEvent = 0;
+            RecordingStoppedEvent = 0;
+            break;
+        case 0:
+            EndOfInitialisation(form);
+            break;
+        default:
+            break;
+    }
+}

@@ -1,0 +1,251 @@
+// The main window in Qt Widgets.
+#include "app/ui/telvoro_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "app/instance_info.h"
+#include "app/main_form.h"
+#include "app/main_loop.h"
+#include "app/shutdown.h"
+#include "config/user_config.h"
+#include "display/pending_display.h"
+
+TImageView::TImageView(QWidget* parent, const char* name, QImage* image) : QWidget(parent), image_(image)
+{
+    setObjectName(name);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(16, 8);
+}
+
+void TImageView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (image_ == nullptr || image_->isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    painter.drawImage(QPoint(0, 0), *image_);
+    if (image_->width() < width() || image_->height() < height()) {
+        painter.fillRect(QRect(image_->width(), 0, width() - image_->width(), height()), Qt::black);
+        painter.fillRect(QRect(0, image_->height(), width(), height() - image_->height()), Qt::black);
+    }
+}
+
+void TImageView::resizeEvent(QResizeEvent*)
+{
+    emit Resized();
+}
+
+TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
+{
+    setObjectName("Telvoro");
+    resize(1024, 700);
+    CreateMenus();
+    CreateControls();
+    InstallHooks();
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->setInterval(APP_TIMER_INTERVAL_MS);
+    connect(Timer1, &QTimer::timeout, this, &TTelvoro::Timer1Timer);
+    MainWindow_Construct(core_, "Telvoro");
+    if (InstanceInfo.InstanceNr > 0) {
+        QApplication::setApplicationDisplayName(QString("Telvoro [%1]").arg(InstanceInfo.InstanceNr + 1));
+    }
+    FormCreate(core_);
+    ResizeBitmaps();
+    Timer1->start();
+}
+
+TTelvoro::~TTelvoro()
+{
+    if (InstanceInfo.MainWindow == &core_) InstanceInfo.MainWindow = nullptr;
+}
+
+void TTelvoro::CreateMenus()
+{
+    QMenuBar* bar = menuBar();
+    const struct {
+        QMenu** menu;
+        const char* name;
+        const char* caption;
+    } menus[] = {
+        {&MI_File, "MI_File", "&File"},
+        {&MI_StartStop, "MI_StartStop", "&Start/Stop"},
+        {&MI_Options, "MI_Options", "&Options"},
+        {&MI_QSet, "MI_QSet", "&Quick Settings"},
+        {&MI_Components, "MI_Components", "&Components"},
+        {&MI_View, "MI_View", "&View"},
+        {&MI_Help, "MI_Help", "&Help"},
+        {&MI_TrigAudioRec, "MI_TrigAudioRec", "Rec"},
+    };
+    for (const auto& m : menus) {
+        *m.menu = bar->addMenu(m.caption);
+        (*m.menu)->setObjectName(m.name);
+    }
+}
+
+void TTelvoro::CreateControls()
+{
+    QWidget* central = new QWidget(this);
+    QHBoxLayout* columns = new QHBoxLayout(central);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(2);
+    Pnl_Controls = new QWidget(central);
+    Pnl_Controls->setObjectName("Pnl_Controls");
+    QVBoxLayout* controls = new QVBoxLayout(Pnl_Controls);
+    controls->setContentsMargins(2, 2, 2, 2);
+    Lab_TimeNow = new QLabel("--:--:--", Pnl_Controls);
+    Lab_TimeNow->setObjectName("Lab_TimeNow");
+    Lab_TimeView = new QLabel("", Pnl_Controls);
+    Lab_TimeView->setObjectName("Lab_TimeView");
+    controls->addWidget(Lab_TimeNow);
+    controls->addWidget(Lab_TimeView);
+    for (int i = 0; i < APP_NUM_MACRO_BUTTONS; ++i) {
+        Btn_Macro[i] = new QPushButton(Pnl_Controls);
+        Btn_Macro[i]->setObjectName(QString("Btn_Macro%1").arg(i + 1));
+        controls->addWidget(Btn_Macro[i]);
+    }
+    controls->addStretch(1);
+    Grp_Spectra = new QWidget(central);
+    Grp_Spectra->setObjectName("Grp_Spectra");
+    QVBoxLayout* spectra = new QVBoxLayout(Grp_Spectra);
+    spectra->setContentsMargins(0, 0, 0, 0);
+    spectra->setSpacing(0);
+    Img_SpectrumPlot = new TImageView(Grp_Spectra, "Img_SpectrumPlot", &core_.SpectrumPlotImage);
+    Img_FreqScale1 = new TImageView(Grp_Spectra, "Img_FreqScale1", &freqScaleImage_);
+    Img_FreqScale1->setFixedHeight(24);
+    Img_Waterfall = new TImageView(Grp_Spectra, "Img_Waterfall", &core_.WaterfallImage);
+    Img_Timescale = new TImageView(Grp_Spectra, "Img_Timescale", &core_.TimescaleImage);
+    Img_Timescale->setFixedHeight(24);
+    ProgressButton = new QPushButton(Grp_Spectra);
+    ProgressButton->setObjectName("ProgressButton");
+    spectra->addWidget(Img_SpectrumPlot, 1);
+    spectra->addWidget(Img_FreqScale1);
+    spectra->addWidget(Img_Waterfall, 3);
+    spectra->addWidget(Img_Timescale);
+    spectra->addWidget(ProgressButton);
+    columns->addWidget(Pnl_Controls);
+    columns->addWidget(Grp_Spectra, 1);
+    setCentralWidget(central);
+    for (TImageView* view : {Img_SpectrumPlot, Img_Waterfall, Img_Timescale}) {
+        connect(view, &TImageView::Resized, this, [this] { ResizeBitmaps(); });
+    }
+}
+
+void TTelvoro::InstallHooks()
+{
+    T_MainWindowHooks& h = core_.Hooks;
+    h.Repaint = [this] { repaint(); };
+    h.SetCaption = [this](const std::string& text) { setWindowTitle(QString::fromStdString(text)); };
+    h.SetStatusLine = [this](const std::string& text) { ProgressButton->setText(QString::fromStdString(text)); };
+    h.SetTimeNowLabel = [this](const std::string& text) { Lab_TimeNow->setText(QString::fromStdString(text)); };
+    h.SetTimeViewLabel = [this](const std::string& text) { Lab_TimeView->setText(QString::fromStdString(text)); };
+    h.SetMacroButtonCaption0 = [this](const std::string& text) { Btn_Macro[0]->setText(QString::fromStdString(text)); };
+    h.ClearMacroButtonCaptions = [this] {
+        for (QPushButton* button : Btn_Macro) button->setText("");
+    };
+    h.Close = [this] { close(); };
+    h.FormResize = [this] { FormResize(); };
+    h.ShowMenusAndBorder = [this](bool show) { ShowMenusAndBorder(show); };
+    h.ImagesChanged = [this] {
+        Img_SpectrumPlot->update();
+        Img_Waterfall->update();
+        Img_Timescale->update();
+    };
+    h.AskYesNoCancel = [this](const char* caption, const char* text) {
+        const auto answer = QMessageBox::question(this, QString::fromUtf8(caption), QString::fromUtf8(text),
+                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        return answer == QMessageBox::Yes ? 1 : answer == QMessageBox::No ? 4 : 2;
+    };
+    h.GetWaterfallSize = [this](int* width, int* height) {
+        *width = Img_Waterfall->width();
+        *height = Img_Waterfall->height();
+    };
+    h.GetGraphSize = [this](int* width, int* height) {
+        *width = Img_SpectrumPlot->width();
+        *height = Img_SpectrumPlot->height();
+    };
+    h.IsActiveWindow = [this] { return isActiveWindow(); };
+    h.SetColorGroupCaption = [](const std::string&) {};
+    h.IsBottomPanelVisible = [] { return true; };
+}
+
+void TTelvoro::ShowMenusAndBorder(bool show)
+{
+    menuBar()->setVisible(show);
+    setWindowFlag(Qt::FramelessWindowHint, !show);
+    if (isVisible()) QMainWindow::show();
+    core_.ResizePending = 1;
+}
+
+void TTelvoro::ResizeBitmaps()
+{
+    const QSize waterfall = Img_Waterfall->size();
+    if (core_.WaterfallImage.size() != waterfall) {
+        const int32_t c = UConfig.Display[0].WaterBadColor;
+        QImage blank(waterfall, QImage::Format_RGB32);
+        blank.fill(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        core_.WaterfallImage = blank;
+        core_.WaterfallBitmaps[0] = blank.copy();
+        core_.WaterfallBitmaps[1] = blank.copy();
+        SPECDISP_WaterfallStates[0].Capacity = SPECDISP_GetWaterfallCapacity(&core_.WaterfallImage, 0);
+        DisplayUpdateRequests[8] = 1;
+    }
+    if (core_.SpectrumPlotImage.size() != Img_SpectrumPlot->size()) {
+        core_.SpectrumPlotImage = QImage(Img_SpectrumPlot->size(), QImage::Format_RGB32);
+        core_.SpectrumPlotImage.fill(Qt::black);
+        DisplayUpdateRequests[11] = 1;
+    }
+    if (core_.TimescaleImage.size() != Img_Timescale->size()) {
+        core_.TimescaleImage = QImage(Img_Timescale->size(), QImage::Format_RGB32);
+        core_.TimescaleImage.fill(Qt::white);
+    }
+    if (freqScaleImage_.size() != Img_FreqScale1->size()) {
+        freqScaleImage_ = QImage(Img_FreqScale1->size(), QImage::Format_RGB32);
+        freqScaleImage_.fill(Qt::white);
+    }
+}
+
+void TTelvoro::Timer1Timer()
+{
+    ::Timer1Timer(core_);
+}
+
+void TTelvoro::FormShow()
+{
+    ResizeBitmaps();
+    ::FormShow(core_);
+}
+
+void TTelvoro::FormResize()
+{
+    ResizeBitmaps();
+}
+
+void TTelvoro::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TTelvoro::closeEvent(QCloseEvent* event)
+{
+    if (InstanceInfo.Closing == 0 && !FormCloseQuery(core_)) {
+        event->ignore();
+        return;
+    }
+    Timer1->stop();
+    FormClose(core_);
+    event->accept();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,82 @@
+// The main window TTelvoro: menus, the spectrum graph, frequency scale, waterfall and time
+// scale images, the macro buttons and the status line, and the 10-ms main timer. Its logic
+// lives in the core (T_MainWindow and the functions of app/); the form installs the hooks
+// through which the core acts on it and calls the core from its events.
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/main_window.h"
+
+// A control that shows one of the core's bitmaps and reports its size.
+class TImageView : public QWidget {
+    Q_OBJECT
+public:
+    TImageView(QWidget* parent, const char* name, QImage* image);
+    QImage* Image() const { return image_; }
+
+signals:
+    void Resized();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QImage* image_;
+};
+
+class TTelvoro : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TTelvoro(QWidget* owner = nullptr);
+    ~TTelvoro() override;
+
+    T_MainWindow& Core() { return core_; }
+    QTimer* Timer1 = nullptr;
+
+    // Event handlers with their designed names.
+    void Timer1Timer();
+    void FormShow();
+    void FormResize();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    void InstallHooks();
+    void ShowMenusAndBorder(bool show);
+    // Gives the waterfall, graph and time-scale bitmaps the size of their images.
+    void ResizeBitmaps();
+
+    T_MainWindow core_;
+    bool shown_ = false;
+    QMenu* MI_File = nullptr;
+    QMenu* MI_StartStop = nullptr;
+    QMenu* MI_Options = nullptr;
+    QMenu* MI_QSet = nullptr;
+    QMenu* MI_Components = nullptr;
+    QMenu* MI_View = nullptr;
+    QMenu* MI_Help = nullptr;
+    QMenu* MI_TrigAudioRec = nullptr;
+    QWidget* Pnl_Controls = nullptr;
+    QWidget* Grp_Spectra = nullptr;
+    TImageView* Img_SpectrumPlot = nullptr;
+    TImageView* Img_FreqScale1 = nullptr;
+    TImageView* Img_Waterfall = nullptr;
+    TImageView* Img_Timescale = nullptr;
+    QPushButton* ProgressButton = nullptr;
+    QLabel* Lab_TimeNow = nullptr;
+    QLabel* Lab_TimeView = nullptr;
+    QPushButton* Btn_Macro[APP_NUM_MACRO_BUTTONS] = {};
+    QImage freqScaleImage_;
+};

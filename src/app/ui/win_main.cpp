@@ -1,0 +1,64 @@
+// The program entry in its fixed order.
+#include "app/ui/win_main.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <clocale>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/instance_info.h"
+#include "app/splash_screen.h"
+#include "app/ui/splash_window.h"
+#include "app/ui/telvoro_form.h"
+#include "platform/runtime_folder.h"
+#include "util/debug_log.h"
+
+namespace {
+
+int Run(QApplication& application)
+{
+    if (!CheckInstanceAndForwardCommands()) {
+        SplashScreen_ReleaseInstanceMutex();
+        return 0;
+    }
+    if (UTL_IsLogOpen()) {
+        UTL_WriteLog("Executable: %s", (PLAT_GetProgramDirectory() + "/telvoro").c_str());
+        UTL_WriteLog("Compiled  : %s", __DATE__);
+        UTL_WriteLog("Data Files: %s", APP_DataFilesDirectory().c_str());
+    }
+    SplashScreen_SetText("Loading Telvoro", "init application...");
+    SplashScreen_SetText(nullptr, "creating main form...");
+    auto form = std::make_unique<TTelvoro>();
+    form->show();
+    SplashScreen_SetText(nullptr, "going to 'run' the application..");
+    application.exec();
+    return 0;
+}
+
+}  // namespace
+
+int WinMain(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Telvoro");
+    std::setlocale(LC_NUMERIC, "C");  // Qt takes the locale from the environment
+    std::vector<std::string> arguments(argv, argv + argc);
+    APP_SetProcessArguments(arguments);
+    SPLASH_InstallWindow();
+    SplashScreen_Open();
+    SplashScreen_SetCaption("Loading Telvoro");
+    SplashScreen_SetText("Starting Telvoro", "checking instance...");
+    try {
+        return Run(application);
+    } catch (const std::exception& e) {
+        SplashScreen_SetText(nullptr, "EXCEPTION in WinMain() !");
+        QMessageBox::critical(nullptr, "Telvoro", QString::fromUtf8(e.what()));
+    } catch (...) {
+        SplashScreen_SetText(nullptr, "Some OTHER EXCEPTION in WinMain() !");
+    }
+    return 0;
+}

@@ -1,0 +1,514 @@
+// The waterfall update and redraw from the spectrum buffer, the line averages and the user dB
+// offset. The painting of lines, labels, texts and grids is the spectrum display's; here is
+// decided which spectra go to which row, when, and in which order.
+#include "app/waterfall_update.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/instance_info.h"
+#include "app/main_window.h"
+#include "app/pending_app.h"
+#include "config/analyser_settings.h"
+#include "config/display_settings.h"
+#include "config/user_config.h"
+#include "display/pending_display.h"
+#include "display/spectra_from_analyser.h"
+#include "dsp/time_base.h"
+#include "engine/pending_engine.h"
+#include "script/interpreter_context.h"
+#include "util/date_time.h"
+#include "util/memory.h"
+
+T_SPECDISP_FREQ_AXIS FreqAxes[6];
+int32_t WaterfallImageWidth = 0;
+int32_t WaterfallImageHeight = 0;
+
+namespace {
+
+constexpr int32_t kMaxLineAverage = 0x400000;
+
+bool Closing()
+{
+    return InstanceInfo.Closing != 0;
+}
+
+T_DisplayConfig& Display()
+{
+    return UConfig.Display[0];
+}
+
+bool SingleSweep()
+{
+    return (UConfig.Analyser[0].TrigOptions & 3) == 3;
+}
+
+std::string TimeOfDay(double seconds)
+{
+    char text[16];
+    UTL_FormatTimeOfDay(seconds, text, ':', sizeof text);
+    return text;
+}
+
+void SubtractReference(T_SPECTRUM** items, int count)
+{
+    if (UConfig.SpectrumRef.Subtract == 0) return;
+    for (int i = 0; i < count; ++i) CorrectSpectrumByReference(items[i], ReferenceSpectrum, items[i]);
+}
+
+// The frequency grid of every section over the given pixel rows.
+void DrawFrequencyGrid(T_MainWindow& /*form*/, QImage* bitmap, const T_SPECTRUM* spectrum, int firstRow, int lastRow,
+                       int lastSection)
+{
+    const T_DisplayConfig& d = Display();
+    SPECDISP_SetTimeGridPen(&d, bitmap, d.FreqGridStyle);
+    T_SPECDISP_LAYOUT layout{};
+    SPECDISP_CalcLayout(0, bitmap->width(), bitmap->height(), 0, &layout);
+    for (int s = 0; s <= lastSection && s < 6; ++s) {
+        SPECDISP_InitFreqAxis(0, s, 0, layout.SectionSize[s], spectrum->dblFreqOffset_Hz, spectrum->dblBinWidth_Hz,
+                              &FreqAxes[s]);
+        SPECDISP_DrawFrequencyGrid(0, &d, &FreqAxes[s], s, bitmap, firstRow, lastRow);
+    }
+}
+
+// The row of a redrawn line: -1 when it is not usable.
+int RedrawRow(const T_WATERFALL_STATE& state, int line, int shift)
+{
+    int row = 0;
+    if (Display().WaterScrollEnabled != 0) {
+        row = line + shift;
+    } else {
+        row = line + state.CurrentLineAtRestart;
+        if (row >= state.Capacity) {
+            row -= state.Capacity;
+            if (row >= state.CurrentLine) return -1;
+        }
+    }
+    return row >= state.Capacity ? -1 : row;
+}
+
+void LookUpEventBefore(T_WATERFALL_STATE& state, double time)
+{
+    double eventTime = 0.0;
+    double frequency = 0.0;
+    int32_t flags = 0;
+    if (SpecEventLog.GetPrevEvent(time, &eventTime, &frequency, &flags, state.EventText, sizeof state.EventText) != 0) {
+        state.EventTime = eventTime;
+        state.EventFrequency = frequency;
+    } else {
+        state.EventTime = 0.0;
+    }
+}
+
+// Time labels of the redraw: a label is drawn once enough older rows lie below it.
+void RedrawTimeLabel(T_WATERFALL_STATE& state, QImage* bitmap, uint64_t indexAfterRead)
+{
+    const T_DisplayConfig& d = Display();
+    const double spacing = SPECDISP_GetTimeGridSpacing(0);
+    if ((d.WaterTimeGrid & 1) == 0 || spacing <= 0.0 || d.WaterLineWidth <= 0 || d.SpectrumStyleNPos == CFG_STYLE_3D) {
+        return;
+    }
+    const double t = SPECDISP_GetLineTime(7, &d, WaterfallReadSpectra[0]);
+    if (state.LastRedrawGridTime > 0.0 &&
+        std::trunc((state.LastRedrawGridTime - state.GridOrigin) / spacing) != std::trunc((t - state.GridOrigin) / spacing) &&
+        state.PendingLabelLine < 0) {
+        state.PendingLabelLine = state.RedrawLine;
+        state.PendingLabelTime = t;
+        state.PendingLabelIndex = indexAfterRead;
+    }
+    state.LastRedrawGridTime = t;
+    if (state.PendingLabelLine < 0) return;
+    int distance = state.RedrawLine - state.PendingLabelLine;
+    if (distance < 0) distance += state.Capacity;
+    if (d.WaterLineWidth > 1) distance *= d.WaterLineWidth;
+    if (distance <= 16 || distance <= state.TextHeight || state.PendingLabelTime <= 0.0) return;
+    const int lag = static_cast<int>(static_cast<uint32_t>(state.LineCounter - state.LineCounterAtRestart));
+    const int row = RedrawRow(state, state.PendingLabelLine, d.WaterScrollEnabled != 0 ? lag : 0);
+    if (row >= 0) {
+        uint64_t index = state.PendingLabelIndex;
+        if (SPECDISP_ReadNextBufferedSpectrum(&index, &WaterfallReadSpectra[0])) {
+            state.TextHeight = SPECDISP_DrawTimeGridLine(&d, bitmap, row, WaterfallReadSpectra[0],
+                                                         state.PendingLabelTime + TIM_LocalTimeOffset.load());
+        }
+    }
+    state.PendingLabelLine = -1;
+    state.PendingLabelTime = -1.0;
+}
+
+// The live line's time grid.
+void LiveTimeLabel(T_WATERFALL_STATE& state, QImage* bitmap, int row)
+{
+    const T_DisplayConfig& d = Display();
+    if (state.LinesSinceLabel < 32767) ++state.LinesSinceLabel;
+    const double spacing = SPECDISP_GetTimeGridSpacing(0);
+    if ((d.WaterTimeGrid & 1) == 0 || spacing <= 0.0 || d.SpectrumStyleNPos == CFG_STYLE_3D || state.LinesSinceLabel <= 8) {
+        return;
+    }
+    const double t = SPECDISP_GetLineTime(6, &d, WaterfallReadSpectra[0]);
+    if (static_cast<int64_t>(state.LastGridTime / spacing) != static_cast<int64_t>(t / spacing)) {
+        state.TextHeight = SPECDISP_DrawTimeGridLine(&d, bitmap, row, WaterfallReadSpectra[0], t + TIM_LocalTimeOffset.load());
+        state.LinesSinceLabel = 0;
+    }
+    state.LastGridTime = t;
+}
+
+void FinishRepaint(T_MainWindow& form, T_WATERFALL_STATE& state, QImage* bitmap, int endLine, int channels)
+{
+    const T_DisplayConfig& d = Display();
+    if ((d.DrawingOptions & CFG_DRAW_CLEAR_UNBUFFERED) != 0 && d.WaterScrollEnabled != 0 && endLine >= 0 &&
+        endLine < state.Capacity) {
+        SPECDISP_EraseWaterfallRest(0, &d, &state, bitmap, endLine);
+    }
+    DrawWaterfallTextsInRange(form, bitmap, SPECDISP_GetWaterfallStartTime(&state), state.NewestTime);
+    if (d.WaterFreqGrid != 0 && d.SpectrumStyleNPos != CFG_STYLE_3D && IsValidSpectrum(WaterfallReadSpectra[0])) {
+        const int sections = SPECDISP_ShowsSeparateChannels(0) ? 1 : 0;
+        DrawFrequencyGrid(form, bitmap, WaterfallReadSpectra[0], 0, d.WaterLineWidth * channels, sections);
+    }
+    if (MarkerFrameOnWaterfallActive()) DisplayUpdateRequests[12] = 1;
+}
+
+}  // namespace
+
+QImage* APP_HiddenWaterfallBitmap(T_MainWindow& form)
+{
+    QImage& bitmap = form.WaterfallBitmaps[1 - form.WaterfallBitmapIndex];
+    return bitmap.isNull() ? &form.WaterfallImage : &bitmap;
+}
+
+QImage* APP_ShownWaterfallBitmap(T_MainWindow& form)
+{
+    QImage& bitmap = form.WaterfallBitmaps[form.WaterfallBitmapIndex];
+    return bitmap.isNull() ? &form.WaterfallImage : &bitmap;
+}
+
+int ReadWaterfallLineSpectra(uint64_t* index, T_SPECTRUM** out, int maxOut)
+{
+    const int groups = std::clamp(SPECDISP_CountInputGroups(0), 0, 4);
+    for (int i = 0; i < maxOut; ++i) out[i] = nullptr;
+    int count = 0;
+    for (int j = 0; j < groups; ++j) {
+        if (!SPECDISP_ReadNextBufferedSpectrum(index, &WaterfallReadSpectra[j])) return count;
+        // A line starts with channel 0: a spectrum of another channel (one was lost) is skipped.
+        for (int tries = 1; j == 0 && WaterfallReadSpectra[0]->iChannel != 0 && tries < groups; ++tries) {
+            if (!SPECDISP_ReadNextBufferedSpectrum(index, &WaterfallReadSpectra[0])) return count;
+        }
+        if (count < maxOut) out[count++] = WaterfallReadSpectra[j];
+    }
+    return count;
+}
+
+bool ScrollWaterfallBitmap(T_MainWindow& /*form*/, QImage* bitmap)
+{
+    if (bitmap == nullptr || bitmap->width() <= 1 || bitmap->height() <= 1) return false;
+    const T_DisplayConfig& d = Display();
+    int strips = 1;
+    int stripSize = 0;
+    SPECDISP_CalcWaterfallStrips(&d, bitmap->width(), bitmap->height(), &strips, &stripSize);
+    if (strips <= 1 || stripSize <= 1) return false;
+    const int w = bitmap->width();
+    const int h = bitmap->height();
+    QRect freed;
+    const QImage source = bitmap->copy();
+    QPainter painter(bitmap);
+    if (d.SpectrumOrient == 0 && stripSize < w) {
+        painter.drawImage(QPoint(stripSize, 0), source, QRect(0, 0, w - stripSize, h));
+        freed = QRect(0, 0, stripSize, h);
+    } else if (d.SpectrumOrient == 1 && stripSize < h) {
+        painter.drawImage(QPoint(0, stripSize), source, QRect(0, 0, w, h - stripSize));
+        freed = QRect(0, 0, w, stripSize);
+    } else {
+        return false;
+    }
+    const int32_t c = d.WaterBadColor;
+    painter.fillRect(freed, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    return true;
+}
+
+bool CheckWaterfallNewStrip(T_MainWindow& form, T_WATERFALL_STATE* state, double time, QImage* bitmap)
+{
+    WaterfallImageWidth = form.WaterfallImage.width();
+    WaterfallImageHeight = form.WaterfallImage.height();
+    int strips = 1;
+    int stripSize = 0;
+    SPECDISP_CalcWaterfallStrips(&Display(), WaterfallImageWidth, WaterfallImageHeight, &strips, &stripSize);
+    if (strips <= 1) return false;
+    for (double& start : state->StripStartTimes) {
+        if (start > 0.0 && start <= time) {
+            state->StripState = 1;
+            start = 0.0;
+        }
+    }
+    bool newStrip = false;
+    switch (state->StripState) {
+        case 0:
+            newStrip = state->StripLineCount >= state->Capacity;
+            break;
+        case 1:
+            newStrip = true;
+            state->StripState = 2;
+            break;
+        case 2:
+            if (state->StripLineCount >= state->Capacity) state->StripState = 3;
+            break;
+        default:
+            break;
+    }
+    if (!newStrip) return false;
+    ++state->StripCounter;
+    if (ScrollWaterfallBitmap(form, bitmap)) SPECDISP_CopyWaterfallBitmap(&form, 1 - form.WaterfallBitmapIndex);
+    state->StripLineCount = 0;
+    state->CurrentLine = state->Capacity;
+    NewStripEvent = 1;
+    return true;
+}
+
+int DrawWaterfallTextsInRange(T_MainWindow& /*form*/, QImage* bitmap, double t0, double t1)
+{
+    T_WATERFALL_STATE& state = SPECDISP_WaterfallStates[0];
+    if (state.LineInterval <= 0.0) return 0;
+    int drawn = 0;
+    double previous = -1e300;
+    for (T_WATERFALL_TEXT* text = SPECDISP_FindWaterfallText(t0); text != nullptr; text = SPECDISP_NextWaterfallText(text)) {
+        if (text->Time < previous || text->Time > t1) break;
+        previous = text->Time;
+        const T_SPECTRUM* spectrum = SpectrumBuffer.FindSpectrumByTime(text->Time);
+        if (spectrum == nullptr) continue;
+        const int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(state.NewestIndex) -
+                                                    static_cast<uint32_t>(spectrum->i64Index));
+        if (offset < 0 || offset >= state.Capacity) continue;
+        const int row = Display().WaterScrollEnabled != 0 ? offset : state.CurrentLine + offset;
+        SPECDISP_DrawWaterfallText(0, &Display(), &state, bitmap, row, text);
+        ++drawn;
+    }
+    return drawn;
+}
+
+void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
+{
+    const T_DisplayConfig& d = Display();
+    if (Closing() || (d.WaterLineWidth != 1 && d.WaterLineWidth != 2)) return;
+    T_WATERFALL_STATE& state = SPECDISP_WaterfallStates[0];
+    QImage* target = APP_HiddenWaterfallBitmap(form);
+    if (d.SpectrumStyleNPos == CFG_STYLE_3D && n > 0) {
+        const int lines = n - SPECPLOT_PendingScrolls;
+        if (lines > 0) SPECPLOT_Scroll(target, lines);
+    } else if (d.WaterScrollEnabled != 0) {
+        SPECDISP_ScrollWaterfall(&form, n);
+    } else {
+        SPECDISP_CopyWaterfallBitmap(&form, form.WaterfallBitmapIndex);
+    }
+    const int groups = SPECDISP_CountInputGroups(0);
+    T_SPECTRUM* items[4] = {};
+    for (int i = n - 1; i >= 0; --i) {
+        uint64_t index = SpectrumBuffer.GetLastAppendedIndex() - static_cast<uint64_t>((i + 1) * groups - 1);
+        const int k = ReadWaterfallLineSpectra(&index, items, groups);
+        if (k == 0) continue;
+        int row = i;
+        if (d.WaterScrollEnabled == 0) {
+            if (CheckWaterfallNewStrip(form, &state, items[0]->dblUnixTime, target) || state.CurrentLine < 0 ||
+                state.CurrentLine > state.Capacity - 1) {
+                SPECDISP_ClampWaterfallLine(0);
+                if (SingleSweep()) state.TriggerLinesLeft = 0;
+            }
+            row = state.CurrentLine;
+            if (state.StripState != 3) --state.CurrentLine;
+        }
+        form.LastDrawnBufferIndex = index;
+        form.LastDrawnLine = row;
+        SubtractReference(items, k);
+        if (state.StripState == 3) continue;
+        if (d.SpectrumStyleNPos == CFG_STYLE_3D) {
+            SPECPLOT_DrawSpectrum(target, items[0], items[1]);
+        } else {
+            SPECDISP_DrawWaterfallLine(0, &d, target, row, items, k, CorrelogramSpectrum);
+        }
+        ++state.LineCounter;
+        ++state.StripLineCount;
+        CheckWaterfallNewStrip(form, &state, items[0]->dblUnixTime, target);
+        if (state.TriggerState == 2 && (UConfig.Analyser[0].TrigOptions & 1) != 0) {
+            if (state.TriggerLinesLeft > 0) --state.TriggerLinesLeft;
+            if (state.TriggerLinesLeft == 0) state.TriggerState = 1;
+        }
+        const double dt = items[0]->dblUnixTime - state.NewestTime;
+        state.NewestTime = items[0]->dblUnixTime;
+        state.NewestIndex = items[0]->i64Index;
+        if (dt > 0.0) state.LineInterval = dt;
+        if (d.WaterFreqGrid != 0 && d.SpectrumStyleNPos != CFG_STYLE_3D) {
+            const int p = static_cast<int>((static_cast<uint32_t>(items[0]->i64Index) & 0xFFFF) * d.WaterLineWidth) & 4;
+            if ((d.FreqGridStyle & 1) == 0 || p != 0) {
+                DrawFrequencyGrid(form, target, items[0], row * d.WaterLineWidth,
+                                  row * d.WaterLineWidth + d.WaterLineWidth - 1, SPECDISP_GetLastSection(0));
+            }
+        }
+        LiveTimeLabel(state, target, row);
+    }
+    if (d.SpectrumStyleNPos == CFG_STYLE_3D && n > 0) SPECPLOT_DrawFrame(target);
+    if (state.RedrawLine < 0) {
+        const double t0 = SPECDISP_GetWaterfallStartTime(&state);
+        if (state.NewestTime > t0) DrawWaterfallTextsInRange(form, target, t0, state.NewestTime);
+    }
+    if (!form.WaterfallBitmaps[1 - form.WaterfallBitmapIndex].isNull()) {
+        form.WaterfallImage = form.WaterfallBitmaps[1 - form.WaterfallBitmapIndex];
+    }
+    form.WaterfallBitmapIndex = 1 - form.WaterfallBitmapIndex;
+    if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
+}
+
+bool RedrawWaterfallFromBuffer(T_MainWindow& form)
+{
+    if (Closing() || WaterfallReadSpectra[0] == nullptr) return false;
+    T_WATERFALL_STATE& state = SPECDISP_WaterfallStates[0];
+    const T_DisplayConfig& d = Display();
+    WaterfallImageWidth = form.WaterfallImage.width();
+    WaterfallImageHeight = form.WaterfallImage.height();
+    const int groups = SPECDISP_CountInputGroups(0);
+    state.Capacity = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);
+    QImage* target = APP_ShownWaterfallBitmap(form);
+    WaterfallReadSpectra[0]->dblUnixTime = 0.0;
+    if (WaterfallReadSpectra[1] != nullptr) WaterfallReadSpectra[1]->dblUnixTime = 0.0;
+    const int64_t frequency = form.Clock.CounterFrequency > 0 ? form.Clock.CounterFrequency : 1;
+    const int64_t deadline = APP_Counter(form) + frequency / 10;
+    const int32_t count = SpectrumBuffer.GetCount();
+    if (count == 0) return false;
+    int endLine = -2;
+    if (state.RedrawLine >= count) {
+        endLine = state.RedrawLine;
+        state.RedrawLine = -1;
+    }
+    int handled = 0;
+    bool drew = false;
+    if (state.RedrawLine >= 0) {
+        const int channels = std::max(SpectrumBuffer.GetNumberOfChannels(), 1);
+        T_SPECTRUM* items[4] = {};
+        do {
+            const int lag = static_cast<int>(static_cast<uint32_t>(state.LineCounter - state.LineCounterAtRestart));
+            const int shift = d.WaterScrollEnabled != 0 ? lag : 0;
+            const uint64_t newest = form.TimeScrollOffset > 0
+                                        ? SpectrumBuffer.GetLastAppendedIndex() - static_cast<uint64_t>(form.TimeScrollOffset)
+                                        : state.NewestIndexAtRestart;
+            uint64_t index = newest - static_cast<uint64_t>(channels) * static_cast<uint64_t>(state.RedrawLine);
+            int k = 0;
+            bool usable = state.RedrawLine + lag < state.Capacity && (k = ReadWaterfallLineSpectra(&index, items, groups)) > 0;
+            int row = -1;
+            if (usable) {
+                if (state.EventTime < 0.0) LookUpEventBefore(state, items[0]->dblUnixTime);
+                if (state.EventTime > 0.0 && state.EventLine < 0 && items[0]->dblUnixTime <= state.EventTime) {
+                    state.EventLine = state.RedrawLine;
+                }
+                row = RedrawRow(state, state.RedrawLine, shift);
+                if (row < 0) {
+                    SPECDISP_ClampWaterfallLine(0);
+                    usable = false;
+                }
+            }
+            if (usable) {
+                SubtractReference(items, k);
+                if (d.SpectrumStyleNPos == CFG_STYLE_3D) {
+                    endLine = state.RedrawLine;
+                    state.RedrawLine = -1;
+                    break;
+                }
+                SPECDISP_DrawWaterfallLine(0, &d, target, row, items, k, CorrelogramSpectrum);
+                drew = true;
+                RedrawTimeLabel(state, target, index);
+                if (state.EventLine >= 0 && state.EventLine + 4 < row) {
+                    SPECDISP_DrawWaterfallCircle(0, &d, &state, target, state.EventLine, state.EventFrequency, 0);
+                    state.EventLine = -1;
+                    LookUpEventBefore(state, state.EventTime);
+                }
+                if (state.RedrawLine == 0) {
+                    if (form.TimeScrollOffset > 0 && form.Hooks.SetTimeViewLabel) {
+                        form.Hooks.SetTimeViewLabel(TimeOfDay(items[0]->dblUnixTime + TIM_LocalTimeOffset.load()));
+                    }
+                    APP_DrawSpectrumGraph(form, items[0], k > 1 ? items[1] : nullptr);
+                }
+                ++state.RedrawLine;
+            } else {
+                ++state.RedrawLine;
+                endLine = state.RedrawLine;
+                state.RedrawLine = -1;
+            }
+            ++handled;
+        } while (state.RedrawLine > 0 && handled < form.RedrawLinesPerCall && APP_Counter(form) < deadline);
+        if (state.RedrawLine < 0) FinishRepaint(form, state, target, endLine, channels);
+    }
+    if (drew) {
+        if (!form.WaterfallBitmaps[form.WaterfallBitmapIndex].isNull()) {
+            form.WaterfallImage = form.WaterfallBitmaps[form.WaterfallBitmapIndex];
+        }
+        if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
+        if (APP_Counter(form) >= deadline) {
+            form.RedrawLinesPerCall = handled - handled / 4;
+        } else {
+            form.RedrawLinesPerCall += form.RedrawLinesPerCall / 4 + 2;
+        }
+        form.RedrawLinesPerCall = std::clamp(form.RedrawLinesPerCall, 2, 200);
+    }
+    return drew;
+}
+
+void AccumulateLineAverage(const float* values, T_LINE_AVERAGE* buffer, int n)
+{
+    n = std::min(n, kMaxLineAverage);
+    if (n <= 0) return;
+    if (buffer->Values != nullptr && buffer->Capacity < static_cast<uint32_t>(n)) {
+        UTL_free(buffer->Values);
+        buffer->Values = nullptr;
+        buffer->Capacity = 0;
+    }
+    if (buffer->Values == nullptr) {
+        buffer->Values = static_cast<float*>(UTL_NamedMalloc("AvrgBuf", n * static_cast<int32_t>(sizeof(float))));
+        buffer->Capacity = buffer->Values != nullptr ? static_cast<uint32_t>(n) : 0;
+        buffer->Count = 0;
+    }
+    if (buffer->Values == nullptr) return;
+    if (buffer->Count > 0) {
+        for (int i = 0; i < n; ++i) buffer->Values[i] += values[i] * values[i];
+    } else {
+        for (int i = 0; i < n; ++i) buffer->Values[i] = values[i] * values[i];
+    }
+    ++buffer->Count;
+}
+
+void TakeLineAverage(T_LINE_AVERAGE* buffer, float* values, int n)
+{
+    if (buffer->Values != nullptr) {
+        n = std::min({n, kMaxLineAverage, static_cast<int>(buffer->Capacity)});
+        if (buffer->Count > 0) {
+            const float scale = 1.0f / static_cast<float>(buffer->Count);
+            for (int i = 0; i < n; ++i) {
+                const float power = buffer->Values[i] * scale;
+                values[i] = buffer->Values[i] > 0.0f ? std::sqrt(power) : 0.0f;
+            }
+        }
+    }
+    buffer->Count = 0;
+}
+
+void RefreshUserDbOffset(T_MainWindow& form, bool force)
+{
+    const double now = form.TimeNowUtc;
+    if (!force && now >= form.LastUserDbOffsetTime - 0.1 && now <= form.LastUserDbOffsetTime + 1.0) return;
+    form.LastUserDbOffsetTime = now;
+    double value = CLI_EvalNumericText(6, Display().UserDbOffset, 0.0);
+    if (value < -200.0 || value > 200.0) value = 0.0;
+    UserDbOffsetValue = value;
+    AnalyserScaleOffsets[0] = value;
+}
+
+void APP_DrawSpectrumGraph(T_MainWindow& form, const T_SPECTRUM* a, const T_SPECTRUM* b)
+{
+    SPECDISP_DrawSpectrumGraph(&form, &form.SpectrumPlotImage, a, nullptr, b, nullptr);
+    if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
+}
+
+double GetDisplayChannelCentreFreq(int display, int channel)
+{
+    if (display < 0 || display > 1) display = 0;
+    if (channel < 0 || channel > 5) channel = 0;
+    const T_DisplayChannelConfig& section = UConfig.Display[display].Section[channel];
+    return (section.FreqMin + section.FreqMax) / 2.0;
+}

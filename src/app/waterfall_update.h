@@ -1,0 +1,55 @@
+// The waterfall is drawn only from the spectrum buffer: the live update turns the newest
+// buffered spectra into lines (one line per group of channel spectra), the redraw paints older
+// lines again, a limited batch per main-timer tick, after the view or the settings changed.
+// Also the line-average buffers and the user dB offset that the analysis driver uses.
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+
+#include "app/analysis_driver.h"
+#include "display/spectrum_record.h"
+
+struct T_MainWindow;
+struct T_WATERFALL_STATE;
+
+// Draws the n newest waterfall lines (the caller has just appended them).
+void UpdateWaterfallFromBuffer(T_MainWindow& form, int n);
+
+// One batch of a repaint in progress; true when it drew anything.
+bool RedrawWaterfallFromBuffer(T_MainWindow& form);
+
+// Reads the spectra of one line from the buffer index on (which it advances) into
+// WaterfallReadSpectra; returns how many, at most maxOut.
+int ReadWaterfallLineSpectra(uint64_t* index, T_SPECTRUM** out, int maxOut);
+
+// The strip state machine of a multi-strip waterfall; true when a new strip began.
+bool CheckWaterfallNewStrip(T_MainWindow& form, T_WATERFALL_STATE* state, double time, QImage* bitmap);
+
+// Shifts the bitmap by one strip; false when it has no strips to shift.
+bool ScrollWaterfallBitmap(T_MainWindow& form, QImage* bitmap);
+
+int DrawWaterfallTextsInRange(T_MainWindow& form, QImage* bitmap, double t0, double t1);
+
+// Line averages: adds the squares of n values; replaces the values by the root of the mean.
+void AccumulateLineAverage(const float* values, T_LINE_AVERAGE* buffer, int n);
+void TakeLineAverage(T_LINE_AVERAGE* buffer, float* values, int n);
+
+// Re-evaluates the display's user dB offset when due (or when forced).
+void RefreshUserDbOffset(T_MainWindow& form, bool force);
+
+double GetDisplayChannelCentreFreq(int display, int channel);
+
+// The frequency axes of the display sections, filled whenever a frequency grid is drawn.
+struct T_SPECDISP_FREQ_AXIS;
+extern T_SPECDISP_FREQ_AXIS FreqAxes[6];
+extern int32_t WaterfallImageWidth;
+extern int32_t WaterfallImageHeight;
+
+// Draws the spectrum graph from up to two spectra into Img_SpectrumPlot's bitmap.
+void APP_DrawSpectrumGraph(T_MainWindow& form, const T_SPECTRUM* a, const T_SPECTRUM* b);
+
+// The bitmap the live update draws into and the one shown.
+QImage* APP_HiddenWaterfallBitmap(T_MainWindow& form);
+QImage* APP_ShownWaterfallBitmap(T_MainWindow& form);

@@ -1,0 +1,134 @@
+// Real program processes take instance numbers one after another: 0, 1, 2, and a number that is
+// freed by its holder's end is taken again. The locks are read from /proc/locks, so the test
+// never holds one itself.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+// The process holding the flock of the file, or 0.
+pid_t LockHolder(const std::string& file)
+{
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0) return 0;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, device;
+        pid_t pid = 0;
+        fields >> number >> kind >> mode >> access >> pid >> device;
+        if (kind != "FLOCK") continue;
+        const size_t colon = device.rfind(':');
+        if (colon == std::string::npos) continue;
+        if (std::stoull(device.substr(colon + 1)) == static_cast<unsigned long long>(st.st_ino)) return pid;
+    }
+    return 0;
+}
+
+class InstanceProcesses : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(config_.path() + "/telvoro");
+        test_support::WriteFile(config_.path() + "/telvoro/data_file_paths.txt", "data_files=" + data_.path() + "\n");
+        chmod(runtime_.path().c_str(), 0700);
+    }
+    void TearDown() override
+    {
+        for (pid_t pid : children_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    pid_t Launch()
+    {
+        const std::string program = std::string(TELVORO_BINARY_DIR) + "/telvoro";
+        std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime_.path(),
+                                                "XDG_CONFIG_HOME=" + config_.path(), "HOME=" + data_.path()};
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("PATH=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0 ||
+                entry.rfind("UBSAN_OPTIONS=", 0) == 0 || entry.rfind("LSAN_OPTIONS=", 0) == 0) {
+                environment.push_back(entry);
+            }
+        }
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string name = program;
+        char* argv[] = {name.data(), nullptr};
+        pid_t pid = 0;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) return 0;
+        children_.push_back(pid);
+        return pid;
+    }
+    // Waits until the process holds the lock of instance n (generous: a loaded machine runs
+    // sanitized programs slowly).
+    bool WaitUntilHolds(pid_t pid, int n)
+    {
+        const std::string file = runtime_.file("Telvoro" + std::to_string(n) + ".lock");
+        for (int i = 0; i < 1200; ++i) {
+            if (LockHolder(file) == pid) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    void Kill(pid_t pid)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        children_.erase(std::remove(children_.begin(), children_.end(), pid), children_.end());
+    }
+
+    test_support::TempDir data_;
+    test_support::TempDir runtime_;
+    test_support::TempDir config_;
+    std::vector<pid_t> children_;
+};
+
+TEST_F(InstanceProcesses, ThreeProcessesGetNumbersZeroOneTwo)
+{
+    const pid_t first = Launch();
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitUntilHolds(first, 0));
+    const pid_t second = Launch();
+    ASSERT_TRUE(WaitUntilHolds(second, 1));
+    const pid_t third = Launch();
+    ASSERT_TRUE(WaitUntilHolds(third, 2));
+    EXPECT_EQ(LockHolder(runtime_.file("Telvoro0.lock")), first);
+
+    // When the second ends, the next one started gets its number.
+    Kill(second);
+    const pid_t fourth = Launch();
+    ASSERT_TRUE(WaitUntilHolds(fourth, 1));
+    EXPECT_EQ(LockHolder(runtime_.file("Telvoro2.lock")), third);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The main window under the offscreen platform: it starts with a temporary data folder, runs
+// its timer through the start-up into the main loop, names its controls as designed, and writes
+// its files when it closes (or leaves them alone when told to exit without saving).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/instance_info.h"
+#include "app/splash_screen.h"
+#include "app/ui/splash_window.h"
+#include "app/ui/telvoro_form.h"
+#include "config/machine_config.h"
+#include "config/user_config.h"
+#include "display/pending_display.h"
+#include "main_loop_harness.h"
+#include "platform/instance_lock.h"
+
+// Fontconfig keeps its caches for the life of the process, and the application object of these
+// tests lives as long: those blocks are not leaks of the program.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
+namespace {
+
+QApplication& Application()
+{
+    static int argc = 1;
+    static char name[] = "telvoro_app_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
+}
+
+// Processes events until the condition holds; false after the time-out.
+template <typename Condition>
+bool WaitFor(Condition condition, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class TelvoroWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application();
+        SplashScreen_ResetForTest();
+        std::filesystem::create_directories(config_.path() + "/telvoro");
+        test_support::WriteFile(config_.path() + "/telvoro/data_file_paths.txt", "data_files=" + data_.path() + "\n");
+        APP_SetProcessArguments({"telvoro"});
+        SPLASH_InstallWindow();
+        SplashScreen_Open();
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        SplashScreen_SetWindowHooks({});
+        SplashScreen_ResetForTest();
+    }
+
+    // Starts the window and waits until its main loop runs.
+    void StartWindow()
+    {
+        window_ = std::make_unique<TTelvoro>();
+        window_->show();
+        ASSERT_TRUE(WaitFor([this] { return window_->Core().InitCountdown == 0 && MainLoopCycle > 30; }));
+    }
+    void CloseWindow()
+    {
+        window_->close();
+        ASSERT_TRUE(WaitFor([this] { return window_->Core().FormClosed != 0; }));
+    }
+    std::string File(const char* name) const { return data_.file(name); }
+
+    test_support::TempDir data_;
+    test_support::TempDir runtime_;
+    test_support::TempDir config_;
+    app_test::ScopedEnvironment runtimeVariable_{"XDG_RUNTIME_DIR", runtime_.path()};
+    app_test::ScopedEnvironment configVariable_{"XDG_CONFIG_HOME", config_.path()};
+    std::unique_ptr<TTelvoro> window_;
+};
+
+TEST_F(TelvoroWindow, StartsRunsAndSavesOnClose)
+{
+    EXPECT_EQ(InstanceInfo.DataFilesDirectory, data_.path());
+    StartWindow();
+    EXPECT_EQ(window_->windowTitle(), "Telvoro");
+    EXPECT_EQ(window_->Timer1->interval(), 10);
+    EXPECT_EQ(window_->Timer1->timerType(), Qt::PreciseTimer);
+    for (const char* name : {"Img_SpectrumPlot", "Img_FreqScale1", "Img_Waterfall", "Img_Timescale", "ProgressButton",
+                             "Btn_Macro1", "Pnl_Controls", "Grp_Spectra"}) {
+        EXPECT_NE(window_->findChild<QWidget*>(name), nullptr) << name;
+    }
+    EXPECT_FALSE(window_->Core().WaterfallImage.isNull());
+    EXPECT_GT(SPECDISP_WaterfallStates[0].Capacity, 0);
+    EXPECT_EQ(InstanceInfo.SplashVisible, 0);
+    MConfig.HttpPortNr += 1;  // a changed machine setting: the machine file is written too
+    CloseWindow();
+    EXPECT_TRUE(std::filesystem::exists(File("MCONFIG.INI")));
+    EXPECT_TRUE(std::filesystem::exists(File("SETTINGS.INI")));
+    EXPECT_EQ(window_->findChild<QPushButton*>("Btn_Macro1")->text(), "FormClose done");
+}
+
+TEST_F(TelvoroWindow, ExitWithoutSavingLeavesTheFiles)
+{
+    StartWindow();
+    MConfig.HttpPortNr += 1;
+    CloseWindow();
+    const std::string machine = test_support::ReadFile(File("MCONFIG.INI"));
+    const std::string user = test_support::ReadFile(File("SETTINGS.INI"));
+    window_.reset();
+
+    SplashScreen_ResetForTest();
+    APP_SetProcessArguments({"telvoro"});
+    SplashScreen_Open();
+    StartWindow();
+    UConfig.Display[0].WaterScrollInterval = 3.25;
+    window_->Core().ExitWithoutSaving = 1;
+    CloseWindow();
+    EXPECT_EQ(test_support::ReadFile(File("MCONFIG.INI")), machine);
+    EXPECT_EQ(test_support::ReadFile(File("SETTINGS.INI")), user);
+}
+
+TEST_F(TelvoroWindow, SecondInstanceCaptionAndFiles)
+{
+    SplashScreen_ResetForTest();
+    const int first = PLAT_TryLockInstance(0);
+    ASSERT_GE(first, 0);
+    APP_SetProcessArguments({"telvoro"});
+    SplashScreen_Open();
+    ASSERT_EQ(InstanceInfo.InstanceNr, 1);
+    StartWindow();
+    EXPECT_EQ(window_->windowTitle(), "Telvoro [2]");
+    MConfig.HttpPortNr += 1;
+    CloseWindow();
+    EXPECT_TRUE(std::filesystem::exists(File("MCONFIG2.INI")));
+    EXPECT_TRUE(std::filesystem::exists(File("SETTING2.INI")));
+    PLAT_UnlockInstance(first);
+}
+
+}  // namespace
