@@ -194,6 +194,16 @@ void HandleTrigger(T_AnalysisPass& p)
     }
 }
 
+// The driver waits for data that have not arrived yet. That is the normal state of a live
+// analysis between two FFTs, not a missing input: the analyser's component shows the missing
+// input only when the newest data are older than two line intervals (at least a second).
+void WaitForData(T_AnalysisPass& p)
+{
+    p.ok = false;
+    const double stale = std::max(2.0 * p.timing.LineInterval, 1.0);
+    if (p.form.TimeNowUtc - static_cast<double>(p.newest) > stale) p.resultState = kStateMissingInput;
+}
+
 // False when the pass is to end now (the data have not arrived yet).
 bool CheckFreeRunningCursor(T_AnalysisPass& p)
 {
@@ -203,8 +213,7 @@ bool CheckFreeRunningCursor(T_AnalysisPass& p)
     if (g_analysisTime < p.oldest - hop) g_analysisTime = p.oldest - hop;
     if (p.newest > 0.0L && g_analysisTime > p.newest) {
         if (g_analysisTime - p.newest < 10.0L * hop) {
-            p.ok = false;
-            p.resultState = kStateMissingInput;
+            WaitForData(p);
             return false;
         }
         g_analysisTime = p.newest;
@@ -481,8 +490,7 @@ void RunPass(T_AnalysisPass& p)
         if (p.mode == 0 &&
             BIGBUF_TimeToSampleIndex(&p.status[0], g_analysisTime) + static_cast<uint64_t>(p.timing.InputValuesPerFft) >
                 p.status[0].WriteCounter) {
-            p.ok = false;
-            p.resultState = kStateMissingInput;
+            WaitForData(p);
         }
         if (p.ok && !Paused()) ReadBlocks(p);
         HandleAnalysedFileEnd(form);

@@ -1,0 +1,404 @@
+// The analysis path end to end: a fake sound thread writes a tone into a real sample ring tick
+// by tick, the main loop's scheduler and driver turn it into spectra, and the spectrum buffer
+// then holds spectra whose peak is the tone. Also the driver's budget, cursor and trigger rules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/analysis_driver.h"
+#include "app/channel_spectrum.h"
+#include "app/pending_app.h"
+#include "app/waterfall_update.h"
+#include "config/analyser_settings.h"
+#include "config/display_settings.h"
+#include "config/user_config.h"
+#include "display/pending_display.h"
+#include "dsp/ring_test_support.h"
+#include "dsp/sample_ring.h"
+#include "engine/pending_engine.h"
+#include "main_loop_harness.h"
+#include "util/memory.h"
+
+namespace {
+
+using app_test::MainWindowHarness;
+
+constexpr double kRate = 48000.0;
+constexpr int kFftSize = 4096;
+constexpr int kChunk = 480;  // 10 ms, one timer interval
+constexpr double kTone = 1000.0;
+
+class AnalysisPath : public MainWindowHarness {
+protected:
+    void SetUp() override
+    {
+        MainWindowHarness::SetUp();
+        SOUND_StandInNodeSampleRate = kRate;
+    }
+    void TearDown() override
+    {
+        BIGBUF_Delete(&BigBuffers[0]);
+        MainWindowHarness::TearDown();
+        SOUND_StandInNodeSampleRate = 0.0;
+    }
+
+    // The window started, the main analyser set up for one real channel, a running sound thread
+    // and a ring fed from node 1.
+    void StartAnalyser(double lineInterval = 0.1)
+    {
+        UConfig.StartSoundThread = 1;
+        Start();
+        T_AnalyserConfig& a = UConfig.Analyser[0];
+        for (T_AnalyserChannelConfig& c : a.Channel) {
+            c.NrOfSamples = kFftSize;
+            c.RateDivisor = 1;
+            c.ComplexFFT = CFG_FFT_REAL;
+            c.WindowFunc = CFG_WINDOW_HANN;
+            c.Average = 1;
+            c.NeedPhaseInfo = CFG_OUTPUT_AMPLITUDE;
+        }
+        a.ConnectSpectrumTo = 1;
+        a.ConnectSpectrumCh2To = 0;
+        a.ConnectSpectrumCh3To = 0;
+        a.ConnectSpectrumCh4To = 0;
+        a.TrigOptions = 0;
+        T_DisplayConfig& d = UConfig.Display[0];
+        d.WaterScrollInterval = lineInterval;
+        d.AutoScrollSpeed = 0;
+        d.SmoothScroll = 0;
+        d.WaterfallAveraging = 0;
+        d.SpectrumActive = 1;
+        d.CorrelogramVisible = 0;
+        d.SpectrumMathOptions = 0;
+        d.ReassignmentFlags = 0;
+        d.WaterLineWidth = 1;
+        d.WaterScrollEnabled = 1;
+        const QImage blank(320, 200, QImage::Format_RGB32);
+        form_.WaterfallImage = blank;
+        form_.WaterfallBitmaps[0] = blank.copy();
+        form_.WaterfallBitmaps[1] = blank.copy();
+        ASSERT_EQ(BIGBUF_Configure(&BigBuffers[0], 1, 0, kRate, 1, 0.0, 0.0, BIGBUF_TYPE_REAL, 1, 65536), 1);
+        ring_ = BigBuffers[0].load();
+        Ticks(APP_STARTUP_COUNTDOWN);
+        streamStart_ = now_;
+        engine_.threadExists = true;
+        engine_.threadSuspended = false;
+        SPECDISP_WaterfallStates[0].Capacity = SPECDISP_GetWaterfallCapacity(&form_.WaterfallImage, 0);
+    }
+
+    // Writes samples up to the current time into the ring, as the sound thread would.
+    void Produce()
+    {
+        const int64_t due = static_cast<int64_t>((now_ - streamStart_) * kRate);
+        while (written_ + kChunk <= due) {
+            std::vector<float> block(kChunk);
+            tone_.Fill(block.data(), kChunk);
+            const T_ChunkInfo info = ring_test::BlockInfo(kRate, kChunk, written_, streamStart_);
+            ASSERT_EQ(BIGBUF_WriteSamples(ring_, BIGBUF_PART_FIRST, block.data(), kChunk, &info), 1);
+            written_ += kChunk;
+        }
+    }
+    void RunFor(double seconds)
+    {
+        const int ticks = static_cast<int>(std::lround(seconds / 0.01));
+        for (int i = 0; i < ticks; ++i) {
+            now_ += 0.01;
+            counter_ += 10000000;
+            Produce();
+            Timer1Timer(form_);
+        }
+    }
+    // The bin of the strongest value of a spectrum, as a frequency.
+    static double PeakFrequency(const T_SPECTRUM* s)
+    {
+        const float* bins = SpectrumFloats(s);
+        int peak = 0;
+        for (int i = 1; i < s->iNrOfBins; ++i) {
+            if (bins[i] > bins[peak]) peak = i;
+        }
+        return s->dblFreqOffset_Hz + peak * s->dblBinWidth_Hz;
+    }
+
+    T_BigBuf* ring_ = nullptr;
+    double streamStart_ = 0.0;
+    int64_t written_ = 0;
+    ring_test::ToneGenerator tone_{{{kTone / kRate, 0.5}}};
+};
+
+TEST_F(AnalysisPath, ToneEndsUpInTheSpectrumBuffer)
+{
+    StartAnalyser();
+    RunFor(3.0);
+    EXPECT_EQ(AcquisitionPercent, -1);
+    EXPECT_EQ(engine_.componentStates[50], 1);  // the main analyser is active
+    const int32_t count = SpectrumBuffer.GetCount();
+    EXPECT_GE(count, 29);  // one line per 0.1 s from the first sample on
+    EXPECT_LE(count, 30);
+    T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 1);
+    ASSERT_TRUE(SpectrumBuffer.GetSpectrumByIndex(SpectrumBuffer.GetLastAppendedIndex(), &spectrum));
+    EXPECT_EQ(spectrum->iChannel, 0);
+    EXPECT_EQ(spectrum->iFftSize, kFftSize);
+    EXPECT_EQ(spectrum->iNrOfBins, kFftSize / 2);
+    EXPECT_NEAR(spectrum->dblBinWidth_Hz, kRate / kFftSize, 1e-9);
+    EXPECT_NEAR(PeakFrequency(spectrum), kTone, spectrum->dblBinWidth_Hz);
+    // Its time is the middle of its block, which lies in the past of the stream.
+    EXPECT_GT(spectrum->dblUnixTime, streamStart_);
+    EXPECT_LT(spectrum->dblUnixTime, now_);
+    // The current spectrum of channel 0 is the same, and the waterfall drew its lines.
+    ASSERT_TRUE(IsValidSpectrum(CurrentSpectra[0]));
+    EXPECT_NEAR(PeakFrequency(CurrentSpectra[0]), kTone, spectrum->dblBinWidth_Hz);
+    EXPECT_EQ(SPECDISP_WaterfallStates[0].LineCounter, static_cast<uint64_t>(count));
+    DeleteSpectrum(&spectrum);
+}
+
+// Spectra follow one another by one line interval.
+TEST_F(AnalysisPath, SpectraAreOneLineIntervalApart)
+{
+    StartAnalyser(0.05);
+    RunFor(2.0);
+    const uint64_t last = SpectrumBuffer.GetLastAppendedIndex();
+    ASSERT_GE(SpectrumBuffer.GetCount(), 10);
+    T_SPECTRUM* a = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 1);
+    T_SPECTRUM* b = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 1);
+    ASSERT_TRUE(SpectrumBuffer.GetSpectrumByIndex(last - 5, &a));
+    ASSERT_TRUE(SpectrumBuffer.GetSpectrumByIndex(last, &b));
+    EXPECT_NEAR(b->dblUnixTime - a->dblUnixTime, 5 * 0.05, 1e-3);
+    DeleteSpectrum(&a);
+    DeleteSpectrum(&b);
+}
+
+// Waiting for the next block is no missing input; data that stop coming are.
+TEST_F(AnalysisPath, StalledInputShowsMissingInput)
+{
+    StartAnalyser();
+    RunFor(1.0);
+    EXPECT_EQ(engine_.componentStates[50], 1);
+    for (int i = 0; i < 150; ++i) {  // the thread runs, but no samples arrive for 1.5 s
+        now_ += 0.01;
+        counter_ += 10000000;
+        Timer1Timer(form_);
+    }
+    EXPECT_EQ(engine_.componentStates[50], 6);
+    RunFor(0.5);
+    EXPECT_EQ(engine_.componentStates[50], 1);
+}
+
+// Without a ring the analyser shows the missing input and makes nothing.
+TEST_F(AnalysisPath, NoRingNoSpectrum)
+{
+    StartAnalyser();
+    BIGBUF_Delete(&BigBuffers[0]);
+    EXPECT_FALSE(RunSpectrumAnalysis(form_, 10, 0));
+    EXPECT_EQ(engine_.componentStates[50], 6);
+}
+
+// While the ring fills for the first time the acquisition rises to 99; the first FFT then
+// starts at the oldest sample.
+TEST_F(AnalysisPath, AcquisitionRisesWhileTheRingFills)
+{
+    StartAnalyser();
+    std::vector<int> seen;
+    for (int i = 0; i < 20; ++i) {
+        RunFor(0.01);
+        if (seen.empty() || seen.back() != AcquisitionPercent) seen.push_back(AcquisitionPercent);
+    }
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.back(), -1);
+    for (size_t i = 1; i + 1 < seen.size(); ++i) {
+        EXPECT_GT(seen[i], seen[i - 1]);
+        EXPECT_LE(seen[i], 99);
+    }
+}
+
+// The smooth-scroll budget: a call 0.25 s after the last productive one (line interval 0.1 s,
+// a fresh idle stamp) releases 2 lines; a call after a longer pause releases everything due.
+TEST_F(AnalysisPath, SmoothScrollBudget)
+{
+    StartAnalyser();
+    UConfig.Display[0].SmoothScroll = 1;
+    RunFor(0.3);  // the acquisition is over
+    engine_.threadExists = false;  // the analysis now runs only when this test calls it
+    now_ += 0.8;
+    counter_ += 800000000;
+    Produce();  // a backlog of 0.8 s: less than the ring holds
+    T_WATERFALL_STATE& w = SPECDISP_WaterfallStates[0];
+    w.LastProductiveCall = counter_ - 250000000;
+    w.LastIdleCall = counter_;
+    const int32_t before = SpectrumBuffer.GetCount();
+    ScheduleSpectrumAnalysis(form_);
+    EXPECT_EQ(SpectrumBuffer.GetCount() - before, 2);
+    counter_ += 500000000;  // 0.5 s later: beyond 2 intervals + 0.05 s
+    ScheduleSpectrumAnalysis(form_);
+    EXPECT_GE(SpectrumBuffer.GetCount() - before, 8);
+    EXPECT_EQ(w.LastProductiveCall, counter_);
+}
+
+// Without smooth scrolling all lines due are made in one call.
+TEST_F(AnalysisPath, BacklogWithoutSmoothScrolling)
+{
+    StartAnalyser();
+    RunFor(0.3);
+    engine_.threadExists = false;
+    now_ += 1.0;
+    counter_ += 1000000000;
+    Produce();
+    const int32_t before = SpectrumBuffer.GetCount();
+    ScheduleSpectrumAnalysis(form_);
+    EXPECT_GE(SpectrumBuffer.GetCount() - before, 9);
+    EXPECT_LE(SpectrumBuffer.GetCount() - before, 11);
+}
+
+// A cursor 5 hops ahead of the newest data waits for them; 11 hops ahead it jumps back.
+TEST_F(AnalysisPath, CursorAheadOfTheData)
+{
+    StartAnalyser(1.0);
+    UConfig.Display[0].WaterfallAveraging = 1;  // several FFTs per line: hop < line interval
+    RunFor(1.0);
+    engine_.threadExists = false;
+    T_SPECDISP_FFT_TIMING timing{};
+    SPECDISP_CalcFftTiming(&UConfig.Analyser[0], &UConfig.Display[0], &timing);
+    ASSERT_GT(timing.FftsPerLine, 1);
+    T_BigBufStatus status{};
+    ASSERT_EQ(BIGBUF_GetStatus(ring_, &status), 1);
+    const long double newest = status.NewestUnixTime;
+    SetAnalysisTime(newest + 5 * timing.HopTime);
+    EXPECT_FALSE(RunSpectrumAnalysis(form_, 100, 0));
+    EXPECT_NEAR(static_cast<double>(GetAnalysisTime() - newest), 5 * timing.HopTime, 1e-6);
+    SetAnalysisTime(newest + 11 * timing.HopTime);
+    RunSpectrumAnalysis(form_, 100, 0);
+    EXPECT_LE(static_cast<double>(GetAnalysisTime() - newest), timing.HopTime + 1e-6);
+}
+
+// Trigger-synchronous FFTs (trigger bit 0 alone): the block starts at the trigger time.
+TEST_F(AnalysisPath, TriggerSynchronousFft)
+{
+    StartAnalyser();
+    RunFor(0.5);
+    const double trigger = streamStart_ + 0.8;
+    engine_.threadExists = false;
+    EngineLink.GetNextTriggerTime = [trigger](double after) { return after < trigger ? trigger : -1.0; };
+    UConfig.Analyser[0].TrigOptions = 1;
+    SetAnalysisTime(streamStart_ + 0.45);
+    const int32_t before = SpectrumBuffer.GetCount();
+    RunSpectrumAnalysis(form_, 1, 0);  // the data do not reach the trigger + one FFT yet
+    EXPECT_EQ(SpectrumBuffer.GetCount(), before);
+    EXPECT_EQ(SPECDISP_WaterfallStates[0].TriggerState, 1);
+    engine_.threadExists = true;
+    RunFor(1.0);
+    engine_.threadExists = false;
+    SetAnalysisTime(streamStart_ + 0.45);
+    RunSpectrumAnalysis(form_, 1, 0);
+    ASSERT_GT(SpectrumBuffer.GetCount(), before);
+    T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 1);
+    ASSERT_TRUE(SpectrumBuffer.GetSpectrumByIndex(SpectrumBuffer.GetLastAppendedIndex(), &spectrum));
+    EXPECT_NEAR(spectrum->dblUnixTime, trigger + kFftSize * 0.5 / kRate, 1e-3);
+    DeleteSpectrum(&spectrum);
+}
+
+// Changing the window function recreates the channel's FFT, rebuilds the input rings once and
+// restarts the averaging.
+TEST_F(AnalysisPath, WindowChangeRecreatesTheFft)
+{
+    StartAnalyser();
+    RunFor(0.5);
+    ASSERT_NE(form_.ChannelFft[0], nullptr);
+    engine_.calls.clear();
+    UConfig.Analyser[0].Channel[0].WindowFunc = CFG_WINDOW_HAMMING;
+    PrepareChannelFft(form_, 0, kFftSize, CFG_WINDOW_HAMMING);
+    EXPECT_EQ(std::count(engine_.calls.begin(), engine_.calls.end(), "InitBigBuffers"), 1);
+    EXPECT_EQ(form_.RestartAveraging, 1);
+    ASSERT_NE(form_.ChannelFft[0], nullptr);
+    EXPECT_EQ(form_.ChannelFft[0]->GetWindowType(), CFG_WINDOW_HAMMING);
+    PrepareChannelFft(form_, 0, kFftSize, CFG_WINDOW_HAMMING);  // unchanged: kept
+    EXPECT_EQ(std::count(engine_.calls.begin(), engine_.calls.end(), "InitBigBuffers"), 1);
+}
+
+TEST(ChannelSpectrum, KeptBinsAndBinZero)
+{
+    T_AnalyserChannelConfig& c = UConfig.Analyser[0].Channel[0];
+    UConfig.Analyser[0].Same4AllChnls = 1;
+    c.ComplexFFT = CFG_FFT_COMPLEX_SHIFTED;
+    c.RateDivisor = 4;
+    EXPECT_EQ(KeptBinCount(0, 0, 8192), 4096);
+    c.RateDivisor = 1;
+    EXPECT_EQ(KeptBinCount(0, 0, 8192), 8192);
+    c.ComplexFFT = CFG_FFT_REAL;
+    c.RateDivisor = 4;
+    EXPECT_EQ(KeptBinCount(0, 0, 8192), 8192);
+
+    ASSERT_EQ(BIGBUF_Configure(&BigBuffers[0], 1, 0, 48000.0, 4, 7000.0, 0.0, BIGBUF_TYPE_MIXED, 1, 65536), 1);
+    c.ComplexFFT = CFG_FFT_COMPLEX_SHIFTED;
+    EXPECT_NEAR(Bin0FrequencyOffset(0, 0), 7000.0 - 12000.0 * 0.25, 1e-6);
+    c.RateDivisor = 1;
+    BIGBUF_Configure(&BigBuffers[0], 1, 0, 48000.0, 1, 0.0, 0.0, BIGBUF_TYPE_MIXED, 1, 65536);
+    EXPECT_NEAR(Bin0FrequencyOffset(0, 0), -0.5 * 48000.0, 1e-6);
+    c.ComplexFFT = CFG_FFT_REAL;
+    EXPECT_EQ(Bin0FrequencyOffset(0, 0), 0.0);
+    BIGBUF_Delete(&BigBuffers[0]);
+    UConfig.Analyser[0].Same4AllChnls = 0;
+}
+
+// A spectrum of the transceiver's scope (channel 16) has no current-spectrum slot: it goes to
+// the spectrum history only.
+TEST_F(AnalysisPath, ScopeSpectraGoToTheHistoryOnly)
+{
+    StartAnalyser();
+    T_SPECTRUM* current[APP_SPECTRUM_SLOTS];
+    std::copy(std::begin(CurrentSpectra), std::end(CurrentSpectra), current);
+    T_SPECTRUM* scope = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 256);
+    scope->iChannel = 16;
+    const int32_t before = SpectrumBuffer.GetCount();
+    StoreNewSpectrum(form_, scope);
+    EXPECT_EQ(SpectrumBuffer.GetCount(), before + 1);
+    EXPECT_TRUE(std::equal(std::begin(current), std::end(current), std::begin(CurrentSpectra)));
+    EXPECT_EQ(GetNewestSpectrumSlot(0, 16), -1);
+    DeleteSpectrum(&scope);
+}
+
+// A spectrum stored while the waterfall is scrolled back moves the offset on, so the view stays
+// on the same spectra.
+TEST_F(AnalysisPath, ScrolledBackViewStaysOnItsSpectra)
+{
+    StartAnalyser();
+    RunFor(1.5);
+    SPECDISP_WaterfallStates[0].Capacity = 2;
+    form_.TimeScrollOffset = 3;
+    T_SPECTRUM* s = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 16);
+    s->iChannel = 0;
+    StoreNewSpectrum(form_, s);
+    EXPECT_EQ(form_.TimeScrollOffset, 4);
+    form_.TimeScrollOffset = SpectrumBuffer.GetCount();  // not more spectra than Capacity + offset
+    StoreNewSpectrum(form_, s);
+    EXPECT_EQ(form_.TimeScrollOffset, SpectrumBuffer.GetCount() - 1);
+    form_.TimeScrollOffset = 0;
+    DeleteSpectrum(&s);
+}
+
+// The line average is the root of the mean power of the FFTs added.
+TEST(LineAverage, RootMeanSquare)
+{
+    T_LINE_AVERAGE average{};
+    const float a[3] = {1.0f, 3.0f, 0.0f};
+    const float b[3] = {7.0f, 4.0f, 0.0f};
+    AccumulateLineAverage(a, &average, 3);
+    AccumulateLineAverage(b, &average, 3);
+    EXPECT_EQ(average.Count, 2);
+    float out[3] = {-1.0f, -1.0f, -1.0f};
+    TakeLineAverage(&average, out, 3);
+    EXPECT_NEAR(out[0], 5.0f, 1e-5f);
+    EXPECT_NEAR(out[1], std::sqrt(12.5f), 1e-5f);
+    EXPECT_EQ(out[2], 0.0f);
+    EXPECT_EQ(average.Count, 0);
+    // A longer spectrum replaces the buffer; the next output covers it.
+    const float c[5] = {2.0f, 2.0f, 2.0f, 2.0f, 2.0f};
+    AccumulateLineAverage(c, &average, 5);
+    EXPECT_EQ(average.Capacity, 5u);
+    float out5[5] = {};
+    TakeLineAverage(&average, out5, 5);
+    EXPECT_NEAR(out5[4], 2.0f, 1e-6f);
+    UTL_free(average.Values);
+}
+
+}  // namespace
