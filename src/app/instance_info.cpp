@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <mutex>
 
 T_InstanceInfo InstanceInfo;
 
@@ -23,19 +24,37 @@ std::string& RawLine()
 
 }  // namespace
 
+namespace {
+
+struct T_DataFilesDirectory {
+    std::mutex lock;
+    std::string path;
+};
+
+T_DataFilesDirectory& DataFilesDirectory()
+{
+    static T_DataFilesDirectory directory;
+    return directory;
+}
+
+}  // namespace
+
 std::string APP_DataFilesDirectory()
 {
-    std::string& directory = InstanceInfo.DataFilesDirectory;
-    if (directory.empty()) {
+    T_DataFilesDirectory& d = DataFilesDirectory();
+    const std::lock_guard<std::mutex> hold(d.lock);
+    if (d.path.empty()) {
         char buffer[4096];
-        directory = getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
+        d.path = getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
     }
-    return directory;
+    return d.path;
 }
 
 void APP_SetDataFilesDirectory(const std::string& directory)
 {
-    InstanceInfo.DataFilesDirectory = directory;
+    T_DataFilesDirectory& d = DataFilesDirectory();
+    const std::lock_guard<std::mutex> hold(d.lock);
+    d.path = directory;
 }
 
 void APP_SetProcessArguments(const std::vector<std::string>& arguments)

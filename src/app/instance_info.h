@@ -21,7 +21,7 @@ struct T_InstanceInfo {
     int32_t MainFormConstructed = 0;
     int32_t Closing = 0;  // 1 from the first step of the shut-down on
     std::string StartDirectory;
-    std::string DataFilesDirectory;
+    // The data-files directory is kept apart, under a lock: see APP_DataFilesDirectory.
     std::string WindowTitle;  // "T=" on the command line
     void* MainWindow = nullptr;
     void* AppInstance = nullptr;
@@ -38,7 +38,8 @@ extern T_InstanceInfo InstanceInfo;
 
 // The data-files directory: the folder against which the program's file names are resolved
 // (the program never changes its current directory, which all threads share). Until one is
-// set, the current directory at the first call.
+// set, the current directory at the first call. Any thread may ask: it is kept under a lock and
+// handed out as a copy.
 std::string APP_DataFilesDirectory();
 void APP_SetDataFilesDirectory(const std::string& directory);
 

@@ -115,6 +115,7 @@ protected:
         hooks.Repaint = [this] { splashTexts_.push_back(InstanceInfo.SplashText); };
         SplashScreen_SetWindowHooks(hooks);
         engine_.Install();
+        MainLoopCycle = 0;  // as in a new process
         form_.Clock.NowUtc = [this] { return now_; };
         form_.Clock.Counter = [this] { return counter_; };
         form_.Clock.CounterFrequency = 1000000000;

@@ -213,6 +213,7 @@ TEST_F(MainTimer, SoundThreadPostsAndStops)
     EXPECT_EQ(form_.StatusLine, "No input device");
     EXPECT_EQ(SPECDISP_StatusSlots.Forced, APP_SLOT_SOUND_THREAD);
     SPECDISP_StatusSlots.Forced = 0;
+    engine_.threadSuspended = false;  // running, so the timer does not resume it meanwhile
     engine_.loopExits = 1;
     Ticks(64);
     EXPECT_STREQ(SPECDISP_StatusSlots.Slots[APP_SLOT_SOUND_THREAD].Text, "Audio Thread Stopped");

@@ -233,11 +233,11 @@ TEST_F(Splash, DataFilesDirectoryFromTheUsersConfiguration)
     test_support::WriteFile(config_.path() + "/telvoro/data_file_paths.txt",
                             "data_files=" + data_.path() + "\n");
     Start({});
-    EXPECT_EQ(InstanceInfo.DataFilesDirectory, data_.path());
+    EXPECT_EQ(APP_DataFilesDirectory(), data_.path());
     SplashScreen_ResetForTest();
     test_support::WriteFile(config_.path() + "/telvoro/data_file_paths.txt", "");
     Start({});
-    EXPECT_EQ(InstanceInfo.DataFilesDirectory, std::string(TELVORO_BINARY_DIR) + "/tests");
+    EXPECT_EQ(APP_DataFilesDirectory(), std::string(TELVORO_BINARY_DIR) + "/tests");
 }
 
 TEST_F(Splash, TextsAreCutAtEightyCharacters)

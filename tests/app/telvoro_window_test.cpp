@@ -77,7 +77,7 @@ protected:
     {
         window_ = std::make_unique<TTelvoro>();
         window_->show();
-        ASSERT_TRUE(WaitFor([this] { return window_->Core().InitCountdown == 0 && MainLoopCycle > 30; }));
+        ASSERT_TRUE(WaitFor([this] { return window_->Core().InitCountdown == 0 && TimerCallCount > 30; }));
     }
     void CloseWindow()
     {
@@ -96,7 +96,7 @@ protected:
 
 TEST_F(TelvoroWindow, StartsRunsAndSavesOnClose)
 {
-    EXPECT_EQ(InstanceInfo.DataFilesDirectory, data_.path());
+    EXPECT_EQ(APP_DataFilesDirectory(), data_.path());
     StartWindow();
     EXPECT_EQ(window_->windowTitle(), "Telvoro");
     EXPECT_EQ(window_->Timer1->interval(), 10);

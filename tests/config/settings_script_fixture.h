@@ -26,7 +26,7 @@ protected:
         CFG_ClearUserConfig();
         std::memset(DigiModeSettings, 0, sizeof DigiModeSettings);
         ScriptTest::SetUp();
-        savedDataDir_ = InstanceInfo.DataFilesDirectory;
+        savedDataDir_ = APP_DataFilesDirectory();
         APP_SetDataFilesDirectory(dir_.path());
         SOUND_VfoFrequency = 0.0;
         MainWindowSettingsCaption.clear();

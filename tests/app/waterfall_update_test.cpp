@@ -1,0 +1,227 @@
+// The waterfall update from the spectrum buffer: which buffered spectra make a line, which row
+// a line goes to in the scrolling and the sweeping waterfall, the strips, the redraw batches,
+// and the user dB offset.
+#include "app/waterfall_update.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "app/pending_app.h"
+#include "config/analyser_settings.h"
+#include "config/display_settings.h"
+#include "config/user_config.h"
+#include "display/pending_display.h"
+#include "engine/pending_engine.h"
+#include "main_loop_harness.h"
+
+namespace {
+
+using app_test::MainWindowHarness;
+
+class Waterfall : public MainWindowHarness {
+protected:
+    void SetUp() override
+    {
+        MainWindowHarness::SetUp();
+        StartAndRunUp();
+        SpectrumBuffer.Clear();
+        T_DisplayConfig& d = UConfig.Display[0];
+        d.WaterLineWidth = 1;
+        d.WaterScrollEnabled = 1;
+        d.SpectrumStyleNPos = CFG_STYLE_GRAPH_LEFT;
+        d.DrawingOptions = 0;
+        d.WaterFreqGrid = 0;
+        d.WaterTimeGrid = 0;
+        UConfig.Analyser[0].ConnectSpectrumCh2To = 0;
+        UConfig.Analyser[0].TrigOptions = 0;
+        SetImage(100, 200);
+        SPECDISP_InitWaterfallState(&state());
+        state().Capacity = SPECDISP_GetWaterfallCapacity(&form_.WaterfallImage, 0);
+    }
+
+    T_WATERFALL_STATE& state() { return SPECDISP_WaterfallStates[0]; }
+    void SetImage(int width, int height)
+    {
+        const QImage blank(width, height, QImage::Format_RGB32);
+        form_.WaterfallImage = blank;
+        form_.WaterfallBitmaps[0] = blank.copy();
+        form_.WaterfallBitmaps[1] = blank.copy();
+    }
+    // Appends a spectrum of the channel at the time.
+    void Append(int channel, double time)
+    {
+        T_SPECTRUM* s = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 64);
+        s->iChannel = channel;
+        s->dblUnixTime = time;
+        s->dblBinWidth_Hz = 10.0;
+        SpectrumBuffer.AppendSpectrum(s);
+        DeleteSpectrum(&s);
+    }
+    // Appends one line's spectra and draws it live; returns its row.
+    int AddLine(double time)
+    {
+        Append(0, time);
+        UpdateWaterfallFromBuffer(form_, 1);
+        return form_.LastDrawnLine;
+    }
+};
+
+TEST_F(Waterfall, LineWidthOtherThanOneOrTwoDrawsNothing)
+{
+    for (int width : {0, 3}) {
+        UConfig.Display[0].WaterLineWidth = width;
+        AddLine(1.0 + width);
+        EXPECT_EQ(state().LineCounter, 0u) << width;
+    }
+    UConfig.Display[0].WaterLineWidth = 2;
+    AddLine(10.0);
+    EXPECT_EQ(state().LineCounter, 1u);
+    EXPECT_EQ(state().NewestTime, 10.0);
+}
+
+TEST_F(Waterfall, LiveLinesFollowTheNewestSpectra)
+{
+    AddLine(100.0);
+    AddLine(100.5);
+    EXPECT_EQ(state().LineCounter, 2u);
+    EXPECT_EQ(state().NewestTime, 100.5);
+    EXPECT_EQ(state().LineInterval, 0.5);
+    EXPECT_EQ(state().NewestIndex, SpectrumBuffer.GetLastAppendedIndex());
+    EXPECT_EQ(form_.LastDrawnLine, 0);  // the scrolling waterfall draws the newest line on row 0
+    EXPECT_EQ(form_.LastDrawnBufferIndex, SpectrumBuffer.GetLastAppendedIndex() + 1);
+}
+
+// Without scrolling, rows run from the last row towards row 0 and wrap to the last row.
+TEST_F(Waterfall, SweepingRowsRunUpwardAndWrap)
+{
+    UConfig.Display[0].WaterScrollEnabled = 0;
+    SetImage(100, 4);
+    state().Capacity = 4;
+    state().CurrentLine = 3;
+    std::vector<int> rows;
+    for (int i = 0; i < 6; ++i) rows.push_back(AddLine(1.0 + i));
+    EXPECT_EQ(rows, (std::vector<int>{3, 2, 1, 0, 3, 2}));
+}
+
+// In single-sweep mode the run stops at row 0 and the trigger state returns to waiting.
+TEST_F(Waterfall, SingleSweepEndsAtRowZero)
+{
+    UConfig.Display[0].WaterScrollEnabled = 0;
+    UConfig.Analyser[0].TrigOptions = 3;
+    SetImage(100, 4);
+    state().Capacity = 4;
+    state().CurrentLine = 3;
+    state().TriggerState = 2;
+    state().TriggerLinesLeft = 10;
+    for (int i = 0; i < 4; ++i) AddLine(1.0 + i);
+    EXPECT_EQ(state().TriggerState, 2);
+    AddLine(5.0);
+    EXPECT_EQ(state().TriggerLinesLeft, 0);
+    EXPECT_EQ(state().TriggerState, 1);
+}
+
+// A line begins with channel 0: a spectrum of channel 1 whose partner was lost is skipped.
+TEST_F(Waterfall, LineStartsWithChannelZero)
+{
+    UConfig.Analyser[0].ConnectSpectrumCh2To = 2;
+    const uint64_t first = SpectrumBuffer.GetLastAppendedIndex() + 1;
+    Append(1, 1.0);
+    Append(0, 2.0);
+    Append(1, 2.0);
+    uint64_t index = first;
+    T_SPECTRUM* items[4] = {};
+    ASSERT_EQ(ReadWaterfallLineSpectra(&index, items, 4), 2);
+    EXPECT_EQ(items[0]->iChannel, 0);
+    EXPECT_EQ(items[0]->dblUnixTime, 2.0);
+    EXPECT_EQ(items[1]->iChannel, 1);
+    EXPECT_EQ(index, first + 3);
+}
+
+// A multi-strip waterfall: a free-running strip starts the next one when it is full; a strip
+// requested and full stops drawing until the next request.
+TEST_F(Waterfall, Strips)
+{
+    T_DisplayConfig& d = UConfig.Display[0];
+    d.WaterScrollEnabled = 0;
+    d.DrawingOptions = CFG_DRAW_MULTI_STRIP;
+    d.WaterStripPixels = 18;  // strips of 20 pixels
+    d.AmplitudeBar = 0;
+    d.CorrelogramVisible = 0;
+    SetImage(100, 4);
+    state().Capacity = 4;
+    state().CurrentLine = 3;
+    for (int i = 0; i < 4; ++i) AddLine(1.0 + i);
+    EXPECT_EQ(state().StripCounter, 1);
+    EXPECT_EQ(NewStripEvent, 1);
+    NewStripEvent = 0;
+    state().StripState = 1;  // a new strip requested
+    AddLine(10.0);
+    EXPECT_EQ(state().StripState, 2);
+    for (int i = 0; i < 5; ++i) AddLine(11.0 + i);
+    EXPECT_EQ(state().StripState, 3);
+    const uint64_t lines = state().LineCounter;
+    AddLine(20.0);
+    EXPECT_EQ(state().LineCounter, lines);  // stopped
+}
+
+TEST_F(Waterfall, RedrawOfAnEmptyBufferDoesNothing)
+{
+    SPECDISP_RestartWaterfall(&state());
+    EXPECT_FALSE(RedrawWaterfallFromBuffer(form_));
+    EXPECT_EQ(state().RedrawLine, 0);
+}
+
+// A repaint runs in batches from the newest line back until the buffer is exhausted; the batch
+// grows while time is left.
+TEST_F(Waterfall, RedrawInBatchesUntilTheBufferEnds)
+{
+    for (int i = 0; i < 60; ++i) Append(0, 100.0 + i);
+    SPECDISP_RestartWaterfall(&state());
+    form_.RedrawLinesPerCall = 10;
+    int calls = 0;
+    while (state().RedrawLine >= 0 && calls < 100) {
+        EXPECT_TRUE(RedrawWaterfallFromBuffer(form_));
+        ++calls;
+    }
+    EXPECT_EQ(state().RedrawLine, -1);
+    EXPECT_GE(calls, 3);
+    EXPECT_GT(form_.RedrawLinesPerCall, 10);
+    EXPECT_LE(form_.RedrawLinesPerCall, 200);
+    EXPECT_FALSE(RedrawWaterfallFromBuffer(form_));  // nothing more to repaint
+}
+
+TEST_F(Waterfall, UserDbOffset)
+{
+    const struct {
+        const char* expression;
+        double value;
+    } cases[] = {{"3+4", 7.0}, {"-300", 0.0}, {"", 0.0}, {"200", 200.0}, {"-12.5", -12.5}};
+    for (const auto& c : cases) {
+        std::snprintf(UConfig.Display[0].UserDbOffset, sizeof UConfig.Display[0].UserDbOffset, "%s", c.expression);
+        RefreshUserDbOffset(form_, true);
+        EXPECT_EQ(UserDbOffsetValue, c.value) << c.expression;
+    }
+    form_.TimeNowUtc = 1000.0;
+    RefreshUserDbOffset(form_, true);
+    std::snprintf(UConfig.Display[0].UserDbOffset, sizeof UConfig.Display[0].UserDbOffset, "5");
+    form_.TimeNowUtc = 1000.9;
+    RefreshUserDbOffset(form_, false);
+    EXPECT_EQ(UserDbOffsetValue, -12.5);  // evaluated at most once a second
+    form_.TimeNowUtc = 1001.2;
+    RefreshUserDbOffset(form_, false);
+    EXPECT_EQ(UserDbOffsetValue, 5.0);
+}
+
+TEST(WaterfallLookUps, CentreFrequencyAndNewestSlot)
+{
+    UConfig.Display[1].Section[2].FreqMin = 100.0;
+    UConfig.Display[1].Section[2].FreqMax = 300.0;
+    EXPECT_EQ(GetDisplayChannelCentreFreq(1, 2), 200.0);
+    UConfig.Display[0].Section[0].FreqMin = 0.0;
+    UConfig.Display[0].Section[0].FreqMax = 50.0;
+    EXPECT_EQ(GetDisplayChannelCentreFreq(7, 9), 25.0);  // out of range: display 0, section 0
+}
+
+}  // namespace
