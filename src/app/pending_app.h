@@ -82,3 +82,32 @@ inline int32_t MainWindowSettingsCaptionRequest = 0;
 
 // Shows one shut-down step on the main window and the splash window; neither exists yet.
 inline void ShowCloseProgress(const char* /*step*/) {}
+
+// The main window's file-analysis state: whether an audio file is open for analysis, the
+// analysis input state (1 = analysing), the flag that the sound input comes from a file,
+// stream or serial port, the input's own sample rate and the line interval (seconds) that the
+// file analysis gives the waterfall.
+inline bool AnalysisInputFileOpen = false;
+inline int32_t AnalysisInputState = 0;
+inline int32_t InputFromFileStreamOrSerial = 0;
+inline double AnalysisInputSampleRate = 0.0;
+inline double FileAnalysisLineInterval = 0.0;
+
+// Set while the program closes; the display then takes no more status messages.
+inline int32_t MainWindowClosing = 0;
+
+// The main window refreshes its frequency edit fields (it has none yet).
+inline void UpdateFreqScaleControls() {}
+
+// The spectrum history buffer that the main window opens at start-up; the waterfall reads its
+// records back. Null until it exists.
+class CSpectrumBuffer;
+inline CSpectrumBuffer* MainSpectrumBuffer = nullptr;
+
+// The main window's marker-frame shape over graph, scale or waterfall; there is no window yet.
+struct T_MainFormDisplay;
+struct T_MARKER_RANGE;
+inline void ShowMarkerFrame(T_MainFormDisplay* /*mainForm*/, T_MARKER_RANGE* /*range*/,
+                            int /*mode*/)
+{
+}

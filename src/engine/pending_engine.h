@@ -1,6 +1,7 @@
 // Stand-in for the audio engine until it exists: the sample rates at the nodes of the
 // processing chain, the radio frequency in effect, the engine's copy of the VFO frequency, the
-// rounding of measured rates to standard ones and the output's fallback rate.
+// rounding of measured rates to standard ones, the output's fallback rate and the calibrated
+// rate at a node.
 #pragma once
 
 #include <atomic>
@@ -23,6 +24,13 @@ inline double SOUND_StandInNodeSampleRate = 0.0;
 
 // Nominal sample rate at a node of the processing chain.
 inline double SOUND_GetNodeSampleRate(int /*node*/)
+{
+    return SOUND_StandInNodeSampleRate;
+}
+
+// Calibrated sample rate at a node of the processing chain: without a chain, the stand-in
+// rate.
+inline double SOUND_GetCalibratedNodeSampleRate(int /*node*/)
 {
     return SOUND_StandInNodeSampleRate;
 }
