@@ -98,3 +98,9 @@ inline double AIO_Host_GetInputSampleRate(const T_AIO_DLLHostInstanceData* host,
     return host != nullptr && host->HardwareSampleRate > 0.0 ? host->HardwareSampleRate
                                                              : nominalRate;
 }
+
+// The rig control's conversion of audio to radio frequencies (sign and mode offset, e.g. the
+// CW pitch) for the operating mode. Without a transceiver: sign 1, no offset.
+inline double RigConversionSign = 1.0;
+inline double RigModeOffset = 0.0;
+inline void RigCtrl_PrepareFreqConversion(T_RigControl* /*rig*/) {}

@@ -15,3 +15,11 @@ inline int32_t DIGIMODE_GuessBitEncoding(int32_t codesetNr, int32_t /*modulation
 // the configuration's defaults. Not built yet: the channels keep what the configuration gives
 // them.
 inline void DIGIMODE_Init() {}
+
+// The decoder frequency (Hz) of each of the four digimode channels; the engine keeps it in
+// its channel variables. Until it exists, 0 or what a test sets.
+inline double DigimodeDecoderFrequency[4] = {0.0, 0.0, 0.0, 0.0};
+inline double DIGIMODE_GetDecoderFrequency(int channel)
+{
+    return channel >= 0 && channel < 4 ? DigimodeDecoderFrequency[channel] : 0.0;
+}

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "app/pending_app.h"
 #include "config/color_df_settings.h"
@@ -205,7 +206,10 @@ void SPECDISP_UpdatePeakHold(int channel, const T_SPECTRUM* spectrum)
                                : 20;
     int32_t& counter = DisplayUpdateRequests[channel];
     T_SPECTRUM** hold = PeakHoldSpectra[channel];
-    if (counter < 0 || hold[0] == nullptr || hold[1] == nullptr) {
+    for (T_SPECTRUM*& h : {std::ref(hold[0]), std::ref(hold[1])}) {
+        if (h == nullptr) h = NewSpectrum(spectrum->iDataType, spectrum->iCompsPerBin, spectrum->iNrOfBins);
+    }
+    if (counter < 0) {
         CopySpectrum(spectrum, &hold[0]);
         CopySpectrum(spectrum, &hold[1]);
         counter = 0;

@@ -1,9 +1,10 @@
 // Stand-ins for the parts of the spectrum display that are not built yet: the colour direction
-// finder, the reassigned-spectrum cells, the display setters' range limits and the size of
-// each display image as the windows would lay them out.
+// finder, the reassigned-spectrum cells, the display setters' range limits, the frequency
+// lists, the reference spectrum and the size of each display image as the windows would lay them out.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
@@ -51,6 +52,34 @@ inline bool SPECDISP_LimitFrequencyRanges()
 {
     return false;
 }
+
+// The frequency lists (station lists) loaded from text files. Not built yet: a list that
+// tests fill, sorted by frequency.
+struct T_FREQ_LIST_ENTRY {
+    int32_t id;
+    double frequency;  // Hz
+    char callSign[32];
+    char country[32];
+    char activity[32];  // starting with "N": not active, no tick
+};
+inline std::vector<T_FREQ_LIST_ENTRY> FreqListStandIn;
+// The first entry at or above the frequency, or null.
+inline const T_FREQ_LIST_ENTRY* FREQLIST_FindFrequency(double frequency)
+{
+    for (const T_FREQ_LIST_ENTRY& e : FreqListStandIn) {
+        if (e.frequency >= frequency) return &e;
+    }
+    return nullptr;
+}
+inline const T_FREQ_LIST_ENTRY* FREQLIST_Next(const T_FREQ_LIST_ENTRY* entry)
+{
+    if (entry == nullptr || FreqListStandIn.empty()) return nullptr;
+    const T_FREQ_LIST_ENTRY* next = entry + 1;
+    return next < FreqListStandIn.data() + FreqListStandIn.size() ? next : nullptr;
+}
+
+// The loaded reference spectrum (reference spectrum files are not built yet: none).
+inline T_SPECTRUM* ReferenceSpectrum = nullptr;
 
 // The size in pixels of each display's waterfall image (display 0 the main window's, 1 the
 // second spectrogram's), as the windows would lay them out.

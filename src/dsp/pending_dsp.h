@@ -47,3 +47,26 @@ private:
     std::vector<float> values_;
     int32_t half_ = 0;
 };
+
+// The passband of FFT filter c (0 or 1): zero frequency, lower and upper edge in Hz. Until the
+// FFT filter exists, the stand-in record (invalid = no passband).
+struct T_StandInPassband {
+    bool Valid;
+    double Zero, Lower, Upper;
+};
+inline T_StandInPassband FftFilterPassbands[2] = {};
+inline bool FFTFILT_GetPassband(int filter, double* zero, double* lower, double* upper)
+{
+    if (filter < 0 || filter > 1 || !FftFilterPassbands[filter].Valid) return false;
+    if (zero != nullptr) *zero = FftFilterPassbands[filter].Zero;
+    if (lower != nullptr) *lower = FftFilterPassbands[filter].Lower;
+    if (upper != nullptr) *upper = FftFilterPassbands[filter].Upper;
+    return true;
+}
+
+// The FFT filter's plug-in drawing hook (filter 0 or 1, the 184-byte drawing information
+// block, phase 0..4). No plug-in can be loaded yet, so nothing is drawn.
+inline void FFTFILT_CallPluginOnDrawSpectrum(int /*filter*/, const void* /*drawInfo*/,
+                                             int /*phase*/)
+{
+}
