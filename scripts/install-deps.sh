@@ -22,6 +22,8 @@ packages=(
   clang libclang-rt-14-dev
   # German locale for the tests that check number formats do not follow the locale
   locales
+  # the font family the painters fall back on, so that drawn text is the same on every machine
+  fonts-dejavu-core
 )
 
 missing=()

@@ -271,3 +271,34 @@ TEST_F(WaterfallPainter, AutomaticLevelOffsetSmoothsTowardsTheReference)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WaterfallPainter, TimeAndFrequencyToWaterfallPixel)
+{
+    SPECDISP_CalcLayout(0, 500, 100, 0, &WaterfallLayout);
+    WaterfallLayout.TimeAxisStart = 0;
+    WaterfallLayout.TimeAxisSize = 100;
+    T_WATERFALL_STATE& state = WaterfallStates[0];
+    state.Lines = 100;
+    state.LineInterval = 0.1;
+    state.NewestTime = 1000.0;
+    state.CurrentLine = 10;
+    EXPECT_DOUBLE_EQ(SPECDISP_GetWaterfallStartTime(&state), 990.0);
+    D().WaterScrollEnabled = 1;
+    int32_t x = -1, y = -1;
+    ASSERT_EQ(SPECDISP_TimeFreqToWaterfallXY(0, 0, 0, 995.0, 499.0, &x, &y), 1);
+    EXPECT_EQ(x, 250);
+    EXPECT_EQ(y, 50);
+    ASSERT_EQ(SPECDISP_TimeFreqToWaterfallXY(0, 0, 1, 0.0, 5000.0, &x, &y), 1);
+    EXPECT_EQ(x, 500);  // clamped to the section's end
+    EXPECT_EQ(y, 100);  // clamped to the oldest line
+    // A waterfall that does not scroll writes its lines round: line 10 + 50.
+    D().WaterScrollEnabled = 0;
+    ASSERT_EQ(SPECDISP_TimeFreqToWaterfallXY(0, 0, 0, 995.0, 499.0, &x, &y), 1);
+    EXPECT_EQ(y, 60);
+    D().Section[0].FreqMax = D().Section[0].FreqMin;
+    EXPECT_EQ(SPECDISP_TimeFreqToWaterfallXY(0, 0, 0, 995.0, 499.0, &x, &y), 0);
+}
+
+}  // namespace
