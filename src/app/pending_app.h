@@ -82,3 +82,11 @@ inline int32_t MainWindowSettingsCaptionRequest = 0;
 
 // Shows one shut-down step on the main window and the splash window; neither exists yet.
 inline void ShowCloseProgress(const char* /*step*/) {}
+
+// Drives the analysis of play-list entries (1 play, 2 stop, 10 playing?, 11 current index).
+// Nothing can be played before the main window exists.
+struct T_PLAYLIST;
+inline int PlaylistCommand(T_PLAYLIST* /*list*/, int /*command*/, int /*value*/)
+{
+    return 0;
+}
