@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "display/spectrum_record.h"
@@ -15,27 +16,36 @@
 // program never changes its current directory (it is shared by all threads), so names are
 // joined to this folder instead.
 
-inline std::string& APP_DataFilesDirectoryStorage()
+// Any thread may ask for it, so it is kept under a lock and handed out as a copy.
+struct T_DataFilesDirectory {
+    std::mutex lock;
+    std::string path;
+};
+
+inline T_DataFilesDirectory& APP_DataFilesDirectoryStorage()
 {
-    static std::string directory;
+    static T_DataFilesDirectory directory;
     return directory;
 }
 
 inline void APP_SetDataFilesDirectory(const std::string& directory)
 {
-    APP_DataFilesDirectoryStorage() = directory;
+    T_DataFilesDirectory& d = APP_DataFilesDirectoryStorage();
+    const std::lock_guard<std::mutex> hold(d.lock);
+    d.path = directory;
 }
 
 // The folder set by APP_SetDataFilesDirectory; until one is set, the current directory at the
 // first call.
 inline std::string APP_DataFilesDirectory()
 {
-    std::string& directory = APP_DataFilesDirectoryStorage();
-    if (directory.empty()) {
+    T_DataFilesDirectory& d = APP_DataFilesDirectoryStorage();
+    const std::lock_guard<std::mutex> hold(d.lock);
+    if (d.path.empty()) {
         char buffer[4096];
-        directory = getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
+        d.path = getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
     }
-    return directory;
+    return d.path;
 }
 
 // The running instance: its number and the desktop area that windows are kept within.

@@ -25,7 +25,7 @@ protected:
         CFG_ClearUserConfig();
         std::memset(DigiModeSettings, 0, sizeof DigiModeSettings);
         ScriptTest::SetUp();
-        savedDataDir_ = APP_DataFilesDirectoryStorage();
+        savedDataDir_ = APP_DataFilesDirectory();
         APP_SetDataFilesDirectory(dir_.path());
         SOUND_VfoFrequency = 0.0;
         MainWindowSettingsCaption.clear();
