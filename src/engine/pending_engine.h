@@ -23,6 +23,7 @@ struct tSoundBlackbox {
     int32_t ChangeFlag;       // set by the windows after a change
     int32_t ReinitFlag;       // set when the chain's rate changed
     int32_t ComponentNr;      // 55 + index
+    T_ChunkInfo LastRunInfo;  // the record of the channel it ran on last (rate, time)
 };
 inline tSoundBlackbox SOUND_Blackboxes[CFG_NUM_BLACKBOXES];
 
@@ -34,8 +35,9 @@ inline void SOUND_ConfigureBlackbox(tSoundBlackbox* box)
 // Returns the box's state: active.
 inline int SOUND_RunBlackbox(const float* input, const float* /*partnerInput*/, float* output,
                              float* /*partnerOutput*/, const T_ChunkInfo* chunkInfo,
-                             tSoundBlackbox* /*box*/)
+                             tSoundBlackbox* box)
 {
+    box->LastRunInfo = *chunkInfo;
     SOUND_CopySamples(input, output, chunkInfo->NrOfSamplePoints);
     return COMPONENT_ACTIVE;
 }

@@ -323,7 +323,7 @@ bool OutputResamplerRuns()
 // length 0, never a stale length over a missing buffer.
 bool EnsureOutputLength(int index, int size)
 {
-    if (SndChunkLength[index].load() >= size && SndChunks[index] != nullptr) return true;
+    if (size > 0 && SndChunkLength[index].load() >= size && SndChunks[index] != nullptr) return true;
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "SoundThd: Re-allocating chunks L6/R6, new size = %d samples", size);
     SndChunkLength[index].store(0);
     UTL_free(SndChunks[index]);
