@@ -51,6 +51,7 @@ T_AUDIO_MSG_BUFFER* s_audioMsgOutput = nullptr;
 
 void CreateFftInputRings()
 {
+    s_fatalError.store(false);
     SOUND_BigBufReadersHold.store(1);
     for (int i = 0; i < BIGBUF_COUNT; ++i) {
         int channels = 1;

@@ -436,7 +436,11 @@ void TSoundThread::Pace()
     m_PacingDeadline += d;
     const double now = SOUND_Now();
     double a = m_PacingDeadline - now;
-    if (a < -d || a > d) {
+    // In the steady state a is one chunk (the pass sleeps until its deadline, which then
+    // moves on by a chunk); a sleep cut to whole milliseconds leaves it a hair above that, so
+    // "early" means more than one chunk beyond the pass's own, or passes would alternate
+    // between a reset and no sleep at all and the input would run at twice the speed.
+    if (a < -d || a > 2.0 * d) {
         a = d;
         m_PacingDeadline = now;
     }
