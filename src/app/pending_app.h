@@ -6,11 +6,15 @@
 
 #include <unistd.h>
 
+#include <cstdarg>
+#include <cstdio>
+
 #include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "display/spectrum_record.h"
+#include "util/debug_log.h"
 
 // The data-files directory: the folder against which relative file names are resolved. The
 // program never changes its current directory (it is shared by all threads), so names are
@@ -100,3 +104,36 @@ inline int PlaylistCommand(T_PLAYLIST* /*list*/, int /*command*/, int /*value*/)
 {
     return 0;
 }
+
+// The analysis of an audio file or stream (its state: 0 none; 1, 2 and above 3 analysis
+// without an output device), the analysed file's rate and start time, and whether it was
+// started with an arbitrary time stamp. No analysis input exists yet.
+inline int32_t AnalysisInputState = 0;
+inline double AnalysisFileSampleRate = 0.0;
+inline double AnalysisFileStartTime = 0.0;
+inline int32_t AnalysisArbitraryTimeStamp = 0;
+
+// Set while the main window closes the program.
+inline int32_t InstanceClosing = 0;
+
+// One line for the stream log that the main timer shows; there is no stream log window yet,
+// so the line goes to the debug log.
+inline void QueueStreamLogMessage(int /*flags*/, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+inline void QueueStreamLogMessage(int /*flags*/, const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    UTL_WriteLog("%s", text);
+}
+
+// The splash window's texts; there is no splash window yet.
+inline void SplashScreen_SetText(const char* /*headline*/, const char* /*text*/) {}
+
+// The main window's display update requests (entry 8: waterfall preview) and the conditional
+// actions' input-file-restarted flag; raised by the sound thread, served by the main timer.
+inline int32_t DisplayUpdateRequests[32] = {};
+inline int32_t InputFileRestartedFlag = 0;

@@ -121,3 +121,13 @@ inline void SPECDISP_CalcLayout(int display, int32_t width, int32_t height, int3
 // The colour direction finder's initialisation of its settings, run once before the
 // configuration is loaded. Not built yet: the settings keep what the configuration gives them.
 inline void CDF_InitSettings() {}
+
+// The spectrum player that turns stored spectra back into audio. Not built: it never plays.
+class CSpectrumPlayer {
+public:
+    int GetState() const { return 0; }
+    void ReadAudio(int /*n*/, int /*channels*/, float* /*left*/, float* /*right*/, bool /*add*/) {}
+    void FreeBuffers() {}
+    void SetSpectrumBuffer(void* /*buffer*/) {}
+};
+inline CSpectrumPlayer SpectrumPlayer;

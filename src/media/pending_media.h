@@ -35,3 +35,46 @@ inline int INET_GetFileTypeFromName(const char* name, int hint)
     }
     return hint;
 }
+
+// Clamps the list's count to 1..1000 and its current index into range; returns the count.
+inline int PLAYLIST_CheckIndex(T_PLAYLIST* list)
+{
+    if (list->Count < 1) list->Count = 1;
+    if (list->Count > PLAYLIST_MAX_ENTRIES) list->Count = PLAYLIST_MAX_ENTRIES;
+    pending_media::LimitCurrentIndex(list);
+    return list->Count;
+}
+
+// False when the index lies outside 0..count-1; else it becomes the current one.
+inline bool PLAYLIST_SetCurrentIndex(T_PLAYLIST* list, int index)
+{
+    if (index < 0 || index >= list->Count) return false;
+    list->CurrentIndex = index;
+    return true;
+}
+
+// The web receiver: no server yet, so no client is ever connected.
+struct T_ChunkInfo;
+inline int32_t OWRX_ConnectedClients = 0;
+inline void OWRX_EnterAudio(const float* /*samples*/, const T_ChunkInfo* /*chunkInfo*/) {}
+
+// The audio-via-TCP ring; no server takes it yet.
+inline void AudioViaTCP_EnterSamples(double /*rate*/, double /*time*/, int /*channels*/, int /*n*/,
+                                     const float* /*left*/, const float* /*right*/)
+{
+}
+
+// The stream-output log; there is no stream output yet.
+inline void STREAMOUT_Log(const char* /*text*/) {}
+
+// Audio messages between programs: no message transport exists yet, so a buffer is never
+// created and nothing arrives or leaves.
+struct T_AUDIO_MSG_BUFFER {
+    double SampleRate;
+};
+inline bool AUDIOMSG_InitBuffer(T_AUDIO_MSG_BUFFER** /*buffer*/, double /*rate*/, int /*channels*/)
+{
+    return false;
+}
+inline int AUDIOMSG_GetNumSamplesBuffered(const T_AUDIO_MSG_BUFFER* /*buffer*/) { return 0; }
+inline void AUDIOMSG_FreeBuffer(T_AUDIO_MSG_BUFFER** buffer) { *buffer = nullptr; }
