@@ -13,6 +13,7 @@
 #include "devices/pending_devices.h"
 #include "dsp/time_base.h"
 #include "engine/sound_module.h"
+#include "media/play_list.h"
 #include "references/pending_references.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"

@@ -9,6 +9,7 @@
 
 #include "dsp/chunk_info.h"
 #include "media/pending_media.h"
+#include "media/play_list.h"
 
 class TSoundThread;
 

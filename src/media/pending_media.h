@@ -36,23 +36,6 @@ inline int INET_GetFileTypeFromName(const char* name, int hint)
     return hint;
 }
 
-// Clamps the list's count to 1..1000 and its current index into range; returns the count.
-inline int PLAYLIST_CheckIndex(T_PLAYLIST* list)
-{
-    if (list->Count < 1) list->Count = 1;
-    if (list->Count > PLAYLIST_MAX_ENTRIES) list->Count = PLAYLIST_MAX_ENTRIES;
-    pending_media::LimitCurrentIndex(list);
-    return list->Count;
-}
-
-// False when the index lies outside 0..count-1; else it becomes the current one.
-inline bool PLAYLIST_SetCurrentIndex(T_PLAYLIST* list, int index)
-{
-    if (index < 0 || index >= list->Count) return false;
-    list->CurrentIndex = index;
-    return true;
-}
-
 // The web receiver: no server yet, so no client is ever connected.
 struct T_ChunkInfo;
 inline int32_t OWRX_ConnectedClients = 0;
