@@ -16,7 +16,6 @@
 #include "display/palettes.h"
 #include "display/spectrum_graph.h"
 #include "display/waterfall_painter.h"
-#include "engine/pending_engine.h"
 #include "util/units.h"
 
 namespace {
@@ -41,7 +40,8 @@ void EnsureGuiApplication()
 void SetUpDisplay()
 {
     CFG_ClearUserConfig();
-    SOUND_StandInNodeSampleRate = 48000.0;
+    UConfig.SampleRate = 48000;
+    UConfig.SampleRateDivisor = 1;
     T_AnalyserConfig& a = UConfig.Analyser[0];
     a.ConnectSpectrumTo = 1;
     for (T_AnalyserChannelConfig& c : a.Channel) {

@@ -6,36 +6,50 @@
 
 #include <unistd.h>
 
+#include <cstdarg>
+#include <cstdio>
+
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "display/spectrum_record.h"
+#include "util/debug_log.h"
 
 // The data-files directory: the folder against which relative file names are resolved. The
 // program never changes its current directory (it is shared by all threads), so names are
 // joined to this folder instead.
 
-inline std::string& APP_DataFilesDirectoryStorage()
+// Any thread may ask for it, so it is kept under a lock and handed out as a copy.
+struct T_DataFilesDirectory {
+    std::mutex lock;
+    std::string path;
+};
+
+inline T_DataFilesDirectory& APP_DataFilesDirectoryStorage()
 {
-    static std::string directory;
+    static T_DataFilesDirectory directory;
     return directory;
 }
 
 inline void APP_SetDataFilesDirectory(const std::string& directory)
 {
-    APP_DataFilesDirectoryStorage() = directory;
+    T_DataFilesDirectory& d = APP_DataFilesDirectoryStorage();
+    const std::lock_guard<std::mutex> hold(d.lock);
+    d.path = directory;
 }
 
 // The folder set by APP_SetDataFilesDirectory; until one is set, the current directory at the
 // first call.
 inline std::string APP_DataFilesDirectory()
 {
-    std::string& directory = APP_DataFilesDirectoryStorage();
-    if (directory.empty()) {
+    T_DataFilesDirectory& d = APP_DataFilesDirectoryStorage();
+    const std::lock_guard<std::mutex> hold(d.lock);
+    if (d.path.empty()) {
         char buffer[4096];
-        directory = getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
+        d.path = getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
     }
-    return directory;
+    return d.path;
 }
 
 // The running instance: its number and the desktop area that windows are kept within.
@@ -111,3 +125,42 @@ inline void ShowMarkerFrame(T_MainFormDisplay* /*mainForm*/, T_MARKER_RANGE* /*r
                             int /*mode*/)
 {
 }
+
+// Drives the analysis of play-list entries (1 play, 2 stop, 10 playing?, 11 current index).
+// Nothing can be played before the main window exists.
+struct T_PLAYLIST;
+inline int PlaylistCommand(T_PLAYLIST* /*list*/, int /*command*/, int /*value*/)
+{
+    return 0;
+}
+
+// The analysis of an audio file or stream (its state: 0 none; 1, 2 and above 3 analysis
+// without an output device), the analysed file's rate and start time, and whether it was
+// started with an arbitrary time stamp. No analysis input exists yet.
+inline double AnalysisFileSampleRate = 0.0;
+inline double AnalysisFileStartTime = 0.0;
+inline int32_t AnalysisArbitraryTimeStamp = 0;
+
+// Set while the main window closes the program.
+inline int32_t InstanceClosing = 0;
+
+// One line for the stream log that the main timer shows; there is no stream log window yet,
+// so the line goes to the debug log.
+inline void QueueStreamLogMessage(int /*flags*/, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+inline void QueueStreamLogMessage(int /*flags*/, const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    UTL_WriteLog("%s", text);
+}
+
+// The splash window's texts; there is no splash window yet.
+inline void SplashScreen_SetText(const char* /*headline*/, const char* /*text*/) {}
+
+// The conditional actions' input-file-restarted flag; raised by the sound thread, served by
+// the main timer.
+inline int32_t InputFileRestartedFlag = 0;

@@ -23,3 +23,16 @@ inline double DIGIMODE_GetDecoderFrequency(int channel)
 {
     return channel >= 0 && channel < 4 ? DigimodeDecoderFrequency[channel] : 0.0;
 }
+
+// The receive and transmit blocks of the four channels. No modem runs yet: nothing is decoded
+// and no transmit audio is produced.
+struct T_ChunkInfo;
+inline void DIGIMODE_ProcessRxBlock(int /*channel*/, const float* /*samples*/,
+                                    const float* /*partner*/, const T_ChunkInfo* /*chunkInfo*/)
+{
+}
+inline bool DIGIMODE_GenerateTxBlock(int /*channel*/, float* /*out0*/, float* /*out1*/,
+                                     const T_ChunkInfo* /*chunkInfo*/)
+{
+    return false;
+}

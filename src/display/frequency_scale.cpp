@@ -24,9 +24,12 @@
 #include "display/pending_display.h"
 #include "display/spectrum_frequencies.h"
 #include "dsp/pending_dsp.h"
+#include "instruments/graph_renderer.h"
 #include "instruments/pending_instruments.h"
+#include "instruments/plot_scale.h"
 #include "util/graphics.h"
-#include "util/win_colour.h"
+#include "util/graphics_text.h"
+#include "util/colour_conversion.h"
 
 namespace {
 
@@ -39,7 +42,7 @@ bool CanPaint(const QImage* bitmap)
 
 QColor Colour(int32_t windowsColour)
 {
-    return QColor(UTL_WinColorToQRgb(windowsColour));
+    return QColor(UTL_ColorRefToQRgb(windowsColour));
 }
 
 int TextWidth(const QFontMetrics& fm, const char* text)
@@ -197,7 +200,7 @@ void SPECDISP_ClampPair(int32_t a, int32_t b, int32_t* p, int32_t* q)
 void SPECDISP_ReplacePixelColour(QImage* bitmap, int32_t oldColour, int32_t newColour)
 {
     if (bitmap == nullptr || bitmap->isNull()) return;
-    const QRgb from = UTL_WinColorToQRgb(oldColour), to = UTL_WinColorToQRgb(newColour);
+    const QRgb from = UTL_ColorRefToQRgb(oldColour), to = UTL_ColorRefToQRgb(newColour);
     for (int y = 0; y < bitmap->height(); ++y) {
         for (int x = 0; x < bitmap->width(); ++x) {
             if ((bitmap->pixel(x, y) & 0xFFFFFF) == (from & 0xFFFFFF)) bitmap->setPixel(x, y, to);

@@ -6,15 +6,19 @@
 #include <QRect>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "config/user_config.h"
 #include "display/analyser_queries.h"
 #include "display/display_layout.h"
 #include "display/pending_display.h"
+#include "instruments/graph_renderer.h"
 #include "instruments/pending_instruments.h"
+#include "instruments/plot_scale.h"
 #include "util/units.h"
-#include "util/win_colour.h"
+#include "util/colour_conversion.h"
 
 T_LogPalette SpecDispUserPalettes[CFG_NUM_DISPLAYS * CFG_NUM_DISPLAY_SECTIONS];
 T_LogPalette SpecDispEffectivePalettes[CFG_NUM_DISPLAYS][SPECDISP_EFFECTIVE_SLOTS];
@@ -180,7 +184,7 @@ void SPECDISP_DrawPaletteStrip(int display, int section, const T_LogPalette* pal
         for (int x = 0; x < width; ++x) {
             if (phaseMode == CFG_OUTPUT_DIRECTION_FINDER) {
                 const double level = min + x * (max - min) / width;
-                row[x] = UTL_WinColorToQRgb(CDF_AzimuthToColour(record, level, y * 3600 / height, 0));
+                row[x] = UTL_ColorRefToQRgb(CDF_AzimuthToColour(record, level, y * 3600 / height, 0));
             } else if ((drawingOptions & CFG_DRAW_STEREO_COLOURS) != 0) {
                 const double u = static_cast<double>(x) / width * 99.0;
                 int32_t r = 0, g = 0, b = 0;
@@ -209,10 +213,18 @@ void SPECDISP_DrawColourScale(int display, int section, int /*phaseMode*/, QImag
     if (max == min) return;
     const QRect area = rect != nullptr ? *rect : target->rect();
     T_PlotScale scale;
-    PLOT_InitScale(&scale, 6, area.left(), area.top(), area.right(), area.bottom(), "Arial", 8,
-                   min, max);
-    std::snprintf(scale.sz80Caption, sizeof scale.sz80Caption, "%s", UTL_UnitName(unit, 1));
-    PLOT_DrawScale(target, &scale, 1, nullptr);
+    PLOT_InitScale(&scale, PLOT_SCALE_BOTTOM_UPPER, area.left(), area.top(),
+                   area.left() + area.width(), area.top() + area.height(), "Arial", 8, min, max);
+    std::snprintf(scale.szCaption, sizeof scale.szCaption, "%s", UTL_UnitName(unit, 1));
+    // The renderer draws on a bitmap with its own canvas state: black on white. The image is
+    // moved in and back out, so no pixels are copied.
+    TBitmap canvas;
+    canvas.Image = std::move(*target);
+    canvas.Pen.Color = 0x000000;
+    canvas.Font.Color = 0x000000;
+    canvas.BrushColor = 0xFFFFFF;
+    PLOT_DrawScale(&canvas, &scale, true, nullptr);
+    *target = std::move(canvas.Image);
 }
 
 void SPECDISP_DrawColourLegend(QImage* image, int display, int section)

@@ -89,3 +89,13 @@ inline int32_t DisplayImageHeight[CFG_NUM_DISPLAYS] = {600, 400};
 // The colour direction finder's initialisation of its settings, run once before the
 // configuration is loaded. Not built yet: the settings keep what the configuration gives them.
 inline void CDF_InitSettings() {}
+
+// The spectrum player that turns stored spectra back into audio. Not built: it never plays.
+class CSpectrumPlayer {
+public:
+    int GetState() const { return 0; }
+    void ReadAudio(int /*n*/, int /*channels*/, float* /*left*/, float* /*right*/, bool /*add*/) {}
+    void FreeBuffers() {}
+    void SetSpectrumBuffer(void* /*buffer*/) {}
+};
+inline CSpectrumPlayer SpectrumPlayer;

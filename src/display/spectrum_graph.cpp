@@ -24,12 +24,15 @@
 #include "display/spectra_from_analyser.h"
 #include "display/spectrum_frequencies.h"
 #include "dsp/pending_dsp.h"
+#include "instruments/graph_renderer.h"
 #include "instruments/pending_instruments.h"
+#include "instruments/plot_scale.h"
 #include "util/error_history.h"
 #include "util/graphics.h"
+#include "util/graphics_text.h"
 #include "util/units.h"
 #include "util/value_format.h"
-#include "util/win_colour.h"
+#include "util/colour_conversion.h"
 
 namespace {
 
@@ -37,7 +40,7 @@ constexpr int32_t kMaxCurvePixels = 4095;
 
 QColor Colour(int32_t windowsColour)
 {
-    return QColor(UTL_WinColorToQRgb(windowsColour));
+    return QColor(UTL_ColorRefToQRgb(windowsColour));
 }
 
 int32_t UnitOfSection(int section)

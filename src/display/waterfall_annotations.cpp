@@ -21,7 +21,8 @@
 #include "script/interpreter_context.h"
 #include "util/date_time.h"
 #include "util/graphics.h"
-#include "util/win_colour.h"
+#include "util/graphics_text.h"
+#include "util/colour_conversion.h"
 
 T_SpectrumTextMessage SpecDispWaterfallTexts[SPECDISP_MAX_WATERFALL_TEXTS];
 int32_t SpecDispWaterfallTextCount = 0;
@@ -152,7 +153,7 @@ double SPECDISP_GetTimeGridSpacing(int display)
 void SPECDISP_SetTimeGridPen(const T_DisplayConfig* record, QPainter* canvas, int style)
 {
     if (record == nullptr || canvas == nullptr) return;
-    QPen pen(QColor(UTL_WinColorToQRgb(record->WaterGridColor)));
+    QPen pen(QColor(UTL_ColorRefToQRgb(record->WaterGridColor)));
     pen.setWidth(1);
     if (style == 1) {
         pen.setStyle(Qt::DotLine);
@@ -258,12 +259,12 @@ int32_t SPECDISP_SetWaterfallTextFont(const T_DisplayConfig* record,
                                                                        : record->WaterLabelTextColor;
     const int32_t styles = SPECDISP_FontStyleFromBits(text != nullptr ? text->iFontAttributes : 0);
     canvas->setFont(GRAF_MakeFont(name, size, SPECDISP_FontStyleToBits(styles)));
-    canvas->setPen(QColor(UTL_WinColorToQRgb(colour)));
+    canvas->setPen(QColor(UTL_ColorRefToQRgb(colour)));
     if (record->WaterLabelTransparent != 0) {
         canvas->setBackgroundMode(Qt::TransparentMode);
     } else {
         canvas->setBackgroundMode(Qt::OpaqueMode);
-        canvas->setBackground(QColor(UTL_WinColorToQRgb(record->WaterLabelBkgndColor)));
+        canvas->setBackground(QColor(UTL_ColorRefToQRgb(record->WaterLabelBkgndColor)));
     }
     return QFontMetrics(canvas->font()).boundingRect(QStringLiteral("Q_")).height();
 }
@@ -369,7 +370,7 @@ int SPECDISP_DrawWaterfallCircle(int display, const T_DisplayConfig* record,
     T_SPECDISP_LAYOUT layout;
     SPECDISP_CalcLayout(display, width, bitmap->height(), 0, &layout);
     QPainter canvas(bitmap);
-    QPen pen(QColor(UTL_WinColorToQRgb(kCircleColour)));
+    QPen pen(QColor(UTL_ColorRefToQRgb(kCircleColour)));
     pen.setWidth(3);
     canvas.setPen(pen);
     canvas.setBrush(Qt::NoBrush);
@@ -424,7 +425,7 @@ void SPECDISP_DrawWatchChannels(const T_DisplayConfig* record, QImage* bitmap, i
             from = std::min(across, previousPosition[channel]);
             to = std::max(across, previousPosition[channel]);
         }
-        canvas.setBrush(QColor(UTL_WinColorToQRgb(colour)));
+        canvas.setBrush(QColor(UTL_ColorRefToQRgb(colour)));
         if (record->SpectrumOrient == 0) {
             canvas.drawRect(x + from, n * lw + y, to - from + lw - 1, lw - 1);
         } else {
@@ -432,7 +433,7 @@ void SPECDISP_DrawWatchChannels(const T_DisplayConfig* record, QImage* bitmap, i
         }
         previousPosition[channel] = across;
     }
-    canvas.setBrush(QColor(UTL_WinColorToQRgb(record->WaterBadColor)));
+    canvas.setBrush(QColor(UTL_ColorRefToQRgb(record->WaterBadColor)));
     previousLine = n;
     previousBar = x;
 }

@@ -16,7 +16,7 @@
 #include "script/spectrum_functions.h"
 #include "util/error_history.h"
 #include "util/memory.h"
-#include "util/win_colour.h"
+#include "util/colour_conversion.h"
 
 T_MainFormDisplay MainFormDisplay;
 int32_t SpecDispBitmapDepth = 32;
@@ -297,7 +297,7 @@ int SPECDISP_CreateDisplayBitmap(QImage* bitmap, int depth, int32_t width, int32
         if (format == QImage::Format_Indexed8) {
             bitmap->fill(0);
         } else {
-            bitmap->fill(QColor(UTL_WinColorToQRgb(UConfig.Display[0].WaterBadColor)));
+            bitmap->fill(QColor(UTL_ColorRefToQRgb(UConfig.Display[0].WaterBadColor)));
         }
     }
     return 1;
@@ -372,5 +372,5 @@ void SPECDISP_EraseWaterfallRest(int display, const T_DisplayConfig* record,
     }
     if (rect.width() <= 0 || rect.height() <= 0) return;
     QPainter painter(bitmap);
-    painter.fillRect(rect, QColor(UTL_WinColorToQRgb(record->WaterBadColor)));
+    painter.fillRect(rect, QColor(UTL_ColorRefToQRgb(record->WaterBadColor)));
 }

@@ -1,10 +1,78 @@
-// Stand-in for the correlator of the DSP building blocks until it exists: a plain
-// time-domain cross-correlation of two sample blocks over lags -n/2 .. n/2 - 1, enough for
-// the display's correlogram.
+// Stand-ins for DSP blocks that are not built yet: the FFT filters of the processing chain with
+// their plug-in tap, passband and drawing hook, the frequency counter, the phase and amplitude
+// meters, the periodic-pattern remover and the correlator. Each passes the samples on unchanged
+// or takes no part, as the chain does when the block is switched off; the correlator is a plain
+// time-domain cross-correlation, enough for the display's correlogram.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include "dsp/chunk_info.h"
+
+// One FFT filter of the chain. Until it exists, processing copies the input to the output
+// (and the second input to the second output) and reports the filter active.
+class CFftFilter {
+public:
+    // Returns 1 (the filter's state: active).
+    int ProcessSamples(const float* in1, const float* in2, float* out1, float* out2,
+                       T_ChunkInfo* chunkInfo)
+    {
+        const int n = chunkInfo != nullptr ? chunkInfo->NrOfSamplePoints : 0;
+        if (n <= 0) return 1;
+        if (in1 != nullptr && out1 != nullptr && in1 != out1) std::memmove(out1, in1, n * sizeof(float));
+        if (in2 != nullptr && out2 != nullptr && in2 != out2) std::memmove(out2, in2, n * sizeof(float));
+        return 1;
+    }
+    // The filter plug-in's time-domain tap; no plug-in can be loaded yet.
+    void CallPluginTimeDomain2(int /*tap*/, const float* /*samples*/, const float* /*partner*/,
+                               const T_ChunkInfo* /*chunkInfo*/)
+    {
+    }
+};
+
+// The frequency counter / event timer. Not built: it takes no part (state passive).
+struct T_FreqCounter {
+    int32_t Mode;
+};
+inline int COUNTER_ProcessSamples(T_FreqCounter* /*counter*/, const float* /*samples*/,
+                                  const float* /*partner*/, const T_ChunkInfo* /*chunkInfo*/)
+{
+    return 0;
+}
+inline void COUNTER_Init(T_FreqCounter* counter, int32_t mode, int /*fullReset*/)
+{
+    counter->Mode = mode;
+}
+
+// A phase and amplitude meter: the source word (low byte a node, bit 8 take the partner) is
+// all the engine reads; without the meters no source is set.
+struct T_PhaseAmplMeter {
+    int32_t SourceWord;
+    double Results[4];
+};
+inline void PAM_Init(T_PhaseAmplMeter* meter, int /*mode*/, double /*rate*/, double /*frequency*/,
+                     double /*bandwidth*/, double /*parameter*/, int /*forcedReset*/)
+{
+    meter->SourceWord = 0;
+}
+inline void PAM_ProcessSamples(T_PhaseAmplMeter* /*meter*/, const float* /*samples*/,
+                               const float* /*partner*/, const T_ChunkInfo* /*chunkInfo*/)
+{
+}
+
+// The periodic-pattern remover of the calibrator's input: leaves the samples unchanged.
+inline bool PPRMV_IsInitialised = false;
+inline double PPRMV_Period = 0.0;
+inline double PPRMV_SampleRate = 0.0;
+inline void PPRMV_Init(double sampleRate, double period)
+{
+    PPRMV_SampleRate = sampleRate;
+    PPRMV_Period = period;
+    PPRMV_IsInitialised = true;
+}
+inline void PPRMV_ProcessSamples(float* /*samples*/, int /*count*/) {}
 
 class CCorrelator {
 public:

@@ -27,15 +27,6 @@ struct T_LogPalette {
 };
 static_assert(sizeof(T_LogPalette) == 4 + 4 * GRAF_PALETTE_ENTRIES);
 
-// Font description read by GRAF_TextOutRotated: face name (the first 31 characters are used),
-// height in pixels, a field not read here, style bits (1 bold, 2 italic, 4 underline).
-struct T_FontDescription {
-    char szFaceName[44];
-    int32_t iHeight;
-    int32_t iReserved;
-    int32_t iStyleBits;
-};
-
 constexpr int32_t GRAF_FONT_BOLD = 1;
 constexpr int32_t GRAF_FONT_ITALIC = 2;
 constexpr int32_t GRAF_FONT_UNDERLINE = 4;
@@ -51,9 +42,3 @@ void GRAF_InitPalette(T_LogPalette* palette);
 // size (below 1 counts as 8) with the style bits.
 QFont GRAF_MakeFont(const char* family, int32_t pointSize, int32_t styleBits);
 
-// Draws the text with its top-left corner at (x, y), rotated counter-clockwise by the angle in
-// degrees. font null: the painter's current font. Tabs advance to the next multiple of 8 "M"
-// widths; a line feed starts a new line one text height further across the rotated direction.
-// The painter's pen gives the text colour; its background mode and brush the text background.
-void GRAF_TextOutRotated(QPainter* canvas, const char* text, const T_FontDescription* font, int x,
-                         int y, double angle);

@@ -13,3 +13,10 @@ inline int IPC_SendCommand(const char* /*targetClass*/, long /*targetHandle*/,
 {
     return -25;
 }
+
+// Opens the help page of a context number in the browser; without the help launcher there is
+// no page to open: 0.
+inline int HELP_ShowTopic(int /*contextNumber*/)
+{
+    return 0;
+}

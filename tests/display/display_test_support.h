@@ -13,7 +13,6 @@
 #include "display/palettes.h"
 #include "display/spectrum_record.h"
 #include "display/waterfall_state.h"
-#include "engine/pending_engine.h"
 #include "util/units.h"
 
 namespace display_test {
@@ -21,7 +20,8 @@ namespace display_test {
 inline void SetPlainDisplay()
 {
     CFG_ClearUserConfig();
-    SOUND_StandInNodeSampleRate = 8000.0;
+    UConfig.SampleRate = 8000;
+    UConfig.SampleRateDivisor = 1;
     AnalysisInputFileOpen = false;
     AnalysisInputState = 0;
     InputFromFileStreamOrSerial = 0;

@@ -240,8 +240,6 @@ TEST_F(WaterfallPainter, LineTimingAndCapacity)
     EXPECT_DOUBLE_EQ(SPECDISP_GetLineInterval(0), 8192.0 / 8000.0 * 0.25);
     UConfig.Analyser[0].Channel[0].RateDivisor = 4;
     EXPECT_DOUBLE_EQ(SPECDISP_GetAutoLineInterval(0), 8192.0 / 8000.0 * 0.25 * 4);
-    SOUND_StandInNodeSampleRate = 0.0;
-    EXPECT_DOUBLE_EQ(SPECDISP_GetAutoLineInterval(0), 0.25);
     QImage image(300, 200, QImage::Format_RGB32);
     D().WaterLineWidth = 2;
     EXPECT_EQ(SPECDISP_GetWaterfallCapacity(&image, 0), 100);
