@@ -2,6 +2,7 @@
 // waterfall 1,920 pixels wide): the 99th percentile must stay below the 10-ms timer interval.
 // And the waterfall redraw from the spectrum buffer, in lines per second (at least 2,000).
 #include <benchmark/benchmark.h>
+#include <QGuiApplication>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -20,12 +21,26 @@
 #include "app/waterfall_update.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
-#include "display/pending_display.h"
+#include "app/spectrum_history.h"
+#include "display/waterfall_state.h"
 #include "dsp/sample_ring.h"
-#include "engine/pending_engine.h"
+#include "engine/circuit_nodes.h"
+#include "engine/node_rates.h"
 #include "platform/clock.h"
 
 namespace {
+
+// The painters draw text, and fonts come from the application object's font database.
+void EnsureGuiApplication()
+{
+    static int argc = 1;
+    static char name[] = "main_loop_bench";
+    static char* argv[] = {name, nullptr};
+    if (QGuiApplication::instance() == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        new QGuiApplication(argc, argv);
+    }
+}
 
 constexpr double kRate = 48000.0;
 constexpr int kFftSize = 65536;
@@ -39,6 +54,7 @@ class Window {
 public:
     Window()
     {
+        EnsureGuiApplication();
         char pattern[] = "/tmp/telvoro-bench-XXXXXX";
         folder_ = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
         setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
@@ -48,12 +64,15 @@ public:
         EngineLink.ThreadLoopExitCount = [] { return 0; };
         EngineLink.CreateThread = [] {};
         EngineLink.TerminateAndDeleteThread = [] { return true; };
-        SOUND_StandInNodeSampleRate = kRate;
+        EngineLink.Init = [] {};  // the rings are this benchmark's own
         form.Clock.NowUtc = [this] { return now_; };
         form.Clock.Counter = [] { return PLAT_GetMonotonicNanoseconds(); };
         MainWindow_Construct(form, "Telvoro");
         FormCreate(form);
         FormShow(form);
+        UConfig.SampleRate = static_cast<int32_t>(kRate);
+        UConfig.SampleRateDivisor = 1;
+        SOUND_UpdateSampleRates(NODE_L1);
         MConfig.MaxSpectrumBufferSize_RAM_MB = 256;
         MConfig.UseFileAsSpectrumBuffer = 0;
         UConfig.MaxSpectrumBufferFftBins = kFftSize / 2;
@@ -77,7 +96,7 @@ public:
         UConfig.Display[0].WaterScrollEnabled = 1;
         UConfig.Display[0].SpectrumActive = 1;
         UConfig.Display[0].WaterLineWidth = 1;
-        SPECDISP_WaterfallStates[0].Capacity = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);
+        WaterfallStates[0].Lines = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);
         BIGBUF_Configure(&BigBuffers[0], 1, 0, kRate, 1, 0.0, 0.0, BIGBUF_TYPE_REAL, 1, 2 * kFftSize);
         start_ = now_;
         for (int i = 0; i < 300; ++i) Tick(true);  // through the acquisition
@@ -88,7 +107,6 @@ public:
         BIGBUF_Delete(&BigBuffers[0]);
         std::filesystem::remove_all(folder_);
         APP_ConnectEngine();
-        SOUND_StandInNodeSampleRate = 0.0;
     }
 
     void Tick(bool produce)
@@ -149,7 +167,7 @@ void BM_WaterfallRedrawFromBuffer(benchmark::State& state)
     T_MainWindow& form = window.form;
     // A buffer full of spectra of 32,768 bins, more than the waterfall shows.
     T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, kFftSize / 2);
-    const int lines = SPECDISP_WaterfallStates[0].Capacity;
+    const int lines = WaterfallStates[0].Lines;
     for (int i = SpectrumBuffer.GetCount(); i < lines + 10; ++i) {
         spectrum->iChannel = 0;
         spectrum->dblUnixTime = 1.7e9 + i;
@@ -158,11 +176,11 @@ void BM_WaterfallRedrawFromBuffer(benchmark::State& state)
     DeleteSpectrum(&spectrum);
     int64_t drawn = 0;
     for (auto _ : state) {
-        SPECDISP_RestartWaterfall(&SPECDISP_WaterfallStates[0]);
-        while (SPECDISP_WaterfallStates[0].RedrawLine >= 0) {
-            const int before = SPECDISP_WaterfallStates[0].RedrawLine;
+        SPECDISP_RestartWaterfall(&WaterfallStates[0]);
+        while (WaterfallStates[0].NewStripIndex >= 0) {
+            const int before = WaterfallStates[0].NewStripIndex;
             if (!RedrawWaterfallFromBuffer(form)) break;
-            const int after = SPECDISP_WaterfallStates[0].RedrawLine;
+            const int after = WaterfallStates[0].NewStripIndex;
             drawn += (after < 0 ? lines : after) - before;
         }
     }

@@ -14,11 +14,15 @@
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
+#include "display/analyser_queries.h"
+#include "display/display_averaging.h"
 #include "display/pending_display.h"
+#include "display/waterfall_state.h"
 #include "display/spectra_from_analyser.h"
 #include "display/spectrum_frequencies.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
+#include "app/spectrum_history.h"
 #include "engine/pending_engine.h"
 #include "instruments/pending_instruments.h"
 #include "media/pending_media.h"
@@ -30,7 +34,6 @@ T_SPECTRUM* NewestSpectra[APP_SPECTRUM_SLOTS] = {};
 T_SPECTRUM* CurrentSpectra[APP_SPECTRUM_SLOTS] = {};
 T_SPECTRUM** GraphSpectra[4] = {};
 T_SPECTRUM* ReferenceSpectrum = nullptr;
-T_SPECTRUM* CorrelogramSpectrum = nullptr;
 T_SPECTRUM* WaterfallReadSpectra[4] = {};
 T_LINE_AVERAGE LineAverages[4] = {};
 int32_t AcquisitionPercent = 0;
@@ -70,7 +73,7 @@ struct T_AnalysisPass {
     int fftCount = 0;
     int spectraCount = 0;
     bool mathReduced = false;  // spectrum maths: one spectrum per hop
-    float levels[4][2] = {};
+    double levels[4][2] = {};
     int fftsSinceEmission[4] = {};
     bool emitted = false;
 };
@@ -116,7 +119,7 @@ void TrackAcquisition(T_AnalysisPass& p)
     if (percent >= 100) {
         AcquisitionPercent = -1;
         g_analysisTime = p.oldest;
-        SPECDISP_WaterfallStates[0].ReadIndex = BIGBUF_TimeToSampleIndex(&s, g_analysisTime);
+        WaterfallStates[0].ReadIndex = BIGBUF_TimeToSampleIndex(&s, g_analysisTime);
     } else {
         AcquisitionPercent = static_cast<int32_t>(percent);
         p.ok = false;
@@ -132,20 +135,20 @@ bool DataReach(const T_AnalysisPass& p, long double time)
 
 void HandleTrigger(T_AnalysisPass& p)
 {
-    T_WATERFALL_STATE& w = SPECDISP_WaterfallStates[0];
+    T_WATERFALL_STATE& w = WaterfallStates[0];
     const int32_t trigger = UConfig.Analyser[0].TrigOptions;
     const double pretrigger = UConfig.Trigger.PretriggerTime;
     const double duration = p.timing.FftDuration;
     if ((trigger & 1) == 0) {
-        w.TriggerState = 0;
+        w.State = 0;
         return;
     }
     if ((trigger & 3) == 3 && UConfig.Display[0].WaterScrollEnabled == 0) {
-        switch (w.TriggerState) {
+        switch (w.State) {
             case 0:
             case 2:
-                if (w.TriggerLinesLeft <= 0) {
-                    w.TriggerState = 1;
+                if (w.NextLine <= 0) {
+                    w.State = 1;
                     p.ok = false;
                 }
                 break;
@@ -162,7 +165,7 @@ void HandleTrigger(T_AnalysisPass& p)
                         SPECDISP_StartWaterfallScrolling(0);
                         p.ok = true;
                     } else {
-                        w.TriggerState = 3;
+                        w.State = 3;
                     }
                 }
                 break;
@@ -173,7 +176,7 @@ void HandleTrigger(T_AnalysisPass& p)
                     p.ok = true;
                 } else {
                     p.ok = false;
-                    w.TriggerState = 1;
+                    w.State = 1;
                 }
                 break;
             default:
@@ -181,10 +184,10 @@ void HandleTrigger(T_AnalysisPass& p)
                 break;
         }
     } else {
-        w.TriggerState = 2;
+        w.State = 2;
     }
     if (trigger == 1) {
-        w.TriggerState = 1;
+        w.State = 1;
         p.ok = false;
         const double next = EngineLink.GetNextTriggerTime(static_cast<double>(g_analysisTime));
         if (next >= 0.0 && DataReach(p, next + duration)) {
@@ -207,8 +210,8 @@ void WaitForData(T_AnalysisPass& p)
 // False when the pass is to end now (the data have not arrived yet).
 bool CheckFreeRunningCursor(T_AnalysisPass& p)
 {
-    const T_WATERFALL_STATE& w = SPECDISP_WaterfallStates[0];
-    if (p.mode != 0 || ((UConfig.Analyser[0].TrigOptions & 1) != 0 && w.TriggerState != 2)) return true;
+    const T_WATERFALL_STATE& w = WaterfallStates[0];
+    if (p.mode != 0 || ((UConfig.Analyser[0].TrigOptions & 1) != 0 && w.State != 2)) return true;
     const double hop = p.timing.HopTime;
     if (g_analysisTime < p.oldest - hop) g_analysisTime = p.oldest - hop;
     if (p.newest > 0.0L && g_analysisTime > p.newest) {
@@ -224,7 +227,7 @@ bool CheckFreeRunningCursor(T_AnalysisPass& p)
 void ReadBlocks(T_AnalysisPass& p)
 {
     T_MainWindow& form = p.form;
-    T_WATERFALL_STATE& w = SPECDISP_WaterfallStates[0];
+    T_WATERFALL_STATE& w = WaterfallStates[0];
     const int values = p.timing.InputValuesPerFft;
     for (int c = 0; c < p.channels && p.ok; ++c) {
         uint64_t index = p.mode == 1 ? w.ReadIndex : BIGBUF_TimeToSampleIndex(&p.status[c], g_analysisTime);
@@ -240,7 +243,7 @@ void ReadBlocks(T_AnalysisPass& p)
             p.chunk = info;
             NewestChunkInfo = info;
         }
-        if (info.PrecSamplingRate > 0.0) p.timing.SampleRate[c] = info.PrecSamplingRate;
+        if (info.PrecSamplingRate > 0.0) p.timing.ChannelRate[c] = info.PrecSamplingRate;
         const long double blockTime = info.UnixTime;
         if ((UConfig.Analyser[0].TrigOptions & 1) == 0 && blockTime > g_analysisTime + p.timing.HopTime + 0.001L) {
             g_analysisTime = blockTime;  // samples were lost: follow the data
@@ -265,12 +268,12 @@ void BuildNewestSpectrum(T_AnalysisPass& p, int c, int outputValues, double freq
     if (UConfig.Display[0].ReassignmentFlags != 0) return;
     if (phase == 0 || phase == 2 || phase == 4) {
         MakeSpectrumFromFft(&NewestSpectra[c], phase, set.WindowFunc, 0, p.form.FftOutputs[c].pfltData, nullptr,
-                            outputValues, p.timing.SampleRate[c], frequencyOffset, p.timing.FftSize, UserDbOffsetValue,
+                            outputValues, p.timing.ChannelRate[c], frequencyOffset, p.timing.FftSize, UserDbOffsetValue,
                             0, c, p.rings[c], &p.chunk);
     } else if (phase == 1 && c == p.channels - 1 && p.channels >= 2) {
         MakeSpectrumFromFft(&NewestSpectra[0], SPECSRC_DIRECTION_FINDER, set.WindowFunc, 0,
                             p.form.FftOutputs[0].pfltData, p.form.FftOutputs[1].pfltData, outputValues,
-                            p.timing.SampleRate[0], frequencyOffset, p.timing.FftSize, UserDbOffsetValue, 0, 0,
+                            p.timing.ChannelRate[0], frequencyOffset, p.timing.FftSize, UserDbOffsetValue, 0, 0,
                             p.rings[0], &p.chunk);
         c = 0;
     } else {
@@ -315,22 +318,25 @@ void AverageTriggeredLine(T_AnalysisPass& p, int c, int line)
     SPECDISP_AccumulateTriggeredAverage(0, line, NewestSpectra[c], NewestSpectra[c]);
 }
 
+// The level pairs of channels 0 and 1 go into the spectrum's four level fields.
+void StoreLevels(T_SPECTRUM* spectrum, const double levels[4][2])
+{
+    spectrum->fltInputMin1 = static_cast<float>(levels[0][0]);
+    spectrum->fltInputMax1 = static_cast<float>(levels[0][1]);
+    spectrum->fltInputMin2 = static_cast<float>(levels[1][0]);
+    spectrum->fltInputMax2 = static_cast<float>(levels[1][1]);
+}
+
 // The spectra of one waterfall line are complete: store them and run the per-spectrum hooks.
 void StoreLine(T_AnalysisPass& p)
 {
     T_MainWindow& form = p.form;
     T_SPECTRUM* first = NewestSpectra[0];
     if (IsValidSpectrum(first)) {
-        first->fltInputMin1 = p.levels[0][0];
-        first->fltInputMax1 = p.levels[0][1];
-        first->fltInputMin2 = p.levels[1][0];
-        first->fltInputMax2 = p.levels[1][1];
+        StoreLevels(first, p.levels);
     }
     if (p.channels >= 2 && IsValidSpectrum(NewestSpectra[1])) {
-        NewestSpectra[1]->fltInputMin1 = p.levels[0][0];
-        NewestSpectra[1]->fltInputMax1 = p.levels[0][1];
-        NewestSpectra[1]->fltInputMin2 = p.levels[1][0];
-        NewestSpectra[1]->fltInputMax2 = p.levels[1][1];
+        StoreLevels(NewestSpectra[1], p.levels);
     }
     StoreNewSpectrum(form, NewestSpectra[0]);
     const bool oneSpectrum = p.mathReduced || SPECDISP_GetPhaseMode(0, 0) == 1;
@@ -354,7 +360,7 @@ void ComputeChannels(T_AnalysisPass& p)
 {
     T_MainWindow& form = p.form;
     const T_DisplayConfig& display = UConfig.Display[0];
-    const T_WATERFALL_STATE& w = SPECDISP_WaterfallStates[0];
+    const T_WATERFALL_STATE& w = WaterfallStates[0];
     const int last = p.channels - 1;
     const int window = UConfig.Analyser[0].Channel[0].WindowFunc;
     std::memset(p.levels, 0, sizeof p.levels);
@@ -387,7 +393,7 @@ void ComputeChannels(T_AnalysisPass& p)
         if (c == 0) g_analysisTime += p.timing.HopTime;
         if (!EmissionDue(p, c, nOut)) continue;
         p.resultState = kStateActive;
-        const int line = (w.CurrentLine > 0 ? w.Capacity - w.CurrentLine : 0) + p.spectraCount;
+        const int line = (w.CurrentLine > 0 ? w.Lines - w.CurrentLine : 0) + p.spectraCount;
         if (!(p.mathReduced && c != last)) BuildNewestSpectrum(p, c, nOut, offset);
         AverageTriggeredLine(p, c, line);
         if (c == last) lineDone = true;
@@ -468,7 +474,7 @@ void DrawAfterPass(T_AnalysisPass& p, bool lineAveragerAdvanced, int64_t passSta
 void RunPass(T_AnalysisPass& p)
 {
     T_MainWindow& form = p.form;
-    T_WATERFALL_STATE& w = SPECDISP_WaterfallStates[0];
+    T_WATERFALL_STATE& w = WaterfallStates[0];
     p.fftCount = 0;
     p.spectraCount = 0;
     const int64_t passStart = APP_Counter(form);
@@ -527,7 +533,7 @@ long double GetAnalysisTime()
 void ScheduleSpectrumAnalysis(T_MainWindow& form)
 {
     if (InstanceInfo.Closing != 0) return;
-    T_WATERFALL_STATE& w = SPECDISP_WaterfallStates[0];
+    T_WATERFALL_STATE& w = WaterfallStates[0];
     const int64_t now = APP_Counter(form);
     const int64_t frequency = form.Clock.CounterFrequency;
     double since = 999.0;
@@ -552,7 +558,7 @@ void ScheduleSpectrumAnalysis(T_MainWindow& form)
         if (g_analysisTime < status.OldestUnixTime) {
             g_analysisTime = status.OldestUnixTime;  // the analysis fell behind by more than the ring holds
             budget = 999;
-        } else if ((UConfig.Analyser[0].TrigOptions & 1) != 0 && (w.TriggerState == 1 || w.TriggerState == 3)) {
+        } else if ((UConfig.Analyser[0].TrigOptions & 1) != 0 && (w.State == 1 || w.State == 3)) {
             budget = 50;
         } else if (status.NewestUnixTime < g_analysisTime - 2.0L * interval) {
             g_analysisTime = status.NewestUnixTime;  // the clock went back
@@ -578,7 +584,7 @@ bool RunSpectrumAnalysis(T_MainWindow& form, int maxSpectra, int mode)
         return false;
     }
     SPECDISP_CalcFftTiming(&UConfig.Analyser[0], &display, &p.timing);
-    p.channels = std::clamp(p.timing.NumChannels, 1, 4);
+    p.channels = std::clamp(p.timing.ActiveChannels, 1, 4);
     ChunkInfo_Init(&p.chunk);
     ReadStatus(p);
     if (p.oldest > 0.0L && g_analysisTime < p.oldest) g_analysisTime = p.oldest;

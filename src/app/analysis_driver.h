@@ -23,12 +23,13 @@ struct T_LINE_AVERAGE {
 };
 
 // The spectra just built from the current FFTs, the copies that displays, export and the
-// interpreter read, and the references to what the graph shows for channel sections 0..3.
+// interpreter read, the references to what the graph shows for channel sections 0..3, and the
+// reference spectrum that spectra may be corrected by. (The correlogram's spectrum is the
+// display's, display/display_averaging.h.)
 extern T_SPECTRUM* NewestSpectra[APP_SPECTRUM_SLOTS];
 extern T_SPECTRUM* CurrentSpectra[APP_SPECTRUM_SLOTS];
 extern T_SPECTRUM** GraphSpectra[4];
 extern T_SPECTRUM* ReferenceSpectrum;
-extern T_SPECTRUM* CorrelogramSpectrum;
 extern T_SPECTRUM* WaterfallReadSpectra[4];
 extern T_LINE_AVERAGE LineAverages[4];
 

@@ -12,7 +12,11 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "display/long_term_average.h"
+#include "app/spectrum_history.h"
+#include "display/analyser_queries.h"
+#include "display/display_averaging.h"
 #include "display/pending_display.h"
+#include "display/waterfall_state.h"
 #include "dsp/pending_dsp.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
@@ -101,7 +105,7 @@ double Bin0FrequencyOffset(int analyser, int channel)
 }
 
 void ComputeChannelSpectrum(T_MainWindow& form, int analyser, int channel, int valuesToMeasure, int fftSize,
-                            int window, const T_ChunkInfo* chunkInfo, float levels[2])
+                            int window, const T_ChunkInfo* chunkInfo, double levels[2])
 {
     if (channel < 0 || channel > 3 || fftSize <= 3 || fftSize != SPECDISP_GetFftSize(analyser, channel)) return;
     int64_t start = 0;
@@ -162,8 +166,8 @@ void StoreNewSpectrum(T_MainWindow& form, T_SPECTRUM* spectrum)
     SpectrumBuffer.AppendSpectrum(current);
     if (channel == 0) {
         if (form.PreviewRequestTime < 0.0) form.PreviewRequestTime = form.TimeNowUtc;
-        const T_WATERFALL_STATE& state = SPECDISP_WaterfallStates[0];
-        if (form.TimeScrollOffset > 0 && SpectrumBuffer.GetCount() - state.Capacity > form.TimeScrollOffset) {
+        const T_WATERFALL_STATE& state = WaterfallStates[0];
+        if (form.TimeScrollOffset > 0 && SpectrumBuffer.GetCount() - state.Lines > form.TimeScrollOffset) {
             ++form.TimeScrollOffset;
         }
     }

@@ -13,7 +13,7 @@ struct T_MainWindow;
 // The channel's FftOutputs entry holds the spectrum afterwards. levels: minimum and maximum of
 // the block's centre part, as a fraction of full scale.
 void ComputeChannelSpectrum(T_MainWindow& form, int analyser, int channel, int valuesToMeasure, int fftSize,
-                            int window, const T_ChunkInfo* chunkInfo, float levels[2]);
+                            int window, const T_ChunkInfo* chunkInfo, double levels[2]);
 
 // Makes the channel's Cfft match length, window, complex input and complex output.
 void PrepareChannelFft(T_MainWindow& form, int channel, int fftSize, int window);

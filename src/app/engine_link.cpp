@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/pending_engine.h"
+#include "engine/sound_module.h"
 
 T_EngineLink EngineLink;
 
@@ -20,36 +21,38 @@ void APP_ConnectEngine()
     T_EngineLink& e = EngineLink;
     e.Init = [] { SOUND_Init(); };
     e.Housekeeping = [] { SOUND_Housekeeping(); };
-    e.ThreadExists = [] { return SoundThread != nullptr; };
-    e.ThreadSuspended = [] { return SoundThread != nullptr && SoundThread->Suspended; };
+    e.ThreadExists = [] { return SOUND_Thread != nullptr; };
+    e.ThreadSuspended = [] { return SOUND_Thread != nullptr && SOUND_Thread->Suspended(); };
     e.CreateThread = [] {
-        SOUND_TerminateRequest = 0;
-        SoundThread = new TSoundThread(true);
+        SOUND_TerminateRequest.store(0);
+        SOUND_Thread = new TSoundThread(true);
     };
     e.ResumeThread = [] {
-        SOUND_ThreadLoopExits = 0;
-        if (SoundThread != nullptr) SoundThread->Resume();
+        SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].store(0);
+        if (SOUND_Thread != nullptr) SOUND_Thread->Resume();
     };
-    e.ThreadLoopExitCount = [] { return static_cast<int>(SOUND_ThreadLoopExits); };
+    e.ThreadLoopExitCount = [] { return static_cast<int>(SOUND_GetComponentState(SOUND_PUB_LOOP_EXITS)); };
     e.TerminateAndDeleteThread = [] { return SOUND_TerminateAndDeleteThread(); };
     e.TerminateAll = [] { SOUND_TerminateAll(); };
     e.DrainWaveSaveBuffer = [] { SOUND_DrainWaveSaveBuffer(); };
     e.TakeStatusLinePost = [](std::string* text) {
-        if (SOUND_StatusLinePosted == 0) return false;
+        if (SOUND_StatusLinePosted.load() == 0) return false;
         *text = SOUND_StatusLinePost;
-        SOUND_StatusLinePosted = 0;
+        SOUND_StatusLinePosted.store(0);
         return true;
     };
-    e.OverloadReported = [] { return SOUND_OverloadReported != 0; };
-    e.ClearOverload = [] { SOUND_OverloadReported = 0; };
+    e.OverloadReported = [] { return SOUND_OverloadFlag.load() != 0; };
+    e.ClearOverload = [] { SOUND_OverloadFlag.store(0); };
     e.GetNodeSampleRate = [](int node) { return SOUND_GetNodeSampleRate(node); };
     e.GetRecorderState = [] { return SOUND_GetRecorderState(); };
-    e.GetComponentState = [](int component) { return SOUND_GetComponentState(component); };
-    e.SetComponentState = [](int component, int state) { SOUND_SetComponentState(component, state); };
+    e.GetComponentState = [](int component) { return static_cast<int>(SOUND_GetComponentState(component)); };
+    e.SetComponentState = [](int component, int state) {
+        if (component >= 0 && component < SOUND_NUM_COMPONENTS) SOUND_PublishedComponentStates[component].store(state);
+    };
     e.GetNextTriggerTime = [](double t) { return SOUND_GetNextTriggerTime(t); };
     e.InitBigBuffers = [](int mask) { InitBigBuffers(mask); };
-    e.RequestBigBufferCheck = [] { SOUND_RequestBigBufferCheck(); };
+    e.RequestBigBufferCheck = [] { SOUND_CircuitRequest.store(1); };
     e.RequestInitAudioDevices = [] { SOUND_RequestInitAudioDevices(); };
-    e.GetCalibratedInputRate = [] { return SOUND_GetCalibratedNodeSampleRate(0); };
+    e.GetCalibratedInputRate = [] { return SOUND_InputSampleRate.load(); };
     e.RequestedProcessRate = [] { return SOUND_RequestedProcessRate(); };
 }

@@ -29,7 +29,15 @@
 #include "devices/pending_devices.h"
 #include "digimodes/pending_digimodes.h"
 #include "display/long_term_average.h"
+#include "app/spectrum_history.h"
+#include "display/analyser_queries.h"
+#include "display/display_averaging.h"
+#include "display/frequency_scale.h"
+#include "display/main_form_display.h"
+#include "display/palettes.h"
 #include "display/pending_display.h"
+#include "display/spectrum_display_unit.h"
+#include "display/waterfall_state.h"
 #include "dsp/pending_dsp.h"
 #include "dsp/time_base.h"
 #include "engine/pending_engine.h"
@@ -42,6 +50,8 @@
 
 CSpecEventLog SpecEventLog;
 CSpectrumBufferPreview SpectrumBufferPreview;
+CSpectrumBuffer SpectrumBuffer;
+CSpectrumBuffer* MainSpectrumBuffer = nullptr;
 
 namespace {
 
@@ -160,7 +170,7 @@ void LoadPalettes()
     for (int section = 0; section < CFG_NUM_DISPLAY_SECTIONS; ++section) {
         SPECDISP_InitPalette(section);
         const std::string file = CFG_GetPaletteFilePath(UConfig.Display[0].Section[section].WaterColorPalette);
-        if (!GRAF_LoadPaletteFile(file.c_str(), section)) {
+        if (!GRAF_LoadPaletteFile(file.c_str(), &SpecDispUserPalettes[section])) {
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Color palette '%s' not found.", file.c_str());
         }
         SPECDISP_ApplyContrastBrightness(0, section);
@@ -168,6 +178,15 @@ void LoadPalettes()
 }
 
 }  // namespace
+
+void APP_LinkDisplay(T_MainWindow& form)
+{
+    MainFormDisplay.WaterfallBitmaps[0] = &form.WaterfallBitmaps[0];
+    MainFormDisplay.WaterfallBitmaps[1] = &form.WaterfallBitmaps[1];
+    MainFormDisplay.CurrentWaterfallBitmap = 0;
+    MainFormDisplay.WaterfallImage = &form.WaterfallImage;
+    MainFormDisplay.FreqScaleImage = &form.FreqScaleImage;
+}
 
 void StopAudioViaTcpServer()
 {
@@ -199,6 +218,7 @@ void MainWindow_Construct(T_MainWindow& form, const std::string& caption)
         SoundDev = new CSound();
     }
     form.ShownThreadExitCount = 0;
+    APP_LinkDisplay(form);
     const int n = InstanceInfo.InstanceNr;
     char text[80];
     if (n > 0) {
@@ -281,8 +301,8 @@ void FormCreate(T_MainWindow& form)
         if (channel.NrOfSamples > CFFT_MAX_LENGTH) channel.NrOfSamples = CFFT_MAX_LENGTH;
     }
     LoadPalettes();
-    SPECDISP_InitWaterfallState(&SPECDISP_WaterfallStates[0]);
-    SPECDISP_InitWaterfallState(&SPECDISP_WaterfallStates[1]);
+    SPECDISP_InitWaterfallState(&WaterfallStates[0]);
+    SPECDISP_InitWaterfallState(&WaterfallStates[1]);
     Splash("Clearing input buffers");
     for (int channel = 0; channel < 2; ++channel) {
         TFloatAr_SetSize(&form.InputBlocks[channel], 0);
@@ -313,10 +333,10 @@ void FormShow(T_MainWindow& form)
     form.TimeScrollOffset = 0;
     UpdateTimeScrollControls(form);
     UpdateFreqScaleControls(form, form.SelectedDisplaySection, 1);
-    SPECDISP_GetFreqScaleSize();
+    SPECDISP_GetFreqScaleSize(&MainFormDisplay);
     SPECDISP_ArrangeDisplay(2);
     ApplyPaletteChange(form, 0);
-    SPECDISP_UpdateFrequencyScale(&form, 1);
+    SPECDISP_UpdateFrequencyScale(&MainFormDisplay, 1);
     GuiBusyCount = 0;
 }
 

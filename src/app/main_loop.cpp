@@ -26,7 +26,13 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "digimodes/pending_digimodes.h"
+#include "app/spectrum_history.h"
+#include "display/display_layout.h"
+#include "display/frequency_scale.h"
+#include "display/main_form_display.h"
+#include "display/palettes.h"
 #include "display/pending_display.h"
+#include "display/waterfall_state.h"
 #include "dsp/time_base.h"
 #include "engine/pending_engine.h"
 #include "instruments/pending_instruments.h"
@@ -49,7 +55,6 @@ int32_t MainLoopCycle = 0;
 int32_t TimerCallCount = 0;
 uint8_t MainLoopActive = 0;
 int32_t GuiBusyCount = 0;
-int32_t DisplayUpdateRequests[APP_NUM_DISPLAY_REQUESTS] = {};
 
 void APP_RaiseGuiBusy()
 {
@@ -255,7 +260,7 @@ void ShowNextEvent(T_MainWindow& form, int periodicSeconds)
     if (seconds >= 1 && seconds <= 3539) {
         if (seconds == form.ShownEventSeconds) return;
         form.ShownEventSeconds = seconds;
-        SPECDISP_StatusSlots.Forced = 3;
+        SpecDispCurrentStatusSlot = 3;
         char text[40];
         if (seconds < 60) {
             std::snprintf(text, sizeof text, "Event in %d sec", seconds);
@@ -342,7 +347,7 @@ void Analyse(T_MainWindow& form)
     std::string post;
     if (EngineLink.TakeStatusLinePost(&post)) {
         SetStatusLine(form, post);
-        SPECDISP_StatusSlots.Forced = APP_SLOT_SOUND_THREAD;
+        SpecDispCurrentStatusSlot = APP_SLOT_SOUND_THREAD;
     }
 }
 
@@ -390,7 +395,7 @@ void WatchDigimodeFrequencies(T_MainWindow& form)
 {
     if ((MainLoopCycle & 15) != 5) return;
     for (int channel = 0; channel < 4; ++channel) {
-        const double frequency = DIGIMODE_GetAudioFrequency(channel);
+        const double frequency = DIGIMODE_GetDecoderFrequency(channel);
         if (frequency != form.LastDigimodeFrequency[channel]) {
             form.LastDigimodeFrequency[channel] = frequency;
             DisplayUpdateRequests[9] = 1;
@@ -403,7 +408,7 @@ void ServeRearrangement()
     if (DisplayUpdateRequests[18] == 0) return;
     const int request = DisplayUpdateRequests[18];
     DisplayUpdateRequests[18] = 0;
-    SPECDISP_GetFreqScaleSize();
+    SPECDISP_GetFreqScaleSize(&MainFormDisplay);
     SPECDISP_ArrangeDisplay(request);
     DisplayUpdateRequests[9] = 1;
     DisplayUpdateRequests[10] = 1;
@@ -429,7 +434,7 @@ void ServeFrequencyRequests(T_MainWindow& form)
     if (DisplayUpdateRequests[9] != 0) {
         DisplayUpdateRequests[9] = 0;
         SPECDISP_LimitFrequencyRanges();
-        SPECDISP_UpdateFrequencyScale(&form, 1);
+        SPECDISP_UpdateFrequencyScale(&MainFormDisplay, 1);
     }
 }
 
@@ -450,7 +455,7 @@ void ShowSelectedSection(T_MainWindow& form)
         }
     }
     if (form.Hooks.SetColorGroupCaption) form.Hooks.SetColorGroupCaption(caption);
-    SPECDISP_DrawColourLegend(0, SPECDISP_GetPaletteIndex(0, s));
+    SPECDISP_DrawColourLegend(&form.ColorLegendImage, 0, SPECDISP_GetPaletteIndex(0, s));
 }
 
 void ServeViewRequests(T_MainWindow& form)
@@ -467,7 +472,7 @@ void ServeViewRequests(T_MainWindow& form)
     }
     if (DisplayUpdateRequests[8] != 0) {
         DisplayUpdateRequests[8] = 0;
-        SPECDISP_RestartWaterfall(&SPECDISP_WaterfallStates[0]);
+        SPECDISP_RestartWaterfall(&WaterfallStates[0]);
         SpectrumBufferPreview.PrepareUpdate(2);
     }
 }
@@ -477,7 +482,7 @@ void ServeGraphAndPreview(T_MainWindow& form, int32_t capacity)
     if (!RedrawWaterfallFromBuffer(form)) {
         if (DisplayUpdateRequests[12] != 0) {
             DisplayUpdateRequests[12] = 0;
-            ShowMarkerFrame(form, 4);
+            ShowMarkerFrame(&MainFormDisplay, &MainFormDisplay.MarkerRange, 4);
         }
     }
     ShowReplayMarkerFrame(form);
@@ -526,11 +531,11 @@ void PostStatusTexts(T_MainWindow& form)
             char line[64];
             std::snprintf(line, sizeof line, "Read %s", text);
             SPECDISP_SetStatusMessage(APP_SLOT_FILE_POSITION, line);
-            SPECDISP_StatusSlots.Slots[APP_SLOT_FILE_POSITION].LifetimeMs = 0;
+            form.StatusLifetimeMs[APP_SLOT_FILE_POSITION] = 0;
             char shortName[81];
             UTL_ShortenText(shortName, QFILE_GetFileNameWithoutPath(inputName.c_str()), 80, 70);
             SPECDISP_SetStatusMessage(APP_SLOT_FILE_NAME, shortName);
-            SPECDISP_StatusSlots.Slots[APP_SLOT_FILE_NAME].LifetimeMs = 0;
+            form.StatusLifetimeMs[APP_SLOT_FILE_NAME] = 0;
         }
     } else if (GetRecordingSize(&outputKb, &outputName)) {
         if (outputKb != form.ShownLoggedKb) {
@@ -563,40 +568,40 @@ T_RecorderIcon APP_RecorderIconForState(int state, char* hintBuffer, int size)
     }
 }
 
-void AgeStatusMessages(T_MainWindow& /*form*/)
+void AgeStatusMessages(T_MainWindow& form)
 {
-    for (T_SPECDISP_STATUS_SLOT& slot : SPECDISP_StatusSlots.Slots) {
-        if (slot.LifetimeMs <= 0) continue;
-        slot.LifetimeMs -= APP_TIMER_INTERVAL_MS;
-        if (slot.LifetimeMs <= 0) {
-            slot.Text[0] = '\0';
-            slot.LifetimeMs = 0;
+    for (int slot = 0; slot < SPECDISP_STATUS_SLOTS; ++slot) {
+        int32_t& lifetime = form.StatusLifetimeMs[slot];
+        if (lifetime <= 0) continue;
+        lifetime -= APP_TIMER_INTERVAL_MS;
+        if (lifetime <= 0) {
+            SpecDispStatusText[slot][0] = '\0';
+            lifetime = 0;
         }
     }
 }
 
 void UpdateStatusLine(T_MainWindow& form)
 {
-    T_SPECDISP_STATUS_SLOTS& status = SPECDISP_StatusSlots;
-    int slot = status.Forced;
+    int slot = SpecDispCurrentStatusSlot;
     if (slot < 1 || slot > 15) {
-        slot = status.Shown;
+        slot = form.StatusShownSlot;
         if ((MainLoopCycle & 63) == 63) {
-            for (int step = 1; step <= 16; ++step) {
-                const int candidate = (status.Shown + step) % 16;
-                if (status.Slots[candidate].Text[0] != '\0') {
+            for (int step = 1; step <= SPECDISP_STATUS_SLOTS; ++step) {
+                const int candidate = (form.StatusShownSlot + step) % SPECDISP_STATUS_SLOTS;
+                if (SpecDispStatusText[candidate][0] != '\0') {
                     slot = candidate;
                     break;
                 }
             }
-            status.Shown = slot;
+            form.StatusShownSlot = slot;
         }
-    } else if (status.Slots[slot].Text[0] == '\0') {
-        status.Forced = 0;
+    } else if (SpecDispStatusText[slot][0] == '\0') {
+        SpecDispCurrentStatusSlot = 0;
         return;
     }
     char text[81];
-    UTL_ShortenText(text, status.Slots[slot].Text, form.StatusTextWidth > 0 ? form.StatusTextWidth : 80, 0);
+    UTL_ShortenText(text, SpecDispStatusText[slot], form.StatusTextWidth > 0 ? form.StatusTextWidth : 80, 0);
     if (form.StatusLine != text) SetStatusLine(form, text);
 }
 
@@ -622,7 +627,7 @@ void RunOptionalWork(T_MainWindow& form)
     form.FlushSubCounter = (form.FlushSubCounter + 1) % 80;
     const int exits = EngineLink.ThreadLoopExitCount();
     if (exits > form.ShownThreadExitCount && !IsAnalysingWithoutSoundThread() &&
-        SPECDISP_StatusSlots.Forced != APP_SLOT_SOUND_THREAD) {
+        SpecDispCurrentStatusSlot != APP_SLOT_SOUND_THREAD) {
         form.ShownThreadExitCount = exits;
         SPECDISP_SetStatusMessage(APP_SLOT_SOUND_THREAD, "Audio Thread Stopped");
     }
@@ -630,12 +635,12 @@ void RunOptionalWork(T_MainWindow& form)
         form.ShownAcquisition = AcquisitionPercent;
         if (AcquisitionPercent < 0) {
             SPECDISP_SetStatusMessage(APP_SLOT_ACQUISITION, "Acquisition ok");
-            SPECDISP_StatusSlots.Slots[APP_SLOT_ACQUISITION].LifetimeMs = 5000;
+            form.StatusLifetimeMs[APP_SLOT_ACQUISITION] = 5000;
         } else {
             char text[40];
             std::snprintf(text, sizeof text, "Acquisition: %d %%", AcquisitionPercent);
             SPECDISP_SetStatusMessage(APP_SLOT_ACQUISITION, text);
-            SPECDISP_StatusSlots.Slots[APP_SLOT_ACQUISITION].LifetimeMs = 0;
+            form.StatusLifetimeMs[APP_SLOT_ACQUISITION] = 0;
         }
     }
     UpdateFrequencyMarkers(form);

@@ -16,6 +16,7 @@
 #include "dsp/analyser_fft.h"
 #include "dsp/chunk_info.h"
 #include "app/analysis_driver.h"
+#include "display/display_layout.h"
 #include "util/spectrum_event_log.h"
 
 constexpr int APP_STARTUP_COUNTDOWN = 20;     // start-up phases 7..0 follow 20..8
@@ -120,6 +121,8 @@ struct T_MainWindow {
     int32_t ClockSetRefused = 0;
     std::string StatusLine;  // what ProgressButton shows
     int32_t StatusTextWidth = 80;  // characters of the status line
+    int32_t StatusLifetimeMs[16] = {};  // of the status-message slots; 0 = until replaced
+    int32_t StatusShownSlot = 0;        // the slot the rotation showed last
     int32_t CpuUsagePercent = 0;
     std::string Caption;     // the window caption
 
@@ -141,11 +144,13 @@ struct T_MainWindow {
     double LastGraphTime = 0.0;
 
     // Waterfall.
+    // The two off-screen bitmaps; MainFormDisplay.CurrentWaterfallBitmap tells which is shown.
     QImage WaterfallBitmaps[2];
-    int32_t WaterfallBitmapIndex = 0;
     QImage WaterfallImage;     // Img_Waterfall's bitmap
     QImage SpectrumPlotImage;  // Img_SpectrumPlot's bitmap
     QImage TimescaleImage;     // Img_Timescale's bitmap
+    QImage FreqScaleImage;     // Img_FreqScale1's bitmap
+    QImage ColorLegendImage;   // Img_ColorLegend's bitmap
     int32_t RedrawLinesPerCall = 10;
     uint64_t LastDrawnBufferIndex = 0;
     int32_t LastDrawnLine = 0;
@@ -157,8 +162,10 @@ extern int32_t MainLoopCycle;
 extern int32_t TimerCallCount;
 extern uint8_t MainLoopActive;
 extern int32_t GuiBusyCount;
-extern int32_t DisplayUpdateRequests[APP_NUM_DISPLAY_REQUESTS];
 extern CSpecEventLog SpecEventLog;
+
+// Points the display's record of the main window (MainFormDisplay) at this window's bitmaps.
+void APP_LinkDisplay(T_MainWindow& form);
 
 // Raises GuiBusyCount by one; lowers it, never below 0.
 void APP_RaiseGuiBusy();

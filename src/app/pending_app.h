@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "config/user_config.h"
+
 #include "display/spectrum_record.h"
 
 // The number of audio files named on the command line.
@@ -118,7 +120,6 @@ inline void ApplyCursorTextColours(T_MainWindow& /*form*/) {}
 inline int32_t AnalyserPaused = 0;
 inline void JumpToRequestedTime(T_MainWindow& /*form*/) {}
 inline void UpdateTimeScrollControls(T_MainWindow& /*form*/) {}
-inline void ShowMarkerFrame(T_MainWindow& /*form*/, int /*mode*/) {}
 inline void ShowReplayMarkerFrame(T_MainWindow& /*form*/) {}
 inline void ResetZoomHistory(T_MainWindow& /*form*/) {}
 inline void UpdateFrequencyMarkers(T_MainWindow& /*form*/) {}
@@ -166,3 +167,37 @@ inline bool FillRingsFromFile(T_MainWindow& /*form*/, uint64_t /*upToIndex*/)
 // the list, or the input closed.
 inline void HandleAnalysedFileEnd(T_MainWindow& /*form*/) {}
 inline void UpdateReadoutCursor(T_MainWindow& /*form*/, int /*mode*/) {}
+
+// --- What the engine and the display read of the main window's file analysis ---
+// Whether an audio file is open for analysis, the analysis input state (1 = analysing), the
+// flag that the sound input comes from a file, stream or serial port, the input's own sample
+// rate and the line interval (seconds) that the file analysis gives the waterfall.
+inline bool AnalysisInputFileOpen = false;
+inline int32_t AnalysisInputState = 0;
+inline int32_t InputFromFileStreamOrSerial = 0;
+inline double AnalysisInputSampleRate = 0.0;
+inline double FileAnalysisLineInterval = 0.0;
+// The analysed file's rate and start time, and whether it was started with an arbitrary time
+// stamp.
+inline double AnalysisFileSampleRate = 0.0;
+inline double AnalysisFileStartTime = 0.0;
+inline int32_t AnalysisArbitraryTimeStamp = 0;
+
+// The frequency edit fields as the display refreshes them.
+inline void UpdateFreqScaleControls() {}
+
+// The marker-frame shape over graph, scale or waterfall.
+struct T_MainFormDisplay;
+struct T_MARKER_RANGE;
+inline void ShowMarkerFrame(T_MainFormDisplay* /*mainForm*/, T_MARKER_RANGE* /*range*/, int /*mode*/) {}
+
+// Drives the analysis of play-list entries (1 play, 2 stop, 10 playing?, 11 current index).
+struct T_PLAYLIST;
+inline int PlaylistCommand(T_PLAYLIST* /*list*/, int /*command*/, int /*value*/)
+{
+    return 0;
+}
+
+// The conditional actions' input-file-restarted flag; raised by the sound thread, served by
+// the main timer.
+inline int32_t InputFileRestartedFlag = 0;

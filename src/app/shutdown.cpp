@@ -23,7 +23,13 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "digimodes/pending_digimodes.h"
+#include "app/spectrum_history.h"
+#include "display/display_averaging.h"
+#include "display/palettes.h"
 #include "display/pending_display.h"
+#include "display/spectrum_display_unit.h"
+#include "display/spectrum_graph.h"
+#include "media/play_list.h"
 #include "dsp/dsp_maths.h"
 #include "dsp/pending_dsp.h"
 #include "engine/pending_engine.h"
@@ -59,7 +65,8 @@ void SaveConfiguration(T_MainWindow& form)
 {
     if (PaletteModified != 0) {
         ShowCloseProgress("Saving color palette");
-        GRAF_SavePaletteFile(CFG_GetPaletteFilePath(UConfig.Display[0].Section[0].WaterColorPalette).c_str(), 0);
+        GRAF_SavePaletteFile(CFG_GetPaletteFilePath(UConfig.Display[0].Section[0].WaterColorPalette).c_str(),
+                             &SpecDispUserPalettes[0]);
         PaletteModified = 0;
     }
     UConfig.DCF77Active = IsTimeSignalDecoderVisible() ? 1 : 0;
@@ -75,7 +82,10 @@ void SaveConfiguration(T_MainWindow& form)
     ShowCloseProgress("Saving config data");
     if (AudioPlayList.Count < 2) AudioPlayList.PlaylistName[0] = '\0';
     CFG_SaveConfig(form.UserConfigFile.c_str(), 22);
-    SavePlayListWhenModified();
+    if (AudioPlayList.PlaylistName[0] != '\0' && AudioPlayList.Modified != 0) {
+        ShowCloseProgress("Saving audio file playlist");
+        PLAYLIST_SaveToFile(&AudioPlayList, AudioPlayList.PlaylistName);
+    }
     if (StreamInfoChanged != 0) {
         ShowCloseProgress("Saving audio device info");
         CFG_SaveStreamInfoCache();
@@ -99,7 +109,7 @@ bool TerminateAudio(T_MainWindow& form)
     ShowCloseProgress("Unloading filter plugins");
     Repaint(form);
     FFTFILT_CloseAll();
-    CORRELATOR_FreeBuffers();
+    Correlator.FreeBuffers();
     return true;
 }
 
@@ -202,7 +212,10 @@ void FormClose(T_MainWindow& form)
     SPECDISP_ShowCentredText(&form.TimescaleImage, "Closing spectrum buffer, please wait.");
     if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
     Repaint(form);
-    if (audioStopped) SpectrumBuffer.FreeAll();
+    if (audioStopped) {
+        MainSpectrumBuffer = nullptr;
+        SpectrumBuffer.FreeAll();
+    }
     if (saving) {
         ShowCloseProgress("Saving event-log");
         SpecEventLog.SaveToFile(nullptr);

@@ -15,7 +15,12 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "digimodes/pending_digimodes.h"
+#include "app/spectrum_history.h"
+#include "display/analyser_queries.h"
+#include "display/display_layout.h"
 #include "display/pending_display.h"
+#include "display/spectrum_graph.h"
+#include "display/waterfall_state.h"
 #include "dsp/pending_dsp.h"
 #include "engine/pending_engine.h"
 #include "media/pending_media.h"
@@ -68,9 +73,10 @@ void OpenSpectrumBuffer(T_MainWindow& form)
     SpectrumBuffer.Init(Megabytes(MConfig.MaxSpectrumBufferSize_RAM_MB),
                         MConfig.UseFileAsSpectrumBuffer != 0 ? file.c_str() : nullptr, type,
                         UConfig.MaxSpectrumBufferFftBins, Megabytes(MConfig.MaxSpectrumBufferFileSizeMB), false);
+    MainSpectrumBuffer = &SpectrumBuffer;
     SpecEventLog.Clear();
     SpecEventLog.LoadFromFile(DataFile("SpecEventLog.txt").c_str());
-    SPECDISP_WaterfallStates[0].Capacity = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);
+    WaterfallStates[0].Lines = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);
     Splash("init waterfall preview");
     SpectrumBufferPreview.Init(&SpectrumBuffer);
     SetStatusLine(form, "Buffer-Init done");

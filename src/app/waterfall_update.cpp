@@ -15,15 +15,23 @@
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
+#include "app/spectrum_history.h"
+#include "display/analyser_queries.h"
+#include "display/display_averaging.h"
+#include "display/display_layout.h"
+#include "display/frequency_scale.h"
+#include "display/main_form_display.h"
 #include "display/pending_display.h"
+#include "display/spectrum_graph.h"
+#include "display/waterfall_annotations.h"
+#include "display/waterfall_painter.h"
+#include "display/waterfall_state.h"
 #include "display/spectra_from_analyser.h"
 #include "dsp/time_base.h"
-#include "engine/pending_engine.h"
 #include "script/interpreter_context.h"
 #include "util/date_time.h"
 #include "util/memory.h"
 
-T_SPECDISP_FREQ_AXIS FreqAxes[6];
 int32_t WaterfallImageWidth = 0;
 int32_t WaterfallImageHeight = 0;
 
@@ -59,18 +67,19 @@ void SubtractReference(T_SPECTRUM** items, int count)
     for (int i = 0; i < count; ++i) CorrectSpectrumByReference(items[i], ReferenceSpectrum, items[i]);
 }
 
-// The frequency grid of every section over the given pixel rows.
-void DrawFrequencyGrid(T_MainWindow& /*form*/, QImage* bitmap, const T_SPECTRUM* spectrum, int firstRow, int lastRow,
-                       int lastSection)
+// The frequency grid of every section over the given pixel rows (the scale painter's grid-only
+// form: no labels, no markers, transparent, in WaterGridColor).
+void DrawFrequencyGrid(QImage* bitmap, const T_SPECTRUM* spectrum, int firstRow, int lastRow, int lastSection)
 {
     const T_DisplayConfig& d = Display();
-    SPECDISP_SetTimeGridPen(&d, bitmap, d.FreqGridStyle);
     T_SPECDISP_LAYOUT layout{};
     SPECDISP_CalcLayout(0, bitmap->width(), bitmap->height(), 0, &layout);
-    for (int s = 0; s <= lastSection && s < 6; ++s) {
+    for (int s = 0; s <= lastSection && s < CFG_NUM_DISPLAY_SECTIONS; ++s) {
+        T_SPECDISP_FREQ_AXIS& axis = MainFormDisplay.FreqAxis[s];
         SPECDISP_InitFreqAxis(0, s, 0, layout.SectionSize[s], spectrum->dblFreqOffset_Hz, spectrum->dblBinWidth_Hz,
-                              &FreqAxes[s]);
-        SPECDISP_DrawFrequencyGrid(0, &d, &FreqAxes[s], s, bitmap, firstRow, lastRow);
+                              &axis);
+        SPECDISP_DrawFrequencyScale(0, &d, &axis, s, 0, bitmap, 1, 0, 0, d.FreqGridStyle, -1, d.WaterGridColor,
+                                    firstRow, lastRow);
     }
 }
 
@@ -81,13 +90,13 @@ int RedrawRow(const T_WATERFALL_STATE& state, int line, int shift)
     if (Display().WaterScrollEnabled != 0) {
         row = line + shift;
     } else {
-        row = line + state.CurrentLineAtRestart;
-        if (row >= state.Capacity) {
-            row -= state.Capacity;
+        row = line + state.RestartLine;
+        if (row >= state.Lines) {
+            row -= state.Lines;
             if (row >= state.CurrentLine) return -1;
         }
     }
-    return row >= state.Capacity ? -1 : row;
+    return row >= state.Lines ? -1 : row;
 }
 
 void LookUpEventBefore(T_WATERFALL_STATE& state, double time)
@@ -96,10 +105,10 @@ void LookUpEventBefore(T_WATERFALL_STATE& state, double time)
     double frequency = 0.0;
     int32_t flags = 0;
     if (SpecEventLog.GetPrevEvent(time, &eventTime, &frequency, &flags, state.EventText, sizeof state.EventText) != 0) {
-        state.EventTime = eventTime;
+        state.UpdateTime = eventTime;
         state.EventFrequency = frequency;
     } else {
-        state.EventTime = 0.0;
+        state.UpdateTime = 0.0;
     }
 }
 
@@ -112,30 +121,30 @@ void RedrawTimeLabel(T_WATERFALL_STATE& state, QImage* bitmap, uint64_t indexAft
         return;
     }
     const double t = SPECDISP_GetLineTime(7, &d, WaterfallReadSpectra[0]);
-    if (state.LastRedrawGridTime > 0.0 &&
-        std::trunc((state.LastRedrawGridTime - state.GridOrigin) / spacing) != std::trunc((t - state.GridOrigin) / spacing) &&
-        state.PendingLabelLine < 0) {
-        state.PendingLabelLine = state.RedrawLine;
-        state.PendingLabelTime = t;
+    if (state.RestartTime2 > 0.0 &&
+        std::trunc((state.RestartTime2 - state.RestartLineInterval) / spacing) != std::trunc((t - state.RestartLineInterval) / spacing) &&
+        state.RestartIndex < 0) {
+        state.RestartIndex = state.NewStripIndex;
+        state.RestartTime = t;
         state.PendingLabelIndex = indexAfterRead;
     }
-    state.LastRedrawGridTime = t;
-    if (state.PendingLabelLine < 0) return;
-    int distance = state.RedrawLine - state.PendingLabelLine;
-    if (distance < 0) distance += state.Capacity;
+    state.RestartTime2 = t;
+    if (state.RestartIndex < 0) return;
+    int distance = state.NewStripIndex - state.RestartIndex;
+    if (distance < 0) distance += state.Lines;
     if (d.WaterLineWidth > 1) distance *= d.WaterLineWidth;
-    if (distance <= 16 || distance <= state.TextHeight || state.PendingLabelTime <= 0.0) return;
-    const int lag = static_cast<int>(static_cast<uint32_t>(state.LineCounter - state.LineCounterAtRestart));
-    const int row = RedrawRow(state, state.PendingLabelLine, d.WaterScrollEnabled != 0 ? lag : 0);
+    if (distance <= 16 || distance <= state.TextHeight || state.RestartTime <= 0.0) return;
+    const int lag = static_cast<int>(static_cast<uint32_t>(state.LineCounter - state.RestartLineCounter));
+    const int row = RedrawRow(state, state.RestartIndex, d.WaterScrollEnabled != 0 ? lag : 0);
     if (row >= 0) {
         uint64_t index = state.PendingLabelIndex;
         if (SPECDISP_ReadNextBufferedSpectrum(&index, &WaterfallReadSpectra[0])) {
             state.TextHeight = SPECDISP_DrawTimeGridLine(&d, bitmap, row, WaterfallReadSpectra[0],
-                                                         state.PendingLabelTime + TIM_LocalTimeOffset.load());
+                                                         state.RestartTime + TIM_LocalTimeOffset.load());
         }
     }
-    state.PendingLabelLine = -1;
-    state.PendingLabelTime = -1.0;
+    state.RestartIndex = -1;
+    state.RestartTime = -1.0;
 }
 
 // The live line's time grid.
@@ -159,13 +168,13 @@ void FinishRepaint(T_MainWindow& form, T_WATERFALL_STATE& state, QImage* bitmap,
 {
     const T_DisplayConfig& d = Display();
     if ((d.DrawingOptions & CFG_DRAW_CLEAR_UNBUFFERED) != 0 && d.WaterScrollEnabled != 0 && endLine >= 0 &&
-        endLine < state.Capacity) {
+        endLine < state.Lines) {
         SPECDISP_EraseWaterfallRest(0, &d, &state, bitmap, endLine);
     }
     DrawWaterfallTextsInRange(form, bitmap, SPECDISP_GetWaterfallStartTime(&state), state.NewestTime);
     if (d.WaterFreqGrid != 0 && d.SpectrumStyleNPos != CFG_STYLE_3D && IsValidSpectrum(WaterfallReadSpectra[0])) {
         const int sections = SPECDISP_ShowsSeparateChannels(0) ? 1 : 0;
-        DrawFrequencyGrid(form, bitmap, WaterfallReadSpectra[0], 0, d.WaterLineWidth * channels, sections);
+        DrawFrequencyGrid(bitmap, WaterfallReadSpectra[0], 0, d.WaterLineWidth * channels, sections);
     }
     if (MarkerFrameOnWaterfallActive()) DisplayUpdateRequests[12] = 1;
 }
@@ -174,13 +183,13 @@ void FinishRepaint(T_MainWindow& form, T_WATERFALL_STATE& state, QImage* bitmap,
 
 QImage* APP_HiddenWaterfallBitmap(T_MainWindow& form)
 {
-    QImage& bitmap = form.WaterfallBitmaps[1 - form.WaterfallBitmapIndex];
+    QImage& bitmap = form.WaterfallBitmaps[1 - MainFormDisplay.CurrentWaterfallBitmap];
     return bitmap.isNull() ? &form.WaterfallImage : &bitmap;
 }
 
 QImage* APP_ShownWaterfallBitmap(T_MainWindow& form)
 {
-    QImage& bitmap = form.WaterfallBitmaps[form.WaterfallBitmapIndex];
+    QImage& bitmap = form.WaterfallBitmaps[MainFormDisplay.CurrentWaterfallBitmap];
     return bitmap.isNull() ? &form.WaterfallImage : &bitmap;
 }
 
@@ -244,41 +253,41 @@ bool CheckWaterfallNewStrip(T_MainWindow& form, T_WATERFALL_STATE* state, double
     bool newStrip = false;
     switch (state->StripState) {
         case 0:
-            newStrip = state->StripLineCount >= state->Capacity;
+            newStrip = state->StripLineCount >= state->Lines;
             break;
         case 1:
             newStrip = true;
             state->StripState = 2;
             break;
         case 2:
-            if (state->StripLineCount >= state->Capacity) state->StripState = 3;
+            if (state->StripLineCount >= state->Lines) state->StripState = 3;
             break;
         default:
             break;
     }
     if (!newStrip) return false;
     ++state->StripCounter;
-    if (ScrollWaterfallBitmap(form, bitmap)) SPECDISP_CopyWaterfallBitmap(&form, 1 - form.WaterfallBitmapIndex);
+    if (ScrollWaterfallBitmap(form, bitmap)) SPECDISP_CopyWaterfallBitmap(&MainFormDisplay, 1 - MainFormDisplay.CurrentWaterfallBitmap);
     state->StripLineCount = 0;
-    state->CurrentLine = state->Capacity;
+    state->CurrentLine = state->Lines;
     NewStripEvent = 1;
     return true;
 }
 
 int DrawWaterfallTextsInRange(T_MainWindow& /*form*/, QImage* bitmap, double t0, double t1)
 {
-    T_WATERFALL_STATE& state = SPECDISP_WaterfallStates[0];
+    T_WATERFALL_STATE& state = WaterfallStates[0];
     if (state.LineInterval <= 0.0) return 0;
     int drawn = 0;
     double previous = -1e300;
-    for (T_WATERFALL_TEXT* text = SPECDISP_FindWaterfallText(t0); text != nullptr; text = SPECDISP_NextWaterfallText(text)) {
-        if (text->Time < previous || text->Time > t1) break;
-        previous = text->Time;
-        const T_SPECTRUM* spectrum = SpectrumBuffer.FindSpectrumByTime(text->Time);
+    for (T_SpectrumTextMessage* text = SPECDISP_FindWaterfallText(t0); text != nullptr; text = SPECDISP_NextWaterfallText(text)) {
+        if (text->dblUnixTime < previous || text->dblUnixTime > t1) break;
+        previous = text->dblUnixTime;
+        const T_SPECTRUM* spectrum = SpectrumBuffer.FindSpectrumByTime(text->dblUnixTime);
         if (spectrum == nullptr) continue;
         const int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(state.NewestIndex) -
                                                     static_cast<uint32_t>(spectrum->i64Index));
-        if (offset < 0 || offset >= state.Capacity) continue;
+        if (offset < 0 || offset >= state.Lines) continue;
         const int row = Display().WaterScrollEnabled != 0 ? offset : state.CurrentLine + offset;
         SPECDISP_DrawWaterfallText(0, &Display(), &state, bitmap, row, text);
         ++drawn;
@@ -290,15 +299,15 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
 {
     const T_DisplayConfig& d = Display();
     if (Closing() || (d.WaterLineWidth != 1 && d.WaterLineWidth != 2)) return;
-    T_WATERFALL_STATE& state = SPECDISP_WaterfallStates[0];
+    T_WATERFALL_STATE& state = WaterfallStates[0];
     QImage* target = APP_HiddenWaterfallBitmap(form);
     if (d.SpectrumStyleNPos == CFG_STYLE_3D && n > 0) {
         const int lines = n - SPECPLOT_PendingScrolls;
         if (lines > 0) SPECPLOT_Scroll(target, lines);
     } else if (d.WaterScrollEnabled != 0) {
-        SPECDISP_ScrollWaterfall(&form, n);
+        SPECDISP_ScrollWaterfall(&MainFormDisplay, n);
     } else {
-        SPECDISP_CopyWaterfallBitmap(&form, form.WaterfallBitmapIndex);
+        SPECDISP_CopyWaterfallBitmap(&MainFormDisplay, MainFormDisplay.CurrentWaterfallBitmap);
     }
     const int groups = SPECDISP_CountInputGroups(0);
     T_SPECTRUM* items[4] = {};
@@ -309,9 +318,9 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
         int row = i;
         if (d.WaterScrollEnabled == 0) {
             if (CheckWaterfallNewStrip(form, &state, items[0]->dblUnixTime, target) || state.CurrentLine < 0 ||
-                state.CurrentLine > state.Capacity - 1) {
+                state.CurrentLine > state.Lines - 1) {
                 SPECDISP_ClampWaterfallLine(0);
-                if (SingleSweep()) state.TriggerLinesLeft = 0;
+                if (SingleSweep()) state.NextLine = 0;
             }
             row = state.CurrentLine;
             if (state.StripState != 3) --state.CurrentLine;
@@ -323,14 +332,14 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
         if (d.SpectrumStyleNPos == CFG_STYLE_3D) {
             SPECPLOT_DrawSpectrum(target, items[0], items[1]);
         } else {
-            SPECDISP_DrawWaterfallLine(0, &d, target, row, items, k, CorrelogramSpectrum);
+            SPECDISP_DrawWaterfallLine(0, &UConfig.Display[0], target, row, items, k, CorrelogramSpectrum);
         }
         ++state.LineCounter;
         ++state.StripLineCount;
         CheckWaterfallNewStrip(form, &state, items[0]->dblUnixTime, target);
-        if (state.TriggerState == 2 && (UConfig.Analyser[0].TrigOptions & 1) != 0) {
-            if (state.TriggerLinesLeft > 0) --state.TriggerLinesLeft;
-            if (state.TriggerLinesLeft == 0) state.TriggerState = 1;
+        if (state.State == 2 && (UConfig.Analyser[0].TrigOptions & 1) != 0) {
+            if (state.NextLine > 0) --state.NextLine;
+            if (state.NextLine == 0) state.State = 1;
         }
         const double dt = items[0]->dblUnixTime - state.NewestTime;
         state.NewestTime = items[0]->dblUnixTime;
@@ -339,33 +348,33 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
         if (d.WaterFreqGrid != 0 && d.SpectrumStyleNPos != CFG_STYLE_3D) {
             const int p = static_cast<int>((static_cast<uint32_t>(items[0]->i64Index) & 0xFFFF) * d.WaterLineWidth) & 4;
             if ((d.FreqGridStyle & 1) == 0 || p != 0) {
-                DrawFrequencyGrid(form, target, items[0], row * d.WaterLineWidth,
+                DrawFrequencyGrid(target, items[0], row * d.WaterLineWidth,
                                   row * d.WaterLineWidth + d.WaterLineWidth - 1, SPECDISP_GetLastSection(0));
             }
         }
         LiveTimeLabel(state, target, row);
     }
     if (d.SpectrumStyleNPos == CFG_STYLE_3D && n > 0) SPECPLOT_DrawFrame(target);
-    if (state.RedrawLine < 0) {
+    if (state.NewStripIndex < 0) {
         const double t0 = SPECDISP_GetWaterfallStartTime(&state);
         if (state.NewestTime > t0) DrawWaterfallTextsInRange(form, target, t0, state.NewestTime);
     }
-    if (!form.WaterfallBitmaps[1 - form.WaterfallBitmapIndex].isNull()) {
-        form.WaterfallImage = form.WaterfallBitmaps[1 - form.WaterfallBitmapIndex];
+    if (!form.WaterfallBitmaps[1 - MainFormDisplay.CurrentWaterfallBitmap].isNull()) {
+        form.WaterfallImage = form.WaterfallBitmaps[1 - MainFormDisplay.CurrentWaterfallBitmap];
     }
-    form.WaterfallBitmapIndex = 1 - form.WaterfallBitmapIndex;
+    MainFormDisplay.CurrentWaterfallBitmap = 1 - MainFormDisplay.CurrentWaterfallBitmap;
     if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
 }
 
 bool RedrawWaterfallFromBuffer(T_MainWindow& form)
 {
     if (Closing() || WaterfallReadSpectra[0] == nullptr) return false;
-    T_WATERFALL_STATE& state = SPECDISP_WaterfallStates[0];
+    T_WATERFALL_STATE& state = WaterfallStates[0];
     const T_DisplayConfig& d = Display();
     WaterfallImageWidth = form.WaterfallImage.width();
     WaterfallImageHeight = form.WaterfallImage.height();
     const int groups = SPECDISP_CountInputGroups(0);
-    state.Capacity = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);
+    state.Lines = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);
     QImage* target = APP_ShownWaterfallBitmap(form);
     WaterfallReadSpectra[0]->dblUnixTime = 0.0;
     if (WaterfallReadSpectra[1] != nullptr) WaterfallReadSpectra[1]->dblUnixTime = 0.0;
@@ -374,31 +383,31 @@ bool RedrawWaterfallFromBuffer(T_MainWindow& form)
     const int32_t count = SpectrumBuffer.GetCount();
     if (count == 0) return false;
     int endLine = -2;
-    if (state.RedrawLine >= count) {
-        endLine = state.RedrawLine;
-        state.RedrawLine = -1;
+    if (state.NewStripIndex >= count) {
+        endLine = state.NewStripIndex;
+        state.NewStripIndex = -1;
     }
     int handled = 0;
     bool drew = false;
-    if (state.RedrawLine >= 0) {
+    if (state.NewStripIndex >= 0) {
         const int channels = std::max(SpectrumBuffer.GetNumberOfChannels(), 1);
         T_SPECTRUM* items[4] = {};
         do {
-            const int lag = static_cast<int>(static_cast<uint32_t>(state.LineCounter - state.LineCounterAtRestart));
+            const int lag = static_cast<int>(static_cast<uint32_t>(state.LineCounter - state.RestartLineCounter));
             const int shift = d.WaterScrollEnabled != 0 ? lag : 0;
             const uint64_t newest = form.TimeScrollOffset > 0
                                         ? SpectrumBuffer.GetLastAppendedIndex() - static_cast<uint64_t>(form.TimeScrollOffset)
-                                        : state.NewestIndexAtRestart;
-            uint64_t index = newest - static_cast<uint64_t>(channels) * static_cast<uint64_t>(state.RedrawLine);
+                                        : state.RestartBufferIndex;
+            uint64_t index = newest - static_cast<uint64_t>(channels) * static_cast<uint64_t>(state.NewStripIndex);
             int k = 0;
-            bool usable = state.RedrawLine + lag < state.Capacity && (k = ReadWaterfallLineSpectra(&index, items, groups)) > 0;
+            bool usable = state.NewStripIndex + lag < state.Lines && (k = ReadWaterfallLineSpectra(&index, items, groups)) > 0;
             int row = -1;
             if (usable) {
-                if (state.EventTime < 0.0) LookUpEventBefore(state, items[0]->dblUnixTime);
-                if (state.EventTime > 0.0 && state.EventLine < 0 && items[0]->dblUnixTime <= state.EventTime) {
-                    state.EventLine = state.RedrawLine;
+                if (state.UpdateTime < 0.0) LookUpEventBefore(state, items[0]->dblUnixTime);
+                if (state.UpdateTime > 0.0 && state.UpdateIndex < 0 && items[0]->dblUnixTime <= state.UpdateTime) {
+                    state.UpdateIndex = state.NewStripIndex;
                 }
-                row = RedrawRow(state, state.RedrawLine, shift);
+                row = RedrawRow(state, state.NewStripIndex, shift);
                 if (row < 0) {
                     SPECDISP_ClampWaterfallLine(0);
                     usable = false;
@@ -407,37 +416,37 @@ bool RedrawWaterfallFromBuffer(T_MainWindow& form)
             if (usable) {
                 SubtractReference(items, k);
                 if (d.SpectrumStyleNPos == CFG_STYLE_3D) {
-                    endLine = state.RedrawLine;
-                    state.RedrawLine = -1;
+                    endLine = state.NewStripIndex;
+                    state.NewStripIndex = -1;
                     break;
                 }
-                SPECDISP_DrawWaterfallLine(0, &d, target, row, items, k, CorrelogramSpectrum);
+                SPECDISP_DrawWaterfallLine(0, &UConfig.Display[0], target, row, items, k, CorrelogramSpectrum);
                 drew = true;
                 RedrawTimeLabel(state, target, index);
-                if (state.EventLine >= 0 && state.EventLine + 4 < row) {
-                    SPECDISP_DrawWaterfallCircle(0, &d, &state, target, state.EventLine, state.EventFrequency, 0);
-                    state.EventLine = -1;
-                    LookUpEventBefore(state, state.EventTime);
+                if (state.UpdateIndex >= 0 && state.UpdateIndex + 4 < row) {
+                    SPECDISP_DrawWaterfallCircle(0, &d, &state, target, state.UpdateIndex, state.EventFrequency, 0);
+                    state.UpdateIndex = -1;
+                    LookUpEventBefore(state, state.UpdateTime);
                 }
-                if (state.RedrawLine == 0) {
+                if (state.NewStripIndex == 0) {
                     if (form.TimeScrollOffset > 0 && form.Hooks.SetTimeViewLabel) {
                         form.Hooks.SetTimeViewLabel(TimeOfDay(items[0]->dblUnixTime + TIM_LocalTimeOffset.load()));
                     }
                     APP_DrawSpectrumGraph(form, items[0], k > 1 ? items[1] : nullptr);
                 }
-                ++state.RedrawLine;
+                ++state.NewStripIndex;
             } else {
-                ++state.RedrawLine;
-                endLine = state.RedrawLine;
-                state.RedrawLine = -1;
+                ++state.NewStripIndex;
+                endLine = state.NewStripIndex;
+                state.NewStripIndex = -1;
             }
             ++handled;
-        } while (state.RedrawLine > 0 && handled < form.RedrawLinesPerCall && APP_Counter(form) < deadline);
-        if (state.RedrawLine < 0) FinishRepaint(form, state, target, endLine, channels);
+        } while (state.NewStripIndex > 0 && handled < form.RedrawLinesPerCall && APP_Counter(form) < deadline);
+        if (state.NewStripIndex < 0) FinishRepaint(form, state, target, endLine, channels);
     }
     if (drew) {
-        if (!form.WaterfallBitmaps[form.WaterfallBitmapIndex].isNull()) {
-            form.WaterfallImage = form.WaterfallBitmaps[form.WaterfallBitmapIndex];
+        if (!form.WaterfallBitmaps[MainFormDisplay.CurrentWaterfallBitmap].isNull()) {
+            form.WaterfallImage = form.WaterfallBitmaps[MainFormDisplay.CurrentWaterfallBitmap];
         }
         if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
         if (APP_Counter(form) >= deadline) {
@@ -501,7 +510,7 @@ void RefreshUserDbOffset(T_MainWindow& form, bool force)
 
 void APP_DrawSpectrumGraph(T_MainWindow& form, const T_SPECTRUM* a, const T_SPECTRUM* b)
 {
-    SPECDISP_DrawSpectrumGraph(&form, &form.SpectrumPlotImage, a, nullptr, b, nullptr);
+    SPECDISP_DrawSpectrumGraph(&MainFormDisplay, &form.SpectrumPlotImage, a, nullptr, b, nullptr);
     if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
 }
 

@@ -41,9 +41,8 @@ void RefreshUserDbOffset(T_MainWindow& form, bool force);
 
 double GetDisplayChannelCentreFreq(int display, int channel);
 
-// The frequency axes of the display sections, filled whenever a frequency grid is drawn.
-struct T_SPECDISP_FREQ_AXIS;
-extern T_SPECDISP_FREQ_AXIS FreqAxes[6];
+// The last seen size of the waterfall image. (The frequency axes of the display sections, filled
+// whenever a frequency grid is drawn, are MainFormDisplay.FreqAxis.)
 extern int32_t WaterfallImageWidth;
 extern int32_t WaterfallImageHeight;
 

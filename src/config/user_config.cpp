@@ -20,7 +20,7 @@
 #include "config/section_io.h"
 #include "config/sound_thread_settings.h"
 #include "config/spectrum_buffer_settings.h"
-#include "media/pending_media.h"
+#include "media/play_list.h"
 #include "util/error_history.h"
 
 T_UConfig UConfig{};

@@ -1,160 +1,230 @@
-// Stand-in for the audio engine until it exists: the sample rates at the nodes of the
-// processing chain, the radio frequency in effect, the engine's copy of the VFO frequency, the
-// rounding of measured rates to standard ones, the output's fallback rate, and the sound module
-// and thread as the main window starts, serves and ends them (nothing runs yet).
+// Stand-ins for the parts of the audio engine that are not built yet: the black boxes, the
+// frequency mixers and output adders, the signal generator, the recorder with its trigger-time
+// ring and wave-save pump, the housekeeping of the main timer with the least rebuild of the
+// audio settings, and the device initialisation. Each passes the samples on unchanged or takes
+// no part, as the chain does when the stage is switched off.
 #pragma once
 
-#include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
+#include "config/blackbox_settings.h"
+#include "config/circuit_settings.h"
 #include "config/user_config.h"
-#include "display/spectrum_buffer.h"
+#include "dsp/chunk_info.h"
+#include "engine/sound_module.h"
+#include "util/debug_log.h"
 
-// Sample rate at a node of the processing chain (samples per second); no chain runs yet.
-inline double SOUND_UpdateSampleRates(int /*node*/)
-{
-    return 0.0;
-}
+// --- Black boxes: a run copies the input to the output ---
 
-// The engine's copy of the radio's VFO (receiver NCO) frequency, Hz. The main window hands
-// [SDR] NcoFreqHz to it after loading settings; the receiver control tunes from it.
-inline double SOUND_VfoFrequency = 0.0;
-
-// The nominal rate at every node until the chain exists: 0 = no input. Tests set it.
-inline double SOUND_StandInNodeSampleRate = 0.0;
-
-// Nominal sample rate at a node of the processing chain.
-inline double SOUND_GetNodeSampleRate(int /*node*/)
-{
-    return SOUND_StandInNodeSampleRate;
-}
-
-// The radio (VFO) frequency in effect: without a receiver that reports its own, the
-// configured one.
-inline double SOUND_GetRadioFrequency()
-{
-    return UConfig.NcoFreqHz;
-}
-
-// The standard rate within 1 S/s of the rate, else the rate unchanged. The standard rates are
-// the common sound-card rates and those of receivers clocked at 66.666667 MHz, each divided
-// by 2^i x 3^j (i, j 0..7); the first match in that order wins.
-inline double SOUND_RoundToStandardSampleRate(double rate)
-{
-    static constexpr double kBaseRates[17] = {
-        5512.5, 8000, 11025, 22050, 44100, 48000, 96000, 192000, 8138.0208740234375,
-        16276.041748046875, 37792.89512471655, 111111.11166666666, 196078.43235294116,
-        125000, 250000, 500000, 1000000};
-    for (double base : kBaseRates) {
-        double byTwo = base;
-        for (int i = 0; i < 8; ++i, byTwo /= 2.0) {
-            double candidate = byTwo;
-            for (int j = 0; j < 8; ++j, candidate /= 3.0) {
-                const double difference = rate - candidate;
-                if (difference > -1.0 && difference < 1.0) return candidate;
-            }
-        }
-    }
-    return rate;
-}
-
-// The output rate the sound thread had to fall back to because the output device refused the
-// nominal one; 0 when none. Written by the sound thread, read by the configuration.
-inline std::atomic<int32_t> SoundOutputFallbackRate{0};
-
-// --- The sound module and its thread, as the main window starts, serves and ends them ---
-
-// The sound thread object. Created suspended; the main timer resumes it.
-class TSoundThread {
-public:
-    explicit TSoundThread(bool createSuspended) : Suspended(createSuspended) {}
-    virtual ~TSoundThread() = default;
-    void Resume() { Suspended = false; }
-    bool Suspended;
+struct tSoundBlackbox {
+    T_BlackboxConfig Config;  // the run-time copy of the box's settings
+    int32_t ChangeFlag;       // set by the windows after a change
+    int32_t ReinitFlag;       // set when the chain's rate changed
+    int32_t ComponentNr;      // 55 + index
+    T_ChunkInfo LastRunInfo;  // the record of the channel it ran on last (rate, time)
 };
+inline tSoundBlackbox SOUND_Blackboxes[CFG_NUM_BLACKBOXES];
 
-inline TSoundThread* SoundThread = nullptr;
-inline int32_t SOUND_TerminateRequest = 0;  // asks the thread to end
-inline int32_t SOUND_ThreadLoopExits = 0;   // times the thread's loop ended
-
-// The spectrum history, one object of the sound module.
-inline CSpectrumBuffer SpectrumBuffer;
-
-// Set-up at start: chunk buffers, meters, the analysers' input rings. Nothing to set up yet.
-inline void SOUND_Init() {}
-
-// The main timer's per-tick service of the engine. Nothing to serve yet.
-inline void SOUND_Housekeeping() {}
-
-inline bool SOUND_IsThreadRunning()
+inline void SOUND_ConfigureBlackbox(tSoundBlackbox* box)
 {
-    return SoundThread != nullptr && !SoundThread->Suspended;
+    box->ReinitFlag = 0;
 }
 
-// Stops the sound thread and deletes it; true when it ended in time or none existed.
-inline bool SOUND_TerminateAndDeleteThread()
+// Returns the box's state: active.
+inline int SOUND_RunBlackbox(const float* input, const float* /*partnerInput*/, float* output,
+                             float* /*partnerOutput*/, const T_ChunkInfo* chunkInfo,
+                             tSoundBlackbox* box)
 {
-    delete SoundThread;
-    SoundThread = nullptr;
-    return true;
+    box->LastRunInfo = *chunkInfo;
+    SOUND_CopySamples(input, output, chunkInfo->NrOfSamplePoints);
+    return COMPONENT_ACTIVE;
 }
 
-// At exit: the thread, the devices and every audio buffer.
-inline void SOUND_TerminateAll()
+// --- Frequency mixers and adders ---
+
+struct T_FreqMixer {
+    int32_t Enabled;
+    double Frequency;   // Hz
+    double SampleRate;
+    double Phase;       // cosine-table steps
+    int32_t Sideband;   // CFG_MIXER_...
+};
+inline T_FreqMixer SOUND_FreqMixers[CFG_NUM_FREQ_MIXERS];
+
+inline void SOUND_InitFrequencyMixers()
 {
-    SOUND_TerminateAndDeleteThread();
+    for (int i = 0; i < CFG_NUM_FREQ_MIXERS; ++i) {
+        SOUND_FreqMixers[i] = {};
+        SOUND_FreqMixers[i].Enabled = UConfig.Mixer[i].FreqMixerEnabled;
+        SOUND_FreqMixers[i].Frequency = UConfig.Mixer[i].MixerFrequency;
+        SOUND_FreqMixers[i].Sideband = UConfig.Mixer[i].MixerSideband;
+    }
 }
 
-// The recorder pump on the main thread. No recorder yet.
+// A mixer run copies its inputs to its outputs (no frequency shift yet).
+inline void SOUND_RunFrequencyMixer(T_FreqMixer* /*mixer*/, const float* inI, const float* inQ,
+                                    float* outI, float* outQ, int n)
+{
+    SOUND_CopySamples(inI, outI, n);
+    if (inQ != nullptr && outQ != nullptr) SOUND_CopySamples(inQ, outQ, n);
+}
+
+// destination += gain x source; counts the sums beyond the value range into *clips.
+inline void SOUND_AddScaledSamples(const float* source, float* destination, int n, double gain,
+                                   double valueRange, int32_t* clips)
+{
+    if (source == nullptr || destination == nullptr) return;
+    const float g = static_cast<float>(gain);
+    const float limit = static_cast<float>(valueRange);
+    for (int i = 0; i < n; ++i) {
+        destination[i] += g * source[i];
+        if (clips != nullptr && std::fabs(destination[i]) > limit) ++*clips;
+    }
+}
+
+// The PTT pilot tone: no serial port drives PTT yet, so no tone is added.
+inline void SOUND_AddPttPilotTone(float* /*samples*/, const T_ChunkInfo* /*chunkInfo*/) {}
+
+// --- Signal generator: its outputs stay silent ---
+
+inline void GENERATOR_ProcessChunk(float* out0, float* out1, const T_ChunkInfo* chunkInfo)
+{
+    SOUND_ZeroSamples(out0, chunkInfo->NrOfSamplePoints);
+    SOUND_ZeroSamples(out1, chunkInfo->NrOfSamplePoints);
+}
+
+// --- Recorder: its wave-save buffer is never active; the trigger-time ring ---
+
+inline bool SOUND_IsWaveSaveBufferActive()
+{
+    return false;
+}
+inline int SOUND_GetRecorderSourceNode()
+{
+    return UConfig.RecorderSource;
+}
+inline uint64_t SOUND_RecorderReadIndex = 0;
+inline int32_t SOUND_RecorderState = 0;  // T_RecorderState: off
+inline const char* SOUND_RecorderStateName(int state)
+{
+    static const char* const kNames[6] = {"off", "preTrig", "beginRec", "on", "postTrig", "error"};
+    return state >= 0 && state < 6 ? kNames[state] : "??";
+}
 inline void SOUND_DrainWaveSaveBuffer() {}
 
-// Published states of the circuit components (0 passive .. 7 unknown); 50 is the main analyser.
-inline int32_t SOUND_ComponentStates[128] = {};
-inline int SOUND_GetComponentState(int component)
+inline constexpr int SOUND_TRIGGER_RING_SIZE = 16;
+inline long double SOUND_TriggerTimes[SOUND_TRIGGER_RING_SIZE] = {};
+inline int32_t SOUND_TriggerTimeHead = 0;  // entries written
+inline void SOUND_ClearTriggerTimes()
 {
-    return component >= 0 && component < 128 ? SOUND_ComponentStates[component] : 7;
+    for (long double& t : SOUND_TriggerTimes) t = 0.0L;
+    SOUND_TriggerTimeHead = 0;
 }
-inline void SOUND_SetComponentState(int component, int state)
+inline void SOUND_AddTriggerTime(long double unixTime)
 {
-    if (component >= 0 && component < 128) SOUND_ComponentStates[component] = state;
+    SOUND_TriggerTimes[SOUND_TriggerTimeHead % SOUND_TRIGGER_RING_SIZE] = unixTime;
+    ++SOUND_TriggerTimeHead;
+}
+inline long double SOUND_GetLatestTriggerTime()
+{
+    return SOUND_TriggerTimeHead > 0
+               ? SOUND_TriggerTimes[(SOUND_TriggerTimeHead - 1) % SOUND_TRIGGER_RING_SIZE]
+               : 0.0L;
 }
 
-// The earliest stored trigger time after the given time; negative when there is none.
-inline double SOUND_GetNextTriggerTime(double /*afterTime*/)
+// --- Audio settings, devices and housekeeping ---
+
+// The least rebuild after a settings change: the thread is parked, the chunks rebuilt when
+// the rate, the chunk duration or the input resampling changed, the rates, output resamplers,
+// input decimator and FFT-input rings brought up to date.
+inline std::atomic<int32_t> SOUND_InputDecimatorDivisor{0};  // of the last initialisation, 0 = none
+inline void UpdateAudioSettings()
 {
-    return -1.0;
+    SOUND_BusyFlag.store(1);
+    if (!SOUND_WaitUntilThreadIdle(SOUND_IdleWaitMs.load())) {
+        SOUND_BusyFlag.store(0);
+        return;  // the thread did not park: nothing it uses is rebuilt; asked again later
+    }
+    const int rate = static_cast<int>(CFG_GetInputSampleRate());
+    if (rate != SOUND_AllocatedForRate || MConfig.AudioChunkSize_ms != SOUND_AllocatedForChunkMs ||
+        UConfig.ResampleInputMode != SOUND_AllocatedForResampleMode || AllocdChunkSize.load() == 0) {
+        DeleteAudioBuffers();
+        SOUND_AllocAudioChunks(rate);
+    }
+    SOUND_UpdateSampleRates(NODE_L1);
+    for (auto& slot : SOUND_OutputResampler) {
+        T_ResampleState* old = slot.exchange(nullptr);
+        RESAMPLE_Close(old);
+    }
+    const int o = CFG_GetOutputSampleRate();
+    const double decimated = SOUND_DecimatedSampleRate.load();
+    if (SOUND_IsOutputResamplerNeeded() && rate != 0 && o != 0 && decimated > 0.0) {
+        const double ratio = o / decimated;
+        SOUND_OutputResampleRatio.store(ratio);
+        for (auto& slot : SOUND_OutputResampler) {
+            slot.store(RESAMPLE_Open(UConfig.ResampleQuality1, 0.95 * ratio, 1.05 * ratio));
+        }
+    }
+    if (UConfig.SampleRateDivisor != SOUND_InputDecimatorDivisor.load()) {
+        if (UConfig.SampleRateDivisor < 1 || UConfig.SampleRateDivisor > 64) UConfig.SampleRateDivisor = 1;
+        SOUND_InputDecimator.Init(0, SOUND_InputSampleRate.load(), UConfig.SampleRateDivisor,
+                                  (UConfig.InputPreprocFlags & 1) != 0 ? UConfig.InputPreprocNCOFreq : 0.0,
+                                  0, UConfig.ADC_Channels);
+        SOUND_InputDecimatorDivisor.store(UConfig.SampleRateDivisor);
+    }
+    InitBigBuffers(3);
+    SOUND_UpdateAudioSettingsRequest.store(0);
+    SOUND_BusyFlag.store(0);
 }
 
-// Re-initialises the analysers' input rings (1 the main analyser's, 3 all). No rings yet.
-inline void InitBigBuffers(int /*mask*/) {}
+// No device can be opened yet: the request is served by doing nothing.
+inline void InitAudioDevices()
+{
+    SOUND_InitAudioDevicesRequest.store(0);
+}
 
-// Recorder state for display: 0 off, 1 waiting, 2 recording, ... 5 not enabled.
+// The main timer's service of the engine's requests.
+inline void SOUND_Housekeeping()
+{
+    if (SOUND_UpdateAudioSettingsRequest.load() != 0) UpdateAudioSettings();
+    if (SOUND_InitAudioDevicesRequest.load() != 0) InitAudioDevices();
+    if (SOUND_CircuitRequest.exchange(0) != 0) SOUND_InitFftInputBuffers();
+}
+
+// --- What the main window reads and asks of the engine that the engine does not keep yet ---
+
+// The earliest stored trigger time after the given time (Unix seconds); negative when none.
+inline double SOUND_GetNextTriggerTime(double afterTime)
+{
+    double next = -1.0;
+    const int count = SOUND_TriggerTimeHead < SOUND_TRIGGER_RING_SIZE ? SOUND_TriggerTimeHead : SOUND_TRIGGER_RING_SIZE;
+    for (int i = 0; i < count; ++i) {
+        const double t = static_cast<double>(SOUND_TriggerTimes[i]);
+        if (t > afterTime && (next < 0.0 || t < next)) next = t;
+    }
+    return next;
+}
+
+// The recorder's state for display: 0 off, 1 waiting, 2 recording, ... 5 not enabled.
 inline int SOUND_GetRecorderState()
 {
-    return 0;
+    return SOUND_RecorderState;
 }
 
-// Builds the generator's arbitrary waveform. No generator yet.
+// Builds the generator's arbitrary waveform from the configured expression or file. No
+// generator yet.
 inline void GENERATOR_InitArbitraryWaveform() {}
 
 // The text of up to 20 characters that the sound thread posts for the status line, and
-// whether one is posted.
+// whether one is posted. Nothing posts one yet.
 inline char SOUND_StatusLinePost[21] = "";
-inline int32_t SOUND_StatusLinePosted = 0;
+inline std::atomic<int32_t> SOUND_StatusLinePosted{0};
 
-// Set by the sound thread when the PC seems overloaded; the main timer asks the user.
-inline int32_t SOUND_OverloadReported = 0;
-
-inline void SOUND_RequestBigBufferCheck() {}
-inline void SOUND_RequestInitAudioDevices() {}
-inline double SOUND_GetCalibratedNodeSampleRate(int node)
-{
-    return SOUND_GetNodeSampleRate(node);
-}
-// The process rate that an external audio source asks for; 0 = none.
+// The process rate that an external audio source asks for; 0 = none asks (no audio-message
+// input yet).
 inline double SOUND_RequestedProcessRate()
 {
     return 0.0;
 }
-// Applies changed audio settings to the running chain. No chain yet.
-inline void UpdateAudioSettings() {}

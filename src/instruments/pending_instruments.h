@@ -1,6 +1,19 @@
-// Stand-ins for the instruments that are not built yet: the monitor scopes and the watch
-// window's plotter, as far as the main loop drives them.
+// Stand-ins for the watch window's plotter channels until they exist: no channel has samples.
 #pragma once
+
+#include <cstdint>
+
+// The watch window's plotter channels: colour, range and the sample at a time. Not built yet:
+// no channel has samples.
+inline bool WATCH_GetChannelRange(int /*channel*/, double* /*min*/, double* /*max*/,
+                                  int32_t* /*colour*/)
+{
+    return false;
+}
+inline bool WATCH_GetSampleAtTime(int /*channel*/, double /*unixTime*/, double* /*value*/)
+{
+    return false;
+}
 
 // Draws each visible monitor scope whose snapshot is complete and not yet drawn. No scopes yet.
 inline void DrawMonitorScopes() {}

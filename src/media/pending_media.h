@@ -1,99 +1,10 @@
-// Stand-ins for parts of the audio-file subsystem that are not built yet: the play list as far
-// as the configuration reaches it, and the network client's naming rules for file types.
+// Stand-ins for parts of the audio-file subsystem that are not built yet: the network client's
+// naming rules for file types.
 #pragma once
 
 #include <strings.h>
 
-#include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <string>
-
-constexpr int PLAYLIST_MAX_ENTRIES = 1000;
-
-struct T_PLAYLIST_ENTRY {
-    char Name[256];  // file name or URL; empty = unused
-    int32_t Tag;
-};
-
-struct T_PLAYLIST {
-    T_PLAYLIST_ENTRY Entries[PLAYLIST_MAX_ENTRIES];
-    int32_t Count;
-    int32_t CurrentIndex;
-    char PlaylistName[256];  // the list file the list came from or was saved to
-};
-
-inline T_PLAYLIST AudioPlayList{};
-
-namespace pending_media {
-
-inline void CopyEntryText(char* destination, const std::string& text)
-{
-    size_t n = text.size() < 255 ? text.size() : 255;
-    while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    std::memcpy(destination, text.data(), n);
-    destination[n] = '\0';
-}
-
-inline void LimitCurrentIndex(T_PLAYLIST* list)
-{
-    if (list->CurrentIndex >= list->Count) list->CurrentIndex = list->Count - 1;
-    if (list->CurrentIndex < 0) list->CurrentIndex = 0;
-}
-
-}  // namespace pending_media
-
-// Adds text as a new entry; with mode 2 an equal entry is selected instead. True when the text
-// was added or found.
-inline bool PLAYLIST_Add(T_PLAYLIST* list, const char* text, int32_t tag, int32_t mode)
-{
-    int i = 0;
-    bool result = false;
-    for (; i < PLAYLIST_MAX_ENTRIES && list->Entries[i].Name[0] != '\0'; ++i) {
-        if (mode == 2 && text != nullptr && std::strcmp(list->Entries[i].Name, text) == 0) {
-            list->CurrentIndex = i;
-            result = true;
-            break;
-        }
-    }
-    if (!result && text != nullptr && i < PLAYLIST_MAX_ENTRIES) {
-        pending_media::CopyEntryText(list->Entries[i].Name, text);
-        list->Entries[i].Tag = tag;
-        result = true;
-    }
-    list->Count = 0;
-    while (list->Count < PLAYLIST_MAX_ENTRIES && list->Entries[list->Count].Name[0] != '\0') {
-        ++list->Count;
-    }
-    pending_media::LimitCurrentIndex(list);
-    return result;
-}
-
-// Loads a play-list text file (flags bit 0 appends); true when the list holds an entry after.
-inline bool PLAYLIST_LoadFromFile(T_PLAYLIST* list, const char* fileName, int32_t flags)
-{
-    std::ifstream in(fileName != nullptr ? fileName : "", std::ios::binary);
-    if (!in) return false;
-    int next = 0;
-    if ((flags & 1) != 0) {
-        while (next < PLAYLIST_MAX_ENTRIES && list->Entries[next].Name[0] != '\0') ++next;
-    }
-    std::string line;
-    for (int lines = 0; lines < 65535 && std::getline(in, line); ++lines) {
-        if (lines == 0 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t start = line.find_first_not_of(' ');
-        if (start == std::string::npos || line[start] == '#') continue;
-        if (next >= PLAYLIST_MAX_ENTRIES) break;
-        pending_media::CopyEntryText(list->Entries[next].Name, line.substr(start));
-        list->Entries[next].Tag = 0;
-        ++next;
-    }
-    for (int i = next; i < PLAYLIST_MAX_ENTRIES; ++i) list->Entries[i].Name[0] = '\0';
-    list->Count = next;
-    pending_media::LimitCurrentIndex(list);
-    return list->Count > 0;
-}
 
 // The file type code that a file name or URL implies: its extension decides; without a known
 // one, an http, rawtcp or tcp URL is a stream of unknown type (11) when the hint is 0, and
@@ -125,12 +36,43 @@ inline int INET_GetFileTypeFromName(const char* name, int hint)
     return hint;
 }
 
-// --- What the main loop serves of audio messages, streams and the servers ---
+// The web receiver: no server yet, so no client is ever connected.
+struct T_ChunkInfo;
+inline int32_t OWRX_ConnectedClients = 0;
+inline void OWRX_EnterAudio(const float* /*samples*/, const T_ChunkInfo* /*chunkInfo*/) {}
+
+// The audio-via-TCP ring; no server takes it yet.
+inline void AudioViaTCP_EnterSamples(double /*rate*/, double /*time*/, int /*channels*/, int /*n*/,
+                                     const float* /*left*/, const float* /*right*/)
+{
+}
+
+// The stream-output log; there is no stream output yet.
+inline void STREAMOUT_Log(const char* /*text*/) {}
+
+// Audio messages between programs: no message transport exists yet, so a buffer is never
+// created and nothing arrives or leaves.
+struct T_AUDIO_MSG_BUFFER {
+    double SampleRate;
+};
+inline bool AUDIOMSG_InitBuffer(T_AUDIO_MSG_BUFFER** /*buffer*/, double /*rate*/, int /*channels*/)
+{
+    return false;
+}
+inline int AUDIOMSG_GetNumSamplesBuffered(const T_AUDIO_MSG_BUFFER* /*buffer*/) { return 0; }
+inline void AUDIOMSG_FreeBuffer(T_AUDIO_MSG_BUFFER** buffer) { *buffer = nullptr; }
+
+// --- What the main window starts, serves and ends of audio messages, streams and servers ---
 
 // The audio-over-IP module's service of its clients. Not built yet.
 inline void AUDIOVIAIP_Service() {}
 
-// The HTTP server's timer. No server yet.
+// The built-in HTTP server: its start (false when it could not start), timer and stop, and the
+// automatic block list. Not built yet.
+inline bool HTTPSRV_Start(int /*port*/, const char* /*webPageDir*/)
+{
+    return false;
+}
 inline void HTTPSRV_OnTimer(double /*unixTime*/) {}
 inline void HTTPSRV_Stop() {}
 inline void HTTPAPP_SaveAutoBlacklist() {}
@@ -149,28 +91,18 @@ inline void AUDIOMSG_FindReceivingWindow() {}
 // The web receiver's service of its clients. Not built yet.
 inline void OWRX_Service() {}
 
-// Starts the network module; negative on a self-test error.
+// Starts the network module; negative on a self-test error. Nothing to start yet.
 inline int INET_Init()
 {
     return 0;
 }
 
+// Stream server, output stream and export: not built yet.
 inline void STREAMSRV_ClearLog() {}
 inline void STREAMOUT_Stop() {}
 inline void STREAMSRV_Stop() {}
 inline void EXPORT_Init() {}
 inline void EXPORT_OnNewSpectrum() {}
-
-inline void PLAYLIST_Clear(T_PLAYLIST* list)
-{
-    *list = T_PLAYLIST{};
-}
-
-// Starts the built-in HTTP server; false when it could not start. Not built yet.
-inline bool HTTPSRV_Start(int /*port*/, const char* /*webPageDir*/)
-{
-    return false;
-}
 
 // The audio-via-TCP server: whether its listening socket exists, and its stop.
 inline bool AudioViaTCP_IsServerRunning()
@@ -178,6 +110,3 @@ inline bool AudioViaTCP_IsServerRunning()
     return false;
 }
 inline void AudioViaTCP_StopServer() {}
-
-// Saves the play list to its file when it was modified since it was last saved.
-inline void SavePlayListWhenModified() {}

@@ -17,14 +17,15 @@ inline int IPC_SendCommand(const char* /*targetClass*/, long /*targetHandle*/,
 // --- What the main window starts and ends of the utilities ---
 
 #include "platform/local_messages.h"
+#include "util/graphics.h"
 
 // Palette files: not built yet. Loading leaves the built-in palette and reports success, so
 // that no missing palette is reported before palettes exist.
-inline bool GRAF_LoadPaletteFile(const char* /*fileName*/, int /*section*/)
+inline bool GRAF_LoadPaletteFile(const char* /*fileName*/, T_LogPalette* /*palette*/)
 {
     return true;
 }
-inline bool GRAF_SavePaletteFile(const char* /*fileName*/, int /*section*/)
+inline bool GRAF_SavePaletteFile(const char* /*fileName*/, const T_LogPalette* /*palette*/)
 {
     return true;
 }
@@ -57,6 +58,13 @@ inline void IPC_ProcessReceivedCommands() {}
 
 // Shows the debug window on a page. No debug window yet: 0.
 inline int DEBUG_ShowWindow(int /*page*/)
+{
+    return 0;
+}
+
+// Opens the help page of a context number in the browser; without the help launcher there is
+// no page to open: 0.
+inline int HELP_ShowTopic(int /*contextNumber*/)
 {
     return 0;
 }

@@ -14,7 +14,13 @@
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
+#include "app/spectrum_history.h"
+#include "display/display_averaging.h"
+#include "display/display_layout.h"
 #include "display/pending_display.h"
+#include "display/waterfall_state.h"
+#include "engine/circuit_nodes.h"
+#include "engine/node_rates.h"
 #include "dsp/ring_test_support.h"
 #include "dsp/sample_ring.h"
 #include "engine/pending_engine.h"
@@ -32,16 +38,10 @@ constexpr double kTone = 1000.0;
 
 class AnalysisPath : public MainWindowHarness {
 protected:
-    void SetUp() override
-    {
-        MainWindowHarness::SetUp();
-        SOUND_StandInNodeSampleRate = kRate;
-    }
     void TearDown() override
     {
         BIGBUF_Delete(&BigBuffers[0]);
         MainWindowHarness::TearDown();
-        SOUND_StandInNodeSampleRate = 0.0;
     }
 
     // The window started, the main analyser set up for one real channel, a running sound thread
@@ -50,6 +50,10 @@ protected:
     {
         UConfig.StartSoundThread = 1;
         Start();
+        UConfig.SampleRate = static_cast<int32_t>(kRate);  // the input, at node 1 too
+        UConfig.SampleRateDivisor = 1;
+        SOUND_UpdateSampleRates(NODE_L1);
+        ASSERT_EQ(SOUND_GetNodeSampleRate(NODE_L1), kRate);
         T_AnalyserConfig& a = UConfig.Analyser[0];
         for (T_AnalyserChannelConfig& c : a.Channel) {
             c.NrOfSamples = kFftSize;
@@ -85,7 +89,7 @@ protected:
         streamStart_ = now_;
         engine_.threadExists = true;
         engine_.threadSuspended = false;
-        SPECDISP_WaterfallStates[0].Capacity = SPECDISP_GetWaterfallCapacity(&form_.WaterfallImage, 0);
+        WaterfallStates[0].Lines = SPECDISP_GetWaterfallCapacity(&form_.WaterfallImage, 0);
     }
 
     // Writes samples up to the current time into the ring, as the sound thread would.
@@ -149,8 +153,38 @@ TEST_F(AnalysisPath, ToneEndsUpInTheSpectrumBuffer)
     // The current spectrum of channel 0 is the same, and the waterfall drew its lines.
     ASSERT_TRUE(IsValidSpectrum(CurrentSpectra[0]));
     EXPECT_NEAR(PeakFrequency(CurrentSpectra[0]), kTone, spectrum->dblBinWidth_Hz);
-    EXPECT_EQ(SPECDISP_WaterfallStates[0].LineCounter, static_cast<uint64_t>(count));
+    EXPECT_EQ(WaterfallStates[0].LineCounter, count);
     DeleteSpectrum(&spectrum);
+}
+
+// The waterfall painter drew the tone: the brightest pixel of the newest line lies at the
+// tone's frequency.
+TEST_F(AnalysisPath, WaterfallShowsTheTone)
+{
+    UConfig.Display[0].Section[0].FreqMin = 0.0;
+    UConfig.Display[0].Section[0].FreqMax = 5000.0;
+    StartAnalyser();
+    UConfig.Display[0].Section[0].FreqMin = 0.0;
+    UConfig.Display[0].Section[0].FreqMax = 5000.0;
+    RunFor(2.0);
+    const QImage& image = form_.WaterfallImage;
+    ASSERT_FALSE(image.isNull());
+    T_SPECDISP_LAYOUT layout{};
+    SPECDISP_CalcLayout(0, image.width(), image.height(), 0, &layout);
+    int brightest = -1;
+    int best = -1;
+    for (int x = layout.SectionStart[0]; x < layout.SectionStart[0] + layout.SectionSize[0]; ++x) {
+        const QRgb p = image.pixel(x, 0);
+        const int sum = qRed(p) + qGreen(p) + qBlue(p);
+        if (sum > best) {
+            best = sum;
+            brightest = x;
+        }
+    }
+    const double expected = layout.SectionStart[0] + kTone / 5000.0 * (layout.SectionSize[0] - 1);
+    EXPECT_NEAR(brightest, expected, 3.0);
+    const QRgb far = image.pixel(layout.SectionStart[0] + layout.SectionSize[0] - 5, 0);
+    EXPECT_LT(qRed(far) + qGreen(far) + qBlue(far), best);
 }
 
 // Spectra follow one another by one line interval.
@@ -223,7 +257,7 @@ TEST_F(AnalysisPath, SmoothScrollBudget)
     now_ += 0.8;
     counter_ += 800000000;
     Produce();  // a backlog of 0.8 s: less than the ring holds
-    T_WATERFALL_STATE& w = SPECDISP_WaterfallStates[0];
+    T_WATERFALL_STATE& w = WaterfallStates[0];
     w.LastProductiveCall = counter_ - 250000000;
     w.LastIdleCall = counter_;
     const int32_t before = SpectrumBuffer.GetCount();
@@ -284,7 +318,7 @@ TEST_F(AnalysisPath, TriggerSynchronousFft)
     const int32_t before = SpectrumBuffer.GetCount();
     RunSpectrumAnalysis(form_, 1, 0);  // the data do not reach the trigger + one FFT yet
     EXPECT_EQ(SpectrumBuffer.GetCount(), before);
-    EXPECT_EQ(SPECDISP_WaterfallStates[0].TriggerState, 1);
+    EXPECT_EQ(WaterfallStates[0].State, 1);
     engine_.threadExists = true;
     RunFor(1.0);
     engine_.threadExists = false;
@@ -363,7 +397,7 @@ TEST_F(AnalysisPath, ScrolledBackViewStaysOnItsSpectra)
 {
     StartAnalyser();
     RunFor(1.5);
-    SPECDISP_WaterfallStates[0].Capacity = 2;
+    WaterfallStates[0].Lines = 2;
     form_.TimeScrollOffset = 3;
     T_SPECTRUM* s = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 16);
     s->iChannel = 0;

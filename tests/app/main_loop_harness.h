@@ -1,6 +1,7 @@
 // A tick harness for the main window's core: a fake clock that advances 10 ms per tick, a fake
 // sound engine that records what the main window asks of it, a private data folder and
-// runtime folder, and the window's start-up and shut-down driven without a window.
+// runtime folder, and the window's start-up and shut-down driven without a window (the
+// painters still need the application object for their fonts).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "app/main_window.h"
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
+#include "support/gui_application.h"
 #include "support/scoped_environment.h"
 #include "support/test_support.h"
 

@@ -10,6 +10,8 @@
 #include "app/analysis_driver.h"
 #include "config/config_store.h"
 #include "config/user_config.h"
+#include "app/spectrum_history.h"
+#include "display/display_layout.h"
 #include "display/pending_display.h"
 #include "engine/pending_engine.h"
 #include "main_loop_harness.h"
@@ -158,7 +160,8 @@ TEST_F(MainTimer, RecorderPumpFollowsTheThread)
 TEST_F(MainTimer, StatusLineRotationAndForcedSlot)
 {
     StartAndRunUp();
-    SPECDISP_StatusSlots = T_SPECDISP_STATUS_SLOTS{};
+    for (auto& text : SpecDispStatusText) text[0] = '\0';
+    SpecDispCurrentStatusSlot = 0;
     SPECDISP_SetStatusMessage(3, "three");
     SPECDISP_SetStatusMessage(9, "nine");
     std::vector<std::string> shown;
@@ -176,18 +179,18 @@ TEST_F(MainTimer, StatusLineRotationAndForcedSlot)
     EXPECT_EQ(form_.StatusLine, "forced");
     SPECDISP_SetStatusMessage(12, nullptr);
     Ticks(16);
-    EXPECT_EQ(SPECDISP_StatusSlots.Forced, 0);
+    EXPECT_EQ(SpecDispCurrentStatusSlot, 0);
 }
 
 TEST_F(MainTimer, StatusSlotsAgeByTheTimerInterval)
 {
     StartAndRunUp();
     SPECDISP_SetStatusMessage(5, "short");
-    SPECDISP_StatusSlots.Slots[5].LifetimeMs = 50;
+    form_.StatusLifetimeMs[5] = 50;
     Ticks(4);
-    EXPECT_STREQ(SPECDISP_StatusSlots.Slots[5].Text, "short");
+    EXPECT_STREQ(SpecDispStatusText[5], "short");
     Ticks(1);
-    EXPECT_STREQ(SPECDISP_StatusSlots.Slots[5].Text, "");
+    EXPECT_STREQ(SpecDispStatusText[5], "");
 }
 
 TEST_F(MainTimer, AcquisitionStateInTheStatusSlots)
@@ -195,12 +198,12 @@ TEST_F(MainTimer, AcquisitionStateInTheStatusSlots)
     StartAndRunUp();
     AcquisitionPercent = 42;
     Ticks(32);
-    EXPECT_STREQ(SPECDISP_StatusSlots.Slots[APP_SLOT_ACQUISITION].Text, "Acquisition: 42 %");
+    EXPECT_STREQ(SpecDispStatusText[APP_SLOT_ACQUISITION], "Acquisition: 42 %");
     AcquisitionPercent = -1;
     Ticks(32);
-    EXPECT_STREQ(SPECDISP_StatusSlots.Slots[APP_SLOT_ACQUISITION].Text, "Acquisition ok");
+    EXPECT_STREQ(SpecDispStatusText[APP_SLOT_ACQUISITION], "Acquisition ok");
     Ticks(500);  // shown for 5 s
-    EXPECT_STREQ(SPECDISP_StatusSlots.Slots[APP_SLOT_ACQUISITION].Text, "");
+    EXPECT_STREQ(SpecDispStatusText[APP_SLOT_ACQUISITION], "");
 }
 
 // What the sound thread posts for the status line is shown and forced into view once.
@@ -211,12 +214,12 @@ TEST_F(MainTimer, SoundThreadPostsAndStops)
     engine_.statusPost = "No input device";
     Tick();
     EXPECT_EQ(form_.StatusLine, "No input device");
-    EXPECT_EQ(SPECDISP_StatusSlots.Forced, APP_SLOT_SOUND_THREAD);
-    SPECDISP_StatusSlots.Forced = 0;
+    EXPECT_EQ(SpecDispCurrentStatusSlot, APP_SLOT_SOUND_THREAD);
+    SpecDispCurrentStatusSlot = 0;
     engine_.threadSuspended = false;  // running, so the timer does not resume it meanwhile
     engine_.loopExits = 1;
     Ticks(64);
-    EXPECT_STREQ(SPECDISP_StatusSlots.Slots[APP_SLOT_SOUND_THREAD].Text, "Audio Thread Stopped");
+    EXPECT_STREQ(SpecDispStatusText[APP_SLOT_SOUND_THREAD], "Audio Thread Stopped");
 }
 
 // The overload question is asked once per occurrence; a "No" stops the thread and the question

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/pending_app.h"
+#include "app/spectrum_history.h"
 #include "config/config_store.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"

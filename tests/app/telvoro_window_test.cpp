@@ -19,26 +19,12 @@
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "display/pending_display.h"
+#include "display/waterfall_state.h"
 #include "main_loop_harness.h"
 #include "platform/instance_lock.h"
-
-// Fontconfig keeps its caches for the life of the process, and the application object of these
-// tests lives as long: those blocks are not leaks of the program.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\n";
-}
+#include "support/gui_application.h"
 
 namespace {
-
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "telvoro_app_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    return *application;
-}
 
 // Processes events until the condition holds; false after the time-out.
 template <typename Condition>
@@ -57,7 +43,6 @@ class TelvoroWindow : public testing::Test {
 protected:
     void SetUp() override
     {
-        Application();
         SplashScreen_ResetForTest();
         std::filesystem::create_directories(config_.path() + "/telvoro");
         test_support::WriteFile(config_.path() + "/telvoro/data_file_paths.txt", "data_files=" + data_.path() + "\n");
@@ -106,7 +91,7 @@ TEST_F(TelvoroWindow, StartsRunsAndSavesOnClose)
         EXPECT_NE(window_->findChild<QWidget*>(name), nullptr) << name;
     }
     EXPECT_FALSE(window_->Core().WaterfallImage.isNull());
-    EXPECT_GT(SPECDISP_WaterfallStates[0].Capacity, 0);
+    EXPECT_GT(WaterfallStates[0].Lines, 0);
     EXPECT_EQ(InstanceInfo.SplashVisible, 0);
     MConfig.HttpPortNr += 1;  // a changed machine setting: the machine file is written too
     CloseWindow();

@@ -12,7 +12,9 @@
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
+#include "app/spectrum_history.h"
 #include "display/pending_display.h"
+#include "display/waterfall_state.h"
 #include "engine/pending_engine.h"
 #include "main_loop_harness.h"
 
@@ -38,10 +40,10 @@ protected:
         UConfig.Analyser[0].TrigOptions = 0;
         SetImage(100, 200);
         SPECDISP_InitWaterfallState(&state());
-        state().Capacity = SPECDISP_GetWaterfallCapacity(&form_.WaterfallImage, 0);
+        state().Lines = SPECDISP_GetWaterfallCapacity(&form_.WaterfallImage, 0);
     }
 
-    T_WATERFALL_STATE& state() { return SPECDISP_WaterfallStates[0]; }
+    T_WATERFALL_STATE& state() { return WaterfallStates[0]; }
     void SetImage(int width, int height)
     {
         const QImage blank(width, height, QImage::Format_RGB32);
@@ -73,11 +75,11 @@ TEST_F(Waterfall, LineWidthOtherThanOneOrTwoDrawsNothing)
     for (int width : {0, 3}) {
         UConfig.Display[0].WaterLineWidth = width;
         AddLine(1.0 + width);
-        EXPECT_EQ(state().LineCounter, 0u) << width;
+        EXPECT_EQ(state().LineCounter, 0) << width;
     }
     UConfig.Display[0].WaterLineWidth = 2;
     AddLine(10.0);
-    EXPECT_EQ(state().LineCounter, 1u);
+    EXPECT_EQ(state().LineCounter, 1);
     EXPECT_EQ(state().NewestTime, 10.0);
 }
 
@@ -85,7 +87,7 @@ TEST_F(Waterfall, LiveLinesFollowTheNewestSpectra)
 {
     AddLine(100.0);
     AddLine(100.5);
-    EXPECT_EQ(state().LineCounter, 2u);
+    EXPECT_EQ(state().LineCounter, 2);
     EXPECT_EQ(state().NewestTime, 100.5);
     EXPECT_EQ(state().LineInterval, 0.5);
     EXPECT_EQ(state().NewestIndex, SpectrumBuffer.GetLastAppendedIndex());
@@ -98,7 +100,7 @@ TEST_F(Waterfall, SweepingRowsRunUpwardAndWrap)
 {
     UConfig.Display[0].WaterScrollEnabled = 0;
     SetImage(100, 4);
-    state().Capacity = 4;
+    state().Lines = 4;
     state().CurrentLine = 3;
     std::vector<int> rows;
     for (int i = 0; i < 6; ++i) rows.push_back(AddLine(1.0 + i));
@@ -111,15 +113,15 @@ TEST_F(Waterfall, SingleSweepEndsAtRowZero)
     UConfig.Display[0].WaterScrollEnabled = 0;
     UConfig.Analyser[0].TrigOptions = 3;
     SetImage(100, 4);
-    state().Capacity = 4;
+    state().Lines = 4;
     state().CurrentLine = 3;
-    state().TriggerState = 2;
-    state().TriggerLinesLeft = 10;
+    state().State = 2;
+    state().NextLine = 10;
     for (int i = 0; i < 4; ++i) AddLine(1.0 + i);
-    EXPECT_EQ(state().TriggerState, 2);
+    EXPECT_EQ(state().State, 2);
     AddLine(5.0);
-    EXPECT_EQ(state().TriggerLinesLeft, 0);
-    EXPECT_EQ(state().TriggerState, 1);
+    EXPECT_EQ(state().NextLine, 0);
+    EXPECT_EQ(state().State, 1);
 }
 
 // A line begins with channel 0: a spectrum of channel 1 whose partner was lost is skipped.
@@ -150,7 +152,7 @@ TEST_F(Waterfall, Strips)
     d.AmplitudeBar = 0;
     d.CorrelogramVisible = 0;
     SetImage(100, 4);
-    state().Capacity = 4;
+    state().Lines = 4;
     state().CurrentLine = 3;
     for (int i = 0; i < 4; ++i) AddLine(1.0 + i);
     EXPECT_EQ(state().StripCounter, 1);
@@ -161,7 +163,7 @@ TEST_F(Waterfall, Strips)
     EXPECT_EQ(state().StripState, 2);
     for (int i = 0; i < 5; ++i) AddLine(11.0 + i);
     EXPECT_EQ(state().StripState, 3);
-    const uint64_t lines = state().LineCounter;
+    const int64_t lines = state().LineCounter;
     AddLine(20.0);
     EXPECT_EQ(state().LineCounter, lines);  // stopped
 }
@@ -170,7 +172,7 @@ TEST_F(Waterfall, RedrawOfAnEmptyBufferDoesNothing)
 {
     SPECDISP_RestartWaterfall(&state());
     EXPECT_FALSE(RedrawWaterfallFromBuffer(form_));
-    EXPECT_EQ(state().RedrawLine, 0);
+    EXPECT_EQ(state().NewStripIndex, 0);
 }
 
 // A repaint runs in batches from the newest line back until the buffer is exhausted; the batch
@@ -181,11 +183,11 @@ TEST_F(Waterfall, RedrawInBatchesUntilTheBufferEnds)
     SPECDISP_RestartWaterfall(&state());
     form_.RedrawLinesPerCall = 10;
     int calls = 0;
-    while (state().RedrawLine >= 0 && calls < 100) {
+    while (state().NewStripIndex >= 0 && calls < 100) {
         EXPECT_TRUE(RedrawWaterfallFromBuffer(form_));
         ++calls;
     }
-    EXPECT_EQ(state().RedrawLine, -1);
+    EXPECT_EQ(state().NewStripIndex, -1);
     EXPECT_GE(calls, 3);
     EXPECT_GT(form_.RedrawLinesPerCall, 10);
     EXPECT_LE(form_.RedrawLinesPerCall, 200);

@@ -13,7 +13,7 @@
 #include "config/digimode_settings.h"
 #include "config/settings_script_handler.h"
 #include "config/user_config.h"
-#include "engine/pending_engine.h"
+#include "engine/node_rates.h"
 #include "script/script_test_support.h"
 #include "support/test_support.h"
 

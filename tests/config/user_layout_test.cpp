@@ -12,7 +12,7 @@
 #include "config/config_store.h"
 #include "config/section_harness.h"
 #include "config/user_config.h"
-#include "media/pending_media.h"
+#include "media/play_list.h"
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 #include "util/error_history.h"

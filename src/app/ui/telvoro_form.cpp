@@ -14,7 +14,8 @@
 #include "app/main_loop.h"
 #include "app/shutdown.h"
 #include "config/user_config.h"
-#include "display/pending_display.h"
+#include "display/display_layout.h"
+#include "display/waterfall_state.h"
 
 TImageView::TImageView(QWidget* parent, const char* name, QImage* image) : QWidget(parent), image_(image)
 {
@@ -119,7 +120,7 @@ void TTelvoro::CreateControls()
     spectra->setContentsMargins(0, 0, 0, 0);
     spectra->setSpacing(0);
     Img_SpectrumPlot = new TImageView(Grp_Spectra, "Img_SpectrumPlot", &core_.SpectrumPlotImage);
-    Img_FreqScale1 = new TImageView(Grp_Spectra, "Img_FreqScale1", &freqScaleImage_);
+    Img_FreqScale1 = new TImageView(Grp_Spectra, "Img_FreqScale1", &core_.FreqScaleImage);
     Img_FreqScale1->setFixedHeight(24);
     Img_Waterfall = new TImageView(Grp_Spectra, "Img_Waterfall", &core_.WaterfallImage);
     Img_Timescale = new TImageView(Grp_Spectra, "Img_Timescale", &core_.TimescaleImage);
@@ -195,7 +196,7 @@ void TTelvoro::ResizeBitmaps()
         core_.WaterfallImage = blank;
         core_.WaterfallBitmaps[0] = blank.copy();
         core_.WaterfallBitmaps[1] = blank.copy();
-        SPECDISP_WaterfallStates[0].Capacity = SPECDISP_GetWaterfallCapacity(&core_.WaterfallImage, 0);
+        WaterfallStates[0].Lines = SPECDISP_GetWaterfallCapacity(&core_.WaterfallImage, 0);
         DisplayUpdateRequests[8] = 1;
     }
     if (core_.SpectrumPlotImage.size() != Img_SpectrumPlot->size()) {
@@ -207,9 +208,10 @@ void TTelvoro::ResizeBitmaps()
         core_.TimescaleImage = QImage(Img_Timescale->size(), QImage::Format_RGB32);
         core_.TimescaleImage.fill(Qt::white);
     }
-    if (freqScaleImage_.size() != Img_FreqScale1->size()) {
-        freqScaleImage_ = QImage(Img_FreqScale1->size(), QImage::Format_RGB32);
-        freqScaleImage_.fill(Qt::white);
+    if (core_.FreqScaleImage.size() != Img_FreqScale1->size()) {
+        core_.FreqScaleImage = QImage(Img_FreqScale1->size(), QImage::Format_RGB32);
+        core_.FreqScaleImage.fill(Qt::white);
+        DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 1;
     }
 }
 

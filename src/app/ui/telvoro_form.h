@@ -78,5 +78,4 @@ private:
     QLabel* Lab_TimeNow = nullptr;
     QLabel* Lab_TimeView = nullptr;
     QPushButton* Btn_Macro[APP_NUM_MACRO_BUTTONS] = {};
-    QImage freqScaleImage_;
 };
