@@ -6,10 +6,15 @@
 
 #include <unistd.h>
 
+#include <cstdarg>
+#include <cstdio>
+
 #include <cstdint>
 #include <string>
 
 #include "display/spectrum_record.h"
+#include "util/debug_log.h"
+#include "util/error_history.h"
 
 // The data-files directory: the folder against which relative file names are resolved. The
 // program never changes its current directory (it is shared by all threads), so names are
@@ -38,7 +43,8 @@ inline std::string APP_DataFilesDirectory()
     return directory;
 }
 
-// The running instance: its number and the desktop area that windows are kept within.
+// The running instance: its number, the desktop area that windows are kept within, whether
+// the main window has been constructed or is closing, and the title from the command line.
 struct T_InstanceInfo {
     int32_t InstanceNr;  // 0..39
     // The union of all monitors' rectangles in screen pixels, right and bottom inclusive.
@@ -46,12 +52,12 @@ struct T_InstanceInfo {
     int32_t DesktopRight;
     int32_t DesktopTop;
     int32_t DesktopBottom;
+    int32_t MainFormConstructed;
+    int32_t Closing;
+    char WindowTitle[256];
 };
 
-inline T_InstanceInfo InstanceInfo{0, 0, 1279, 0, 767};
-
-// The number of audio files named on the command line.
-inline int32_t CmdLineAudioFileCount = 0;
+inline T_InstanceInfo InstanceInfo{0, 0, 1279, 0, 767, 0, 0, ""};
 
 // The latest complete spectrum of each analyser channel (analyser 0 channels 0..3, then
 // analyser 1).
@@ -83,10 +89,113 @@ inline int32_t MainWindowSettingsCaptionRequest = 0;
 // Shows one shut-down step on the main window and the splash window; neither exists yet.
 inline void ShowCloseProgress(const char* /*step*/) {}
 
-// Drives the analysis of play-list entries (1 play, 2 stop, 10 playing?, 11 current index).
-// Nothing can be played before the main window exists.
-struct T_PLAYLIST;
-inline int PlaylistCommand(T_PLAYLIST* /*list*/, int /*command*/, int /*value*/)
+// The main window's caption and the application's (task-bar) title as the command line and
+// the interpreter set them, and whether a script has set the caption in this run (the
+// command-line title then no longer overrides it).
+inline std::string MainWindowCaption;
+inline std::string ApplicationTitle;
+inline int32_t CaptionSetByScript = 0;
+
+// The splash window's texts (null keeps a text) and its hiding; there is no splash window yet.
+inline void SplashScreen_SetText(const char* /*headline*/, const char* /*text*/) {}
+inline void SplashScreen_Hide() {}
+
+// Closes the main window (the shut-down runs from there); there is no main window yet, so the
+// request is only recorded.
+inline int32_t MainWindowCloseRequests = 0;
+inline void CloseMainWindow()
+{
+    ++MainWindowCloseRequests;
+}
+
+// Shows or hides the main window's menus and border.
+inline int32_t MainWindowMenusHidden = 0;
+inline void ShowMenusAndBorder(bool show)
+{
+    MainWindowMenusHidden = show ? 0 : 1;
+}
+
+// A message box of the main window; without windows the text goes to the error history.
+inline void APP_ShowMessageBox(const char* text, const char* caption)
+{
+    DEBUG_EnterErrorHistory(20, 0, -1.0, "%s: %s", caption != nullptr ? caption : "", text);
+}
+
+// The yes/no window: 1 yes, 0 no, -1 cancel. Without windows the question is answered "no".
+inline int YESNO_Ask(const char* /*caption*/, const char* /*question*/)
 {
     return 0;
 }
+
+// The status line's message slots (16; a text of at most 80 characters and a lifetime in ms).
+struct T_StatusSlot {
+    std::string Text;
+    int32_t LifetimeMs;
+};
+inline T_StatusSlot StatusSlots[16];
+inline void SPECDISP_SetStatusMessage(int slot, const char* text, int lifetimeMs = 0)
+{
+    if (slot < 0 || slot >= 16) return;
+    StatusSlots[slot].Text = text != nullptr ? std::string(text).substr(0, 80) : std::string();
+    StatusSlots[slot].LifetimeMs = lifetimeMs;
+}
+
+// The main window's display state that the analysis input resets: the analyser pause flag,
+// the waterfall's time-scroll offset, the analysis driver's fill progress and the main
+// waterfall's read index with its line counters; and the requests it raises.
+inline int32_t AnalyserPaused = 0;
+inline int32_t TimeScrollOffset = 0;
+inline int32_t AcquisitionPercent = 0;
+inline int32_t DisplayUpdateRequests[19] = {};
+inline uint64_t MainWaterfallReadIndex = 0;
+inline int32_t MainWaterfallLineCount = 0;
+
+// Restarts the averaging of the analysers' spectra (the analysis driver's).
+inline void RestartAveraging() {}
+
+// The analysis driver: makes spectra from the rings (mode 1: straight from the analysis input
+// file). Not built yet: it makes none.
+inline int RunSpectrumAnalysis(int /*mode*/, int /*maxSpectra*/)
+{
+    return 0;
+}
+
+// The main timer's interval in milliseconds (10 unless file analysis lowers it).
+inline int32_t MainTimerIntervalMs = 10;
+
+// The conditional actions' event: an analysis input was (re)started.
+inline int32_t ReplayStartedEvent = 0;
+
+// The sound thread's start (creates it when none exists) and the count of its loop exits that
+// the status line has shown.
+inline int32_t StartSoundThreadCalls = 0;
+inline void StartSoundThread()
+{
+    ++StartSoundThreadCalls;
+}
+inline int32_t ShownThreadExitCount = 0;
+
+// Windows of other subsystems that the file menu opens; none exists yet.
+inline int32_t WindowShowRequests[32] = {};
+inline void WEBSTREAM_ShowForm() { ++WindowShowRequests[0]; }
+inline void STREAMOUT_ShowForm() { ++WindowShowRequests[1]; }
+inline void STREAMSRV_ShowForm() { ++WindowShowRequests[2]; }
+inline void DEBUG_ShowWindow(int /*page*/) { ++WindowShowRequests[3]; }
+inline void ShowPeriodicActionForm(int page) { WindowShowRequests[4] = page + 1; }
+
+// One line for the stream log that the main timer shows (any thread); there is no stream log
+// yet, so the line goes to the debug log.
+inline void QueueStreamLogMessage(int /*flags*/, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+inline void QueueStreamLogMessage(int /*flags*/, const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    UTL_WriteLog("%s", text);
+}
+
+// Inserts a text record into the waterfall at the current time.
+inline void SPECDISP_InsertWaterfallText(const char* /*text*/) {}

@@ -1,0 +1,56 @@
+// Local messages between programs of the same user: each receiver listens on a Unix-domain
+// datagram socket of its own name (for this program "Telvoro%d") in the private run-time
+// folder. A message is a four-character command code and at most 1,024 data bytes, as the
+// inter-program command messages define them. The receiver takes only messages whose sender
+// runs as the same user (the kernel's credentials on every datagram), so a forwarded command
+// never reaches another user's instance.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+constexpr int LMSG_MAX_DATA = 1024;
+// The answer for a message of more than LMSG_MAX_DATA bytes, which is not sent.
+constexpr uint32_t LMSG_REFUSED_TOO_LONG = 0x83000001u;
+
+struct T_LocalMessage {
+    char Code[4];                     // first character first; unused ones 0
+    int32_t Length;                   // data bytes
+    char Data[LMSG_MAX_DATA + 1];     // the data, terminated behind its length
+    pid_t SenderPid;
+};
+
+class CLocalMessageEndpoint {
+  public:
+    CLocalMessageEndpoint() = default;
+    ~CLocalMessageEndpoint();
+    CLocalMessageEndpoint(const CLocalMessageEndpoint&) = delete;
+    CLocalMessageEndpoint& operator=(const CLocalMessageEndpoint&) = delete;
+
+    // Listens as name in folder (a socket left behind by an ended process is replaced).
+    // False when the socket cannot be made.
+    bool Open(const std::string& folder, const std::string& name);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    const std::string& Path() const { return m_path; }
+
+    // Takes the next waiting message without blocking: 1 when one was taken, 0 when none
+    // waits. Messages of other users, without credentials, too long or shorter than a code
+    // are dropped and counted.
+    int Receive(T_LocalMessage* message);
+    int RefusedCount() const { return m_refused; }
+
+  private:
+    int m_fd = -1;
+    int m_refused = 0;
+    std::string m_path;
+};
+
+// Sends one message to the receiver name in folder without waiting. code: up to four
+// characters (fewer leave the rest 0). Returns 1 when the receiver's socket took it, 0 when no
+// receiver listens there or its queue is full, LMSG_REFUSED_TOO_LONG for more than 1,024 data
+// bytes.
+uint32_t LMSG_Send(const std::string& folder, const std::string& name, const char* code,
+                   const char* data, int length);
