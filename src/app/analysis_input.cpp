@@ -705,12 +705,14 @@ int FillRingsFromFile(uint64_t startIndex, int needed, int blocks)
         if (BIGBUF_GetStatus(ring0, &status) != 1) return 0;
         const uint64_t after = status.WriteCounter > startIndex ? status.WriteCounter - startIndex : 0;
         if (after / static_cast<uint64_t>(valuesPerPoint) >= static_cast<uint64_t>(needed)) return 1;
-        const int frames = std::min(std::max(1, blocks) * valuesPerPoint, kMaxFramesPerRead);
+        const int frames = std::min(std::max(1, blocks), kMaxFramesPerRead);
         T_ChunkInfo chunkInfo;
         ChunkInfo_Init(&chunkInfo);
+        // In I/Q mode the file object counts values, two per point.
         const int n = AnalysisInputFile.IsInputOpen() != 0
-                          ? AnalysisInputFile.ReadSamples(iq ? AUDIO_READ_IQ : 0, frames, first.data(),
-                                                          second.data(), &chunkInfo, nullptr, 0)
+                          ? AnalysisInputFile.ReadSamples(iq ? AUDIO_READ_IQ : 0, frames * valuesPerPoint,
+                                                          first.data(), second.data(), &chunkInfo,
+                                                          nullptr, 0)
                           : 0;
         if (n <= 0) {
             MoreFileData = (AudioPlayList.CurrentIndex + 1 < AudioPlayList.Count &&
@@ -724,6 +726,9 @@ int FillRingsFromFile(uint64_t startIndex, int needed, int blocks)
         }
         MoreFileData = 1;
         const double rate = std::max(1.0, AnalysisInputFile.GetSampleRate());
+        chunkInfo.NrOfSamplePoints = n / valuesPerPoint;
+        chunkInfo.ChannelsPerSample = valuesPerPoint;
+        if (!(chunkInfo.PrecSamplingRate > 0.0)) chunkInfo.PrecSamplingRate = rate;
         AudioPlayList.Position = static_cast<int32_t>(
             AnalysisInputFile.GetParameterByID(AUDIO_PARAM_CURRENT_INDEX) / rate);
         AudioPlayList.Duration = static_cast<int32_t>(
@@ -739,7 +744,7 @@ int FillRingsFromFile(uint64_t startIndex, int needed, int blocks)
         }
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         if (elapsed >= kFillTimeLimitSeconds || AnalysisInputFile.IsInputOpen() == 0 ||
-            AudioFileParams.Paused != 0 || n < frames) {
+            AudioFileParams.Paused != 0 || n < frames * valuesPerPoint) {
             T_BigBufStatus now{};
             BIGBUF_GetStatus(ring0, &now);
             const uint64_t have = now.WriteCounter > startIndex ? now.WriteCounter - startIndex : 0;
