@@ -19,11 +19,12 @@
 #include "dsp/chunk_info.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
-#include "engine/pending_engine.h"
 #include "display/pending_display.h"
+#include "engine/pending_engine.h"
 #include "media/pending_media.h"
 #include "script/interpreter.h"
 #include "util/error_history.h"
+#include "util/pending_util.h"
 #include "util/qfile.h"
 #include "util/str_lib.h"
 

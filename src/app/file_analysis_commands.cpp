@@ -9,10 +9,13 @@
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "dsp/chunk_info.h"
+#include "display/pending_display.h"
 #include "dsp/time_base.h"
 #include "engine/pending_engine.h"
+#include "media/pending_media.h"
 #include "script/interpreter.h"
 #include "util/error_history.h"
+#include "util/pending_util.h"
 
 const char* const kImageSaveDialogFilter =
     "JPEG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|Bitmaps (*.bmp)|*.bmp";

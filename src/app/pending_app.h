@@ -52,9 +52,9 @@ struct T_InstanceInfo {
     int32_t DesktopRight;
     int32_t DesktopTop;
     int32_t DesktopBottom;
-    int32_t MainFormConstructed;
-    int32_t Closing;
-    char WindowTitle[256];
+    int32_t MainFormConstructed = 0;
+    int32_t Closing = 0;
+    char WindowTitle[256] = "";
 };
 
 inline T_InstanceInfo InstanceInfo{0, 0, 1279, 0, 767, 0, 0, ""};
@@ -121,25 +121,6 @@ inline void APP_ShowMessageBox(const char* text, const char* caption)
     DEBUG_EnterErrorHistory(20, 0, -1.0, "%s: %s", caption != nullptr ? caption : "", text);
 }
 
-// The yes/no window: 1 yes, 0 no, -1 cancel. Without windows the question is answered "no".
-inline int YESNO_Ask(const char* /*caption*/, const char* /*question*/)
-{
-    return 0;
-}
-
-// The status line's message slots (16; a text of at most 80 characters and a lifetime in ms).
-struct T_StatusSlot {
-    std::string Text;
-    int32_t LifetimeMs;
-};
-inline T_StatusSlot StatusSlots[16];
-inline void SPECDISP_SetStatusMessage(int slot, const char* text, int lifetimeMs = 0)
-{
-    if (slot < 0 || slot >= 16) return;
-    StatusSlots[slot].Text = text != nullptr ? std::string(text).substr(0, 80) : std::string();
-    StatusSlots[slot].LifetimeMs = lifetimeMs;
-}
-
 // The main window's display state that the analysis input resets: the analyser pause flag,
 // the waterfall's time-scroll offset, the analysis driver's fill progress and the main
 // waterfall's read index with its line counters; and the requests it raises.
@@ -175,13 +156,6 @@ inline void StartSoundThread()
 }
 inline int32_t ShownThreadExitCount = 0;
 
-// Windows of other subsystems that the file menu opens; none exists yet.
-inline int32_t WindowShowRequests[32] = {};
-inline void WEBSTREAM_ShowForm() { ++WindowShowRequests[0]; }
-inline void STREAMOUT_ShowForm() { ++WindowShowRequests[1]; }
-inline void STREAMSRV_ShowForm() { ++WindowShowRequests[2]; }
-inline void DEBUG_ShowWindow(int /*page*/) { ++WindowShowRequests[3]; }
-inline void ShowPeriodicActionForm(int page) { WindowShowRequests[4] = page + 1; }
 
 // One line for the stream log that the main timer shows (any thread); there is no stream log
 // yet, so the line goes to the debug log.
@@ -197,5 +171,9 @@ inline void QueueStreamLogMessage(int /*flags*/, const char* format, ...)
     UTL_WriteLog("%s", text);
 }
 
-// Inserts a text record into the waterfall at the current time.
-inline void SPECDISP_InsertWaterfallText(const char* /*text*/) {}
+// The periodic-action window on one of its pages (0 periodic, 1 scheduled actions).
+inline int32_t PeriodicActionFormPage = -1;
+inline void ShowPeriodicActionForm(int page)
+{
+    PeriodicActionFormPage = page;
+}

@@ -1,9 +1,11 @@
 // Stand-ins for the parts of the spectrum display that are not built yet: the waterfall line
 // interval, the spectrum type of an analyser output mode, the colour direction finder, and the
-// geometry of a display image as far as the configuration's presets use it.
+// geometry of a display image as far as the configuration's presets use it, the status line's
+// message slots and the waterfall's text records.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
@@ -121,3 +123,19 @@ inline void SPECDISP_CalcLayout(int display, int32_t width, int32_t height, int3
 // The colour direction finder's initialisation of its settings, run once before the
 // configuration is loaded. Not built yet: the settings keep what the configuration gives them.
 inline void CDF_InitSettings() {}
+
+// The status line's message slots (16; a text of at most 80 characters and a lifetime in ms).
+struct T_StatusSlot {
+    std::string Text;
+    int32_t LifetimeMs;
+};
+inline T_StatusSlot StatusSlots[16];
+inline void SPECDISP_SetStatusMessage(int slot, const char* text, int lifetimeMs = 0)
+{
+    if (slot < 0 || slot >= 16) return;
+    StatusSlots[slot].Text = text != nullptr ? std::string(text).substr(0, 80) : std::string();
+    StatusSlots[slot].LifetimeMs = lifetimeMs;
+}
+
+// Inserts a text record into the waterfall at the current time; no waterfall exists yet.
+inline void SPECDISP_InsertWaterfallText(const char* /*text*/) {}

@@ -1,5 +1,6 @@
 // Stand-ins for parts of the audio-file subsystem that are not built yet: the network client's
-// naming rules for file types.
+// naming rules for file types and its stream identification, the web-stream window's log and
+// requests, the stream windows and the file analysis dialog.
 #pragma once
 
 #include <strings.h>
@@ -86,4 +87,19 @@ struct T_AudioFileParams;
 inline int AFILEPROP_RunDialog(const char* /*caption*/, T_AudioFileParams* /*record*/)
 {
     return 1;
+}
+
+// The stream windows that the file menu opens; none exists yet.
+inline int32_t StreamWindowShowRequests = 0;
+inline void WEBSTREAM_ShowForm()
+{
+    ++StreamWindowShowRequests;
+}
+inline void STREAMOUT_ShowForm()
+{
+    ++StreamWindowShowRequests;
+}
+inline void STREAMSRV_ShowForm()
+{
+    ++StreamWindowShowRequests;
 }

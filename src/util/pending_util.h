@@ -1,5 +1,5 @@
 // Stand-ins for parts of the foundation utilities that are not built yet: the help launcher's
-// browser command and the inter-program messages.
+// browser command, sending inter-program messages, the yes/no window and the debug window.
 #pragma once
 
 // The help launcher's browser command (511 characters at most); empty = find one. The
@@ -17,6 +17,18 @@ inline int IPC_SendCommand(const char* /*targetClass*/, long /*targetHandle*/,
 // Opens the help page of a context number in the browser; without the help launcher there is
 // no page to open: 0.
 inline int HELP_ShowTopic(int /*contextNumber*/)
+{
+    return 0;
+}
+
+// The yes/no window: 1 yes, 0 no, -1 cancel. Without windows the question is answered "no".
+inline int YESNO_Ask(const char* /*caption*/, const char* /*question*/)
+{
+    return 0;
+}
+
+// Shows the debug window on a page (1 the error history); there is no debug window yet.
+inline int DEBUG_ShowWindow(int /*page*/)
 {
     return 0;
 }

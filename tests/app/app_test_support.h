@@ -12,6 +12,7 @@
 #include "app/analysis_input.h"
 #include "app/command_line.h"
 #include "app/pending_app.h"
+#include "display/pending_display.h"
 #include "engine/pending_engine.h"
 #include "media/play_list.h"
 #include "script/interpreter.h"
