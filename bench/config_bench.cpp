@@ -1,10 +1,12 @@
-// Speed of the configuration store: a full user settings file (about 3,000 keys in 150
-// sections and two filter responses of 131,073 values) loaded and saved, and the number-array
-// text on its own. Targets: at most 50 ms per load or save on one core; at least 25 million
-// array values per second each way.
+// Speed of the configuration store: a settings file of about 3,000 keys in 150 sections and
+// two filter responses of 131,073 values loaded and saved, the program's own user file with
+// every section and the six longest response curves both filters can hold, and the
+// number-array text on its own. Targets: at most 50 ms per load or save on one core; at least
+// 25 million array values per second each way.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,10 @@
 #include <vector>
 
 #include "config/config_store.h"
+#include "config/defaults.h"
+#include "config/fft_filter_settings.h"
+#include "config/user_config.h"
+#include "dsp/fft_filter_response.h"
 #include "platform/ini_file.h"
 
 namespace {
@@ -49,14 +55,25 @@ std::string SectionName(int section)
     return "SECTION_" + std::to_string(section);
 }
 
+std::string MakeTemporaryFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "telvoro-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+}
+
+void RemoveFolder(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
 // A settings file in a temporary folder, made once for all benchmarks.
 class SettingsFile {
 public:
     SettingsFile()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "telvoro-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        dir_ = pattern;
+        dir_ = MakeTemporaryFolder();
         path_ = dir_ + "/SETTINGS.INI";
         responseRe_ = FilterResponse(0.0f);
         responseIm_ = FilterResponse(1.0f);
@@ -65,11 +82,7 @@ public:
         Fill(ini, 0);
         if (!ini.SaveToFile(path_)) std::abort();
     }
-    ~SettingsFile()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    ~SettingsFile() { RemoveFolder(dir_); }
 
     // Writes every key, as a save does; `round` changes the values.
     void Fill(CIniFile& ini, int round) const
@@ -179,6 +192,68 @@ void BM_ConfigSave(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ConfigSave)->Unit(benchmark::kMillisecond);
+
+// The user file as the program writes it at exit: the defaults of every section, and both FFT
+// filters with custom curves and the limiter at the largest FFT size, so that each filter
+// stores three curves of 131,073 points.
+class FullUserFile {
+public:
+    FullUserFile()
+    {
+        dir_ = MakeTemporaryFolder();
+        path_ = dir_ + "/SETTINGS.INI";
+        CFG_LoadDefaults();
+        for (int n = 0; n < CFG_NUM_FFT_FILTERS; ++n) {
+            T_FftFilterConfig& f = UConfig.FftFilters.Filter[n];
+            f.FilterFftSize = 262144;
+            f.FftFilterType = CFG_FFTF_TYPE_CUSTOM;
+            f.FftFilterOptions = CFG_FFTF_LIMITER;
+            T_FftFilterResponse& r = FftFilterResponses[n];
+            FFTFILT_InitResponse(&r, n);
+            r.NumPoints = kResponsePoints;
+            const std::vector<float> re = FilterResponse(static_cast<float>(n));
+            const std::vector<float> im = FilterResponse(static_cast<float>(n) + 0.5f);
+            std::copy(re.begin(), re.end(), r.ResponseRe);
+            std::copy(im.begin(), im.end(), r.ResponseIm);
+            std::copy(re.begin(), re.end(), r.LimiterThrsh);
+        }
+        if (CFG_SaveConfig(path_.c_str(), 22) != 1) std::abort();
+        bytes_ = static_cast<double>(std::filesystem::file_size(path_));
+    }
+    ~FullUserFile() { RemoveFolder(dir_); }
+
+    const std::string& path() const { return path_; }
+    double bytes() const { return bytes_; }
+
+private:
+    std::string dir_;
+    std::string path_;
+    double bytes_ = 0;
+};
+
+const FullUserFile& UserFile()
+{
+    static const FullUserFile file;
+    return file;
+}
+
+void BM_FullUserFileLoad(benchmark::State& state)
+{
+    const FullUserFile& file = UserFile();
+    for (auto _ : state) CFG_LoadConfig(file.path().c_str(), 22);
+    state.counters["file_MB"] = file.bytes() / 1e6;
+}
+BENCHMARK(BM_FullUserFileLoad)->Unit(benchmark::kMillisecond);
+
+void BM_FullUserFileSave(benchmark::State& state)
+{
+    const FullUserFile& file = UserFile();
+    for (auto _ : state) {
+        if (CFG_SaveConfig(file.path().c_str(), 22) != 1) state.SkipWithError("save failed");
+    }
+    state.counters["file_MB"] = file.bytes() / 1e6;
+}
+BENCHMARK(BM_FullUserFileSave)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeFloatArray(benchmark::State& state)
 {

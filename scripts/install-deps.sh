@@ -24,6 +24,8 @@ packages=(
   fonts-dejavu-core
   # German locale for the tests that check number formats do not follow the locale
   locales
+  # the font family the painters fall back on, so that drawn text is the same on every machine
+  fonts-dejavu-core
 )
 
 missing=()

@@ -14,13 +14,17 @@
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/recorder_settings.h"
+#include "config/sample_rates.h"
 #include "config/side_files.h"
 #include "config/user_config.h"
 #include "dsp/chunk_info.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
+#include "display/display_layout.h"
 #include "display/pending_display.h"
-#include "engine/pending_engine.h"
+#include "display/waterfall_annotations.h"
+#include "display/waterfall_state.h"
+#include "engine/sound_module.h"
 #include "media/pending_media.h"
 #include "script/interpreter.h"
 #include "util/error_history.h"
@@ -53,13 +57,23 @@ constexpr int kRingOfChannel[5] = {0, 1, 2, 3, 4};  // BigBuffers entry per anal
 T_InputFileChooser g_chooser = nullptr;
 bool g_lastCloseWasDirect = false;
 
-// The audio-file lock of the sound thread, held for a scope.
+// The sound thread's file-access lock, held for a scope. Without a thread object nobody else
+// reads the file; the object is created and deleted on this (the main) thread only.
 class InputFileLock {
   public:
-    InputFileLock() { SOUND_LockInputFile(); }
-    ~InputFileLock() { SOUND_UnlockInputFile(); }
+    InputFileLock() : m_thread(SOUND_Thread)
+    {
+        if (m_thread != nullptr) m_thread->FileAccessLock.lock();
+    }
+    ~InputFileLock()
+    {
+        if (m_thread != nullptr) m_thread->FileAccessLock.unlock();
+    }
     InputFileLock(const InputFileLock&) = delete;
     InputFileLock& operator=(const InputFileLock&) = delete;
+
+  private:
+    TSoundThread* m_thread;
 };
 
 T_AnalyserChannelConfig& MainParamSet()
@@ -219,7 +233,8 @@ void TakeFileParams(int mode, int flags, int kind)
     const bool keep = (flags & ANALYSIS_OPEN_KEEP_PARAMS) != 0;
     if (!(keep && p.FileSampleRate > 0.0 && p.Channels > 0)) {
         p.FileSampleRate = AnalysisInputFile.GetSampleRate();
-        if (!(p.FileSampleRate > 0.0)) p.FileSampleRate = SOUND_UpdateSampleRates(0);
+        // The nominal input rate: the engine's node rates already follow the file here.
+        if (!(p.FileSampleRate > 0.0)) p.FileSampleRate = CFG_GetInputSampleRate();
         p.ProcessingSampleRate = p.FileSampleRate;
         p.Channels = AnalysisInputFile.GetNrChannels();
         AnalysisInputFile.GetDataType(&p.BytesPerSample, &p.DataTypeFlags);
@@ -318,7 +333,8 @@ void ApplyRateAndBandwidth(int mode, int flags)
             section.FreqMax > nyquist) {
             section.FreqMin = 0.0;
             section.FreqMax = nyquist;
-            DisplayUpdateRequests[9] = 1;
+            UpdateFreqScaleControls();
+            DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 1;
         }
     }
     if ((flags & ANALYSIS_OPEN_CONFIGURE_RINGS) != 0) ConfigureAnalyserRings(true);
@@ -384,7 +400,7 @@ void PrepareChainOrDirect(int mode)
     } else {
         AudioFileParams.Mode = ANALYSIS_MODE_DIRECT;
         MainWaterfallReadIndex = 0;
-        MainWaterfallLineCount = 0;
+        WaterfallStates[0].LineCounter = 0;
     }
 }
 
@@ -487,7 +503,7 @@ bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive)
     T_AudioFileParams& p = AudioFileParams;
     if (list == nullptr) return false;
     if (interactive) {
-        if (SOUND_InputStoppedForReopen.exchange(1) == 0) {
+        if (SOUND_PauseFlag.exchange(1) == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         p.Paused = 1;
@@ -535,7 +551,7 @@ bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive)
         ApplyRateAndBandwidth(mode, flags);
         SetLineIntervalAndStatus(name);
         PrepareChainOrDirect(mode);
-        ReplayStartedEvent = 1;
+        ReplayStartedEvent.store(1);
         if (stream) {
             char line[600];
             std::snprintf(line, sizeof line, "Waiting for samples from %s .", name.c_str());
@@ -549,7 +565,7 @@ bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive)
             WEBSTREAM_Log(1, line);
         }
     }
-    SOUND_InputStoppedForReopen.store(0);
+    SOUND_PauseFlag.store(0);
     return opened;
 }
 
@@ -561,9 +577,14 @@ void CloseAnalysisInputFile(const char* reason)
         DEBUG_EnterErrorHistory(5, 0, -1.0, "Closing %s, %ld samples read", name,
                                 static_cast<long>(AnalysisInputFile.GetTotalSampleCount()));
         if ((UConfig.WaveAnalysisOptions & CFG_FILE_ANALYSIS_DEBUG) != 0) {
-            char text[300];
-            std::snprintf(text, sizeof text, "Closing %s", name);
-            SPECDISP_InsertWaterfallText(text);
+            T_SpectrumTextMessage text{};
+            text.iTextCapacity = SPECTRUM_TEXT_CAPACITY;
+            text.iSection = SPECTRUM_TEXT_ALL_SECTIONS;
+            text.iTextColor = -1;  // the waterfall label's font and colour
+            text.iRotation = -1;
+            text.dblUnixTime = 0.0;  // now
+            std::snprintf(text.szText, sizeof text.szText, "Closing %s", name);
+            SPECDISP_InsertWaterfallText(&text);
         }
     }
     AnalysisInputFile.CloseFile(reason);
@@ -574,13 +595,10 @@ void CloseAnalysisInput()
     bool wasRunning = false;
     {
         InputFileLock lock;
-        const int kind = SOUND_InputKind.load();
-        if (kind == SOUND_IO_AUDIO_FILE || kind == SOUND_IO_STREAM || kind == SOUND_IO_COM_PORT) {
-            wasRunning = SOUND_InputEnabled.exchange(0) != 0;
-        }
+        if (IsInputFromFileStreamOrSerial()) wasRunning = SOUND_InputEnabled.exchange(0) != 0;
         const int previousMode = AudioFileParams.Mode;
         AudioFileParams.Mode = ANALYSIS_MODE_NONE;
-        if (AudioFileParams.SpeedIndex > 1) DisplayUpdateRequests[8] = 1;
+        if (AudioFileParams.SpeedIndex > 1) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
         CloseAnalysisInputFile(nullptr);
         g_lastCloseWasDirect = previousMode == ANALYSIS_MODE_DIRECT;
     }
@@ -644,12 +662,15 @@ void ServiceWebStreamRequests()
     }
 }
 
-bool IsAnalysisInputRunning()
+bool IsInputFromFileStreamOrSerial()
 {
     const int kind = SOUND_InputKind.load();
-    const bool fileKind =
-        kind == SOUND_IO_AUDIO_FILE || kind == SOUND_IO_STREAM || kind == SOUND_IO_COM_PORT;
-    if (!fileKind || SOUND_InputEnabled.load() == 0) return false;
+    return kind == SOUND_IO_AUDIO_FILE || kind == SOUND_IO_STREAM || kind == SOUND_IO_COM_PORT;
+}
+
+bool IsAnalysisInputRunning()
+{
+    if (!IsInputFromFileStreamOrSerial() || SOUND_InputEnabled.load() == 0) return false;
     if (AudioFileParams.Mode == ANALYSIS_MODE_DIRECT) return AnalysisInputFile.IsInputOpen() != 0;
     return SOUND_FileFinished.load() == 0;
 }
@@ -666,10 +687,8 @@ void ConfigureAnalyserRings(bool force)
         int decimation = 1;
         double nco = 0.0;
         int sources[2] = {0, 0};
+        // While a file is analysed without playback the engine gives the file's rate.
         SOUND_GetBigBufferParams(channel, &channels, &length, &rate, &decimation, &nco, sources);
-        if (AudioFileParams.Mode != ANALYSIS_MODE_NONE && AudioFileParams.FileSampleRate > 0.0) {
-            rate = AudioFileParams.FileSampleRate;
-        }
         std::atomic<T_BigBuf*>& ring = BigBuffers[kRingOfChannel[channel]];
         const bool tooSmall =
             ring.load() == nullptr || BIGBUF_GetCapacity(ring.load()) < static_cast<uint32_t>(length);
@@ -768,7 +787,7 @@ void AnalyseWithoutSoundThread()
     }
     RunSpectrumAnalysis(ANALYSIS_MODE_DIRECT, spectraPerCycle);
     if (AnalysisInputFile.IsInputOpen() == 0) {
-        if (AudioFileParams.SpeedIndex >= 2) DisplayUpdateRequests[8] = 1;
+        if (AudioFileParams.SpeedIndex >= 2) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
         if (MoreFileData == 0 && AudioFileParams.EndlessLoop == 0) CloseAnalysisInput();
     }
 }

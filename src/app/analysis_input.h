@@ -85,6 +85,8 @@ void ServiceWebStreamRequests();
 
 // True while a file, stream or serial port is analysed and its end has not been dealt with.
 bool IsAnalysisInputRunning();
+// True while the sound module's input is an audio file, a stream or a serial port.
+bool IsInputFromFileStreamOrSerial();
 
 // The first line of an M3U redirector's text when it is an http (or https) URL: the only
 // address a redirector may send us to. False otherwise.

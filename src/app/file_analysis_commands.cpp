@@ -9,9 +9,10 @@
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "dsp/chunk_info.h"
+#include "display/display_layout.h"
 #include "display/pending_display.h"
 #include "dsp/time_base.h"
-#include "engine/pending_engine.h"
+#include "engine/sound_module.h"
 #include "media/pending_media.h"
 #include "script/interpreter.h"
 #include "util/error_history.h"
@@ -47,7 +48,7 @@ void AnalyseInputFiles(int mode)
     if (OpenAnalysisInput(&AudioPlayList, mode, ANALYSIS_OPEN_CONFIGURE_RINGS, true)) {
         AnalyserPaused = 0;
         UConfig.Display[0].SpectrumActive = 1;
-        ShownThreadExitCount = SOUND_ThreadLoopExitCount;
+        ShownThreadExitCount = SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].load();
         UpdateAudioSettings();
         SPECDISP_SetStatusMessage(12, "");
     } else {
@@ -136,7 +137,7 @@ int StartRecording(const char* fileNamePattern, int openMode)
     chunkInfo.UnixTime = TIM_GetCurrentUnixTime();
     chunkInfo.PrecSamplingRate = SOUND_PrepareWaveFileOutput(1);
     chunkInfo.RadioFrequency = SOUND_GetRecorderRadioFrequency();
-    if (SOUND_GetRecorderSourceNode() == 15) SOUND_DecimatedInputChunkInfo = chunkInfo;
+    if (SOUND_GetRecorderSourceNode() == NODE_FFT_INPUT) SOUND_StoreNodeChunkInfo(NODE_FFT_INPUT, &chunkInfo);
     int flags = 0;
     if (UConfig.InfoInHeader != 0) flags |= AUDIO_OUT_INF1;
     if (UConfig.TimestampsMandatory != 0) flags |= AUDIO_OUT_TIME_STAMPS;
@@ -176,8 +177,10 @@ int StopRecording()
         }
         DEBUG_EnterErrorHistory(5, 0, -1.0, "Finished recording, %ld kByte written to %s", kilobytes,
                                 name);
-        SPECDISP_SetStatusMessage(6, "Stopped logging", 5000);
-        SPECDISP_SetStatusMessage(7, name, 5000);
+        SPECDISP_SetStatusMessage(6, "Stopped logging");
+        SPECDISP_SetStatusMessage(7, name);
+        SpecDispStatusLifetimeMs[6] = 5000;
+        SpecDispStatusLifetimeMs[7] = 5000;
     }
     return 1;
 }
@@ -208,7 +211,7 @@ void ProgressButtonClick(int shownSlot)
             break;
         case 12:
             SPECDISP_SetStatusMessage(12, "");
-            ShownThreadExitCount = SOUND_ThreadLoopExitCount;
+            ShownThreadExitCount = SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].load();
             DEBUG_ShowWindow(1);
             break;
         default:

@@ -1,7 +1,9 @@
 // Stand-ins for what the main window and its start-up decide until they exist: the data-files
-// directory, the running instance's record, the command-line file count, the latest spectra,
-// the analysers' scale offsets, the conditional actions' one-shot events, the termination
-// request, the settings caption and the shut-down progress display.
+// directory, the running instance's record, the latest spectra, the analysers' scale offsets,
+// the conditional actions' one-shot events, the termination request, the settings caption,
+// the shut-down progress display, the splash window, the captions, message boxes, the display
+// state that the analysis input resets, the analysis driver, the main timer's interval, the
+// sound thread's start, the stream log and the periodic-action window.
 #pragma once
 
 #include <unistd.h>
@@ -9,7 +11,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "display/spectrum_record.h"
@@ -20,27 +24,36 @@
 // program never changes its current directory (it is shared by all threads), so names are
 // joined to this folder instead.
 
-inline std::string& APP_DataFilesDirectoryStorage()
+// Any thread may ask for it, so it is kept under a lock and handed out as a copy.
+struct T_DataFilesDirectory {
+    std::mutex lock;
+    std::string path;
+};
+
+inline T_DataFilesDirectory& APP_DataFilesDirectoryStorage()
 {
-    static std::string directory;
+    static T_DataFilesDirectory directory;
     return directory;
 }
 
 inline void APP_SetDataFilesDirectory(const std::string& directory)
 {
-    APP_DataFilesDirectoryStorage() = directory;
+    T_DataFilesDirectory& d = APP_DataFilesDirectoryStorage();
+    const std::lock_guard<std::mutex> hold(d.lock);
+    d.path = directory;
 }
 
 // The folder set by APP_SetDataFilesDirectory; until one is set, the current directory at the
 // first call.
 inline std::string APP_DataFilesDirectory()
 {
-    std::string& directory = APP_DataFilesDirectoryStorage();
-    if (directory.empty()) {
+    T_DataFilesDirectory& d = APP_DataFilesDirectoryStorage();
+    const std::lock_guard<std::mutex> hold(d.lock);
+    if (d.path.empty()) {
         char buffer[4096];
-        directory = getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
+        d.path = getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
     }
-    return directory;
+    return d.path;
 }
 
 // The running instance: its number, the desktop area that windows are kept within, whether
@@ -72,6 +85,9 @@ inline double AnalyserScaleOffsets[2] = {0.0, 0.0};
 inline int32_t InitEventSeen = 0;
 inline int32_t TerminatingEventSeen = 0;
 inline int32_t ReplayStartedEventSeen = 0;
+// The conditional actions' event that an analysis input was (re)started: raised when an input
+// is opened and by the sound thread when a looped input file starts again.
+inline std::atomic<int32_t> ReplayStartedEvent{0};
 inline int32_t NewSpectrumEventSeen = 0;
 inline int32_t NewStripEventSeen = 0;
 inline int32_t ElseFlag = 0;
@@ -121,15 +137,29 @@ inline void APP_ShowMessageBox(const char* text, const char* caption)
     DEBUG_EnterErrorHistory(20, 0, -1.0, "%s: %s", caption != nullptr ? caption : "", text);
 }
 
+// The main window refreshes its frequency edit fields (it has none yet).
+inline void UpdateFreqScaleControls() {}
+
+// The spectrum history buffer that the main window opens at start-up; the waterfall reads its
+// records back. Null until it exists.
+class CSpectrumBuffer;
+inline CSpectrumBuffer* MainSpectrumBuffer = nullptr;
+
+// The main window's marker-frame shape over graph, scale or waterfall; there is no window yet.
+struct T_MainFormDisplay;
+struct T_MARKER_RANGE;
+inline void ShowMarkerFrame(T_MainFormDisplay* /*mainForm*/, T_MARKER_RANGE* /*range*/,
+                            int /*mode*/)
+{
+}
+
 // The main window's display state that the analysis input resets: the analyser pause flag,
-// the waterfall's time-scroll offset, the analysis driver's fill progress and the main
-// waterfall's read index with its line counters; and the requests it raises.
+// the waterfall's time-scroll offset, the analysis driver's fill progress and the sample index
+// at which the driver reads the main waterfall's next block from the file.
 inline int32_t AnalyserPaused = 0;
 inline int32_t TimeScrollOffset = 0;
 inline int32_t AcquisitionPercent = 0;
-inline int32_t DisplayUpdateRequests[19] = {};
 inline uint64_t MainWaterfallReadIndex = 0;
-inline int32_t MainWaterfallLineCount = 0;
 
 // Restarts the averaging of the analysers' spectra (the analysis driver's).
 inline void RestartAveraging() {}
@@ -144,8 +174,9 @@ inline int RunSpectrumAnalysis(int /*mode*/, int /*maxSpectra*/)
 // The main timer's interval in milliseconds (10 unless file analysis lowers it).
 inline int32_t MainTimerIntervalMs = 10;
 
-// The conditional actions' event: an analysis input was (re)started.
-inline int32_t ReplayStartedEvent = 0;
+// Whether the running analysis was started with an arbitrary time stamp for its first sample
+// (the "Start with arbitrary timestamp" command); the sound thread then keeps the clock out.
+inline int32_t AnalysisArbitraryTimeStamp = 0;
 
 // The sound thread's start (creates it when none exists) and the count of its loop exits that
 // the status line has shown.
@@ -155,7 +186,6 @@ inline void StartSoundThread()
     ++StartSoundThreadCalls;
 }
 inline int32_t ShownThreadExitCount = 0;
-
 
 // One line for the stream log that the main timer shows (any thread); there is no stream log
 // yet, so the line goes to the debug log.

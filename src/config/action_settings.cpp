@@ -11,6 +11,7 @@
 
 #include "config/config_store.h"
 #include "config/data_folders.h"
+#include "config/path_fields.h"
 #include "config/section_io.h"
 #include "config/user_config.h"
 
@@ -50,12 +51,6 @@ int32_t WholeSeconds(double seconds)
     if (seconds >= static_cast<double>(INT32_MAX)) return INT32_MAX;
     if (seconds <= static_cast<double>(INT32_MIN)) return INT32_MIN;
     return static_cast<int32_t>(seconds);
-}
-
-// File names may come from Windows, with '\' between the folders.
-void UseForwardSlashes(char* path)
-{
-    std::replace(path, path + std::strlen(path), '\\', '/');
 }
 
 std::string RowSection(int row)
@@ -102,8 +97,7 @@ void LoadCapture(const CIniFile& ini)
                      sizeof c.InfoDef[i]);
     }
     ReadInt(ini, s, "SequenceNr", &c.SequenceNr);
-    ReadText(ini, s, "SequenceName", c.SequenceName, sizeof c.SequenceName);
-    UseForwardSlashes(c.SequenceName);
+    cfg_paths::ReadFileName(ini, s, "SequenceName", c.SequenceName, sizeof c.SequenceName);
     ReadInt(ini, s, "UseJpegFormat", &c.UseJpegFormat, CFG_IMAGE_JPG);
     ReadInt(ini, s, "JpegQuality", &c.JpegQuality);
     for (int i = 0; i < CFG_NUM_CAPTURE_MACROS; ++i) {

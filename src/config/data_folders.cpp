@@ -5,20 +5,13 @@
 #include <vector>
 
 #include "app/pending_app.h"
+#include "config/path_fields.h"
 
 namespace {
 
 bool EndsWithSeparator(const std::string& text)
 {
     return !text.empty() && (text.back() == '/' || text.back() == '\\');
-}
-
-std::string WithForwardSlashes(std::string text)
-{
-    for (char& c : text) {
-        if (c == '\\') c = '/';
-    }
-    return text;
 }
 
 // The components of a path, without empty and "." components.
@@ -56,8 +49,8 @@ std::string CFG_GetPaletteFilePath(const std::string& paletteName)
 
 std::string CFG_GetDataFilePath(const std::string& path)
 {
-    const std::string name = WithForwardSlashes(path);
-    const std::string base = WithForwardSlashes(APP_DataFilesDirectory());
+    const std::string name = cfg_paths::WithForwardSlashes(path);
+    const std::string base = cfg_paths::WithForwardSlashes(APP_DataFilesDirectory());
     if (name.empty() || name[0] != '/' || base.empty() || base[0] != '/') return path;
     const std::vector<std::string> n = PathComponents(name);
     const std::vector<std::string> b = PathComponents(base);

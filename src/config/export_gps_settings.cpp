@@ -6,7 +6,7 @@
 
 #include "config/config_store.h"
 #include "config/data_folders.h"
-#include "config/file_name_io.h"
+#include "config/path_fields.h"
 #include "config/section_io.h"
 #include "config/user_config.h"
 
@@ -14,11 +14,11 @@ namespace {
 
 using cfg_io::CopyText;
 using cfg_io::ReadDouble;
-using cfg_io::ReadFileName;
 using cfg_io::ReadInt;
 using cfg_io::ReadText;
+using cfg_paths::ReadFileName;
 
-constexpr int32_t kMaxFileName = 255;
+constexpr int32_t kFileNameSize = 256;  // at most 255 characters
 constexpr const char* kGps = "GPS_RECEIVER";
 constexpr const char* kInterpreter = "INTERPRETER";
 constexpr const char* kExport = "EXPORT";
@@ -49,7 +49,7 @@ void LoadGps(const CIniFile& ini)
     ReadDouble(ini, kGps, "SecondsAddedToGPStoSyncSystemTime", &g.SecondsAddedToGPStoSyncSystemTime,
                0.0);
     ReadInt(ini, kGps, "ExportColumnSeparator", &g.ExportColumnSeparator);
-    ReadFileName(ini, kGps, "RawLogfile", g.RawLogfile, kMaxFileName);
+    ReadFileName(ini, kGps, "RawLogfile", g.RawLogfile, kFileNameSize);
 }
 
 void SaveGps(CIniFile& ini)
@@ -67,7 +67,7 @@ void LoadInterpreter(const CIniFile& ini)
 {
     T_InterpreterConfig& i = UConfig.Interpreter;
     ReadInt(ini, kInterpreter, "MsgDisplay", &i.MsgDisplay, 15);
-    ReadFileName(ini, kInterpreter, "CommandFileName", i.CommandFileName, kMaxFileName);
+    ReadFileName(ini, kInterpreter, "CommandFileName", i.CommandFileName, kFileNameSize);
 }
 
 void SaveInterpreter(CIniFile& ini)
@@ -118,8 +118,8 @@ void LoadExportFormat(const CIniFile& ini)
     CFG_LimitInt(&e.NrOfColumns, 1, CFG_MAX_EXPORT_COLUMNS);
     ReadInt(ini, s, "Active", &e.Active, 0);
     ReadInt(ini, s, "SeparatorChr", &e.SeparatorChr, 9);
-    ReadFileName(ini, s, "FileName", e.FileName, kMaxFileName, "test.txt");
-    ReadFileName(ini, s, "FileName2", e.FileName2, kMaxFileName, "expt2.txt");
+    ReadFileName(ini, s, "FileName", e.FileName, kFileNameSize, "test.txt");
+    ReadFileName(ini, s, "FileName2", e.FileName2, kFileNameSize, "expt2.txt");
     for (int n = 0; n < e.NrOfColumns; ++n) {
         T_ExportColumn& c = e.Columns[n];
         const std::string title = "Col" + std::to_string(n);

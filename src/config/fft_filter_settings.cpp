@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 #include "config/config_store.h"
-#include "config/file_name_io.h"
+#include "config/path_fields.h"
 #include "config/section_io.h"
 #include "config/user_config.h"
 #include "dsp/fft_filter_response.h"
@@ -18,11 +18,11 @@ namespace {
 
 using cfg_io::CopyText;
 using cfg_io::ReadDouble;
-using cfg_io::ReadFileName;
 using cfg_io::ReadInt;
+using cfg_paths::ReadFileName;
 
 constexpr const char* kDisplaySection = "FILTER";
-constexpr int32_t kMaxFileName = 255;
+constexpr int32_t kFileNameSize = 256;  // at most 255 characters
 constexpr int kCurveDigits = 6;  // significant digits of the stored curves
 // Room per value of a curve's text: the longest group one value can make is a comma and a
 // 20-character integer (the mark of "no value"); a run of equal values takes less per value.
@@ -144,12 +144,14 @@ void WriteCurve(CIniFile& ini, const char* s, const char* key, const float* curv
 {
     const int count = stored ? std::clamp(response.NumPoints, 0, FFTFILT_MAX_RESPONSE_POINTS) : 0;
     if (count > 0) {
-        std::vector<char> text(static_cast<size_t>(count) * kCurveBytesPerValue +
-                               kCurveTextOverhead);
-        const int encoded = CFG_EncodeFloatArray(curve, count, kCurveDigits, text.data(),
-                                                 static_cast<int>(text.size()));
+        // Room for the worst case, left uninitialised: a typical curve's text fills a fraction
+        // of it, and only the part written is ever touched.
+        const size_t size = static_cast<size_t>(count) * kCurveBytesPerValue + kCurveTextOverhead;
+        const std::unique_ptr<char[]> text(new char[size]);
+        const int encoded =
+            CFG_EncodeFloatArray(curve, count, kCurveDigits, text.get(), static_cast<int>(size));
         if (encoded > 0) {
-            CFG_WriteString(ini, s, key, text.data());
+            CFG_WriteString(ini, s, key, text.get());
             return;
         }
     }
@@ -209,9 +211,9 @@ void LoadFilter(const CIniFile& ini, int n)
 
     const std::string section = FilterSection(n);
     const char* s = section.c_str();
-    ReadFileName(ini, s, "CoeffFile", filters.CoeffFile[n], kMaxFileName, "default.flt");
-    ReadFileName(ini, s, "IIR2DesignFile", filters.IIR2DesignFile[n], kMaxFileName, "default.flc");
-    ReadFileName(ini, s, "FIR2DesignFile", filters.FIR2DesignFile[n], kMaxFileName, "default.fir");
+    ReadFileName(ini, s, "CoeffFile", filters.CoeffFile[n], kFileNameSize, "default.flt");
+    ReadFileName(ini, s, "IIR2DesignFile", filters.IIR2DesignFile[n], kFileNameSize, "default.flc");
+    ReadFileName(ini, s, "FIR2DesignFile", filters.FIR2DesignFile[n], kFileNameSize, "default.fir");
     ReadInt(ini, s, "FilterFftSize", &f->FilterFftSize);
     ReadInt(ini, s, "FftSame4All", &f->FftSame4All, 0);
     LoadNotchLimits(ini, s, f);
@@ -236,8 +238,8 @@ void LoadFilter(const CIniFile& ini, int n)
     ReadDouble(ini, s, "FftFreqShift", &f->FftFreqShift);
     ReadDouble(ini, s, "FftInvertFrom", &f->FftInvertFrom, 0.0);
     ReadDouble(ini, s, "FftInvertTo", &f->FftInvertTo, 0.0);
-    ReadFileName(ini, s, "FftFilterResponse", f->FftFilterResponse, kMaxFileName, "default.frs");
-    ReadFileName(ini, s, "FftFilterPlugin", f->FftFilterPlugin, kMaxFileName, "");
+    ReadFileName(ini, s, "FftFilterResponse", f->FftFilterResponse, kFileNameSize, "default.frs");
+    ReadFileName(ini, s, "FftFilterPlugin", f->FftFilterPlugin, kFileNameSize, "");
 
     ReadCurve(ini, s, "ResponseRe", response->ResponseRe, response);
     ReadCurve(ini, s, "ResponseIm", response->ResponseIm, response);

@@ -2,12 +2,12 @@
 // [FREQ_MARKERS] and [SPECTRUM_REF].
 #include "config/freq_marker_settings.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "config/config_store.h"
 #include "config/data_folders.h"
+#include "config/path_fields.h"
 #include "config/section_io.h"
 #include "config/user_config.h"
 
@@ -35,12 +35,6 @@ constexpr int32_t kDefaultReferenceColor = 16744319;  // light blue
 std::string Key(const char* key, int index)
 {
     return CFG_IndexedKeyName(key, index);
-}
-
-// File names may come from Windows, with '\' between the folders.
-void UseForwardSlashes(char* path)
-{
-    std::replace(path, path + std::strlen(path), '\\', '/');
 }
 
 void LoadMarker(const CIniFile& ini, int i)
@@ -92,8 +86,7 @@ void LoadReference(const CIniFile& ini)
     // The field has room for 259 characters, but a file name keeps at most 255.
     char name[256];
     CopyText(name, sizeof name, r.FileName);
-    ReadText(ini, s, "FileName", name, sizeof name);
-    UseForwardSlashes(name);
+    cfg_paths::ReadFileName(ini, s, "FileName", name, sizeof name);
     CopyText(r.FileName, sizeof r.FileName, name);
     ReadInt(ini, s, "Color", &r.Color);
     ReadInt(ini, s, "Visible", &r.Visible);

@@ -26,6 +26,8 @@
 #include "config/sound_thread_settings.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
+#include "display/analyser_queries.h"
+#include "display/display_layout.h"
 #include "display/pending_display.h"
 #include "dsp/decimator_stage.h"
 #include "util/units.h"
@@ -948,7 +950,7 @@ void CFG_FitDisplayToBins(int display, int section)
     const int channel = section < CFG_NUM_ANALYSER_CHANNELS ? section : 0;
     const double binWidth =
         CFG_GetFftBinWidth(CFG_GetDecimatedInputSampleRate(), UConfig.Analyser[display].Channel,
-                           SPECDISP_GetFftParamSetOfChannel(channel));
+                           SPECDISP_GetFftParamSet(display, channel));
     T_DisplayChannelConfig& s = UConfig.Display[display].Section[section];
     const double middle = (s.FreqMin + s.FreqMax) / 2.0;
     s.FreqMin = middle - pixels * binWidth / 2.0;

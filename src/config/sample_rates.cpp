@@ -11,7 +11,7 @@
 #include "config/side_files.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "engine/pending_engine.h"
+#include "engine/sound_thread.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "config/config_store.h"
 #include "config/settings_table.h"
 #include "config/user_config.h"
-#include "engine/pending_engine.h"
+#include "engine/node_rates.h"
 #include "script/interpreter.h"
 #include "util/text_utils.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/pending_app.h"
-#include "config/file_name_io.h"
+#include "config/path_fields.h"
 #include "config/section_io.h"
 #include "config/user_config.h"
 
@@ -21,8 +21,8 @@ namespace {
 
 using cfg_io::CopyText;
 using cfg_io::ReadDouble;
-using cfg_io::ReadFileName;
 using cfg_io::ReadInt;
+using cfg_paths::ReadFileName;
 
 constexpr const char* kWindow = "WatchWindow";
 constexpr const char* kListAndPlotter = "WatchListAndPlotter";
@@ -175,11 +175,11 @@ void LoadMemory(const CIniFile& ini)
     ReadInt(ini, kMemory, "PlotMaxSamples", &w.PlotMaxSamples, 2000);
     ReadInt(ini, kMemory, "PlotMaxChannels", &w.PlotMaxChannels, 6);
     const std::string ownPlotFile = CFG_DefaultPlotFileName();
-    ReadFileName(ini, kMemory, "PlotFileName", w.PlotFileName, kLongText, ownPlotFile.c_str());
+    ReadFileName(ini, kMemory, "PlotFileName", w.PlotFileName, kLongText + 1, ownPlotFile.c_str());
     // Two instances writing one memory-mapped plot file would corrupt each other's history.
     if (IsInstancePlotFile(w.PlotFileName))
         CopyText(w.PlotFileName, sizeof w.PlotFileName, ownPlotFile);
-    ReadFileName(ini, kMemory, "PlotExportName", w.PlotExportName, kLongText,
+    ReadFileName(ini, kMemory, "PlotExportName", w.PlotExportName, kLongText + 1,
                  InstanceFileName("pltexpt%d.tmp", instance).c_str());
     ReadInt(ini, kMemory, "PlotExportTimeColumn", &w.PlotExportTimeColumn, 0);
     ReadLimited(ini, kMemory, "PlotExportTimeFormat", w.PlotExportTimeFormat, kLongText,
@@ -252,7 +252,7 @@ void LoadPlotter(const CIniFile& ini)
     T_WatchWindowConfig& w = UConfig.Watch;
     const char* s = kPlotter;
     ReadInt(ini, s, "Running", &w.Running, 0);
-    ReadFileName(ini, s, "CaptureFileName", w.CaptureFileName, kLongText, "plot.jpg");
+    ReadFileName(ini, s, "CaptureFileName", w.CaptureFileName, kLongText + 1, "plot.jpg");
     ReadDouble(ini, s, "SecPerStep", &w.SecPerStep, 1.0);
     ReadInt(ini, s, "SmallMarker", &w.SmallMarker, CFG_WATCH_MARKER_DOTTED_LINE);
     ReadLimited(ini, s, "SmallInterval", w.SmallInterval, kLabelText, "30");

@@ -67,7 +67,18 @@ public:
     {
         return 66666667.0 / DecimationForRateIndex(rateIndex);
     }
+    // The receiver itself is not driven yet: it never runs and delivers nothing.
+    double GetSampleRate(int rateIndex) const
+    {
+        return SampleRateForRateIndex(rateIndex < 0 ? 0 : rateIndex);
+    }
+    int ReadSamples(float* /*i*/, float* /*q*/, int /*count*/, int /*allOrNothing*/) { return 0; }
+    double GetFrequency() const { return 0.0; }
+    bool IsRunning() const { return false; }
+    void Stop() {}
+    void Close() {}
 };
+inline CSDR14Ctrl* SDR14Dev = nullptr;
 
 // The Perseus receiver: output sample rate of a rate index (0..6) at an A/D clock in Hz (0 or
 // below counts as the nominal 80 MHz).
@@ -80,7 +91,16 @@ public:
         const int32_t divider = rateIndex >= 0 && rateIndex < 7 ? kDivider[rateIndex] : 640;
         return adcClockHz / divider;
     }
+    // The receiver itself is not driven yet: it never runs and delivers nothing.
+    double GetSampleRate(int rateIndex) const
+    {
+        return SampleRateForRateIndex(0.0, rateIndex < 0 ? 0 : rateIndex);
+    }
+    int ReadSamples(float* /*i*/, float* /*q*/, int /*count*/, int /*allOrNothing*/) { return 0; }
+    bool IsInputRunning() const { return false; }
+    void StopInput() {}
 };
+inline CPerseusCtrl* PerseusDev = nullptr;
 
 // The host of an audio-I/O or ExtIO plug-in: the hardware sample rate the loaded plug-in
 // reports (0 = unknown).
@@ -97,4 +117,56 @@ inline double AIO_Host_GetInputSampleRate(const T_AIO_DLLHostInstanceData* host,
 {
     return host != nullptr && host->HardwareSampleRate > 0.0 ? host->HardwareSampleRate
                                                              : nominalRate;
+}
+
+// The rig control's conversion of audio to radio frequencies (sign and mode offset, e.g. the
+// CW pitch) for the operating mode. Without a transceiver: sign 1, no offset.
+inline double RigConversionSign = 1.0;
+inline double RigModeOffset = 0.0;
+inline void RigCtrl_PrepareFreqConversion(T_RigControl* /*rig*/) {}
+
+// The sound-card device as the sound thread sees it. No device path exists yet: the device
+// opens nothing, reads nothing (input not open, code 2111) and writes nothing (output not
+// open, 2115). The main window creates the one object, SoundDev, at start.
+struct T_ChunkInfo;
+class CSound {
+public:
+    // A source of input frames while no device path exists (tests set one): it fills the
+    // destinations and returns the frames, or a value below 1 with InputErrorCode set.
+    using T_Feeder = int (*)(CSound* device, float* const* destinations, int channels, int n,
+                             T_ChunkInfo* chunkInfo);
+    T_Feeder Feeder = nullptr;
+    bool InputOpen = false;
+    bool IsInputOpen() const { return InputOpen; }
+    bool IsOutputOpen() const { return false; }
+    int InRead(float* const* destinations, int channels, int n, int /*timeoutMs*/, int* /*waited*/,
+               T_ChunkInfo* chunkInfo)
+    {
+        if (Feeder != nullptr && InputOpen) return Feeder(this, destinations, channels, n, chunkInfo);
+        InputErrorCode = 2111;
+        return -1;
+    }
+    int OutWrite(const float* /*left*/, const float* /*right*/, int /*n*/, int /*timeoutMs*/,
+                 int* /*waited*/, const T_ChunkInfo* /*chunkInfo*/)
+    {
+        OutputErrorCode = 2115;
+        return -1;
+    }
+    double GetOutputLatency() const { return 0.0; }
+    int GetOutputSampleRate() const { return 0; }
+    const char* GetInputDeviceName() const { return ""; }
+    void InClose() { InputOpen = false; }
+    void OutClose() {}
+    int InputErrorCode = 0;
+    int OutputErrorCode = 0;
+    char InputErrorText[256] = "";
+    char OutputErrorText[256] = "";
+};
+inline CSound* SoundDev = nullptr;
+
+// Switches PTT (action 1) or back to receive (2) at an exact Unix time. No serial port is
+// driven yet: nothing is scheduled.
+inline bool SERIAL_ScheduleAction(int /*action*/, double /*unixTime*/)
+{
+    return false;
 }

@@ -15,3 +15,24 @@ inline int32_t DIGIMODE_GuessBitEncoding(int32_t codesetNr, int32_t /*modulation
 // the configuration's defaults. Not built yet: the channels keep what the configuration gives
 // them.
 inline void DIGIMODE_Init() {}
+
+// The decoder frequency (Hz) of each of the four digimode channels; the engine keeps it in
+// its channel variables. Until it exists, 0 or what a test sets.
+inline double DigimodeDecoderFrequency[4] = {0.0, 0.0, 0.0, 0.0};
+inline double DIGIMODE_GetDecoderFrequency(int channel)
+{
+    return channel >= 0 && channel < 4 ? DigimodeDecoderFrequency[channel] : 0.0;
+}
+
+// The receive and transmit blocks of the four channels. No modem runs yet: nothing is decoded
+// and no transmit audio is produced.
+struct T_ChunkInfo;
+inline void DIGIMODE_ProcessRxBlock(int /*channel*/, const float* /*samples*/,
+                                    const float* /*partner*/, const T_ChunkInfo* /*chunkInfo*/)
+{
+}
+inline bool DIGIMODE_GenerateTxBlock(int /*channel*/, float* /*out0*/, float* /*out1*/,
+                                     const T_ChunkInfo* /*chunkInfo*/)
+{
+    return false;
+}

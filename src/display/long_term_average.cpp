@@ -7,7 +7,7 @@
 
 #include "app/pending_app.h"
 #include "config/user_config.h"
-#include "display/pending_display.h"
+#include "display/waterfall_state.h"
 #include "display/spectra_from_analyser.h"
 #include "dsp/sample_ring.h"
 #include "util/memory.h"

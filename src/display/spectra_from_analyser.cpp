@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "config/user_config.h"
+#include "display/analyser_queries.h"
 #include "display/pending_display.h"
 #include "util/units.h"
 

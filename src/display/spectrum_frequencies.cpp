@@ -6,7 +6,7 @@
 #include "config/receiver_settings.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "engine/pending_engine.h"
+#include "engine/node_rates.h"
 
 namespace {
 

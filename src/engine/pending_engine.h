@@ -1,162 +1,121 @@
-// Stand-in for the audio engine until it exists: the sample rates at the nodes of the
-// processing chain, the radio frequency in effect, the engine's copy of the VFO frequency, the
-// rounding of measured rates to standard ones, the output's fallback rate, the input and
-// recorder file objects with the input state, the thread's start and stop, the analysers' ring
-// parameters and the recorder's preparation.
+// Stand-ins for the parts of the audio engine that are not built yet: the black boxes, the
+// frequency mixers and output adders, the signal generator, the recorder with its trigger-time
+// ring, wave-save pump and output preparation, the housekeeping of the main timer with the
+// least rebuild of the audio settings, and the device initialisation. Each passes the samples
+// on unchanged or takes no part, as the chain does when the stage is switched off.
 #pragma once
 
-#include <algorithm>
-#include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
-#include "config/analyser_settings.h"
+#include "config/blackbox_settings.h"
+#include "config/circuit_settings.h"
 #include "config/user_config.h"
 #include "dsp/chunk_info.h"
-#include "media/audio_file_io.h"
+#include "engine/sound_module.h"
+#include "util/debug_log.h"
 
-// Sample rate at a node of the processing chain (samples per second); no chain runs yet.
-inline double SOUND_UpdateSampleRates(int /*node*/)
+// --- Black boxes: a run copies the input to the output ---
+
+struct tSoundBlackbox {
+    T_BlackboxConfig Config;  // the run-time copy of the box's settings
+    int32_t ChangeFlag;       // set by the windows after a change
+    int32_t ReinitFlag;       // set when the chain's rate changed
+    int32_t ComponentNr;      // 55 + index
+    T_ChunkInfo LastRunInfo;  // the record of the channel it ran on last (rate, time)
+};
+inline tSoundBlackbox SOUND_Blackboxes[CFG_NUM_BLACKBOXES];
+
+inline void SOUND_ConfigureBlackbox(tSoundBlackbox* box)
 {
-    return 0.0;
+    box->ReinitFlag = 0;
 }
 
-// The engine's copy of the radio's VFO (receiver NCO) frequency, Hz. The main window hands
-// [SDR] NcoFreqHz to it after loading settings; the receiver control tunes from it.
-inline double SOUND_VfoFrequency = 0.0;
-
-// The nominal rate at every node until the chain exists: 0 = no input. Tests set it.
-inline double SOUND_StandInNodeSampleRate = 0.0;
-
-// Nominal sample rate at a node of the processing chain.
-inline double SOUND_GetNodeSampleRate(int /*node*/)
+// Returns the box's state: active.
+inline int SOUND_RunBlackbox(const float* input, const float* /*partnerInput*/, float* output,
+                             float* /*partnerOutput*/, const T_ChunkInfo* chunkInfo,
+                             tSoundBlackbox* box)
 {
-    return SOUND_StandInNodeSampleRate;
+    box->LastRunInfo = *chunkInfo;
+    SOUND_CopySamples(input, output, chunkInfo->NrOfSamplePoints);
+    return COMPONENT_ACTIVE;
 }
 
-// The radio (VFO) frequency in effect: without a receiver that reports its own, the
-// configured one.
-inline double SOUND_GetRadioFrequency()
-{
-    return UConfig.NcoFreqHz;
-}
+// --- Frequency mixers and adders ---
 
-// The standard rate within 1 S/s of the rate, else the rate unchanged. The standard rates are
-// the common sound-card rates and those of receivers clocked at 66.666667 MHz, each divided
-// by 2^i x 3^j (i, j 0..7); the first match in that order wins.
-inline double SOUND_RoundToStandardSampleRate(double rate)
+struct T_FreqMixer {
+    int32_t Enabled;
+    double Frequency;   // Hz
+    double SampleRate;
+    double Phase;       // cosine-table steps
+    int32_t Sideband;   // CFG_MIXER_...
+};
+inline T_FreqMixer SOUND_FreqMixers[CFG_NUM_FREQ_MIXERS];
+
+inline void SOUND_InitFrequencyMixers()
 {
-    static constexpr double kBaseRates[17] = {
-        5512.5, 8000, 11025, 22050, 44100, 48000, 96000, 192000, 8138.0208740234375,
-        16276.041748046875, 37792.89512471655, 111111.11166666666, 196078.43235294116,
-        125000, 250000, 500000, 1000000};
-    for (double base : kBaseRates) {
-        double byTwo = base;
-        for (int i = 0; i < 8; ++i, byTwo /= 2.0) {
-            double candidate = byTwo;
-            for (int j = 0; j < 8; ++j, candidate /= 3.0) {
-                const double difference = rate - candidate;
-                if (difference > -1.0 && difference < 1.0) return candidate;
-            }
-        }
+    for (int i = 0; i < CFG_NUM_FREQ_MIXERS; ++i) {
+        SOUND_FreqMixers[i] = {};
+        SOUND_FreqMixers[i].Enabled = UConfig.Mixer[i].FreqMixerEnabled;
+        SOUND_FreqMixers[i].Frequency = UConfig.Mixer[i].MixerFrequency;
+        SOUND_FreqMixers[i].Sideband = UConfig.Mixer[i].MixerSideband;
     }
-    return rate;
 }
 
-// The output rate the sound thread had to fall back to because the output device refused the
-// nominal one; 0 when none. Written by the sound thread, read by the configuration.
-inline std::atomic<int32_t> SoundOutputFallbackRate{0};
+// A mixer run copies its inputs to its outputs (no frequency shift yet).
+inline void SOUND_RunFrequencyMixer(T_FreqMixer* /*mixer*/, const float* inI, const float* inQ,
+                                    float* outI, float* outQ, int n)
+{
+    SOUND_CopySamples(inI, outI, n);
+    if (inQ != nullptr && outQ != nullptr) SOUND_CopySamples(inQ, outQ, n);
+}
 
-// --- Input state and file objects ---
+// destination += gain x source; counts the sums beyond the value range into *clips.
+inline void SOUND_AddScaledSamples(const float* source, float* destination, int n, double gain,
+                                   double valueRange, int32_t* clips)
+{
+    if (source == nullptr || destination == nullptr) return;
+    const float g = static_cast<float>(gain);
+    const float limit = static_cast<float>(valueRange);
+    for (int i = 0; i < n; ++i) {
+        destination[i] += g * source[i];
+        if (clips != nullptr && std::fabs(destination[i]) > limit) ++*clips;
+    }
+}
 
-// T_SoundIoKind values the analysis input sets.
-inline constexpr int32_t SOUND_IO_OFF = 0;
-inline constexpr int32_t SOUND_IO_DAC = 2;
-inline constexpr int32_t SOUND_IO_AUDIOIO = 3;
-inline constexpr int32_t SOUND_IO_DA_SERVER = 5;
-inline constexpr int32_t SOUND_IO_AUDIO_FILE = 6;
-inline constexpr int32_t SOUND_IO_STREAM = 7;
-inline constexpr int32_t SOUND_IO_COM_PORT = 8;
-inline constexpr int32_t SOUND_IO_AUDIO_MSG = 9;
+// The PTT pilot tone: no serial port drives PTT yet, so no tone is added.
+inline void SOUND_AddPttPilotTone(float* /*samples*/, const T_ChunkInfo* /*chunkInfo*/) {}
 
-inline std::atomic<int32_t> SOUND_InputKind{0};
-inline std::atomic<int32_t> SOUND_OutputKind{0};
-inline std::atomic<int32_t> SOUND_InputEnabled{0};         // the input is active
-inline std::atomic<int32_t> SOUND_FileFinished{0};         // the thread read the input to its end
-inline std::atomic<int32_t> SOUND_FinishedNoticeGiven{0};
-inline std::atomic<int32_t> SOUND_InputStoppedForReopen{0};
+// --- Signal generator: its outputs stay silent ---
 
-// The analysis input (player) and the recorder's output.
-inline C_AnyAudioFileIO SOUND_InputFile;
-inline C_AnyAudioFileIO SOUND_RecorderFile;
+inline void GENERATOR_ProcessChunk(float* out0, float* out1, const T_ChunkInfo* chunkInfo)
+{
+    SOUND_ZeroSamples(out0, chunkInfo->NrOfSamplePoints);
+    SOUND_ZeroSamples(out1, chunkInfo->NrOfSamplePoints);
+}
 
-// The sound thread's audio-file lock around every open, close and reconfiguration of the
-// input file object; no thread reads it yet.
-inline void SOUND_LockInputFile() {}
-inline void SOUND_UnlockInputFile() {}
+// --- Recorder: its wave-save buffer is never active; the trigger-time ring ---
 
-// --- The thread ---
-
-inline bool SOUND_IsThreadRunning()
+inline bool SOUND_IsWaveSaveBufferActive()
 {
     return false;
 }
-inline bool SOUND_TerminateAndDeleteThread()
-{
-    return true;
-}
-inline int32_t SOUND_ThreadLoopExitCount = 0;
-
-// 2 when file input is paced by the audio output device, 1 by play-list playback, 3 otherwise.
-inline int SOUND_GetFileInputPacing()
-{
-    return 3;
-}
-
-// Applies changed audio settings; the request flag that the housekeeping serves.
-inline int32_t UpdateAudioSettingsCalls = 0;
-inline void UpdateAudioSettings()
-{
-    ++UpdateAudioSettingsCalls;
-}
-inline std::atomic<int32_t> SOUND_UpdateAudioSettingsRequest{0};
-inline void SOUND_RequestUpdateAudioSettings()
-{
-    SOUND_UpdateAudioSettingsRequest.store(1);
-}
-
-// The parameters with which the sound module feeds the analyser ring of a channel (0..3 the
-// main analyser, 4 the second): one value per point, a length for two FFTs of the channel's
-// decimated input, the input rate, the channel's decimation and centre frequency, and the
-// configured source nodes.
-inline void SOUND_GetBigBufferParams(int index, int* channels, int* length, double* sampleRate,
-                                     int* decimation, double* ncoFrequency, int* sourceNodes)
-{
-    const int analyser = index >= 4 ? 1 : 0;
-    const int channel = index >= 4 ? 0 : index;
-    const T_AnalyserConfig& a = UConfig.Analyser[analyser];
-    const T_AnalyserChannelConfig& c = a.Channel[a.Same4AllChnls != 0 ? 0 : channel];
-    const int divisor = std::max(1, c.RateDivisor);
-    if (channels != nullptr) *channels = 1;
-    if (length != nullptr) *length = std::max(65536, 2 * std::max(1, c.NrOfSamples));
-    if (sampleRate != nullptr) *sampleRate = SOUND_GetNodeSampleRate(0);
-    if (decimation != nullptr) *decimation = divisor;
-    if (ncoFrequency != nullptr) *ncoFrequency = c.CenterFrequency;
-    if (sourceNodes != nullptr) {
-        const int32_t* nodes[4][2] = {{&a.ConnectSpectrumTo, &a.ConnectSpectrumTo_Q},
-                                      {&a.ConnectSpectrumCh2To, &a.ConnectSpectrumCh2To_Q},
-                                      {&a.ConnectSpectrumCh3To, &a.ConnectSpectrumCh3To_Q},
-                                      {&a.ConnectSpectrumCh4To, &a.ConnectSpectrumCh4To_Q}};
-        sourceNodes[0] = *nodes[channel][0];
-        sourceNodes[1] = *nodes[channel][1];
-    }
-}
-
-// --- The recorder ---
-
 inline int SOUND_GetRecorderSourceNode()
 {
     return UConfig.RecorderSource;
 }
+inline uint64_t SOUND_RecorderReadIndex = 0;
+inline int32_t SOUND_RecorderState = 0;  // T_RecorderState: off
+inline const char* SOUND_RecorderStateName(int state)
+{
+    static const char* const kNames[6] = {"off", "preTrig", "beginRec", "on", "postTrig", "error"};
+    return state >= 0 && state < 6 ? kNames[state] : "??";
+}
+inline void SOUND_DrainWaveSaveBuffer() {}
+
+// The recorder's channel count, the radio frequency of what it records, and its buffer's
+// preparation for a new output file: returns the rate the buffer will deliver.
 inline int SOUND_GetRecorderChannelCount()
 {
     return 1;
@@ -165,19 +124,93 @@ inline double SOUND_GetRecorderRadioFrequency()
 {
     return SOUND_GetRadioFrequency();
 }
-// Prepares the recorder's buffer for its source; returns the rate it will deliver.
 inline double SOUND_PrepareWaveFileOutput(int /*flag*/)
 {
     return UConfig.WaveSaveSampleRate > 0.0 ? UConfig.WaveSaveSampleRate
                                             : static_cast<double>(UConfig.SampleRate);
 }
-// The chunk info kept in the buffer record of circuit node 15 (the decimated FFT input).
-inline T_ChunkInfo SOUND_DecimatedInputChunkInfo{};
-// The GPS position, else the configured location.
-inline void SOUND_SetChunkInfoPosition(T_ChunkInfo* /*chunkInfo*/) {}
-// Puts the recorder into its begin-recording state.
+// Puts the recorder into its begin-recording state; counted, as no recorder runs yet.
 inline int32_t SOUND_RecorderBeginRequests = 0;
 inline void SOUND_BeginRecording()
 {
     ++SOUND_RecorderBeginRequests;
+}
+
+inline constexpr int SOUND_TRIGGER_RING_SIZE = 16;
+inline long double SOUND_TriggerTimes[SOUND_TRIGGER_RING_SIZE] = {};
+inline int32_t SOUND_TriggerTimeHead = 0;  // entries written
+inline void SOUND_ClearTriggerTimes()
+{
+    for (long double& t : SOUND_TriggerTimes) t = 0.0L;
+    SOUND_TriggerTimeHead = 0;
+}
+inline void SOUND_AddTriggerTime(long double unixTime)
+{
+    SOUND_TriggerTimes[SOUND_TriggerTimeHead % SOUND_TRIGGER_RING_SIZE] = unixTime;
+    ++SOUND_TriggerTimeHead;
+}
+inline long double SOUND_GetLatestTriggerTime()
+{
+    return SOUND_TriggerTimeHead > 0
+               ? SOUND_TriggerTimes[(SOUND_TriggerTimeHead - 1) % SOUND_TRIGGER_RING_SIZE]
+               : 0.0L;
+}
+
+// --- Audio settings, devices and housekeeping ---
+
+// The least rebuild after a settings change: the thread is parked, the chunks rebuilt when
+// the rate, the chunk duration or the input resampling changed, the rates, output resamplers,
+// input decimator and FFT-input rings brought up to date.
+inline std::atomic<int32_t> SOUND_InputDecimatorDivisor{0};  // of the last initialisation, 0 = none
+inline void UpdateAudioSettings()
+{
+    SOUND_BusyFlag.store(1);
+    if (!SOUND_WaitUntilThreadIdle(SOUND_IdleWaitMs.load())) {
+        SOUND_BusyFlag.store(0);
+        return;  // the thread did not park: nothing it uses is rebuilt; asked again later
+    }
+    const int rate = static_cast<int>(CFG_GetInputSampleRate());
+    if (rate != SOUND_AllocatedForRate || MConfig.AudioChunkSize_ms != SOUND_AllocatedForChunkMs ||
+        UConfig.ResampleInputMode != SOUND_AllocatedForResampleMode || AllocdChunkSize.load() == 0) {
+        DeleteAudioBuffers();
+        SOUND_AllocAudioChunks(rate);
+    }
+    SOUND_UpdateSampleRates(NODE_L1);
+    for (auto& slot : SOUND_OutputResampler) {
+        T_ResampleState* old = slot.exchange(nullptr);
+        RESAMPLE_Close(old);
+    }
+    const int o = CFG_GetOutputSampleRate();
+    const double decimated = SOUND_DecimatedSampleRate.load();
+    if (SOUND_IsOutputResamplerNeeded() && rate != 0 && o != 0 && decimated > 0.0) {
+        const double ratio = o / decimated;
+        SOUND_OutputResampleRatio.store(ratio);
+        for (auto& slot : SOUND_OutputResampler) {
+            slot.store(RESAMPLE_Open(UConfig.ResampleQuality1, 0.95 * ratio, 1.05 * ratio));
+        }
+    }
+    if (UConfig.SampleRateDivisor != SOUND_InputDecimatorDivisor.load()) {
+        if (UConfig.SampleRateDivisor < 1 || UConfig.SampleRateDivisor > 64) UConfig.SampleRateDivisor = 1;
+        SOUND_InputDecimator.Init(0, SOUND_InputSampleRate.load(), UConfig.SampleRateDivisor,
+                                  (UConfig.InputPreprocFlags & 1) != 0 ? UConfig.InputPreprocNCOFreq : 0.0,
+                                  0, UConfig.ADC_Channels);
+        SOUND_InputDecimatorDivisor.store(UConfig.SampleRateDivisor);
+    }
+    InitBigBuffers(3);
+    SOUND_UpdateAudioSettingsRequest.store(0);
+    SOUND_BusyFlag.store(0);
+}
+
+// No device can be opened yet: the request is served by doing nothing.
+inline void InitAudioDevices()
+{
+    SOUND_InitAudioDevicesRequest.store(0);
+}
+
+// The main timer's service of the engine's requests.
+inline void SOUND_Housekeeping()
+{
+    if (SOUND_UpdateAudioSettingsRequest.load() != 0) UpdateAudioSettings();
+    if (SOUND_InitAudioDevicesRequest.load() != 0) InitAudioDevices();
+    if (SOUND_CircuitRequest.exchange(0) != 0) SOUND_InitFftInputBuffers();
 }

@@ -1,6 +1,7 @@
 // Stand-ins for parts of the audio-file subsystem that are not built yet: the network client's
 // naming rules for file types and its stream identification, the web-stream window's log and
-// requests, the stream windows and the file analysis dialog.
+// requests, the stream windows and the file analysis dialog; the web receiver, the
+// audio-via-TCP ring, the stream-output log and the audio messages between programs.
 #pragma once
 
 #include <strings.h>
@@ -103,3 +104,29 @@ inline void STREAMSRV_ShowForm()
 {
     ++StreamWindowShowRequests;
 }
+
+// The web receiver: no server yet, so no client is ever connected.
+struct T_ChunkInfo;
+inline int32_t OWRX_ConnectedClients = 0;
+inline void OWRX_EnterAudio(const float* /*samples*/, const T_ChunkInfo* /*chunkInfo*/) {}
+
+// The audio-via-TCP ring; no server takes it yet.
+inline void AudioViaTCP_EnterSamples(double /*rate*/, double /*time*/, int /*channels*/, int /*n*/,
+                                     const float* /*left*/, const float* /*right*/)
+{
+}
+
+// The stream-output log; there is no stream output yet.
+inline void STREAMOUT_Log(const char* /*text*/) {}
+
+// Audio messages between programs: no message transport exists yet, so a buffer is never
+// created and nothing arrives or leaves.
+struct T_AUDIO_MSG_BUFFER {
+    double SampleRate;
+};
+inline bool AUDIOMSG_InitBuffer(T_AUDIO_MSG_BUFFER** /*buffer*/, double /*rate*/, int /*channels*/)
+{
+    return false;
+}
+inline int AUDIOMSG_GetNumSamplesBuffered(const T_AUDIO_MSG_BUFFER* /*buffer*/) { return 0; }
+inline void AUDIOMSG_FreeBuffer(T_AUDIO_MSG_BUFFER** buffer) { *buffer = nullptr; }

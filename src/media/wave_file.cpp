@@ -13,7 +13,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/pending_engine.h"
+#include "engine/sound_module.h"
 #include "media/audio_file_types.h"
 #include "media/inf1_chunk.h"
 #include "media/sample_conversion.h"

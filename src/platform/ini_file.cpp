@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <unordered_map>
+#include <utility>
 
 #include "util/text_decoding.h"
 
@@ -103,10 +104,15 @@ bool StartsWithByteOrderMark(std::string_view text)
 // has two; a second one left in place would hide the first section's header). Well-formed
 // UTF-8 passes; any other byte is taken as Windows-1252 (so files made on Windows read right),
 // or as U+00BF in a file whose byte-order mark declared it UTF-8 (as the line reader does).
-std::string DecodeFileText(std::string_view raw)
+// The usual well-formed file is handed back in the buffer it came in: a settings file with
+// long response curves runs to megabytes.
+std::string DecodeFileText(std::string bytes)
 {
-    const bool hasMark = StartsWithByteOrderMark(raw);
-    while (StartsWithByteOrderMark(raw)) raw.remove_prefix(3);
+    const bool hasMark = StartsWithByteOrderMark(bytes);
+    size_t marks = 0;
+    while (StartsWithByteOrderMark(std::string_view(bytes).substr(marks))) marks += 3;
+    bytes.erase(0, marks);
+    const std::string_view raw = bytes;
 
     size_t firstStray = 0;
     while (firstStray < raw.size()) {
@@ -114,7 +120,7 @@ std::string DecodeFileText(std::string_view raw)
         if (n == 0) break;
         firstStray += n;
     }
-    if (firstStray == raw.size()) return std::string(raw);
+    if (firstStray == raw.size()) return bytes;
 
     std::string out(raw.substr(0, firstStray));
     out.reserve(raw.size() + raw.size() / 8);
@@ -200,6 +206,9 @@ bool ParseInteger(std::string_view text, int32_t* value)
 
 bool ReadWholeFile(int fd, std::string* bytes)
 {
+    // One allocation of the right size rather than a chain of growing copies.
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0) bytes->reserve(static_cast<size_t>(st.st_size));
     char block[65536];
     for (;;) {
         const ssize_t n = read(fd, block, sizeof block);
@@ -446,13 +455,13 @@ bool CIniFile::LoadFromFile(const std::string& path)
         errno = savedErrno;
         return false;
     }
-    LoadFromText(bytes);
+    impl_->Parse(DecodeFileText(std::move(bytes)));
     return true;
 }
 
 void CIniFile::LoadFromText(std::string_view text)
 {
-    impl_->Parse(DecodeFileText(text));
+    impl_->Parse(DecodeFileText(std::string(text)));
 }
 
 std::string CIniFile::ToText() const

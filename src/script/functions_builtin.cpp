@@ -10,7 +10,7 @@
 #include "display/spectrum_record.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
-#include "engine/pending_engine.h"
+#include "engine/node_rates.h"
 #include "script/expression_compiler.h"
 #include "script/handler_registry.h"
 #include "script/interpreter_clock.h"

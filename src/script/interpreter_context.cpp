@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/pending_app.h"
+#include "display/long_term_average.h"
 #include "script/expression_compiler.h"
 #include "script/formatting.h"
 #include "script/messages.h"
@@ -257,6 +258,9 @@ void CLI_Exit()
 {
     CLI_ExitTimers();
     CLI_ExitEvents();
+    // The long-term averages are read through the interpreter's spectrum selectors; their
+    // accumulators go with it.
+    for (int channel = 0; channel < CLI_LTA_CHANNELS; ++channel) CLI_FreeLongTermAverage(channel);
 }
 
 int CLI_Random()

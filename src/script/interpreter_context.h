@@ -83,7 +83,7 @@ T_SPECTRUM* CLI_GetReferencedSpectrum(int index);
 // and the random generator.
 void CLI_Init();
 
-// At shutdown.
+// At shutdown: also frees the accumulators of the analyser channels' long-term averages.
 void CLI_Exit();
 
 // --- State shared by the built-in commands and functions ---

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class QPainter;
+
 #include "util/bitmap_canvas.h"
 
 // A font described apart from a canvas: face name (the first 31 characters are used), the
@@ -22,6 +24,12 @@ struct T_GRAF_FontDescription {
 // the line direction's normal; other control characters are skipped. Without a font
 // description the canvas's font is used. Colour and background are the canvas's.
 void GRAF_TextOutRotated(TBitmap* canvas, const char* text,
+                         const T_GRAF_FontDescription* font, int32_t x, int32_t y,
+                         double angle);
+
+// The same on a painter: its font (or the description's), its pen colour and, in opaque
+// background mode, its background brush behind each run of text.
+void GRAF_TextOutRotated(QPainter* painter, const char* text,
                          const T_GRAF_FontDescription* font, int32_t x, int32_t y,
                          double angle);
 

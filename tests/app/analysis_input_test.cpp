@@ -1,20 +1,28 @@
 // Analysis input from files made by sox: opening wave, raw and text files, the direct (fast)
 // analysis into the analysers' sample rings and from there, through the analyser FFT, into the
-// spectrum buffer; moving through a play list; refusing streams while no stream client exists;
-// and the M3U redirector rule.
+// spectrum buffer; the analysis through the processing chain by the real sound thread; moving
+// through a play list; refusing streams while no stream client exists; and the M3U redirector
+// rule.
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/file_analysis_commands.h"
 #include "app_test_support.h"
 #include "config/defaults.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
+#include "display/analyser_queries.h"
 #include "display/spectra_from_analyser.h"
 #include "display/spectrum_buffer.h"
+#include "display/waterfall_annotations.h"
 #include "dsp/analyser_fft.h"
 #include "dsp/sample_ring.h"
+#include "engine/engine_test_support.h"
 #include "media/media_test_support.h"
 #include "support/test_support.h"
 
@@ -128,9 +136,14 @@ TEST_F(AnalysisInput, FastAnalysisPutsTheTonesPeakIntoTheSpectrumBufferAtItsTime
     EXPECT_EQ(AudioFileParams.Channels, 1);
     EXPECT_EQ(AudioFileParams.NumberOfSamples, 24000);
     EXPECT_EQ(SOUND_InputKind.load(), SOUND_IO_AUDIO_FILE);
-    EXPECT_EQ(StatusSlots[4].Text, "Input file opened");
-    EXPECT_EQ(StatusSlots[5].Text, "tone.wav");
+    EXPECT_STREQ(SpecDispStatusText[4], "Input file opened");
+    EXPECT_STREQ(SpecDispStatusText[5], "tone.wav");
     EXPECT_TRUE(IsAnalysisInputRunning());
+    // The engine and the display see the file being analysed at its own rate.
+    EXPECT_TRUE(SOUND_IsFileAnalysisRunning());
+    EXPECT_TRUE(SPECDISP_IsAnalysingFile());
+    EXPECT_DOUBLE_EQ(SOUND_GetNodeSampleRate(NODE_L0), kRate);
+    EXPECT_DOUBLE_EQ(SPECDISP_GetAnalyserInputRate(0, 0), kRate);
 
     CSpectrumBuffer buffer;
     ASSERT_TRUE(buffer.Init(4 << 20, nullptr, SPECTRUM_TYPE_REAL, kFftSize / 2, 0, true));
@@ -153,8 +166,26 @@ TEST_F(AnalysisInput, FastAnalysisPutsTheTonesPeakIntoTheSpectrumBufferAtItsTime
     EXPECT_EQ(MoreFileData, 0);
     AnalyseWithoutSoundThread();
     EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_NONE);
-    EXPECT_EQ(StatusSlots[4].Text, "File analysis done");
+    EXPECT_STREQ(SpecDispStatusText[4], "File analysis done");
     EXPECT_FALSE(IsAnalysisInputRunning());
+    EXPECT_FALSE(SOUND_IsFileAnalysisRunning());
+}
+
+TEST_F(AnalysisInput, ClosingWithTheDebugOptionLeavesATextInTheWaterfall)
+{
+    const std::string path = MonoTone("marked.wav", 0.2, 1000.0);
+    UConfig.WaveAnalysisOptions |= CFG_FILE_ANALYSIS_DEBUG;
+    UseList({path});
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, 0, false));
+    SpecDispWaterfallTextCount = 0;
+    CloseAnalysisInput();
+    ASSERT_EQ(SpecDispWaterfallTextCount, 1);
+    const T_SpectrumTextMessage& text = SpecDispWaterfallTexts[0];
+    EXPECT_NE(std::strstr(text.szText, "Closing "), nullptr) << text.szText;
+    EXPECT_NE(std::strstr(text.szText, "marked.wav"), nullptr) << text.szText;
+    EXPECT_EQ(text.iSection, SPECTRUM_TEXT_ALL_SECTIONS);
+    EXPECT_GT(text.dblUnixTime, 0.0);  // stamped with the time of closing
+    SpecDispWaterfallTextCount = 0;
 }
 
 TEST_F(AnalysisInput, FastAnalysisMovesThroughThePlayList)
@@ -253,7 +284,7 @@ TEST_F(AnalysisInput, MissingFileFailsWithStatusAndMessage)
 {
     UseList({dir_.file("missing.wav")});
     EXPECT_FALSE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, 0, false));
-    EXPECT_EQ(StatusSlots[4].Text, "File-Open-error");
+    EXPECT_STREQ(SpecDispStatusText[4], "File-Open-error");
     EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_NONE);
     EXPECT_FALSE(IsAnalysisInputRunning());
     EXPECT_TRUE(app_test::HistoryHas(app_test::DrainErrorHistory(), "Could not open"));
@@ -264,10 +295,82 @@ TEST_F(AnalysisInput, StreamsAreRefusedWithAClearMessage)
 {
     UseList({"http://radio.example/live"});
     EXPECT_FALSE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, 0, false));
-    EXPECT_EQ(StatusSlots[4].Text, "File-Open-error");
+    EXPECT_STREQ(SpecDispStatusText[4], "File-Open-error");
     const std::vector<std::string> history = app_test::DrainErrorHistory();
     EXPECT_TRUE(app_test::HistoryHas(history, "Web client couldn't open 'http://radio.example/live'."));
     EXPECT_TRUE(app_test::HistoryHas(history, "no network stream client"));
+}
+
+// Mode 2: the sound thread reads the opened file through the processing chain into analyser
+// ring 0, at the file's rate, and reports the end of the input to the play-list interface.
+class ChainAnalysis : public engine_test::EngineTest {
+  protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (!HaveTool("sox")) GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh)";
+        PLAYLIST_Clear(&AudioPlayList);
+        AudioFileParams = T_AudioFileParams{};
+        UConfig.PlayInLoops = 0;
+        UConfig.SrCalEnabled = 0;
+        T_AnalyserConfig& a = UConfig.Analyser[0];
+        a.ConnectSpectrumTo = NODE_L1;
+        a.ConnectSpectrumTo_Q = 0;
+        a.ConnectSpectrumCh2To = 0;
+        a.Channel[0].RateDivisor = 1;
+        a.Channel[0].ComplexFFT = CFG_FFT_REAL;
+    }
+    void TearDown() override
+    {
+        CloseAnalysisInput();
+        EngineTest::TearDown();
+        AudioFileParams = T_AudioFileParams{};
+    }
+    test_support::TempDir dir_;
+};
+
+TEST_F(ChainAnalysis, TheSoundThreadFeedsTheFilesToneIntoTheAnalyserRing)
+{
+    const std::string path = dir_.file("chain.wav");
+    ASSERT_EQ(RunTool({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", path, "synth", "1", "sine",
+                       "1000", "vol", "0.5"})
+                  .exitCode,
+              0);
+    PLAYLIST_Add(&AudioPlayList, path.c_str(), 0, PLAYLIST_ADD_APPEND);
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_CHAIN, ANALYSIS_OPEN_CONFIGURE_RINGS,
+                                  false));
+    EXPECT_EQ(UConfig.SampleRate, 8000);
+    UpdateAudioSettings();
+    SOUND_CircuitRequest.store(1);
+    SOUND_Housekeeping();
+    EXPECT_DOUBLE_EQ(SOUND_InputSampleRate.load(), kRate);
+
+    SOUND_Thread = new TSoundThread(true);
+    SOUND_Thread->Resume();
+    for (int wait = 0; wait < 2000 && SOUND_FileFinished.load() == 0; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(SOUND_FileFinished.load(), 1);
+    EXPECT_FALSE(IsAnalysisInputRunning());
+    EXPECT_EQ(PlaylistCommand(&AudioPlayList, PLAYLIST_CMD_IS_PLAYING, 0), 0);
+    // Closed while the thread still runs: under its file-access lock.
+    CloseAnalysisInput();
+    EXPECT_EQ(AnalysisInputFile.IsInputOpen(), 0);
+    ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
+
+    T_BigBuf* ring = BigBuffers[0].load();
+    T_BigBufStatus status{};
+    ASSERT_EQ(BIGBUF_GetStatus(ring, &status), 1);
+    ASSERT_GE(status.WriteCounter, 4096U);
+    std::vector<float> values(4096);
+    uint64_t readIndex = 0;
+    T_ChunkInfo info;
+    ChunkInfo_Init(&info);
+    ASSERT_EQ(BIGBUF_ReadSamples(ring, 0, 4096, &readIndex, &info, values.data()), 4096);
+    EXPECT_DOUBLE_EQ(info.PrecSamplingRate, kRate);
+    int crossings = 0;
+    for (size_t i = 1; i < values.size(); ++i) crossings += (values[i - 1] < 0.0F) != (values[i] < 0.0F) ? 1 : 0;
+    EXPECT_NEAR(crossings, 2 * 1000 * 4096 / 8000, 3);  // 1 kHz at 8 kS/s
 }
 
 TEST(M3URedirector, OnlyAnHttpFirstLineIsFollowed)

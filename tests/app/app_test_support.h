@@ -12,8 +12,9 @@
 #include "app/analysis_input.h"
 #include "app/command_line.h"
 #include "app/pending_app.h"
+#include "display/display_layout.h"
 #include "display/pending_display.h"
-#include "engine/pending_engine.h"
+#include "engine/sound_module.h"
 #include "media/play_list.h"
 #include "script/interpreter.h"
 #include "util/command_line_args.h"
@@ -72,6 +73,10 @@ class AppTest : public testing::Test {
         SOUND_InputKind.store(0);
         SOUND_InputEnabled.store(0);
         SOUND_FileFinished.store(0);
+        for (int slot = 0; slot < SPECDISP_STATUS_SLOTS; ++slot) {
+            SpecDispStatusText[slot][0] = '\0';
+            SpecDispStatusLifetimeMs[slot] = 0;
+        }
         DrainErrorHistory();
     }
     void TearDown() override

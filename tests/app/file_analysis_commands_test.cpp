@@ -38,7 +38,6 @@ class FileAnalysisCommands : public AppTest {
         g_chosen.clear();
         g_chooserCalls = 0;
         SetInputFileChooser(FakeChooser);
-        UpdateAudioSettingsCalls = 0;
         StartSoundThreadCalls = 0;
     }
     void TearDown() override
@@ -88,17 +87,23 @@ TEST_F(FileAnalysisCommands, AnalyseInputFilesOpensTheChosenFilesDirectly)
 
     g_chosen = {wave_};
     AnalyserPaused = 1;
+    UConfig.SampleRate = 48000;
+    SOUND_InputSampleRate.store(0.0);
     AnalyseInputFiles(ANALYSIS_MODE_DIRECT);
     EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_DIRECT);
     EXPECT_EQ(AnalyserPaused, 0);
     EXPECT_EQ(UConfig.Display[0].SpectrumActive, 1);
-    EXPECT_EQ(UpdateAudioSettingsCalls, 1);
+    // The audio settings were applied: the rate change was served and the engine runs at the
+    // file's rate.
+    EXPECT_EQ(UConfig.SampleRate, 8000);
+    EXPECT_EQ(SOUND_UpdateAudioSettingsRequest.load(), 0);
+    EXPECT_DOUBLE_EQ(SOUND_InputSampleRate.load(), 8000.0);
     ASSERT_EQ(AudioPlayList.Count, 1);
     EXPECT_EQ(AudioPlayList.Entries[0].Tag, AUDIO_FILE_TYPE_WAVE);
 
     g_chosen = {dir_.file("gone.wav")};
     AnalyseInputFiles(ANALYSIS_MODE_CHAIN);
-    EXPECT_EQ(StatusSlots[4].Text, "File-Open-error");
+    EXPECT_STREQ(SpecDispStatusText[4], "File-Open-error");
 }
 
 TEST_F(FileAnalysisCommands, AnalyseAndPlayStartsTheSoundThread)
@@ -130,9 +135,10 @@ TEST_F(FileAnalysisCommands, RecordingStartsStopsAndRestarts)
     EXPECT_TRUE(app_test::HistoryHas(history, "Started recording " + second + ", 8000 S/sec"));
     ProgressButtonClick(6);  // the status line shows the file being written
     EXPECT_FALSE(IsRecording());
-    EXPECT_EQ(StatusSlots[6].Text, "Stopped logging");
-    EXPECT_EQ(StatusSlots[6].LifetimeMs, 5000);
-    EXPECT_EQ(StatusSlots[7].Text, second);
+    EXPECT_STREQ(SpecDispStatusText[6], "Stopped logging");
+    EXPECT_EQ(SpecDispStatusLifetimeMs[6], 5000);
+    EXPECT_STREQ(SpecDispStatusText[7], second.c_str());
+    EXPECT_EQ(SpecDispStatusLifetimeMs[7], 5000);
     EXPECT_EQ(StopRecording(), 1);  // also when nothing is open
     EXPECT_EQ(StartRecording(dir_.file("no/such/folder/x.wav").c_str(), 0), 0);
 }
@@ -143,7 +149,7 @@ TEST_F(FileAnalysisCommands, StatusLineClickActsOnTheSlotItShows)
     SPECDISP_SetStatusMessage(8, "Analyzer paused");
     ProgressButtonClick(8);
     EXPECT_EQ(AnalyserPaused, 0);
-    EXPECT_EQ(StatusSlots[8].Text, "");
+    EXPECT_STREQ(SpecDispStatusText[8], "");
 
     PLAYLIST_Add(&AudioPlayList, wave_.c_str(), 0, PLAYLIST_ADD_APPEND);
     ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, 0, false));
@@ -152,14 +158,14 @@ TEST_F(FileAnalysisCommands, StatusLineClickActsOnTheSlotItShows)
     EXPECT_EQ(AnalysisInputFile.IsInputOpen(), 0);
 
     SPECDISP_SetStatusMessage(12, "Audio Thread Stopped");
-    SOUND_ThreadLoopExitCount = 3;
+    SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].store(3);
     ProgressButtonClick(12);
-    EXPECT_EQ(StatusSlots[12].Text, "");
+    EXPECT_STREQ(SpecDispStatusText[12], "");
     EXPECT_EQ(ShownThreadExitCount, 3);
 
     SPECDISP_SetStatusMessage(9, "anything");
     ProgressButtonClick(9);
-    EXPECT_EQ(StatusSlots[9].Text, "");
+    EXPECT_STREQ(SpecDispStatusText[9], "");
 }
 
 TEST(ImageSaveDialog, ProposesExtensionAndName)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,33 @@ TEST_F(DataFolders, ResultsStayValidAndThreadsMayAsk)
     }
     for (std::thread& thread : threads) thread.join();
     for (int t = 0; t < 4; ++t) EXPECT_EQ(wrong[t], 0) << t;
+}
+
+// The directory may be set while other threads ask for folders (start-up names it while the
+// first workers already run): every answer is a whole folder of the old or the new directory.
+TEST_F(DataFolders, DirectoryMayChangeWhileThreadsAsk)
+{
+    const std::string shortDir = "/d";
+    const std::string longDir = "/" + std::string(300, 'x');
+    APP_SetDataFilesDirectory(shortDir);
+    std::atomic<bool> done{false};
+    std::vector<std::thread> readers;
+    std::vector<int> wrong(3, 0);
+    for (int t = 0; t < 3; ++t) {
+        readers.emplace_back([t, &wrong, &done, &shortDir, &longDir] {
+            while (!done.load()) {
+                const std::string path = CFG_GetDataSubfolder("logfiles");
+                if (path != shortDir + "/logfiles/" && path != longDir + "/logfiles/") ++wrong[t];
+            }
+        });
+    }
+    for (int i = 0; i < 20000; ++i) {
+        // A fresh string each time, so that the stored text moves in memory.
+        APP_SetDataFilesDirectory(i % 2 == 0 ? std::string(longDir) : std::string(shortDir));
+    }
+    done = true;
+    for (std::thread& reader : readers) reader.join();
+    for (int t = 0; t < 3; ++t) EXPECT_EQ(wrong[t], 0) << t;
 }
 
 TEST_F(DataFolders, PaletteFilePath)

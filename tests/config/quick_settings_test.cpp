@@ -25,6 +25,7 @@
 #include "config/section_io.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
+#include "display/display_layout.h"
 #include "display/pending_display.h"
 #include "support/test_support.h"
 

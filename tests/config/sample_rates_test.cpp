@@ -15,7 +15,7 @@
 #include "config/side_files.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "engine/pending_engine.h"
+#include "engine/sound_thread.h"
 #include "support/test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "config/digimode_settings.h"
 #include "config/settings_script_handler.h"
 #include "config/user_config.h"
-#include "engine/pending_engine.h"
+#include "engine/node_rates.h"
 #include "script/script_test_support.h"
 #include "support/test_support.h"
 
@@ -25,7 +25,7 @@ protected:
         CFG_ClearUserConfig();
         std::memset(DigiModeSettings, 0, sizeof DigiModeSettings);
         ScriptTest::SetUp();
-        savedDataDir_ = APP_DataFilesDirectoryStorage();
+        savedDataDir_ = APP_DataFilesDirectory();
         APP_SetDataFilesDirectory(dir_.path());
         SOUND_VfoFrequency = 0.0;
         MainWindowSettingsCaption.clear();

@@ -8,7 +8,8 @@
 #include "config/receiver_settings.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "engine/pending_engine.h"
+#include "app/analysis_input.h"
+#include "engine/node_rates.h"
 
 namespace {
 
@@ -16,12 +17,13 @@ class SpectrumFrequencies : public testing::Test {
   protected:
     void SetUp() override {
         CFG_ClearUserConfig();
-        SOUND_StandInNodeSampleRate = 48000.0;
+        UConfig.SampleRate = 48000;
+        UConfig.SampleRateDivisor = 1;
         RigControl.VfoFrequency = 0.0;
     }
     void TearDown() override {
         CFG_ClearUserConfig();
-        SOUND_StandInNodeSampleRate = 0.0;
+        AudioFileParams = T_AudioFileParams{};
         RigControl.VfoFrequency = 0.0;
     }
 };
@@ -70,7 +72,8 @@ TEST_F(SpectrumFrequencies, ToBaseband) {
     EXPECT_EQ(CLI_ToBasebandFreq(0, 0, -30000.0, CLI_FREQ_UNSHIFTED), -6000.0);
     EXPECT_EQ(CLI_ToBasebandFreq(0, 0, 1000.0, CLI_FREQ_REMOVE_OFFSET), -15000.0);
     EXPECT_EQ(CLI_ToBasebandFreq(-1, -3, 10001000.0, CLI_FREQ_AUTO), 1000.0);  // as 0, 0
-    SOUND_StandInNodeSampleRate = 0.0;  // no input: nothing to fold into
+    AudioFileParams.Mode = ANALYSIS_MODE_DIRECT;  // an input of 1 S/s: nothing to fold into
+    AudioFileParams.FileSampleRate = 1.0;
     EXPECT_EQ(CLI_ToBasebandFreq(0, 0, 30000.0, CLI_FREQ_UNSHIFTED), 30000.0);
 }
 

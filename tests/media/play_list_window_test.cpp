@@ -4,32 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 
 #include <memory>
 
 #include "config/user_config.h"
+#include "support/gui_application.h"
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "telvoro_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QApplication::instance() != nullptr
-                                   ? static_cast<QApplication*>(QApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 class PlayListWindow : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        App();
         AudioPlayList = T_PLAYLIST{};
         for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
             PLAYLIST_Add(&AudioPlayList, name, 0, PLAYLIST_ADD_APPEND);
@@ -109,7 +97,6 @@ TEST_F(PlayListWindow, CaptionTellsTrackPositionAndDuration)
 
 TEST(PlayListWindowSettings, PositionIsSavedAndAppliedWithinLimits)
 {
-    App();
     ASSERT_TRUE(PLAYLIST_ShowForm());
     TPlayListForm* form = PLAYLIST_Form();
     ASSERT_NE(form, nullptr);

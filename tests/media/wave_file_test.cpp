@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pending_engine.h"
+#include "engine/sound_module.h"
 #include "media/audio_file_types.h"
 #include "media/inf1_chunk.h"
 #include "media/media_test_support.h"

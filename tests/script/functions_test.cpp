@@ -84,8 +84,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FunctionCase{"val (\"1\")", CLI_ERR_SYNTAX, 0},
                       FunctionCase{"val(\"1\"", CLI_ERR_PARENTHESIS, 0},
                       FunctionCase{"queued_event", 0, 0},
-                      FunctionCase{"sr", 0, 0.0},
                       FunctionCase{"time", 0, 0.0}));
+
+TEST_F(ScriptTest, SampleRateIsTheRateAtTheLeftInput)
+{
+    const int32_t rate = UConfig.SampleRate;
+    const int32_t divisor = UConfig.SampleRateDivisor;
+    UConfig.SampleRate = 44100;
+    UConfig.SampleRateDivisor = 2;
+    EXPECT_DOUBLE_EQ(Evaluate("sr").Number(), 22050.0);
+    UConfig.SampleRate = rate;
+    UConfig.SampleRateDivisor = divisor;
+}
 
 TEST_F(ScriptTest, UnknownWordNamesItself)
 {

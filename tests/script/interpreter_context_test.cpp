@@ -1,6 +1,7 @@
 // Contexts and the evaluation entry points with their results on failure.
 #include <string>
 
+#include "display/long_term_average.h"
 #include "display/spectrum_record.h"
 #include "script_test_support.h"
 
@@ -145,6 +146,20 @@ TEST_F(ScriptTest, SpectrumReferences)
     EXPECT_EQ(CLI_GetReferencedSpectrum(1), &b);
     EXPECT_EQ(CLI_SetSpectrumRefs(initial, nullptr), &pa);
     EXPECT_EQ(CLI_GetReferencedSpectrum(1), nullptr);
+}
+
+TEST_F(ScriptTest, ExitFreesTheLongTermAverages)
+{
+    for (int channel = 0; channel < CLI_LTA_CHANNELS; ++channel) {
+        CLI_ResetLongTermAverage(channel, 64);
+        ASSERT_NE(CLI_LongTermAverages[channel].Accumulator, nullptr) << channel;
+    }
+    CLI_Exit();
+    for (int channel = 0; channel < CLI_LTA_CHANNELS; ++channel) {
+        EXPECT_EQ(CLI_LongTermAverages[channel].Accumulator, nullptr) << channel;
+        EXPECT_EQ(CLI_LongTermAverages[channel].Capacity, 0) << channel;
+        EXPECT_EQ(CLI_LongTermAverages[channel].UsedBins, 0) << channel;
+    }
 }
 
 }  // namespace

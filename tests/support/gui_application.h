@@ -1,11 +1,12 @@
-// Tests that draw text need a QGuiApplication (fonts come from its font database). Including
-// this header in any test file of a program creates one, on the offscreen platform, before
-// the first test runs.
+// Tests that draw text need a QGuiApplication (fonts come from its font database), tests of
+// windows a QApplication. Including this header in any test file of a program creates a
+// QApplication (which is both), on the offscreen platform, before the first test runs, and
+// destroys it after the last, so the font caches it holds are released.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 
 #include <cstdlib>
 #include <memory>
@@ -18,7 +19,7 @@ public:
     {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         if (QGuiApplication::instance() == nullptr) {
-            application_ = std::make_unique<QGuiApplication>(argc_, argv_);
+            application_ = std::make_unique<QApplication>(argc_, argv_);
         }
     }
     void TearDown() override { application_.reset(); }
@@ -30,7 +31,7 @@ private:
     int argc_ = 1;
     char name_[16] = "telvoro_tests";
     char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> application_;
+    std::unique_ptr<QApplication> application_;
 };
 
 inline ::testing::Environment* const kGuiApplicationEnvironment =

@@ -1,0 +1,92 @@
+// Analyser queries of the painters.
+#include "display/analyser_queries.h"
+
+#include "app/analysis_input.h"
+#include "app/pending_app.h"
+#include "config/user_config.h"
+#include "display/spectrum_record.h"
+#include "engine/pending_engine.h"
+
+namespace {
+
+const T_AnalyserConfig& Analyser(int a)
+{
+    return UConfig.Analyser[(a >= 0 && a < CFG_NUM_ANALYSERS) ? a : 0];
+}
+
+const T_AnalyserChannelConfig& ParamSet(int a, int b)
+{
+    return Analyser(a).Channel[SPECDISP_GetFftParamSet(a, b)];
+}
+
+int32_t ChannelSource(const T_AnalyserConfig& analyser, int channel)
+{
+    switch (channel) {
+        case 0: return analyser.ConnectSpectrumTo;
+        case 1: return analyser.ConnectSpectrumCh2To;
+        case 2: return analyser.ConnectSpectrumCh3To;
+        case 3: return analyser.ConnectSpectrumCh4To;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+int SPECDISP_GetFftParamSet(int analyser, int channel)
+{
+    const T_AnalyserConfig& a = Analyser(analyser);
+    if (a.Same4AllChnls != 0 || a.Channel[0].NeedPhaseInfo == CFG_OUTPUT_DIRECTION_FINDER) return 0;
+    return (channel >= 0 && channel < CFG_NUM_ANALYSER_CHANNELS) ? channel : 0;
+}
+
+int SPECDISP_GetPhaseMode(int analyser, int channel)
+{
+    const int display = (analyser >= 0 && analyser < CFG_NUM_DISPLAYS) ? analyser : 0;
+    if (UConfig.Display[display].CorrelogramVisible != 0) return CFG_OUTPUT_COMPLEX;
+    return ParamSet(analyser, channel).NeedPhaseInfo;
+}
+
+int32_t SPECDISP_SpectrumTypeOfPhaseMode(int32_t mode)
+{
+    if (mode == CFG_OUTPUT_DIRECTION_FINDER) return SPECTRUM_TYPE_RDF;
+    if (mode == CFG_OUTPUT_COMPLEX) return SPECTRUM_TYPE_COMPLEX;
+    return SPECTRUM_TYPE_REAL;
+}
+
+int SPECDISP_CountInputGroups(int analyser)
+{
+    const T_AnalyserConfig& a = Analyser(analyser);
+    int count = 0;
+    for (int channel = 0; channel < CFG_NUM_ANALYSER_CHANNELS; ++channel) {
+        if (ChannelSource(a, channel) <= 0) break;
+        ++count;
+        if (a.Channel[SPECDISP_GetFftParamSet(analyser, channel)].NeedPhaseInfo ==
+            CFG_OUTPUT_DIRECTION_FINDER) {
+            ++channel;  // the direction finder takes the next channel as its second antenna
+        }
+    }
+    return count;
+}
+
+bool SPECDISP_IsAnalysingFile()
+{
+    return AnalysisInputFile.IsInputOpen() != 0 && AudioFileParams.Mode == ANALYSIS_MODE_DIRECT;
+}
+
+double SPECDISP_GetAnalyserInputRate(int analyser, int which)
+{
+    if (SPECDISP_IsAnalysingFile()) return AudioFileParams.FileSampleRate;
+    const T_AnalyserConfig& a = Analyser(analyser);
+    return SOUND_GetCalibratedNodeSampleRate(which == 0 ? a.ConnectSpectrumTo
+                                                        : a.ConnectSpectrumCh2To);
+}
+
+int32_t SPECDISP_GetFftSize(int analyser, int channel)
+{
+    return ParamSet(analyser, channel).NrOfSamples;
+}
+
+int32_t SPECDISP_GetFftDecimation(int analyser, int channel)
+{
+    return ParamSet(analyser, channel).RateDivisor;
+}

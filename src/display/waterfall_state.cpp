@@ -1,0 +1,204 @@
+// Waterfall bookkeeping, line timing and time/frequency mapping.
+#include "display/waterfall_state.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/analysis_input.h"
+#include "app/pending_app.h"
+#include "config/recorder_settings.h"
+#include "config/user_config.h"
+#include "display/analyser_queries.h"
+#include "display/display_layout.h"
+#include "display/spectrum_buffer.h"
+
+T_WATERFALL_STATE WaterfallStates[CFG_NUM_DISPLAYS];
+double WaterfallAgcOffsets[CFG_NUM_DISPLAY_SECTIONS] = {
+    SPECDISP_AGC_NOT_SET, SPECDISP_AGC_NOT_SET, SPECDISP_AGC_NOT_SET,
+    SPECDISP_AGC_NOT_SET, SPECDISP_AGC_NOT_SET, SPECDISP_AGC_NOT_SET};
+
+namespace {
+
+int ValidDisplay(int display)
+{
+    return (display >= 0 && display < CFG_NUM_DISPLAYS) ? display : 0;
+}
+
+int DisplayOfState(const T_WATERFALL_STATE* state)
+{
+    return state == &WaterfallStates[1] ? 1 : 0;
+}
+
+int32_t LineWidth(const T_DisplayConfig& d)
+{
+    return std::clamp(d.WaterLineWidth, 1, 2);
+}
+
+}  // namespace
+
+int32_t SPECDISP_GetWaterfallCapacity(const QImage* bitmap, int display)
+{
+    if (bitmap == nullptr || bitmap->width() < 1) return 0;
+    const T_DisplayConfig& d = UConfig.Display[ValidDisplay(display)];
+    return (d.SpectrumOrient == 0 ? bitmap->height() : bitmap->width()) / LineWidth(d);
+}
+
+void SPECDISP_ClampWaterfallLine(int display)
+{
+    display = ValidDisplay(display);
+    if ((UConfig.Analyser[display].TrigOptions & 3) == 3) return;
+    T_WATERFALL_STATE& s = WaterfallStates[display];
+    s.CurrentLine = std::clamp(s.CurrentLine, 0, std::max(0, s.Lines - 1));
+}
+
+T_WATERFALL_STATE* SPECDISP_StartWaterfallScrolling(int display)
+{
+    T_WATERFALL_STATE& s = WaterfallStates[ValidDisplay(display)];
+    if (s.State != SPECDISP_WATERFALL_SCROLLING) {
+        s.State = SPECDISP_WATERFALL_SCROLLING;
+        s.CurrentLine = s.Lines - 1;
+        s.NextLine = s.Lines;
+    }
+    return &s;
+}
+
+void SPECDISP_InitWaterfallState(T_WATERFALL_STATE* state)
+{
+    if (state == nullptr) return;
+    std::memset(state, 0, sizeof *state);
+    state->TextHeight = 16;
+    state->NewStripIndex = -1;
+    state->NewestTime = 0.0;
+    state->LineInterval = SPECDISP_GetLineInterval(DisplayOfState(state));
+}
+
+void SPECDISP_RequestWaterfallRestart(int flag)
+{
+    if (flag == 0) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
+}
+
+void SPECDISP_RestartWaterfall(T_WATERFALL_STATE* state)
+{
+    if (state == nullptr) return;
+    state->UpdateTime = -1.0;
+    state->UpdateIndex = -1;
+    state->NewStripIndex = 0;
+    state->RestartLine = state->CurrentLine;
+    state->RestartBufferIndex =
+        MainSpectrumBuffer != nullptr
+            ? static_cast<int64_t>(MainSpectrumBuffer->GetLatestSpectrumIndex())
+            : 0;
+    state->RestartIndex = -1;
+    state->RestartTime = -1.0;
+    state->RestartLineInterval = SPECDISP_GetLineInterval(0);
+    state->RestartTime2 = 0.0;
+    std::memset(state->StripBookkeeping, 0, sizeof state->StripBookkeeping);
+    state->RestartLineCounter = state->LineCounter;
+    for (int s = 0; s < 4; ++s) WaterfallAgcOffsets[s] = SPECDISP_AGC_NOT_SET;
+}
+
+double SPECDISP_GetAutoLineInterval(int display)
+{
+    display = ValidDisplay(display);
+    const T_DisplayConfig& d = UConfig.Display[display];
+    const double rate = SPECDISP_GetAnalyserInputRate(display, 0);
+    if (!(rate > 0.0)) return d.WaterScrollInterval;
+    double k;
+    switch (d.AutoScrollOverlap) {
+        case 0: k = 1.0; break;
+        case 2: k = 0.25; break;
+        case 3: k = 0.125; break;
+        case 4: k = 0.0625; break;
+        default: k = 0.5; break;
+    }
+    double interval = SPECDISP_GetFftSize(display, 0) / rate * k;
+    const int32_t decimation = SPECDISP_GetFftDecimation(display, 0);
+    if (decimation >= 1) interval *= decimation;
+    return interval;
+}
+
+double SPECDISP_GetLineInterval(int display)
+{
+    display = ValidDisplay(display);
+    const T_DisplayConfig& d = UConfig.Display[display];
+    if (SPECDISP_IsAnalysingFile() &&
+        (UConfig.WaveAnalysisScMode == CFG_FILE_ANALYSIS_SCROLL_HALF_OVERLAP ||
+         UConfig.WaveAnalysisScMode == CFG_FILE_ANALYSIS_SCROLL_WHOLE_FILE)) {
+        return FileAnalysisLineInterval;
+    }
+    if (d.AutoScrollSpeed != 0) return SPECDISP_GetAutoLineInterval(display);
+    return d.WaterScrollInterval;
+}
+
+double SPECDISP_GetWaterfallStartTime(const T_WATERFALL_STATE* state)
+{
+    if (state == nullptr) return 0.0;
+    return state->NewestTime - state->Lines * state->LineInterval;
+}
+
+int SPECDISP_TimeFreqToWaterfallXY(int display, int section, int clamp, double t, double f,
+                                   int32_t* x, int32_t* y)
+{
+    if (display < 0 || display >= CFG_NUM_DISPLAYS || section < 0 ||
+        section >= CFG_NUM_DISPLAY_SECTIONS) {
+        return 0;
+    }
+    const T_DisplayConfig& d = UConfig.Display[display];
+    const T_DisplayChannelConfig& s = d.Section[section];
+    if (d.WaterLineWidth <= 0 || !(s.FreqMin < s.FreqMax)) return 0;
+    const T_WATERFALL_STATE& state = WaterfallStates[display];
+    const double interval = state.LineInterval > 0.0 ? state.LineInterval : SPECDISP_GetLineInterval(0);
+    const double newest = state.NewestTime;
+    const double oldest = newest - state.Lines * interval;
+    double e = (f - s.FreqMin) / (s.FreqMax - s.FreqMin);
+    double dt = newest > oldest ? (t - oldest) / (newest - oldest) : 1.0;
+    if ((clamp & 1) != 0) {
+        e = std::clamp(e, 0.0, 1.0);
+        dt = std::clamp(dt, 0.0, 1.0);
+    }
+    const double F = WaterfallLayout.SectionSize[section];
+    const double S = WaterfallLayout.SectionStart[section];
+    const double G = WaterfallLayout.TimeAxisSize;
+    const int32_t timeStart = WaterfallLayout.TimeAxisStart;
+    int32_t px, py;
+    if (d.SpectrumOrient == 1) {
+        px = static_cast<int32_t>(dt * G) + timeStart;
+        py = static_cast<int32_t>(F * (1.0 - e) + S);
+    } else {
+        px = static_cast<int32_t>(e * F + S);
+        if (d.WaterScrollEnabled != 0) {
+            py = static_cast<int32_t>(G * (1.0 - dt));
+        } else {
+            const int32_t lines = std::max(1, state.Lines);
+            int32_t line = static_cast<int32_t>(lines * (newest - t) / (lines * interval) +
+                                                state.CurrentLine);
+            line %= lines;
+            if (line < 0) line += lines;
+            py = line * d.WaterLineWidth + timeStart;
+        }
+    }
+    if (x != nullptr) *x = px;
+    if (y != nullptr) *y = py;
+    return 1;
+}
+
+int SPECDISP_ReadNextBufferedSpectrum(uint64_t* index, T_SPECTRUM** spectrum)
+{
+    if (index == nullptr || spectrum == nullptr || MainSpectrumBuffer == nullptr) return 0;
+    for (int skipped = 0; skipped <= 1000; ++skipped) {
+        if (!MainSpectrumBuffer->GetSpectrumByIndex(*index, spectrum)) return 0;
+        ++*index;
+        if ((*spectrum)->iDataType != SPECTRUM_TYPE_TEXT) return 1;
+    }
+    return 0;
+}
+
+void SPECDISP_InitWaterfallUnit()
+{
+    for (double& offset : WaterfallAgcOffsets) offset = SPECDISP_AGC_NOT_SET;
+    SPECDISP_ClearDisplayLayout(&WaterfallLayout);
+    for (T_WATERFALL_STATE& state : WaterfallStates) SPECDISP_InitWaterfallState(&state);
+}

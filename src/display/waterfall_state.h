@@ -1,0 +1,73 @@
+// The bookkeeping of the two waterfalls (display 0 the main window's, display 1 the second
+// spectrogram's): lines that fit, the current line, the newest line's time, the line
+// interval, restarts, the automatic level offsets of the sections, the mapping of a time and
+// frequency to a waterfall pixel, and the reading back of buffered spectra. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "config/display_settings.h"
+#include "display/spectrum_record.h"
+
+class QImage;
+
+constexpr int32_t SPECDISP_WATERFALL_SCROLLING = 2;
+
+// One per display. Fields marked "main window" get their meaning from the main window's
+// waterfall update; the painters only initialise them.
+struct T_WATERFALL_STATE {
+    int64_t LineCounter;        // main window
+    int32_t State;              // SPECDISP_WATERFALL_SCROLLING
+    int32_t TextHeight;         // of the last waterfall-text font, 16 at init
+    double UpdateTime;          // main window; -1 at restart
+    int32_t UpdateIndex;        // main window; -1 at restart
+    int32_t Lines;              // lines that fit into the bitmap
+    int32_t CurrentLine;
+    int32_t NextLine;
+    double NewestTime;          // Unix seconds of the newest line
+    double LineInterval;        // seconds per line
+    int32_t NewStripIndex;      // main window; -1 at init, 0 at restart
+    // Restart values.
+    int32_t RestartLine;
+    int64_t RestartBufferIndex;  // spectrum-buffer index of the newest spectrum
+    int32_t RestartIndex;        // -1
+    double RestartTime;          // -1
+    double RestartLineInterval;
+    double RestartTime2;         // 0
+    uint8_t StripBookkeeping[16];
+    int64_t RestartLineCounter;
+};
+
+extern T_WATERFALL_STATE WaterfallStates[CFG_NUM_DISPLAYS];
+
+// The smoothed automatic level offsets of the six sections (1e300 = not yet set).
+constexpr double SPECDISP_AGC_NOT_SET = 1e300;
+extern double WaterfallAgcOffsets[CFG_NUM_DISPLAY_SECTIONS];
+
+int32_t SPECDISP_GetWaterfallCapacity(const QImage* bitmap, int display);
+void SPECDISP_ClampWaterfallLine(int display);
+T_WATERFALL_STATE* SPECDISP_StartWaterfallScrolling(int display);
+void SPECDISP_InitWaterfallState(T_WATERFALL_STATE* state);
+// flag 0 asks the main timer to restart the main waterfall.
+void SPECDISP_RequestWaterfallRestart(int flag);
+void SPECDISP_RestartWaterfall(T_WATERFALL_STATE* state);
+
+// Seconds per line from the FFT size, rate, overlap and decimation of the display's analyser.
+double SPECDISP_GetAutoLineInterval(int display);
+// Seconds per line as the waterfall scrolls now.
+double SPECDISP_GetLineInterval(int display);
+
+// Time of the oldest line that fits.
+double SPECDISP_GetWaterfallStartTime(const T_WATERFALL_STATE* state);
+// Pixel of a time and frequency in the main waterfall's layout (WaterfallLayout, current
+// section); clamp bit 0 limits both fractions to 0..1. 1 on success.
+int SPECDISP_TimeFreqToWaterfallXY(int display, int section, int clamp, double t, double f,
+                                   int32_t* x, int32_t* y);
+
+// Reads the record at *index from the spectrum buffer (replacing *spectrum as needed) and
+// advances the index past it; text records are skipped (at most 1000). 0 when the buffer has
+// no record there.
+int SPECDISP_ReadNextBufferedSpectrum(uint64_t* index, T_SPECTRUM** spectrum);
+
+// Unit start: level offsets not set, the waterfall layout cleared, both states initialised.
+void SPECDISP_InitWaterfallUnit();

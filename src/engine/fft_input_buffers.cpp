@@ -1,0 +1,208 @@
+// The FFT-input rings between the sound thread and the analysers and scopes: their
+// parameters from the analysers' settings, their sources, their configuration and the
+// alignment of two rings' write counters.
+#include <algorithm>
+
+#include "app/analysis_input.h"
+#include "app/pending_app.h"
+#include "config/display_settings.h"
+#include "config/sample_rates.h"
+#include "config/user_config.h"
+#include "dsp/sample_ring.h"
+#include "engine/sound_module.h"
+#include "util/debug_log.h"
+#include "util/error_history.h"
+
+std::atomic<int32_t> SOUND_BigBufAlignRequest[BIGBUF_COUNT] = {};
+std::atomic<int32_t> SOUND_BigBufReadersHold{0};
+
+namespace {
+
+int RoundUpTo4(int value)
+{
+    return (value + 3) / 4 * 4;
+}
+
+// Sources of ring i: analyser 1's channel keys for 0..3, analyser 2's first for 4.
+void SourcesOf(int index, int* first, int* second)
+{
+    const T_AnalyserConfig& a = UConfig.Analyser[index == 4 ? 1 : 0];
+    switch (index) {
+        case 1: *first = a.ConnectSpectrumCh2To; *second = a.ConnectSpectrumCh2To_Q; return;
+        case 2: *first = a.ConnectSpectrumCh3To; *second = a.ConnectSpectrumCh3To_Q; return;
+        case 3: *first = a.ConnectSpectrumCh4To; *second = a.ConnectSpectrumCh4To_Q; return;
+        default: *first = a.ConnectSpectrumTo; *second = a.ConnectSpectrumTo_Q; return;
+    }
+}
+
+}  // namespace
+
+void SOUND_GetBigBufferParams(int index, int* channels, int* length, double* sampleRate,
+                              int* decimation, double* ncoFrequency, int* sourceNodes)
+{
+    int nodes[2] = {NODE_L1, NODE_R1};
+    if (index == 0 || index == 1 || index == 4) {
+        SourcesOf(index, &nodes[0], &nodes[1]);
+    } else if (index == 5 || index == 6) {
+        nodes[0] = UConfig.TDScope.Channel[index - 5].ConnectTo;
+        nodes[1] = -1;
+    }
+    const bool analysis = SOUND_IsFileAnalysisRunning();
+    const double rate = analysis ? AudioFileParams.FileSampleRate : SOUND_GetNodeSampleRate(nodes[0] & 0xFF);
+    const int half = static_cast<int>(rate) / 2;
+    const int base = std::max(RoundUpTo4(half), 65536);
+    int len = base;
+    int dec = 1;
+    double nco = 0.0;
+    const T_AnalyserConfig& a1 = UConfig.Analyser[0];
+    const T_AnalyserConfig& a2 = UConfig.Analyser[1];
+    switch (index) {
+        case 0:
+            len = base + a1.Channel[0].NrOfSamples;
+            dec = a1.Channel[0].RateDivisor;
+            if (dec > 1) nco = CFG_GetAnalyserCenterFrequency(0, 0);
+            break;
+        case 1: {
+            const int ch = a1.Channel[0].NeedPhaseInfo == 1 ? 0 : 1;
+            len = base + a1.Channel[ch].NrOfSamples;
+            dec = a1.Channel[ch].RateDivisor;
+            if (dec > 1) nco = CFG_GetAnalyserCenterFrequency(0, 0);
+            break;
+        }
+        case 4:
+            if (analysis) {
+                len = base + static_cast<int>(AudioFileParams.FileSampleRate);
+            } else {
+                len = base + a2.Channel[0].NrOfSamples;
+                dec = a2.Channel[0].RateDivisor;
+                if (dec > 1) nco = CFG_GetAnalyserCenterFrequency(1, 0);
+            }
+            break;
+        case 5:
+        case 6:
+            len = RoundUpTo4(static_cast<int>(analysis ? AudioFileParams.FileSampleRate
+                                                        : SOUND_GetNodeSampleRate(NODE_L1)));
+            break;
+        default:
+            break;
+    }
+    if (channels != nullptr) *channels = 1;
+    if (length != nullptr) *length = len;
+    if (sampleRate != nullptr) *sampleRate = rate;
+    if (decimation != nullptr) *decimation = dec < 1 ? 1 : dec;
+    if (ncoFrequency != nullptr) *ncoFrequency = nco;
+    if (sourceNodes != nullptr) {
+        sourceNodes[0] = nodes[0];
+        sourceNodes[1] = nodes[1];
+    }
+}
+
+void SOUND_UpdateBigBufferFrequencies(int analyser)
+{
+    if (analyser == 0) {
+        const T_AnalyserConfig& a = UConfig.Analyser[0];
+        const double offset = a.ApplyFOCalib != 0 ? SOUND_FoCalibrator.MeasuredFrequencyOffset : 0.0;
+        for (int ch = 0; ch < 2; ++ch) {
+            const int from = a.Channel[0].NeedPhaseInfo == 1 ? 0 : ch;
+            T_BigBuf* ring = BigBuffers[ch].load();
+            if (ring != nullptr && BIGBUF_IsValid(ring)) ring->NcoFrequency = a.Channel[from].CenterFrequency + offset;
+        }
+        return;
+    }
+    const T_AnalyserConfig& a = UConfig.Analyser[1];
+    const double offset = a.ApplyFOCalib != 0 ? SOUND_FoCalibrator.MeasuredFrequencyOffset : 0.0;
+    T_BigBuf* ring = BigBuffers[4].load();
+    if (ring != nullptr && BIGBUF_IsValid(ring)) ring->NcoFrequency = a.Channel[0].CenterFrequency + offset;
+}
+
+namespace {
+
+void ConfigureRing(int index, const T_AnalyserConfig& a)
+{
+    int channels = 1;
+    int length = 0;
+    double rate = 0.0;
+    int decimation = 1;
+    double nco = 0.0;
+    int sources[2] = {0, 0};
+    SOUND_GetBigBufferParams(index, &channels, &length, &rate, &decimation, &nco, sources);
+    const double sweep = (a.LoSweepMode & 1) != 0 ? a.LoSweepRate : 0.0;
+    const int channel = index == 1 ? 1 : 0;
+    SOUND_EnterCriticalSection();
+    BIGBUF_Configure(&BigBuffers[index], sources[0], sources[1], rate, decimation, nco, sweep,
+                     a.Channel[channel].ComplexFFT, channels, length);
+    SOUND_LeaveCriticalSection();
+}
+
+}  // namespace
+
+void InitBigBuffers(int flags)
+{
+    if ((flags & 1) != 0) {
+        const T_AnalyserConfig& a = UConfig.Analyser[0];
+        ConfigureRing(0, a);
+        ConfigureRing(1, a);
+        SOUND_UpdateBigBufferFrequencies(0);
+        const T_DisplayConfig& d = UConfig.Display[0];
+        if (a.Channel[0].NeedPhaseInfo == 1 || a.Channel[0].NeedPhaseInfo == 2 || d.CorrelogramVisible != 0) {
+            SOUND_BigBufAlignRequest[0].store(1);
+        }
+    }
+    if ((flags & 2) != 0) {
+        ConfigureRing(4, UConfig.Analyser[1]);
+        SOUND_UpdateBigBufferFrequencies(1);
+    }
+    UTL_WriteLog("Returning from InitBigBuffers");
+}
+
+void SOUND_UpdateFftInputSources()
+{
+    static constexpr int kRings[3] = {0, 1, 4};
+    for (int index : kRings) {
+        T_BigBuf* ring = BigBuffers[index].load();
+        if (ring == nullptr) continue;
+        int first = 0;
+        int second = 0;
+        SourcesOf(index, &first, &second);
+        ring->SourceNode1.store(first);
+        ring->SourceNode2.store(second);
+    }
+}
+
+void SOUND_InitFftInputBuffers()
+{
+    const int a = static_cast<int>(SOUND_GetNodeSampleRate(NODE_L1));
+    SOUND_UpdateSampleRates(NODE_L1);
+    for (int i = 0; i <= 4; ++i) {
+        T_BigBuf* ring = BigBuffers[i].load();
+        if (ring == nullptr) continue;
+        int first = 0;
+        int second = 0;
+        SourcesOf(i, &first, &second);
+        ring->SourceNode1.store(first);
+        ring->SourceNode2.store(second);
+        T_AnalyserChannelConfig& ch = UConfig.Analyser[i == 4 ? 1 : 0].Channel[i == 4 ? 0 : std::min(i, 3)];
+        if (ch.RateDivisor < 1) ch.RateDivisor = 1;
+        const bool stale = ring->InputSampleRate < a - 2 || ring->InputSampleRate > a + 2 ||
+                           ring->DecimationRatio != ch.RateDivisor || ring->SampleType != ch.ComplexFFT ||
+                           ring->Enabled.load() != 1;
+        if (!stale) continue;
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Init FFT input buffer (%d)", i);
+        InitBigBuffers(i == 4 ? 2 : 1);
+        ring = BigBuffers[i].load();
+        if (ring != nullptr) ring->Enabled.store(1);
+    }
+}
+
+void SOUND_AlignBigBuffers(int a, int b)
+{
+    if (a < 0 || a > 7 || b < 0 || b > 7) return;
+    T_BigBuf* ra = BigBuffers[a].load();
+    T_BigBuf* rb = BigBuffers[b].load();
+    if (ra == nullptr || rb == nullptr || ra->WriteCounter == rb->WriteCounter) return;
+    const uint64_t smaller = std::min(ra->WriteCounter, rb->WriteCounter);
+    ra->WriteCounter = smaller;
+    rb->WriteCounter = smaller;
+    DEC_PlanStages(ra->Stages, DEC_MAX_STAGES, ra->DecimationRatio, &ra->ActiveStages);
+    DEC_PlanStages(rb->Stages, DEC_MAX_STAGES, ra->DecimationRatio, &rb->ActiveStages);
+}

@@ -1,0 +1,471 @@
+// The source step of the sound thread: files and streams with their play list, audio
+// messages, the upsampling buffer, the receivers and the sound device; the recovery of a
+// stopped input; the I/Q adjustment and the extra input channels.
+#include "engine/input_sources.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/analysis_input.h"
+#include "app/pending_app.h"
+#include "config/machine_config.h"
+#include "config/user_config.h"
+#include "devices/pending_devices.h"
+#include "display/display_layout.h"
+#include "dsp/time_base.h"
+#include "engine/sound_module.h"
+#include "media/play_list.h"
+#include "references/pending_references.h"
+#include "util/debug_log.h"
+#include "util/error_history.h"
+
+std::atomic<int32_t> SOUND_FileFinished{0};
+std::atomic<int32_t> SOUND_FinishedNoticeGiven{0};
+std::atomic<int32_t> SOUND_ThreadFileInput{0};
+std::atomic<int32_t> SOUND_RateProposal{0};
+
+namespace {
+
+constexpr int kAudioInput1 = 20;
+constexpr int kAudioInput2 = 21;
+constexpr int kWaveFileInput = 45;
+
+T_ChunkInfo s_readChunkInfo;
+T_AUDIO_MSG_BUFFER* s_audioMsgInput = nullptr;
+int s_audioMsgMisses = 0;
+int s_stoppedLines = 0;
+int s_kickLines = 0;
+char s_infoText[84];
+
+float* Left()
+{
+    const bool swap = UConfig.IQInputSwapChannels != 0 && UConfig.ADC_Channels > 1;
+    return SndChunks[swap ? SND_R0 : SND_L0];
+}
+
+float* Right()
+{
+    const bool swap = UConfig.IQInputSwapChannels != 0 && UConfig.ADC_Channels > 1;
+    return SndChunks[swap ? SND_L0 : SND_R0];
+}
+
+void SetInputError(const char* text)
+{
+    snprintf(SOUND_InputErrorText, sizeof SOUND_InputErrorText, "%s", text);
+}
+
+void MarkInputs(TSoundThread* thread, int32_t state)
+{
+    SOUND_SetPrivateComponentState(kAudioInput1, state);
+    if (thread->AdcChannels > 1) SOUND_SetPrivateComponentState(kAudioInput2, state);
+}
+
+// Takes what a good read of r samples brought into the working record. Files without time
+// stamps keep the times the pass stamped: their time advances once per chunk.
+void TakeRead(TSoundThread* thread, int r, int totalBefore)
+{
+    T_ChunkInfo& w = thread->WorkingChunkInfo;
+    const T_ChunkInfo& rd = s_readChunkInfo;
+    w.SampleValueRange = rd.SampleValueRange;
+    w.NrOfSamplePoints = totalBefore + r;
+    const double workingRate = w.PrecSamplingRate;
+    if (rd.PrecSamplingRate > 0.9 * workingRate && rd.PrecSamplingRate < 1.1 * workingRate) {
+        w.PrecSamplingRate = rd.PrecSamplingRate;
+    }
+    w.RadioFrequency = rd.RadioFrequency;
+    w.ValidityFlags = rd.ValidityFlags;
+    w.InfoFlags = rd.InfoFlags;
+    const long double readStart = rd.UnixTime;
+    if ((rd.ValidityFlags & CHUNK_INFO_VALID_DATE) == 0) {
+        if (totalBefore == 0 && readStart > 0.0L) {
+            w.UnixTime = readStart;
+            thread->RunningTime = readStart + (w.PrecSamplingRate > 0.0 ? r / w.PrecSamplingRate : 0.0);
+        } else if (totalBefore == 0) {
+            w.UnixTime = thread->PassStartTime;
+        }
+    } else if (readStart > 0.0L && totalBefore == 0) {
+        w.UnixTime = readStart;
+        thread->RunningTime = readStart + (w.PrecSamplingRate > 0.0 ? r / w.PrecSamplingRate : 0.0);
+    }
+    w.GpsSequence = rd.GpsSequence;
+    w.GpsLatitude = rd.GpsLatitude;
+    w.GpsLongitude = rd.GpsLongitude;
+    w.GpsHeightASL = rd.GpsHeightASL;
+    w.GpsSpeedKmh = rd.GpsSpeedKmh;
+    w.GpsTime = rd.GpsTime;
+    if (UConfig.PhasesLockedToGPS != 0 && (rd.ValidityFlags & CHUNK_INFO_VALID_DATE) != 0) {
+        w.InfoFlags |= CHUNK_INFO_PHASES_LOCKED;
+    }
+    thread->LastReadStamp = SOUND_CounterSeconds();
+    SOUND_ThreadFileInput.store(1);
+}
+
+// End of the input file: next play-list entry, rewind, or finished. True when finished.
+bool EndOfInput(TSoundThread* thread)
+{
+    const int k = PLAYLIST_CheckIndex(&AudioPlayList);
+    if (k > 1) {
+        // A looping list restarts with its first entry: the next file opened is entry 0.
+        if (UConfig.PlayInLoops != 0 && AudioPlayList.CurrentIndex >= k - 1) AudioPlayList.CurrentIndex = -1;
+        return !SOUND_PlayNextFile(&AudioPlayList, &thread->WorkingChunkInfo);
+    }
+    if (UConfig.PlayInLoops == 0) return true;
+    if (SOUND_InputFile.IsInputOpen() == 0) {
+        SOUND_SetPrivateComponentState(kWaveFileInput, COMPONENT_ERROR);
+        DEBUG_BreakHook();
+        return true;
+    }
+    bool finished = false;
+    {
+        std::lock_guard<std::mutex> lock(thread->FileAccessLock);
+        if (SOUND_InputFile.SetParameterByID(4, 0) != 0) {
+            SOUND_SecondsProcessed.store(0.0);
+            thread->WorkingChunkInfo.TotalSampleCounter = 0;
+            thread->SampleCounter = 0;
+            thread->RunningTime = AudioFileParams.StartTime;
+            thread->WorkingChunkInfo.UnixTime = AudioFileParams.StartTime;
+            ReplayStartedEvent.store(1);
+            if (AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && UConfig.WaveAnalysisSp >= 2) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
+        } else {
+            finished = true;
+        }
+    }
+    thread->Untimed = true;
+    return finished;
+}
+
+void ReadFile(TSoundThread* thread, int n)
+{
+    bool finished = false;
+    SOUND_InputKind.store(SOUND_InputFile.IsStream() != 0 ? SOUND_IO_STREAM : SOUND_IO_AUDIO_FILE);
+    const bool stream = SOUND_InputKind.load() == SOUND_IO_STREAM;
+    int total = 0;
+    if (SOUND_InputFile.IsInputOpen() == 0) {
+        finished = true;
+    } else {
+        int retries = 5;
+        s_readChunkInfo = thread->WorkingChunkInfo;
+        s_readChunkInfo.ValidityFlags = 0;
+        thread->PacedSource = true;
+        while (!thread->Terminated() && SOUND_TerminateRequest.load() == 0) {
+            int r = 0;
+            {
+                std::lock_guard<std::mutex> lock(thread->FileAccessLock);
+                s_readChunkInfo.PrecSamplingRate = AudioFileParams.FileSampleRate;
+                SOUND_LineAudioThd.store(__LINE__);
+                r = SOUND_InputFile.ReadSamples(0, n - total, Left() + total, Right() + total, &s_readChunkInfo,
+                                                s_infoText, 83);
+            }
+            if (stream && SOUND_InputFile.GetParameterByID(22) > 0) thread->Pacer = 1;
+            if (r > 0) {
+                TakeRead(thread, r, total);
+                total += r;
+            }
+            if (r < 0) SOUND_ReopenInputStream();
+            const bool quietTooLong = (SOUND_CounterSeconds() - thread->LastReadStamp) > 10.0;
+            if (total < n && (!stream || quietTooLong)) finished = EndOfInput(thread);
+            if (!(retries-- > 0 && r > 0 && total < n && SOUND_FileFinished.load() == 0 && !finished)) break;
+        }
+        if (total <= 0) {
+            total = 0;
+            SOUND_ThreadFileInput.store(0);
+        }
+        if (total < n) {
+            SOUND_ZeroSamples(Left() + total, n - total);
+            SOUND_ZeroSamples(Right() + total, n - total);
+        }
+        if (total > 0) {
+            thread->GotInput = true;
+            SOUND_SetPrivateComponentState(kWaveFileInput, COMPONENT_ACTIVE);
+            if (thread->AdcChannels > 1) {
+                SOUND_SetPrivateComponentState(kAudioInput2, COMPONENT_ACTIVE);
+                if (SOUND_InputFile.GetNrChannels() <= 1) SOUND_CopySamples(Left(), Right(), n);
+            }
+        }
+    }
+    if (!finished) return;
+    SOUND_FileFinished.store(1);
+    SOUND_SetPrivateComponentState(kWaveFileInput, COMPONENT_PASSIVE);
+    if (SOUND_FinishedNoticeGiven.exchange(1) == 0) {
+        char name[256];
+        SOUND_InputFile.GetFileName(name, sizeof name);
+        QueueStreamLogMessage(0, "Audio thread finished reading '%s'", name);
+    }
+}
+
+void ReadAudioMessages(TSoundThread* thread, int n)
+{
+    if (s_audioMsgInput == nullptr &&
+        !AUDIOMSG_InitBuffer(&s_audioMsgInput, SOUND_GetNodeSampleRate(NODE_L1), UConfig.ADC_Channels)) {
+        return;
+    }
+    if (s_audioMsgInput == nullptr || AUDIOMSG_GetNumSamplesBuffered(s_audioMsgInput) < n) {
+        SOUND_SetPrivateComponentState(kAudioInput1, COMPONENT_WARNING);
+        s_audioMsgMisses = std::min(s_audioMsgMisses + 1, 100);
+        return;
+    }
+    thread->GotInput = true;
+    thread->LastReadStamp = SOUND_CounterSeconds();
+    SOUND_SetPrivateComponentState(kAudioInput1, COMPONENT_ACTIVE);
+    s_audioMsgMisses = 0;
+}
+
+void ReadUpsamplingBuffer(TSoundThread* thread, int n)
+{
+    thread->PacedSource = true;
+    T_ChunkInfo& w = thread->WorkingChunkInfo;
+    const int r = SOUND_UpsamplingBuffer.ReadSamples(n, true, SOUND_PairedBuffer, &w);
+    SOUND_PublishedComponentStates[SOUND_PUB_UPSAMPLING_SAMPLES].fetch_sub(r);
+    const bool second = thread->AdcChannels > 1 && UConfig.ChainBothChannels == 0;
+    if (r < n) {
+        if (SOUND_CounterSeconds() - thread->LastReadStamp > 10.0) {
+            SOUND_SetPrivateComponentState(kAudioInput1, COMPONENT_ERROR);
+            DEBUG_BreakHook();
+            if (second) SOUND_SetPrivateComponentState(kAudioInput2, COMPONENT_ERROR);
+            snprintf(SOUND_InputErrorText, sizeof SOUND_InputErrorText,
+                     "Error reading input, only got %d samples from the input buffer", r);
+        }
+        return;
+    }
+    const double inputRate = SOUND_InputSampleRate.load();
+    if (w.PrecSamplingRate > 0.0 && (w.PrecSamplingRate < 0.9 * inputRate || w.PrecSamplingRate > 1.1 * inputRate)) {
+        SOUND_RateProposal.store(static_cast<int32_t>(w.PrecSamplingRate));
+        return;
+    }
+    thread->GotInput = true;
+    thread->LastReadStamp = SOUND_CounterSeconds();
+    SOUND_SetPrivateComponentState(kAudioInput1, COMPONENT_ACTIVE);
+    if (second) SOUND_SetPrivateComponentState(kAudioInput2, COMPONENT_ACTIVE);
+    float* l = Left();
+    float* rr = Right();
+    if (UConfig.ADC_Channels >= 2) {
+        for (int i = 0; i < n; ++i) {
+            l[i] = SOUND_PairedBuffer[2 * i];
+            rr[i] = SOUND_PairedBuffer[2 * i + 1];
+        }
+    } else {
+        SOUND_CopySamples(SOUND_PairedBuffer, l, n);
+    }
+}
+
+template <typename TReceiver>
+void ReadReceiver(TSoundThread* thread, TReceiver* receiver, int n, bool withFrequency)
+{
+    T_ChunkInfo& w = thread->WorkingChunkInfo;
+    w.InfoFlags |= CHUNK_INFO_IQ_SAMPLES;
+    w.PrecSamplingRate = receiver->GetSampleRate(-1);
+    w.ValidityFlags |= CHUNK_INFO_VALID_SAMPLE_RATE;
+    for (int tries = 0; tries < 10; ++tries) {
+        const int r = receiver->ReadSamples(Left(), Right(), n, 1);
+        if (r > 0) {
+            thread->GotInput = true;
+            w.NrOfSamplePoints = r;
+            w.TotalSampleCounter += r;
+            if constexpr (requires { receiver->GetFrequency(); }) {
+                if (withFrequency) w.RadioFrequency = receiver->GetFrequency();
+            }
+            thread->LastReadStamp = SOUND_CounterSeconds();
+            return;
+        }
+        SOUND_SleepMs(50);
+        thread->Untimed = thread->Waited = true;
+    }
+}
+
+void ReadSoundDevice(TSoundThread* thread, int n)
+{
+    if (SOUND_InitAudioDevicesRequest.load() == 0) {
+        const int timeout = std::max(2 * MConfig.AudioChunkSize_ms, 500);
+        float* destinations[4] = {Left(), Right(), SndChunks[SND_X], SndChunks[SND_Y]};
+        int waited = 0;
+        SOUND_LineAudioThd.store(__LINE__);
+        const int r = SoundDev->InRead(destinations, UConfig.ADC_Channels, n, timeout, &waited,
+                                       &thread->WorkingChunkInfo);
+        if (UConfig.Analyser[0].Channel[0].ComplexFFT != 0) thread->WorkingChunkInfo.InfoFlags |= CHUNK_INFO_IQ_SAMPLES;
+        thread->Waited = true;
+        if (r > 0) {
+            thread->GotInput = true;
+            thread->LastReadStamp = SOUND_CounterSeconds();
+            // A good read ends a run of failures: only consecutive failures count towards the
+            // re-opening of the device.
+            thread->FailedReads.store(0);
+            if (SoundDev->InputErrorCode != 0) {
+                DEBUG_BreakHook();
+                DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1, "%s in SoundInRead", SoundDev->InputErrorText);
+                SoundDev->InputErrorCode = 0;
+                SetInputError(SoundDev->InputErrorText);
+            }
+            thread->Pacer = 1;
+            return;
+        }
+    }
+    thread->FailedReads.fetch_add(1);
+    const int code = SoundDev->InputErrorCode;
+    if ((code == 2111 || code == 2112 || code == 2114) && SOUND_InitAudioDevicesRequest.load() == 0) {
+        if (thread->FailedReads.fetch_add(1) + 1 > 10) {
+            if (SoundDev->IsInputOpen()) {
+                DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1,
+                                        "Closing input device (\"%s\") to 'kick it alive' again.",
+                                        SoundDev->GetInputDeviceName());
+            }
+            SoundDev->InClose();
+        }
+    } else if (code != 0) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1, "%s in SoundInRead", SoundDev->InputErrorText);
+        if (thread->FailedReads.fetch_add(1) + 1 > 10) SOUND_RequestInitAudioDevices();
+    }
+}
+
+// The common tail of the three device sources.
+void DeviceTail(TSoundThread* thread)
+{
+    if (thread->GotInput) {
+        MarkInputs(thread, COMPONENT_ACTIVE);
+        const double t = SOUND_Now();
+        if (!SOUND_IsFileAnalysisRunning() && AnalysisArbitraryTimeStamp == 0) {
+            TIM_UpdateTimeOffset(t, SOUND_SecondsProcessed.load());
+        }
+        SOUND_SetChunkInfoPosition(&thread->WorkingChunkInfo);
+        if (UConfig.SrCalEnabled == 0) thread->WorkingChunkInfo.ValidityFlags |= CHUNK_INFO_VALID_DATE;
+        return;
+    }
+    MarkInputs(thread, COMPONENT_ERROR);
+    if (SOUND_InputErrorText[0] != '\0') SetInputError("Failed to read from soundcard, ADC, SDR, or similar");
+}
+
+}  // namespace
+
+int SOUND_ReadFromSource(TSoundThread* thread, int n)
+{
+    const int kind = SOUND_InputKind.load();
+    if (kind == SOUND_IO_AUDIO_FILE || kind == SOUND_IO_STREAM) {
+        ReadFile(thread, n);
+        return 0;
+    }
+    if (UConfig.RcvAudioViaCopydata != 0) {
+        ReadAudioMessages(thread, n);
+        return 0;
+    }
+    if (kind == SOUND_IO_AD_SERVER || (UConfig.AudioViaIPOptions & 5) != 0) {
+        ReadUpsamplingBuffer(thread, n);
+        return 0;
+    }
+    if ((kind != SOUND_IO_ADC && kind != SOUND_IO_COM_PORT && kind != SOUND_IO_AUDIOIO) || !SOUND_IsInputRunning()) {
+        return 0;
+    }
+    if (thread->Terminated() || SOUND_TerminateRequest.load() != 0) return 1;
+    thread->PacedSource = true;
+    const int type = SOUND_InputDeviceType.load();
+    if (type == CFG_INPUT_SDR_IQ && SDR14Dev != nullptr) {
+        ReadReceiver(thread, SDR14Dev, n, true);
+    } else if (type == CFG_INPUT_PERSEUS && PerseusDev != nullptr) {
+        ReadReceiver(thread, PerseusDev, n, false);
+        if (!(thread->WorkingChunkInfo.PrecSamplingRate > 1.0)) DEBUG_BreakHook();
+    } else {
+        if (SOUND_TerminateRequest.load() != 0) {
+            UTL_WriteLog("Received request to terminate - Aborting audio thread loop");
+            SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].fetch_add(1);
+            SOUND_ThreadFinished.store(1);
+            return 2;
+        }
+        ReadSoundDevice(thread, n);
+    }
+    DeviceTail(thread);
+    return 0;
+}
+
+void SOUND_HandleStoppedInput(TSoundThread* thread)
+{
+    if (s_stoppedLines < 10) {
+        UTL_WriteLog("SndThrd(%d): Input seems to have stopped", 1);
+        ++s_stoppedLines;
+    }
+    const int kind = SOUND_InputKind.load();
+    if (SOUND_PrivateComponentStates[kAudioInput1] == COMPONENT_ACTIVE) {
+        SOUND_SetPrivateComponentState(kAudioInput1, (kind != SOUND_IO_OFF && SOUND_InputEnabled.load() != 0)
+                                                         ? COMPONENT_WARNING
+                                                         : COMPONENT_PASSIVE);
+    }
+    if ((kind == SOUND_IO_ADC || kind == SOUND_IO_COM_PORT) && SOUND_InputDeviceType.load() == CFG_INPUT_SDR_IQ) {
+        // No receiver control exists yet that could be restarted.
+        if (s_kickLines < 10) {
+            UTL_WriteLog("SndThrd(%d): Failed to kick the SDR alive again.", 2);
+            ++s_kickLines;
+        }
+        SOUND_SetPrivateComponentState(kAudioInput1, COMPONENT_ERROR);
+        if (SOUND_InputErrorText[0] != '\0') SetInputError("Failed to configure SDR");
+    }
+    if (kind == SOUND_IO_AUDIO_FILE || kind == SOUND_IO_STREAM) SOUND_ReopenInputStream();
+    (void)thread;
+}
+
+void SOUND_AdjustInput(TSoundThread* thread, int n)
+{
+    if (AllocdChunkSize.load() <= 0) return;
+    if (UConfig.IQInputAdjustEnable != 0 && UConfig.ADC_Channels > 1) {
+        const float b = static_cast<float>(UConfig.IQAdjustBalance * 0.01);
+        const float gl = b < 0.0f ? 1.0f + b : 1.0f;
+        const float gr = b >= 0.0f ? 1.0f - b : 1.0f;
+        const float p = static_cast<float>(UConfig.IQAdjustPhase * 0.017453292516666667);
+        float* l = SndChunks[SND_L0];
+        float* r = SndChunks[SND_R0];
+        for (int i = 0; i < n; ++i) {
+            l[i] = gl * l[i] + p * r[i];
+            r[i] = gr * r[i];
+        }
+    }
+    const int channels = UConfig.ADC_Channels;
+    if (channels < 3) return;
+    const T_ChunkInfo& w = thread->WorkingChunkInfo;
+    const bool four = channels >= 4;
+    SOUND_StoreNodeChunkInfo(NODE_X0, &w);
+    if (four) SOUND_StoreNodeChunkInfo(NODE_Y0, &w);
+    SOUND_ProcessTapPoint(NODE_X0, SndChunks[SND_X], four ? NODE_Y0 : NODE_NONE, four ? SndChunks[SND_Y] : nullptr, &w, &w);
+    if (four) SOUND_ProcessTapPoint(NODE_Y0, SndChunks[SND_Y], NODE_X0, SndChunks[SND_X], &w, &w);
+    if (SOUND_IsInputPreprocessingOn()) return;
+    SOUND_StoreNodeChunkInfo(NODE_X1, &w);
+    if (four) SOUND_StoreNodeChunkInfo(NODE_Y1, &w);
+    SOUND_ProcessTapPoint(NODE_X1, SndChunks[SND_X], four ? NODE_Y1 : NODE_NONE, four ? SndChunks[SND_Y] : nullptr, &w, &w);
+    if (four) SOUND_ProcessTapPoint(NODE_Y1, SndChunks[SND_Y], NODE_X1, SndChunks[SND_X], &w, &w);
+}
+
+bool SOUND_PlayNextFile(T_PLAYLIST* playList, T_ChunkInfo* chunkInfo)
+{
+    char name[256];
+    SOUND_InputFile.GetFileName(name, sizeof name);
+    if (SOUND_InputFile.CloseFile("to play next file") != 0) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Closed file: %s", name);
+    }
+    if (!PLAYLIST_SetCurrentIndex(playList, playList->CurrentIndex + 1)) return false;
+    const T_PLAYLIST_ENTRY& entry = playList->Entries[playList->CurrentIndex];
+    const int type = INET_GetFileTypeFromName(entry.Name, entry.Tag);
+    const int flags = 1 | (SOUND_GetFileInputPacing() == 2 ? 8 : 0);
+    char info[256];
+    const bool ok = SOUND_InputFile.InOpen(entry.Name, type, flags, info, 255) != 0;
+    const double start = SOUND_InputFile.GetStartTime();
+    if (chunkInfo != nullptr) chunkInfo->UnixTime = start;
+    if (SOUND_Thread != nullptr) SOUND_Thread->RunningTime = start;
+    if (ok) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Opened file: %s", entry.Name);
+    } else {
+        char error[81];
+        SOUND_InputFile.GetLastErrorText(error, sizeof error);
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Failed to open %s - %s", entry.Name, error);
+    }
+    return ok;
+}
+
+int SOUND_GetFileInputPacing()
+{
+    if (SOUND_UsesOutputDevice()) return 2;
+    return UConfig.StartSoundInput != 0 ? 1 : 3;
+}
+
+bool SOUND_IsInputRunning()
+{
+    const int type = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver);
+    if (type == CFG_INPUT_PERSEUS) return PerseusDev != nullptr && PerseusDev->IsInputRunning();
+    if (type == CFG_INPUT_SDR_IQ) return SDR14Dev != nullptr && SDR14Dev->IsRunning();
+    return SoundDev != nullptr && SoundDev->IsInputOpen();
+}

@@ -1,0 +1,34 @@
+// The sound thread's source step: one chunk from the selected source (audio file or stream,
+// audio messages, the upsampling buffer, a receiver or the sound device) into L0/R0, the
+// recovery when a source stops, the input adjustments after the read, and the services that
+// other parts call about the input.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "dsp/chunk_info.h"
+#include "media/pending_media.h"
+#include "media/play_list.h"
+
+class TSoundThread;
+
+// Published state of the file input.
+extern std::atomic<int32_t> SOUND_FileFinished;        // cleared by the next analysis input
+extern std::atomic<int32_t> SOUND_FinishedNoticeGiven;  // the "finished reading" line was queued
+extern std::atomic<int32_t> SOUND_ThreadFileInput;      // 1 while the thread delivers file samples
+extern std::atomic<int32_t> SOUND_RateProposal;         // S/s the input would need, 0 = none
+
+
+// The source step of one pass (n samples wanted): 0 go on; 1 the stop was seen before a
+// device read (the loop ends with its messages); 2 the stop was seen right before a
+// sound-device read (Execute returns at once).
+int SOUND_ReadFromSource(TSoundThread* thread, int n);
+// After a pass without input: the stop handling.
+void SOUND_HandleStoppedInput(TSoundThread* thread);
+// After a pass with input: I/Q balance and phase, and the extra input channels.
+void SOUND_AdjustInput(TSoundThread* thread, int n);
+
+bool SOUND_PlayNextFile(T_PLAYLIST* playList, T_ChunkInfo* chunkInfo);
+int SOUND_GetFileInputPacing();
+bool SOUND_IsInputRunning();

@@ -1,0 +1,35 @@
+// The processing chain: one chunk through the fixed row of stages (input resampler, input
+// decimator, generator, input adders, input black boxes, mixers, FFT filters, output black
+// boxes, output gains and adders, output resampler) with the taps between them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "dsp/chunk_info.h"
+#include "dsp/decimating_buffer.h"
+#include "dsp/rate_converter.h"
+#include "dsp/timestamp_resampler.h"
+
+// The input-side objects: the input resampler and the input decimator (used in place), and
+// the re-initialisation request of the sample-rate calibrator.
+extern T_Resampler SOUND_InputResampler;
+extern CSoundDecimatingBuffer SOUND_InputDecimator;
+// The output resamplers, one per output channel (null when closed), and the ratio (output
+// rate / chain rate) they run at.
+extern std::atomic<T_ResampleState*> SOUND_OutputResampler[2];
+extern std::atomic<double> SOUND_OutputResampleRatio;
+
+// Samples beyond the value range added by the input and output adders since the thread began.
+extern int32_t SOUND_InputAdderClips[2];
+extern int32_t SOUND_OutputAdderClips[2];
+// The count of samples after the input decimator (published for the circuit window).
+extern std::atomic<int32_t> SOUND_DecimatedChunkCount;
+
+// Runs one chunk of n samples (in SndChunks L0 and R0). 1 when it went through (the chunk
+// info's count is then the output count in L6/R6), 0 when a check failed.
+int SOUND_RunProcessingChain(int n, T_ChunkInfo* chunkInfo);
+
+// Adds a digimode channel's transmit audio into the chain (side 1 input, 3 output).
+void SOUND_AddDigimodeTxAudio(int channel, float* left, float* right, int side, int n,
+                              const T_ChunkInfo* chunkInfo);

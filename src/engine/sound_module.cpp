@@ -1,0 +1,375 @@
+// The sound module's set-up and shut-down, its global lock and request flags, its objects and
+// small services.
+#include "engine/sound_module.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "app/pending_app.h"
+#include "config/machine_config.h"
+#include "config/user_config.h"
+#include "devices/pending_devices.h"
+#include "display/pending_display.h"
+#include "dsp/cosine_table.h"
+#include "dsp/sample_ring.h"
+#include "media/pending_media.h"
+#include "platform/clock.h"
+#include "references/pending_references.h"
+#include "util/debug_log.h"
+#include "util/error_history.h"
+
+std::atomic<int32_t> SOUND_UpdateAudioSettingsRequest{0};
+std::atomic<int32_t> SOUND_InitAudioDevicesRequest{0};
+std::atomic<int32_t> SOUND_CircuitRequest{0};
+std::atomic<int32_t> SOUND_CalibratorRequest{0};
+C_AnyAudioFileIO SOUND_InputFile;
+C_AnyAudioFileIO SOUND_RecorderFile;
+CFftFilter SOUND_FftFilters[2];
+T_PhaseAmplMeter SOUND_PhaseAmplMeters[10];
+T_FreqCounter SOUND_Counter{};
+CSoundDecimatingBuffer SOUND_WaveSaveBuffer;
+CSoundUpsamplingBuffer SOUND_UpsamplingBuffer;
+CSoundDecimatingBuffer SOUND_DacOutputBuffer;
+std::atomic<double> SOUND_TimingStats[21] = {};
+float SOUND_ArbitraryWaveform[1024] = {};
+int32_t SOUND_ArbitraryWaveformLength = 0;
+std::atomic<int32_t> SOUND_LineAudioThd{0};
+std::atomic<int32_t> SOUND_LineAudio50ms{0};
+
+namespace {
+
+// The global lock: created by SOUND_Init, deleted last by SOUND_TerminateAll.
+std::mutex s_lock;
+std::atomic<bool> s_lockCreated{false};
+std::atomic<int32_t> s_nesting{0};
+bool s_initialised = false;
+bool s_firstInit = true;
+std::atomic<bool> s_fatalError{false};
+T_AUDIO_MSG_BUFFER* s_audioMsgInput = nullptr;
+T_AUDIO_MSG_BUFFER* s_audioMsgOutput = nullptr;
+
+void CreateFftInputRings()
+{
+    s_fatalError.store(false);
+    SOUND_BigBufReadersHold.store(1);
+    for (int i = 0; i < BIGBUF_COUNT; ++i) {
+        int channels = 1;
+        int length = 0;
+        double rate = 0.0;
+        double nco = 0.0;
+        int sources[2] = {0, 0};
+        SOUND_GetBigBufferParams(i, &channels, &length, &rate, nullptr, &nco, sources);
+        if (BigBuffers[i].load() != nullptr) {
+            SOUND_SleepMs(20);
+            BIGBUF_Delete(&BigBuffers[i]);
+        }
+        T_BigBuf* ring = BIGBUF_Create(rate, channels, length);
+        if (ring == nullptr) {
+            // Without its rings the engine cannot feed the analysers: report it and keep the
+            // sound thread from running instead of ending the program.
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_SEVERE, 0, -1,
+                                    "Failed to create FFT input buffer %d: sound thread stopped", i);
+            s_fatalError.store(true);
+            SOUND_TerminateRequest.store(1);
+            if (SOUND_Thread != nullptr) SOUND_Thread->Terminate();
+            continue;
+        }
+        ring->NcoFrequency = nco;
+        ring->SourceNode1.store(sources[0]);
+        ring->SourceNode2.store(sources[1]);
+        BigBuffers[i].store(ring);
+        SOUND_BigBufAlignRequest[i].store(-1);
+    }
+    SOUND_BigBufReadersHold.store(0);
+}
+
+void SetDecimatedRates()
+{
+    double rate = SOUND_GetCalibratedNodeSampleRate(NODE_L0);
+    if (rate < 1.0) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Config error : Calibrated Sampling Rate = %lf", rate);
+        rate = 1.0;
+    }
+    SOUND_InputSampleRate.store(rate);
+    SOUND_DecimatedSampleRate.store(rate);
+    SOUND_ProcessingSampleRate.store(rate);
+    SOUND_DecimatedChunkCount.store(AllocdChunkSize.load());
+    if (UConfig.SampleRateDivisor > 1) {
+        SOUND_ProcessingSampleRate.store(rate / UConfig.SampleRateDivisor);
+        SOUND_DecimatedChunkCount.store(SOUND_LastGoodChunkSize.load() / UConfig.SampleRateDivisor);
+    }
+}
+
+}  // namespace
+
+double SOUND_JobClock()
+{
+    return PLAT_GetMonotonicNanoseconds() * 1e-9;
+}
+
+void SOUND_AddJobTime(int job, double since)
+{
+    if (job < 0 || job >= 21) return;
+    const double elapsed = SOUND_JobClock() - since;
+    SOUND_TimingStats[job].store(SOUND_TimingStats[job].load(std::memory_order_relaxed) + elapsed,
+                                 std::memory_order_relaxed);
+}
+
+// --- The global lock ---
+
+void SOUND_EnterCriticalSection()
+{
+    if (!s_lockCreated.load()) return;
+    s_lock.lock();
+    s_nesting.fetch_add(1);
+}
+
+void SOUND_LeaveCriticalSection()
+{
+    if (!s_lockCreated.load()) return;
+    if (s_nesting.fetch_sub(1) - 1 < 0) {
+        DEBUG_BreakHook();
+        s_nesting.store(0);
+        return;  // an unbalanced leave would unlock a lock this thread does not hold
+    }
+    s_lock.unlock();
+}
+
+int SOUND_GetCriticalSectionNesting()
+{
+    return s_nesting.load();
+}
+
+void SOUND_RequestUpdateAudioSettings()
+{
+    SOUND_UpdateAudioSettingsRequest.store(1);
+}
+
+void SOUND_RequestInitAudioDevices()
+{
+    SOUND_InitAudioDevicesRequest.store(1);
+}
+
+bool SOUND_IsInitialised()
+{
+    return s_initialised;
+}
+
+bool SOUND_HasFatalError()
+{
+    return s_fatalError.load();
+}
+
+// --- Set-up ---
+
+void SOUND_Init()
+{
+    s_lockCreated.store(true);
+    SOUND_ReportedNcoFrequency.store(UConfig.NcoFreqHz);
+    if (AllocdChunkSize.load() == 0) SOUND_AllocAudioChunks(static_cast<int>(SOUND_GetNodeSampleRate(NODE_L1)));
+    if (s_firstInit) {
+        for (auto& ring : BigBuffers) ring.store(nullptr);
+        s_audioMsgInput = nullptr;
+        s_audioMsgOutput = nullptr;
+        for (int i = 0; i < CFG_NUM_BLACKBOXES; ++i) {
+            SOUND_Blackboxes[i] = {};
+            SOUND_Blackboxes[i].ComponentNr = 55 + i;
+        }
+        for (T_PhaseAmplMeter& meter : SOUND_PhaseAmplMeters) {
+            PAM_Init(&meter, 0, CFG_GetInputSampleRate(), 10000.0, 1.0, 10.0, 1);
+            for (double& r : meter.Results) r = 0.0;
+        }
+    }
+    COUNTER_Init(&SOUND_Counter, UConfig.Counter.Mode, s_firstInit ? 1 : 0);
+    s_firstInit = false;
+    std::memset(SOUND_InputErrorText, 0, sizeof SOUND_InputErrorText);
+    std::memset(SOUND_OutputErrorText, 0, sizeof SOUND_OutputErrorText);
+    SOUND_InputKind.store(SOUND_IO_ADC);
+    SOUND_InputEnabled.store(1);
+    SOUND_OutputKind.store(SOUND_IO_DAC);
+    SOUND_OutputEnabled.store(0);
+    SOUND_PauseFlag.store(0);
+    SOUND_UpdateAudioSettingsRequest.store(1);
+    SOUND_InitAudioDevicesRequest.store(0);
+    SetDecimatedRates();
+    DEC_InitCosTable();
+    SOUND_ClearArbitraryWaveform(1024);
+    SOUND_ClearTriggerTimes();
+    SpectrumPlayer.SetSpectrumBuffer(nullptr);
+    CreateFftInputRings();
+    for (auto& stat : SOUND_TimingStats) stat.store(0.0);
+    SOUND_OutputResampleRatio.store(1.0);
+    SOUND_InitFrequencyMixers();
+    SOUND_UpdateBigBufferFrequencies(0);
+    s_initialised = true;
+}
+
+// --- Shut-down ---
+
+void SOUND_TerminateAll()
+{
+    SpectrumPlayer.FreeBuffers();
+    UTL_WriteLog("SOUND_TerminateAll: freed spectrum player");
+    bool stopped = true;
+    if (SOUND_Thread != nullptr) stopped = SOUND_TerminateAndDeleteThread();
+    if (!stopped) {
+        // The thread may still be inside any of the objects below: leave them all alone (the
+        // process ends soon) and say where it hangs.
+        char text[64];
+        snprintf(text, sizeof text, "DSP-thread stuck in line %d !", SOUND_LineAudioThd.load());
+        ShowCloseProgress(text);
+        SOUND_LogLastSourceLines();
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Returning from SOUND_TerminateAll()");
+        return;
+    }
+    if (SoundDev != nullptr) {
+        UTL_WriteLog("Closing input device...");
+        SoundDev->InClose();
+        UTL_WriteLog("Closing output device...");
+        SoundDev->OutClose();
+        SOUND_SleepMs(200);
+        UTL_WriteLog("Deleting SoundDev...");
+        delete SoundDev;
+        SoundDev = nullptr;
+    }
+    if (SDR14Dev != nullptr) {
+        UTL_WriteLog("Deleting SDR14Dev...");
+        delete SDR14Dev;
+        SDR14Dev = nullptr;
+    }
+    if (PerseusDev != nullptr) {
+        UTL_WriteLog("Deleting PerseusDev...");
+        delete PerseusDev;
+        PerseusDev = nullptr;
+    }
+    for (auto& slot : SOUND_OutputResampler) {
+        T_ResampleState* resampler = slot.exchange(nullptr);
+        if (resampler != nullptr) {
+            UTL_WriteLog("Closing audio-resampler ...");
+            RESAMPLE_Close(resampler);
+        }
+    }
+    RESAMPLER_Free(&SOUND_InputResampler);
+    UTL_WriteLog("Closing upsampling buffer ...");
+    SOUND_UpsamplingBuffer.FreeBuffer();
+    UTL_WriteLog("Closing decimating buffers...");
+    SOUND_WaveSaveBuffer.FreeBuffer();
+    UTL_WriteLog("Closing input decimator ...");
+    SOUND_InputDecimator.FreeBuffer();
+    UTL_WriteLog("Closing DAC output buffer ...");
+    SOUND_DacOutputBuffer.FreeBuffer();
+    UTL_WriteLog("Deleting FFT-feeding buffers ...");
+    SOUND_BigBufReadersHold.store(1);
+    SOUND_SleepMs(10);
+    for (auto& ring : BigBuffers) {
+        if (ring.load() != nullptr) BIGBUF_Delete(&ring);
+    }
+    SOUND_BigBufReadersHold.store(0);
+    UTL_WriteLog("Deleting audio chunks ...");
+    DeleteAudioBuffers();
+    UTL_WriteLog("Deleting frequency calibrators ...");
+    FREQCAL_Free(&SOUND_SrCalibrator);
+    FREQCAL_Free(&SOUND_FoCalibrator);
+    UTL_WriteLog("Deleting external I/O buffers ...");
+    AUDIOMSG_FreeBuffer(&s_audioMsgInput);
+    AUDIOMSG_FreeBuffer(&s_audioMsgOutput);
+    SOUND_InputFile.FreeResources();
+    SOUND_RecorderFile.FreeResources();
+    if (s_lockCreated.exchange(false)) UTL_WriteLog("Deleting critical section ...");
+    s_initialised = false;
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Returning from SOUND_TerminateAll()");
+}
+
+// --- Small services ---
+
+double SOUND_RoundToStandardSampleRate(double rate)
+{
+    static constexpr double kBaseRates[17] = {
+        5512.5, 8000, 11025, 22050, 44100, 48000, 96000, 192000, 8138.0208740234375,
+        16276.041748046875, 37792.89512471655, 111111.11166666666, 196078.43235294116,
+        125000, 250000, 500000, 1000000};
+    for (double base : kBaseRates) {
+        double byTwo = base;
+        for (int i = 0; i < 8; ++i, byTwo /= 2.0) {
+            double candidate = byTwo;
+            for (int j = 0; j < 8; ++j, candidate /= 3.0) {
+                const double difference = rate - candidate;
+                if (difference > -1.0 && difference < 1.0) return candidate;
+            }
+        }
+    }
+    return rate;
+}
+
+int SOUND_GetChainChannelCount()
+{
+    return (UConfig.ADC_Channels < 2 || UConfig.ResampleInputMode == 1) ? 1 : 2;
+}
+
+bool SOUND_IsInputPreprocessingOn()
+{
+    return UConfig.SampleRateDivisor > 1 || UConfig.InputPreprocFlags != 0 || UConfig.ResampleInputMode > 0 ||
+           UConfig.IQInputSwapChannels != 0;
+}
+
+bool SOUND_IsOutputResamplerNeeded()
+{
+    if (UConfig.ResampleInputMode > 0) return false;
+    if (UConfig.UseDifferentOutputSR != 0 || UConfig.ResampleToNominalOutputSR != 0) return true;
+    return static_cast<int>(SOUND_GetNodeSampleRate(NODE_L1)) != CFG_GetOutputSampleRate();
+}
+
+bool SOUND_UsesOutputDevice()
+{
+    if (SOUND_IsFileAnalysisRunning()) return false;
+    if (UConfig.ProdDACactive != 0 || UConfig.SendAudioViaCopydata != 0) return false;
+    if ((UConfig.AudioViaIPOptions & (2 | 8)) != 0) return false;
+    const int type = CFG_GetInputDeviceType(MConfig.AudioOutputDeviceOrDriver);
+    return type != CFG_INPUT_SDR_IQ && type != CFG_INPUT_PERSEUS;
+}
+
+bool SOUND_ReopenInputStream()
+{
+    if (InstanceInfo.Closing != 0 || (UConfig.StreamOptions & 0x1000) == 0 || SOUND_InputFile.IsStream() == 0) {
+        return false;
+    }
+    const int type = SOUND_InputFile.GetFileType();
+    const std::string url = SOUND_InputFile.GetOpenName();
+    SOUND_InputFile.CloseFile("to try re-open");
+    const int flags = 1 | (SOUND_GetFileInputPacing() == 2 ? 8 : 0);
+    const bool ok = SOUND_InputFile.InOpen(url.c_str(), type, flags, nullptr, 0) != 0;
+    if (ok && SOUND_Thread != nullptr) SOUND_Thread->RunningTime = -1.0L;
+    return ok;
+}
+
+void SOUND_ClearArbitraryWaveform(int length)
+{
+    for (float& v : SOUND_ArbitraryWaveform) v = 0.0f;
+    SOUND_ArbitraryWaveformLength = length < 0 ? 0 : (length > 1024 ? 1024 : length);
+}
+
+float SOUND_GetArbitraryWaveformValue(float phase)
+{
+    const int length = SOUND_ArbitraryWaveformLength;
+    if (length <= 0) return SOUND_ArbitraryWaveform[0];
+    const float x = length * phase;
+    int i = static_cast<int>(x);
+    if (i < 0) i = 0;
+    if (i >= length) i = length - 1;
+    const float f = x - i;
+    const int j = (i + 1 < length) ? i + 1 : 0;
+    return (1.0f - f) * SOUND_ArbitraryWaveform[i] + f * SOUND_ArbitraryWaveform[j];
+}
+
+void SOUND_LogLastSourceLines()
+{
+    UTL_WriteLog("Last known sourcecode line numbers :");
+    UTL_WriteLog("AudioThd:%d Audio50ms:%d Sound:%d MMSystem:%d", SOUND_LineAudioThd.load(),
+                 SOUND_LineAudio50ms.load(), 0, 0);
+    UTL_WriteLog("ASIO:%d ASIO_wrapper:%d ASIO_callback:%d", 0, 0, 0);
+    UTL_WriteLog("SpecMain:%d SpecDisp:%d Resample:%d ResampleSubs:%d", 0, 0, 0, 0);
+    UTL_WriteLog("Filterkit:%d FftFilt:%d SdrUsb:%d SdrTcp:%d SdrFifo:%d", 0, 0, 0, 0, 0);
+    UTL_WriteLog("SRCalib:%d CircuitW:%d", 0, 0);
+    UTL_WriteLog("Perseus:%d PerseusUSB:%d", 0, 0);
+}

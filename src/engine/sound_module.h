@@ -1,0 +1,96 @@
+// The sound module's public face for the main window and main loop: set-up at start
+// (SOUND_Init), shut-down (SOUND_TerminateAll), the global lock, the request flags, the sound
+// thread's creation and stop, the FFT-input rings' parameters, and the module's small services.
+// The housekeeping and the recorder pump that the main timer calls are declared here too.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "config/input_devices.h"
+#include "config/machine_config.h"
+#include "config/sample_rates.h"
+#include "dsp/pending_dsp.h"
+#include "dsp/upsampling_buffer.h"
+#include "engine/circuit_nodes.h"
+#include "engine/input_sources.h"
+#include "engine/node_rates.h"
+#include "engine/processing_chain.h"
+#include "engine/sound_chunks.h"
+#include "engine/sound_thread.h"
+#include "engine/tap_points.h"
+#include "media/audio_file_io.h"
+
+// --- Set-up and shut-down (main thread) ---
+
+// Once from the main form's creation: the lock, the chunks, the FFT-input rings, the rates.
+void SOUND_Init();
+// Once at close: stops the thread, closes the devices and frees everything in a fixed order.
+// Whatever a thread that did not stop may still use is left alone.
+void SOUND_TerminateAll();
+// True after SOUND_Init and before SOUND_TerminateAll.
+bool SOUND_IsInitialised();
+// True when an FFT-input ring could not be created: the sound thread then does not run.
+bool SOUND_HasFatalError();
+
+// --- The global lock ---
+void SOUND_EnterCriticalSection();
+void SOUND_LeaveCriticalSection();
+int SOUND_GetCriticalSectionNesting();
+
+// --- Requests that SOUND_Housekeeping serves on the main timer ---
+extern std::atomic<int32_t> SOUND_UpdateAudioSettingsRequest;
+extern std::atomic<int32_t> SOUND_InitAudioDevicesRequest;   // also the thread's "device request"
+extern std::atomic<int32_t> SOUND_CircuitRequest;            // SOUND_InitFftInputBuffers
+extern std::atomic<int32_t> SOUND_CalibratorRequest;         // InitFrequencyCalibrator
+void SOUND_RequestUpdateAudioSettings();
+void SOUND_RequestInitAudioDevices();
+
+// --- The module's objects ---
+extern C_AnyAudioFileIO SOUND_InputFile;     // the player and analysis input
+extern C_AnyAudioFileIO SOUND_RecorderFile;  // the recorder's output
+extern CFftFilter SOUND_FftFilters[2];
+extern T_PhaseAmplMeter SOUND_PhaseAmplMeters[10];
+extern T_FreqCounter SOUND_Counter;
+extern CSoundDecimatingBuffer SOUND_WaveSaveBuffer;
+extern CSoundUpsamplingBuffer SOUND_UpsamplingBuffer;
+extern CSoundDecimatingBuffer SOUND_DacOutputBuffer;
+// The timing statistics shown by the debug window, seconds per job slot.
+extern std::atomic<double> SOUND_TimingStats[21];
+// The monotonic clock of the timing statistics (seconds), and the time since `since` added
+// into a job slot.
+double SOUND_JobClock();
+void SOUND_AddJobTime(int job, double since);
+
+// The alignment request of each FFT-input ring: the ring whose write counter it must be
+// aligned with before the next chunk, -1 for none.
+extern std::atomic<int32_t> SOUND_BigBufAlignRequest[9];
+// Raised while the rings are rebuilt or deleted: the main thread's readers keep off.
+extern std::atomic<int32_t> SOUND_BigBufReadersHold;
+
+// --- FFT-input ring parameters ---
+void SOUND_GetBigBufferParams(int index, int* channels, int* length, double* sampleRate,
+                              int* decimation, double* ncoFrequency, int* sourceNodes);
+void SOUND_UpdateBigBufferFrequencies(int analyser);
+
+// --- Small services ---
+double SOUND_RoundToStandardSampleRate(double rate);
+int SOUND_GetChainChannelCount();
+bool SOUND_IsInputPreprocessingOn();
+bool SOUND_IsOutputResamplerNeeded();
+bool SOUND_UsesOutputDevice();
+bool SOUND_ReopenInputStream();
+void SOUND_ClearArbitraryWaveform(int length);
+float SOUND_GetArbitraryWaveformValue(float phase);
+extern float SOUND_ArbitraryWaveform[1024];
+extern int32_t SOUND_ArbitraryWaveformLength;
+
+// Line variables: the last source line passed by the thread ("AudioThd") and by the
+// housekeeping ("Audio50ms"), written before risky calls.
+extern std::atomic<int32_t> SOUND_LineAudioThd;
+extern std::atomic<int32_t> SOUND_LineAudio50ms;
+void SOUND_LogLastSourceLines();
+
+// The engine parts that are not built yet (housekeeping, recorder pump, black boxes, mixers,
+// generator, audio settings) stand in here.
+#include "engine/pending_engine.h"

@@ -1,0 +1,634 @@
+// The sound thread: its creation, the loop with its passes, the pacing, the hand-over by which
+// it tells the main thread that it idles, and its stop.
+#include "engine/sound_thread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "app/pending_app.h"
+#include "config/machine_config.h"
+#include "config/sample_rates.h"
+#include "config/user_config.h"
+#include "devices/pending_devices.h"
+#include "display/pending_display.h"
+#include "dsp/sample_ring.h"
+#include "dsp/time_base.h"
+#include "engine/sound_module.h"
+#include "media/pending_media.h"
+#include "platform/clock.h"
+#include "util/debug_log.h"
+#include "util/error_history.h"
+
+std::atomic<int32_t> SOUND_PauseFlag{0};
+std::atomic<int32_t> SOUND_BusyFlag{0};
+std::atomic<int32_t> SOUND_HousekeepingBusy{0};
+std::atomic<int32_t> SOUND_PowerSuspend{0};
+std::atomic<int32_t> SOUND_InputKind{SOUND_IO_ADC};
+std::atomic<int32_t> SOUND_OutputKind{SOUND_IO_DAC};
+std::atomic<int32_t> SOUND_InputEnabled{0};
+std::atomic<int32_t> SOUND_OutputEnabled{0};
+std::atomic<int32_t> SOUND_TerminateRequest{0};
+std::atomic<int32_t> SOUND_ThreadFinished{0};
+std::atomic<int32_t> SOUND_OverloadFlag{0};
+std::atomic<int32_t> SOUND_PaceSetter{0};
+std::atomic<int32_t> SOUND_OutputOk{1};
+std::atomic<double> SOUND_SecondsProcessed{0.0};
+std::atomic<int32_t> SOUND_InputDeviceType{CFG_INPUT_NONE};
+std::atomic<int32_t> SOUND_OutputDeviceType{CFG_INPUT_NONE};
+char SOUND_InputErrorText[256] = "";
+char SOUND_OutputErrorText[256] = "";
+std::atomic<int32_t> SoundOutputFallbackRate{0};
+double SOUND_ChunkAcquisitionTime = 0.0;
+double SOUND_ChunkOutputLatency = 0.0;
+long double SOUND_JitterFreeTime = 0.0L;
+TSoundThread* SOUND_Thread = nullptr;
+std::atomic<int32_t> SOUND_IdleWaitMs{5000};
+
+namespace {
+
+class CSystemClock : public ISoundClock {
+public:
+    double Now() override { return TIM_GetCurrentUnixTime(); }
+    void SleepMs(int ms) override
+    {
+        if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+    double CounterSeconds() override { return PLAT_GetMonotonicNanoseconds() * 1e-9; }
+};
+
+CSystemClock s_systemClock;
+std::atomic<ISoundClock*> s_clock{&s_systemClock};
+
+// 1 while the thread is inside a pass that may touch the buffers; 0 once it has seen a reason
+// to idle at the top of a pass.
+std::atomic<int32_t> s_inPass{0};
+std::atomic<int32_t> s_terminateGuard{0};
+int32_t s_terminateTimeoutMs = 10000;
+
+int32_t LoopCounter()
+{
+    return SOUND_PublishedComponentStates[SOUND_PUB_LOOP_COUNTER].load();
+}
+
+void BumpPublished(int index)
+{
+    SOUND_PublishedComponentStates[index].fetch_add(1);
+}
+
+bool MustIdle()
+{
+    return SOUND_BusyFlag.load() != 0 || SOUND_TerminateRequest.load() != 0 ||
+           SOUND_InitAudioDevicesRequest.load() != 0 || SOUND_HousekeepingBusy.load() != 0 ||
+           SOUND_PowerSuspend.load() != 0 || AllocdChunkSize.load() <= 0 || SndChunks[SND_L0] == nullptr ||
+           SndChunks[SND_R0] == nullptr || SOUND_HasFatalError();
+}
+
+void CopyText(char* destination, size_t size, const char* text)
+{
+    snprintf(destination, size, "%s", text != nullptr ? text : "");
+}
+
+}  // namespace
+
+void SOUND_SetClock(ISoundClock* clock)
+{
+    s_clock.store(clock != nullptr ? clock : &s_systemClock);
+}
+
+double SOUND_Now()
+{
+    return s_clock.load()->Now();
+}
+
+void SOUND_SleepMs(int ms)
+{
+    s_clock.load()->SleepMs(ms);
+}
+
+double SOUND_CounterSeconds()
+{
+    return s_clock.load()->CounterSeconds();
+}
+
+bool SOUND_IsThreadParked()
+{
+    TSoundThread* thread = SOUND_Thread;
+    if (thread == nullptr || thread->Suspended() || thread->Finished()) return true;
+    return s_inPass.load() == 0;
+}
+
+bool SOUND_WaitUntilThreadIdle(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!SOUND_IsThreadParked()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// --- Creation ---
+
+TSoundThread::TSoundThread(bool createSuspended) : CThread(createSuspended)
+{
+    SplashScreen_SetText(nullptr, "Creating sound thread");
+    SOUND_InputDeviceType.store(CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver));
+    SOUND_OutputDeviceType.store(CFG_GetInputDeviceType(MConfig.AudioOutputDeviceOrDriver));
+    SOUND_InputMonitor.Request.store(1);
+    SOUND_OutputMonitor.Request.store(1);
+    for (auto& slot : BigBuffers) {
+        T_BigBuf* ring = slot.load();
+        if (ring != nullptr) BIGBUF_ResetChunkInfos(ring);
+    }
+    const int size = AllocdChunkSize.load();
+    if (size > 0) {
+        for (int i = 0; i < SOUND_NUM_CHUNKS; ++i) SOUND_ZeroSamples(SndChunks[i], std::min(size, SndChunkLength[i].load()));
+        for (float* buffer : SOUND_GeneratorOutput) SOUND_ZeroSamples(buffer, size);
+    }
+    for (int c = 0; c < 2; ++c) SOUND_InputAdderClips[c] = SOUND_OutputAdderClips[c] = 0;
+    SOUND_ClearTriggerTimes();
+    int priority = MConfig.AudioThreadPriority;
+    if (priority < -3 || priority > 2 || priority == 0) {
+        const int type = SOUND_InputDeviceType.load();
+        priority = (type == CFG_INPUT_PERSEUS || type == CFG_INPUT_SDR_IQ || type == CFG_INPUT_DLL) ? -1 : 1;
+    }
+    SetPriority(priority == -3 ? -2 : priority);
+    SplashScreen_SetText(nullptr, "Created sound thread");
+}
+
+TSoundThread::~TSoundThread() = default;
+
+// --- Execute ---
+
+void TSoundThread::Execute()
+{
+    if (!BeginExecute()) return;
+    while (LoopTest()) {
+        if (!RunPass()) return;
+    }
+}
+
+bool TSoundThread::BeginExecute()
+{
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Launching Sound Thread..");
+    UTL_WriteLog("Launching Sound Thread");
+    s_inPass.store(1);
+    SOUND_ThreadFinished.store(0);
+    SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].store(0);
+    if (AllocdChunkSize.load() <= 0 || SOUND_HasFatalError()) {
+        s_inPass.store(0);
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_SEVERE, 0, -1, "SoundThd: Fatal error, AllocdChunkSize=0 !");
+        return false;
+    }
+    const bool parkedAtStart = MustIdle();
+    if (!parkedAtStart) {
+        for (auto& slot : BigBuffers) {
+            T_BigBuf* ring = slot.load();
+            if (ring != nullptr) BIGBUF_ResetChunkInfos(ring);
+        }
+    }
+    LastReadStamp = SOUND_CounterSeconds();
+    if (UConfig.SampleRateDivisor < 1 || UConfig.SampleRateDivisor > 64) UConfig.SampleRateDivisor = 1;
+    SOUND_InputDecimatorDivisor.store(0);
+    ChunkInfo_Init(&WorkingChunkInfo);
+    SOUND_SetChunkInfoPosition(&WorkingChunkInfo);
+    WorkingChunkInfo.SampleValueRange = 1.0;
+    WorkingChunkInfo.UnixTime = -1.0L;
+    RunningTime = -1.0L;
+    for (int i = 0; i < SOUND_NUM_COMPONENTS; ++i) SOUND_PrivateComponentStates[i] = COMPONENT_PASSIVE;
+    SOUND_PrivateComponentStates[50] = SOUND_PublishedComponentStates[50].load();
+    SOUND_PrivateComponentStates[51] = SOUND_PublishedComponentStates[51].load();
+    SOUND_PublishedComponentStates[SOUND_PUB_UPSAMPLING_SAMPLES].store(0);
+    SOUND_PublishedComponentStates[SOUND_PUB_SERVER_SAMPLES].store(0);
+    SOUND_ProcessingSampleRate.store(SOUND_DecimatedSampleRate.load());
+    SOUND_OutputOk.store(1);
+    SOUND_PublishedComponentStates[SOUND_PUB_EXTRA_SLEEP_MS].store(0);
+    AdcChannels = UConfig.ADC_Channels;
+    ChainChannels = (SOUND_GetChainChannelCount() > 1 || UConfig.ChainBothChannels != 0) ? 2 : 1;
+    if (!parkedAtStart) {
+        const int size = AllocdChunkSize.load();
+        UTL_WriteLog("Clearing digimode chunks");
+        SOUND_ZeroSamples(SOUND_DigimodeOutput[0], size);
+        SOUND_ZeroSamples(SOUND_DigimodeOutput[1], size);
+        UTL_WriteLog("Clearing audio chunks");
+        SOUND_ZeroSamples(SndChunks[SND_L0], size);
+        SOUND_ZeroSamples(SndChunks[SND_R0], size);
+    }
+    s_inPass.store(0);
+    if (!(SOUND_SecondsProcessed.load() >= 0.0)) SOUND_SecondsProcessed.store(0.0);
+    SOUND_ClearTriggerTimes();
+    SOUND_ResetNodeTiming();
+    m_PacingDeadline = 0.0;
+    SOUND_OverloadFlag.store(0);
+    m_SlowPasses = 0;
+    SampleCounter = 0;
+    UTL_WriteLog("Entering audio thread loop");
+    return true;
+}
+
+void TSoundThread::EndLoopMessages()
+{
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Terminated audio thread after %d loops", LoopCounter());
+    UTL_WriteLog("Leaving audio thread loop");
+    BumpPublished(SOUND_PUB_LOOP_EXITS);
+    SOUND_ThreadFinished.store(1);
+}
+
+bool TSoundThread::LoopTest()
+{
+    if (!Terminated() && SOUND_TerminateRequest.load() == 0 && SoundDev != nullptr) return true;
+    EndLoopMessages();
+    return false;
+}
+
+void TSoundThread::StampChunkInfo(int n)
+{
+    T_ChunkInfo& ci = WorkingChunkInfo;
+    ci.InfoFlags &= ~CHUNK_INFO_PHASES_LOCKED;
+    ci.NrOfSamplePoints = n;
+    ci.SampleCapacity = SOUND_LastGoodChunkSize.load();
+    ci.ChannelsPerSample = AdcChannels;
+    ci.PrecSamplingRate = SOUND_InputSampleRate.load();
+    ci.RadioFrequency = (UConfig.SdrOptions & 2) != 0 ? UConfig.NcoFreqHz : 0.0;
+    const double t = SOUND_Now();
+    SOUND_ChunkAcquisitionTime = t;
+    SOUND_ChunkOutputLatency = UConfig.AudioOutputLatency_ms * 0.001 + (SoundDev != nullptr ? SoundDev->GetOutputLatency() : 0.0);
+    const bool dateValid = (ci.ValidityFlags & CHUNK_INFO_VALID_DATE) != 0;
+    if (RunningTime < 999.999L) {
+        if (dateValid) {
+            RunningTime = ci.UnixTime;
+        } else {
+            ci.UnixTime = t;
+            RunningTime = t;
+        }
+        SampleCounter = 0;
+        ci.TotalSampleCounter = 0;
+    } else {
+        ci.TotalSampleCounter = SampleCounter;
+        if (dateValid) {
+            ci.UnixTime = RunningTime;
+        } else if (!SOUND_IsFileAnalysisRunning() && AnalysisArbitraryTimeStamp == 0) {
+            if (UConfig.PrimaryTimeSource == 0) {
+                ci.UnixTime = RunningTime;
+                ci.ValidityFlags |= CHUNK_INFO_VALID_DATE;
+                ci.ValidityFlags &= ~CHUNK_INFO_TIME_OK;
+                const double deviation = static_cast<double>(RunningTime - t);
+                if (std::fabs(deviation) > 2.0 && std::fabs(t - m_LastDeviatesWarning) > 60.0) {
+                    m_LastDeviatesWarning = t;
+                    DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1,
+                                            "Audio-sample-based time (A) deviates from the 'system time' (B) !  A-B = %lf sec.",
+                                            deviation);
+                }
+            } else if (UConfig.PrimaryTimeSource == 1) {
+                ci.ValidityFlags |= CHUNK_INFO_VALID_DATE;
+            }
+        }
+    }
+    PassStartTime = RunningTime;
+    ci.RelativeTime = SOUND_SecondsProcessed.load();
+    if (ci.PrecSamplingRate > 0.0) {
+        const double d = n / ci.PrecSamplingRate;
+        SOUND_SecondsProcessed.store(SOUND_SecondsProcessed.load() + d);
+        RunningTime += d;
+    }
+    if (UConfig.SrCalEnabled != 0 && UConfig.MeasureOnly == 0) {
+        double r = FREQCAL_GetSampleRateAt(&SOUND_SrCalibrator, ci.TotalSampleCounter + n / 2);
+        ci.PrecSamplingRate = r;
+        if (UConfig.SampleRateDivisor > 1) r /= UConfig.SampleRateDivisor;
+        const double decimated = SOUND_DecimatedSampleRate.load();
+        SOUND_ProcessingSampleRate.store(std::fabs(r - decimated) > 250.0 ? decimated : r);
+        for (int i = 5; i <= 6; ++i) {
+            T_BigBuf* ring = BigBuffers[i].load();
+            if (ring != nullptr) ring->InputSampleRate = SOUND_ProcessingSampleRate.load();
+        }
+    }
+}
+
+void TSoundThread::RunChain(int& n)
+{
+    if (m_FirstPass) UTL_WriteLog("First call of RunProcessingChain() ..");
+    const double t0 = SOUND_CounterSeconds();
+    if (!(WorkingChunkInfo.PrecSamplingRate > 1.0)) DEBUG_BreakHook();
+    SOUND_LineAudioThd.store(__LINE__);
+    if (SOUND_RunProcessingChain(n, &WorkingChunkInfo) == 1) {
+        n = WorkingChunkInfo.NrOfSamplePoints;
+        if (m_ConsecutiveFailures > 0) --m_ConsecutiveFailures;
+        if (OWRX_ConnectedClients > 0) OWRX_EnterAudio(SndChunks[SND_L6], &WorkingChunkInfo);
+    } else {
+        DEBUG_BreakHook();
+        if (++m_ConsecutiveFailures > 10) {
+            m_ConsecutiveFailures = 10;
+            if (MConfig.DisableOverloadDetection == 0) SOUND_OverloadFlag.store(1);
+        }
+    }
+    const double t1 = SOUND_CounterSeconds();
+    if (m_FirstPass) {
+        CheckIntegrity('S', __LINE__);
+        UTL_WriteLog("Back from RunProcessingChain()");
+        m_FirstPass = false;
+    }
+    if (Untimed) return;
+    const double dt = t1 - t0;
+    const double r = SOUND_GetNodeSampleRate(NODE_L1);
+    if (r > 0.0 && dt > 4.0 * (SOUND_PowerOfTwoChunkSize.load() / r) && dt > 1.0) {
+        if (++m_SlowPasses > 50) {
+            m_SlowPasses = 0;
+            if (MConfig.DisableOverloadDetection == 0) SOUND_OverloadFlag.store(1);
+        }
+    } else {
+        m_SlowPasses = 0;
+    }
+}
+
+void TSoundThread::WriteOutputs(int n)
+{
+    T_ChunkInfo& ci = WorkingChunkInfo;
+    const int outputRate = SoundDev != nullptr ? SoundDev->GetOutputSampleRate() : 0;
+    const double c = ci.PrecSamplingRate;
+    if (GotInput && c > 0.0 && outputRate > 0 && (c < 0.9 * outputRate || c > 1.1 * outputRate)) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1,
+                                "Input 'ok' but OUTPUT sample rate mismatch (%d, %d); need to (re-)initialize audio devices..",
+                                static_cast<int>(c), outputRate);
+        const int w = CFG_GetNearestSupportedSampleRate(MConfig.AudioOutputDeviceOrDriver, static_cast<int>(c));
+        SoundOutputFallbackRate.store(w == UConfig.SampleRate ? 0 : w);
+        SOUND_RequestInitAudioDevices();
+    }
+    const bool outputOpen = SoundDev != nullptr && SoundDev->IsOutputOpen();
+    if (SOUND_UsesOutputDevice() && !outputOpen) SOUND_RequestInitAudioDevices();
+    const int kind = SOUND_OutputKind.load();
+    if ((kind == SOUND_IO_DAC || kind == SOUND_IO_AUDIOIO) && n > 0 && outputOpen &&
+        SOUND_InitAudioDevicesRequest.load() == 0) {
+        PacedSource = true;
+        if (SoundDev->OutputErrorCode == 2116) {
+            SOUND_SetPrivateComponentState(22, COMPONENT_ERROR);
+            CopyText(SOUND_OutputErrorText, sizeof SOUND_OutputErrorText,
+                     SoundDev->OutputErrorText[0] != '\0' ? SoundDev->OutputErrorText : "Audio output underflow");
+        }
+        const int timeout = Waited ? 0 : 1000;
+        if (SOUND_OverloadFlag.load() == 0 && !Terminated() && SOUND_TerminateRequest.load() == 0) {
+            int waitedOut = 0;
+            SOUND_LineAudioThd.store(__LINE__);
+            const int written = SoundDev->OutWrite(SndChunks[SND_L6], SndChunks[SND_R6], n, timeout, &waitedOut, &ci);
+            if (waitedOut > 0) Waited = true;
+            if (written == n) {
+                SOUND_SetPrivateComponentState(22, COMPONENT_ACTIVE);
+                SOUND_OutputOk.store(1);
+                if (Pacer != 1) Pacer = 2;
+                ChunksWritten.fetch_add(1);
+            } else {
+                SOUND_SetPrivateComponentState(22, COMPONENT_ERROR);
+                if (timeout == 0) {
+                    CopyText(SOUND_OutputErrorText, sizeof SOUND_OutputErrorText,
+                             "Output buffer completely filled (possibly caused by bad sampling rates)");
+                } else {
+                    SOUND_OutputOk.store(0);
+                    FailedWrites.fetch_add(1);
+                    if (SoundDev->OutputErrorText[0] != '\0') {
+                        CopyText(SOUND_OutputErrorText, sizeof SOUND_OutputErrorText, SoundDev->OutputErrorText);
+                    } else {
+                        snprintf(SOUND_OutputErrorText, sizeof SOUND_OutputErrorText, "Error, nSamplesWritten=%d", written);
+                    }
+                }
+                const int code = SoundDev->OutputErrorCode;
+                if (code != 0) {
+                    DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1, "%s in SoundOutWrite",
+                                            SoundDev->OutputErrorText[0] != '\0' ? SoundDev->OutputErrorText : "output error");
+                } else if (timeout > 0) {
+                    DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1, "Sound output failed but no MMSYS error ?!?");
+                }
+                if (code == 2115) Untimed = true;
+            }
+        }
+    }
+    if (kind == SOUND_IO_DA_SERVER && SOUND_PairedBuffer != nullptr) {
+        const int count = std::min(ci.NrOfSamplePoints, SOUND_PairedBufferLength / 2);
+        if (ChainChannels >= 2) {
+            SOUND_SetPrivateComponentState(23, COMPONENT_ACTIVE);
+            for (int i = 0; i < count; ++i) {
+                SOUND_PairedBuffer[2 * i] = SndChunks[SND_L6][i];
+                SOUND_PairedBuffer[2 * i + 1] = SndChunks[SND_R6][i];
+            }
+        } else {
+            SOUND_CopySamples(SndChunks[SND_L6], SOUND_PairedBuffer, count);
+        }
+        if (SOUND_DacOutputBuffer.EnterSamples(SOUND_PairedBuffer, nullptr, DEC_TYPE_REAL, &ci) != 0) {
+            SOUND_SetPrivateComponentState(22, COMPONENT_ACTIVE);
+        } else {
+            SOUND_SetPrivateComponentState(22, COMPONENT_ERROR);
+            CopyText(SOUND_OutputErrorText, sizeof SOUND_OutputErrorText, "Failed to enter samples in the DAC Output Buffer");
+        }
+    }
+    if ((UConfig.AudioViaIPOptions & 8) != 0) {
+        AudioViaTCP_EnterSamples(ci.PrecSamplingRate, static_cast<double>(ci.UnixTime), ChainChannels >= 2 ? 2 : 1,
+                                 ci.NrOfSamplePoints, SndChunks[SND_L6], SndChunks[SND_R6]);
+    }
+}
+
+void TSoundThread::Pace()
+{
+    const double rate = SOUND_ProcessingSampleRate.load();
+    const int count = WorkingChunkInfo.NrOfSamplePoints;
+    const double d = (count > 0 && rate > 0.0) ? count / rate : 0.1;
+    m_PacingDeadline += d;
+    const double now = SOUND_Now();
+    double a = m_PacingDeadline - now;
+    // In the steady state a is one chunk (the pass sleeps until its deadline, which then
+    // moves on by a chunk); a sleep cut to whole milliseconds leaves it a hair above that, so
+    // "early" means more than one chunk beyond the pass's own, or passes would alternate
+    // between a reset and no sleep at all and the input would run at twice the speed.
+    if (a < -d || a > 2.0 * d) {
+        a = d;
+        m_PacingDeadline = now;
+    }
+    if (a > 0.001) {
+        SOUND_SleepMs(static_cast<int>(std::min(a, 1.0) * 1000.0));
+        Waited = true;
+    }
+}
+
+void TSoundThread::IdleAccounting()
+{
+    if (Waited) {
+        m_IdlePasses = 0;
+    } else if (++m_IdlePasses > 10) {
+        m_IdlePasses = 10;
+        T_SoundAudioTime audioTime = SOUND_AudioTime.Read();
+        audioTime.Valid = 0;
+        SOUND_AudioTime.Write(audioTime);
+        const double rate = SOUND_ProcessingSampleRate.load();
+        double d = rate > 10.0 ? WorkingChunkInfo.NrOfSamplePoints / rate : 1.0;
+        if (UConfig.FreeRunningSpeedPcnt > 0) d = d * 90.0 / UConfig.FreeRunningSpeedPcnt;
+        SOUND_SleepMs(std::clamp(static_cast<int>(d * 1000.0), 1, 5000));
+    }
+}
+
+bool TSoundThread::RunPass()
+{
+    GotInput = Waited = Untimed = PacedSource = false;
+    Pacer = 0;
+    if (SOUND_PauseFlag.load() != 0) {
+        SOUND_SleepMs(20);
+        return true;
+    }
+    // Say that a pass may touch the buffers before looking at the reasons to idle: a main
+    // thread that saw 0 after raising its flag knows that no pass is inside.
+    s_inPass.store(1);
+    if (MustIdle()) {
+        s_inPass.store(0);
+    } else {
+        const int size = AllocdChunkSize.load();
+        int lastGood = SOUND_LastGoodChunkSize.load();
+        if (lastGood < 1 || lastGood > size) SOUND_LastGoodChunkSize.store(lastGood = size);
+        if (SOUND_PowerOfTwoChunkSize.load() > size) SOUND_PowerOfTwoChunkSize.store(size);
+        int n = SOUND_PowerOfTwoChunkSize.load();
+        ChunkLength = n;
+        for (int i = 0; i < BIGBUF_COUNT; ++i) {
+            const int request = SOUND_BigBufAlignRequest[i].load();
+            if (request > 0 && BigBuffers[i].load() != nullptr) {
+                if (request != i) SOUND_AlignBigBuffers(i, request);
+                SOUND_BigBufAlignRequest[i].store(-1);
+            }
+        }
+        T_BigBuf* b0 = BigBuffers[0].load();
+        T_BigBuf* b1 = BigBuffers[1].load();
+        if (UConfig.Analyser[0].Channel[0].NeedPhaseInfo == 1 && b0 != nullptr && b1 != nullptr) {
+            b1->NcoFrequency = b0->NcoFrequency;
+            b1->SweepRate = b0->SweepRate;
+            b1->SweepOffset = b0->SweepOffset;
+            b1->NcoPhase = b0->NcoPhase;
+        }
+        SOUND_PublishComponentStates();
+        SOUND_ZeroSamples(SndChunks[SND_L0], n);
+        SOUND_ZeroSamples(SndChunks[SND_R0], n);
+        StampChunkInfo(n);
+        int stop = 0;
+        if (SOUND_InputEnabled.load() != 0 && AllocdChunkSize.load() > 0) stop = SOUND_ReadFromSource(this, n);
+        if (stop == 1) {
+            EndLoopMessages();
+            return false;
+        }
+        if (stop == 2) return false;
+        if (GotInput) {
+            SampleCounter += WorkingChunkInfo.NrOfSamplePoints;
+            LastReadStamp = SOUND_CounterSeconds();
+            if (UConfig.TEST_JitterFreeTimestamps != 0) {
+                if (!(SOUND_JitterFreeTime > 0.0L)) SOUND_JitterFreeTime = WorkingChunkInfo.UnixTime;
+                SOUND_JitterFreeTime += WorkingChunkInfo.NrOfSamplePoints / SOUND_InputSampleRate.load();
+                WorkingChunkInfo.UnixTime = SOUND_JitterFreeTime;
+            }
+            SOUND_AdjustInput(this, n);
+        } else if (SOUND_InputEnabled.load() != 0 && (SOUND_CounterSeconds() - LastReadStamp) > 0.5) {
+            SOUND_HandleStoppedInput(this);
+        }
+        const int kind = SOUND_InputKind.load();
+        if (SOUND_OverloadFlag.load() == 0 && AllocdChunkSize.load() > 0 &&
+            (GotInput || kind == SOUND_IO_OFF || SOUND_InputEnabled.load() == 0)) {
+            RunChain(n);
+        } else {
+            if (MConfig.PTTPilotFreq != 0) SOUND_AddPttPilotTone(SndChunks[SND_L6], &WorkingChunkInfo);
+            if (SpectrumPlayer.GetState() == 1) {
+                SpectrumPlayer.ReadAudio(n, ChainChannels, SndChunks[SND_L6], SndChunks[SND_R6],
+                                         (UConfig.PlayerOptions & 0x200) != 0);
+            }
+        }
+        SOUND_AudioTime.Write({1, SOUND_SecondsProcessed.load(), static_cast<long double>(WorkingChunkInfo.UnixTime)});
+        if (SOUND_OutputEnabled.load() != 0) WriteOutputs(n);
+        SOUND_PaceSetter.store(Pacer);
+        if (PacedSource && Pacer != 1 && Pacer != 2) Pace();
+    }
+    IdleAccounting();
+    const int32_t extra = SOUND_PublishedComponentStates[SOUND_PUB_EXTRA_SLEEP_MS].exchange(0);
+    if (extra > 0) SOUND_SleepMs(extra);
+    BumpPublished(SOUND_PUB_LOOP_COUNTER);
+    return true;
+}
+
+// --- Stop ---
+
+void SOUND_SetTerminateTimeoutMs(int ms)
+{
+    s_terminateTimeoutMs = ms;
+}
+
+bool SOUND_TerminateAndDeleteThread()
+{
+    if (s_terminateGuard.exchange(1) != 0) return SOUND_Thread == nullptr;
+    bool finished = true;
+    TSoundThread* thread = SOUND_Thread;
+    if (thread != nullptr) {
+        SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].store(0);
+        ShowCloseProgress("SndThd_Terminate");
+        SOUND_TerminateRequest.store(1);
+        thread->Terminate();
+        ShowCloseProgress("Waiting for thread termination");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_terminateTimeoutMs);
+        for (int round = 0; round < 200; ++round) {
+            if (thread->Suspended() || SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].load() != 0 ||
+                SOUND_ThreadFinished.load() != 0) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (std::chrono::steady_clock::now() >= deadline) break;
+        }
+        // Execute may still be on its last lines after the flag: let it return for real.
+        finished = (thread->Suspended() || SOUND_ThreadFinished.load() != 0 ||
+                    SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].load() != 0) &&
+                   thread->WaitFor(2000);
+        if (finished) {
+            ShowCloseProgress("Sound thread terminated 'ok'");
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Sound thread terminated 'ok'");
+            // The devices are closed only when the thread can no longer be inside them.
+            if (SoundDev != nullptr) {
+                if (SoundDev->IsInputOpen()) {
+                    ShowCloseProgress("Closing SndIn");
+                    SoundDev->InClose();
+                    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Sound input closed");
+                }
+                if (SoundDev->IsOutputOpen()) {
+                    ShowCloseProgress("Closing SndOut");
+                    SoundDev->OutClose();
+                    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Sound output closed");
+                }
+            }
+            if (SDR14Dev != nullptr) {
+                SDR14Dev->Stop();
+                SDR14Dev->Close();
+            }
+            if (PerseusDev != nullptr) PerseusDev->StopInput();
+            ShowCloseProgress("Deleting SOUND_Thd");
+            UTL_WriteLog("Deleting SOUND_Thd object...");
+            delete thread;
+            SOUND_Thread = nullptr;
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Audio-thread deleted");
+        } else {
+            char text[64];
+            snprintf(text, sizeof text, "DSP-thread stuck in line %d !", SOUND_LineAudioThd.load());
+            ShowCloseProgress(text);
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "DSP-thread stuck in line %d !", SOUND_LineAudioThd.load());
+            SOUND_LogLastSourceLines();
+        }
+    }
+    ShowCloseProgress("Returning from SOUND_TerminateAndDeleteThread()");
+    s_terminateGuard.store(0);
+    return finished;
+}
+
+bool SOUND_IsThreadRunning()
+{
+    return SOUND_Thread != nullptr && !SOUND_Thread->Suspended();
+}
+
+const char* SOUND_PaceSetterName(int kind)
+{
+    switch (kind) {
+        case 0: return "unknown";
+        case 1: return "Audio-In";
+        case 2: return "Audio-Out";
+        case 3: return "ProcThd";
+        default: return "??";
+    }
+}

@@ -1,0 +1,142 @@
+// The sound thread: one pass per chunk (stamp, read from the source, run the chain, write the
+// outputs, pace), the flags by which the main thread makes it idle, its hand-over that tells
+// the main thread it idles, the clock it paces by (replaceable for tests), and its stop.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "dsp/chunk_info.h"
+#include "platform/thread.h"
+
+// T_SoundIoKind: the kinds of audio input and output.
+inline constexpr int32_t SOUND_IO_OFF = 0;
+inline constexpr int32_t SOUND_IO_ADC = 1;
+inline constexpr int32_t SOUND_IO_DAC = 2;
+inline constexpr int32_t SOUND_IO_AUDIOIO = 3;
+inline constexpr int32_t SOUND_IO_AD_SERVER = 4;
+inline constexpr int32_t SOUND_IO_DA_SERVER = 5;
+inline constexpr int32_t SOUND_IO_AUDIO_FILE = 6;
+inline constexpr int32_t SOUND_IO_STREAM = 7;
+inline constexpr int32_t SOUND_IO_COM_PORT = 8;
+inline constexpr int32_t SOUND_IO_AUDIO_MSG = 9;
+inline constexpr int32_t SOUND_IO_UNKNOWN = 10;
+inline constexpr int32_t SOUND_IO_SDR = 11;
+
+// Flags of the main thread that every pass reads.
+extern std::atomic<int32_t> SOUND_PauseFlag;             // the pass only sleeps 20 ms
+extern std::atomic<int32_t> SOUND_BusyFlag;              // settings are being rebuilt
+extern std::atomic<int32_t> SOUND_HousekeepingBusy;      // devices are being worked on
+extern std::atomic<int32_t> SOUND_PowerSuspend;          // the system suspends
+extern std::atomic<int32_t> SOUND_InputKind;             // SOUND_IO_...
+extern std::atomic<int32_t> SOUND_OutputKind;
+extern std::atomic<int32_t> SOUND_InputEnabled;
+extern std::atomic<int32_t> SOUND_OutputEnabled;
+
+// Thread control and what it publishes.
+extern std::atomic<int32_t> SOUND_TerminateRequest;
+extern std::atomic<int32_t> SOUND_ThreadFinished;
+extern std::atomic<int32_t> SOUND_OverloadFlag;
+extern std::atomic<int32_t> SOUND_PaceSetter;  // 0 none, 1 input blocked, 2 output blocked
+extern std::atomic<int32_t> SOUND_OutputOk;
+extern std::atomic<double> SOUND_SecondsProcessed;
+extern std::atomic<int32_t> SOUND_InputDeviceType;   // of the last open (CFG_INPUT_...)
+extern std::atomic<int32_t> SOUND_OutputDeviceType;
+extern char SOUND_InputErrorText[256];
+extern char SOUND_OutputErrorText[256];
+// The output rate the thread had to fall back to after a rate mismatch; 0 = none. Written by
+// the sound thread, honoured by CFG_GetOutputSampleRate.
+extern std::atomic<int32_t> SoundOutputFallbackRate;
+// The chunk's acquisition time and expected output latency (seconds), for the VOX timing.
+extern double SOUND_ChunkAcquisitionTime;
+extern double SOUND_ChunkOutputLatency;
+// The jitter-free time kept with [SOUNDCARD] TEST_JitterFreeTimestamps (0 = none).
+extern long double SOUND_JitterFreeTime;
+
+// The clock the thread reads and sleeps by. Tests install one whose sleeps advance its own
+// time, so that pacing is checked without waiting.
+class ISoundClock {
+public:
+    virtual ~ISoundClock() = default;
+    virtual double Now() = 0;               // Unix seconds
+    virtual void SleepMs(int ms) = 0;
+    virtual double CounterSeconds() = 0;    // monotonic, arbitrary origin
+};
+// Null restores the system clock.
+void SOUND_SetClock(ISoundClock* clock);
+double SOUND_Now();
+void SOUND_SleepMs(int ms);
+double SOUND_CounterSeconds();
+
+class TSoundThread : public CThread {
+public:
+    explicit TSoundThread(bool createSuspended);
+    ~TSoundThread() override;
+
+    // Held around every read, rewind or re-open of the input file or stream.
+    std::mutex FileAccessLock;
+    std::mutex SecondLock;  // initialised, never entered
+    std::atomic<int32_t> FailedReads{0};
+    std::atomic<int32_t> ChunksWritten{0};
+    std::atomic<int32_t> FailedWrites{0};
+
+    // The pieces of Execute, public so that a test can drive passes on its own thread.
+    bool BeginExecute();  // false: the thread ends at once
+    bool LoopTest();      // false: the loop ends (with its messages)
+    bool RunPass();       // false: Execute returns at once (the source step saw the stop)
+
+    // State of the running loop (read by tests after passes).
+    T_ChunkInfo WorkingChunkInfo{};
+    long double RunningTime = -1.0L;  // below 999.999: not yet known
+    int64_t SampleCounter = 0;
+
+    // Per-pass flags (set by the source step too).
+    bool GotInput = false;
+    bool Waited = false;
+    bool Untimed = false;
+    int Pacer = 0;
+    bool PacedSource = false;
+    double LastReadStamp = 0.0;   // counter seconds of the last pass with samples
+    int AdcChannels = 1;
+    int ChainChannels = 1;
+    int ChunkLength = 0;          // n of the pass
+    long double PassStartTime = 0.0L;  // the running time at the top of the pass
+
+protected:
+    void Execute() override;
+
+private:
+    void StampChunkInfo(int n);
+    void RunChain(int& n);
+    void WriteOutputs(int n);
+    void Pace();
+    void IdleAccounting();
+    void EndLoopMessages();
+
+    int m_ConsecutiveFailures = 0;
+    int m_IdlePasses = 0;
+    int m_SlowPasses = 0;
+    double m_PacingDeadline = 0.0;
+    bool m_FirstPass = true;
+    double m_LastDeviatesWarning = 0.0;
+};
+
+extern TSoundThread* SOUND_Thread;
+
+// How long the main thread waits for the thread to say that it idles before it gives up
+// (5 s; tests shorten it).
+extern std::atomic<int32_t> SOUND_IdleWaitMs;
+// Main thread: waits until the sound thread idles at the top of a pass (raise the busy flag,
+// a device request or drop AllocdChunkSize first), has ended, or does not run. False when it
+// did not idle within the time: then nothing it uses may be touched.
+bool SOUND_WaitUntilThreadIdle(int timeoutMs);
+// True while the thread sits at an idle pass (or none runs): its buffers are free to rebuild.
+bool SOUND_IsThreadParked();
+
+bool SOUND_TerminateAndDeleteThread();
+bool SOUND_IsThreadRunning();
+const char* SOUND_PaceSetterName(int kind);
+
+// The time SOUND_TerminateAndDeleteThread waits for the thread (10 s unless a test shortens it).
+void SOUND_SetTerminateTimeoutMs(int ms);

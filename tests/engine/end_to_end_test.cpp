@@ -1,0 +1,149 @@
+// A wave file of a known tone through a real sound thread into analyser 1's sample ring: the
+// ring holds the tone at the right sample index and time. Also: no heap allocation per chunk
+// once running, and a ring that cannot be created stops the thread instead of the program.
+#include <cstdlib>
+#include <new>
+
+#include "engine_test_support.h"
+#include "media/audio_file_types.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Counts operator new while counting is on (the steady state of the chain).
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+using engine_test::EngineTest;
+
+constexpr double kRate = 48000.0;
+constexpr double kTone = 1500.0;
+constexpr double kStart = 1.7e9 + 0.25;
+
+class EndToEnd : public EngineTest {
+protected:
+    void TearDown() override
+    {
+        SOUND_InputFile.CloseFile();
+        EngineTest::TearDown();
+    }
+    void WriteToneFile(const std::string& path, double seconds)
+    {
+        const int frames = static_cast<int>(kRate * seconds);
+        std::vector<float> samples(frames);
+        for (int i = 0; i < frames; ++i) samples[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * kTone * i / kRate));
+        C_AnyAudioFileIO out;
+        T_ChunkInfo ci = engine_test::Chunk(frames, kRate, kStart);
+        ci.ChannelsPerSample = 1;
+        ASSERT_EQ(out.OutOpen(path.c_str(), 0, 0, AUDIO_OUT_INF1, 16, 1, &ci, 0.0, ' '), 1);
+        ASSERT_EQ(out.WriteSamples(samples.data(), &ci, nullptr), frames);
+        out.CloseFile();
+    }
+    test_support::TempDir dir;
+};
+
+TEST_F(EndToEnd, WaveFileToneReachesTheAnalyserRing)
+{
+    const std::string path = dir.file("tone.wav");
+    WriteToneFile(path, 1.0);
+    UConfig.Analyser[0].ConnectSpectrumTo = NODE_L1;
+    UConfig.Analyser[0].ConnectSpectrumTo_Q = 0;
+    UConfig.Analyser[0].Channel[0].RateDivisor = 1;
+    UConfig.Analyser[0].Channel[0].ComplexFFT = 0;
+    UConfig.SrCalEnabled = 0;
+    SOUND_CircuitRequest.store(1);
+    SOUND_Housekeeping();
+    ASSERT_EQ(BigBuffers[0].load()->Enabled.load(), 1);
+    ASSERT_EQ(SOUND_InputFile.InOpen(path.c_str(), 0, 1, nullptr, 0), 1);
+    SOUND_FileFinished.store(0);
+    SOUND_InputKind.store(SOUND_IO_AUDIO_FILE);
+    SOUND_InputEnabled.store(1);
+    SOUND_Thread = new TSoundThread(true);
+    SOUND_Thread->Resume();
+    for (int wait = 0; wait < 2000 && SOUND_FileFinished.load() == 0; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(SOUND_FileFinished.load(), 1);
+    ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
+
+    // The ring holds the whole second; read a stretch from the middle by its index.
+    T_BigBuf* ring = BigBuffers[0].load();
+    T_BigBufStatus status{};
+    ASSERT_EQ(BIGBUF_GetStatus(ring, &status), 1);
+    ASSERT_GE(status.WriteCounter, static_cast<uint64_t>(kRate));
+    const uint64_t first = 20000;
+    uint64_t readIndex = first;
+    std::vector<float> values(1000);
+    T_ChunkInfo info;
+    ChunkInfo_Init(&info);
+    ASSERT_EQ(BIGBUF_ReadSamples(ring, 0, 1000, &readIndex, &info, values.data()), 1000);
+    for (int i = 0; i < 1000; i += 97) {
+        const double expected = 0.5 * std::sin(2 * M_PI * kTone * (first + i) / kRate);
+        EXPECT_NEAR(values[i], expected, 1e-3) << i;
+    }
+    EXPECT_DOUBLE_EQ(info.PrecSamplingRate, kRate);
+    EXPECT_NEAR(static_cast<double>(info.UnixTime), kStart + first / kRate, 1e-6);
+}
+
+TEST_F(EndToEnd, SteadyStateAllocatesNothingPerChunk)
+{
+    const std::string path = dir.file("tone.wav");
+    WriteToneFile(path, 3.0);
+    UConfig.Analyser[0].ConnectSpectrumTo = NODE_L1;
+    FeedRing(0, NODE_L1, 0);
+    FeedRing(4, NODE_R5, 0);
+    FeedRing(5, NODE_L6 + NODE_STEREO_PAIR, -1);
+    SOUND_OutputEnabled.store(0);
+    ASSERT_EQ(SOUND_InputFile.InOpen(path.c_str(), 0, 1, nullptr, 0), 1);
+    SOUND_FileFinished.store(0);
+    SOUND_InputKind.store(SOUND_IO_AUDIO_FILE);
+    SOUND_InputEnabled.store(1);
+    SOUND_Thread = new TSoundThread(true);
+    ASSERT_TRUE(SOUND_Thread->BeginExecute());
+    for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());  // warm-up
+    const int32_t blocks = UTL_GetAllocatedBlockCount();
+    g_allocations.store(0);
+    g_counting.store(true);
+    for (int pass = 0; pass < 10; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());
+    g_counting.store(false);
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(UTL_GetAllocatedBlockCount(), blocks);
+    EXPECT_GT(Written(0), 10u * 8192u);
+}
+
+TEST_F(EndToEnd, RingThatCannotBeCreatedStopsTheThreadNotTheProgram)
+{
+    UConfig.Analyser[0].Channel[0].NrOfSamples = 600000000;  // beyond what one block can hold
+    SOUND_Init();
+    EXPECT_TRUE(SOUND_HasFatalError());
+    EXPECT_EQ(BigBuffers[0].load(), nullptr);
+    SOUND_Thread = new TSoundThread(true);
+    EXPECT_FALSE(SOUND_Thread->BeginExecute());
+    delete SOUND_Thread;
+    SOUND_Thread = nullptr;
+    UConfig.Analyser[0].Channel[0].NrOfSamples = 16384;
+    SOUND_Init();
+    EXPECT_FALSE(SOUND_HasFatalError());
+    EXPECT_NE(BigBuffers[0].load(), nullptr);
+}
+
+}  // namespace

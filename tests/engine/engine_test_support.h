@@ -1,0 +1,113 @@
+// Helpers shared by the engine tests: a clock whose sleeps advance its own time (so pacing is
+// checked without waiting), a fixture that sets the sound module up with the default settings
+// and tears it down again, and readers of the FFT-input rings.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "app/pending_app.h"
+#include "config/defaults.h"
+#include "config/machine_config.h"
+#include "config/user_config.h"
+#include "devices/pending_devices.h"
+#include "dsp/sample_ring.h"
+#include "engine/sound_module.h"
+#include "util/memory.h"
+
+namespace engine_test {
+
+// Time advances only by sleeps (and by an explicit Advance): a sleep returns at once.
+class FakeClock : public ISoundClock {
+public:
+    explicit FakeClock(double start = 1.7e9) : m_now(start) {}
+    double Now() override { return m_now.load(); }
+    void SleepMs(int ms) override
+    {
+        if (ms > 0) m_now.store(m_now.load() + ms * 0.001);
+        ++Sleeps;
+        std::this_thread::yield();
+    }
+    double CounterSeconds() override { return m_now.load() - 1.7e9; }
+    void Advance(double seconds) { m_now.store(m_now.load() + seconds); }
+    std::atomic<int> Sleeps{0};
+
+private:
+    std::atomic<double> m_now;
+};
+
+// The sound module with the default settings at 48000 S/s and 100-ms chunks (8192 samples),
+// two input channels, the fake clock, and a sound device that opens nothing.
+class EngineTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        UTL_Init();
+        CFG_LoadDefaults();
+        UConfig.SampleRate = 48000;
+        UConfig.NominalOutputSampleRate = 48000;
+        UConfig.ADC_Channels = 2;
+        UConfig.SampleRateDivisor = 1;
+        UConfig.ResampleInputMode = 0;
+        UConfig.StartSignalGenerator = 0;
+        UConfig.MinimizeLatency = 0;
+        MConfig.AudioChunkSize_ms = 100;
+        std::snprintf(MConfig.AudioInputDeviceOrDriver, 256, "%s", "hw:0");
+        std::snprintf(MConfig.AudioOutputDeviceOrDriver, 256, "%s", "hw:0");
+        SOUND_SetClock(&clock);
+        SOUND_IdleWaitMs.store(2000);
+        SoundDev = new CSound();
+        SOUND_Init();
+        SOUND_InputKind.store(SOUND_IO_OFF);
+        SOUND_InputEnabled.store(0);
+        SOUND_OutputEnabled.store(0);
+        SOUND_TerminateRequest.store(0);
+        SOUND_UpdateAudioSettingsRequest.store(0);
+    }
+    void TearDown() override
+    {
+        if (SOUND_Thread != nullptr) SOUND_TerminateAndDeleteThread();
+        SOUND_TerminateAll();
+        SOUND_SetClock(nullptr);
+        SOUND_TerminateRequest.store(0);
+        SOUND_SetTerminateTimeoutMs(10000);
+    }
+
+    // Points ring `index` at the sources and marks it in use.
+    static T_BigBuf* FeedRing(int index, int first, int second, int type = BIGBUF_TYPE_REAL)
+    {
+        T_BigBuf* ring = BigBuffers[index].load();
+        ring->SourceNode1.store(first);
+        ring->SourceNode2.store(second);
+        ring->SampleType = type;
+        ring->Enabled.store(1);
+        return ring;
+    }
+    static uint64_t Written(int index)
+    {
+        T_BigBufStatus status{};
+        BIGBUF_GetStatus(BigBuffers[index].load(), &status);
+        return status.WriteCounter;
+    }
+
+    FakeClock clock;
+};
+
+// A chunk info as the thread stamps it.
+inline T_ChunkInfo Chunk(int n, double rate = 48000.0, long double time = 1.7e9L)
+{
+    T_ChunkInfo ci;
+    ChunkInfo_Init(&ci);
+    ci.NrOfSamplePoints = n;
+    ci.SampleCapacity = n;
+    ci.PrecSamplingRate = rate;
+    ci.UnixTime = time;
+    ci.ValidityFlags = CHUNK_INFO_VALID_SAMPLE_RATE | CHUNK_INFO_VALID_DATE;
+    return ci;
+}
+
+}  // namespace engine_test

@@ -1,0 +1,284 @@
+// The sound thread: passes driven on the test's own thread with a clock whose sleeps advance
+// its time (pacing, time stamps, overload), and a real thread for the hand-over, the stop
+// within the time-out and a thread that does not stop.
+#include "engine/sound_thread.h"
+
+#include <mutex>
+
+#include "engine_test_support.h"
+#include "media/audio_file_types.h"
+#include "support/test_support.h"
+
+namespace {
+
+using engine_test::EngineTest;
+
+// Writes a mono 16-bit wave file of a sine tone; with a start time the file carries it.
+void WriteTone(const std::string& path, double rate, double seconds, double frequency,
+               double startTime = 0.0)
+{
+    const int frames = static_cast<int>(rate * seconds);
+    std::vector<float> samples(frames);
+    for (int i = 0; i < frames; ++i) samples[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * frequency * i / rate));
+    C_AnyAudioFileIO out;
+    T_ChunkInfo ci;
+    ChunkInfo_Init(&ci);
+    ci.PrecSamplingRate = rate;
+    ci.NrOfSamplePoints = frames;
+    ci.ChannelsPerSample = 1;
+    ci.ValidityFlags = CHUNK_INFO_VALID_SAMPLE_RATE;
+    if (startTime > 0.0) {
+        ci.UnixTime = startTime;
+        ci.ValidityFlags |= CHUNK_INFO_VALID_DATE;
+    }
+    ASSERT_EQ(out.OutOpen(path.c_str(), 0, 0, startTime > 0.0 ? AUDIO_OUT_INF1 : 0, 16, 1, &ci, 0.0, ' '), 1);
+    ASSERT_EQ(out.WriteSamples(samples.data(), &ci, nullptr), frames);
+    out.CloseFile();
+}
+
+class SoundThread : public EngineTest {
+protected:
+    void TearDown() override
+    {
+        SOUND_InputFile.CloseFile();
+        AudioPlayList = T_PLAYLIST{};
+        EngineTest::TearDown();
+    }
+    // A thread object that is never resumed: the test drives its passes.
+    TSoundThread* Driven()
+    {
+        SOUND_Thread = new TSoundThread(true);
+        EXPECT_TRUE(SOUND_Thread->BeginExecute());
+        return SOUND_Thread;
+    }
+    void PlayFile(const std::string& path)
+    {
+        ASSERT_EQ(SOUND_InputFile.InOpen(path.c_str(), 0, 1, nullptr, 0), 1);
+        SOUND_FileFinished.store(0);
+        SOUND_FinishedNoticeGiven.store(0);
+        SOUND_InputKind.store(SOUND_IO_AUDIO_FILE);
+        SOUND_InputEnabled.store(1);
+    }
+    test_support::TempDir dir;
+};
+
+TEST_F(SoundThread, FileWithoutOutputIsPacedToRealTime)
+{
+    UConfig.SampleRate = 8000;
+    UConfig.ADC_Channels = 1;
+    UConfig.SrCalEnabled = 0;
+    DeleteAudioBuffers();
+    ASSERT_TRUE(SOUND_AllocAudioChunks(8000));
+    SOUND_UpdateSampleRates(NODE_L1);
+    const std::string path = dir.file("minute.wav");
+    WriteTone(path, 8000.0, 60.0, 440.0);
+    PlayFile(path);
+    TSoundThread* thread = Driven();
+    std::vector<double> passTimes;
+    std::vector<int> counts;
+    for (int pass = 0; pass < 1000 && SOUND_FileFinished.load() == 0; ++pass) {
+        ASSERT_TRUE(thread->RunPass());
+        if (thread->GotInput && thread->WorkingChunkInfo.NrOfSamplePoints == thread->ChunkLength) {
+            passTimes.push_back(clock.Now());
+            counts.push_back(thread->WorkingChunkInfo.NrOfSamplePoints);
+        }
+    }
+    ASSERT_GT(passTimes.size(), 400u);
+    double audio = 0.0;
+    for (size_t i = 11; i < counts.size(); ++i) audio += counts[i] / 8000.0;
+    const double wall = passTimes.back() - passTimes[10];
+    EXPECT_NEAR(wall / audio, 1.0, 0.001) << wall << " s for " << audio << " s of audio";
+}
+
+TEST_F(SoundThread, FileWithoutTimeStampsAdvancesOncePerChunk)
+{
+    const std::string path = dir.file("plain.wav");
+    WriteTone(path, 48000.0, 2.0, 1000.0);
+    PlayFile(path);
+    TSoundThread* thread = Driven();
+    std::vector<long double> times;
+    for (int pass = 0; pass < 8; ++pass) {
+        ASSERT_TRUE(thread->RunPass());
+        ASSERT_TRUE(thread->GotInput);
+        times.push_back(thread->WorkingChunkInfo.UnixTime);
+    }
+    const double chunk = 8192 / 48000.0;
+    for (size_t i = 2; i < times.size(); ++i) {
+        EXPECT_NEAR(static_cast<double>(times[i] - times[i - 1]), chunk, 1e-6) << i;
+    }
+}
+
+TEST_F(SoundThread, LoopingPlayListReplaysItsFirstEntry)
+{
+    const std::string a = dir.file("a.wav");
+    const std::string b = dir.file("b.wav");
+    WriteTone(a, 48000.0, 0.25, 1000.0);
+    WriteTone(b, 48000.0, 0.25, 2000.0);
+    PLAYLIST_Add(&AudioPlayList, a.c_str(), 0, 0);
+    PLAYLIST_Add(&AudioPlayList, b.c_str(), 0, 0);
+    AudioPlayList.CurrentIndex = 0;
+    UConfig.PlayInLoops = 1;
+    PlayFile(a);
+    TSoundThread* thread = Driven();
+    std::vector<std::string> opened;
+    for (int pass = 0; pass < 6; ++pass) {
+        ASSERT_TRUE(thread->RunPass());
+        opened.push_back(SOUND_InputFile.GetOpenName());
+    }
+    // 12000-sample files, 8192-sample chunks: the second pass ends a and opens b, the third
+    // ends b and starts the list again with a.
+    EXPECT_EQ(opened[0], a);
+    EXPECT_EQ(opened[1], b);
+    EXPECT_EQ(opened[2], a);
+    EXPECT_EQ(opened[4], b);
+    EXPECT_EQ(SOUND_FileFinished.load(), 0);
+}
+
+TEST_F(SoundThread, SingleFileEndsOnceWithItsNotice)
+{
+    const std::string path = dir.file("short.wav");
+    WriteTone(path, 48000.0, 0.1, 1000.0);
+    UConfig.PlayInLoops = 0;
+    PlayFile(path);
+    TSoundThread* thread = Driven();
+    ASSERT_TRUE(thread->RunPass());
+    EXPECT_TRUE(thread->GotInput);
+    EXPECT_EQ(thread->WorkingChunkInfo.NrOfSamplePoints, 4800);
+    EXPECT_EQ(SndChunks[SND_L0][5000], 0.0f);  // zeros after the samples read
+    EXPECT_EQ(SOUND_FileFinished.load(), 1);
+    ASSERT_TRUE(thread->RunPass());
+    EXPECT_FALSE(thread->GotInput);
+    EXPECT_EQ(SOUND_FinishedNoticeGiven.load(), 1);
+}
+
+// The stand-in device delivers n frames unless told to fail.
+std::atomic<bool> g_deviceFails{false};
+int Feed(CSound* device, float* const* destinations, int /*channels*/, int n, T_ChunkInfo* /*ci*/)
+{
+    if (g_deviceFails.load()) {
+        device->InputErrorCode = 2114;
+        return 0;
+    }
+    for (int i = 0; i < n; ++i) destinations[0][i] = 0.25f;
+    return n;
+}
+
+TEST_F(SoundThread, GoodDeviceReadEndsARunOfFailedReads)
+{
+    SoundDev->Feeder = Feed;
+    SoundDev->InputOpen = true;
+    SOUND_InputKind.store(SOUND_IO_ADC);
+    SOUND_InputEnabled.store(1);
+    SOUND_InputDeviceType.store(CFG_INPUT_SOUNDCARD);
+    TSoundThread* thread = Driven();
+    g_deviceFails.store(true);
+    for (int pass = 0; pass < 4; ++pass) ASSERT_TRUE(thread->RunPass());
+    EXPECT_GT(thread->FailedReads.load(), 0);
+    EXPECT_TRUE(SoundDev->IsInputOpen());
+    g_deviceFails.store(false);
+    ASSERT_TRUE(thread->RunPass());
+    EXPECT_TRUE(thread->GotInput);
+    EXPECT_EQ(thread->FailedReads.load(), 0);
+    // Four more failures do not add up with the earlier ones to the "kick alive" close.
+    g_deviceFails.store(true);
+    for (int pass = 0; pass < 4; ++pass) ASSERT_TRUE(thread->RunPass());
+    EXPECT_TRUE(SoundDev->IsInputOpen());
+    g_deviceFails.store(false);
+}
+
+TEST_F(SoundThread, ElevenChainFailuresSetTheOverloadFlag)
+{
+    MConfig.DisableOverloadDetection = 0;
+    // An input decimator that was never set up fails every chain run.
+    UConfig.SampleRateDivisor = 2;
+    SOUND_InputDecimator.FreeBuffer();
+    TSoundThread* thread = Driven();
+    SOUND_InputEnabled.store(0);  // the chain runs every pass
+    FeedRing(0, NODE_L0, 0);
+    for (int pass = 0; pass < 10; ++pass) ASSERT_TRUE(thread->RunPass());
+    EXPECT_EQ(SOUND_OverloadFlag.load(), 0);
+    EXPECT_EQ(Written(0), 10u * AllocdChunkSize.load());  // the taps before the failure ran
+    ASSERT_TRUE(thread->RunPass());
+    EXPECT_EQ(SOUND_OverloadFlag.load(), 1);
+    ASSERT_TRUE(thread->RunPass());
+    EXPECT_EQ(Written(0), 11u * AllocdChunkSize.load());  // while overloaded the chain rests
+    SOUND_OverloadFlag.store(0);
+}
+
+TEST_F(SoundThread, BusyFlagParksTheRunningThreadBeforeBuffersAreRebuilt)
+{
+    SOUND_SetClock(nullptr);
+    MConfig.AudioChunkSize_ms = 10;
+    DeleteAudioBuffers();
+    ASSERT_TRUE(SOUND_AllocAudioChunks(48000));
+    SOUND_Thread = new TSoundThread(true);
+    SOUND_InputEnabled.store(0);  // the chain runs every pass
+    SOUND_Thread->Resume();
+    const int32_t loops = SOUND_GetComponentState(SOUND_PUB_LOOP_COUNTER);
+    for (int round = 0; round < 20; ++round) {
+        SOUND_BusyFlag.store(1);
+        ASSERT_TRUE(SOUND_WaitUntilThreadIdle(2000));
+        DeleteAudioBuffers();
+        ASSERT_TRUE(SOUND_AllocAudioChunks(round % 2 == 0 ? 44100 : 48000));
+        SOUND_BusyFlag.store(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GT(SOUND_GetComponentState(SOUND_PUB_LOOP_COUNTER), loops);
+    EXPECT_TRUE(SOUND_TerminateAndDeleteThread());
+    EXPECT_EQ(SOUND_Thread, nullptr);
+}
+
+TEST_F(SoundThread, StopsWithinTheTimeOut)
+{
+    SOUND_SetClock(nullptr);
+    MConfig.AudioChunkSize_ms = 10;
+    DeleteAudioBuffers();
+    ASSERT_TRUE(SOUND_AllocAudioChunks(48000));
+    SOUND_Thread = new TSoundThread(true);
+    EXPECT_TRUE(SOUND_IsThreadParked());
+    EXPECT_FALSE(SOUND_IsThreadRunning());
+    SOUND_Thread->Resume();
+    EXPECT_TRUE(SOUND_IsThreadRunning());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(SOUND_TerminateAndDeleteThread());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(SOUND_Thread, nullptr);
+    EXPECT_EQ(SOUND_ThreadFinished.load(), 1);
+    EXPECT_TRUE(SOUND_TerminateAndDeleteThread());  // no thread: nothing to stop
+}
+
+TEST_F(SoundThread, StuckThreadKeepsEverythingItMayUse)
+{
+    SOUND_SetClock(nullptr);
+    const std::string path = dir.file("long.wav");
+    WriteTone(path, 48000.0, 1.0, 1000.0);
+    PlayFile(path);
+    SOUND_Thread = new TSoundThread(true);
+    std::unique_lock<std::mutex> hold(SOUND_Thread->FileAccessLock);  // the next read blocks
+    SOUND_Thread->Resume();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SOUND_SetTerminateTimeoutMs(300);
+    EXPECT_FALSE(SOUND_TerminateAndDeleteThread());
+    ASSERT_NE(SOUND_Thread, nullptr);
+    SOUND_TerminateAll();  // must leave the thread's buffers and objects alone
+    EXPECT_GT(AllocdChunkSize.load(), 0);
+    EXPECT_NE(SndChunks[SND_L0], nullptr);
+    EXPECT_NE(BigBuffers[0].load(), nullptr);
+    EXPECT_NE(SoundDev, nullptr);
+    hold.unlock();
+    SOUND_SetTerminateTimeoutMs(10000);
+    EXPECT_TRUE(SOUND_TerminateAndDeleteThread());
+    EXPECT_EQ(SOUND_Thread, nullptr);
+}
+
+TEST_F(SoundThread, PaceSetterNames)
+{
+    EXPECT_STREQ(SOUND_PaceSetterName(0), "unknown");
+    EXPECT_STREQ(SOUND_PaceSetterName(1), "Audio-In");
+    EXPECT_STREQ(SOUND_PaceSetterName(2), "Audio-Out");
+    EXPECT_STREQ(SOUND_PaceSetterName(3), "ProcThd");
+    EXPECT_STREQ(SOUND_PaceSetterName(7), "??");
+}
+
+}  // namespace
