@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "app/shutdown.h"
+#include "app/splash_screen.h"
 #include "app/waterfall_update.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
@@ -58,7 +60,12 @@ public:
         char pattern[] = "/tmp/telvoro-bench-XXXXXX";
         folder_ = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
         setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-        APP_SetDataFilesDirectory(folder_);
+        // As the program entry starts: the splash reads data_file_paths.txt, which names the
+        // temporary folder, and claims the instance number.
+        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+        std::filesystem::create_directories(folder_ + "/telvoro");
+        std::ofstream(folder_ + "/telvoro/data_file_paths.txt") << "data_files=" << folder_ << "\n";
+        SplashScreen_Open();
         EngineLink.ThreadExists = [] { return true; };
         EngineLink.ThreadSuspended = [] { return false; };
         EngineLink.ThreadLoopExitCount = [] { return 0; };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/analysis_input.h"
 #include "app/channel_spectrum.h"
 #include "app/engine_link.h"
 #include "app/instance_info.h"
@@ -23,7 +24,10 @@
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
 #include "app/spectrum_history.h"
+#include "engine/input_sources.h"
 #include "engine/pending_engine.h"
+#include "engine/sound_thread.h"
+#include "media/play_list.h"
 #include "instruments/pending_instruments.h"
 #include "media/pending_media.h"
 #include "script/interpreter_context.h"
@@ -422,7 +426,7 @@ void DrawAfterPass(T_AnalysisPass& p, bool lineAveragerAdvanced, int64_t passSta
     const int64_t drawStart = APP_Counter(form);
     const double sinceGraph = form.TimeNowUtc - form.LastGraphTime;
     const bool delayOver = std::fabs(sinceGraph) > 0.05 && !(p.spectraCount == 0 && !lineAveragerAdvanced && sinceGraph < 1.0);
-    if (form.TimeScrollOffset == 0 && display.SpectrumStyleNPos != CFG_STYLE_WATERFALL_ONLY && delayOver) {
+    if (TimeScrollOffset == 0 && display.SpectrumStyleNPos != CFG_STYLE_WATERFALL_ONLY && delayOver) {
         form.LastGraphTime = form.TimeNowUtc;
         if (p.spectraCount == 0) BuildInterimSpectra(p);
         T_SPECTRUM* a = CurrentSpectra[0];
@@ -454,7 +458,7 @@ void DrawAfterPass(T_AnalysisPass& p, bool lineAveragerAdvanced, int64_t passSta
         }
         DeleteSpectrum(&work);
     }
-    if (form.TimeScrollOffset == 0 && p.spectraCount > 0 && display.SpectrumStyleNPos != CFG_STYLE_GRAPH_ONLY) {
+    if (TimeScrollOffset == 0 && p.spectraCount > 0 && display.SpectrumStyleNPos != CFG_STYLE_GRAPH_ONLY) {
         UpdateWaterfallFromBuffer(form, p.spectraCount);
         if (IsValidSpectrum(NewestSpectra[0]) && form.Hooks.SetTimeViewLabel) {
             char text[16];
@@ -471,6 +475,18 @@ void DrawAfterPass(T_AnalysisPass& p, bool lineAveragerAdvanced, int64_t passSta
     (void)passStart;
 }
 
+// An analysed file, stream or serial port that has reported its end: the next play-list entry,
+// else a restart of the list when it plays in loops, else the input closed.
+void HandleAnalysedFileEnd()
+{
+    if (!IsInputFromFileStreamOrSerial() || SOUND_InputEnabled.load() == 0 || SOUND_FileFinished.load() == 0) return;
+    if (PlayNextListEntry(&AudioPlayList, AudioFileParams.Mode) != 0) {
+        SOUND_FileFinished.store(0);
+        return;
+    }
+    if (UConfig.PlayInLoops == 0 || RestartPlayList() == 0) CloseAnalysisInput();
+}
+
 void RunPass(T_AnalysisPass& p)
 {
     T_MainWindow& form = p.form;
@@ -482,7 +498,7 @@ void RunPass(T_AnalysisPass& p)
     bool averagerAdvanced = false;
     for (;;) {
         if (p.mode == 1) {
-            if (!FillRingsFromFile(form, w.ReadIndex + static_cast<uint64_t>(p.timing.FftSize))) {
+            if (FillRingsFromFile(w.ReadIndex, p.timing.FftSize, p.timing.FftSize) == 0) {
                 p.guard = 0;
                 p.resultState = kStateMissingInput;
             }
@@ -499,7 +515,7 @@ void RunPass(T_AnalysisPass& p)
             WaitForData(p);
         }
         if (p.ok && !Paused()) ReadBlocks(p);
-        HandleAnalysedFileEnd(form);
+        HandleAnalysedFileEnd();
         if (p.ok && !Paused() && UConfig.Display[0].SpectrumActive != 0) ComputeChannels(p);
         if (LineAverages[0].Count != averagerCount) averagerAdvanced = true;
         w.ReadIndex += static_cast<uint64_t>(p.timing.InputValuesPerHop);
@@ -599,4 +615,11 @@ bool RunSpectrumAnalysis(T_MainWindow& form, int maxSpectra, int mode)
     }
     EngineLink.SetComponentState(kComponentMainAnalyser, p.resultState);
     return produced;
+}
+
+int RunSpectrumAnalysis(int mode, int maxSpectra)
+{
+    auto* form = static_cast<T_MainWindow*>(InstanceInfo.MainWindow);
+    if (form == nullptr || form->FormCreated == 0 || form->FormClosed != 0) return 0;
+    return RunSpectrumAnalysis(*form, maxSpectra, mode) ? 1 : 0;
 }

@@ -54,3 +54,6 @@ void ScheduleSpectrumAnalysis(T_MainWindow& form);
 // Mode 0 reads by time from rings that the sound thread fills; mode 1 (file analysis without
 // the sound thread) reads by sample index. True when the last pass produced a spectrum.
 bool RunSpectrumAnalysis(T_MainWindow& form, int maxSpectra, int mode);
+// The same for the main window of this instance; nothing (0) while it is not created yet or
+// already closed.
+int RunSpectrumAnalysis(int mode, int maxSpectra);

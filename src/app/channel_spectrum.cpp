@@ -167,8 +167,8 @@ void StoreNewSpectrum(T_MainWindow& form, T_SPECTRUM* spectrum)
     if (channel == 0) {
         if (form.PreviewRequestTime < 0.0) form.PreviewRequestTime = form.TimeNowUtc;
         const T_WATERFALL_STATE& state = WaterfallStates[0];
-        if (form.TimeScrollOffset > 0 && SpectrumBuffer.GetCount() - state.Lines > form.TimeScrollOffset) {
-            ++form.TimeScrollOffset;
+        if (TimeScrollOffset > 0 && SpectrumBuffer.GetCount() - state.Lines > TimeScrollOffset) {
+            ++TimeScrollOffset;
         }
     }
 }

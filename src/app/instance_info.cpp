@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "util/command_line_args.h"
+
 T_InstanceInfo InstanceInfo;
 
 namespace {
@@ -60,6 +62,7 @@ void APP_SetDataFilesDirectory(const std::string& directory)
 void APP_SetProcessArguments(const std::vector<std::string>& arguments)
 {
     Arguments() = arguments;
+    WIN_SetCommandLine(arguments);
     std::string line;
     for (size_t i = 1; i < arguments.size(); ++i) {
         if (i > 1) line += ' ';

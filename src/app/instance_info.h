@@ -22,7 +22,7 @@ struct T_InstanceInfo {
     int32_t Closing = 0;  // 1 from the first step of the shut-down on
     std::string StartDirectory;
     // The data-files directory is kept apart, under a lock: see APP_DataFilesDirectory.
-    std::string WindowTitle;  // "T=" on the command line
+    char WindowTitle[256] = "";  // "T=" on the command line
     void* MainWindow = nullptr;
     void* AppInstance = nullptr;
     // The union of all monitors' rectangles in screen pixels, right and bottom inclusive.
@@ -43,7 +43,8 @@ extern T_InstanceInfo InstanceInfo;
 std::string APP_DataFilesDirectory();
 void APP_SetDataFilesDirectory(const std::string& directory);
 
-// The process's arguments, kept by the program entry. Argument 0 is the program.
+// The process's arguments, kept by the program entry (also for WIN_GetArg). Argument 0 is the
+// program.
 void APP_SetProcessArguments(const std::vector<std::string>& arguments);
 const std::vector<std::string>& APP_ProcessArguments();
 

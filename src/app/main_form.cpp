@@ -12,9 +12,11 @@
 #include <ctime>
 
 #include "app/analysis_driver.h"
+#include "app/command_line.h"
 #include "app/engine_link.h"
 #include "app/instance_info.h"
 #include "app/main_window.h"
+#include "app/main_window_services.h"
 #include "app/pending_app.h"
 #include "app/splash_screen.h"
 #include "app/stream_log.h"
@@ -46,7 +48,9 @@
 #include "references/pending_references.h"
 #include "script/interpreter_context.h"
 #include "util/error_history.h"
+#include "util/inter_program_messages.h"
 #include "util/pending_util.h"
+#include "util/str_lib.h"
 
 CSpecEventLog SpecEventLog;
 CSpectrumBufferPreview SpectrumBufferPreview;
@@ -188,6 +192,17 @@ void APP_LinkDisplay(T_MainWindow& form)
     MainFormDisplay.FreqScaleImage = &form.FreqScaleImage;
 }
 
+void APP_ForgetMainWindow(T_MainWindow& form)
+{
+    if (MainFormDisplay.WaterfallImage == &form.WaterfallImage) {
+        MainFormDisplay.WaterfallBitmaps[0] = nullptr;
+        MainFormDisplay.WaterfallBitmaps[1] = nullptr;
+        MainFormDisplay.WaterfallImage = nullptr;
+        MainFormDisplay.FreqScaleImage = nullptr;
+    }
+    if (InstanceInfo.MainWindow == &form) InstanceInfo.MainWindow = nullptr;
+}
+
 void StopAudioViaTcpServer()
 {
     if (AudioViaTCP_IsServerRunning()) AudioViaTCP_StopServer();
@@ -217,7 +232,7 @@ void MainWindow_Construct(T_MainWindow& form, const std::string& caption)
         Splash("creating CSound object");
         SoundDev = new CSound();
     }
-    form.ShownThreadExitCount = 0;
+    ShownThreadExitCount = 0;
     APP_LinkDisplay(form);
     const int n = InstanceInfo.InstanceNr;
     char text[80];
@@ -226,24 +241,28 @@ void MainWindow_Construct(T_MainWindow& form, const std::string& caption)
         SplashScreen_SetCaption(text);
     }
     PLAYLIST_Clear(&AudioPlayList);
-    form.UserConfigFile.clear();
-    form.MachineConfigFile = APP_MachineConfigFileName(n);
-    form.UserConfigFile = APP_UserConfigFileName(n);
+    CMDLINE_Reset();
+    T_CommandLineRequests& requests = CommandLineRequests;
+    STR_SafeStrncpy(requests.MachineConfigFile, APP_MachineConfigFileName(n).c_str(),
+                    sizeof requests.MachineConfigFile);
     form.Caption = caption;
     if (n > 0) form.Caption += " [" + std::to_string(n + 1) + "]";
     form.SavedCaption = form.Caption;
     if (form.Hooks.SetCaption) form.Hooks.SetCaption(form.Caption);
-    std::snprintf(text, sizeof text, "Telvoro%d", n + 1);
-    SplashScreen_SetCaption((std::string("Creating COMM window: ") + text).c_str());
-    IPC_CreateCommWindow(text);
-    for (char* command : CmdLineCommands) command[0] = '\0';
-    CmdLineCommandCount = 0;
+    const std::string commName = IPC_CommWindowClassName(n);
+    SplashScreen_SetCaption(("Creating COMM window: " + commName).c_str());
+    IPC_CreateCommWindow(commName.c_str());
     Splash("Parsing command line");
     InstanceInfo.MainFormConstructed = 1;
     InstanceInfo.MainWindow = &form;
-    CmdLineAudioFileCount = 0;
-    CmdLineWaitPending = 0;
-    SPECDISP_ParseCommandLine(&form, 0);
+    SPECDISP_ParseCommandLine(CMDLINE_PASS1);
+    form.MachineConfigFile = requests.MachineConfigFile;
+    form.UserConfigFile = APP_UserConfigFileName(n);
+    form.CommandLineUserConfigFile = requests.UserConfigFile;
+    if (!MainWindowCaption.empty()) {
+        form.Caption = form.SavedCaption = MainWindowCaption;
+        if (form.Hooks.SetCaption) form.Hooks.SetCaption(form.Caption);
+    }
     Splash("main form constructed");
 }
 
@@ -330,7 +349,7 @@ void FormShow(T_MainWindow& form)
         form.StoredWaterfallHeight = height < 8 ? 8 : height;
         form.StoredScaleHeight = 8;
     }
-    form.TimeScrollOffset = 0;
+    TimeScrollOffset = 0;
     UpdateTimeScrollControls(form);
     UpdateFreqScaleControls(form, form.SelectedDisplaySection, 1);
     SPECDISP_GetFreqScaleSize(&MainFormDisplay);

@@ -3,14 +3,18 @@
 // of the steps stays as it is when those parts arrive.
 #include "app/main_loop.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "app/analysis_driver.h"
+#include "app/analysis_input.h"
+#include "app/command_line.h"
 #include "app/engine_link.h"
 #include "app/instance_info.h"
+#include "app/main_window_services.h"
 #include "app/pending_app.h"
 #include "app/splash_screen.h"
 #include "app/stream_log.h"
@@ -35,6 +39,8 @@
 #include "display/waterfall_state.h"
 #include "dsp/time_base.h"
 #include "engine/pending_engine.h"
+#include "engine/sound_module.h"
+#include "media/play_list.h"
 #include "instruments/pending_instruments.h"
 #include "media/pending_media.h"
 #include "references/pending_references.h"
@@ -47,6 +53,7 @@
 #include "util/date_time.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
+#include "util/inter_program_messages.h"
 #include "util/pending_util.h"
 #include "util/qfile.h"
 #include "util/text_utils.h"
@@ -136,9 +143,15 @@ void SynchroniseClockWithGps(T_MainWindow& form)
     }
 }
 
+// A file is analysed straight into the rings, without the sound thread.
+bool AnalysingDirectly()
+{
+    return AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && AnalysisInputFile.IsInputOpen() != 0;
+}
+
 void SendPositionToBearvane(T_MainWindow& form)
 {
-    if ((UConfig.Gps.Options & 0x40) == 0 || IsAnalysingWithoutSoundThread()) return;
+    if ((UConfig.Gps.Options & 0x40) == 0 || AnalysingDirectly()) return;
     T_GPS_FIX fix{};
     GPS_GetFix(&fix);
     if (fix.UpdateCount == form.LastGpsUpdateCount) return;
@@ -149,38 +162,58 @@ void SendPositionToBearvane(T_MainWindow& form)
     IPC_SendCommand("Bearvane", -1, "CLEC", text);
 }
 
-// --- Steps 9 to 11: the command line ---
+// --- Steps 17 to 19 and 31: the analysis input ---
 
-bool CommandLine(T_MainWindow& form)
+// The end of an analysed file, stream or serial port, the play list's caption and the
+// reconnect countdown of a broken stream.
+void HandleAnalysisInputEnd(T_MainWindow& form)
 {
-    if (CmdLineAudioFileCount > 0) {
-        SPECDISP_SetStatusMessage(1, "Preparing audio file player");
-        if (OpenAnalysisInput(form, 3, true)) UpdateAudioSettings();
-        CmdLineAudioFileCount = 0;
-    }
-    const bool inputBusy = IsAnalysisInputRunning();
-    if (CmdLineWaitPending != 0) {
-        if (!inputBusy) SPECDISP_ParseCommandLine(&form, 1);
-    } else if (CmdLineQuitPending != 0 && !inputBusy) {
-        if (form.Hooks.Close) form.Hooks.Close();
-        return false;
-    }
-    if (Closing()) return false;
-    if (CmdLineNoMenuRequest != 0) {
-        CmdLineNoMenuRequest = 0;
-        if (form.Hooks.ShowMenusAndBorder) form.Hooks.ShowMenusAndBorder(false);
-        form.ResizePending = 1;
-    }
-    const int count = CmdLineCommandCount < APP_CMDLINE_SLOTS ? CmdLineCommandCount : APP_CMDLINE_SLOTS;
-    for (int i = 0; i < count; ++i) {
-        if (CmdLineCommands[i][0] != '\0') {
-            T_CLI_Context* context = CLI_GetContext(15, CmdLineCommands[i]);
-            CLI_ExecuteLine(context);
-            CLI_ReleaseContext(context);
+    const bool ended = IsInputFromFileStreamOrSerial() && SOUND_FileFinished.load() != 0;
+    if (ended && EndHandled == 0 && AnalyserPaused == 0) {
+        const bool reconnect = SOUND_InputKind.load() == SOUND_IO_STREAM && (UConfig.StreamOptions & 0x1000) != 0;
+        if (reconnect) {
+            if (ReconnectCountdown <= 0) {
+                CloseAnalysisInputFile("conn reset");
+                QueueStreamLogMessage(1, "Input stream broke down, auto re-connect in ~ 10 seconds...");
+                ReconnectCountdown = 10000 / std::max(1, MainTimerIntervalMs);
+            }
+        } else if (PlayNextListEntry(&AudioPlayList, AudioFileParams.Mode) != 0) {
+            SOUND_FileFinished.store(0);
+        } else if (UConfig.PlayInLoops == 0 || RestartPlayList() == 0) {
+            CloseAnalysisInput();
+            EndHandled = 1;
         }
-        CmdLineCommands[i][0] = '\0';
     }
-    CmdLineCommandCount = 0;
+    if (form.Hooks.RefreshPlayListWindow) form.Hooks.RefreshPlayListWindow();
+    if (ReconnectCountdown > 0 && --ReconnectCountdown <= 0 && (UConfig.StreamOptions & 0x1000) != 0) {
+        ReconnectCountdown = -1;
+        QueueStreamLogMessage(0, "Trying to reconnect");
+        WEBSTREAM_ConnectRequest = 1;
+    }
+    (void)form;
+}
+
+// The analysed file's position (seconds) and name; false when no input file is open.
+bool GetAnalysisInputPosition(double* seconds, std::string* name)
+{
+    if (AnalysisInputFile.IsInputOpen() == 0) return false;
+    double rate = AnalysisInputFile.GetSampleRate();
+    if (rate < 1.0) rate = std::max(1.0, CFG_GetInputSampleRate());
+    *seconds = static_cast<double>(AnalysisInputFile.GetParameterByID(AUDIO_PARAM_CURRENT_INDEX)) / rate;
+    char buffer[512];
+    AnalysisInputFile.GetFileName(buffer, sizeof buffer);
+    *name = buffer;
+    return true;
+}
+
+// The recording's size (kB) and name; false when no output file or stream is open.
+bool GetRecordingSize(int64_t* kilobytes, std::string* name)
+{
+    if (SOUND_RecorderFile.IsOutputOpen() == 0) return false;
+    *kilobytes = SOUND_RecorderFile.GetParameterByID(AUDIO_PARAM_KILOBYTES);
+    char buffer[512];
+    SOUND_RecorderFile.GetFileName(buffer, sizeof buffer);
+    *name = buffer;
     return true;
 }
 
@@ -317,7 +350,7 @@ void AskAboutExternalRate(T_MainWindow& form)
 void ShowRecorderState(T_MainWindow& form)
 {
     int state = EngineLink.GetRecorderState();
-    if ((state == 0 || state == 5) && IsRecorderOutputOpen() && (TimerCallCount & 0x10) != 0) state = 6;
+    if ((state == 0 || state == 5) && SOUND_RecorderFile.IsOutputOpen() != 0 && (TimerCallCount & 0x10) != 0) state = 6;
     if (state == form.ShownRecorderState) return;
     form.ShownRecorderState = state;
     char hint[64];
@@ -329,8 +362,8 @@ void ShowRecorderState(T_MainWindow& form)
 
 void Analyse(T_MainWindow& form)
 {
-    if (IsAnalysingWithoutSoundThread()) {
-        if (!IsFileAnalysisPaused()) AnalyseWithoutSoundThread(form, 1);
+    if (AnalysingDirectly()) {
+        if (AudioFileParams.Paused == 0) AnalyseWithoutSoundThread();
         return;
     }
     if (EngineLink.ThreadExists() && EngineLink.ThreadLoopExitCount() == 0) {
@@ -497,7 +530,7 @@ void ServeGraphAndPreview(T_MainWindow& form, int32_t capacity)
     if (UConfig.PeriodicUpdateOvw > 0 && form.PreviewRequestTime > 0.0 &&
         form.TimeNowUtc - form.PreviewRequestTime > 5.0) {
         SpectrumBufferPreview.UpdateMarker();
-        SpectrumBufferPreview.PrepareUpdate(form.TimeScrollOffset == 0 ? 1 : 0);
+        SpectrumBufferPreview.PrepareUpdate(TimeScrollOffset == 0 ? 1 : 0);
         form.LastBufferCapacity = capacity;
     }
     if (SpectrumBufferPreview.NeedsDrawing() && (!form.Hooks.IsBottomPanelVisible || form.Hooks.IsBottomPanelVisible())) {
@@ -531,11 +564,11 @@ void PostStatusTexts(T_MainWindow& form)
             char line[64];
             std::snprintf(line, sizeof line, "Read %s", text);
             SPECDISP_SetStatusMessage(APP_SLOT_FILE_POSITION, line);
-            form.StatusLifetimeMs[APP_SLOT_FILE_POSITION] = 0;
+            SpecDispStatusLifetimeMs[APP_SLOT_FILE_POSITION] = 0;
             char shortName[81];
             UTL_ShortenText(shortName, QFILE_GetFileNameWithoutPath(inputName.c_str()), 80, 70);
             SPECDISP_SetStatusMessage(APP_SLOT_FILE_NAME, shortName);
-            form.StatusLifetimeMs[APP_SLOT_FILE_NAME] = 0;
+            SpecDispStatusLifetimeMs[APP_SLOT_FILE_NAME] = 0;
         }
     } else if (GetRecordingSize(&outputKb, &outputName)) {
         if (outputKb != form.ShownLoggedKb) {
@@ -568,10 +601,10 @@ T_RecorderIcon APP_RecorderIconForState(int state, char* hintBuffer, int size)
     }
 }
 
-void AgeStatusMessages(T_MainWindow& form)
+void AgeStatusMessages()
 {
     for (int slot = 0; slot < SPECDISP_STATUS_SLOTS; ++slot) {
-        int32_t& lifetime = form.StatusLifetimeMs[slot];
+        int32_t& lifetime = SpecDispStatusLifetimeMs[slot];
         if (lifetime <= 0) continue;
         lifetime -= APP_TIMER_INTERVAL_MS;
         if (lifetime <= 0) {
@@ -626,21 +659,21 @@ void RunOptionalWork(T_MainWindow& form)
     }
     form.FlushSubCounter = (form.FlushSubCounter + 1) % 80;
     const int exits = EngineLink.ThreadLoopExitCount();
-    if (exits > form.ShownThreadExitCount && !IsAnalysingWithoutSoundThread() &&
+    if (exits > ShownThreadExitCount && !AnalysingDirectly() &&
         SpecDispCurrentStatusSlot != APP_SLOT_SOUND_THREAD) {
-        form.ShownThreadExitCount = exits;
+        ShownThreadExitCount = exits;
         SPECDISP_SetStatusMessage(APP_SLOT_SOUND_THREAD, "Audio Thread Stopped");
     }
     if (AcquisitionPercent != form.ShownAcquisition) {
         form.ShownAcquisition = AcquisitionPercent;
         if (AcquisitionPercent < 0) {
             SPECDISP_SetStatusMessage(APP_SLOT_ACQUISITION, "Acquisition ok");
-            form.StatusLifetimeMs[APP_SLOT_ACQUISITION] = 5000;
+            SpecDispStatusLifetimeMs[APP_SLOT_ACQUISITION] = 5000;
         } else {
             char text[40];
             std::snprintf(text, sizeof text, "Acquisition: %d %%", AcquisitionPercent);
             SPECDISP_SetStatusMessage(APP_SLOT_ACQUISITION, text);
-            form.StatusLifetimeMs[APP_SLOT_ACQUISITION] = 0;
+            SpecDispStatusLifetimeMs[APP_SLOT_ACQUISITION] = 0;
         }
     }
     UpdateFrequencyMarkers(form);
@@ -653,7 +686,7 @@ void RunOptionalWork(T_MainWindow& form)
         CFGDLG_UpdateControlsWhenVisible();
         ConfigChangeFlags &= ~0x20u;
     }
-    if (!IsAnalysingWithoutSoundThread() && EngineLink.ThreadExists() && !EngineLink.ThreadSuspended()) {
+    if (!AnalysingDirectly() && EngineLink.ThreadExists() && !EngineLink.ThreadSuspended()) {
         const int32_t flags = UConfig.WatchListAndPlotter.Flags;
         const bool pausedSkip = (flags & 2) != 0 && AnalyserPaused != 0;
         if (!pausedSkip && (flags & 4) == 0) WATCH_PlotterStepWhenVisible(form.TimeNowUtc);
@@ -699,12 +732,12 @@ void RunMainLoopCycle(T_MainWindow& form)
         if (form.Hooks.FormResize) form.Hooks.FormResize();
         form.ResizePending = 0;
     }
-    if (!CommandLine(form)) {                                           // 9 to 11
+    if (CMDLINE_ServiceMainTimer() || Closing()) {                      // 9 to 11
         MainLoopActive = 0;
         return;
     }
     if (SERIAL_IsActionPending()) SERIAL_StartActionTimer();            // 12
-    ServeWebStreamRequests(form);                                       // 13
+    ServiceWebStreamRequests();                                         // 13
     if (!WEBSTREAM_IsLogPaused()) {                                     // 14
         APP_DrainStreamLog([](int flags, const char* text) { WEBSTREAM_Log(flags, text); });
         WEBSTREAM_UpdateStatus();
@@ -725,7 +758,11 @@ void RunMainLoopCycle(T_MainWindow& form)
     AskAboutOverload(form);                                             // 27
     AskAboutExternalRate(form);                                         // 28
     ShowRecorderState(form);                                            // 29
-    if (form.CaptionRestoreTime_ms > 0) {                               // 30
+    if (!MainWindowCaption.empty() && MainWindowCaption != form.SavedCaption) {  // 30
+        form.SavedCaption = MainWindowCaption;  // a title from the command line or a script
+        if (form.CaptionRestoreTime_ms <= 0) SetCaption(form, form.SavedCaption);
+    }
+    if (form.CaptionRestoreTime_ms > 0) {
         form.CaptionRestoreTime_ms -= APP_TIMER_INTERVAL_MS;
         if (form.CaptionRestoreTime_ms <= 0) SetCaption(form, form.SavedCaption);
     }
@@ -739,7 +776,7 @@ void RunMainLoopCycle(T_MainWindow& form)
     ShowSelectedSection(form);                                          // 41
     ServeViewRequests(form);                                            // 42, 43
     ServeGraphAndPreview(form, capacity);                               // 44
-    AgeStatusMessages(form);                                            // 45
+    AgeStatusMessages();                                            // 45
     if ((MainLoopCycle & 15) == 15) {                                   // 46
         PostStatusTexts(form);
         UpdateStatusLine(form);

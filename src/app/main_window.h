@@ -16,6 +16,7 @@
 #include "dsp/analyser_fft.h"
 #include "dsp/chunk_info.h"
 #include "app/analysis_driver.h"
+#include "app/main_window_services.h"
 #include "display/display_layout.h"
 #include "util/spectrum_event_log.h"
 
@@ -56,6 +57,8 @@ struct T_MainWindowHooks {
     std::function<void(int* width, int* height)> GetGraphSize;
     // True while the main window is the active window (hot keys are then the window's).
     std::function<bool()> IsActiveWindow;
+    // A message box with an OK button.
+    std::function<void(const char* caption, const char* text)> MessageBox;
     // The recorder's icon (an index of the image list, -1 = unchanged) and hint.
     std::function<void(int image, const char* hint)> ShowRecorderIcon;
     std::function<void(const std::string&)> SetColorGroupCaption;  // Grp_Color
@@ -63,6 +66,8 @@ struct T_MainWindowHooks {
     std::function<bool()> IsBottomPanelVisible;                      // BottomControls
     // Hides MovingCursorText when the mouse is outside Grp_Spectra.
     std::function<void()> HideMovingCursorTextOutside;
+    // Refreshes the play-list window's caption and list while it is visible.
+    std::function<void()> RefreshPlayListWindow;
 };
 
 // The clock of the main loop: UTC Unix seconds and a performance counter with its frequency.
@@ -87,7 +92,6 @@ struct T_MainWindow {
     int32_t LastGpsUpdateCount = 0;
     int32_t ShownEventSeconds = -1;
     int32_t ShownRecorderState = -1;
-    int32_t ShownThreadExitCount = 0;
     int32_t LastInputRate = 0;
     int32_t AnalyserCrc = 0;
     int32_t DisplayCrc = 0;
@@ -95,7 +99,6 @@ struct T_MainWindow {
     int32_t DivisorSnapshot = 0;
     int32_t LastRigVfoCount = 0;
     double PreviewRequestTime = -1.0;
-    int32_t TimeScrollOffset = 0;
     int32_t FreqScaleClickCountdown = 0;
     int32_t ExitWithoutSaving = 0;
     int32_t SelectedDisplaySection = 0;
@@ -121,7 +124,6 @@ struct T_MainWindow {
     int32_t ClockSetRefused = 0;
     std::string StatusLine;  // what ProgressButton shows
     int32_t StatusTextWidth = 80;  // characters of the status line
-    int32_t StatusLifetimeMs[16] = {};  // of the status-message slots; 0 = until replaced
     int32_t StatusShownSlot = 0;        // the slot the rotation showed last
     int32_t CpuUsagePercent = 0;
     std::string Caption;     // the window caption
@@ -166,6 +168,8 @@ extern CSpecEventLog SpecEventLog;
 
 // Points the display's record of the main window (MainFormDisplay) at this window's bitmaps.
 void APP_LinkDisplay(T_MainWindow& form);
+// The window is going away: the display's record and InstanceInfo no longer point at it.
+void APP_ForgetMainWindow(T_MainWindow& form);
 
 // Raises GuiBusyCount by one; lowers it, never below 0.
 void APP_RaiseGuiBusy();

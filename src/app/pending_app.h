@@ -1,17 +1,15 @@
-// Stand-ins for what parts of the main window that are not built yet decide: the command-line
-// file count, the analysers' scale offsets, the conditional actions' one-shot events, the termination
-// request, the settings caption, and the parts of the main window not built yet.
+// Stand-ins for what parts of the main window that are not built yet decide: the analysers'
+// scale offsets, the conditional actions' one-shot events, the termination request, the
+// settings caption, and the parts of the main window not built yet.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "config/user_config.h"
 
 #include "display/spectrum_record.h"
-
-// The number of audio files named on the command line.
-inline int32_t CmdLineAudioFileCount = 0;
 
 // The scale offset (dB) that the main window keeps for each analyser (the display's user dB
 // offset) and passes on into the spectra it makes.
@@ -22,6 +20,9 @@ inline double AnalyserScaleOffsets[2] = {0.0, 0.0};
 inline int32_t InitEventSeen = 0;
 inline int32_t TerminatingEventSeen = 0;
 inline int32_t ReplayStartedEventSeen = 0;
+// The conditional actions' event that an analysis input was (re)started: raised when an input
+// is opened and by the sound thread when a looped input file starts again.
+inline std::atomic<int32_t> ReplayStartedEvent{0};
 inline int32_t NewSpectrumEventSeen = 0;
 inline int32_t NewStripEventSeen = 0;
 inline int32_t ElseFlag = 0;
@@ -42,54 +43,6 @@ inline int32_t MainWindowSettingsCaptionRequest = 0;
 
 struct T_MainWindow;
 
-// --- Command line (the parser and its pending requests) ---
-constexpr int APP_CMDLINE_SLOTS = 8;
-inline char CmdLineCommands[APP_CMDLINE_SLOTS][384] = {};  // queued interpreter commands
-inline int32_t CmdLineCommandCount = 0;
-inline int32_t CmdLineWaitPending = 0;   // "wait": the parse continues later
-inline int32_t CmdLineQuitPending = 0;   // "quit": close when the analysed input has ended
-inline int32_t CmdLineNoMenuRequest = 0;
-
-// --- Analysis input from files and streams ---
-inline bool IsAnalysingWithoutSoundThread()
-{
-    return false;
-}
-inline bool IsFileAnalysisPaused()
-{
-    return false;
-}
-inline void AnalyseWithoutSoundThread(T_MainWindow& /*form*/, int /*mode*/) {}
-inline bool OpenAnalysisInput(T_MainWindow& /*form*/, int /*mode*/, bool /*playback*/)
-{
-    return false;
-}
-// A file, stream or serial-port input is analysed and has not ended.
-inline bool IsAnalysisInputRunning()
-{
-    return false;
-}
-inline void ServeWebStreamRequests(T_MainWindow& /*form*/) {}
-// The end of an analysed file or stream, the play-list caption and the reconnect countdown.
-inline void HandleAnalysisInputEnd(T_MainWindow& /*form*/) {}
-// The analysed file's position (seconds) and name; false when no input file is open.
-inline bool GetAnalysisInputPosition(double* /*seconds*/, std::string* /*name*/)
-{
-    return false;
-}
-inline void CloseAnalysisInput(const char* /*reason*/) {}
-
-// --- Recording ---
-inline bool IsRecorderOutputOpen()
-{
-    return false;
-}
-// The recording's size (kB) and name; false when no output file or stream is open.
-inline bool GetRecordingSize(int64_t* /*kilobytes*/, std::string* /*name*/)
-{
-    return false;
-}
-inline void StopRecording() {}
 
 // --- Window procedure, hot keys and macros ---
 inline bool APP_IsHotKeyDown(int32_t /*hotKey*/)
@@ -157,31 +110,8 @@ inline bool MarkerFrameOnWaterfallActive()
     return false;
 }
 
-// --- Analysis of files without the sound thread, readout cursor ---
-// Fills the rings from the analysed file up to the sample index; false when it cannot.
-inline bool FillRingsFromFile(T_MainWindow& /*form*/, uint64_t /*upToIndex*/)
-{
-    return false;
-}
-// An analysed file, stream or serial port that has ended: the next play-list entry, a restart of
-// the list, or the input closed.
-inline void HandleAnalysedFileEnd(T_MainWindow& /*form*/) {}
+// --- Readout cursor ---
 inline void UpdateReadoutCursor(T_MainWindow& /*form*/, int /*mode*/) {}
-
-// --- What the engine and the display read of the main window's file analysis ---
-// Whether an audio file is open for analysis, the analysis input state (1 = analysing), the
-// flag that the sound input comes from a file, stream or serial port, the input's own sample
-// rate and the line interval (seconds) that the file analysis gives the waterfall.
-inline bool AnalysisInputFileOpen = false;
-inline int32_t AnalysisInputState = 0;
-inline int32_t InputFromFileStreamOrSerial = 0;
-inline double AnalysisInputSampleRate = 0.0;
-inline double FileAnalysisLineInterval = 0.0;
-// The analysed file's rate and start time, and whether it was started with an arbitrary time
-// stamp.
-inline double AnalysisFileSampleRate = 0.0;
-inline double AnalysisFileStartTime = 0.0;
-inline int32_t AnalysisArbitraryTimeStamp = 0;
 
 // The frequency edit fields as the display refreshes them.
 inline void UpdateFreqScaleControls() {}
@@ -191,13 +121,21 @@ struct T_MainFormDisplay;
 struct T_MARKER_RANGE;
 inline void ShowMarkerFrame(T_MainFormDisplay* /*mainForm*/, T_MARKER_RANGE* /*range*/, int /*mode*/) {}
 
-// Drives the analysis of play-list entries (1 play, 2 stop, 10 playing?, 11 current index).
-struct T_PLAYLIST;
-inline int PlaylistCommand(T_PLAYLIST* /*list*/, int /*command*/, int /*value*/)
-{
-    return 0;
-}
-
 // The conditional actions' input-file-restarted flag; raised by the sound thread, served by
 // the main timer.
 inline int32_t InputFileRestartedFlag = 0;
+
+// --- The sound thread's start and the periodic-action window ---
+// Starts the sound thread (creates it when none exists); the calls are counted.
+inline int32_t StartSoundThreadCalls = 0;
+inline void StartSoundThread()
+{
+    ++StartSoundThreadCalls;
+}
+// Shows the periodic-action window on one of its pages (0 periodic, 1 scheduled actions).
+inline void ShowPeriodicActionForm(int /*page*/) {}
+
+// Whether the running analysis was started with an arbitrary time stamp for its first sample
+// (the "Start with arbitrary timestamp" command, not built yet); the sound thread then keeps
+// the clock out.
+inline int32_t AnalysisArbitraryTimeStamp = 0;

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "app/analysis_driver.h"
+#include "app/analysis_input.h"
 #include "app/engine_link.h"
+#include "app/file_analysis_commands.h"
 #include "app/instance_info.h"
 #include "app/main_form.h"
 #include "app/main_window.h"
@@ -39,6 +41,7 @@
 #include "util/crc16.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
+#include "util/inter_program_messages.h"
 #include "util/memory.h"
 #include "util/pending_util.h"
 
@@ -198,7 +201,7 @@ void FormClose(T_MainWindow& form)
     StopRecording();
     STREAMOUT_Stop();
     STREAMSRV_Stop();
-    CloseAnalysisInput("shutdown");
+    CloseAnalysisInputFile("shutdown");
     CloseChildWindowsAndDevices(form, saving);
     CloseSpectrumReplayWindow();
     if (saving) SaveConfiguration(form);

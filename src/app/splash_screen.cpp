@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/instance_info.h"
 #include "platform/instance_lock.h"
-#include "platform/local_messages.h"
-#include "platform/runtime_folder.h"
+#include "platform/program_folders.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
 #include "util/memory.h"
@@ -274,12 +274,9 @@ bool CheckInstanceAndForwardCommands()
         if (InstanceInfo.InstanceNr <= 0) return;
         SplashScreen_SetText(nullptr, "passing cmds to 1st instance");
         const std::string rest = line.substr(p);
-        const int result = PLAT_SendLocalMessage("Telvoro1", PLAT_FourCharCode("cmd0"), rest.data(),
-                                                 static_cast<int>(rest.size()));
-        if (result != 0) {
+        if (CMDLINE_ForwardToFirstInstance(rest) != 1) {
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1,
-                                    "Could not pass the command line to the first instance: %s",
-                                    std::strerror(-result));
+                                    "Could not pass the command line to the first instance");
         }
         run = false;
     });

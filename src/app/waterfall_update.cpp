@@ -395,8 +395,8 @@ bool RedrawWaterfallFromBuffer(T_MainWindow& form)
         do {
             const int lag = static_cast<int>(static_cast<uint32_t>(state.LineCounter - state.RestartLineCounter));
             const int shift = d.WaterScrollEnabled != 0 ? lag : 0;
-            const uint64_t newest = form.TimeScrollOffset > 0
-                                        ? SpectrumBuffer.GetLastAppendedIndex() - static_cast<uint64_t>(form.TimeScrollOffset)
+            const uint64_t newest = TimeScrollOffset > 0
+                                        ? SpectrumBuffer.GetLastAppendedIndex() - static_cast<uint64_t>(TimeScrollOffset)
                                         : state.RestartBufferIndex;
             uint64_t index = newest - static_cast<uint64_t>(channels) * static_cast<uint64_t>(state.NewStripIndex);
             int k = 0;
@@ -429,7 +429,7 @@ bool RedrawWaterfallFromBuffer(T_MainWindow& form)
                     LookUpEventBefore(state, state.UpdateTime);
                 }
                 if (state.NewStripIndex == 0) {
-                    if (form.TimeScrollOffset > 0 && form.Hooks.SetTimeViewLabel) {
+                    if (TimeScrollOffset > 0 && form.Hooks.SetTimeViewLabel) {
                         form.Hooks.SetTimeViewLabel(TimeOfDay(items[0]->dblUnixTime + TIM_LocalTimeOffset.load()));
                     }
                     APP_DrawSpectrumGraph(form, items[0], k > 1 ? items[1] : nullptr);

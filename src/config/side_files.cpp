@@ -90,6 +90,23 @@ double ParseRate(const char** cursor)
     return value;
 }
 
+// A decimal integer field of at most kIntegerDigits digits after blanks and a sign; 0 without
+// digits. Decimal only: the general reader would take "0x1F..." as hexadecimal, whose value may
+// need more decimal digits than are read back, so a saved file would not read back alike.
+int32_t ParseIntegerField(const char** cursor)
+{
+    const char* p = *cursor;
+    while (*p == ' ' || *p == '\t') ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    int32_t value = 0;
+    for (int digits = 0; digits < kIntegerDigits && *p >= '0' && *p <= '9'; ++digits, ++p) {
+        value = value * 10 + (*p - '0');
+    }
+    *cursor = p;
+    return negative ? -value : value;
+}
+
 // One line: "name",rate,channels,type,iq; the fields after the name are optional, each read
 // only when a ',' leads to it. False for a line without a quoted name.
 bool ParseCacheLine(const char* line, T_StreamInfo* entry)
@@ -104,11 +121,11 @@ bool ParseCacheLine(const char* line, T_StreamInfo* entry)
     if (!QFILE_SkipChar(&p, ',')) return true;
     entry->SampleRate = ParseRate(&p);
     if (!QFILE_SkipChar(&p, ',')) return true;
-    entry->Channels = QFILE_ParseInt(&p, kIntegerDigits, 10, 0);
+    entry->Channels = ParseIntegerField(&p);
     if (!QFILE_SkipChar(&p, ',')) return true;
-    entry->DeviceType = QFILE_ParseInt(&p, kIntegerDigits, 10, 0);
+    entry->DeviceType = ParseIntegerField(&p);
     if (!QFILE_SkipChar(&p, ',')) return true;
-    entry->IQInfo = QFILE_ParseInt(&p, kIntegerDigits, 10, 0);
+    entry->IQInfo = ParseIntegerField(&p);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/instance_info.h"
 #include "app/pending_app.h"
 #include "config/audio_io_settings.h"
@@ -262,9 +263,10 @@ void LoadPlaylist(const CIniFile& ini)
     CFG_ReadWindowPosition(ini, s, &UConfig.Playlist);
     T_PLAYLIST& list = AudioPlayList;
     ReadText(ini, s, "PlaylistName", list.PlaylistName, 256);
-    if (list.PlaylistName[0] != '\0') PLAYLIST_LoadFromFile(&list, list.PlaylistName, 0);
-    // Files named on the command line take the place of the file analysed last.
+    // Files named on the command line take the place of the saved list and of the file
+    // analysed last.
     if (CmdLineAudioFileCount <= 0) {
+        if (list.PlaylistName[0] != '\0') PLAYLIST_LoadFromFile(&list, list.PlaylistName, 0);
         const std::string analysed = CFG_ReadString(ini, s, "AnalysedFileName", "");
         if (!analysed.empty()) PLAYLIST_Add(&list, analysed.c_str(), 0, 2);
     }

@@ -1,6 +1,7 @@
 // Analyser queries of the painters.
 #include "display/analyser_queries.h"
 
+#include "app/analysis_input.h"
 #include "app/pending_app.h"
 #include "config/user_config.h"
 #include "display/spectrum_record.h"
@@ -69,12 +70,12 @@ int SPECDISP_CountInputGroups(int analyser)
 
 bool SPECDISP_IsAnalysingFile()
 {
-    return AnalysisInputFileOpen && AnalysisInputState == 1;
+    return AnalysisInputFile.IsInputOpen() != 0 && AudioFileParams.Mode == ANALYSIS_MODE_DIRECT;
 }
 
 double SPECDISP_GetAnalyserInputRate(int analyser, int which)
 {
-    if (SPECDISP_IsAnalysingFile()) return AnalysisInputSampleRate;
+    if (SPECDISP_IsAnalysingFile()) return AudioFileParams.FileSampleRate;
     const T_AnalyserConfig& a = Analyser(analyser);
     return SOUND_GetCalibratedNodeSampleRate(which == 0 ? a.ConnectSpectrumTo
                                                         : a.ConnectSpectrumCh2To);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/analysis_input.h"
 #include "app/pending_app.h"
 #include "config/color_df_settings.h"
 #include "config/recorder_settings.h"
@@ -109,7 +110,7 @@ void SPECDISP_CalcFftTiming(const T_AnalyserConfig* analyser, const T_DisplayCon
     const bool file = SPECDISP_IsAnalysingFile();
     const double nodeRate = SOUND_GetCalibratedNodeSampleRate(a.ConnectSpectrumTo);
     for (int i = 0; i < 4; ++i) {
-        timing->ChannelRate[i] = file ? AnalysisInputSampleRate
+        timing->ChannelRate[i] = file ? AudioFileParams.FileSampleRate
                                       : CFG_GetFftInputSampleRate(nodeRate, a.Channel, i);
     }
     if (!(timing->ChannelRate[0] > 0.0)) timing->ChannelRate[0] = 11025.0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/analysis_input.h"
 #include "app/instance_info.h"
 #include "app/pending_app.h"
 #include "config/receiver_settings.h"
@@ -19,6 +20,7 @@
 
 int32_t DisplayUpdateRequests[SPECDISP_NUM_UPDATE_REQUESTS];
 char SpecDispStatusText[SPECDISP_STATUS_SLOTS][SPECDISP_STATUS_TEXT_SIZE];
+int32_t SpecDispStatusLifetimeMs[SPECDISP_STATUS_SLOTS];
 int32_t SpecDispCurrentStatusSlot = 0;
 T_SPECDISP_LAYOUT WaterfallLayout;
 
@@ -258,8 +260,8 @@ void SPECDISP_GetFrequencyLimits(int display, int section, double* fmin, double*
             hi = (high - low) / 2.0;
         } else {
             double inputRate;
-            if (SPECDISP_IsAnalysingFile() || InputFromFileStreamOrSerial != 0) {
-                inputRate = AnalysisInputSampleRate;
+            if (SPECDISP_IsAnalysingFile() || IsInputFromFileStreamOrSerial()) {
+                inputRate = AudioFileParams.FileSampleRate;
             } else {
                 inputRate = SOUND_GetCalibratedNodeSampleRate(
                     channel == 0 ? analyser.ConnectSpectrumTo : analyser.ConnectSpectrumCh2To);

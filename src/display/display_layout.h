@@ -79,6 +79,9 @@ constexpr int SPECDISP_STATUS_SLOTS = 16;
 constexpr int SPECDISP_STATUS_TEXT_SIZE = 81;  // 80 characters and the terminator
 constexpr int SPECDISP_STATUS_MAKE_CURRENT = 0x10;
 extern char SpecDispStatusText[SPECDISP_STATUS_SLOTS][SPECDISP_STATUS_TEXT_SIZE];
+// The lifetime in ms of each slot's text: 0 keeps it until it is replaced; above 0 the main
+// loop counts it down and empties the slot.
+extern int32_t SpecDispStatusLifetimeMs[SPECDISP_STATUS_SLOTS];
 extern int32_t SpecDispCurrentStatusSlot;
 
 // The layout of the main waterfall, recomputed by the waterfall update before it draws.

@@ -2,7 +2,7 @@
 // finder, the reassigned-spectrum cells, the display setters' range limits, the frequency
 // lists, the reference spectrum files, the size of each display image as the windows would lay
 // them out, the spectrum player and replay window, the buffer overview, the 3-D history plot,
-// the command-line arguments, the display arrangement and the recent settings files.
+// the display arrangement and the recent settings files.
 #pragma once
 
 #include <cstdint>
@@ -122,10 +122,6 @@ inline bool LoadSpectrumFromRefFile(const char* /*fileName*/, T_SPECTRUM** /*spe
 {
     return false;
 }
-
-// Interprets the process's command line (mode 0 the first pass, 1 the continuation).
-struct T_MainWindow;
-inline void SPECDISP_ParseCommandLine(T_MainWindow* /*form*/, int /*mode*/) {}
 
 // Places spectrum graph, frequency scale and waterfall inside the spectrum group and re-creates
 // their bitmaps. The window lays them out itself until this exists.

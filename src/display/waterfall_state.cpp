@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/analysis_input.h"
 #include "app/pending_app.h"
 #include "app/spectrum_history.h"
 #include "config/recorder_settings.h"

@@ -3,6 +3,7 @@
 // alignment of two rings' write counters.
 #include <algorithm>
 
+#include "app/analysis_input.h"
 #include "app/pending_app.h"
 #include "config/display_settings.h"
 #include "config/sample_rates.h"
@@ -47,7 +48,7 @@ void SOUND_GetBigBufferParams(int index, int* channels, int* length, double* sam
         nodes[1] = -1;
     }
     const bool analysis = SOUND_IsFileAnalysisRunning();
-    const double rate = analysis ? AnalysisFileSampleRate : SOUND_GetNodeSampleRate(nodes[0] & 0xFF);
+    const double rate = analysis ? AudioFileParams.FileSampleRate : SOUND_GetNodeSampleRate(nodes[0] & 0xFF);
     const int half = static_cast<int>(rate) / 2;
     const int base = std::max(RoundUpTo4(half), 65536);
     int len = base;
@@ -70,7 +71,7 @@ void SOUND_GetBigBufferParams(int index, int* channels, int* length, double* sam
         }
         case 4:
             if (analysis) {
-                len = base + static_cast<int>(AnalysisFileSampleRate);
+                len = base + static_cast<int>(AudioFileParams.FileSampleRate);
             } else {
                 len = base + a2.Channel[0].NrOfSamples;
                 dec = a2.Channel[0].RateDivisor;
@@ -79,7 +80,7 @@ void SOUND_GetBigBufferParams(int index, int* channels, int* length, double* sam
             break;
         case 5:
         case 6:
-            len = RoundUpTo4(static_cast<int>(analysis ? AnalysisFileSampleRate
+            len = RoundUpTo4(static_cast<int>(analysis ? AudioFileParams.FileSampleRate
                                                         : SOUND_GetNodeSampleRate(NODE_L1)));
             break;
         default:

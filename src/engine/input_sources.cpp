@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/analysis_input.h"
 #include "app/pending_app.h"
 #include "app/stream_log.h"
 #include "config/machine_config.h"
@@ -123,10 +124,10 @@ bool EndOfInput(TSoundThread* thread)
             SOUND_SecondsProcessed.store(0.0);
             thread->WorkingChunkInfo.TotalSampleCounter = 0;
             thread->SampleCounter = 0;
-            thread->RunningTime = AnalysisFileStartTime;
-            thread->WorkingChunkInfo.UnixTime = AnalysisFileStartTime;
-            InputFileRestartedFlag = 1;
-            if (AnalysisInputState == 1 && UConfig.WaveAnalysisSp >= 2) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
+            thread->RunningTime = AudioFileParams.StartTime;
+            thread->WorkingChunkInfo.UnixTime = AudioFileParams.StartTime;
+            ReplayStartedEvent.store(1);
+            if (AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && UConfig.WaveAnalysisSp >= 2) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
         } else {
             finished = true;
         }
@@ -152,7 +153,7 @@ void ReadFile(TSoundThread* thread, int n)
             int r = 0;
             {
                 std::lock_guard<std::mutex> lock(thread->FileAccessLock);
-                s_readChunkInfo.PrecSamplingRate = AnalysisFileSampleRate;
+                s_readChunkInfo.PrecSamplingRate = AudioFileParams.FileSampleRate;
                 SOUND_LineAudioThd.store(__LINE__);
                 r = SOUND_InputFile.ReadSamples(0, n - total, Left() + total, Right() + total, &s_readChunkInfo,
                                                 s_infoText, 83);

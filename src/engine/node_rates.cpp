@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "app/analysis_input.h"
 #include "app/pending_app.h"
 #include "config/analyser_settings.h"
 #include "config/digimode_settings.h"
@@ -45,15 +46,15 @@ bool OutputAtNominalRate()
 
 bool SOUND_IsFileAnalysisRunning()
 {
-    const int state = AnalysisInputState;
+    const int state = AudioFileParams.Mode;
     return state == 1 || state == 2 || state > 3;
 }
 
 double SOUND_GetNodeSampleRateEx(bool calibrated, int node)
 {
     double r = 0.0;
-    if (SOUND_IsFileAnalysisRunning() && AnalysisFileSampleRate > 0.0) {
-        r = AnalysisFileSampleRate;
+    if (SOUND_IsFileAnalysisRunning() && AudioFileParams.FileSampleRate > 0.0) {
+        r = AudioFileParams.FileSampleRate;
     } else {
         const double nominal = CFG_GetInputSampleRate();
         r = nominal;
@@ -101,7 +102,7 @@ double SOUND_GetCalibratedNodeSampleRate(int node)
 
 double SOUND_GetCalibratedSampleRate(int nominalRate)
 {
-    if (SOUND_IsFileAnalysisRunning()) return AnalysisFileSampleRate;
+    if (SOUND_IsFileAnalysisRunning()) return AudioFileParams.FileSampleRate;
     const int type = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver);
     if (type == CFG_INPUT_PERSEUS && PerseusDev != nullptr) {
         return CPerseusCtrl::SampleRateForRateIndex(MConfig.PerseusAdcClockFrequency,
@@ -140,7 +141,7 @@ double SOUND_UpdateSampleRates(int node)
 {
     double input = 0.0;
     if (SOUND_IsFileAnalysisRunning()) {
-        input = AnalysisFileSampleRate;
+        input = AudioFileParams.FileSampleRate;
     } else {
         input = SOUND_GetCalibratedNodeSampleRate(NODE_L0);
         if (input < 100.0 || input > 2000000.0) input = SOUND_GetNodeSampleRate(NODE_L0);

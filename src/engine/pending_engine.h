@@ -1,8 +1,8 @@
 // Stand-ins for the parts of the audio engine that are not built yet: the black boxes, the
 // frequency mixers and output adders, the signal generator, the recorder with its trigger-time
-// ring and wave-save pump, the housekeeping of the main timer with the least rebuild of the
-// audio settings, and the device initialisation. Each passes the samples on unchanged or takes
-// no part, as the chain does when the stage is switched off.
+// ring, wave-save pump and output preparation, the housekeeping of the main timer with the
+// least rebuild of the audio settings, and the device initialisation. Each passes the samples
+// on unchanged or takes no part, as the chain does when the stage is switched off.
 #pragma once
 
 #include <cmath>
@@ -113,6 +113,28 @@ inline const char* SOUND_RecorderStateName(int state)
     return state >= 0 && state < 6 ? kNames[state] : "??";
 }
 inline void SOUND_DrainWaveSaveBuffer() {}
+
+// The recorder's channel count, the radio frequency of what it records, and its buffer's
+// preparation for a new output file: returns the rate the buffer will deliver.
+inline int SOUND_GetRecorderChannelCount()
+{
+    return 1;
+}
+inline double SOUND_GetRecorderRadioFrequency()
+{
+    return SOUND_GetRadioFrequency();
+}
+inline double SOUND_PrepareWaveFileOutput(int /*flag*/)
+{
+    return UConfig.WaveSaveSampleRate > 0.0 ? UConfig.WaveSaveSampleRate
+                                            : static_cast<double>(UConfig.SampleRate);
+}
+// Puts the recorder into its begin-recording state; counted, as no recorder runs yet.
+inline int32_t SOUND_RecorderBeginRequests = 0;
+inline void SOUND_BeginRecording()
+{
+    ++SOUND_RecorderBeginRequests;
+}
 
 inline constexpr int SOUND_TRIGGER_RING_SIZE = 16;
 inline long double SOUND_TriggerTimes[SOUND_TRIGGER_RING_SIZE] = {};

@@ -1,5 +1,7 @@
 // Stand-ins for parts of the audio-file subsystem that are not built yet: the network client's
-// naming rules for file types.
+// naming rules for file types and its stream identification, the web-stream window's log and
+// requests, the stream windows and the file analysis dialog; the web receiver, the
+// audio-via-TCP ring, the stream-output log and the audio messages between programs.
 #pragma once
 
 #include <strings.h>
@@ -34,6 +36,73 @@ inline int INET_GetFileTypeFromName(const char* name, int hint)
         return 11;
     }
     return hint;
+}
+
+// True for a name that addresses a network stream (http, https, rawtcp or tcp).
+inline bool INET_IsURL(const char* name)
+{
+    return name != nullptr &&
+           (strncasecmp(name, "http://", 7) == 0 || strncasecmp(name, "https://", 8) == 0 ||
+            strncasecmp(name, "rawtcp://", 9) == 0 || strncasecmp(name, "tcp://", 6) == 0);
+}
+
+// The network client that identifies a stream before it is opened. This program has no network
+// stream client yet, so a connection never opens.
+struct T_INET_Client {
+    const char* ErrorText;
+};
+using T_INET_MessageCallback = void (*)(int flags, const char* text);
+inline void INET_InitClient(T_INET_Client* client, T_INET_MessageCallback /*callback*/)
+{
+    client->ErrorText = "no network stream client in this version of Telvoro";
+}
+inline bool INET_OpenAndRead(T_INET_Client* /*client*/, const char* /*url*/, int /*timeoutMs*/)
+{
+    return false;
+}
+// The file kind that the server's content type names (0 = none told).
+inline int INET_GetKindFromContentType(const T_INET_Client* /*client*/)
+{
+    return 0;
+}
+// Receives up to count bytes within the time; returns the bytes received.
+inline int INET_ReceiveBytes(T_INET_Client* /*client*/, char* /*buffer*/, int /*count*/,
+                             int /*timeoutMs*/)
+{
+    return 0;
+}
+inline void INET_CloseClient(T_INET_Client* /*client*/, const char* /*reason*/) {}
+// The file kind that the first received bytes look like (11 when they tell nothing).
+inline int INET_SniffStreamType(const char* /*bytes*/, int /*count*/)
+{
+    return 11;
+}
+
+// The web-stream window's connection log and its requests (1 connect, 2 disconnect).
+inline void WEBSTREAM_Log(int /*flags*/, const char* /*text*/) {}
+inline int32_t WEBSTREAM_ConnectRequest = 0;
+
+// The "Audio file analysis" dialog: edits the record and returns 1 on OK. Without the window
+// the values stand as they are.
+struct T_AudioFileParams;
+inline int AFILEPROP_RunDialog(const char* /*caption*/, T_AudioFileParams* /*record*/)
+{
+    return 1;
+}
+
+// The stream windows that the file menu opens; none exists yet.
+inline int32_t StreamWindowShowRequests = 0;
+inline void WEBSTREAM_ShowForm()
+{
+    ++StreamWindowShowRequests;
+}
+inline void STREAMOUT_ShowForm()
+{
+    ++StreamWindowShowRequests;
+}
+inline void STREAMSRV_ShowForm()
+{
+    ++StreamWindowShowRequests;
 }
 
 // The web receiver: no server yet, so no client is ever connected.
@@ -82,7 +151,6 @@ inline bool WEBSTREAM_IsLogPaused()
 {
     return false;
 }
-inline void WEBSTREAM_Log(int /*flags*/, const char* /*text*/) {}
 inline void WEBSTREAM_UpdateStatus() {}
 
 // Looks up the window that receives audio messages when they are to be sent. Not built yet.

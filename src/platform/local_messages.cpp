@@ -1,124 +1,132 @@
-// Local messages over Unix-domain datagram sockets, with the sender's credentials checked.
+// Unix-domain datagram sockets with the sender's credentials checked on every message.
 #include "platform/local_messages.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
-#include "platform/runtime_folder.h"
-
 namespace {
+
+constexpr int kCodeBytes = 4;
 
 bool MakeAddress(const std::string& path, sockaddr_un* address)
 {
     std::memset(address, 0, sizeof *address);
     address->sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address->sun_path) return false;
-    std::memcpy(address->sun_path, path.c_str(), path.size());
+    if (path.size() >= sizeof address->sun_path) return false;
+    std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
     return true;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The sender's credentials attached by the kernel, or null when none came.
+const ucred* FindCredentials(msghdr* header)
+{
+    for (cmsghdr* c = CMSG_FIRSTHDR(header); c != nullptr; c = CMSG_NXTHDR(header, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
+            c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+            return reinterpret_cast<const ucred*>(CMSG_DATA(c));
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
 
-std::string PLAT_LocalMessagePath(const char* name)
-{
-    const std::string folder = PLAT_GetRuntimeFolder();
-    if (folder.empty() || name == nullptr || *name == '\0') return "";
-    const std::string path = folder + "/" + name;
-    sockaddr_un probe {};
-    return MakeAddress(path, &probe) ? path : "";
-}
-
-int PLAT_SendLocalMessage(const char* name, uint32_t code, const void* data, int length)
-{
-    if (length < 0 || (length > 0 && data == nullptr)) return -EINVAL;
-    if (length > PLAT_LOCAL_MESSAGE_MAX_DATA) return -EMSGSIZE;
-    sockaddr_un address {};
-    if (!MakeAddress(PLAT_LocalMessagePath(name), &address)) return -ENOENT;
-    uint8_t packet[4 + PLAT_LOCAL_MESSAGE_MAX_DATA];
-    for (int i = 0; i < 4; ++i) packet[i] = static_cast<uint8_t>(code >> (8 * i));
-    if (length > 0) std::memcpy(packet + 4, data, static_cast<size_t>(length));
-    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -errno;
-    const ssize_t sent = sendto(fd, packet, static_cast<size_t>(4 + length), MSG_NOSIGNAL,
-                                reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    const int error = sent < 0 ? errno : 0;
-    close(fd);
-    return -error;
-}
-
-CLocalMessageSocket::~CLocalMessageSocket()
+CLocalMessageEndpoint::~CLocalMessageEndpoint()
 {
     Close();
 }
 
-bool CLocalMessageSocket::Open(const char* name)
+bool CLocalMessageEndpoint::Open(const std::string& folder, const std::string& name)
 {
     Close();
-    const std::string path = PLAT_LocalMessagePath(name);
-    sockaddr_un address {};
-    if (!MakeAddress(path, &address)) return false;
-    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const std::string path = JoinPath(folder, name);
+    sockaddr_un address{};
+    if (name.empty() || !MakeAddress(path, &address)) return false;
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     const int on = 1;
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(path.c_str());
-    if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
-        bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+        close(fd);
+        return false;
+    }
+    // The instance number is ours (the instance lock says so); a socket file of that name was
+    // left by an instance that ended without closing.
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) unlink(path.c_str());
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         close(fd);
         return false;
     }
     chmod(path.c_str(), 0600);
-    fd_ = fd;
-    path_ = path;
+    m_fd = fd;
+    m_path = path;
     return true;
 }
 
-void CLocalMessageSocket::Close()
+void CLocalMessageEndpoint::Close()
 {
-    if (fd_ < 0) return;
-    close(fd_);
-    unlink(path_.c_str());
-    fd_ = -1;
-    path_.clear();
+    if (m_fd < 0) return;
+    close(m_fd);
+    m_fd = -1;
+    unlink(m_path.c_str());
+    m_path.clear();
 }
 
-int CLocalMessageSocket::Receive(T_LocalMessage* message)
+int CLocalMessageEndpoint::Receive(T_LocalMessage* message)
 {
-    if (fd_ < 0 || message == nullptr) return 0;
+    if (m_fd < 0 || message == nullptr) return 0;
     for (;;) {
-        uint8_t packet[4 + PLAT_LOCAL_MESSAGE_MAX_DATA + 1];
-        iovec part {packet, sizeof packet};
+        char buffer[kCodeBytes + LMSG_MAX_DATA + 1];
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
-        msghdr header {};
-        header.msg_iov = &part;
+        iovec io{buffer, sizeof buffer};
+        msghdr header{};
+        header.msg_iov = &io;
         header.msg_iovlen = 1;
         header.msg_control = control;
         header.msg_controllen = sizeof control;
-        const ssize_t n = recvmsg(fd_, &header, MSG_DONTWAIT);
-        if (n < 0) return 0;
-        const ucred* sender = nullptr;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
-            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) {
-                sender = reinterpret_cast<const ucred*>(CMSG_DATA(c));
-            }
-        }
-        const bool tooLong = (header.msg_flags & MSG_TRUNC) != 0 ||
-                             n > 4 + PLAT_LOCAL_MESSAGE_MAX_DATA;
-        if (sender == nullptr || sender->uid != getuid() || n < 4 || tooLong) {
-            ++rejected_;
+        const ssize_t n = recvmsg(m_fd, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        if (n < 0) return 0;  // nothing waits (or the socket failed: nothing to take either)
+        const ucred* sender = FindCredentials(&header);
+        const bool fits = n >= kCodeBytes && n <= kCodeBytes + LMSG_MAX_DATA &&
+                          (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0;
+        if (sender == nullptr || sender->uid != geteuid() || !fits) {
+            ++m_refused;
             continue;
         }
-        message->Code = static_cast<uint32_t>(packet[0]) | (static_cast<uint32_t>(packet[1]) << 8) |
-                        (static_cast<uint32_t>(packet[2]) << 16) |
-                        (static_cast<uint32_t>(packet[3]) << 24);
-        message->Length = static_cast<int32_t>(n - 4);
-        std::memcpy(message->Data, packet + 4, static_cast<size_t>(n - 4));
+        std::memcpy(message->Code, buffer, kCodeBytes);
+        message->Length = static_cast<int32_t>(n - kCodeBytes);
+        std::memcpy(message->Data, buffer + kCodeBytes, static_cast<size_t>(message->Length));
+        message->Data[message->Length] = '\0';
         message->SenderPid = sender->pid;
         return 1;
     }
+}
+
+uint32_t LMSG_Send(const std::string& folder, const std::string& name, const char* code,
+                   const char* data, int length)
+{
+    if (length > LMSG_MAX_DATA) return LMSG_REFUSED_TOO_LONG;
+    if (length < 0 || (length > 0 && data == nullptr)) length = 0;
+    sockaddr_un address{};
+    if (!MakeAddress(JoinPath(folder, name), &address)) return 0;
+    char buffer[kCodeBytes + LMSG_MAX_DATA];
+    std::memset(buffer, 0, kCodeBytes);
+    if (code != nullptr) std::memcpy(buffer, code, strnlen(code, kCodeBytes));
+    if (length > 0) std::memcpy(buffer + kCodeBytes, data, static_cast<size_t>(length));
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    const ssize_t sent = sendto(fd, buffer, static_cast<size_t>(kCodeBytes + length), MSG_DONTWAIT,
+                                reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    close(fd);
+    return sent == kCodeBytes + length ? 1u : 0u;
 }

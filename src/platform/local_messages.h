@@ -1,7 +1,9 @@
-// Messages between the programs of one user on this machine: every instance listens on a
-// Unix-domain datagram socket of its own name ("Telvoro<n>") in the runtime folder, and a
-// message carries a four-character command code and at most 1,024 data bytes. Only messages
-// sent by the same user are accepted; the folder is private to the user as well.
+// Local messages between programs of the same user: each receiver listens on a Unix-domain
+// datagram socket of its own name (for this program "Telvoro%d") in the private run-time
+// folder. A message is a four-character command code and at most 1,024 data bytes, as the
+// inter-program command messages define them. The receiver takes only messages whose sender
+// runs as the same user (the kernel's credentials on every datagram), so a forwarded command
+// never reaches another user's instance.
 #pragma once
 
 #include <sys/types.h>
@@ -9,55 +11,46 @@
 #include <cstdint>
 #include <string>
 
-constexpr int PLAT_LOCAL_MESSAGE_MAX_DATA = 1024;
-
-// The four characters as the 32-bit data word ('c','m','d','0' -> 0x30646D63).
-constexpr uint32_t PLAT_FourCharCode(const char code[4])
-{
-    return static_cast<uint32_t>(static_cast<uint8_t>(code[0])) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 8) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(code[3])) << 24);
-}
+constexpr int LMSG_MAX_DATA = 1024;
+// The answer for a message of more than LMSG_MAX_DATA bytes, which is not sent.
+constexpr uint32_t LMSG_REFUSED_TOO_LONG = 0x83000001u;
 
 struct T_LocalMessage {
-    uint32_t Code;  // the four characters, little-endian as on the wire
-    int32_t Length;  // data bytes, 0..1024
-    uint8_t Data[PLAT_LOCAL_MESSAGE_MAX_DATA];
+    char Code[4];                     // first character first; unused ones 0
+    int32_t Length;                   // data bytes
+    char Data[LMSG_MAX_DATA + 1];     // the data, terminated behind its length
     pid_t SenderPid;
 };
 
-// The socket path of a message name; empty when there is no runtime folder or the path would
-// not fit into a socket address.
-std::string PLAT_LocalMessagePath(const char* name);
+class CLocalMessageEndpoint {
+  public:
+    CLocalMessageEndpoint() = default;
+    ~CLocalMessageEndpoint();
+    CLocalMessageEndpoint(const CLocalMessageEndpoint&) = delete;
+    CLocalMessageEndpoint& operator=(const CLocalMessageEndpoint&) = delete;
 
-// Sends one message to the socket of that name. Returns 0, or a negative errno value
-// (-EMSGSIZE for more than 1,024 data bytes, -ENOENT when nobody listens under the name).
-int PLAT_SendLocalMessage(const char* name, uint32_t code, const void* data, int length);
-
-// The listening end. Not copyable; closed (and its name removed) by the destructor.
-class CLocalMessageSocket {
-public:
-    CLocalMessageSocket() = default;
-    virtual ~CLocalMessageSocket();
-    CLocalMessageSocket(const CLocalMessageSocket&) = delete;
-    CLocalMessageSocket& operator=(const CLocalMessageSocket&) = delete;
-
-    // Listens under the name; a socket file left by an ended process of that name is
-    // replaced (the caller owns the name through its instance lock). True on success.
-    bool Open(const char* name);
+    // Listens as name in folder (a socket left behind by an ended process is replaced).
+    // False when the socket cannot be made.
+    bool Open(const std::string& folder, const std::string& name);
     void Close();
-    bool IsOpen() const { return fd_ >= 0; }
-    int Descriptor() const { return fd_; }
+    bool IsOpen() const { return m_fd >= 0; }
+    const std::string& Path() const { return m_path; }
 
-    // Takes the next waiting message without blocking: 1 when one was taken, 0 when none is
-    // waiting. Messages of other users, messages without a code and messages longer than
-    // 1,024 data bytes are dropped and counted (RejectedCount).
+    // Takes the next waiting message without blocking: 1 when one was taken, 0 when none
+    // waits. Messages of other users, without credentials, too long or shorter than a code
+    // are dropped and counted.
     int Receive(T_LocalMessage* message);
-    int RejectedCount() const { return rejected_; }
+    int RefusedCount() const { return m_refused; }
 
-private:
-    int fd_ = -1;
-    std::string path_;
-    int rejected_ = 0;
+  private:
+    int m_fd = -1;
+    int m_refused = 0;
+    std::string m_path;
 };
+
+// Sends one message to the receiver name in folder without waiting. code: up to four
+// characters (fewer leave the rest 0). Returns 1 when the receiver's socket took it, 0 when no
+// receiver listens there or its queue is full, LMSG_REFUSED_TOO_LONG for more than 1,024 data
+// bytes.
+uint32_t LMSG_Send(const std::string& folder, const std::string& name, const char* code,
+                   const char* data, int length);

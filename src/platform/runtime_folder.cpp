@@ -1,4 +1,4 @@
-// The runtime folder, the program's folder and the XDG folders of the user.
+// The private run-time folder of this user.
 #include "platform/runtime_folder.h"
 
 #include <sys/stat.h>
@@ -6,83 +6,25 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <string>
 
-namespace {
-
-bool IsFolder(const std::string& path)
+bool PLAT_IsPrivateFolder(const std::string& path)
 {
-    struct stat st {};
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    struct stat info {};
+    if (path.empty() || lstat(path.c_str(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
 }
-
-std::string Environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-// The per-user folder below /tmp: created private, and trusted only while it still is.
-std::string PrivateTmpFolder()
-{
-    const std::string folder = "/tmp/telvoro-" + std::to_string(getuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return "";
-    struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0) return "";
-    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) return "";
-    return folder;
-}
-
-std::string HomeBased(const char* variable, const char* belowHome)
-{
-    std::string folder = Environment(variable);
-    if (!folder.empty()) return folder;
-    const std::string home = Environment("HOME");
-    return home.empty() ? "" : home + belowHome;
-}
-
-}  // namespace
 
 std::string PLAT_GetRuntimeFolder()
 {
-    const std::string runtime = Environment("XDG_RUNTIME_DIR");
-    if (IsFolder(runtime)) return runtime;
-    return PrivateTmpFolder();
-}
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (xdg != nullptr && xdg[0] == '/' && PLAT_IsPrivateFolder(xdg)) return xdg;
 
-std::string PLAT_GetProgramDirectory()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    std::string program(path, static_cast<size_t>(n));
-    const size_t slash = program.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : program.substr(0, slash);
-}
-
-bool PLAT_IsDirectoryWritable(const std::string& folder)
-{
-    return IsFolder(folder) && access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
-std::string PLAT_GetConfigHome()
-{
-    return HomeBased("XDG_CONFIG_HOME", "/.config");
-}
-
-std::string PLAT_GetDataHome()
-{
-    return HomeBased("XDG_DATA_HOME", "/.local/share");
-}
-
-bool PLAT_CreateFolders(const std::string& folder)
-{
-    if (folder.empty()) return false;
-    for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) break;
+    const std::string folder = "/tmp/telvoro-" + std::to_string(geteuid());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
+        return std::string();  // someone else's folder or a link: never use it
     }
-    return IsFolder(folder);
+    if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) return std::string();
+    return folder;
 }

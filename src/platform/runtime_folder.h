@@ -1,25 +1,15 @@
-// Where this user's running instances meet: the folder that holds their lock files and their
-// message sockets, and the folders of the program and of the user's settings and data.
+// The per-user folder for the program's run-time files (instance locks, local message
+// sockets): $XDG_RUNTIME_DIR when it is a folder of this user, else /tmp/telvoro-<uid>,
+// created with mode 0700. Only this user may enter it, which keeps other users away from the
+// sockets before any peer check.
 #pragma once
 
 #include <string>
 
-// $XDG_RUNTIME_DIR when it is set and names a folder; else /tmp/telvoro-<uid>, created with
-// mode 0700. A /tmp folder that belongs to another user, or that others may enter, is refused:
-// the result is then empty, and nothing can be locked or received there.
+// The folder, created when needed; empty when no safe folder can be had (the /tmp folder
+// belongs to someone else, is a link, or cannot be made private).
 std::string PLAT_GetRuntimeFolder();
 
-// The folder of the running program file (/proc/self/exe), without a trailing '/'.
-std::string PLAT_GetProgramDirectory();
-
-// True when the process may create files in the folder.
-bool PLAT_IsDirectoryWritable(const std::string& folder);
-
-// $XDG_CONFIG_HOME, else $HOME/.config; $XDG_DATA_HOME, else $HOME/.local/share. Empty when
-// neither the variable nor HOME is set.
-std::string PLAT_GetConfigHome();
-std::string PLAT_GetDataHome();
-
-// Creates the folder and its missing parents (mode 0700 for new ones); true when it exists
-// afterwards.
-bool PLAT_CreateFolders(const std::string& folder);
+// True when the path is a real folder (not a link) owned by this user that no one else may
+// enter, write or read.
+bool PLAT_IsPrivateFolder(const std::string& path);

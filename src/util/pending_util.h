@@ -1,5 +1,5 @@
 // Stand-ins for parts of the foundation utilities that are not built yet: the help launcher's
-// browser command and the inter-program messages.
+// browser command, sending inter-program messages, the yes/no window and the debug window.
 #pragma once
 
 // The help launcher's browser command (511 characters at most); empty = find one. The
@@ -16,7 +16,6 @@ inline int IPC_SendCommand(const char* /*targetClass*/, long /*targetHandle*/,
 
 // --- What the main window starts and ends of the utilities ---
 
-#include "platform/local_messages.h"
 #include "util/graphics.h"
 
 // Palette files: not built yet. Loading leaves the built-in palette and reports success, so
@@ -37,34 +36,22 @@ inline void DDE_ClientInit() {}
 inline void DDE_ServerInit() {}
 inline void HELP_Init() {}
 
-// The inter-program message endpoint of this instance, under the name "Telvoro<n>": created
-// with the main window so that other instances find it. Received messages wait in the socket
-// until the message handling exists.
-inline CLocalMessageSocket& IPC_CommSocket()
-{
-    static CLocalMessageSocket socket;
-    return socket;
-}
-inline void IPC_CreateCommWindow(const char* name)
-{
-    IPC_CommSocket().Open(name);
-}
-inline void IPC_DestroyCommWindow()
-{
-    IPC_CommSocket().Close();
-}
-inline void IPC_Init() {}
-inline void IPC_ProcessReceivedCommands() {}
-
-// Shows the debug window on a page. No debug window yet: 0.
-inline int DEBUG_ShowWindow(int /*page*/)
-{
-    return 0;
-}
 
 // Opens the help page of a context number in the browser; without the help launcher there is
 // no page to open: 0.
 inline int HELP_ShowTopic(int /*contextNumber*/)
+{
+    return 0;
+}
+
+// The yes/no window: 1 yes, 0 no, -1 cancel. Without windows the question is answered "no".
+inline int YESNO_Ask(const char* /*caption*/, const char* /*question*/)
+{
+    return 0;
+}
+
+// Shows the debug window on a page (1 the error history); there is no debug window yet.
+inline int DEBUG_ShowWindow(int /*page*/)
 {
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/analysis_driver.h"
+#include "app/analysis_input.h"
 #include "app/channel_spectrum.h"
 #include "app/pending_app.h"
 #include "app/waterfall_update.h"
@@ -24,7 +25,10 @@
 #include "dsp/ring_test_support.h"
 #include "dsp/sample_ring.h"
 #include "engine/pending_engine.h"
+#include "media/media_test_support.h"
+#include "media/play_list.h"
 #include "main_loop_harness.h"
+#include "support/test_support.h"
 #include "util/memory.h"
 
 namespace {
@@ -398,16 +402,51 @@ TEST_F(AnalysisPath, ScrolledBackViewStaysOnItsSpectra)
     StartAnalyser();
     RunFor(1.5);
     WaterfallStates[0].Lines = 2;
-    form_.TimeScrollOffset = 3;
+    TimeScrollOffset = 3;
     T_SPECTRUM* s = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 16);
     s->iChannel = 0;
     StoreNewSpectrum(form_, s);
-    EXPECT_EQ(form_.TimeScrollOffset, 4);
-    form_.TimeScrollOffset = SpectrumBuffer.GetCount();  // not more spectra than Capacity + offset
+    EXPECT_EQ(TimeScrollOffset, 4);
+    TimeScrollOffset = SpectrumBuffer.GetCount();  // not more spectra than Capacity + offset
     StoreNewSpectrum(form_, s);
-    EXPECT_EQ(form_.TimeScrollOffset, SpectrumBuffer.GetCount() - 1);
-    form_.TimeScrollOffset = 0;
+    EXPECT_EQ(TimeScrollOffset, SpectrumBuffer.GetCount() - 1);
+    TimeScrollOffset = 0;
     DeleteSpectrum(&s);
+}
+
+// A file analysed without the sound thread: the main loop has the driver read the rings by
+// sample index, filled from the file on demand, until the file ends and the input closes.
+TEST_F(AnalysisPath, FileAnalysedWithoutTheSoundThreadGoesThroughTheDriver)
+{
+    StartAnalyser();
+    BIGBUF_Delete(&BigBuffers[0]);  // the file's rings replace the sound thread's
+    engine_.threadExists = false;
+    constexpr double kFileRate = 8000.0;
+    constexpr int kFileFrames = 24000;  // 3 s
+    std::vector<float> samples(kFileFrames);
+    for (int i = 0; i < kFileFrames; ++i) {
+        samples[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * kTone * i / kFileRate));
+    }
+    test_support::TempDir dir;
+    const std::string path = dir.file("tone.wav");
+    media_test::WriteFile(path, AUDIO_FILE_TYPE_WAVE, 16, 1, kFileRate, samples);
+    PLAYLIST_Clear(&AudioPlayList);
+    PLAYLIST_Add(&AudioPlayList, path.c_str(), 0, PLAYLIST_ADD_APPEND);
+    const int32_t before = SpectrumBuffer.GetCount();
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, ANALYSIS_OPEN_CONFIGURE_RINGS, false));
+    for (int i = 0; i < 2000 && AudioFileParams.Mode != ANALYSIS_MODE_NONE; ++i) Tick();
+    EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_NONE);
+    EXPECT_STREQ(SpecDispStatusText[4], "File analysis done");
+    // One line per 0.1 s of the file, each a spectrum of the file's rate with the tone's peak.
+    const int32_t lines = SpectrumBuffer.GetCount() - before;
+    EXPECT_GE(lines, 25);
+    EXPECT_LE(lines, 30);
+    T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 1);
+    ASSERT_TRUE(SpectrumBuffer.GetSpectrumByIndex(SpectrumBuffer.GetLastAppendedIndex(), &spectrum));
+    EXPECT_NEAR(spectrum->dblBinWidth_Hz, kFileRate / kFftSize, 1e-9);
+    EXPECT_NEAR(PeakFrequency(spectrum), kTone, spectrum->dblBinWidth_Hz);
+    DeleteSpectrum(&spectrum);
+    for (std::atomic<T_BigBuf*>& ring : BigBuffers) BIGBUF_Delete(&ring);
 }
 
 // The line average is the root of the mean power of the FFTs added.

@@ -19,6 +19,8 @@
 #include "app/main_window.h"
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
+#include "devices/pending_devices.h"
+#include "dsp/sample_ring.h"
 #include "support/gui_application.h"
 #include "support/scoped_environment.h"
 #include "support/test_support.h"
@@ -117,6 +119,7 @@ protected:
         hooks.Repaint = [this] { splashTexts_.push_back(InstanceInfo.SplashText); };
         SplashScreen_SetWindowHooks(hooks);
         engine_.Install();
+        for (std::atomic<T_BigBuf*>& ring : BigBuffers) BIGBUF_Delete(&ring);  // no rings yet
         MainLoopCycle = 0;  // as in a new process
         form_.Clock.NowUtc = [this] { return now_; };
         form_.Clock.Counter = [this] { return counter_; };
@@ -125,6 +128,14 @@ protected:
     void TearDown() override
     {
         if (form_.FormCreated != 0 && form_.FormClosed == 0) FormClose(form_);
+        APP_ForgetMainWindow(form_);
+        // The fake engine's TerminateAll frees nothing; the devices the window made go here.
+        delete SoundDev;
+        SoundDev = nullptr;
+        delete SDR14Dev;
+        SDR14Dev = nullptr;
+        delete PerseusDev;
+        PerseusDev = nullptr;
         APP_ConnectEngine();
         SplashScreen_SetWindowHooks({});
         SplashScreen_ResetForTest();

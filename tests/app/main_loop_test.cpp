@@ -186,7 +186,7 @@ TEST_F(MainTimer, StatusSlotsAgeByTheTimerInterval)
 {
     StartAndRunUp();
     SPECDISP_SetStatusMessage(5, "short");
-    form_.StatusLifetimeMs[5] = 50;
+    SpecDispStatusLifetimeMs[5] = 50;
     Ticks(4);
     EXPECT_STREQ(SpecDispStatusText[5], "short");
     Ticks(1);

@@ -13,6 +13,7 @@
 #include "app/instance_info.h"
 #include "platform/instance_lock.h"
 #include "platform/local_messages.h"
+#include "platform/runtime_folder.h"
 #include "support/scoped_environment.h"
 #include "support/test_support.h"
 #include "util/debug_log.h"
@@ -166,23 +167,22 @@ TEST_F(Splash, DebugSwitchStartsTheLogInTheDataFolder)
 TEST_F(Splash, SiForwardsTheRestOfTheLineToTheFirstInstance)
 {
     HoldInstance(0);
-    CLocalMessageSocket first;
-    ASSERT_TRUE(first.Open("Telvoro1"));
+    CLocalMessageEndpoint first;
+    ASSERT_TRUE(first.Open(PLAT_GetRuntimeFolder(), "Telvoro1"));
     Start({"/si", "cfg.x=1", "file.wav"});
     EXPECT_EQ(InstanceInfo.InstanceNr, 1);
     EXPECT_FALSE(CheckInstanceAndForwardCommands());
     T_LocalMessage message {};
     ASSERT_EQ(first.Receive(&message), 1);
-    EXPECT_EQ(message.Code, PLAT_FourCharCode("cmd0"));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(message.Data), static_cast<size_t>(message.Length)),
-              "cfg.x=1 file.wav");
+    EXPECT_EQ(std::string(message.Code, 4), "cmd0");
+    EXPECT_EQ(std::string(message.Data, static_cast<size_t>(message.Length)), "cfg.x=1 file.wav");
     EXPECT_STREQ(InstanceInfo.SplashText, "passing cmds to 1st instance");
 }
 
 TEST_F(Splash, SiInTheFirstInstanceForwardsNothing)
 {
-    CLocalMessageSocket listener;
-    ASSERT_TRUE(listener.Open("Telvoro1"));
+    CLocalMessageEndpoint listener;
+    ASSERT_TRUE(listener.Open(PLAT_GetRuntimeFolder(), "Telvoro1"));
     Start({"/si", "cfg.x=1"});
     EXPECT_EQ(InstanceInfo.InstanceNr, 0);
     EXPECT_TRUE(CheckInstanceAndForwardCommands());

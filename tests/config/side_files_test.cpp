@@ -87,7 +87,8 @@ TEST_F(SideFiles, CacheLineFormsLoadAndSaveBack)
                   "no quoted name,48000,1,-1,0\n"
                   "\"/dev/ttyUSB0\" , 2000.5 ,  1 , -6 ,2\n"
                   "\"rate and channels\",96000,2\n"
-                  "\"big\",1e+12,99999999,123456789,0\n");
+                  "\"big\",1e+12,99999999,123456789,0\n"
+                  "\"hex\",8000,0x1F111111,2\n");
     ASSERT_EQ(CFG_LoadStreamInfoCache(), 1);
     EXPECT_EQ(StreamInfoChanged, 0);
 
@@ -102,6 +103,7 @@ TEST_F(SideFiles, CacheLineFormsLoadAndSaveBack)
         {"/dev/ttyUSB0", 2000.5, 1, -6, 2},
         {"rate and channels", 96000.0, 2, 0, 0},
         {"big", 1e12, 99999999, 12345678, 0},  // at most 8 digits
+        {"hex", 8000.0, 0, 0, 0},              // decimal only: the "0x" ends the line's fields
     };
     for (const Expected& e : expected) {
         T_StreamInfo found{};
@@ -121,7 +123,8 @@ TEST_F(SideFiles, CacheLineFormsLoadAndSaveBack)
                                          "\"/dev/ttyUSB0\",2000.5,1,-6,2\r\n"
                                          "\"rate and channels\",96000,2,0,0\r\n"
                                          // as "%.12lg" writes it
-                                         "\"big\",1e+12,99999999,12345678,0\r\n");
+                                         "\"big\",1e+12,99999999,12345678,0\r\n"
+                                         "\"hex\",8000,0,0,0\r\n");
 }
 
 // A name longer than the field is cut between characters, so the saved file is UTF-8 and

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/instance_info.h"
 #include "app/pending_app.h"
 #include "config/config_store.h"
@@ -352,10 +353,14 @@ TEST_F(WindowLayout, PlaylistIsLoadedAndTheAnalysedFileSelected)
     ASSERT_EQ(AudioPlayList.Count, 3);
     EXPECT_STREQ(AudioPlayList.Entries[2].Name, "three.wav");
 
-    // Files named on the command line win over the file analysed last.
+    // Files named on the command line win over the saved list and the file analysed last.
+    PLAYLIST_Clear(&AudioPlayList);
+    PLAYLIST_Add(&AudioPlayList, "from_command_line.wav", 0, 1);
     CmdLineAudioFileCount = 1;
     Load(section + "AnalysedFileName=three.wav\n");
-    EXPECT_EQ(AudioPlayList.Count, 2);
+    ASSERT_EQ(AudioPlayList.Count, 1);
+    EXPECT_STREQ(AudioPlayList.Entries[0].Name, "from_command_line.wav");
+    EXPECT_STREQ(AudioPlayList.PlaylistName, list.c_str());
 }
 
 TEST_F(WindowLayout, SaverWritesThePlaylistsCurrentEntry)

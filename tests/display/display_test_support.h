@@ -7,12 +7,14 @@
 
 #include <cstring>
 
+#include "app/analysis_input.h"
 #include "app/pending_app.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "display/palettes.h"
 #include "display/spectrum_record.h"
 #include "display/waterfall_state.h"
+#include "engine/sound_thread.h"
 #include "util/units.h"
 
 namespace display_test {
@@ -22,9 +24,9 @@ inline void SetPlainDisplay()
     CFG_ClearUserConfig();
     UConfig.SampleRate = 8000;
     UConfig.SampleRateDivisor = 1;
-    AnalysisInputFileOpen = false;
-    AnalysisInputState = 0;
-    InputFromFileStreamOrSerial = 0;
+    AnalysisInputFile.CloseFile();
+    AudioFileParams = T_AudioFileParams{};
+    SOUND_InputKind.store(SOUND_IO_OFF);
     for (int a = 0; a < CFG_NUM_ANALYSERS; ++a) {
         T_AnalyserConfig& an = UConfig.Analyser[a];
         an.ConnectSpectrumTo = 1;

@@ -8,7 +8,7 @@
 #include "config/receiver_settings.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "app/pending_app.h"
+#include "app/analysis_input.h"
 #include "engine/node_rates.h"
 
 namespace {
@@ -23,8 +23,7 @@ class SpectrumFrequencies : public testing::Test {
     }
     void TearDown() override {
         CFG_ClearUserConfig();
-        AnalysisInputState = 0;
-        AnalysisFileSampleRate = 0.0;
+        AudioFileParams = T_AudioFileParams{};
         RigControl.VfoFrequency = 0.0;
     }
 };
@@ -73,8 +72,8 @@ TEST_F(SpectrumFrequencies, ToBaseband) {
     EXPECT_EQ(CLI_ToBasebandFreq(0, 0, -30000.0, CLI_FREQ_UNSHIFTED), -6000.0);
     EXPECT_EQ(CLI_ToBasebandFreq(0, 0, 1000.0, CLI_FREQ_REMOVE_OFFSET), -15000.0);
     EXPECT_EQ(CLI_ToBasebandFreq(-1, -3, 10001000.0, CLI_FREQ_AUTO), 1000.0);  // as 0, 0
-    AnalysisInputState = 1;  // an input of 1 S/s: nothing to fold into
-    AnalysisFileSampleRate = 1.0;
+    AudioFileParams.Mode = ANALYSIS_MODE_DIRECT;  // an input of 1 S/s: nothing to fold into
+    AudioFileParams.FileSampleRate = 1.0;
     EXPECT_EQ(CLI_ToBasebandFreq(0, 0, 30000.0, CLI_FREQ_UNSHIFTED), 30000.0);
 }
 

@@ -2,6 +2,8 @@
 // the calibration table, the rate variables and the small component and node maps.
 #include "engine/node_rates.h"
 
+#include "app/analysis_input.h"
+
 #include "engine_test_support.h"
 
 namespace {
@@ -60,14 +62,13 @@ TEST_F(NodeRates, ResampledInputRunsAtTheNominalRate)
 
 TEST_F(NodeRates, FileAnalysisUsesTheFileRate)
 {
-    AnalysisInputState = 1;
-    AnalysisFileSampleRate = 22050.0;
+    AudioFileParams.Mode = ANALYSIS_MODE_DIRECT;
+    AudioFileParams.FileSampleRate = 22050.0;
     EXPECT_DOUBLE_EQ(SOUND_GetNodeSampleRate(NODE_L0), 22050.0);
     EXPECT_DOUBLE_EQ(SOUND_GetCalibratedSampleRate(48000), 22050.0);
-    AnalysisInputState = 3;  // state 3 is not a file analysis
+    AudioFileParams.Mode = ANALYSIS_MODE_PLAY;  // played through the output: not a file analysis
     EXPECT_DOUBLE_EQ(SOUND_GetNodeSampleRate(NODE_L0), 48000.0);
-    AnalysisInputState = 0;
-    AnalysisFileSampleRate = 0.0;
+    AudioFileParams = T_AudioFileParams{};
 }
 
 TEST_F(NodeRates, CalibrationTableAcceptsOnlyPlausibleRates)

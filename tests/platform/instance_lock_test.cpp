@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/program_folders.h"
 #include "platform/runtime_folder.h"
 #include "support/scoped_environment.h"
 #include "support/test_support.h"

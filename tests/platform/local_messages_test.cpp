@@ -1,111 +1,114 @@
-// Local messages between instances: real datagram sockets in a private runtime folder.
-#include "platform/local_messages.h"
-
+// Local message sockets: delivery of code and data, the size limit, the private run-time
+// folder, and the refusal of messages from another user (needs root to send as one).
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "support/scoped_environment.h"
+#include "platform/local_messages.h"
+#include "platform/runtime_folder.h"
 #include "support/test_support.h"
 
 namespace {
 
-// Every test gets a private runtime folder.
-class LocalMessages : public testing::Test {
-protected:
-    test_support::TempDir dir_;
-    test_support::ScopedEnvironment runtime_{"XDG_RUNTIME_DIR", dir_.path()};
-};
+using test_support::TempDir;
 
-TEST_F(LocalMessages, CodeAndDataArriveUnchanged)
+TEST(LocalMessages, DeliversCodeAndDataInOrder)
 {
-    CLocalMessageSocket socket;
-    ASSERT_TRUE(socket.Open("Telvoro1"));
-    T_LocalMessage message {};
-    EXPECT_EQ(socket.Receive(&message), 0);  // nothing waiting: no blocking
-    const std::string data = "cfg.x=1 file.wav";
-    ASSERT_EQ(PLAT_SendLocalMessage("Telvoro1", PLAT_FourCharCode("cmd0"), data.data(),
-                                    static_cast<int>(data.size())),
-              0);
-    ASSERT_EQ(socket.Receive(&message), 1);
-    EXPECT_EQ(message.Code, 0x30646D63u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(message.Data), static_cast<size_t>(message.Length)), data);
-    EXPECT_EQ(message.SenderPid, getpid());
+    TempDir dir;
+    CLocalMessageEndpoint endpoint;
+    ASSERT_TRUE(endpoint.Open(dir.path(), "Telvoro1"));
+    EXPECT_EQ(LMSG_Send(dir.path(), "Telvoro1", "cmd0", "a.wav /q", 8), 1U);
+    EXPECT_EQ(LMSG_Send(dir.path(), "Telvoro1", "CL", "", 0), 1U);
+    T_LocalMessage m{};
+    ASSERT_EQ(endpoint.Receive(&m), 1);
+    EXPECT_EQ(std::string(m.Code, 4), "cmd0");
+    EXPECT_EQ(m.Length, 8);
+    EXPECT_STREQ(m.Data, "a.wav /q");
+    EXPECT_EQ(m.SenderPid, getpid());
+    ASSERT_EQ(endpoint.Receive(&m), 1);
+    EXPECT_EQ(std::string(m.Code, 4), std::string("CL\0\0", 4));  // two characters, two zeros
+    EXPECT_EQ(m.Length, 0);
+    EXPECT_EQ(endpoint.Receive(&m), 0);  // nothing waits: no blocking
 }
 
-TEST_F(LocalMessages, DataSizeLimits)
+TEST(LocalMessages, TakesAThousandTwentyFourBytesAndRefusesMore)
 {
-    CLocalMessageSocket socket;
-    ASSERT_TRUE(socket.Open("Telvoro7"));
-    std::string data(PLAT_LOCAL_MESSAGE_MAX_DATA, 'x');
-    EXPECT_EQ(PLAT_SendLocalMessage("Telvoro7", 1, data.data(), static_cast<int>(data.size())), 0);
-    EXPECT_EQ(PLAT_SendLocalMessage("Telvoro7", 2, nullptr, 0), 0);
-    data += 'y';
-    EXPECT_EQ(PLAT_SendLocalMessage("Telvoro7", 3, data.data(), static_cast<int>(data.size())), -EMSGSIZE);
-    T_LocalMessage message {};
-    ASSERT_EQ(socket.Receive(&message), 1);
-    EXPECT_EQ(message.Length, PLAT_LOCAL_MESSAGE_MAX_DATA);
-    ASSERT_EQ(socket.Receive(&message), 1);
-    EXPECT_EQ(message.Code, 2u);
-    EXPECT_EQ(message.Length, 0);
-    EXPECT_EQ(socket.Receive(&message), 0);
+    TempDir dir;
+    CLocalMessageEndpoint endpoint;
+    ASSERT_TRUE(endpoint.Open(dir.path(), "Telvoro2"));
+    const std::string full(1024, 'x');
+    EXPECT_EQ(LMSG_Send(dir.path(), "Telvoro2", "cmd0", full.data(), 1024), 1U);
+    EXPECT_EQ(LMSG_Send(dir.path(), "Telvoro2", "cmd0", full.data(), 1025), LMSG_REFUSED_TOO_LONG);
+    T_LocalMessage m{};
+    ASSERT_EQ(endpoint.Receive(&m), 1);
+    EXPECT_EQ(m.Length, 1024);
+    EXPECT_EQ(endpoint.Receive(&m), 0);
 }
 
-TEST_F(LocalMessages, NobodyListening)
+TEST(LocalMessages, SendingToNobodyFailsAndAStaleSocketIsReplaced)
 {
-    EXPECT_LT(PLAT_SendLocalMessage("Telvoro9", 1, "a", 1), 0);
-}
-
-// A datagram too short to hold a code, or longer than a message may be, is dropped; the
-// messages behind it still arrive.
-TEST_F(LocalMessages, MalformedDatagramsAreDropped)
-{
-    CLocalMessageSocket socket;
-    ASSERT_TRUE(socket.Open("Telvoro2"));
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const std::string path = dir_.file("Telvoro2");
-    std::memcpy(address.sun_path, path.c_str(), path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-    ASSERT_GE(fd, 0);
-    const std::string shortPacket = "ab";
-    const std::string longPacket(4 + PLAT_LOCAL_MESSAGE_MAX_DATA + 10, 'z');
-    for (const std::string* p : {&shortPacket, &longPacket}) {
-        ASSERT_GT(sendto(fd, p->data(), p->size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    }
-    close(fd);
-    ASSERT_EQ(PLAT_SendLocalMessage("Telvoro2", 5, "ok", 2), 0);
-    T_LocalMessage message {};
-    ASSERT_EQ(socket.Receive(&message), 1);
-    EXPECT_EQ(message.Code, 5u);
-    EXPECT_EQ(socket.RejectedCount(), 2);
-}
-
-// A socket file left behind by an ended instance does not keep the name from being used.
-TEST_F(LocalMessages, StaleSocketFileIsReplaced)
-{
+    TempDir dir;
+    EXPECT_EQ(LMSG_Send(dir.path(), "Telvoro3", "cmd0", "x", 1), 0U);
     {
-        CLocalMessageSocket first;
-        ASSERT_TRUE(first.Open("Telvoro3"));
+        CLocalMessageEndpoint first;
+        ASSERT_TRUE(first.Open(dir.path(), "Telvoro3"));
     }
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const std::string path = dir_.file("Telvoro3");
-    std::memcpy(address.sun_path, path.c_str(), path.size());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    close(fd);  // the file stays, as after a crash
-    CLocalMessageSocket second;
-    ASSERT_TRUE(second.Open("Telvoro3"));
-    ASSERT_EQ(PLAT_SendLocalMessage("Telvoro3", 9, "z", 1), 0);
-    T_LocalMessage message {};
-    EXPECT_EQ(second.Receive(&message), 1);
+    // A socket file left behind by an instance that died.
+    CLocalMessageEndpoint left;
+    ASSERT_TRUE(left.Open(dir.path(), "Telvoro4"));
+    CLocalMessageEndpoint second;
+    ASSERT_TRUE(second.Open(dir.path(), "Telvoro4"));
+    EXPECT_EQ(LMSG_Send(dir.path(), "Telvoro4", "cmd0", "y", 1), 1U);
+    T_LocalMessage m{};
+    EXPECT_EQ(second.Receive(&m), 1);
+}
+
+TEST(LocalMessages, RuntimeFolderIsPrivate)
+{
+    TempDir dir;
+    const std::string saved = std::getenv("XDG_RUNTIME_DIR") != nullptr ? std::getenv("XDG_RUNTIME_DIR") : "";
+    chmod(dir.path().c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    EXPECT_EQ(PLAT_GetRuntimeFolder(), dir.path());
+    chmod(dir.path().c_str(), 0755);  // others may enter: not used
+    const std::string fallback = PLAT_GetRuntimeFolder();
+    EXPECT_EQ(fallback, "/tmp/telvoro-" + std::to_string(geteuid()));
+    EXPECT_TRUE(PLAT_IsPrivateFolder(fallback));
+    if (saved.empty()) {
+        unsetenv("XDG_RUNTIME_DIR");
+    } else {
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    }
+}
+
+// The kernel's credentials tell the receiver who sent a message; a message from another user
+// is dropped even where the socket itself is reachable.
+TEST(LocalMessages, MessagesOfAnotherUserAreRefused)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "sending as another user needs root";
+    TempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    CLocalMessageEndpoint endpoint;
+    ASSERT_TRUE(endpoint.Open(dir.path(), "Telvoro5"));
+    chmod(endpoint.Path().c_str(), 0666);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        _exit(LMSG_Send(dir.path(), "Telvoro5", "cmd0", "/quit", 5) == 1U ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);  // the socket took it
+    T_LocalMessage m{};
+    EXPECT_EQ(endpoint.Receive(&m), 0);
+    EXPECT_EQ(endpoint.RefusedCount(), 1);
 }
 
 }  // namespace

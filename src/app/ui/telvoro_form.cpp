@@ -12,10 +12,13 @@
 #include "app/instance_info.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
+#include "app/main_window_services.h"
 #include "app/shutdown.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "display/waterfall_state.h"
+#include "media/play_list.h"
+#include "media/ui/play_list_window.h"
 
 TImageView::TImageView(QWidget* parent, const char* name, QImage* image) : QWidget(parent), image_(image)
 {
@@ -66,7 +69,7 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
 
 TTelvoro::~TTelvoro()
 {
-    if (InstanceInfo.MainWindow == &core_) InstanceInfo.MainWindow = nullptr;
+    APP_ForgetMainWindow(core_);
 }
 
 void TTelvoro::CreateMenus()
@@ -176,6 +179,10 @@ void TTelvoro::InstallHooks()
     h.IsActiveWindow = [this] { return isActiveWindow(); };
     h.SetColorGroupCaption = [](const std::string&) {};
     h.IsBottomPanelVisible = [] { return true; };
+    h.MessageBox = [this](const char* caption, const char* text) {
+        QMessageBox::information(this, QString::fromUtf8(caption), QString::fromUtf8(text));
+    };
+    h.RefreshPlayListWindow = [] { PLAYLIST_UpdateFormCaption(&AudioPlayList); };
 }
 
 void TTelvoro::ShowMenusAndBorder(bool show)
@@ -218,6 +225,7 @@ void TTelvoro::ResizeBitmaps()
 void TTelvoro::Timer1Timer()
 {
     ::Timer1Timer(core_);
+    if (Timer1->interval() != MainTimerIntervalMs && MainTimerIntervalMs > 0) Timer1->setInterval(MainTimerIntervalMs);
 }
 
 void TTelvoro::FormShow()

@@ -14,7 +14,7 @@
 #include "app/splash_screen.h"
 #include "app/ui/splash_window.h"
 #include "app/ui/telvoro_form.h"
-#include "platform/runtime_folder.h"
+#include "platform/program_folders.h"
 #include "util/debug_log.h"
 
 namespace {

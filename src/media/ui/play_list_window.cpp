@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/pending_app.h"
+#include "app/file_analysis_commands.h"
 #include "config/data_folders.h"
 #include "config/user_config.h"
 #include "util/pending_util.h"

@@ -1,0 +1,817 @@
+// Opening, moving through and closing the analysis input, and the direct analysis.
+#include "app/analysis_input.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "app/analysis_driver.h"
+#include "app/instance_info.h"
+#include "app/main_window_services.h"
+#include "app/pending_app.h"
+#include "app/splash_screen.h"
+#include "app/stream_log.h"
+#include "config/fft_filter_settings.h"
+#include "config/input_devices.h"
+#include "config/machine_config.h"
+#include "config/recorder_settings.h"
+#include "config/sample_rates.h"
+#include "config/side_files.h"
+#include "config/user_config.h"
+#include "dsp/chunk_info.h"
+#include "dsp/sample_ring.h"
+#include "dsp/time_base.h"
+#include "display/display_layout.h"
+#include "display/pending_display.h"
+#include "display/waterfall_annotations.h"
+#include "display/waterfall_state.h"
+#include "engine/sound_module.h"
+#include "media/pending_media.h"
+#include "script/interpreter.h"
+#include "util/error_history.h"
+#include "util/pending_util.h"
+#include "util/qfile.h"
+#include "util/str_lib.h"
+
+T_AudioFileParams AudioFileParams{};
+C_AnyAudioFileIO& AnalysisInputFile = SOUND_InputFile;
+int32_t EndHandled = 0;
+int32_t MoreFileData = 0;
+int32_t ReconnectCountdown = -1;
+int32_t CloseWebStreamForm = 0;
+double FileAnalysisLineInterval = 0.0;
+
+const char* const kInputFileDialogFilter =
+    "Wave files (*.wav)|*.WAV|Ogg / Vorbis audio file (*.ogg;*.ogx;*.oga)|*.ogg;*.ogx;*.oga|"
+    "Headerless binary data (*.dat;*.raw)|*.dat;*.raw|Audio Text files (*.txt)|*.txt|"
+    "Audio Playlists (*.m3u)|*.m3u|Patent-encumbered MP3 (*.mp3)|*.mp3|"
+    "SETI 8-bit I/Q raw files (*.dat)|*.dat|Non-compressed stream logs (*.dat)|*.dat|"
+    "VLF-RX streams with VT_BLOCKs (*.vlfrx)|*.vlfrx";
+
+namespace {
+
+constexpr int kInfoTextSize = 1024;
+constexpr int kMaxFramesPerRead = 4096;
+constexpr double kFillTimeLimitSeconds = 0.020;
+constexpr int kRingOfChannel[5] = {0, 1, 2, 3, 4};  // BigBuffers entry per analyser channel
+
+T_InputFileChooser g_chooser = nullptr;
+bool g_lastCloseWasDirect = false;
+
+// The sound thread's file-access lock, held for a scope. Without a thread object nobody else
+// reads the file; the object is created and deleted on this (the main) thread only.
+class InputFileLock {
+  public:
+    InputFileLock() : m_thread(SOUND_Thread)
+    {
+        if (m_thread != nullptr) m_thread->FileAccessLock.lock();
+    }
+    ~InputFileLock()
+    {
+        if (m_thread != nullptr) m_thread->FileAccessLock.unlock();
+    }
+    InputFileLock(const InputFileLock&) = delete;
+    InputFileLock& operator=(const InputFileLock&) = delete;
+
+  private:
+    TSoundThread* m_thread;
+};
+
+T_AnalyserChannelConfig& MainParamSet()
+{
+    return UConfig.Analyser[0].Channel[0];
+}
+
+bool HasExtension(const std::string& name)
+{
+    const size_t slash = name.find_last_of("/\\");
+    const size_t dot = name.rfind('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash);
+}
+
+bool EndsWithM3U(const std::string& name)
+{
+    return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".m3u") == 0;
+}
+
+void LoadHeaderlessParams()
+{
+    T_AudioFileParams& p = AudioFileParams;
+    p.BytesPerSample = UConfig.WaveAnalysisRawDataType;
+    p.DataTypeFlags = UConfig.WaveAnalysisRawTypeFlags;
+    p.Channels = UConfig.WaveAnalysisRawNChannels;
+    p.FileSampleRate = UConfig.WaveAnalysisRawFileSampleRate;
+    p.FullScaleValue = UConfig.WaveAnalysisFullScaleSampleValue;
+}
+
+void GiveHeaderlessParamsToFile()
+{
+    const T_AudioFileParams& p = AudioFileParams;
+    AnalysisInputFile.SetDataType(p.BytesPerSample, p.DataTypeFlags);
+    const bool floating = (p.DataTypeFlags & AUDIO_DATA_FLOAT) != 0;
+    AnalysisInputFile.SetFullScaleValue(floating && p.FullScaleValue != 0.0 ? p.FullScaleValue : 1.0);
+    AnalysisInputFile.SetNrChannels(p.Channels);
+    AnalysisInputFile.SetSampleRate(p.FileSampleRate);
+}
+
+// Identifies a stream before it is opened: the connection, the server's content type and the
+// first bytes. Returns false when the stream cannot be opened; *kind and *name may change (an
+// M3U redirector names the real stream).
+bool IdentifyStream(std::string* name, int* kind)
+{
+    SplashScreen_SetText(nullptr, "Initialising client");
+    char line[700];
+    std::snprintf(line, sizeof line, "Trying to detect format of '%s'...", name->c_str());
+    WEBSTREAM_Log(8, line);
+    T_INET_Client client{};
+    INET_InitClient(&client, OnStreamClientMessage);
+    if (!INET_OpenAndRead(&client, name->c_str(), 2000)) {
+        std::snprintf(line, sizeof line, "Web client couldn't open '%s'.", name->c_str());
+        WEBSTREAM_Log(1, line);
+        DEBUG_EnterErrorHistory(20, 0, -1.0, "%s (%s)", line, client.ErrorText);
+        return false;
+    }
+    const int served = INET_GetKindFromContentType(&client);
+    if (served != 0) *kind = served;
+    char bytes[1025];
+    const int received = std::max(0, INET_ReceiveBytes(&client, bytes, 1024, 3000));
+    bytes[received] = '\0';
+    INET_CloseClient(&client, "after analysing the format");
+    if (received < 65) {
+        WEBSTREAM_Log(9, "Didn't receive enough bytes to detect the stream format .");
+        return true;
+    }
+    std::snprintf(line, sizeof line, "Analysing first %d bytes from remote server ..", received);
+    WEBSTREAM_Log(8, line);
+    if (*kind == AUDIO_FILE_TYPE_M3U) {
+        std::snprintf(line, sizeof line, " '%s' is just an M3U redirector .", name->c_str());
+        WEBSTREAM_Log(8, line);
+        // Whatever the server sends is followed only when it names an http resource: never a
+        // local file or another scheme.
+        std::string target;
+        if (!ResolveM3URedirector(bytes, received, &target)) {
+            std::snprintf(line, sizeof line,
+                          " The first line from '%s' is no http URL; it is not followed .",
+                          name->c_str());
+            WEBSTREAM_Log(9, line);
+            return false;
+        }
+        std::snprintf(line, sizeof line, " The 'true' audio resource is '%s' .", target.c_str());
+        WEBSTREAM_Log(8, line);
+        *name = target;
+        *kind = INET_GetFileTypeFromName(target.c_str(), AUDIO_FILE_TYPE_STREAM_UNKNOWN);
+    } else {
+        *kind = INET_SniffStreamType(bytes, received);
+    }
+    SplashScreen_SetText(nullptr, "Trying to open stream");
+    return true;
+}
+
+void ReportOpenFailure(const std::string& name, bool interactive, bool stream)
+{
+    std::string error = AnalysisInputFile.GetLastErrorText().substr(0, 80);
+    const std::string text = "Problem:\r\nCould not open \"" + name +
+                             "\"\r for analysis. Possibly wrong file format ?\r\n (" + error + ")";
+    if (interactive) APP_ShowMessageBox(text.c_str(), "Telvoro");
+    if (stream) WEBSTREAM_Log(9, text.c_str());
+}
+
+bool OpenFileObject(const std::string& name, int kind, bool stream, char* info)
+{
+    if (stream) {
+        AnalysisInputFile.SetMessageCallback(OnAnalysisInputMessage, nullptr);
+        if ((UConfig.StreamOptions & 0x2) != 0) {
+            char logName[256];
+            CLI_ExpandDateTimeTags(UConfig.InputAudioLog, logName, sizeof logName,
+                                   TIM_GetCurrentUnixTime());
+            SplashScreen_SetText(nullptr, "Opening stream with logfile");
+            DEBUG_EnterErrorHistory(5, 0, -1.0, "Opening stream, logfile %s .", logName);
+            AnalysisInputFile.SetStreamLogFile(logName);
+        } else {
+            SplashScreen_SetText(nullptr, "Opening stream without logfile");
+            DEBUG_EnterErrorHistory(5, 0, -1.0, "Opening stream, without logfile .");
+            AnalysisInputFile.SetStreamLogFile(nullptr);
+        }
+        DEBUG_EnterErrorHistory(5, 0, -1.0, "Trying to open stream %s ...", name.c_str());
+    }
+    const int flags = 1 | (SOUND_GetFileInputPacing() == 2 ? 8 : 0);
+    if (AnalysisInputFile.InOpen(name.c_str(), kind, flags, info, kInfoTextSize) != 0) {
+        DEBUG_EnterErrorHistory(5, 0, -1.0, "Opened %s for input", name.c_str());
+        return true;
+    }
+    const std::string error = AnalysisInputFile.GetLastErrorText();
+    if (!error.empty()) {
+        DEBUG_EnterErrorHistory(20, 0, -1.0, "Could not open %s - %s", name.c_str(), error.c_str());
+        if (stream) {
+            char line[600];
+            std::snprintf(line, sizeof line, "Couldn't open '%s' : %s", name.c_str(), error.c_str());
+            WEBSTREAM_Log(9, line);
+        }
+    }
+    return false;
+}
+
+void TakeInfoText(const char* info, bool stream, const std::string& name)
+{
+    if (stream && UConfig.SaveURLHistory != 0) CFG_AddToURLHistory(name.c_str());
+    if (info[0] == '\0') return;
+    if (stream) DEBUG_EnterErrorHistory(5, 0, -1.0, "Info: %s", info);
+    T_ChunkInfo parsed;
+    ChunkInfo_Init(&parsed);
+    const char* cursor = info;
+    ChunkInfo_ParseInfoText(&cursor, &parsed);
+    if (parsed.PrecSamplingRate > 0.0) AudioFileParams.FileSampleRate = parsed.PrecSamplingRate;
+    if (parsed.UnixTime > 0.0) {
+        AudioFileParams.StartTime = static_cast<double>(parsed.UnixTime);
+        AnalysisInputFile.SetStartTime(AudioFileParams.StartTime);
+    }
+}
+
+void TakeFileParams(int mode, int flags, int kind)
+{
+    T_AudioFileParams& p = AudioFileParams;
+    p.Mode = mode;
+    const bool keep = (flags & ANALYSIS_OPEN_KEEP_PARAMS) != 0;
+    if (!(keep && p.FileSampleRate > 0.0 && p.Channels > 0)) {
+        p.FileSampleRate = AnalysisInputFile.GetSampleRate();
+        // The nominal input rate: the engine's node rates already follow the file here.
+        if (!(p.FileSampleRate > 0.0)) p.FileSampleRate = CFG_GetInputSampleRate();
+        p.ProcessingSampleRate = p.FileSampleRate;
+        p.Channels = AnalysisInputFile.GetNrChannels();
+        AnalysisInputFile.GetDataType(&p.BytesPerSample, &p.DataTypeFlags);
+        p.NumberOfSamples = AnalysisInputFile.GetParameterByID(AUDIO_PARAM_TOTAL_SAMPLES);
+        p.FrequencyOffset = AnalysisInputFile.GetFrequencyOffset();
+        p.StartTime = AnalysisInputFile.GetStartTime();
+    }
+    if (!keep) {
+        p.SpeedIndex = UConfig.WaveAnalysisSp;
+        p.ScrollMode = UConfig.WaveAnalysisScMode;
+        p.EndlessLoop = UConfig.PlayInLoops;
+    }
+    p.QInverted = 0;
+    p.IQ = (MainParamSet().ComplexFFT == CFG_FFT_COMPLEX_IQ || kind == AUDIO_FILE_TYPE_IQ8 ||
+            (p.Channels >= 2 && p.FrequencyOffset != 0.0))
+               ? 1
+               : 0;
+}
+
+// The parameters that the file's header does not tell: asked interactively, else taken as
+// they stand. False when the user cancelled.
+bool CompleteFileParams(const std::string& name, bool interactive, bool stream, int kind)
+{
+    if (AnalysisInputFile.AllParamsIncluded() != 0) return true;
+    T_AudioFileParams& p = AudioFileParams;
+    if (interactive) {
+        const std::string caption = "File analysis - " + name;
+        if (AFILEPROP_RunDialog(caption.c_str(), &p) != 1) {
+            CloseAnalysisInputFile("params not ok");
+            return false;
+        }
+    }
+    AnalysisInputFile.SetSampleRate(p.FileSampleRate);
+    AnalysisInputFile.SetFrequencyOffset(p.FrequencyOffset);
+    AnalysisInputFile.SetStartTime(p.StartTime);
+    AnalysisInputFile.SetDataType(p.BytesPerSample, p.DataTypeFlags);
+    AnalysisInputFile.SetFullScaleValue(p.FullScaleValue != 0.0 ? p.FullScaleValue : 1.0);
+    AnalysisInputFile.SetNrChannels(p.Channels);
+    if (stream) {
+        DEBUG_EnterErrorHistory(5, 0, -1.0, " %.9f samples/s", p.FileSampleRate);
+        T_StreamInfo entry{};
+        STR_SafeStrncpy(entry.Name, name.c_str(), sizeof entry.Name);
+        entry.SampleRate = p.FileSampleRate;
+        entry.Channels = p.Channels;
+        entry.DeviceType = CFG_INPUT_STREAM;
+        entry.IQInfo = p.IQ != 0 ? 2 : 0;
+        CFG_UpdateStreamInfo(entry);
+    }
+    if (interactive) {
+        UConfig.WaveAnalysisSp = p.SpeedIndex;
+        UConfig.WaveAnalysisScMode = p.ScrollMode;
+        UConfig.WaveAnalysisFullScaleSampleValue = p.FullScaleValue;
+        if (kind == AUDIO_FILE_TYPE_RAW) {
+            UConfig.WaveAnalysisRawDataType = p.BytesPerSample;
+            UConfig.WaveAnalysisRawTypeFlags = p.DataTypeFlags;
+            UConfig.WaveAnalysisRawNChannels = p.Channels;
+            UConfig.WaveAnalysisRawFileSampleRate = p.FileSampleRate;
+        }
+    }
+    return true;
+}
+
+// Two channels may be I and Q: asked when the file is opened by the user. False on Cancel.
+bool AskAboutIQ(bool interactive)
+{
+    T_AudioFileParams& p = AudioFileParams;
+    if (p.Channels != 2 || !interactive || MainParamSet().ComplexFFT == CFG_FFT_COMPLEX_IQ ||
+        UConfig.ADC_Channels >= 2 || p.IQ != 0) {
+        return true;
+    }
+    const int answer = YESNO_Ask("Audio file analysis..",
+                                 "Set the FFT type to 'complex' because the file has two "
+                                 "channels, may be I/Q-samples ?");
+    if (answer < 0) return false;
+    if (answer > 0) p.IQ = 1;
+    return true;
+}
+
+void ApplyRateAndBandwidth(int mode, int flags)
+{
+    T_AudioFileParams& p = AudioFileParams;
+    if (p.IQ != 0) MainParamSet().ComplexFFT = CFG_FFT_COMPLEX_IQ;
+    const double rate = mode == ANALYSIS_MODE_DIRECT ? p.FileSampleRate : p.ProcessingSampleRate;
+    const int32_t rounded = static_cast<int32_t>(std::lround(rate));
+    if (rounded != UConfig.SampleRate) {
+        UConfig.SampleRate = rounded;
+        SOUND_RequestUpdateAudioSettings();
+    }
+    UConfig.PlayInLoops = p.EndlessLoop;
+    T_AnalyserChannelConfig& set = MainParamSet();
+    if (p.LimitToAudioBandwidth != 0) {
+        if (set.RateDivisor < 1) set.RateDivisor = 1;
+        const double nyquist = rate / (2.0 * set.RateDivisor);
+        T_DisplayChannelConfig& section = UConfig.Display[0].Section[0];
+        if (set.ComplexFFT != CFG_FFT_COMPLEX_SHIFTED && set.ComplexFFT != CFG_FFT_COMPLEX_IQ &&
+            section.FreqMax > nyquist) {
+            section.FreqMin = 0.0;
+            section.FreqMax = nyquist;
+            UpdateFreqScaleControls();
+            DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 1;
+        }
+    }
+    if ((flags & ANALYSIS_OPEN_CONFIGURE_RINGS) != 0) ConfigureAnalyserRings(true);
+}
+
+void SetLineIntervalAndStatus(const std::string& name)
+{
+    T_AudioFileParams& p = AudioFileParams;
+    RestartAveraging();
+    AcquisitionPercent = 0;
+    const T_AnalyserChannelConfig& set = MainParamSet();
+    const double divisor = std::max(1, set.RateDivisor);
+    const double rate = p.Mode == ANALYSIS_MODE_DIRECT ? p.FileSampleRate : p.ProcessingSampleRate;
+    if (p.ScrollMode == CFG_FILE_ANALYSIS_SCROLL_HALF_OVERLAP && rate > 0.0) {
+        FileAnalysisLineInterval = set.NrOfSamples * 0.5 / (rate / divisor);
+    } else if (p.ScrollMode == CFG_FILE_ANALYSIS_SCROLL_WHOLE_FILE && rate > 0.0) {
+        const double samples = static_cast<double>(p.NumberOfSamples) - set.NrOfSamples * divisor;
+        const int capacity = DisplayImageHeight[0];
+        if (samples > 0.0 && capacity > 0) FileAnalysisLineInterval = samples / rate / capacity;
+    }
+    TimeScrollOffset = 0;
+    p.Paused = 0;
+    SPECDISP_SetStatusMessage(4, "Input file opened");
+    SPECDISP_SetStatusMessage(5, QFILE_GetFileNameWithoutPath(name.c_str()));
+    if ((UConfig.Interpreter.MsgDisplay & CFG_MSG_FILE_ACTIONS) != 0) {
+        CLI_PrintTimedMessage(5, 0, "Opened audio file for input: \"%s\"", name.c_str());
+    }
+    SOUND_InputKind.store(AnalysisInputFile.IsStream() != 0 ? SOUND_IO_STREAM : SOUND_IO_AUDIO_FILE);
+    SOUND_InputEnabled.store(1);
+    SOUND_FileFinished.store(0);
+    SOUND_FinishedNoticeGiven.store(0);
+    AnalyserPaused = 0;
+    EndHandled = 0;
+}
+
+int OutputKindForDevice()
+{
+    if (UConfig.ProdDACactive != 0) return SOUND_IO_DA_SERVER;
+    if (UConfig.SendAudioViaCopydata != 0 || (UConfig.AudioViaIPOptions & 0x0A) != 0) {
+        return SOUND_IO_AUDIO_MSG;
+    }
+    switch (CFG_GetInputDeviceType(MConfig.AudioOutputDeviceOrDriver)) {
+        case CFG_INPUT_NONE: return SOUND_IO_OFF;
+        case CFG_INPUT_SERIAL_PORT: return SOUND_IO_COM_PORT;
+        case -4: return SOUND_IO_AUDIOIO;
+        default: break;
+    }
+    return SOUND_IO_DAC;
+}
+
+void PrepareChainOrDirect(int mode)
+{
+    if (mode == ANALYSIS_MODE_CHAIN || mode == ANALYSIS_MODE_PLAY) {
+        if ((UConfig.FftFilters.Filter[0].FftFilterOptions & 0x100) != 0) {
+            UConfig.DigitalFilterBypass = (UConfig.StartDigitalFilter & 1) != 0 ? 0 : 3;
+        } else {
+            UConfig.DigitalFilterBypass |= (~UConfig.StartDigitalFilter) & 3;
+        }
+        if (mode == ANALYSIS_MODE_PLAY) {
+            InputFileLock lock;
+            SOUND_OutputKind.store(OutputKindForDevice());
+        }
+    } else {
+        AudioFileParams.Mode = ANALYSIS_MODE_DIRECT;
+        WaterfallStates[0].ReadIndex = 0;
+        WaterfallStates[0].LineCounter = 0;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- choosing files
+
+int InputFileFilterForKind(int kind)
+{
+    switch (kind) {
+        case AUDIO_FILE_TYPE_RAW: return 3;
+        case AUDIO_FILE_TYPE_OGG: return 2;
+        case AUDIO_FILE_TYPE_TEXT: return 4;
+        case AUDIO_FILE_TYPE_PLUGIN:
+        case AUDIO_FILE_TYPE_MP3: return 6;
+        case AUDIO_FILE_TYPE_IQ8: return 7;
+        case AUDIO_FILE_TYPE_STREAM_LOG: return 8;
+        case AUDIO_FILE_TYPE_VT_BLOCK: return 9;
+        case AUDIO_FILE_TYPE_M3U: return 5;
+        default: return 1;
+    }
+}
+
+const char* InputFileFilterPattern(int filterIndex)
+{
+    switch (filterIndex) {
+        case 2: return "*.ogg";
+        case 3:
+        case 7:
+        case 8: return "*.dat";
+        case 4: return "*.txt";
+        case 5: return "*.m3u";
+        case 9: return "*.vlfrx";
+        default: return "*.wav";
+    }
+}
+
+void AddChosenInputFiles(T_PLAYLIST* list, const std::vector<std::string>& names, int filterIndex)
+{
+    static constexpr int kKindOfFilter[9] = {2, 3, 1, 4, 0, 0, 6, 7, 0};
+    const int kind = filterIndex >= 1 && filterIndex <= 9 ? kKindOfFilter[filterIndex - 1] : 0;
+    PLAYLIST_Clear(list);
+    int taken = 0;
+    for (const std::string& name : names) {
+        if (taken++ >= PLAYLIST_MAX_ENTRIES) break;
+        if (EndsWithM3U(name)) {
+            PLAYLIST_LoadFromFile(list, name.c_str(), PLAYLIST_LOAD_APPEND);
+        } else if (HasExtension(name)) {
+            PLAYLIST_Add(list, name.c_str(), kind, PLAYLIST_ADD_OR_SELECT);
+        }
+    }
+}
+
+void SetInputFileChooser(T_InputFileChooser chooser)
+{
+    g_chooser = chooser;
+}
+
+bool SelectInputFiles(const char* title, T_PLAYLIST* list)
+{
+    if (g_chooser == nullptr || list == nullptr) return false;
+    const char* first = list->Entries[0].Name;
+    int kind = list->Entries[0].Tag;
+    if (kind == 0) kind = INET_GetFileTypeFromName(first, 0);
+    const int filterIndex = InputFileFilterForKind(kind);
+    const char* initial = INET_IsURL(first) || first[0] == '\0' ? InputFileFilterPattern(filterIndex)
+                                                               : first;
+    std::vector<std::string> names;
+    int chosenFilter = filterIndex;
+    if (!g_chooser(title, kInputFileDialogFilter, filterIndex, initial, &names, &chosenFilter)) {
+        return false;
+    }
+    AddChosenInputFiles(list, names, chosenFilter);
+    return true;
+}
+
+// ---------------------------------------------------------------- opening and closing
+
+bool ResolveM3URedirector(const char* text, int length, std::string* url)
+{
+    if (text == nullptr || length <= 0) return false;
+    int end = 0;
+    while (end < length && text[end] != '\r' && text[end] != '\n' && text[end] != '\0') ++end;
+    std::string first(text, static_cast<size_t>(end));
+    while (!first.empty() && (first.back() == ' ' || first.back() == '\t')) first.pop_back();
+    const size_t start = first.find_first_not_of(" \t");
+    if (start == std::string::npos) return false;
+    first.erase(0, start);
+    const bool http = strncasecmp(first.c_str(), "http://", 7) == 0 ||
+                      strncasecmp(first.c_str(), "https://", 8) == 0;
+    if (!http || first.size() <= 8 || first.find_first_of(" \t\"") != std::string::npos) {
+        return false;
+    }
+    *url = first;
+    return true;
+}
+
+bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive)
+{
+    T_AudioFileParams& p = AudioFileParams;
+    if (list == nullptr) return false;
+    if (interactive) {
+        if (SOUND_PauseFlag.exchange(1) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        p.Paused = 1;
+        FileAnalysisLineInterval = UConfig.Display[0].WaterScrollInterval;
+    }
+    if (list->Count < 1) list->Count = 1;
+    bool opened = false;
+    bool stream = false;
+    std::string name;
+    {
+        InputFileLock lock;
+        PLAYLIST_CheckIndex(list);
+        name = list->Entries[list->CurrentIndex].Name;
+        int kind = list->Entries[list->CurrentIndex].Tag;
+        if (INET_IsURL(name.c_str())) {
+            stream = true;
+            if (kind == 0) kind = AUDIO_FILE_TYPE_STREAM_UNKNOWN;
+            SplashScreen_SetText(nullptr, "Trying to detect type");
+        }
+        kind = INET_GetFileTypeFromName(name.c_str(), kind);
+        AnalysisInputFile.SetParameterByID(AUDIO_PARAM_FILE_TYPE, kind);
+        if ((flags & ANALYSIS_OPEN_KEEP_PARAMS) == 0) LoadHeaderlessParams();
+        if (kind == AUDIO_FILE_TYPE_RAW) GiveHeaderlessParamsToFile();
+        bool identified = true;
+        if (kind == AUDIO_FILE_TYPE_M3U || kind == AUDIO_FILE_TYPE_STREAM_UNKNOWN) {
+            identified = IdentifyStream(&name, &kind);
+        }
+        char info[kInfoTextSize] = "";
+        if (identified) opened = OpenFileObject(name, kind, stream, info);
+        SplashScreen_Hide();
+        if (opened) {
+            TakeInfoText(info, stream, name);
+            const double position = AnalysisInputFile.GetCurrentPositionInSeconds();
+            TIM_ResetTimeOffset(position < 999.999 ? TIM_GetCurrentUnixTime() : position);
+        } else {
+            ReportOpenFailure(name, interactive, stream);
+        }
+        if (opened) {
+            TakeFileParams(mode, flags, kind);
+            opened = CompleteFileParams(name, interactive, stream, kind) && AskAboutIQ(interactive);
+            if (!opened) AnalysisInputFile.CloseFile("params not ok");
+        }
+    }
+    if (opened) {
+        ApplyRateAndBandwidth(mode, flags);
+        SetLineIntervalAndStatus(name);
+        PrepareChainOrDirect(mode);
+        ReplayStartedEvent.store(1);
+        if (stream) {
+            char line[600];
+            std::snprintf(line, sizeof line, "Waiting for samples from %s .", name.c_str());
+            WEBSTREAM_Log(8, line);
+        }
+    } else {
+        SPECDISP_SetStatusMessage(4, "File-Open-error");
+        if (stream) {
+            char line[600];
+            std::snprintf(line, sizeof line, "Cannot read samples from %s .", name.c_str());
+            WEBSTREAM_Log(1, line);
+        }
+    }
+    SOUND_PauseFlag.store(0);
+    return opened;
+}
+
+void CloseAnalysisInputFile(const char* reason)
+{
+    if (AnalysisInputFile.IsInputOpen() != 0) {
+        char name[256];
+        AnalysisInputFile.GetFileName(name, sizeof name);
+        DEBUG_EnterErrorHistory(5, 0, -1.0, "Closing %s, %ld samples read", name,
+                                static_cast<long>(AnalysisInputFile.GetTotalSampleCount()));
+        if ((UConfig.WaveAnalysisOptions & CFG_FILE_ANALYSIS_DEBUG) != 0) {
+            T_SpectrumTextMessage text{};
+            text.iTextCapacity = SPECTRUM_TEXT_CAPACITY;
+            text.iSection = SPECTRUM_TEXT_ALL_SECTIONS;
+            text.iTextColor = -1;  // the waterfall label's font and colour
+            text.iRotation = -1;
+            text.dblUnixTime = 0.0;  // now
+            std::snprintf(text.szText, sizeof text.szText, "Closing %s", name);
+            SPECDISP_InsertWaterfallText(&text);
+        }
+    }
+    AnalysisInputFile.CloseFile(reason);
+}
+
+void CloseAnalysisInput()
+{
+    bool wasRunning = false;
+    {
+        InputFileLock lock;
+        if (IsInputFromFileStreamOrSerial()) wasRunning = SOUND_InputEnabled.exchange(0) != 0;
+        const int previousMode = AudioFileParams.Mode;
+        AudioFileParams.Mode = ANALYSIS_MODE_NONE;
+        if (AudioFileParams.SpeedIndex > 1) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
+        CloseAnalysisInputFile(nullptr);
+        g_lastCloseWasDirect = previousMode == ANALYSIS_MODE_DIRECT;
+    }
+    if (wasRunning) {
+        SPECDISP_SetStatusMessage(4, "File analysis done");
+        SPECDISP_SetStatusMessage(5, "");
+        if ((UConfig.Interpreter.MsgDisplay & CFG_MSG_FILE_ACTIONS) != 0) {
+            CLI_PrintTimedMessage(5, 0, "Closed audio input file.");
+        }
+    }
+}
+
+int PlayNextListEntry(T_PLAYLIST* list, int mode)
+{
+    CloseAnalysisInputFile("to play next file from list");
+    PLAYLIST_CheckIndex(list);
+    if (list->CurrentIndex + 1 >= list->Count) return 0;
+    ++list->CurrentIndex;
+    const int flags = mode == ANALYSIS_MODE_DIRECT ? ANALYSIS_OPEN_KEEP_PARAMS : 0;
+    if (!OpenAnalysisInput(list, mode, flags, false)) return 0;
+    UpdateAudioSettings();
+    return 1;
+}
+
+int RestartPlayList()
+{
+    if (AudioFileParams.EndlessLoop == 0 || AudioFileParams.Mode == ANALYSIS_MODE_NONE) return 0;
+    AudioPlayList.CurrentIndex = 0;
+    PLAYLIST_CheckIndex(&AudioPlayList);
+    return OpenAnalysisInput(&AudioPlayList, AudioFileParams.Mode, ANALYSIS_OPEN_KEEP_PARAMS, false)
+               ? 1
+               : 0;
+}
+
+void ServiceWebStreamRequests()
+{
+    const int request = WEBSTREAM_ConnectRequest;
+    WEBSTREAM_ConnectRequest = 0;
+    if (request == 1) {
+        PLAYLIST_Clear(&AudioPlayList);
+        PLAYLIST_Add(&AudioPlayList, UConfig.AnalysedStream, UConfig.StreamFormat,
+                     PLAYLIST_ADD_APPEND);
+        AudioFileParams.Mode = ANALYSIS_MODE_PLAY;
+        if (OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, ANALYSIS_OPEN_CONFIGURE_RINGS,
+                              false)) {
+            UConfig.StartSoundInput = 1;
+            UConfig.StartSoundOutput = 1;
+            STR_SafeStrncpy(MConfig.AudioInputDeviceOrDriver, UConfig.AnalysedStream,
+                            sizeof MConfig.AudioInputDeviceOrDriver);
+            UpdateAudioSettings();
+            if (!SOUND_IsThreadRunning()) StartSoundThread();
+            CloseWebStreamForm = 0;
+            ReconnectCountdown = 0;
+        } else if ((UConfig.StreamOptions & 0x1000) != 0) {
+            WEBSTREAM_Log(1, "Will try again to connect in ~ 10 seconds...");
+            ReconnectCountdown = 10000 / std::max(1, MainTimerIntervalMs);
+        }
+    } else if (request == 2) {
+        AnalyserPaused = 1;
+        CloseAnalysisInput();
+    }
+}
+
+bool IsInputFromFileStreamOrSerial()
+{
+    const int kind = SOUND_InputKind.load();
+    return kind == SOUND_IO_AUDIO_FILE || kind == SOUND_IO_STREAM || kind == SOUND_IO_COM_PORT;
+}
+
+bool IsAnalysisInputRunning()
+{
+    if (!IsInputFromFileStreamOrSerial() || SOUND_InputEnabled.load() == 0) return false;
+    if (AudioFileParams.Mode == ANALYSIS_MODE_DIRECT) return AnalysisInputFile.IsInputOpen() != 0;
+    return SOUND_FileFinished.load() == 0;
+}
+
+// ---------------------------------------------------------------- the direct analysis
+
+void ConfigureAnalyserRings(bool force)
+{
+    for (int channel = 0; channel < 5; ++channel) {
+        if (channel == 4 && UConfig.Analyser[1].ConnectSpectrumTo <= 0 && !force) continue;
+        int channels = 1;
+        int length = 0;
+        double rate = 0.0;
+        int decimation = 1;
+        double nco = 0.0;
+        int sources[2] = {0, 0};
+        // While a file is analysed without playback the engine gives the file's rate.
+        SOUND_GetBigBufferParams(channel, &channels, &length, &rate, &decimation, &nco, sources);
+        std::atomic<T_BigBuf*>& ring = BigBuffers[kRingOfChannel[channel]];
+        const bool tooSmall =
+            ring.load() == nullptr || BIGBUF_GetCapacity(ring.load()) < static_cast<uint32_t>(length);
+        if (!force && !tooSmall) continue;
+        const int analyser = channel == 4 ? 1 : 0;
+        const T_AnalyserConfig& a = UConfig.Analyser[analyser];
+        const int complexType = a.Channel[channel == 4 ? 0 : channel].ComplexFFT;
+        const int sampleType = complexType == CFG_FFT_COMPLEX_IQ       ? BIGBUF_TYPE_IQ
+                               : complexType == CFG_FFT_COMPLEX_SHIFTED ? BIGBUF_TYPE_MIXED
+                                                                        : BIGBUF_TYPE_REAL;
+        const double sweep = (a.LoSweepMode & 1) != 0 ? a.LoSweepRate : 0.0;
+        if (BIGBUF_Configure(&ring, sources[0], sources[1], rate, decimation, nco, sweep, sampleType,
+                             channels, length) != 0) {
+            BIGBUF_ResetChunkInfos(ring.load());
+        }
+    }
+}
+
+int FillRingsFromFile(uint64_t startIndex, int needed, int blocks)
+{
+    T_BigBuf* ring0 = BigBuffers[0].load();
+    if (ring0 == nullptr || needed <= 0) return 0;
+    const bool iq = MainParamSet().ComplexFFT == CFG_FFT_COMPLEX_IQ;
+    const int fileChannels = std::clamp(AnalysisInputFile.GetNrChannels(), 1, 4);
+    const bool secondRing = !iq && fileChannels > 1 && UConfig.Analyser[0].ConnectSpectrumCh2To > 0;
+    T_BigBuf* ring1 = secondRing ? BigBuffers[1].load() : nullptr;
+    const int valuesPerPoint = iq ? 2 : 1;
+    BIGBUF_EnsureCapacity(ring0, static_cast<uint32_t>(needed));
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<float> first(kMaxFramesPerRead * 2);
+    std::vector<float> second(kMaxFramesPerRead);
+    for (;;) {
+        T_BigBufStatus status{};
+        if (BIGBUF_GetStatus(ring0, &status) != 1) return 0;
+        const uint64_t after = status.WriteCounter > startIndex ? status.WriteCounter - startIndex : 0;
+        if (after / static_cast<uint64_t>(valuesPerPoint) >= static_cast<uint64_t>(needed)) return 1;
+        const int frames = std::min(std::max(1, blocks), kMaxFramesPerRead);
+        T_ChunkInfo chunkInfo;
+        ChunkInfo_Init(&chunkInfo);
+        // In I/Q mode the file object counts values, two per point.
+        const int n = AnalysisInputFile.IsInputOpen() != 0
+                          ? AnalysisInputFile.ReadSamples(iq ? AUDIO_READ_IQ : 0, frames * valuesPerPoint,
+                                                          first.data(), second.data(), &chunkInfo,
+                                                          nullptr, 0)
+                          : 0;
+        if (n <= 0) {
+            MoreFileData = (AudioPlayList.CurrentIndex + 1 < AudioPlayList.Count &&
+                            PlayNextListEntry(&AudioPlayList, ANALYSIS_MODE_DIRECT) != 0) ||
+                           RestartPlayList() != 0;
+            if (MoreFileData == 0) {
+                CloseAnalysisInputFile(nullptr);
+                return 0;
+            }
+            continue;
+        }
+        MoreFileData = 1;
+        const double rate = std::max(1.0, AnalysisInputFile.GetSampleRate());
+        chunkInfo.NrOfSamplePoints = n / valuesPerPoint;
+        chunkInfo.ChannelsPerSample = valuesPerPoint;
+        if (!(chunkInfo.PrecSamplingRate > 0.0)) chunkInfo.PrecSamplingRate = rate;
+        AudioPlayList.Position = static_cast<int32_t>(
+            AnalysisInputFile.GetParameterByID(AUDIO_PARAM_CURRENT_INDEX) / rate);
+        AudioPlayList.Duration = static_cast<int32_t>(
+            AnalysisInputFile.GetParameterByID(AUDIO_PARAM_TOTAL_SAMPLES) / rate);
+        if (iq) {
+            if (AudioFileParams.QInverted != 0) {
+                for (int i = 1; i < n; i += 2) first[static_cast<size_t>(i)] = -first[static_cast<size_t>(i)];
+            }
+            BIGBUF_WriteSamples(ring0, BIGBUF_PART_INTERLEAVED, first.data(), n, &chunkInfo);
+        } else {
+            BIGBUF_WriteSamples(ring0, BIGBUF_PART_FIRST, first.data(), n, &chunkInfo);
+            if (ring1 != nullptr) BIGBUF_WriteSamples(ring1, BIGBUF_PART_FIRST, second.data(), n, &chunkInfo);
+        }
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (elapsed >= kFillTimeLimitSeconds || AnalysisInputFile.IsInputOpen() == 0 ||
+            AudioFileParams.Paused != 0 || n < frames * valuesPerPoint) {
+            T_BigBufStatus now{};
+            BIGBUF_GetStatus(ring0, &now);
+            const uint64_t have = now.WriteCounter > startIndex ? now.WriteCounter - startIndex : 0;
+            return have / static_cast<uint64_t>(valuesPerPoint) >= static_cast<uint64_t>(needed) ? 1 : 0;
+        }
+    }
+}
+
+void AnalyseWithoutSoundThread()
+{
+    int spectraPerCycle = 5;
+    switch (UConfig.WaveAnalysisSp) {
+        case CFG_FILE_ANALYSIS_SPEED_SLOW: spectraPerCycle = 1; break;
+        case CFG_FILE_ANALYSIS_SPEED_MEDIUM: spectraPerCycle = 10; break;
+        case CFG_FILE_ANALYSIS_SPEED_FAST:
+            spectraPerCycle = 50;
+            if (MainTimerIntervalMs > 20) MainTimerIntervalMs = 20;
+            break;
+        default: break;
+    }
+    RunSpectrumAnalysis(ANALYSIS_MODE_DIRECT, spectraPerCycle);
+    if (AnalysisInputFile.IsInputOpen() == 0) {
+        if (AudioFileParams.SpeedIndex >= 2) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
+        if (MoreFileData == 0 && AudioFileParams.EndlessLoop == 0) CloseAnalysisInput();
+    }
+}
+
+// ---------------------------------------------------------------- messages
+
+void OnStreamClientMessage(int flags, const char* text)
+{
+    if (text == nullptr) return;
+    SplashScreen_SetText(nullptr, text);
+    WEBSTREAM_Log(flags, text);
+    if (flags == 1 || flags == 9) DEBUG_EnterErrorHistory(20, 0, -1.0, "%s", text);
+}
+
+void OnAnalysisInputMessage(void* /*user*/, int flags, const char* text, long /*value*/)
+{
+    if (text == nullptr) return;
+    const int kind = flags & ~8;
+    if (kind < 0 || kind > 2) return;
+    QueueStreamLogMessage(flags, "%s", text);
+    if (kind == 1) DEBUG_EnterErrorHistory(20, 0, -1.0, "%s", text);
+}

@@ -1,0 +1,241 @@
+// File analysis commands, the play-list command interface, recording and the status line.
+#include "app/file_analysis_commands.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "app/analysis_input.h"
+#include "app/instance_info.h"
+#include "app/main_window_services.h"
+#include "app/pending_app.h"
+#include "config/recorder_settings.h"
+#include "config/user_config.h"
+#include "dsp/chunk_info.h"
+#include "display/display_layout.h"
+#include "display/pending_display.h"
+#include "dsp/time_base.h"
+#include "engine/sound_module.h"
+#include "media/pending_media.h"
+#include "script/interpreter.h"
+#include "util/error_history.h"
+#include "util/pending_util.h"
+
+const char* const kImageSaveDialogFilter =
+    "JPEG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|Bitmaps (*.bmp)|*.bmp";
+
+namespace {
+
+bool g_recording = false;
+
+// Stops what reads the analysis input now, before the user chooses a new one.
+void StopCurrentInput()
+{
+    AudioFileParams.Paused = 1;
+    SOUND_TerminateAndDeleteThread();
+    if (AnalysisInputFile.IsInputOpen() != 0) CloseAnalysisInput();
+}
+
+int SecondsOf(int parameter, double rate)
+{
+    return static_cast<int>(static_cast<double>(AnalysisInputFile.GetParameterByID(parameter)) / rate);
+}
+
+}  // namespace
+
+void AnalyseInputFiles(int mode)
+{
+    StopCurrentInput();
+    if (!SelectInputFiles("Analyse Input from audio file(s)", &AudioPlayList)) return;
+    AudioPlayList.CurrentIndex = 0;
+    if (OpenAnalysisInput(&AudioPlayList, mode, ANALYSIS_OPEN_CONFIGURE_RINGS, true)) {
+        AnalyserPaused = 0;
+        UConfig.Display[0].SpectrumActive = 1;
+        ShownThreadExitCount = SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].load();
+        UpdateAudioSettings();
+        SPECDISP_SetStatusMessage(12, "");
+    } else {
+        SPECDISP_SetStatusMessage(4, "File-Open-error");
+    }
+}
+
+void AnalyseAndPlayWAV()
+{
+    StopCurrentInput();
+    if (!SelectInputFiles("Analyse and Play audio file(s)", &AudioPlayList)) return;
+    AudioFileParams.Mode = ANALYSIS_MODE_PLAY;
+    AudioPlayList.CurrentIndex = 0;
+    if (OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, ANALYSIS_OPEN_CONFIGURE_RINGS, true)) {
+        UConfig.StartSoundInput = 1;
+        UConfig.StartSoundOutput = 1;
+        UpdateAudioSettings();
+        StartSoundThread();
+    }
+}
+
+void AnalyseAndPlayURL()
+{
+    AudioFileParams.Paused = 1;
+    SOUND_TerminateAndDeleteThread();
+    CloseAnalysisInput();
+    WEBSTREAM_ShowForm();
+}
+
+void StopFileAnalysis()
+{
+    AnalyserPaused = 1;
+    CloseAnalysisInput();
+}
+
+int PlaylistCommand(T_PLAYLIST* list, int command, int value)
+{
+    if (list == nullptr) return 0;
+    switch (command) {
+        case PLAYLIST_CMD_PLAY: {
+            list->CurrentIndex = value;
+            if (!OpenAnalysisInput(list, ANALYSIS_MODE_PLAY, ANALYSIS_OPEN_CONFIGURE_RINGS, false)) {
+                return 0;
+            }
+            UConfig.StartSoundInput = 1;
+            UConfig.StartSoundOutput = 1;
+            list->Playing = 1;
+            double rate = AnalysisInputFile.GetSampleRate();
+            if (rate < 1.0) rate = 1.0;
+            list->Position = SecondsOf(AUDIO_PARAM_CURRENT_INDEX, rate);
+            list->Duration = SecondsOf(AUDIO_PARAM_TOTAL_SAMPLES, rate);
+            if (!SOUND_IsThreadRunning()) {
+                UpdateAudioSettings();
+                StartSoundThread();
+            }
+            return 1;
+        }
+        case PLAYLIST_CMD_STOP:
+            CloseAnalysisInput();
+            list->Playing = 0;
+            SOUND_InputEnabled.store(0);
+            EndHandled = 1;
+            return 0;
+        case PLAYLIST_CMD_IS_PLAYING:
+            list->Playing = (IsAnalysisInputRunning() && EndHandled == 0) ? 1 : 0;
+            return list->Playing;
+        case PLAYLIST_CMD_CURRENT_INDEX:
+            return list->CurrentIndex;
+        default:
+            return 0;
+    }
+}
+
+bool IsRecording()
+{
+    return g_recording && SOUND_RecorderFile.IsOutputOpen() != 0;
+}
+
+int StartRecording(const char* fileNamePattern, int openMode)
+{
+    if (IsRecording()) StopRecording();
+    T_ChunkInfo chunkInfo;
+    ChunkInfo_Init(&chunkInfo);
+    SOUND_SetChunkInfoPosition(&chunkInfo);
+    chunkInfo.TotalSampleCounter = 0;
+    chunkInfo.UnixTime = TIM_GetCurrentUnixTime();
+    chunkInfo.PrecSamplingRate = SOUND_PrepareWaveFileOutput(1);
+    chunkInfo.RadioFrequency = SOUND_GetRecorderRadioFrequency();
+    if (SOUND_GetRecorderSourceNode() == NODE_FFT_INPUT) SOUND_StoreNodeChunkInfo(NODE_FFT_INPUT, &chunkInfo);
+    int flags = 0;
+    if (UConfig.InfoInHeader != 0) flags |= AUDIO_OUT_INF1;
+    if (UConfig.TimestampsMandatory != 0) flags |= AUDIO_OUT_TIME_STAMPS;
+    if (UConfig.WriteAuxFile != 0) flags |= AUDIO_OUT_AUX_FILE;
+    char name[256];
+    CLI_ExpandDateTimeTags(fileNamePattern != nullptr ? fileNamePattern : "", name, sizeof name,
+                           TIM_GetCurrentUnixTime());
+    SOUND_RecorderFile.SetAuxDataHeader(nullptr);  // the recorder adds no columns of its own
+    const char separator = static_cast<char>(UConfig.Gps.ExportColumnSeparator);
+    if (SOUND_RecorderFile.OutOpen(name, 0, openMode, flags, UConfig.WaveSaveBitsPerSample,
+                                   SOUND_GetRecorderChannelCount(), &chunkInfo,
+                                   static_cast<double>(UConfig.Gps.PosEmitInterval),
+                                   separator != 0 ? separator : ' ') == 0) {
+        return 0;
+    }
+    if ((UConfig.RecorderFlags & CFG_RECORDER_TRIGGERED) != 0) SOUND_BeginRecording();
+    g_recording = true;
+    if ((UConfig.Interpreter.MsgDisplay & CFG_MSG_FILE_ACTIONS) != 0) {
+        CLI_PrintTimedMessage(1, 0, "Started recording to wave file \"%s\"", name);
+    }
+    DEBUG_EnterErrorHistory(5, 0, -1.0, "Started recording %s, %lg S/sec", name,
+                            SOUND_RecorderFile.GetSampleRate());
+    return 1;
+}
+
+int StopRecording()
+{
+    char name[256] = "";
+    SOUND_RecorderFile.GetFileName(name, sizeof name);
+    const long kilobytes = static_cast<long>(SOUND_RecorderFile.GetParameterByID(AUDIO_PARAM_KILOBYTES));
+    const bool wasOpen = SOUND_RecorderFile.IsOutputOpen() != 0;
+    SOUND_RecorderFile.CloseFile("stop logging");
+    g_recording = false;
+    if (wasOpen) {
+        if ((UConfig.Interpreter.MsgDisplay & CFG_MSG_FILE_ACTIONS) != 0) {
+            CLI_PrintTimedMessage(1, 0, "Closed file \"%s\" after recording", name);
+        }
+        DEBUG_EnterErrorHistory(5, 0, -1.0, "Finished recording, %ld kByte written to %s", kilobytes,
+                                name);
+        SPECDISP_SetStatusMessage(6, "Stopped logging");
+        SPECDISP_SetStatusMessage(7, name);
+        SpecDispStatusLifetimeMs[6] = 5000;
+        SpecDispStatusLifetimeMs[7] = 5000;
+    }
+    return 1;
+}
+
+void ProgressButtonClick(int shownSlot)
+{
+    switch (shownSlot) {
+        case 3:
+            if (UConfig.PeriodicActions.TimerActive != 0) {
+                ShowPeriodicActionForm(0);
+            } else if (UConfig.PeriodicActions.ScheduleActive != 0) {
+                ShowPeriodicActionForm(1);
+            }
+            SPECDISP_SetStatusMessage(3, "");
+            break;
+        case 4:
+            if (AnalysisInputFile.IsInputOpen() != 0) {
+                AnalyserPaused = 1;
+                CloseAnalysisInput();
+            }
+            break;
+        case 6:
+            if (IsRecording()) StopRecording();
+            break;
+        case 8:
+            AnalyserPaused = 0;
+            SPECDISP_SetStatusMessage(8, "");
+            break;
+        case 12:
+            SPECDISP_SetStatusMessage(12, "");
+            ShownThreadExitCount = SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].load();
+            DEBUG_ShowWindow(1);
+            break;
+        default:
+            SPECDISP_SetStatusMessage(shownSlot, "");
+            break;
+    }
+}
+
+T_ImageSaveProposal PrepareImageSaveDialog(const char* what, const char* proposedName)
+{
+    T_ImageSaveProposal proposal;
+    proposal.Title = std::string("Save ") + (what != nullptr ? what : "") +
+                     " as File (BMP, PNG, or JPG)";
+    proposal.DefaultExtension = "jpg";
+    proposal.FileName = proposedName != nullptr ? proposedName : "";
+    const size_t dot = proposal.FileName.rfind('.');
+    if (dot == std::string::npos) return proposal;
+    std::string extension = proposal.FileName.substr(dot);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".png" || extension == ".jpg" || extension == ".bmp") {
+        proposal.DefaultExtension = extension.substr(1);
+        proposal.FileName.erase(dot);
+    }
+    return proposal;
+}

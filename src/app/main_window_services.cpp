@@ -1,0 +1,53 @@
+// The main window's services to the rest of the program, acting through its hooks.
+#include "app/main_window_services.h"
+
+#include "app/instance_info.h"
+#include "app/main_window.h"
+#include "util/error_history.h"
+
+std::string MainWindowCaption;
+std::string ApplicationTitle;
+int32_t CaptionSetByScript = 0;
+int32_t MainTimerIntervalMs = APP_TIMER_INTERVAL_MS;
+int32_t TimeScrollOffset = 0;
+int32_t ShownThreadExitCount = 0;
+
+namespace {
+
+T_MainWindow* Form()
+{
+    return static_cast<T_MainWindow*>(InstanceInfo.MainWindow);
+}
+
+}  // namespace
+
+void CloseMainWindow()
+{
+    T_MainWindow* form = Form();
+    if (form != nullptr && form->Hooks.Close) form->Hooks.Close();
+}
+
+void ShowMenusAndBorder(bool show)
+{
+    T_MainWindow* form = Form();
+    if (form == nullptr) return;
+    if (form->Hooks.ShowMenusAndBorder) form->Hooks.ShowMenusAndBorder(show);
+    form->ResizePending = 1;
+}
+
+void APP_ShowMessageBox(const char* text, const char* caption)
+{
+    T_MainWindow* form = Form();
+    if (form != nullptr && form->Hooks.MessageBox) {
+        form->Hooks.MessageBox(caption != nullptr ? caption : "", text != nullptr ? text : "");
+        return;
+    }
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "%s: %s", caption != nullptr ? caption : "",
+                            text != nullptr ? text : "");
+}
+
+void RestartAveraging()
+{
+    T_MainWindow* form = Form();
+    if (form != nullptr) form->RestartAveraging = 1;
+}

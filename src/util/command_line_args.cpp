@@ -1,0 +1,52 @@
+// The command line of main(), kept for the parts that read it argument by argument.
+#include "util/command_line_args.h"
+
+#include <cstring>
+
+namespace {
+
+std::vector<std::string> g_args;
+
+}  // namespace
+
+void WIN_SetCommandLine(int argc, const char* const* argv)
+{
+    g_args.clear();
+    for (int i = 0; i < argc && i < WIN_MAX_ARGS && argv != nullptr; ++i) {
+        g_args.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    }
+}
+
+void WIN_SetCommandLine(const std::vector<std::string>& args)
+{
+    g_args.assign(args.begin(),
+                  args.size() > WIN_MAX_ARGS ? args.begin() + WIN_MAX_ARGS : args.end());
+}
+
+int WIN_GetArgCount()
+{
+    return static_cast<int>(g_args.size());
+}
+
+int WIN_GetArg(int index, char* destination, int size)
+{
+    if (destination != nullptr && size > 0) destination[0] = '\0';
+    if (index < 0 || index >= WIN_GetArgCount()) return -1;
+    const std::string& arg = g_args[static_cast<size_t>(index)];
+    if (destination != nullptr && size > 0 && arg.size() < static_cast<size_t>(size)) {
+        std::memcpy(destination, arg.c_str(), arg.size() + 1);
+    }
+    return WIN_GetArgCount();
+}
+
+void WIN_StripQuotes(char* text)
+{
+    if (text == nullptr || text[0] != '"') return;
+    const size_t length = strnlen(text, 2003);
+    if (length >= 2 && text[length - 1] == '"') {
+        std::memmove(text, text + 1, length - 2);
+        text[length - 2] = '\0';
+    } else if (length == 1) {
+        text[0] = '\0';
+    }
+}

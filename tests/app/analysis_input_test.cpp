@@ -1,0 +1,420 @@
+// Analysis input from files made by sox: opening wave, raw and text files, the direct (fast)
+// analysis into the analysers' sample rings and from there, through the analyser FFT, into the
+// spectrum buffer; the analysis through the processing chain by the real sound thread; moving
+// through a play list; refusing streams while no stream client exists; and the M3U redirector
+// rule.
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/file_analysis_commands.h"
+#include "app_test_support.h"
+#include "config/defaults.h"
+#include "config/recorder_settings.h"
+#include "config/user_config.h"
+#include "display/analyser_queries.h"
+#include "display/spectra_from_analyser.h"
+#include "display/spectrum_buffer.h"
+#include "display/waterfall_annotations.h"
+#include "dsp/analyser_fft.h"
+#include "dsp/sample_ring.h"
+#include "engine/engine_test_support.h"
+#include "media/media_test_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+using app_test::AppTest;
+using media_test::HaveTool;
+using media_test::RunTool;
+
+constexpr int kFftSize = 1024;
+constexpr double kRate = 8000.0;
+
+class AnalysisInput : public AppTest {
+  protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        if (!HaveTool("sox")) GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh)";
+        CFG_LoadDefaults();
+        T_AnalyserChannelConfig& c = UConfig.Analyser[0].Channel[0];
+        c.NrOfSamples = kFftSize;
+        c.RateDivisor = 1;
+        c.ComplexFFT = CFG_FFT_REAL;
+        UConfig.Analyser[0].ConnectSpectrumCh2To = 0;
+        UConfig.PlayInLoops = 0;
+        for (auto& ring : BigBuffers) BIGBUF_Delete(&ring);
+    }
+    void TearDown() override
+    {
+        CloseAnalysisInput();
+        for (auto& ring : BigBuffers) BIGBUF_Delete(&ring);
+        AppTest::TearDown();
+    }
+
+    // A sox-made file; extra are sox's output options and effect, e.g. {"synth", "2", "sine", "1000"}.
+    std::string Sox(const std::string& name, const std::vector<std::string>& format,
+                    const std::vector<std::string>& effect)
+    {
+        std::vector<std::string> args = {"sox", "-n"};
+        args.insert(args.end(), format.begin(), format.end());
+        const std::string path = dir_.file(name);
+        args.push_back(path);
+        args.insert(args.end(), effect.begin(), effect.end());
+        EXPECT_EQ(RunTool(args).exitCode, 0) << name;
+        return path;
+    }
+
+    std::string MonoTone(const std::string& name, double seconds, double hertz)
+    {
+        return Sox(name, {"-r", "8000", "-c", "1", "-b", "16"},
+                   {"synth", std::to_string(seconds), "sine", std::to_string(hertz), "vol", "0.5"});
+    }
+
+    void UseList(const std::vector<std::string>& names)
+    {
+        PLAYLIST_Clear(&AudioPlayList);
+        for (const std::string& n : names) PLAYLIST_Add(&AudioPlayList, n.c_str(), 0, PLAYLIST_ADD_APPEND);
+    }
+
+    // Plays the analysis driver's part: blocks of kFftSize points from ring 0 through the
+    // analyser FFT into spectra, appended to the buffer, until the input has no more data.
+    void AnalyseIntoBuffer(CSpectrumBuffer* buffer)
+    {
+        Cfft fft(kFftSize, false, false, CFG_WINDOW_HANN, 0);
+        ASSERT_TRUE(fft.IsValid());
+        std::vector<float> block(kFftSize);
+        std::vector<float> magnitudes(kFftSize / 2);
+        T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, kFftSize / 2);
+        uint64_t readIndex = 0;
+        for (int guard = 0; guard < 10000; ++guard) {
+            // Not enough yet: the driver tries again on its next cycle while the input lasts.
+            if (FillRingsFromFile(readIndex, kFftSize, kFftSize) != 1) {
+                if (AnalysisInputFile.IsInputOpen() != 0) continue;
+                break;
+            }
+            T_ChunkInfo ci;
+            ChunkInfo_Init(&ci);
+            T_BigBuf* ring = BigBuffers[0].load();
+            ASSERT_EQ(BIGBUF_ReadSamples(ring, BIGBUF_READ_ALL_OR_NOTHING, kFftSize, &readIndex, &ci,
+                                         block.data()),
+                      kFftSize);
+            fft.CalcSpectrum(block.data(), 1, 0, 1.0F, magnitudes.data(), kFftSize / 2);
+            ASSERT_TRUE(MakeSpectrumFromFft(&spectrum, SPECSRC_REAL_MAGNITUDES, CFG_WINDOW_HANN, 0,
+                                            magnitudes.data(), nullptr, kFftSize / 2, kRate, 0.0,
+                                            kFftSize, 0.0, 0, 0, ring, &ci));
+            buffer->AppendSpectrum(spectrum);
+        }
+        DeleteSpectrum(&spectrum);
+    }
+
+    test_support::TempDir dir_;
+};
+
+int PeakBin(const T_SPECTRUM* s)
+{
+    int best = 0;
+    for (int i = 1; i < s->iNrOfBins; ++i) {
+        if (GetSpectrumBinMagnitude(s, i) > GetSpectrumBinMagnitude(s, best)) best = i;
+    }
+    return best;
+}
+
+TEST_F(AnalysisInput, FastAnalysisPutsTheTonesPeakIntoTheSpectrumBufferAtItsTimes)
+{
+    const std::string path = MonoTone("tone.wav", 3.0, 1000.0);
+    UseList({path});
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, ANALYSIS_OPEN_CONFIGURE_RINGS,
+                                  false));
+    EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_DIRECT);
+    EXPECT_DOUBLE_EQ(AudioFileParams.FileSampleRate, kRate);
+    EXPECT_EQ(AudioFileParams.Channels, 1);
+    EXPECT_EQ(AudioFileParams.NumberOfSamples, 24000);
+    EXPECT_EQ(SOUND_InputKind.load(), SOUND_IO_AUDIO_FILE);
+    EXPECT_STREQ(SpecDispStatusText[4], "Input file opened");
+    EXPECT_STREQ(SpecDispStatusText[5], "tone.wav");
+    EXPECT_TRUE(IsAnalysisInputRunning());
+    // The engine and the display see the file being analysed at its own rate.
+    EXPECT_TRUE(SOUND_IsFileAnalysisRunning());
+    EXPECT_TRUE(SPECDISP_IsAnalysingFile());
+    EXPECT_DOUBLE_EQ(SOUND_GetNodeSampleRate(NODE_L0), kRate);
+    EXPECT_DOUBLE_EQ(SPECDISP_GetAnalyserInputRate(0, 0), kRate);
+
+    CSpectrumBuffer buffer;
+    ASSERT_TRUE(buffer.Init(4 << 20, nullptr, SPECTRUM_TYPE_REAL, kFftSize / 2, 0, true));
+    AnalyseIntoBuffer(&buffer);
+    ASSERT_EQ(buffer.GetCount(), 24000 / kFftSize);  // whole blocks of the 3-second file
+
+    const double start = AudioFileParams.StartTime;
+    const int expectedBin = static_cast<int>(std::lround(1000.0 / (kRate / kFftSize)));
+    uint64_t index = buffer.GetOldestIndexInMemory();
+    for (int k = 0; k < buffer.GetCount(); ++k, ++index) {
+        T_SPECTRUM* s = NewSpectrum(SPECTRUM_TYPE_REAL, 0, kFftSize / 2);
+        ASSERT_TRUE(buffer.GetSpectrumByIndex(index, &s)) << k;
+        EXPECT_EQ(PeakBin(s), expectedBin) << k;
+        EXPECT_NEAR(s->dblBinWidth_Hz, kRate / kFftSize, 1e-9);
+        EXPECT_NEAR(s->dblUnixTime, start + k * kFftSize / kRate, 1e-6) << k;
+        DeleteSpectrum(&s);
+    }
+    // Read to the end: the input was closed, the play list holds nothing further.
+    EXPECT_EQ(AnalysisInputFile.IsInputOpen(), 0);
+    EXPECT_EQ(MoreFileData, 0);
+    AnalyseWithoutSoundThread();
+    EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_NONE);
+    EXPECT_STREQ(SpecDispStatusText[4], "File analysis done");
+    EXPECT_FALSE(IsAnalysisInputRunning());
+    EXPECT_FALSE(SOUND_IsFileAnalysisRunning());
+}
+
+TEST_F(AnalysisInput, ClosingWithTheDebugOptionLeavesATextInTheWaterfall)
+{
+    const std::string path = MonoTone("marked.wav", 0.2, 1000.0);
+    UConfig.WaveAnalysisOptions |= CFG_FILE_ANALYSIS_DEBUG;
+    UseList({path});
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, 0, false));
+    SpecDispWaterfallTextCount = 0;
+    CloseAnalysisInput();
+    ASSERT_EQ(SpecDispWaterfallTextCount, 1);
+    const T_SpectrumTextMessage& text = SpecDispWaterfallTexts[0];
+    EXPECT_NE(std::strstr(text.szText, "Closing "), nullptr) << text.szText;
+    EXPECT_NE(std::strstr(text.szText, "marked.wav"), nullptr) << text.szText;
+    EXPECT_EQ(text.iSection, SPECTRUM_TEXT_ALL_SECTIONS);
+    EXPECT_GT(text.dblUnixTime, 0.0);  // stamped with the time of closing
+    SpecDispWaterfallTextCount = 0;
+}
+
+TEST_F(AnalysisInput, FastAnalysisMovesThroughThePlayList)
+{
+    UseList({MonoTone("a.wav", 0.5, 500.0), MonoTone("b.wav", 0.5, 2000.0)});
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, ANALYSIS_OPEN_CONFIGURE_RINGS,
+                                  false));
+    CSpectrumBuffer buffer;
+    ASSERT_TRUE(buffer.Init(4 << 20, nullptr, SPECTRUM_TYPE_REAL, kFftSize / 2, 0, true));
+    AnalyseIntoBuffer(&buffer);
+    EXPECT_EQ(AudioPlayList.CurrentIndex, 1);
+    ASSERT_EQ(buffer.GetCount(), 8000 / kFftSize);  // one second of samples in whole blocks
+    T_SPECTRUM* first = NewSpectrum(SPECTRUM_TYPE_REAL, 0, kFftSize / 2);
+    T_SPECTRUM* last = NewSpectrum(SPECTRUM_TYPE_REAL, 0, kFftSize / 2);
+    ASSERT_TRUE(buffer.GetSpectrumByIndex(buffer.GetOldestIndexInMemory(), &first));
+    ASSERT_TRUE(buffer.GetSpectrumByIndex(buffer.GetLastAppendedIndex(), &last));
+    EXPECT_EQ(PeakBin(first), 64);   // 500 Hz
+    EXPECT_EQ(PeakBin(last), 256);   // 2 kHz
+    DeleteSpectrum(&first);
+    DeleteSpectrum(&last);
+}
+
+TEST_F(AnalysisInput, StereoFileFeedsTheSecondChannelsRing)
+{
+    const std::string path = Sox("st.wav", {"-r", "8000", "-c", "2", "-b", "16"},
+                                 {"synth", "0.5", "sine", "1000", "sine", "3000"});
+    UConfig.Analyser[0].ConnectSpectrumCh2To = 2;
+    UseList({path});
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, ANALYSIS_OPEN_CONFIGURE_RINGS,
+                                  false));
+    EXPECT_EQ(AudioFileParams.Channels, 2);
+    EXPECT_EQ(AudioFileParams.IQ, 0);  // nobody was asked: not interactive
+    ASSERT_EQ(FillRingsFromFile(0, 2048, 2048), 1);
+    std::vector<float> left(2048), right(2048);
+    uint64_t li = 0, ri = 0;
+    ASSERT_EQ(BIGBUF_ReadSamples(BigBuffers[0].load(), 0, 2048, &li, nullptr, left.data()), 2048);
+    ASSERT_EQ(BIGBUF_ReadSamples(BigBuffers[1].load(), 0, 2048, &ri, nullptr, right.data()), 2048);
+    // sox's channels in the right rings: count the zero crossings of each.
+    auto crossings = [](const std::vector<float>& v) {
+        int n = 0;
+        for (size_t i = 1; i < v.size(); ++i) n += (v[i - 1] < 0.0F) != (v[i] < 0.0F) ? 1 : 0;
+        return n;
+    };
+    EXPECT_NEAR(crossings(left), 2 * 1000 * 2048 / 8000, 3);
+    EXPECT_NEAR(crossings(right), 2 * 3000 * 2048 / 8000, 3);
+}
+
+TEST_F(AnalysisInput, IQFilesGoIntoRingZeroAsPairs)
+{
+    const std::string path = Sox("iq.wav", {"-r", "8000", "-c", "2", "-b", "16"},
+                                 {"synth", "0.5", "sine", "1000", "sine", "1000", "remix", "1", "2"});
+    UConfig.Analyser[0].Channel[0].ComplexFFT = CFG_FFT_COMPLEX_IQ;
+    UseList({path});
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, ANALYSIS_OPEN_CONFIGURE_RINGS,
+                                  false));
+    EXPECT_EQ(AudioFileParams.IQ, 1);
+    ASSERT_EQ(FillRingsFromFile(0, 1000, 1000), 1);
+    T_BigBufStatus status{};
+    ASSERT_EQ(BIGBUF_GetStatus(BigBuffers[0].load(), &status), 1);
+    EXPECT_EQ(status.SampleType, BIGBUF_TYPE_IQ);
+    EXPECT_GE(status.WriteCounter, 2000U);  // two values per point
+}
+
+TEST_F(AnalysisInput, RawAndTextFilesTakeTheirFormatFromTheSettings)
+{
+    const std::string raw = Sox("tone.raw", {"-r", "8000", "-c", "1", "-b", "16", "-e", "signed",
+                                             "-t", "raw"},
+                                {"synth", "0.5", "sine", "1500"});
+    UConfig.WaveAnalysisRawDataType = 2;
+    UConfig.WaveAnalysisRawTypeFlags = 0;
+    UConfig.WaveAnalysisRawNChannels = 1;
+    UConfig.WaveAnalysisRawFileSampleRate = 8000.0;
+    UseList({raw});
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, ANALYSIS_OPEN_CONFIGURE_RINGS,
+                                  false));
+    EXPECT_DOUBLE_EQ(AudioFileParams.FileSampleRate, 8000.0);
+    EXPECT_EQ(AudioFileParams.NumberOfSamples, 4000);
+    CloseAnalysisInput();
+
+    // The text variant: sox's samples written as an audio text file.
+    const std::string f32 = Sox("tone.f32", {"-r", "8000", "-c", "1", "-t", "f32"},
+                                {"synth", "0.5", "sine", "1500"});
+    const std::string bytes = test_support::ReadFile(f32);
+    std::vector<float> samples(bytes.size() / 4);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    const std::string text = dir_.file("tone.txt");
+    media_test::WriteFile(text, AUDIO_FILE_TYPE_TEXT, 16, 1, 8000.0, samples);
+    UseList({text});
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, ANALYSIS_OPEN_CONFIGURE_RINGS,
+                                  false));
+    EXPECT_DOUBLE_EQ(AudioFileParams.FileSampleRate, 8000.0);
+    ASSERT_EQ(FillRingsFromFile(0, 3000, 3000), 1);
+}
+
+TEST_F(AnalysisInput, MissingFileFailsWithStatusAndMessage)
+{
+    UseList({dir_.file("missing.wav")});
+    EXPECT_FALSE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, 0, false));
+    EXPECT_STREQ(SpecDispStatusText[4], "File-Open-error");
+    EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_NONE);
+    EXPECT_FALSE(IsAnalysisInputRunning());
+    EXPECT_TRUE(app_test::HistoryHas(app_test::DrainErrorHistory(), "Could not open"));
+}
+
+// Until a network stream client exists, a URL is refused and says why.
+TEST_F(AnalysisInput, StreamsAreRefusedWithAClearMessage)
+{
+    UseList({"http://radio.example/live"});
+    EXPECT_FALSE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, 0, false));
+    EXPECT_STREQ(SpecDispStatusText[4], "File-Open-error");
+    const std::vector<std::string> history = app_test::DrainErrorHistory();
+    EXPECT_TRUE(app_test::HistoryHas(history, "Web client couldn't open 'http://radio.example/live'."));
+    EXPECT_TRUE(app_test::HistoryHas(history, "no network stream client"));
+}
+
+// Mode 2: the sound thread reads the opened file through the processing chain into analyser
+// ring 0, at the file's rate, and reports the end of the input to the play-list interface.
+class ChainAnalysis : public engine_test::EngineTest {
+  protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (!HaveTool("sox")) GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh)";
+        PLAYLIST_Clear(&AudioPlayList);
+        AudioFileParams = T_AudioFileParams{};
+        UConfig.PlayInLoops = 0;
+        UConfig.SrCalEnabled = 0;
+        T_AnalyserConfig& a = UConfig.Analyser[0];
+        a.ConnectSpectrumTo = NODE_L1;
+        a.ConnectSpectrumTo_Q = 0;
+        a.ConnectSpectrumCh2To = 0;
+        a.Channel[0].RateDivisor = 1;
+        a.Channel[0].ComplexFFT = CFG_FFT_REAL;
+    }
+    void TearDown() override
+    {
+        CloseAnalysisInput();
+        EngineTest::TearDown();
+        AudioFileParams = T_AudioFileParams{};
+    }
+    test_support::TempDir dir_;
+};
+
+TEST_F(ChainAnalysis, TheSoundThreadFeedsTheFilesToneIntoTheAnalyserRing)
+{
+    const std::string path = dir_.file("chain.wav");
+    ASSERT_EQ(RunTool({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", path, "synth", "1", "sine",
+                       "1000", "vol", "0.5"})
+                  .exitCode,
+              0);
+    PLAYLIST_Add(&AudioPlayList, path.c_str(), 0, PLAYLIST_ADD_APPEND);
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_CHAIN, ANALYSIS_OPEN_CONFIGURE_RINGS,
+                                  false));
+    EXPECT_EQ(UConfig.SampleRate, 8000);
+    UpdateAudioSettings();
+    SOUND_CircuitRequest.store(1);
+    SOUND_Housekeeping();
+    EXPECT_DOUBLE_EQ(SOUND_InputSampleRate.load(), kRate);
+
+    SOUND_Thread = new TSoundThread(true);
+    SOUND_Thread->Resume();
+    for (int wait = 0; wait < 2000 && SOUND_FileFinished.load() == 0; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(SOUND_FileFinished.load(), 1);
+    EXPECT_FALSE(IsAnalysisInputRunning());
+    EXPECT_EQ(PlaylistCommand(&AudioPlayList, PLAYLIST_CMD_IS_PLAYING, 0), 0);
+    // Closed while the thread still runs: under its file-access lock.
+    CloseAnalysisInput();
+    EXPECT_EQ(AnalysisInputFile.IsInputOpen(), 0);
+    ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
+
+    T_BigBuf* ring = BigBuffers[0].load();
+    T_BigBufStatus status{};
+    ASSERT_EQ(BIGBUF_GetStatus(ring, &status), 1);
+    ASSERT_GE(status.WriteCounter, 4096U);
+    std::vector<float> values(4096);
+    uint64_t readIndex = 0;
+    T_ChunkInfo info;
+    ChunkInfo_Init(&info);
+    ASSERT_EQ(BIGBUF_ReadSamples(ring, 0, 4096, &readIndex, &info, values.data()), 4096);
+    EXPECT_DOUBLE_EQ(info.PrecSamplingRate, kRate);
+    int crossings = 0;
+    for (size_t i = 1; i < values.size(); ++i) crossings += (values[i - 1] < 0.0F) != (values[i] < 0.0F) ? 1 : 0;
+    EXPECT_NEAR(crossings, 2 * 1000 * 4096 / 8000, 3);  // 1 kHz at 8 kS/s
+}
+
+TEST(M3URedirector, OnlyAnHttpFirstLineIsFollowed)
+{
+    struct Case {
+        std::string text;
+        bool followed;
+        std::string url;
+    };
+    const std::vector<Case> cases = {
+        {"http://host:8000/live.ogg\r\nhttp://other/\r\n", true, "http://host:8000/live.ogg"},
+        {"  HTTPS://host/stream \n", true, "HTTPS://host/stream"},
+        {"/etc/passwd\n", false, ""},
+        {"file:///home/user/x.wav\n", false, ""},
+        {"C:\\music\\a.wav\n", false, ""},
+        {"rawtcp://host:1234\n", false, ""},
+        {"#EXTM3U\nhttp://host/x\n", false, ""},
+        {"http://\n", false, ""},
+        {"http://a b/\n", false, ""},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string url;
+        EXPECT_EQ(ResolveM3URedirector(c.text.c_str(), static_cast<int>(c.text.size()), &url), c.followed)
+            << c.text;
+        EXPECT_EQ(url, c.url) << c.text;
+    }
+}
+
+TEST(InputFileChoice, PlayListFromM3UAndFilesWithTheFiltersKind)
+{
+    test_support::TempDir dir;
+    const std::string m3u = dir.file("list.M3U");
+    test_support::WriteFile(m3u, "#EXTM3U\r\none.wav\r\n\r\n   two.ogg\r\n");
+    T_PLAYLIST* list = new T_PLAYLIST{};
+    PLAYLIST_Add(list, "old.wav", 0, PLAYLIST_ADD_APPEND);
+    AddChosenInputFiles(list, {m3u, dir.file("three.dat"), dir.file("noextension")}, 3);
+    ASSERT_EQ(list->Count, 3);
+    EXPECT_STREQ(list->Entries[0].Name, "one.wav");
+    EXPECT_STREQ(list->Entries[1].Name, "two.ogg");
+    EXPECT_EQ(list->Entries[2].Tag, AUDIO_FILE_TYPE_RAW);  // filter 3: headerless
+    delete list;
+    EXPECT_EQ(InputFileFilterForKind(AUDIO_FILE_TYPE_M3U), 5);
+    EXPECT_STREQ(InputFileFilterPattern(InputFileFilterForKind(AUDIO_FILE_TYPE_VT_BLOCK)), "*.vlfrx");
+}
+
+}  // namespace

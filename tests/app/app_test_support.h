@@ -1,0 +1,105 @@
+// Helpers shared by the tests of the main window's core: a probe that the interpreter calls
+// for the "spectrum" object (so a test sees which commands ran and in which caller context),
+// draining the error history, and resetting the command line, the play list and the analysis
+// input between tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/analysis_input.h"
+#include "app/command_line.h"
+#include "app/instance_info.h"
+#include "app/main_window.h"
+#include "app/main_window_services.h"
+#include "app/pending_app.h"
+#include "display/display_layout.h"
+#include "display/pending_display.h"
+#include "engine/sound_module.h"
+#include "media/play_list.h"
+#include "script/interpreter.h"
+#include "util/command_line_args.h"
+#include "util/error_history.h"
+
+// What the main window was asked: to close, and to hide or show its menus and border.
+inline int32_t MainWindowCloseRequests = 0;
+inline int32_t MainWindowMenusHidden = 0;
+
+namespace app_test {
+
+struct ProbeCall {
+    int callerKind;
+    std::string text;  // what followed the keyword
+};
+inline std::vector<ProbeCall> g_probeCalls;
+
+// Takes the rest of the statement as its own.
+inline int ProbeHandler(T_CLI_Context* context, T_CLI_Value* /*result*/)
+{
+    std::string rest;
+    while (*context->pszCursor != '\0' && *context->pszCursor != ';') rest += *context->pszCursor++;
+    g_probeCalls.push_back({context->iCallerKind, rest});
+    return 0;
+}
+
+inline std::vector<std::string> DrainErrorHistory()
+{
+    std::vector<std::string> lines;
+    T_ErrorHistoryEntry entry{};
+    while (DEBUG_ReadErrorHistory(&entry) == 1) lines.emplace_back(entry.sz511Text);
+    return lines;
+}
+
+inline bool HistoryHas(const std::vector<std::string>& lines, const std::string& part)
+{
+    for (const std::string& line : lines) {
+        if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
+class AppTest : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        CLI_Init();
+        CLI_RegisterHandler("spectrum", ProbeHandler, 0);
+        g_probeCalls.clear();
+        CMDLINE_Reset();
+        PLAYLIST_Clear(&AudioPlayList);
+        InstanceInfo = T_InstanceInfo{};
+        InstanceInfo.MainFormConstructed = 1;
+        form_.Hooks.Close = [] { ++MainWindowCloseRequests; };
+        form_.Hooks.ShowMenusAndBorder = [](bool show) { MainWindowMenusHidden = show ? 0 : 1; };
+        InstanceInfo.MainWindow = &form_;
+        MainWindowCaption.clear();
+        ApplicationTitle.clear();
+        CaptionSetByScript = 0;
+        MainWindowCloseRequests = 0;
+        MainWindowMenusHidden = 0;
+        AnalysisInputFile.CloseFile();
+        AudioFileParams = T_AudioFileParams{};
+        SOUND_InputKind.store(0);
+        SOUND_InputEnabled.store(0);
+        SOUND_FileFinished.store(0);
+        for (int slot = 0; slot < SPECDISP_STATUS_SLOTS; ++slot) {
+            SpecDispStatusText[slot][0] = '\0';
+            SpecDispStatusLifetimeMs[slot] = 0;
+        }
+        DrainErrorHistory();
+    }
+    void TearDown() override
+    {
+        CLI_RegisterHandler("spectrum", nullptr, 0);
+        InstanceInfo.MainWindow = nullptr;
+        AnalysisInputFile.CloseFile();
+        WIN_SetCommandLine(std::vector<std::string>{});
+        CMDLINE_Reset();
+    }
+
+    T_MainWindow form_;  // only its hooks: what the commands ask of the main window
+};
+
+}  // namespace app_test

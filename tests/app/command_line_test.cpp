@@ -1,0 +1,276 @@
+// The command-line grammar in each of its three modes (first pass, second pass after "wait",
+// forwarded from another instance), the walk over the arguments, and what the main timer does
+// with the requests.
+#include <string>
+#include <vector>
+
+#include "app_test_support.h"
+
+namespace {
+
+using app_test::AppTest;
+using app_test::g_probeCalls;
+
+void Handle(int mode, const std::vector<std::string>& args)
+{
+    int index = 1;
+    for (const std::string& a : args) SPECDISP_HandleCommandLineArg(mode, index++, a.c_str());
+}
+
+std::vector<std::string> PlayListNames()
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < AudioPlayList.Count; ++i) names.emplace_back(AudioPlayList.Entries[i].Name);
+    return names;
+}
+
+std::vector<std::string> Queued()
+{
+    std::vector<std::string> q;
+    for (int i = 0; i < CommandLineRequests.QueuedCommandCount; ++i) {
+        q.emplace_back(CommandLineRequests.QueuedCommands[i]);
+    }
+    return q;
+}
+
+class CommandLine : public AppTest {};
+
+// One argument in the first pass: what it leaves behind.
+struct ArgCase {
+    const char* arg;
+    std::vector<std::string> queued;
+    std::vector<std::string> playList;
+    const char* machineFile;
+    const char* userFile;
+    int quit;
+    int wait;
+    int noMenu;
+};
+
+TEST_F(CommandLine, FirstPassTable)
+{
+    const std::vector<ArgCase> cases = {
+        {"/q", {}, {}, "MCONFIG.INI", "", 1, 0, 0},
+        {"/quit", {}, {}, "MCONFIG.INI", "", 1, 0, 0},
+        {"/Quit", {"Quit"}, {}, "MCONFIG.INI", "", 0, 0, 0},  // exact comparison
+        {"\\w", {}, {}, "MCONFIG.INI", "", 0, 6, 0},
+        {"/wait", {}, {}, "MCONFIG.INI", "", 0, 6, 0},
+        {"/nomenu", {}, {}, "MCONFIG.INI", "", 0, 0, 1},
+        {"/debug", {}, {}, "MCONFIG.INI", "", 0, 0, 0},
+        {"/si", {}, {}, "MCONFIG.INI", "", 0, 0, 0},
+        {"/inst=3", {"inst=3"}, {}, "MCONFIG.INI", "", 0, 0, 0},  // the handler does not skip it
+        {"/noasio", {"noasio"}, {}, "MCONFIG.INI", "", 0, 0, 0},
+        {"/cfg.x=1", {"cfg.x=1"}, {}, "MCONFIG.INI", "", 0, 0, 0},
+        {"cfg.x=1", {"cfg.x=1"}, {}, "MCONFIG.INI", "", 0, 0, 0},
+        {"m=other.ini", {}, {}, "other.ini", "", 0, 0, 0},
+        {"u=mine.ini", {}, {}, "MCONFIG.INI", "mine.ini", 0, 0, 0},
+        {"x=what", {}, {}, "MCONFIG.INI", "", 0, 0, 0},
+        {"m=", {}, {}, "MCONFIG.INI", "", 0, 0, 0},  // too short for an assignment: a file without '.'
+        {"evening.usr", {}, {}, "MCONFIG.INI", "evening.usr", 0, 0, 0},
+        {"a.wav", {}, {"a.wav"}, "MCONFIG.INI", "", 0, 0, 0},
+        {"B.MP3", {}, {"B.MP3"}, "MCONFIG.INI", "", 0, 0, 0},
+        {"c.ogg", {}, {"c.ogg"}, "MCONFIG.INI", "", 0, 0, 0},
+        {"http://host/live.ogg", {}, {"http://host/live.ogg"}, "MCONFIG.INI", "", 0, 0, 0},
+        {"HTTP://host/stream.aspx", {}, {"HTTP://host/stream.aspx"}, "MCONFIG.INI", "", 0, 0, 0},
+        {"http://host/nodot", {}, {}, "MCONFIG.INI", "", 0, 0, 0},
+        {"http://host/pic.jpg", {}, {}, "MCONFIG.INI", "", 0, 0, 0},
+        {"notes.txt", {}, {}, "MCONFIG.INI", "", 0, 0, 0},
+        {"README", {}, {}, "MCONFIG.INI", "", 0, 0, 0},
+    };
+    for (const ArgCase& c : cases) {
+        CMDLINE_Reset();
+        PLAYLIST_Clear(&AudioPlayList);
+        SPECDISP_HandleCommandLineArg(CMDLINE_PASS1, 5, c.arg);
+        EXPECT_EQ(Queued(), c.queued) << c.arg;
+        EXPECT_EQ(PlayListNames(), c.playList) << c.arg;
+        EXPECT_STREQ(CommandLineRequests.MachineConfigFile, c.machineFile) << c.arg;
+        EXPECT_STREQ(CommandLineRequests.UserConfigFile, c.userFile) << c.arg;
+        EXPECT_EQ(CommandLineRequests.QuitRequest, c.quit) << c.arg;
+        EXPECT_EQ(CommandLineRequests.WaitIndex, c.wait) << c.arg;
+        EXPECT_EQ(CommandLineRequests.NoMenuRequest, c.noMenu) << c.arg;
+    }
+    EXPECT_TRUE(g_probeCalls.empty());  // nothing ran in the first pass
+}
+
+TEST_F(CommandLine, ImageArgumentsAreOnlyCollected)
+{
+    Handle(CMDLINE_PASS1, {"shot.JPG", "pic.bmp"});
+    EXPECT_EQ(CommandLineRequests.ImageArgs, (std::vector<std::string>{"shot.JPG", "pic.bmp"}));
+    EXPECT_EQ(AudioPlayList.Count, 0);
+}
+
+TEST_F(CommandLine, ArgumentsOfNoOrTooManyCharactersAreIgnored)
+{
+    const std::string longName = std::string(252, 'a') + ".wav";  // 256 characters
+    Handle(CMDLINE_PASS1, {"", longName, std::string(251, 'b') + ".wav"});
+    ASSERT_EQ(AudioPlayList.Count, 1);
+    EXPECT_EQ(std::string(AudioPlayList.Entries[0].Name).size(), 255U);
+}
+
+TEST_F(CommandLine, FirstPassQueuesEightCommandsOfEightyCharacters)
+{
+    const std::string longCommand = "cfg." + std::string(100, 'x');
+    for (int i = 0; i < 9; ++i) {
+        const std::string command = i == 0 ? longCommand : "cfg.n=" + std::to_string(i);
+        SPECDISP_HandleCommandLineArg(CMDLINE_PASS1, i + 1, command.c_str());
+    }
+    const std::vector<std::string> queued = Queued();
+    ASSERT_EQ(queued.size(), 8U);
+    EXPECT_EQ(queued[0], longCommand.substr(0, 80));
+    EXPECT_EQ(queued[7], "cfg.n=7");  // the ninth was dropped
+}
+
+TEST_F(CommandLine, TitleNeedsFiveCharactersAndAConstructedWindow)
+{
+    struct TitleCase {
+        const char* arg;
+        const char* caption;
+        const char* windowTitle;
+        const char* appTitle;
+    };
+    const std::vector<TitleCase> cases = {
+        {"t=abcd", "", "", ""},
+        {"t=abcde", "abcde", "", ""},
+        {"T=abc", "", "", ""},
+        {"T=abcde", "abcde", "abcde", "abcde"},
+    };
+    for (const TitleCase& c : cases) {
+        SetUp();
+        SPECDISP_HandleCommandLineArg(CMDLINE_PASS1, 1, c.arg);
+        EXPECT_EQ(MainWindowCaption, c.caption) << c.arg;
+        EXPECT_STREQ(InstanceInfo.WindowTitle, c.windowTitle) << c.arg;
+        EXPECT_EQ(ApplicationTitle, c.appTitle) << c.arg;
+    }
+    SetUp();
+    InstanceInfo.MainFormConstructed = 0;
+    SPECDISP_HandleCommandLineArg(CMDLINE_PASS1, 1, "T=early title");
+    EXPECT_EQ(MainWindowCaption, "");
+    SetUp();
+    InstanceInfo.Closing = 1;
+    SPECDISP_HandleCommandLineArg(CMDLINE_PASS2, 1, "T=late title");
+    EXPECT_EQ(MainWindowCaption, "");
+}
+
+TEST_F(CommandLine, ScriptCaptionWinsOverLowerCaseTitleOnly)
+{
+    CaptionSetByScript = 1;
+    MainWindowCaption = "from script";
+    SPECDISP_HandleCommandLineArg(CMDLINE_PASS1, 1, "t=lower case");
+    EXPECT_EQ(MainWindowCaption, "from script");
+    SPECDISP_HandleCommandLineArg(CMDLINE_PASS1, 1, "T=upper case");
+    EXPECT_EQ(MainWindowCaption, "upper case");  // set as the window text regardless
+    EXPECT_STREQ(InstanceInfo.WindowTitle, "upper case");
+}
+
+TEST_F(CommandLine, PlayListTakesAThousandFilesAndEmptiesItFirst)
+{
+    PLAYLIST_Add(&AudioPlayList, "old.wav", 0, PLAYLIST_ADD_APPEND);
+    AudioPlayList.CurrentIndex = 0;
+    for (int i = 0; i < 1001; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".wav";
+        SPECDISP_HandleCommandLineArg(CMDLINE_PASS1, i + 1, name.c_str());
+    }
+    EXPECT_EQ(AudioPlayList.Count, 1000);
+    EXPECT_EQ(CmdLineAudioFileCount, 1000);
+    EXPECT_STREQ(AudioPlayList.Entries[0].Name, "f0.wav");
+    EXPECT_STREQ(AudioPlayList.Entries[999].Name, "f999.wav");
+    EXPECT_EQ(AudioPlayList.CurrentIndex, 0);
+}
+
+TEST_F(CommandLine, SecondPassRunsCommandsAtOnceInTheInterProgramContext)
+{
+    Handle(CMDLINE_PASS2, {"/spectrum.pause=1", "cfg.x=1"});
+    ASSERT_EQ(g_probeCalls.size(), 1U);
+    EXPECT_EQ(g_probeCalls[0].callerKind, CLI_KIND_INTER_PROGRAM);
+    EXPECT_EQ(g_probeCalls[0].text, ".pause=1");
+    EXPECT_TRUE(Queued().empty());
+}
+
+TEST_F(CommandLine, WalkStopsAtWaitAndSecondPassContinuesAfterIt)
+{
+    WIN_SetCommandLine(std::vector<std::string>{"telvoro", "a.wav", "/wait", "b.usr", "/spectrum.x",
+                                                "/quit"});
+    SPECDISP_ParseCommandLine(CMDLINE_PASS1);
+    EXPECT_EQ(PlayListNames(), std::vector<std::string>{"a.wav"});
+    EXPECT_EQ(CommandLineRequests.WaitIndex, 3);
+    EXPECT_STREQ(CommandLineRequests.UserConfigFile, "");
+    EXPECT_EQ(CommandLineRequests.QuitRequest, 0);
+
+    SPECDISP_ParseCommandLine(CMDLINE_PASS2);
+    EXPECT_EQ(CommandLineRequests.WaitIndex, 0);
+    EXPECT_STREQ(CommandLineRequests.UserConfigFile, "b.usr");
+    EXPECT_EQ(CommandLineRequests.QuitRequest, 1);
+    ASSERT_EQ(g_probeCalls.size(), 1U);  // ran at once in the second pass
+    EXPECT_EQ(g_probeCalls[0].text, ".x");
+}
+
+TEST_F(CommandLine, QuotedArgumentsLoseTheirQuotes)
+{
+    WIN_SetCommandLine(std::vector<std::string>{"telvoro", "\"my file.wav\"", "\"\""});
+    SPECDISP_ParseCommandLine(CMDLINE_PASS1);
+    EXPECT_EQ(PlayListNames(), std::vector<std::string>{"my file.wav"});
+}
+
+// A forwarded command line may name files and commands, but never the settings files that
+// this instance writes at exit.
+TEST_F(CommandLine, ForwardedLinesCannotChooseSettingsFiles)
+{
+    Handle(CMDLINE_FORWARDED, {"m=/home/user/.bashrc", "u=victim.ini", "profile.usr"});
+    EXPECT_STREQ(CommandLineRequests.MachineConfigFile, "MCONFIG.INI");
+    EXPECT_STREQ(CommandLineRequests.UserConfigFile, "");
+    const std::vector<std::string> history = app_test::DrainErrorHistory();
+    EXPECT_TRUE(app_test::HistoryHas(history, "\"m=/home/user/.bashrc\" ignored"));
+    EXPECT_TRUE(app_test::HistoryHas(history, "\"u=victim.ini\" ignored"));
+    EXPECT_TRUE(app_test::HistoryHas(history, "\"profile.usr\" ignored"));
+}
+
+TEST_F(CommandLine, ForwardedLinesRunCommandsAtOnceAndActOnThisInstance)
+{
+    Handle(CMDLINE_FORWARDED, {"/spectrum.pause=1", "x.wav", "/quit"});
+    ASSERT_EQ(g_probeCalls.size(), 1U);
+    EXPECT_EQ(g_probeCalls[0].callerKind, CLI_KIND_INTER_PROGRAM);
+    EXPECT_EQ(PlayListNames(), std::vector<std::string>{"x.wav"});
+    EXPECT_EQ(CommandLineRequests.QuitRequest, 1);
+    SPECDISP_HandleCommandLineArg(CMDLINE_FORWARDED, 0, "/wait");
+    EXPECT_EQ(CommandLineRequests.WaitIndex, 1);  // pass 2 over this instance's own line
+}
+
+TEST_F(CommandLine, MainTimerRunsQueuedCommandsHidesMenusAndQuits)
+{
+    Handle(CMDLINE_PASS1, {"/spectrum.a", "/nomenu", "/spectrum.b", "/q"});
+    EXPECT_TRUE(g_probeCalls.empty());
+    EXPECT_TRUE(CMDLINE_ServiceMainTimer());  // quits: nothing is analysed
+    EXPECT_EQ(MainWindowCloseRequests, 1);
+    // The tick ended before the menus and the queue.
+    CommandLineRequests.QuitRequest = 0;
+    EXPECT_FALSE(CMDLINE_ServiceMainTimer());
+    EXPECT_EQ(MainWindowMenusHidden, 1);
+    EXPECT_EQ(CommandLineRequests.NoMenuRequest, 0);
+    ASSERT_EQ(g_probeCalls.size(), 2U);
+    EXPECT_EQ(g_probeCalls[0].text, ".a");
+    EXPECT_EQ(g_probeCalls[1].text, ".b");
+    EXPECT_EQ(CommandLineRequests.QueuedCommandCount, 0);
+    EXPECT_FALSE(CMDLINE_ServiceMainTimer());
+    EXPECT_EQ(g_probeCalls.size(), 2U);  // each ran once
+}
+
+TEST_F(CommandLine, QuitAndWaitHoldWhileAFileIsAnalysed)
+{
+    CommandLineRequests.QuitRequest = 1;
+    SOUND_InputKind.store(SOUND_IO_AUDIO_FILE);
+    SOUND_InputEnabled.store(1);
+    AudioFileParams.Mode = ANALYSIS_MODE_PLAY;
+    EXPECT_FALSE(CMDLINE_ServiceMainTimer());
+    EXPECT_EQ(MainWindowCloseRequests, 0);
+    SOUND_FileFinished.store(1);  // read to its end
+    EXPECT_TRUE(CMDLINE_ServiceMainTimer());
+    EXPECT_EQ(MainWindowCloseRequests, 1);
+}
+
+TEST_F(CommandLine, ForwardingTextQuotesArgumentsWithBlanks)
+{
+    const std::vector<std::string> args = {"telvoro", "/si", "cfg.x=1", "my file.wav", "b.wav"};
+    EXPECT_EQ(CMDLINE_JoinArgsForForwarding(args, 2), "cfg.x=1 \"my file.wav\" b.wav");
+}
+
+}  // namespace
