@@ -468,6 +468,7 @@ void ServeFrequencyRequests(T_MainWindow& form)
         DisplayUpdateRequests[9] = 0;
         SPECDISP_LimitFrequencyRanges();
         SPECDISP_UpdateFrequencyScale(&MainFormDisplay, 1);
+        if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
     }
 }
 

@@ -138,7 +138,7 @@ void TTelvoro::CreateControls()
     columns->addWidget(Pnl_Controls);
     columns->addWidget(Grp_Spectra, 1);
     setCentralWidget(central);
-    for (TImageView* view : {Img_SpectrumPlot, Img_Waterfall, Img_Timescale}) {
+    for (TImageView* view : {Img_SpectrumPlot, Img_FreqScale1, Img_Waterfall, Img_Timescale}) {
         connect(view, &TImageView::Resized, this, [this] { ResizeBitmaps(); });
     }
 }
@@ -160,6 +160,7 @@ void TTelvoro::InstallHooks()
     h.ShowMenusAndBorder = [this](bool show) { ShowMenusAndBorder(show); };
     h.ImagesChanged = [this] {
         Img_SpectrumPlot->update();
+        Img_FreqScale1->update();
         Img_Waterfall->update();
         Img_Timescale->update();
     };
