@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstring>
@@ -133,6 +134,23 @@ void AddToPlayList(const char* text)
     AudioPlayList.CurrentIndex = 0;
 }
 
+// On Linux a file named by its absolute path begins with '/', like a switch. It is taken as a
+// file when it names something that exists or carries the extension of a file argument;
+// switch words ("/debug", "/inst=2", "/wait") are neither.
+bool IsAbsoluteFilePath(const char* text)
+{
+    if (text[0] != '/') return false;
+    struct stat info {};
+    if (stat(text, &info) == 0) return true;
+    const char* dot = std::strrchr(text, '.');
+    const char* slash = std::strrchr(text, '/');
+    if (dot == nullptr || dot < slash) return false;
+    for (const char* extension : {".jpg", ".bmp", ".wav", ".mp3", ".ogg", ".usr"}) {
+        if (strcasecmp(dot, extension) == 0) return true;
+    }
+    return false;
+}
+
 void HandleFileArgument(int execute, const char* text)
 {
     const char* dot = std::strrchr(text, '.');
@@ -179,7 +197,9 @@ int SPECDISP_HandleCommandLineArg(int execute, int index, const char* text)
         HandleAssignment(execute, text);
         return 0;
     }
-    if (text[0] == '\\' || text[0] == '/') return HandleSwitch(execute, index, text);
+    if ((text[0] == '\\' || text[0] == '/') && !IsAbsoluteFilePath(text)) {
+        return HandleSwitch(execute, index, text);
+    }
     if (std::strncmp(text, "cfg.", 4) == 0) {
         QueueOrRunCommand(execute, text);
         return 0;

@@ -92,6 +92,29 @@ TEST_F(CommandLine, FirstPassTable)
     EXPECT_TRUE(g_probeCalls.empty());  // nothing ran in the first pass
 }
 
+TEST_F(CommandLine, AbsolutePathsAreFilesNotSwitches)
+{
+    // A file that exists is a file whatever its name; a missing one is a file when it has the
+    // extension of a file argument. Switch words stay switches.
+    const std::string existing = std::string(TELVORO_SOURCE_DIR) + "/README.md";
+    const std::vector<ArgCase> cases = {
+        {"/home/me/rec.wav", {}, {"/home/me/rec.wav"}, "MCONFIG.INI", "", 0, 0, 0},
+        {"/tmp/Evening.USR", {}, {}, "MCONFIG.INI", "/tmp/Evening.USR", 0, 0, 0},
+        {existing.c_str(), {}, {}, "MCONFIG.INI", "", 0, 0, 0},  // exists, not an audio file
+        {"/quit", {}, {}, "MCONFIG.INI", "", 1, 0, 0},
+        {"/sr.wav.x", {"sr.wav.x"}, {}, "MCONFIG.INI", "", 0, 0, 0},
+    };
+    for (const ArgCase& c : cases) {
+        CMDLINE_Reset();
+        PLAYLIST_Clear(&AudioPlayList);
+        SPECDISP_HandleCommandLineArg(CMDLINE_PASS1, 5, c.arg);
+        EXPECT_EQ(Queued(), c.queued) << c.arg;
+        EXPECT_EQ(PlayListNames(), c.playList) << c.arg;
+        EXPECT_STREQ(CommandLineRequests.UserConfigFile, c.userFile) << c.arg;
+        EXPECT_EQ(CommandLineRequests.QuitRequest, c.quit) << c.arg;
+    }
+}
+
 TEST_F(CommandLine, ImageArgumentsAreOnlyCollected)
 {
     Handle(CMDLINE_PASS1, {"shot.JPG", "pic.bmp"});
