@@ -1,8 +1,9 @@
 // Stand-ins for the parts of the audio engine that are not built yet: the black boxes, the
 // frequency mixers and output adders, the signal generator, the recorder with its trigger-time
 // ring, wave-save pump and output preparation, the housekeeping of the main timer with the
-// least rebuild of the audio settings, and the device initialisation. Each passes the samples
-// on unchanged or takes no part, as the chain does when the stage is switched off.
+// least rebuild of the audio settings, the SDR-IQ input's start and stop and the external
+// sample-file reader. Each passes the samples on unchanged or takes no part, as the chain does
+// when the stage is switched off.
 #pragma once
 
 #include <cmath>
@@ -12,7 +13,9 @@
 #include "config/blackbox_settings.h"
 #include "config/circuit_settings.h"
 #include "config/user_config.h"
+#include "devices/pending_devices.h"
 #include "dsp/chunk_info.h"
+#include "engine/audio_devices.h"
 #include "engine/sound_module.h"
 #include "util/debug_log.h"
 
@@ -164,6 +167,15 @@ inline long double SOUND_GetLatestTriggerTime()
 inline std::atomic<int32_t> SOUND_InputDecimatorDivisor{0};  // of the last initialisation, 0 = none
 inline void UpdateAudioSettings()
 {
+    // Devices that differ from what the settings ask for are opened again (InitAudioDevices).
+    const int in = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver);
+    const int out = CFG_GetInputDeviceType(MConfig.AudioOutputDeviceOrDriver);
+    if (SoundDev != nullptr &&
+        (SoundDev->IsOutputOpen() != SOUND_UsesOutputDevice() || in != SOUND_InputDeviceType.load() ||
+         out != SOUND_OutputDeviceType.load() || (UConfig.ConsADCactive != 0 && SOUND_IsInputRunning()) ||
+         (UConfig.ProdDACactive != 0 && SoundDev->IsOutputOpen()))) {
+        SOUND_RequestInitAudioDevices();
+    }
     SOUND_BusyFlag.store(1);
     if (!SOUND_WaitUntilThreadIdle(SOUND_IdleWaitMs.load())) {
         SOUND_BusyFlag.store(0);
@@ -201,11 +213,20 @@ inline void UpdateAudioSettings()
     SOUND_BusyFlag.store(0);
 }
 
-// No device can be opened yet: the request is served by doing nothing.
-inline void InitAudioDevices()
+// Starts (1) or stops (0) the SDR-IQ / SDR-14 input; true on success. The receiver control
+// is not built: a receiver that exists is stopped, none can be started.
+inline bool SOUND_ControlSdrIq(int on)
 {
-    SOUND_InitAudioDevicesRequest.store(0);
+    if (SDR14Dev == nullptr) return false;
+    if (on == 0) {
+        SDR14Dev->Stop();
+        return true;
+    }
+    return false;
 }
+
+// Closes the external sample-file server's reader when it is open; that server is not built.
+inline void SOUND_CloseAdcFileReader() {}
 
 // The main timer's service of the engine's requests.
 inline void SOUND_Housekeeping()

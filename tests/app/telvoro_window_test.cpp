@@ -22,6 +22,7 @@
 #include "display/waterfall_state.h"
 #include "main_loop_harness.h"
 #include "platform/instance_lock.h"
+#include "support/alsa_config.h"
 #include "support/gui_application.h"
 
 namespace {
@@ -118,6 +119,20 @@ TEST_F(TelvoroWindow, ExitWithoutSavingLeavesTheFiles)
     CloseWindow();
     EXPECT_EQ(test_support::ReadFile(File("MCONFIG.INI")), machine);
     EXPECT_EQ(test_support::ReadFile(File("SETTINGS.INI")), user);
+}
+
+TEST_F(TelvoroWindow, WithoutASoundCardTheStatusLineSaysSo)
+{
+    test_support::ScopedAlsaConfig alsa(test_support::kAlsaDefaultMissing);
+    StartWindow();
+    const QPushButton* status = window_->findChild<QPushButton*>("ProgressButton");
+    ASSERT_NE(status, nullptr);
+    const QString expected = "no device driver present in SoundInOpen";
+    ASSERT_TRUE(WaitFor([&] { return status->text() == expected; }, 20000)) << status->text().toStdString();
+    // It stays in view while the main loop rotates its status texts.
+    EXPECT_TRUE(WaitFor([] { return TimerCallCount > 200; }));
+    EXPECT_EQ(status->text(), expected);
+    CloseWindow();
 }
 
 TEST_F(TelvoroWindow, SecondInstanceCaptionAndFiles)

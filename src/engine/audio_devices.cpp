@@ -1,0 +1,202 @@
+// The device set-up of the sound module: closes and re-opens the input and output devices.
+#include "engine/audio_devices.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/instance_info.h"
+#include "config/input_devices.h"
+#include "config/machine_config.h"
+#include "config/sample_rates.h"
+#include "config/user_config.h"
+#include "devices/pending_devices.h"
+#include "display/display_layout.h"
+#include "dsp/audio_error_codes.h"
+#include "engine/sound_module.h"
+#include "util/debug_log.h"
+#include "util/error_history.h"
+
+std::atomic<uint8_t> SOUND_InputOpenFailed{0};
+std::atomic<uint8_t> SOUND_OutputOpenFailed{0};
+
+namespace {
+
+// The status slot of the sound thread's messages; a click on it opens the error history.
+constexpr int kSoundThreadStatusSlot = 12;
+
+// A close that failed leaves its code in the device; a stale code of an earlier call is
+// cleared before the close, so that only this close is judged.
+void ReportClose(int code, const char* closedText, const char* where)
+{
+    if (code == 0) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "%s", closedText);
+    } else {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1, "%s in %s", SOUND_ErrorCodeToString(code), where);
+    }
+}
+
+void CloseInput()
+{
+    UTL_WriteLog("Closing audio input");
+    SoundDev->InputErrorCode = 0;
+    SoundDev->InClose();
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Input device (\"%s\") closed.", SoundDev->GetInputDeviceName());
+    ReportClose(SoundDev->InputErrorCode, "Sound input closed", "SoundInClose");
+}
+
+void CloseOutput()
+{
+    SoundDev->OutputErrorCode = 0;
+    SoundDev->OutClose();
+    ReportClose(SoundDev->OutputErrorCode, "Sound output closed", "SoundOutClose");
+}
+
+bool MayOpenInput()
+{
+    const int kind = SOUND_InputKind.load();
+    const bool deviceKind = kind == SOUND_IO_ADC || kind == SOUND_IO_COM_PORT || kind == SOUND_IO_AUDIOIO;
+    return !SOUND_IsInputRunning() && !SOUND_IsFileAnalysisRunning() && deviceKind && SOUND_InputEnabled.load() != 0 &&
+           UConfig.ConsADCactive == 0 && (UConfig.StreamOptions & 0x2000) == 0;
+}
+
+// A sound card, plug-in, serial port or pipe that did not open: the error history gets the
+// device's own text, or the code's; the status line shows the same, so that a machine without
+// a sound card says so where the user looks first.
+void ReportInputOpenFailure(int result)
+{
+    char text[300];
+    if (SoundDev->InputErrorText[0] != '\0') {
+        std::snprintf(text, sizeof text, "%s", SoundDev->InputErrorText);
+    } else {
+        std::snprintf(text, sizeof text, "%s in SoundInOpen", SOUND_ErrorCodeToString(result));
+    }
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "%s", text);
+    SPECDISP_SetStatusMessage(kSoundThreadStatusSlot | SPECDISP_STATUS_MAKE_CURRENT, text);
+    SOUND_InputOpenFailed.store(1);
+}
+
+void OpenSoundDeviceInput(int rate, const char* clientName)
+{
+    const char* name = MConfig.AudioInputDeviceOrDriver;
+    const int chunk = SOUND_PowerOfTwoChunkSize.load();
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1,
+                            "Trying to open input device, \"%s\", %d bit/sample, %d S/sec, %d S/chunk, %d channel[s] .",
+                            name, UConfig.BitsPerSample, rate, chunk, UConfig.ADC_Channels);
+    SoundDev->SetInputVFO(static_cast<int>(UConfig.NcoFreqHz));
+    SoundDev->SetInputTimeout(MConfig.InputTimeout_ms);
+    const int result = SoundDev->InOpen(name, MConfig.AudioInputDriverParamStr, UConfig.AudioInputStreamID, clientName,
+                                        rate, UConfig.BitsPerSample, UConfig.ADC_Channels, chunk, 0, 0);
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Back from SoundDev->InOpen, result=%d", result);
+    SoundDev->SetInputChannelMask(MConfig.ASIOInputSelector);
+    SoundDev->SetOutputChannelMask(MConfig.ASIOOutputSelector);
+    if (result != 0) {
+        ReportInputOpenFailure(result);
+        return;
+    }
+    const long opened = SoundDev->GetInputSampleRate();
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Input device opened, \"%s\", %ld S/sec, %d S/chunk, %d chunks .",
+                            SoundDev->GetInputDeviceName(), opened, SoundDev->GetInputBufferSize(),
+                            SoundDev->GetNumInputBuffers());
+    // A card that runs far from the configured rate sets it: the chain must follow the card.
+    if (opened < UConfig.SampleRate * 9 / 10 || opened > UConfig.SampleRate * 11 / 10) {
+        UConfig.SampleRate = static_cast<int32_t>(opened);
+    }
+    SoundDev->SetInputVFO(static_cast<int>(UConfig.NcoFreqHz));
+}
+
+void OpenInput(int in, int rate, const char* clientName)
+{
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Opening or re-opening %s for input",
+                            CFG_InputDeviceTypeToString(in).c_str());
+    SOUND_InputDeviceType.store(in);
+    if (in != CFG_INPUT_SDR_IQ) SOUND_ControlSdrIq(0);
+    if (in != CFG_INPUT_PERSEUS && PerseusDev != nullptr) PerseusDev->StopInput();
+    switch (in) {
+        case CFG_INPUT_SDR_IQ:
+            if (!SOUND_ControlSdrIq(1)) {
+                SOUND_InputOpenFailed.store(1);
+                DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Error configuring SDR-IQ !");
+            }
+            break;
+        case CFG_INPUT_PERSEUS:
+            if (PerseusDev != nullptr) PerseusDev->StartInput();
+            break;
+        case CFG_INPUT_NONE:
+        case CFG_INPUT_STREAM:
+            break;
+        default:
+            OpenSoundDeviceInput(rate, clientName);
+            break;
+    }
+}
+
+bool MayOpenOutput(int out)
+{
+    return !SoundDev->IsOutputOpen() && SOUND_UsesOutputDevice() && out != CFG_INPUT_NONE &&
+           SOUND_OutputEnabled.load() != 0 && SOUND_OutputOpenFailed.load() == 0 && UConfig.ProdDACactive == 0;
+}
+
+void OpenOutput(const char* clientName)
+{
+    UTL_WriteLog("Opening audio device for output");
+    const char* name = MConfig.AudioOutputDeviceOrDriver;
+    SOUND_OutputDeviceType.store(CFG_GetInputDeviceType(name));
+    int frames = SOUND_LastGoodChunkSize.load();
+    const int o = CFG_GetOutputSampleRate();
+    const int i = static_cast<int>(SOUND_GetNodeSampleRate(NODE_L1));
+    // Far below the chain's rate the output needs fewer frames per chunk: keep its buffers
+    // from holding seconds of sound.
+    if (o < i) {
+        int k = i / (o + 1);
+        while (k > 1 && frames > 4096) {
+            frames /= 2;
+            k /= 2;
+        }
+    }
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Trying to open output device \"%s\": %d S/sec, %d channels, %d bit .",
+                            name, o, UConfig.DAC_Channels, UConfig.BitsPerSample);
+    const int result = SoundDev->OutOpen(name, UConfig.AudioOutputStreamID, clientName, o, UConfig.BitsPerSample,
+                                         UConfig.DAC_Channels, frames, 0);
+    UTL_WriteLog("Back from SoundDev->OutOpen, result=%d", result);
+    if (result == 0) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Output device opened, \"%s\", %ld S/sec, %d S/chunk, %d chunks .",
+                                SoundDev->GetOutputDeviceName(), static_cast<long>(SoundDev->GetOutputSampleRate()),
+                                SoundDev->GetOutputBufferSize(), SoundDev->GetNumOutputBuffers());
+        return;
+    }
+    if (SoundDev->OutputErrorText[0] != '\0') {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, " (%s) in SoundOutOpen", SoundDev->OutputErrorText);
+    } else {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, " in SoundOutOpen");
+    }
+    SOUND_OutputOpenFailed.store(1);
+}
+
+}  // namespace
+
+void InitAudioDevices()
+{
+    if (SoundDev == nullptr) {
+        SOUND_InitAudioDevicesRequest.store(0);
+        return;
+    }
+    const int in = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver);
+    const int out = CFG_GetInputDeviceType(MConfig.AudioOutputDeviceOrDriver);
+    UTL_WriteLog("InitAudioDevices, IN:  DeviceName='%s' -> DeviceType=%s .", MConfig.AudioInputDeviceOrDriver,
+                 CFG_InputDeviceTypeToString(in).c_str());
+    UTL_WriteLog("InitAudioDevices, OUT: DeviceName='%s' -> DeviceType=%s .", MConfig.AudioOutputDeviceOrDriver,
+                 CFG_InputDeviceTypeToString(out).c_str());
+    char clientName[32];
+    std::snprintf(clientName, sizeof clientName, "Telvoro%d", static_cast<int>(InstanceInfo.InstanceNr) + 1);
+    CloseInput();
+    CloseOutput();
+    SOUND_CloseAdcFileReader();
+    SOUND_ControlSdrIq(0);
+    SOUND_InputOpenFailed.store(0);
+    const int rate = static_cast<int>(CFG_GetInputSampleRate());
+    if (MayOpenInput()) OpenInput(in, rate, clientName);
+    if (MayOpenOutput(out)) OpenOutput(clientName);
+    SoundDev->Start();
+    UTL_WriteLog("Sound devices started");
+    SOUND_InitAudioDevicesRequest.store(0);
+}

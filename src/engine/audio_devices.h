@@ -1,0 +1,18 @@
+// Closing and re-opening the audio input and output devices by their configured names, on the
+// main thread when the device request is served. A device that cannot be opened is reported in
+// the error history and on the main window's status line, and its side's open-failed flag is
+// set (shown by the circuit window).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Set when the last open of that side failed. Every InitAudioDevices clears the input flag; the
+// output flag blocks further output opens until the output is switched on again.
+extern std::atomic<uint8_t> SOUND_InputOpenFailed;
+extern std::atomic<uint8_t> SOUND_OutputOpenFailed;
+
+// Closes the input and the output, stops a receiver input, re-opens what the settings and the
+// input and output switches ask for, starts the devices and clears the device request. The
+// sound thread idles meanwhile (the device request is set).
+void InitAudioDevices();
