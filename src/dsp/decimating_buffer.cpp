@@ -44,6 +44,17 @@ struct T_OutputCursor {
     }
 };
 
+// Moves a whole record along its own time axis to another sample index, at its own rate.
+void MoveToSampleIndex(T_ChunkInfo* record, int64_t index)
+{
+    const double rate = record->PrecSamplingRate;
+    const double dt =
+        rate > 0.0 ? static_cast<double>(index - record->TotalSampleCounter) / rate : 0.0;
+    record->RelativeTime += dt;
+    record->UnixTime = static_cast<long double>(record->UnixTime) + dt;
+    record->TotalSampleCounter = index;
+}
+
 // The record of a point older than every record in the history: the oldest record, taken
 // back at its own rate. (A history slot keeps the latest record of its stretch, so the first
 // points of that stretch lie before every stored record; they are still in the FIFO and must
@@ -61,12 +72,7 @@ bool ExtrapolateBeforeHistory(const T_ChunkInfoHistory& history, int64_t index, 
     }
     if (oldest == nullptr || oldest->TotalSampleCounter < index) return false;
     std::memcpy(output, oldest, sizeof *output);
-    const double rate = oldest->PrecSamplingRate;
-    const double dt =
-        rate > 0.0 ? static_cast<double>(index - oldest->TotalSampleCounter) / rate : 0.0;
-    output->RelativeTime += dt;
-    output->UnixTime = static_cast<long double>(oldest->UnixTime) + dt;
-    output->TotalSampleCounter = index;
+    MoveToSampleIndex(output, index);
     return true;
 }
 
@@ -509,10 +515,16 @@ int CSoundDecimatingBuffer::ReadSamples(int count, uint64_t* readIndex, float* d
 
     int pos = static_cast<int>((index * static_cast<uint64_t>(ValuesPerPoint)) %
                                static_cast<uint64_t>(FifoLength));
-    if (chunkInfo != nullptr &&
-        ChunkInfo_GetFromHistory(&history, chunkInfo, static_cast<int64_t>(index)) == 0 &&
-        !ExtrapolateBeforeHistory(history, static_cast<int64_t>(index), chunkInfo)) {
-        return 0;
+    if (chunkInfo != nullptr) {
+        const auto first = static_cast<int64_t>(index);
+        if (ChunkInfo_GetFromHistory(&history, chunkInfo, first) == 0 &&
+            !ExtrapolateBeforeHistory(history, first, chunkInfo)) {
+            return 0;
+        }
+        // While the history holds a single record the look-up hands out that record as it
+        // is; the samples read may start later in its block, and their stamp must say so.
+        if (chunkInfo->StructSize >= CHUNK_INFO_SIZE && chunkInfo->TotalSampleCounter != first)
+            MoveToSampleIndex(chunkInfo, first);
     }
 
     const int values = count * ValuesPerPoint;

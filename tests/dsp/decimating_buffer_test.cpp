@@ -558,6 +558,28 @@ TEST_F(DecimatingBufferFifo, FirstPointsBeforeEveryStoredRecordStayReadable)
     EXPECT_DOUBLE_EQ(read.PrecSamplingRate, kRate);
 }
 
+// While the history holds one record, a read that starts later in that record's block is
+// stamped with the time and index of its own first point, not with the record's.
+TEST_F(DecimatingBufferFifo, ReadInsideTheNewestBlockHasItsOwnTime)
+{
+    CSoundDecimatingBuffer buffer;
+    ASSERT_EQ(buffer.Init(16384, kRate, 1, 0.0, DEC_TYPE_REAL, 1), 1);
+    EnterRamp(buffer, 666, 333);  // both blocks share one history slot
+    for (uint64_t start : {1u, 340u, 665u}) {
+        uint64_t index = start;
+        T_ChunkInfo read;
+        ChunkInfo_Init(&read);
+        float out[1];
+        ASSERT_EQ(buffer.ReadSamples(1, &index, out, nullptr, &read), 1) << start;
+        EXPECT_EQ(out[0], static_cast<float>(start));
+        EXPECT_EQ(read.TotalSampleCounter, static_cast<int64_t>(start));
+        EXPECT_NEAR(static_cast<double>(static_cast<long double>(read.UnixTime) - 1.7e9L),
+                    start / kRate, 1e-6)
+            << start;
+        EXPECT_NEAR(read.RelativeTime, start / kRate, 1e-9) << start;
+    }
+}
+
 TEST_F(DecimatingBufferFifo, CountsOfTheReader)
 {
     CSoundDecimatingBuffer buffer;
