@@ -164,6 +164,20 @@ void LiveTimeLabel(T_WATERFALL_STATE& state, QImage* bitmap, int row)
     state.LastGridTime = t;
 }
 
+// Since the last batch of a repaint the shown image shares the pixels of the bitmap the repaint
+// draws into, so the first pixel written would copy the whole bitmap (40 MB for a 10,000-line
+// waterfall) on every batch. The shown image lets go of them while a batch draws and takes
+// them again afterwards; true when it let go.
+bool LetGoOfShownPixels(T_MainWindow& form, const QImage* target)
+{
+    if (target == &form.WaterfallImage || form.WaterfallImage.isNull() ||
+        form.WaterfallImage.constBits() != target->constBits()) {
+        return false;
+    }
+    form.WaterfallImage = QImage();
+    return true;
+}
+
 void FinishRepaint(T_MainWindow& form, T_WATERFALL_STATE& state, QImage* bitmap, int endLine, int channels)
 {
     const T_DisplayConfig& d = Display();
@@ -389,7 +403,9 @@ bool RedrawWaterfallFromBuffer(T_MainWindow& form)
     }
     int handled = 0;
     bool drew = false;
+    bool letGo = false;
     if (state.NewStripIndex >= 0) {
+        letGo = LetGoOfShownPixels(form, target);
         const int channels = std::max(SpectrumBuffer.GetNumberOfChannels(), 1);
         T_SPECTRUM* items[4] = {};
         do {
@@ -444,10 +460,10 @@ bool RedrawWaterfallFromBuffer(T_MainWindow& form)
         } while (state.NewStripIndex > 0 && handled < form.RedrawLinesPerCall && APP_Counter(form) < deadline);
         if (state.NewStripIndex < 0) FinishRepaint(form, state, target, endLine, channels);
     }
+    if ((drew || letGo) && !form.WaterfallBitmaps[MainFormDisplay.CurrentWaterfallBitmap].isNull()) {
+        form.WaterfallImage = form.WaterfallBitmaps[MainFormDisplay.CurrentWaterfallBitmap];
+    }
     if (drew) {
-        if (!form.WaterfallBitmaps[MainFormDisplay.CurrentWaterfallBitmap].isNull()) {
-            form.WaterfallImage = form.WaterfallBitmaps[MainFormDisplay.CurrentWaterfallBitmap];
-        }
         if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
         if (APP_Counter(form) >= deadline) {
             form.RedrawLinesPerCall = handled - handled / 4;

@@ -41,14 +41,20 @@ uint64_t CSpectrumBuffer::FirstEntryIndex() const {
 }
 
 // The entries carry consecutive indices, so the position follows from the first one; the
-// walk through the list is only the fallback should that ever not hold.
+// walk through the list is only the fallback should that ever not hold. Indices rise along
+// the list (unless the counter wrapped), so one outside the first and last entry's is not
+// in memory: an older record then comes from the file without a walk through thousands of
+// entries first.
 int32_t CSpectrumBuffer::FindEntry(uint64_t index) const {
     if (pointerCount_ == 0) return -1;
-    const uint64_t offset = index - FirstEntryIndex();
+    const uint64_t first = FirstEntryIndex();
+    const uint64_t offset = index - first;
     if (offset < static_cast<uint64_t>(pointerCount_)) {
         const auto position = static_cast<int32_t>(offset);
         if (Entry(position)->i64Index == index) return position;
     }
+    const uint64_t last = Entry(pointerCount_ - 1)->i64Index;
+    if (first <= last && (index < first || index > last)) return -1;
     for (int32_t i = 0; i < pointerCount_; ++i) {
         if (Entry(i)->i64Index == index) return i;
     }

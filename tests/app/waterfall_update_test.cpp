@@ -194,6 +194,32 @@ TEST_F(Waterfall, RedrawInBatchesUntilTheBufferEnds)
     EXPECT_FALSE(RedrawWaterfallFromBuffer(form_));  // nothing more to repaint
 }
 
+// The batches of a repaint draw into the shown bitmap in place: the shown image holds the same
+// pixels afterwards, and no batch copies the bitmap first (its pixels stay where they are).
+TEST_F(Waterfall, RedrawBatchesDrawInPlaceAndShowTheirLines)
+{
+    for (int i = 0; i < 60; ++i) Append(0, 100.0 + i);
+    const QRgb unpainted = qRgb(1, 2, 3);
+    form_.WaterfallImage.fill(unpainted);
+    form_.WaterfallBitmaps[0].fill(unpainted);
+    form_.WaterfallBitmaps[1].fill(unpainted);
+    SPECDISP_RestartWaterfall(&state());
+    form_.RedrawLinesPerCall = 10;
+    const QImage& bitmap = *APP_ShownWaterfallBitmap(form_);
+    const uchar* pixels = bitmap.constBits();
+    int calls = 0;
+    while (state().NewStripIndex >= 0 && calls < 100) {
+        ASSERT_TRUE(RedrawWaterfallFromBuffer(form_));
+        ++calls;
+        EXPECT_EQ(bitmap.constBits(), pixels) << "batch " << calls;
+        EXPECT_EQ(form_.WaterfallImage.constBits(), pixels) << "batch " << calls;
+    }
+    ASSERT_GE(calls, 2);
+    // The shown image has every repainted row, and nothing below them.
+    for (int row : {0, 30, 59}) EXPECT_NE(form_.WaterfallImage.pixel(50, row), unpainted) << row;
+    EXPECT_EQ(form_.WaterfallImage.pixel(50, 60), unpainted);
+}
+
 TEST_F(Waterfall, UserDbOffset)
 {
     const struct {
