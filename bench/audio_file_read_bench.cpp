@@ -4,8 +4,6 @@
 // least as fast as sox, which runs an effects chain besides the conversion; the aim is twice
 // as fast. Both read the file from the page cache (it was just written).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -17,8 +15,7 @@
 #include <vector>
 
 #include "media/audio_file_io.h"
-
-extern char** environ;
+#include "sox_runner.h"
 
 namespace {
 
@@ -91,23 +88,7 @@ void BM_ReadWaveIntoFloatChunks(benchmark::State& state) {
 }
 
 void BM_SoxToFloatDevNull(benchmark::State& state) {
-    const std::string& path = File().path();
-    std::vector<std::string> args = {"sox", path, "-t", "f32", "/dev/null"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto _ : state) {
-        pid_t pid = -1;
-        if (posix_spawnp(&pid, "sox", nullptr, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("sox is not installed");
-            return;
-        }
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("sox failed");
-            return;
-        }
-    }
+    if (!bench::TimeSox(state, {File().path(), "-t", "f32", "/dev/null"})) return;
     state.SetBytesProcessed(state.iterations() * kFrames * 4);
 }
 

@@ -11,9 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cmath>
@@ -45,8 +43,7 @@
 #include "media/audio_file_io.h"
 #include "media/play_list.h"
 #include "platform/clock.h"
-
-extern char** environ;
+#include "sox_runner.h"
 
 namespace {
 
@@ -341,23 +338,8 @@ BENCHMARK(BM_AnalyseFileIntoWaterfallPng)
 
 void BM_SoxSpectrogramPng(benchmark::State& state)
 {
-    std::vector<std::string> args = {"sox",         Folder().wave(), "-n", "spectrogram", "-x", "10000",
-                                     "-y",          "1025",          "-o", Folder().file("sox.png")};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto _ : state) {
-        pid_t pid = -1;
-        if (posix_spawnp(&pid, "sox", nullptr, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("sox is not installed");
-            return;
-        }
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("sox failed");
-            return;
-        }
-    }
+    bench::TimeSox(state, {Folder().wave(), "-n", "spectrogram", "-x", "10000", "-y", "1025", "-o",
+                           Folder().file("sox.png")});
 }
 BENCHMARK(BM_SoxSpectrogramPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
