@@ -79,7 +79,6 @@ struct T_AnalysisPass {
     bool mathReduced = false;  // spectrum maths: one spectrum per hop
     double levels[4][2] = {};
     int fftsSinceEmission[4] = {};
-    bool emitted = false;
 };
 
 bool Paused()
@@ -90,12 +89,6 @@ bool Paused()
 bool PerSpectrumActions()
 {
     return (UConfig.ConditionalActions.Active & 2) != 0;
-}
-
-template <typename T>
-void FollowRise(T* average, T value)
-{
-    *average = value > *average ? value : (3 * *average + value) / 4;
 }
 
 void ReadStatus(T_AnalysisPass& p)
@@ -308,7 +301,7 @@ bool EmissionDue(T_AnalysisPass& p, int c, int outputValues)
     }
 }
 
-void AverageTriggeredLine(T_AnalysisPass& p, int c, int line)
+void AverageTriggeredLine(int c, int line)
 {
     const T_AnalyserConfig& analyser = UConfig.Analyser[0];
     if ((analyser.TrigOptions & 3) != 3 || UConfig.Display[0].WaterScrollEnabled != 0 || analyser.TriggeredAverages <= 1) {
@@ -318,7 +311,6 @@ void AverageTriggeredLine(T_AnalysisPass& p, int c, int line)
         SPECDISP_ScaleTriggeredAverage(0, 50.0);
         TriggeredAverageCount /= 2;
     }
-    (void)p;
     SPECDISP_AccumulateTriggeredAverage(0, line, NewestSpectra[c], NewestSpectra[c]);
 }
 
@@ -399,13 +391,10 @@ void ComputeChannels(T_AnalysisPass& p)
         p.resultState = kStateActive;
         const int line = (w.CurrentLine > 0 ? w.Lines - w.CurrentLine : 0) + p.spectraCount;
         if (!(p.mathReduced && c != last)) BuildNewestSpectrum(p, c, nOut, offset);
-        AverageTriggeredLine(p, c, line);
+        AverageTriggeredLine(c, line);
         if (c == last) lineDone = true;
     }
-    if (lineDone) {
-        StoreLine(p);
-        p.emitted = true;
-    }
+    if (lineDone) StoreLine(p);
 }
 
 // Interim spectra while FFTs are still being averaged: the latest unaveraged FFT of each
@@ -418,7 +407,7 @@ void BuildInterimSpectra(T_AnalysisPass& p)
     }
 }
 
-void DrawAfterPass(T_AnalysisPass& p, bool lineAveragerAdvanced, int64_t passStart)
+void DrawAfterPass(T_AnalysisPass& p, bool lineAveragerAdvanced)
 {
     T_MainWindow& form = p.form;
     const T_DisplayConfig& display = UConfig.Display[0];
@@ -472,7 +461,6 @@ void DrawAfterPass(T_AnalysisPass& p, bool lineAveragerAdvanced, int64_t passSta
         const uint64_t perSpectrum = static_cast<uint64_t>(elapsed * 1000000 / frequency) / static_cast<uint64_t>(p.spectraCount);
         DrawTimePerSpectrum_us = (15 * DrawTimePerSpectrum_us + perSpectrum) / 16;
     }
-    (void)passStart;
 }
 
 // An analysed file, stream or serial port that has reported its end: the next play-list entry,
@@ -480,11 +468,7 @@ void DrawAfterPass(T_AnalysisPass& p, bool lineAveragerAdvanced, int64_t passSta
 void HandleAnalysedFileEnd()
 {
     if (!IsInputFromFileStreamOrSerial() || SOUND_InputEnabled.load() == 0 || SOUND_FileFinished.load() == 0) return;
-    if (PlayNextListEntry(&AudioPlayList, AudioFileParams.Mode) != 0) {
-        SOUND_FileFinished.store(0);
-        return;
-    }
-    if (UConfig.PlayInLoops == 0 || RestartPlayList() == 0) CloseAnalysisInput();
+    AdvancePlayListOrClose();
 }
 
 void RunPass(T_AnalysisPass& p)
@@ -531,7 +515,7 @@ void RunPass(T_AnalysisPass& p)
         const uint64_t micros = static_cast<uint64_t>((APP_Counter(form) - passStart) * 1000000 / frequency);
         FollowRise(&AnalysisTimePerFft_us, micros / static_cast<uint64_t>(p.fftCount));
     }
-    DrawAfterPass(p, averagerAdvanced, passStart);
+    DrawAfterPass(p, averagerAdvanced);
 }
 
 }  // namespace
@@ -607,7 +591,6 @@ bool RunSpectrumAnalysis(T_MainWindow& form, int maxSpectra, int mode)
     if (g_analysisTime > p.newest + p.timing.LineInterval) g_analysisTime = p.newest;
     bool produced = false;
     for (;;) {
-        p.emitted = false;
         RunPass(p);
         produced = p.spectraCount > 0;
         if (--p.guard < 0 || !PerSpectrumActions() || p.spectraCount >= maxSpectra || !(p.ok || mode == 1)) break;

@@ -57,10 +57,8 @@ namespace {
 constexpr int kInfoTextSize = 1024;
 constexpr int kMaxFramesPerRead = 4096;
 constexpr double kFillTimeLimitSeconds = 0.020;
-constexpr int kRingOfChannel[5] = {0, 1, 2, 3, 4};  // BigBuffers entry per analyser channel
 
 T_InputFileChooser g_chooser = nullptr;
-bool g_lastCloseWasDirect = false;
 
 // The sound thread's file-access lock, held for a scope. Without a thread object nobody else
 // reads the file; the object is created and deleted on this (the main) thread only.
@@ -601,11 +599,9 @@ void CloseAnalysisInput()
     {
         InputFileLock lock;
         if (IsInputFromFileStreamOrSerial()) wasRunning = SOUND_InputEnabled.exchange(0) != 0;
-        const int previousMode = AudioFileParams.Mode;
         AudioFileParams.Mode = ANALYSIS_MODE_NONE;
         if (AudioFileParams.SpeedIndex > 1) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
         CloseAnalysisInputFile(nullptr);
-        g_lastCloseWasDirect = previousMode == ANALYSIS_MODE_DIRECT;
     }
     if (wasRunning) {
         SPECDISP_SetStatusMessage(4, "File analysis done");
@@ -626,6 +622,24 @@ int PlayNextListEntry(T_PLAYLIST* list, int mode)
     if (!OpenAnalysisInput(list, mode, flags, false)) return 0;
     UpdateAudioSettings();
     return 1;
+}
+
+bool AdvancePlayListOrClose()
+{
+    if (PlayNextListEntry(&AudioPlayList, AudioFileParams.Mode) != 0) {
+        SOUND_FileFinished.store(0);
+        return false;
+    }
+    if (UConfig.PlayInLoops != 0 && RestartPlayList() != 0) return false;
+    CloseAnalysisInput();
+    return true;
+}
+
+void UpdatePlayListPosition(T_PLAYLIST* list)
+{
+    const double rate = std::max(1.0, AnalysisInputFile.GetSampleRate());
+    list->Position = static_cast<int32_t>(AnalysisInputFile.GetParameterByID(AUDIO_PARAM_CURRENT_INDEX) / rate);
+    list->Duration = static_cast<int32_t>(AnalysisInputFile.GetParameterByID(AUDIO_PARAM_TOTAL_SAMPLES) / rate);
 }
 
 int RestartPlayList()
@@ -694,7 +708,7 @@ void ConfigureAnalyserRings(bool force)
         int sources[2] = {0, 0};
         // While a file is analysed without playback the engine gives the file's rate.
         SOUND_GetBigBufferParams(channel, &channels, &length, &rate, &decimation, &nco, sources);
-        std::atomic<T_BigBuf*>& ring = BigBuffers[kRingOfChannel[channel]];
+        std::atomic<T_BigBuf*>& ring = BigBuffers[channel];
         const bool tooSmall =
             ring.load() == nullptr || BIGBUF_GetCapacity(ring.load()) < static_cast<uint32_t>(length);
         if (!force && !tooSmall) continue;
@@ -723,8 +737,9 @@ int FillRingsFromFile(uint64_t startIndex, int needed, int blocks)
     const int valuesPerPoint = iq ? 2 : 1;
     BIGBUF_EnsureCapacity(ring0, static_cast<uint32_t>(needed));
     const auto started = std::chrono::steady_clock::now();
-    std::vector<float> first(kMaxFramesPerRead * 2);
-    std::vector<float> second(kMaxFramesPerRead);
+    // Called once per FFT, on the main thread only: the read buffers are made once.
+    static std::vector<float> first(kMaxFramesPerRead * 2);
+    static std::vector<float> second(kMaxFramesPerRead);
     for (;;) {
         T_BigBufStatus status{};
         if (BIGBUF_GetStatus(ring0, &status) != 1) return 0;
@@ -754,10 +769,7 @@ int FillRingsFromFile(uint64_t startIndex, int needed, int blocks)
         chunkInfo.NrOfSamplePoints = n / valuesPerPoint;
         chunkInfo.ChannelsPerSample = valuesPerPoint;
         if (!(chunkInfo.PrecSamplingRate > 0.0)) chunkInfo.PrecSamplingRate = rate;
-        AudioPlayList.Position = static_cast<int32_t>(
-            AnalysisInputFile.GetParameterByID(AUDIO_PARAM_CURRENT_INDEX) / rate);
-        AudioPlayList.Duration = static_cast<int32_t>(
-            AnalysisInputFile.GetParameterByID(AUDIO_PARAM_TOTAL_SAMPLES) / rate);
+        UpdatePlayListPosition(&AudioPlayList);
         if (iq) {
             if (AudioFileParams.QInverted != 0) {
                 for (int i = 1; i < n; i += 2) first[static_cast<size_t>(i)] = -first[static_cast<size_t>(i)];

@@ -81,6 +81,11 @@ void CloseAnalysisInput();
 void CloseAnalysisInputFile(const char* reason);
 int PlayNextListEntry(T_PLAYLIST* list, int mode);
 int RestartPlayList();
+// An input that has reported its end: the next play-list entry, else the list from its start
+// when it plays in loops, else the input closed. True when it closed.
+bool AdvancePlayListOrClose();
+// The list's position and duration (seconds) from the open input file.
+void UpdatePlayListPosition(T_PLAYLIST* list);
 void ServiceWebStreamRequests();
 
 // True while a file, stream or serial port is analysed and its end has not been dealt with.

@@ -24,15 +24,6 @@
 
 namespace {
 
-// The length a Cfft of this size gets: limited to 4..2^21 and rounded down to a power of two.
-int CfftLength(int n)
-{
-    n = std::clamp(n, CFFT_MIN_LENGTH, CFFT_MAX_LENGTH);
-    int length = CFFT_MIN_LENGTH;
-    while (length * 2 <= n) length *= 2;
-    return length;
-}
-
 bool IsComplexFft(int32_t complexFft)
 {
     return complexFft == CFG_FFT_COMPLEX_SHIFTED || complexFft == CFG_FFT_COMPLEX_IQ;
@@ -42,12 +33,6 @@ void ClearLineAverageCounts()
 {
     LineAverages[0].Count = 0;
     LineAverages[1].Count = 0;
-}
-
-template <typename T>
-void FollowRise(T* average, T value)
-{
-    *average = value > *average ? value : (3 * *average + value) / 4;
 }
 
 }  // namespace
@@ -66,7 +51,7 @@ void PrepareChannelFft(T_MainWindow& form, int channel, int fftSize, int window)
     const bool complexOutput = SPECDISP_GetPhaseMode(0, channel) > 0;
     Cfft*& fft = form.ChannelFft[channel];
     if (fft != nullptr &&
-        (fft->GetFftLength() != CfftLength(fftSize) || fft->IsComplexInput() != complexInput ||
+        (fft->GetFftLength() != CFFT_LimitedLength(fftSize) || fft->IsComplexInput() != complexInput ||
          fft->IsComplexOutput() != complexOutput || fft->GetWindowType() != window)) {
         EngineLink.InitBigBuffers(1);
         form.RestartAveraging = 1;
@@ -96,10 +81,10 @@ double Bin0FrequencyOffset(int analyser, int channel)
 {
     const T_AnalyserChannelConfig& set =
         UConfig.Analyser[analyser == 1 ? 1 : 0].Channel[SPECDISP_GetFftParamSet(analyser, channel)];
+    if (!IsComplexFft(set.ComplexFFT)) return 0.0;
     T_BigBuf* ring = channel >= 0 && channel < BIGBUF_COUNT ? BigBuffers[channel].load() : nullptr;
     T_BigBufStatus status{};
     const double rate = ring != nullptr && BIGBUF_GetStatus(ring, &status) != 0 ? status.OutputSampleRate : 0.0;
-    if (!IsComplexFft(set.ComplexFFT)) return 0.0;
     if (set.RateDivisor >= 2) return BIGBUF_GetFrequencyOffset(ring) - rate * 0.25;
     return -0.5 * rate;
 }

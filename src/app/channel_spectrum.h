@@ -29,5 +29,13 @@ double Bin0FrequencyOffset(int analyser, int channel);
 // scope, channel 16) are appended to the history only.
 void StoreNewSpectrum(T_MainWindow& form, T_SPECTRUM* spectrum);
 
+// A time average that follows a rise at once and a fall by a quarter per call: the timing
+// figures of the analysis.
+template <typename T>
+void FollowRise(T* average, T value)
+{
+    *average = value > *average ? value : (3 * *average + value) / 4;
+}
+
 // The CurrentSpectra slot of an analyser channel: channel + 4 x analyser, -1 outside.
 int GetNewestSpectrumSlot(int analyser, int channel);

@@ -35,11 +35,6 @@ void StopCurrentInput()
     if (AnalysisInputFile.IsInputOpen() != 0) CloseAnalysisInput();
 }
 
-int SecondsOf(int parameter, double rate)
-{
-    return static_cast<int>(static_cast<double>(AnalysisInputFile.GetParameterByID(parameter)) / rate);
-}
-
 }  // namespace
 
 void AnalyseInputFiles(int mode)
@@ -98,10 +93,7 @@ int PlaylistCommand(T_PLAYLIST* list, int command, int value)
             UConfig.StartSoundInput = 1;
             UConfig.StartSoundOutput = 1;
             list->Playing = 1;
-            double rate = AnalysisInputFile.GetSampleRate();
-            if (rate < 1.0) rate = 1.0;
-            list->Position = SecondsOf(AUDIO_PARAM_CURRENT_INDEX, rate);
-            list->Duration = SecondsOf(AUDIO_PARAM_TOTAL_SAMPLES, rate);
+            UpdatePlayListPosition(list);
             if (!SOUND_IsThreadRunning()) {
                 UpdateAudioSettings();
                 StartSoundThread();

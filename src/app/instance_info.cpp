@@ -12,12 +12,6 @@ T_InstanceInfo InstanceInfo;
 
 namespace {
 
-std::vector<std::string>& Arguments()
-{
-    static std::vector<std::string> arguments;
-    return arguments;
-}
-
 std::string& RawLine()
 {
     static std::string line;
@@ -61,7 +55,6 @@ void APP_SetDataFilesDirectory(const std::string& directory)
 
 void APP_SetProcessArguments(const std::vector<std::string>& arguments)
 {
-    Arguments() = arguments;
     WIN_SetCommandLine(arguments);
     std::string line;
     for (size_t i = 1; i < arguments.size(); ++i) {
@@ -74,10 +67,6 @@ void APP_SetProcessArguments(const std::vector<std::string>& arguments)
     RawLine() = line;
 }
 
-const std::vector<std::string>& APP_ProcessArguments()
-{
-    return Arguments();
-}
 
 const std::string& APP_RawCommandLine()
 {

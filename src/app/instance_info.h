@@ -46,7 +46,6 @@ void APP_SetDataFilesDirectory(const std::string& directory);
 // The process's arguments, kept by the program entry (also for WIN_GetArg). Argument 0 is the
 // program.
 void APP_SetProcessArguments(const std::vector<std::string>& arguments);
-const std::vector<std::string>& APP_ProcessArguments();
 
 // The command line as one text, as the early switches and the "si" forwarding scan it: the
 // arguments after the program, separated by one blank each; an argument that holds a blank is

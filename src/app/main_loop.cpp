@@ -177,10 +177,7 @@ void HandleAnalysisInputEnd(T_MainWindow& form)
                 QueueStreamLogMessage(1, "Input stream broke down, auto re-connect in ~ 10 seconds...");
                 ReconnectCountdown = 10000 / std::max(1, MainTimerIntervalMs);
             }
-        } else if (PlayNextListEntry(&AudioPlayList, AudioFileParams.Mode) != 0) {
-            SOUND_FileFinished.store(0);
-        } else if (UConfig.PlayInLoops == 0 || RestartPlayList() == 0) {
-            CloseAnalysisInput();
+        } else if (AdvancePlayListOrClose()) {
             EndHandled = 1;
         }
     }
@@ -190,7 +187,6 @@ void HandleAnalysisInputEnd(T_MainWindow& form)
         QueueStreamLogMessage(0, "Trying to reconnect");
         WEBSTREAM_ConnectRequest = 1;
     }
-    (void)form;
 }
 
 // The analysed file's position (seconds) and name; false when no input file is open.

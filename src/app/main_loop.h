@@ -20,7 +20,7 @@ void RunStartupPhase(T_MainWindow& form, int phase);
 void RunOptionalWork(T_MainWindow& form);
 
 // Ages the status-message slots by one timer interval and shows the current one.
-void AgeStatusMessages(T_MainWindow& form);
+void AgeStatusMessages();
 void UpdateStatusLine(T_MainWindow& form);
 
 // The recorder's icon and hint on the menu bar for a recorder state.

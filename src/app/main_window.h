@@ -25,7 +25,6 @@ constexpr int APP_TIMER_INTERVAL_MS = 10;     // the main timer
 constexpr int APP_NUM_DISPLAY_REQUESTS = 19;  // DisplayUpdateRequests
 constexpr int APP_NUM_MACRO_BUTTONS = 16;
 constexpr int APP_NUM_CHANNELS = 4;  // analyser channels of the main analyser
-constexpr int APP_NUM_SPECTRUM_SLOTS = 8;  // analyser 0 channels 0..3, then analyser 1
 
 // Status-message slots that the main loop writes.
 constexpr int APP_SLOT_FILE_POSITION = 4;

@@ -32,9 +32,6 @@
 #include "util/date_time.h"
 #include "util/memory.h"
 
-int32_t WaterfallImageWidth = 0;
-int32_t WaterfallImageHeight = 0;
-
 namespace {
 
 constexpr int32_t kMaxLineAverage = 0x400000;
@@ -252,11 +249,10 @@ bool ScrollWaterfallBitmap(T_MainWindow& /*form*/, QImage* bitmap)
 
 bool CheckWaterfallNewStrip(T_MainWindow& form, T_WATERFALL_STATE* state, double time, QImage* bitmap)
 {
-    WaterfallImageWidth = form.WaterfallImage.width();
-    WaterfallImageHeight = form.WaterfallImage.height();
     int strips = 1;
     int stripSize = 0;
-    SPECDISP_CalcWaterfallStrips(&Display(), WaterfallImageWidth, WaterfallImageHeight, &strips, &stripSize);
+    SPECDISP_CalcWaterfallStrips(&Display(), form.WaterfallImage.width(), form.WaterfallImage.height(), &strips,
+                                 &stripSize);
     if (strips <= 1) return false;
     for (double& start : state->StripStartTimes) {
         if (start > 0.0 && start <= time) {
@@ -385,8 +381,6 @@ bool RedrawWaterfallFromBuffer(T_MainWindow& form)
     if (Closing() || WaterfallReadSpectra[0] == nullptr) return false;
     T_WATERFALL_STATE& state = WaterfallStates[0];
     const T_DisplayConfig& d = Display();
-    WaterfallImageWidth = form.WaterfallImage.width();
-    WaterfallImageHeight = form.WaterfallImage.height();
     const int groups = SPECDISP_CountInputGroups(0);
     state.Lines = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);
     QImage* target = APP_ShownWaterfallBitmap(form);

@@ -41,11 +41,6 @@ void RefreshUserDbOffset(T_MainWindow& form, bool force);
 
 double GetDisplayChannelCentreFreq(int display, int channel);
 
-// The last seen size of the waterfall image. (The frequency axes of the display sections, filled
-// whenever a frequency grid is drawn, are MainFormDisplay.FreqAxis.)
-extern int32_t WaterfallImageWidth;
-extern int32_t WaterfallImageHeight;
-
 // Draws the spectrum graph from up to two spectra into Img_SpectrumPlot's bitmap.
 void APP_DrawSpectrumGraph(T_MainWindow& form, const T_SPECTRUM* a, const T_SPECTRUM* b);
 

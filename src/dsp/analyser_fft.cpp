@@ -15,6 +15,14 @@
 #include "dsp/fft_plan_cache.h"
 #include "util/error_history.h"
 
+int CFFT_LimitedLength(int n)
+{
+    n = std::clamp(n, CFFT_MIN_LENGTH, CFFT_MAX_LENGTH);
+    int power = CFFT_MIN_LENGTH;
+    while (power * 2 <= n) power *= 2;
+    return power;
+}
+
 namespace {
 
 constexpr float kInputLimit = 1e10F;
@@ -92,14 +100,6 @@ long double WindowValue(int type, int i, int n)
     }
 }
 
-int LimitedLength(int n)
-{
-    n = std::clamp(n, CFFT_MIN_LENGTH, CFFT_MAX_LENGTH);
-    int power = CFFT_MIN_LENGTH;
-    while (power * 2 <= n) power *= 2;
-    return power;
-}
-
 float* AllocateFloats(size_t count)
 {
     return static_cast<float*>(fftwf_malloc(count * sizeof(float)));
@@ -138,7 +138,7 @@ float DSP_MakeWindow(float* window, int n, int windowType)
 }
 
 Cfft::Cfft(int n, bool complexInput, bool complexOutput, int windowType, int averagingBuffers)
-    : ComplexInput(complexInput), ComplexOutput(complexOutput), FftLength(LimitedLength(n)),
+    : ComplexInput(complexInput), ComplexOutput(complexOutput), FftLength(CFFT_LimitedLength(n)),
       WindowType(windowType)
 {
     const auto length = static_cast<size_t>(FftLength);

@@ -9,6 +9,9 @@
 inline constexpr int CFFT_MIN_LENGTH = 4;
 inline constexpr int CFFT_MAX_LENGTH = 2097152;  // 2^21
 
+// The length a Cfft of n points gets: limited to the range above, rounded down to a power of 2.
+int CFFT_LimitedLength(int n);
+
 // Window types (names as the settings list them).
 enum {
     DSP_WINDOW_RECTANGLE = 0,

@@ -9,14 +9,6 @@ std::vector<std::string> g_args;
 
 }  // namespace
 
-void WIN_SetCommandLine(int argc, const char* const* argv)
-{
-    g_args.clear();
-    for (int i = 0; i < argc && i < WIN_MAX_ARGS && argv != nullptr; ++i) {
-        g_args.emplace_back(argv[i] != nullptr ? argv[i] : "");
-    }
-}
-
 void WIN_SetCommandLine(const std::vector<std::string>& args)
 {
     g_args.assign(args.begin(),

@@ -9,9 +9,6 @@
 constexpr int WIN_MAX_ARGS = 100;
 
 // Keeps the arguments of main() (argument 0 the program file); at most WIN_MAX_ARGS.
-void WIN_SetCommandLine(int argc, const char* const* argv);
-
-// The same from a list (tests, and a forwarded command line split into arguments).
 void WIN_SetCommandLine(const std::vector<std::string>& args);
 
 // Number of arguments, the program file counted as argument 0.
