@@ -14,6 +14,7 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "display/display_layout.h"
+#include "dsp/dsp_maths.h"
 #include "dsp/time_base.h"
 #include "engine/sound_module.h"
 #include "media/play_list.h"
@@ -34,7 +35,6 @@ constexpr int kWaveFileInput = 45;
 
 T_ChunkInfo s_readChunkInfo;
 T_AUDIO_MSG_BUFFER* s_audioMsgInput = nullptr;
-int s_audioMsgMisses = 0;
 int s_stoppedLines = 0;
 int s_kickLines = 0;
 char s_infoText[84];
@@ -173,8 +173,8 @@ void ReadFile(TSoundThread* thread, int n)
             SOUND_ThreadFileInput.store(0);
         }
         if (total < n) {
-            SOUND_ZeroSamples(Left() + total, n - total);
-            SOUND_ZeroSamples(Right() + total, n - total);
+            DSP_ZeroFloats(Left() + total, n - total);
+            DSP_ZeroFloats(Right() + total, n - total);
         }
         if (total > 0) {
             thread->GotInput = true;
@@ -203,13 +203,11 @@ void ReadAudioMessages(TSoundThread* thread, int n)
     }
     if (s_audioMsgInput == nullptr || AUDIOMSG_GetNumSamplesBuffered(s_audioMsgInput) < n) {
         SOUND_SetPrivateComponentState(kAudioInput1, COMPONENT_WARNING);
-        s_audioMsgMisses = std::min(s_audioMsgMisses + 1, 100);
         return;
     }
     thread->GotInput = true;
     thread->LastReadStamp = SOUND_CounterSeconds();
     SOUND_SetPrivateComponentState(kAudioInput1, COMPONENT_ACTIVE);
-    s_audioMsgMisses = 0;
 }
 
 void ReadUpsamplingBuffer(TSoundThread* thread, int n)
@@ -469,4 +467,9 @@ bool SOUND_IsInputRunning()
     if (type == CFG_INPUT_PERSEUS) return PerseusDev != nullptr && PerseusDev->IsInputRunning();
     if (type == CFG_INPUT_SDR_IQ) return SDR14Dev != nullptr && SDR14Dev->IsRunning();
     return SoundDev != nullptr && SoundDev->IsInputOpen();
+}
+
+void SOUND_FreeAudioMessageInput()
+{
+    AUDIOMSG_FreeBuffer(&s_audioMsgInput);
 }

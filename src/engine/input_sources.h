@@ -32,3 +32,5 @@ void SOUND_AdjustInput(TSoundThread* thread, int n);
 bool SOUND_PlayNextFile(T_PLAYLIST* playList, T_ChunkInfo* chunkInfo);
 int SOUND_GetFileInputPacing();
 bool SOUND_IsInputRunning();
+// Frees the buffer of audio received as messages from other programs (made on first use).
+void SOUND_FreeAudioMessageInput();

@@ -15,6 +15,7 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "dsp/chunk_info.h"
+#include "dsp/dsp_maths.h"
 #include "engine/audio_devices.h"
 #include "engine/sound_module.h"
 #include "util/debug_log.h"
@@ -94,8 +95,8 @@ inline void SOUND_AddPttPilotTone(float* /*samples*/, const T_ChunkInfo* /*chunk
 
 inline void GENERATOR_ProcessChunk(float* out0, float* out1, const T_ChunkInfo* chunkInfo)
 {
-    SOUND_ZeroSamples(out0, chunkInfo->NrOfSamplePoints);
-    SOUND_ZeroSamples(out1, chunkInfo->NrOfSamplePoints);
+    DSP_ZeroFloats(out0, chunkInfo->NrOfSamplePoints);
+    DSP_ZeroFloats(out1, chunkInfo->NrOfSamplePoints);
 }
 
 // --- Recorder: its wave-save buffer is never active; the trigger-time ring ---

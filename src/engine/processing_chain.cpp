@@ -11,6 +11,7 @@
 #include "devices/pending_devices.h"
 #include "digimodes/pending_digimodes.h"
 #include "display/pending_display.h"
+#include "dsp/dsp_maths.h"
 #include "dsp/sample_ring.h"
 #include "engine/sound_module.h"
 #include "media/pending_media.h"
@@ -118,7 +119,7 @@ int RunInputResampler(int n, T_ChunkInfo* left)
 }
 
 // Input decimator (job 2): the new n, or below 1 on failure.
-int RunInputDecimator(int n, T_ChunkInfo* left)
+int RunInputDecimator(T_ChunkInfo* left)
 {
     const double t0 = SOUND_JobClock();
     const int divisor = UConfig.SampleRateDivisor;
@@ -130,7 +131,6 @@ int RunInputDecimator(int n, T_ChunkInfo* left)
     left->RadioFrequency += UConfig.InputPreprocNCOFreq;
     left->NrOfSamplePoints = result;
     SOUND_DecimatedChunkCount.store(result);
-    (void)n;
     return result;
 }
 
@@ -250,7 +250,7 @@ void RunFftFilters(int n, int ch, T_ChunkInfo* left, T_ChunkInfo* right)
         if (bypass) {
             SOUND_CopySamples(Chunk(c == 0 ? SND_L3 : SND_R3), Chunk(own), n);
         } else {
-            SOUND_ZeroSamples(Chunk(own), n);
+            DSP_ZeroFloats(Chunk(own), n);
         }
     }
     SOUND_AddJobTime(7, t0);
@@ -337,10 +337,9 @@ bool EnsureOutputLength(int index, int size)
     return true;
 }
 
-void RunOutputResampler(int ch, const float* const sources[2], T_ChunkInfo* infos[2])
+void RunOutputResampler(const float* const sources[2], T_ChunkInfo* infos[2])
 {
     const double t0 = SOUND_JobClock();
-    (void)ch;
     const bool needed = SOUND_IsOutputResamplerNeeded();
     int k = UConfig.DAC_Channels;
     if (k < 1) k = 1;
@@ -391,7 +390,7 @@ void SOUND_AddDigimodeTxAudio(int channel, float* left, float* right, int side, 
     const double range = chunkInfo->SampleValueRange;
     SOUND_AddScaledSamples(SOUND_DigimodeOutput[0], left, n, UConfig.Gain[2], range, &clips[0]);
     SOUND_SetPrivateComponentState(adder, clips[0] > 0 ? COMPONENT_ERROR : COMPONENT_ACTIVE);
-    if (SOUND_GetChainChannelCount() >= 2 || UConfig.ChainBothChannels != 0) {
+    if (SOUND_GetChainWidth() == 2) {
         SOUND_AddScaledSamples(SOUND_DigimodeOutput[1], right, n, UConfig.Gain[2], range, &clips[1]);
         SOUND_SetPrivateComponentState(adder + 1, clips[1] > 0 ? COMPONENT_ERROR : COMPONENT_ACTIVE);
     }
@@ -402,7 +401,7 @@ void SOUND_AddDigimodeTxAudio(int channel, float* left, float* right, int side, 
 int SOUND_RunProcessingChain(int n, T_ChunkInfo* left)
 {
     if (left == nullptr) return 0;
-    const int ch = (SOUND_GetChainChannelCount() > 1 || UConfig.ChainBothChannels != 0) ? 2 : 1;
+    const int ch = SOUND_GetChainWidth();
     const int size = AllocdChunkSize.load();
     if (size <= 0 || n < 1 || n > size || Chunk(SND_L0) == nullptr || Chunk(SND_R0) == nullptr ||
         left->NrOfSamplePoints > size || left->SampleCapacity > size) {
@@ -430,7 +429,7 @@ int SOUND_RunProcessingChain(int n, T_ChunkInfo* left)
 
     if (UConfig.ResampleInputMode > 0) n = RunInputResampler(n, left);
     if (UConfig.SampleRateDivisor > 1) {
-        n = RunInputDecimator(n, left);
+        n = RunInputDecimator(left);
         if (n < 1) {
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Input-decimator failed in SOUND_RunProcessingChain [A]");
             DEBUG_BreakHook();
@@ -499,11 +498,7 @@ int SOUND_RunProcessingChain(int n, T_ChunkInfo* left)
     if ((switches & 4) != 0) sources[1] = Chunk(SND_L5);
     if ((switches & 8) != 0) sources[1] = Chunk(SND_R5);
     T_ChunkInfo* infos[2] = {left, &right};
-    if (OutputResamplerRuns()) RunOutputResampler(ch, sources, infos);
-    SOUND_StoreNodeChunkInfo(NODE_L6, left);
-    SOUND_StoreNodeChunkInfo(NODE_R6, &right);
-    SOUND_ProcessTapPoint(NODE_L6, Chunk(SND_L6), ch >= 2 ? NODE_R6 : NODE_NONE, ch >= 2 ? Chunk(SND_R6) : nullptr,
-                          left, &right);
-    if (ch >= 2) SOUND_ProcessTapPoint(NODE_R6, Chunk(SND_R6), NODE_L6, Chunk(SND_L6), &right, left);
+    if (OutputResamplerRuns()) RunOutputResampler(sources, infos);
+    TapPair(NODE_L6, NODE_R6, SND_L6, SND_R6, ch, left, &right);
     return 1;
 }

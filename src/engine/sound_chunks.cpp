@@ -129,11 +129,6 @@ void DeleteAudioBuffers()
     UTL_WriteLog("Returning from DeleteAudioBuffers().");
 }
 
-void SOUND_ZeroSamples(float* samples, int count)
-{
-    if (samples != nullptr && count > 0) std::memset(samples, 0, static_cast<size_t>(count) * sizeof(float));
-}
-
 void SOUND_CopySamples(const float* source, float* destination, int count)
 {
     if (source == nullptr || destination == nullptr || count <= 0 || source == destination) return;

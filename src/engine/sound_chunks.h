@@ -55,6 +55,5 @@ bool SOUND_AllocAudioChunks(int sampleRate);
 // and nothing is freed before the sound thread has acknowledged that it is idle (or ended).
 void DeleteAudioBuffers();
 
-// Plain fill and copy of float arrays.
-void SOUND_ZeroSamples(float* samples, int count);
+// Plain copy of float arrays (the source and destination may overlap).
 void SOUND_CopySamples(const float* source, float* destination, int count);

@@ -15,6 +15,7 @@
 #include "display/pending_display.h"
 #include "dsp/cosine_table.h"
 #include "dsp/sample_ring.h"
+#include "engine/input_sources.h"
 #include "media/pending_media.h"
 #include "platform/clock.h"
 #include "references/pending_references.h"
@@ -48,8 +49,6 @@ std::atomic<int32_t> s_nesting{0};
 bool s_initialised = false;
 bool s_firstInit = true;
 std::atomic<bool> s_fatalError{false};
-T_AUDIO_MSG_BUFFER* s_audioMsgInput = nullptr;
-T_AUDIO_MSG_BUFFER* s_audioMsgOutput = nullptr;
 
 void CreateFftInputRings()
 {
@@ -172,8 +171,6 @@ void SOUND_Init()
     if (AllocdChunkSize.load() == 0) SOUND_AllocAudioChunks(static_cast<int>(SOUND_GetNodeSampleRate(NODE_L1)));
     if (s_firstInit) {
         for (auto& ring : BigBuffers) ring.store(nullptr);
-        s_audioMsgInput = nullptr;
-        s_audioMsgOutput = nullptr;
         for (int i = 0; i < CFG_NUM_BLACKBOXES; ++i) {
             SOUND_Blackboxes[i] = {};
             SOUND_Blackboxes[i].ComponentNr = 55 + i;
@@ -274,8 +271,7 @@ void SOUND_TerminateAll()
     FREQCAL_Free(&SOUND_SrCalibrator);
     FREQCAL_Free(&SOUND_FoCalibrator);
     UTL_WriteLog("Deleting external I/O buffers ...");
-    AUDIOMSG_FreeBuffer(&s_audioMsgInput);
-    AUDIOMSG_FreeBuffer(&s_audioMsgOutput);
+    SOUND_FreeAudioMessageInput();
     SOUND_InputFile.FreeResources();
     SOUND_RecorderFile.FreeResources();
     if (s_lockCreated.exchange(false)) UTL_WriteLog("Deleting critical section ...");
@@ -307,6 +303,11 @@ double SOUND_RoundToStandardSampleRate(double rate)
 int SOUND_GetChainChannelCount()
 {
     return (UConfig.ADC_Channels < 2 || UConfig.ResampleInputMode == 1) ? 1 : 2;
+}
+
+int SOUND_GetChainWidth()
+{
+    return (SOUND_GetChainChannelCount() > 1 || UConfig.ChainBothChannels != 0) ? 2 : 1;
 }
 
 bool SOUND_IsInputPreprocessingOn()

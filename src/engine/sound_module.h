@@ -76,6 +76,9 @@ void SOUND_UpdateBigBufferFrequencies(int analyser);
 // --- Small services ---
 double SOUND_RoundToStandardSampleRate(double rate);
 int SOUND_GetChainChannelCount();
+// Channels the processing chain carries: 2 with two input channels or when both channels
+// are chained, else 1.
+int SOUND_GetChainWidth();
 bool SOUND_IsInputPreprocessingOn();
 bool SOUND_IsOutputResamplerNeeded();
 bool SOUND_UsesOutputDevice();

@@ -17,6 +17,7 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "display/pending_display.h"
+#include "dsp/dsp_maths.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
 #include "engine/sound_module.h"
@@ -148,8 +149,8 @@ TSoundThread::TSoundThread(bool createSuspended) : CThread(createSuspended)
     }
     const int size = AllocdChunkSize.load();
     if (size > 0) {
-        for (int i = 0; i < SOUND_NUM_CHUNKS; ++i) SOUND_ZeroSamples(SndChunks[i], std::min(size, SndChunkLength[i].load()));
-        for (float* buffer : SOUND_GeneratorOutput) SOUND_ZeroSamples(buffer, size);
+        for (int i = 0; i < SOUND_NUM_CHUNKS; ++i) DSP_ZeroFloats(SndChunks[i], std::min(size, SndChunkLength[i].load()));
+        for (float* buffer : SOUND_GeneratorOutput) DSP_ZeroFloats(buffer, size);
     }
     for (int c = 0; c < 2; ++c) SOUND_InputAdderClips[c] = SOUND_OutputAdderClips[c] = 0;
     SOUND_ClearTriggerTimes();
@@ -210,15 +211,15 @@ bool TSoundThread::BeginExecute()
     SOUND_OutputOk.store(1);
     SOUND_PublishedComponentStates[SOUND_PUB_EXTRA_SLEEP_MS].store(0);
     AdcChannels = UConfig.ADC_Channels;
-    ChainChannels = (SOUND_GetChainChannelCount() > 1 || UConfig.ChainBothChannels != 0) ? 2 : 1;
+    ChainChannels = SOUND_GetChainWidth();
     if (!parkedAtStart) {
         const int size = AllocdChunkSize.load();
         UTL_WriteLog("Clearing digimode chunks");
-        SOUND_ZeroSamples(SOUND_DigimodeOutput[0], size);
-        SOUND_ZeroSamples(SOUND_DigimodeOutput[1], size);
+        DSP_ZeroFloats(SOUND_DigimodeOutput[0], size);
+        DSP_ZeroFloats(SOUND_DigimodeOutput[1], size);
         UTL_WriteLog("Clearing audio chunks");
-        SOUND_ZeroSamples(SndChunks[SND_L0], size);
-        SOUND_ZeroSamples(SndChunks[SND_R0], size);
+        DSP_ZeroFloats(SndChunks[SND_L0], size);
+        DSP_ZeroFloats(SndChunks[SND_R0], size);
     }
     s_inPass.store(0);
     if (!(SOUND_SecondsProcessed.load() >= 0.0)) SOUND_SecondsProcessed.store(0.0);
@@ -504,8 +505,8 @@ bool TSoundThread::RunPass()
             b1->NcoPhase = b0->NcoPhase;
         }
         SOUND_PublishComponentStates();
-        SOUND_ZeroSamples(SndChunks[SND_L0], n);
-        SOUND_ZeroSamples(SndChunks[SND_R0], n);
+        DSP_ZeroFloats(SndChunks[SND_L0], n);
+        DSP_ZeroFloats(SndChunks[SND_R0], n);
         StampChunkInfo(n);
         int stop = 0;
         if (SOUND_InputEnabled.load() != 0 && AllocdChunkSize.load() > 0) stop = SOUND_ReadFromSource(this, n);

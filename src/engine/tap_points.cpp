@@ -60,8 +60,6 @@ struct T_NodeTiming {
     std::atomic<int32_t> Breaks;
 };
 T_NodeTiming s_timing[22];
-std::atomic<double> s_lastBreakSeconds{0.0};
-std::atomic<double> s_lastBreakTime{0.0};
 
 int TimingSlot(int node)
 {
@@ -455,11 +453,7 @@ void SOUND_CheckNodeTiming(int node, const T_ChunkInfo* ci)
     if ((ci->ValidityFlags & 0x1E) == 0x1E && s.ExpectedTime > 0.0L && s.SampleRate > 0.9 * fs &&
         s.SampleRate < 1.1 * fs) {
         const double d = static_cast<double>((s.ExpectedTime - t) * fs);
-        if (std::fabs(d) > 0.5) {
-            s.Breaks.fetch_add(1);
-            s_lastBreakSeconds.store(d / fs);
-            s_lastBreakTime.store(static_cast<double>(t));
-        }
+        if (std::fabs(d) > 0.5) s.Breaks.fetch_add(1);
     }
     s.ExpectedTime = t + ci->NrOfSamplePoints / fs;
     s.SampleRate = fs;
