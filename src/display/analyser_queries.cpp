@@ -90,3 +90,14 @@ int32_t SPECDISP_GetFftDecimation(int analyser, int channel)
 {
     return ParamSet(analyser, channel).RateDivisor;
 }
+
+double SPECDISP_OverlapFactor(int32_t overlap)
+{
+    switch (overlap) {
+        case 0: return 1.0;
+        case 2: return 0.25;
+        case 3: return 0.125;
+        case 4: return 0.0625;
+        default: return 0.5;
+    }
+}

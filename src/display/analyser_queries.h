@@ -27,5 +27,9 @@ bool SPECDISP_IsAnalysingFile();
 // calibrated rate of the node connected to channel 1 (which = 0) or channel 2 (which = 1).
 double SPECDISP_GetAnalyserInputRate(int analyser, int which);
 
+// The hop of the automatic scroll speed as a fraction of the FFT length, from its overlap
+// setting (0: none, 1: half, 2..4: 3/4, 7/8, 15/16).
+double SPECDISP_OverlapFactor(int32_t overlap);
+
 int32_t SPECDISP_GetFftSize(int analyser, int channel);
 int32_t SPECDISP_GetFftDecimation(int analyser, int channel);

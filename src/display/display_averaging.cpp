@@ -42,22 +42,6 @@ struct T_TriggeredAverage {
 };
 T_TriggeredAverage TriggeredAverages[2];
 
-double OverlapFactor(int32_t overlap)
-{
-    switch (overlap) {
-        case 0: return 1.0;
-        case 2: return 0.25;
-        case 3: return 0.125;
-        case 4: return 0.0625;
-        default: return 0.5;
-    }
-}
-
-bool IsDecibel(int32_t unit)
-{
-    return (unit & 0x18) == 8;
-}
-
 // Merges x into the peak-hold spectrum p, bin by bin, keeping the stronger.
 void MergePeak(T_SPECTRUM* p, const T_SPECTRUM* x, int32_t bins)
 {
@@ -118,7 +102,7 @@ void SPECDISP_CalcFftTiming(const T_AnalyserConfig* analyser, const T_DisplayCon
     const T_AnalyserChannelConfig& set0 = a.Channel[0];
     double s = std::max(d.WaterScrollInterval, 0.001);
     const int32_t n = set0.NrOfSamples;
-    if (d.AutoScrollSpeed != 0) s = n * OverlapFactor(d.AutoScrollOverlap) / rate;
+    if (d.AutoScrollSpeed != 0) s = n * SPECDISP_OverlapFactor(d.AutoScrollOverlap) / rate;
     if (file && UConfig.WaveAnalysisScMode == CFG_FILE_ANALYSIS_SCROLL_HALF_OVERLAP) {
         s = n * (set0.WindowFunc != 0 ? 0.5 : 1.0) / rate;
     }
@@ -279,7 +263,7 @@ bool SPECDISP_AccumulateTriggeredAverage(int analyser, int32_t line, const T_SPE
         return true;
     }
     DEC_InitCosTable();
-    const bool decibel = IsDecibel(input->iScaleUnit);
+    const bool decibel = UTL_IsDecibelUnit(input->iScaleUnit);
     const double doubling = ColorDFConfig.AntennaSetup == 1 ? 2.0 : 1.0;
     const T_RdfBin* in = SpectrumRdfBins(input);
     T_RdfBin* out = SpectrumRdfBins(output);

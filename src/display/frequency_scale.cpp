@@ -57,6 +57,7 @@ struct SectionFrame {
     bool horizontal = true;
     bool mirror = false;
     int32_t width = 0, height = 0;
+    int32_t separatorPos = 0;  // of the section, in the scale image
 };
 
 SectionFrame FrameOf(int display, const T_DisplayConfig* record, const T_SPECDISP_FREQ_AXIS* axis,
@@ -71,6 +72,7 @@ SectionFrame FrameOf(int display, const T_DisplayConfig* record, const T_SPECDIS
     f.start = layout.CurrentStart;
     f.end = layout.CurrentEnd;
     f.size = layout.CurrentSize;
+    if (section >= 0 && section < CFG_NUM_DISPLAY_SECTIONS) f.separatorPos = layout.SeparatorPos[section];
     f.horizontal = record->SpectrumOrient == 0;
     f.mirror = record->SpectrumMirror != 0;
     if (axis != nullptr && axis->CheckWord == SPECDISP_AXIS_CHECK_WORD) {
@@ -91,12 +93,6 @@ int32_t PixelOf(const SectionFrame& f, double frequency, int mode)
     return f.mirror ? f.size - p : p;
 }
 
-bool IsMajor(double v, double step)
-{
-    if (!(step != 0.0)) return false;
-    const double q = std::fabs(v / step);
-    return std::fabs(q - std::floor(q + 0.5)) < 0.001;
-}
 
 void DrawText(QPainter& p, const char* text, int x, int y, double angle)
 {
@@ -238,8 +234,6 @@ void SPECDISP_DrawFrequencyScale(int display, const T_DisplayConfig* record,
     if (record == nullptr || !CanPaint(bitmap)) return;
     display = display == 1 ? 1 : 0;
     // 1. Set-up.
-    const bool separator = SPECDISP_ShowsSeparateChannels(display) ||
-                           SPECDISP_IsSectionVisible(display, section + 1);
     const SectionFrame f = FrameOf(display, record, axis, section, strip, bitmap);
     const int32_t W = f.width, H = f.height;
     const int32_t start = f.start, end = f.end;
@@ -262,10 +256,10 @@ void SPECDISP_DrawFrequencyScale(int display, const T_DisplayConfig* record,
     // 3. Background and separator of the scale image.
     if (inGraph == 0) {
         p.fillRect(sectionRect, Colour(background >= 0 ? background : 0xFFFFFF));
+        const bool separator = SPECDISP_ShowsSeparateChannels(display) ||
+                               SPECDISP_IsSectionVisible(display, section + 1);
         if (separator && section >= 0 && section <= 5 && f.size >= 1) {
-            T_SPECDISP_LAYOUT layout;
-            SPECDISP_CalcLayout(display, W, H, strip, &layout);
-            const int32_t s0 = layout.SeparatorPos[section];
+            const int32_t s0 = f.separatorPos;
             for (int32_t d = -1; d <= 1; ++d) {
                 if (horizontal) {
                     p.drawLine(s0 + d, 0, s0 + d, H - 1);
@@ -283,7 +277,7 @@ void SPECDISP_DrawFrequencyScale(int display, const T_DisplayConfig* record,
         SPECDISP_FormatByPicture("###0", f.axis.FMax + o, t, sizeof t);
         if (std::strlen(t) < 5) std::strcpy(t, "1234");
     }
-    const QFontMetrics fm(labels != 0 ? p.font() : GRAF_MakeFont(record->ScaleFontName, record->ScaleFontSize, 0));
+    const QFontMetrics fm(p.font());  // measures only when labels are drawn
     if (labels != 0) {
         th = fm.height();
         mw = fm.horizontalAdvance(QLatin1Char('M'));
@@ -371,8 +365,8 @@ void SPECDISP_DrawFrequencyScale(int display, const T_DisplayConfig* record,
         if (!suppress) {
             const int32_t px = PixelOf(f, fa, 1);
             if (px >= 0 && px < size) {
-                const bool major = markerLine || IsMajor(v, A);
-                const bool mid = B > C && (markerLine || IsMajor(v, B));
+                const bool major = markerLine || PLOT_IsNearMultiple(v, A);
+                const bool mid = B > C && (markerLine || PLOT_IsNearMultiple(v, B));
                 char text[96] = "";
                 int32_t w0 = 0, w = 0;
                 auto makeText = [&]() {
@@ -549,7 +543,7 @@ void SPECDISP_DrawFreqListMarkers(int display, const T_DisplayConfig* record,
             DrawText(p, text, rect.left() + 2, q, 0.0);
         }
         p.setBrush(Qt::NoBrush);
-        p.drawRect(rect.adjusted(0, 0, 0, 0));
+        p.drawRect(rect);
         CLICKAREA_Add(&ClickAreas[CLICKAREA_GRAPH_STATIONS], rect.left(), rect.top(), rect.width(),
                       rect.height() + 1, e->id);
         offset += w + 3;
@@ -749,7 +743,7 @@ void SPECDISP_DrawAmplitudeBar(int display, const T_DisplayConfig* record, QImag
     for (int32_t i = 0; i <= size + 1 && v <= hi; ++i) {
         const int32_t u = static_cast<int32_t>(size * (v - lo) / (hi - lo));
         if (u >= 0 && u < size) {
-            const bool major = IsMajor(v, A);
+            const bool major = PLOT_IsNearMultiple(v, A);
             char text[64];
             SPECDISP_FormatByPicture(picture, v, text, sizeof text);
             if (vertical) {

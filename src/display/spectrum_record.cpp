@@ -10,6 +10,7 @@
 #include "util/debug_log.h"
 #include "util/error_history.h"
 #include "util/memory.h"
+#include "util/units.h"
 
 std::atomic<int32_t> SpectrumErrorReports{0};
 
@@ -65,10 +66,6 @@ void WriteTrailingMagic(T_SPECTRUM* spectrum) {
     const uint32_t word = SPECTRUM_MAGIC;
     std::memcpy(reinterpret_cast<uint8_t*>(spectrum) + spectrum->iBlockSize - 4, &word,
                 sizeof word);
-}
-
-bool IsDecibelUnit(int32_t unit) {
-    return (unit & 0x18) == 8;
 }
 
 // Bytes of bin data that a record of this shape carries (what CopySpectrum moves).
@@ -310,7 +307,7 @@ double GetSpectrumBinPower(const T_SPECTRUM* spectrum, int32_t bin) {
             return 0.0;
     }
     const int32_t unit = spectrum->iScaleUnit;
-    if (IsDecibelUnit(unit)) return std::exp(v * 0.2302585093);
+    if (UTL_IsDecibelUnit(unit)) return std::exp(v * 0.2302585093);
     if (unit >= 1 && unit <= 3) return v * v;
     return v;
 }
@@ -319,7 +316,7 @@ double GetSpectrumBinDB(const T_SPECTRUM* spectrum, int32_t bin) {
     if (spectrum == nullptr) return 0.0;
     const double m = GetSpectrumBinMagnitude(spectrum, bin);
     const int32_t unit = spectrum->iScaleUnit;
-    if (IsDecibelUnit(unit)) return m;
+    if (UTL_IsDecibelUnit(unit)) return m;
     if (m <= 0.0) return -200.0;
     return (unit == 4 || unit == 5) ? 10.0 * std::log10(m) : 20.0 * std::log10(m);
 }

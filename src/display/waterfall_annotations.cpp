@@ -433,7 +433,6 @@ void SPECDISP_DrawWatchChannels(const T_DisplayConfig* record, QImage* bitmap, i
         }
         previousPosition[channel] = across;
     }
-    canvas.setBrush(QColor(UTL_ColorRefToQRgb(record->WaterBadColor)));
     previousLine = n;
     previousBar = x;
 }

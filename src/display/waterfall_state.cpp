@@ -108,15 +108,7 @@ double SPECDISP_GetAutoLineInterval(int display)
     const T_DisplayConfig& d = UConfig.Display[display];
     const double rate = SPECDISP_GetAnalyserInputRate(display, 0);
     if (!(rate > 0.0)) return d.WaterScrollInterval;
-    double k;
-    switch (d.AutoScrollOverlap) {
-        case 0: k = 1.0; break;
-        case 2: k = 0.25; break;
-        case 3: k = 0.125; break;
-        case 4: k = 0.0625; break;
-        default: k = 0.5; break;
-    }
-    double interval = SPECDISP_GetFftSize(display, 0) / rate * k;
+    double interval = SPECDISP_GetFftSize(display, 0) / rate * SPECDISP_OverlapFactor(d.AutoScrollOverlap);
     const int32_t decimation = SPECDISP_GetFftDecimation(display, 0);
     if (decimation >= 1) interval *= decimation;
     return interval;

@@ -11,6 +11,13 @@
 #include "util/str_lib.h"
 #include "util/value_format.h"
 
+bool PLOT_IsNearMultiple(double v, double step)
+{
+    if (!(step > 0)) return false;
+    const double q = std::fabs(v / step);
+    return std::fabs(q - std::round(q)) < 0.001;
+}
+
 namespace {
 
 // The format word of labels with their unit: a field of 4, a blank before the prefix.
@@ -128,13 +135,6 @@ HorizontalGeometry HorizontalLayout(const T_PlotScale* scale, int32_t hT)
     return g;
 }
 
-bool NearMultiple(double v, double step)
-{
-    if (!(step > 0)) return false;
-    const double q = std::fabs(v / step);
-    return std::fabs(q - std::round(q)) < 0.001;
-}
-
 // Labels of a horizontal scale are placed left to right; each keeps half a "Q" from the
 // previous one, and none reaches into the end label at the right.
 struct LabelRow {
@@ -203,11 +203,11 @@ void DrawHorizontalScale(TBitmap* bitmap, T_PlotScale* scale, int32_t hT, int32_
     for (int32_t i = 0; i < kMaxTicks; ++i) {
         int32_t x = 0;
         if (PLOT_ValueToPixel(scale, v, &x)) {
-            const bool labelTick = c > 0 && NearMultiple(v, c);
+            const bool labelTick = c > 0 && PLOT_IsNearMultiple(v, c);
             int32_t end = (g.tickEnd + g.axisY) / 2;
             if (labelTick) {
                 end = g.tickEnd;
-            } else if (NearMultiple(v, b)) {
+            } else if (PLOT_IsNearMultiple(v, b)) {
                 end = (3 * g.tickEnd + g.axisY) / 4;
             }
             bitmap->Line(x, g.axisY, x, end);

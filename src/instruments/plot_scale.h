@@ -36,4 +36,8 @@ void PLOT_SetScaleDebugColoring(bool on);
 uint32_t PLOT_ScaleDebugColor(int32_t type);
 
 // The canvas's font becomes the scale's font (the colour stays).
+// True when v lies within a thousandth of a step of a whole multiple of a positive step: a
+// tick that carries a label or a longer mark.
+bool PLOT_IsNearMultiple(double v, double step);
+
 void PLOT_SelectScaleFont(TBitmap* bitmap, const T_PlotScale* scale);

@@ -10,11 +10,6 @@
 
 namespace {
 
-bool IsDecibelUnit(int32_t code)
-{
-    return (code & 0x18) == 8;
-}
-
 }  // namespace
 
 double CLI_GetNoiseLevel(int perHz, const T_SPECTRUM* spectrum, int32_t firstBin, int32_t lastBin)
@@ -31,10 +26,10 @@ double CLI_GetNoiseLevel(int perHz, const T_SPECTRUM* spectrum, int32_t firstBin
     double d = spectrum->dblScaleFactor * *quartile;
 
     const int32_t unit = spectrum->iScaleUnit;
-    if (!IsDecibelUnit(unit)) {
+    if (!UTL_IsDecibelUnit(unit)) {
         if (unit == UNIT_LINEAR) {
             const int32_t analyserUnit = UConfig.Analyser[0].Channel[0].PhysicalUnit;
-            d = UTL_ConvertAmplitude(d, IsDecibelUnit(analyserUnit) ? analyserUnit : UNIT_DBFS);
+            d = UTL_ConvertAmplitude(d, UTL_IsDecibelUnit(analyserUnit) ? analyserUnit : UNIT_DBFS);
         } else {
             d = d > 0.0 ? 20.0 * std::log10(d) : -200.0;
         }

@@ -25,6 +25,12 @@ constexpr int32_t UNIT_SECOND = 18;
 constexpr int32_t UNIT_TIME_HMS = 19;  // seconds, shown as seconds, minutes or hours
 constexpr int32_t UNIT_SAMPLES_PER_SECOND = 20;
 
+// True for the decibel units (codes 8..15).
+constexpr bool UTL_IsDecibelUnit(int32_t code)
+{
+    return (code & 0x18) == 8;
+}
+
 // Calibration of the physical units: the input voltage (peak) at the converter's full
 // scale and the input impedance in ohms. Owned here; the user configuration loads and
 // saves them.
