@@ -450,9 +450,7 @@ void DrawAfterPass(T_AnalysisPass& p, bool lineAveragerAdvanced)
     if (TimeScrollOffset == 0 && p.spectraCount > 0 && display.SpectrumStyleNPos != CFG_STYLE_GRAPH_ONLY) {
         UpdateWaterfallFromBuffer(form, p.spectraCount);
         if (IsValidSpectrum(NewestSpectra[0]) && form.Hooks.SetTimeViewLabel) {
-            char text[16];
-            UTL_FormatTimeOfDay(NewestSpectra[0]->dblUnixTime + TIM_LocalTimeOffset.load(), text, ':', sizeof text);
-            form.Hooks.SetTimeViewLabel(text);
+            form.Hooks.SetTimeViewLabel(UTL_TimeOfDayText(NewestSpectra[0]->dblUnixTime + TIM_LocalTimeOffset.load()));
         }
     }
     const int64_t frequency = form.Clock.CounterFrequency > 0 ? form.Clock.CounterFrequency : 1;

@@ -370,9 +370,7 @@ void MainWindow_DeleteWorkingSpectra()
     DeleteSpectrum(&ReferenceSpectrum);
     for (T_SPECTRUM*& spectrum : WaterfallReadSpectra) DeleteSpectrum(&spectrum);
     CheckIntegrity('m', __LINE__);
-    for (int channel = 0; channel < CLI_LTA_CHANNELS; ++channel) {
-        DeleteSpectrum(&CLI_LongTermAverageSpectra[channel]);
-        CLI_FreeLongTermAverage(channel);
-    }
+    // The accumulators went with the interpreter (CLI_Exit); their spectra are freed here.
+    for (T_SPECTRUM*& spectrum : CLI_LongTermAverageSpectra) DeleteSpectrum(&spectrum);
     CheckIntegrity('m', __LINE__);
 }

@@ -115,14 +115,6 @@ int Ask(T_MainWindow& form, const char* caption, const char* text)
     return form.Hooks.AskYesNoCancel ? form.Hooks.AskYesNoCancel(caption, text) : 2;
 }
 
-// "hh:mm:ss" of a time of day.
-std::string TimeOfDayText(double seconds)
-{
-    char text[16];
-    UTL_FormatTimeOfDay(seconds, text, ':', sizeof text);
-    return text;
-}
-
 // --- Steps 4 and 5: GPS ---
 
 void SynchroniseClockWithGps(T_MainWindow& form)
@@ -241,7 +233,7 @@ void KeepTime(T_MainWindow& form)
     const int64_t utcSecond = static_cast<int64_t>(form.TimeNowUtc);
     if (utcSecond != form.LastUtcSecond) {
         form.LastUtcSecond = utcSecond;
-        const std::string text = TimeOfDayText(form.TimeNowUtc + TIM_LocalTimeOffset.load());
+        const std::string text = UTL_TimeOfDayText(form.TimeNowUtc + TIM_LocalTimeOffset.load());
         if (form.Hooks.SetTimeNowLabel) form.Hooks.SetTimeNowLabel(text);
         PERISCED_ShowCurrentTime(text.c_str());
     }

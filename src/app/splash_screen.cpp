@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/instance_info.h"
+#include "config/path_fields.h"
 #include "platform/instance_lock.h"
 #include "platform/program_folders.h"
 #include "util/debug_log.h"
@@ -94,14 +95,6 @@ void ClaimInstanceNumber()
         }
     }
     InstanceInfo.InstanceNr = APP_MAX_INSTANCES;
-}
-
-std::string WithForwardSlashes(std::string text)
-{
-    for (char& c : text) {
-        if (c == '\\') c = '/';
-    }
-    return text;
 }
 
 // A data-files directory in the user's data folder, given copies of the data folders that
@@ -231,7 +224,7 @@ bool SplashScreen_ReadDataFilePathsFile(const char* fileName, std::string* direc
         std::string value(cursor, strnlen(cursor, 255));
         while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
         if (value.empty()) continue;
-        value = WithForwardSlashes(value);
+        value = cfg_paths::WithForwardSlashes(value);
         const bool driveLetter = value.size() >= 2 && value[1] == ':';  // written on Windows
         if (value[0] != '/' && !driveLetter) {
             const std::string base = fileName;

@@ -29,6 +29,7 @@
 #include "display/spectra_from_analyser.h"
 #include "dsp/time_base.h"
 #include "script/interpreter_context.h"
+#include "util/colour_conversion.h"
 #include "util/date_time.h"
 #include "util/memory.h"
 
@@ -49,13 +50,6 @@ T_DisplayConfig& Display()
 bool SingleSweep()
 {
     return (UConfig.Analyser[0].TrigOptions & 3) == 3;
-}
-
-std::string TimeOfDay(double seconds)
-{
-    char text[16];
-    UTL_FormatTimeOfDay(seconds, text, ':', sizeof text);
-    return text;
 }
 
 void SubtractReference(T_SPECTRUM** items, int count)
@@ -243,7 +237,7 @@ bool ScrollWaterfallBitmap(T_MainWindow& /*form*/, QImage* bitmap)
         return false;
     }
     const int32_t c = d.WaterBadColor;
-    painter.fillRect(freed, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    painter.fillRect(freed, QColor(UTL_ColorRefToQRgb(static_cast<uint32_t>(c))));
     return true;
 }
 
@@ -440,7 +434,7 @@ bool RedrawWaterfallFromBuffer(T_MainWindow& form)
                 }
                 if (state.NewStripIndex == 0) {
                     if (TimeScrollOffset > 0 && form.Hooks.SetTimeViewLabel) {
-                        form.Hooks.SetTimeViewLabel(TimeOfDay(items[0]->dblUnixTime + TIM_LocalTimeOffset.load()));
+                        form.Hooks.SetTimeViewLabel(UTL_TimeOfDayText(items[0]->dblUnixTime + TIM_LocalTimeOffset.load()));
                     }
                     APP_DrawSpectrumGraph(form, items[0], k > 1 ? items[1] : nullptr);
                 }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "util/str_lib.h"
+
 namespace {
 
 std::vector<std::string> g_args;
@@ -33,12 +35,9 @@ int WIN_GetArg(int index, char* destination, int size)
 
 void WIN_StripQuotes(char* text)
 {
-    if (text == nullptr || text[0] != '"') return;
-    const size_t length = strnlen(text, 2003);
-    if (length >= 2 && text[length - 1] == '"') {
-        std::memmove(text, text + 1, length - 2);
-        text[length - 2] = '\0';
-    } else if (length == 1) {
-        text[0] = '\0';
+    if (text != nullptr && text[0] == '"' && text[1] == '\0') {
+        text[0] = '\0';  // a lone quote
+        return;
     }
+    STR_Unquote(text, 2003);
 }

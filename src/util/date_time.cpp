@@ -356,6 +356,13 @@ void UTL_FormatTimeOfDay(double seconds, char* output, char separator, int32_t s
                   (s / 60) % 60, separator, s % 60);
 }
 
+std::string UTL_TimeOfDayText(double seconds)
+{
+    char text[16];
+    UTL_FormatTimeOfDay(seconds, text, ':', sizeof text);
+    return text;
+}
+
 int UTL_ParseDateTime(const char* pattern, double* unixTime, const char** cursor)
 {
     if (unixTime == nullptr || cursor == nullptr || *cursor == nullptr) return 1;

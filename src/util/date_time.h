@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Three-letter month names, January first.
 extern const char* const UTL_MonthNamesUpper[12];  // "JAN" .. "DEC"
@@ -29,6 +30,8 @@ void UTL_FormatDateTime(const char* pattern, double unixTime, char* output, int3
 // Writes hours (modulo 24), minutes and seconds of a time as "hh<sep>mm<sep>ss". Given a
 // Unix time this is its UTC time of day. At most size - 1 characters are written.
 void UTL_FormatTimeOfDay(double seconds, char* output, char separator, int32_t size);
+// The same as "hh:mm:ss".
+std::string UTL_TimeOfDayText(double seconds);
 
 // Reads a date and time at the cursor by the letters of UTL_FormatDateTime. *unixTime is
 // the reference on entry (its fields fill what the pattern does not read) and the result

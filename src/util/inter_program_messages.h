@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/local_messages.h"
+
 constexpr int IPC_QUEUE_SIZE = 20;
-constexpr int IPC_MAX_DATA = 1024;
+constexpr int IPC_MAX_DATA = LMSG_MAX_DATA;
 constexpr int IPC_MAX_TOKEN = 380;
 
 constexpr uint32_t IPC_ANSWER_QUEUED = 1;
-constexpr uint32_t IPC_ANSWER_REFUSED_TOO_LONG = 0x83000001u;
+constexpr uint32_t IPC_ANSWER_REFUSED_TOO_LONG = LMSG_REFUSED_TOO_LONG;
 constexpr uint32_t IPC_ANSWER_QUERY = 0x82000000u;
 
 struct T_IPC_Message {

@@ -19,6 +19,7 @@
 #include "display/waterfall_state.h"
 #include "media/play_list.h"
 #include "media/ui/play_list_window.h"
+#include "util/colour_conversion.h"
 
 TImageView::TImageView(QWidget* parent, const char* name, QImage* image) : QWidget(parent), image_(image)
 {
@@ -200,7 +201,7 @@ void TTelvoro::ResizeBitmaps()
     if (core_.WaterfallImage.size() != waterfall) {
         const int32_t c = UConfig.Display[0].WaterBadColor;
         QImage blank(waterfall, QImage::Format_RGB32);
-        blank.fill(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        blank.fill(QColor(UTL_ColorRefToQRgb(static_cast<uint32_t>(c))));
         core_.WaterfallImage = blank;
         core_.WaterfallBitmaps[0] = blank.copy();
         core_.WaterfallBitmaps[1] = blank.copy();
