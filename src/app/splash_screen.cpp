@@ -17,6 +17,7 @@
 #include "util/error_history.h"
 #include "util/memory.h"
 #include "util/qfile.h"
+#include "util/str_lib.h"
 #include "util/text_decoding.h"
 
 namespace {
@@ -24,18 +25,6 @@ namespace {
 T_SplashWindowHooks g_hooks;
 int g_requestedInstance = -1;  // what "inst=" asked for
 bool g_instanceRefused = false;  // the requested number is held by another process
-
-// Copies at most `limit` bytes, never cutting a UTF-8 character.
-void CopySplashText(char* destination, const char* source)
-{
-    size_t n = std::strlen(source);
-    if (n > APP_SPLASH_TEXT_MAX) {
-        n = APP_SPLASH_TEXT_MAX;
-        while (n > 0 && (static_cast<uint8_t>(source[n]) & 0xC0) == 0x80) --n;
-    }
-    std::memcpy(destination, source, n);
-    destination[n] = '\0';
-}
 
 bool WindowExists()
 {
@@ -168,9 +157,9 @@ void SplashScreen_SetCaption(const char* caption)
 
 void SplashScreen_SetText(const char* headline, const char* text)
 {
-    if (headline != nullptr) CopySplashText(InstanceInfo.SplashHeadline, headline);
+    if (headline != nullptr) STR_CopyUtf8(InstanceInfo.SplashHeadline, sizeof InstanceInfo.SplashHeadline, headline);
     if (text != nullptr) {
-        CopySplashText(InstanceInfo.SplashText, text);
+        STR_CopyUtf8(InstanceInfo.SplashText, sizeof InstanceInfo.SplashText, text);
         if (UTL_IsLogOpen()) UTL_WriteLog("%s", InstanceInfo.SplashText);
     }
     if (WindowExists() && InstanceInfo.SplashVisible && g_hooks.Repaint) g_hooks.Repaint();

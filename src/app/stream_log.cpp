@@ -8,22 +8,9 @@
 #include "dsp/time_base.h"
 #include "util/date_time.h"
 #include "util/error_history.h"
+#include "util/str_lib.h"
 
 T_StreamLogRing StreamLogRing;
-
-namespace {
-
-// Cuts the text to at most `limit` bytes without splitting a UTF-8 character.
-void CutBetweenCharacters(char* text, size_t limit)
-{
-    size_t n = std::strlen(text);
-    if (n <= limit) return;
-    n = limit;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    text[n] = '\0';
-}
-
-}  // namespace
 
 void QueueStreamLogMessage(int flags, const char* format, ...)
 {
@@ -42,8 +29,7 @@ void QueueStreamLogMessage(int flags, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text + used, sizeof text - used, format, args);
     va_end(args);
-    CutBetweenCharacters(text, APP_STREAM_LOG_TEXT - 1);
-    std::memcpy(entry.Text, text, std::strlen(text) + 1);
+    STR_CopyUtf8(entry.Text, sizeof entry.Text, text);
     entry.Flags = flags;
     entry.Ready.store(1, std::memory_order_release);
     if (flags == 1) DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "%s", entry.Text);

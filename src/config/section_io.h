@@ -9,6 +9,7 @@
 
 #include "config/config_store.h"
 #include "platform/ini_file.h"
+#include "util/str_lib.h"
 
 namespace cfg_io {
 
@@ -17,17 +18,7 @@ namespace cfg_io {
 // Windows-1252), always terminated.
 inline void CopyText(char* field, int32_t size, std::string_view text)
 {
-    if (field == nullptr || size <= 0) return;
-    size_t n = text.size();
-    if (n > static_cast<size_t>(size - 1)) {
-        n = static_cast<size_t>(size - 1);
-        // Step back over continuation bytes to the start of the character that was cut.
-        size_t start = n;
-        while (start > 0 && (static_cast<uint8_t>(text[start]) & 0xC0) == 0x80) --start;
-        n = start;
-    }
-    text.copy(field, n);
-    field[n] = '\0';
+    STR_CopyUtf8(field, size, text);
 }
 
 inline void ReadInt(const CIniFile& ini, const char* section, const char* key, int32_t* field)

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "util/qfile.h"
+#include "util/str_lib.h"
 
 T_PLAYLIST AudioPlayList{};
 
@@ -12,18 +13,6 @@ namespace {
 
 // Longest line the reader takes in one piece; anything longer is not a file name.
 constexpr int32_t kLineBufferSize = 4096;
-
-void CopyEntryText(char* destination, const char* text)
-{
-    size_t n = std::strlen(text);
-    if (n > PLAYLIST_MAX_NAME - 1) {
-        n = PLAYLIST_MAX_NAME - 1;
-        // cut before a character, not inside one
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    }
-    std::memcpy(destination, text, n);
-    destination[n] = '\0';
-}
 
 void LimitCurrentIndex(T_PLAYLIST* list)
 {
@@ -79,7 +68,7 @@ bool PLAYLIST_Add(T_PLAYLIST* list, const char* text, int32_t tag, int32_t mode)
         }
     }
     if (!result && text != nullptr && text[0] != '\0' && i < PLAYLIST_MAX_ENTRIES) {
-        CopyEntryText(list->Entries[i].Name, text);
+        STR_CopyUtf8(list->Entries[i].Name, sizeof list->Entries[i].Name, text);
         list->Entries[i].Tag = tag;
         result = true;
     }
@@ -106,7 +95,7 @@ bool PLAYLIST_LoadFromFile(T_PLAYLIST* list, const char* fileName, int32_t flags
         const char* text = line.get();
         while (*text == ' ') ++text;
         if (*text == '\0' || *text == '#') continue;
-        CopyEntryText(list->Entries[next].Name, text);
+        STR_CopyUtf8(list->Entries[next].Name, sizeof list->Entries[next].Name, text);
         list->Entries[next].Tag = 0;
         ++next;
     }

@@ -17,6 +17,7 @@
 
 #include "util/date_time.h"
 #include "util/qfile.h"
+#include "util/str_lib.h"
 #include "util/value_format.h"
 
 namespace {
@@ -59,19 +60,6 @@ bool IsHeaderLine(const char* line)
 void RemoveTrailingLineEnds(std::string* text)
 {
     while (!text->empty() && (text->back() == '\r' || text->back() == '\n')) text->pop_back();
-}
-
-// Copies at most size - 1 bytes, never ending inside a UTF-8 character, always terminated.
-void CopyCut(const std::string& source, char* destination, int32_t size)
-{
-    if (destination == nullptr || size <= 0) return;
-    size_t n = source.size();
-    if (n > static_cast<size_t>(size - 1)) {
-        n = static_cast<size_t>(size - 1);
-        while (n > 0 && (static_cast<unsigned char>(source[n]) & 0xC0) == 0x80) --n;
-    }
-    std::memcpy(destination, source.data(), n);
-    destination[n] = '\0';
 }
 
 // "YYYY-MM-DD hh:mm:ss.sss", the time cut to milliseconds. The milliseconds are counted as an
@@ -255,7 +243,7 @@ int CSpecEventLog::Report(const T_SpecEvent& event, double* eventTime, double* e
     if (eventTime != nullptr) *eventTime = event.Time;
     if (eventFrequency != nullptr) *eventFrequency = event.Frequency;
     if (flags != nullptr) *flags = event.Flags;
-    CopyCut(event.Text, text, textSize);
+    STR_CopyUtf8(text, textSize, event.Text);
     return 1;
 }
 

@@ -150,6 +150,18 @@ int32_t STR_strnlen(const char* text, int32_t n) {
     return static_cast<int32_t>(strnlen(text, static_cast<size_t>(n)));
 }
 
+void STR_CopyUtf8(char* field, int32_t size, std::string_view text) {
+    if (field == nullptr || size <= 0) return;
+    size_t n = text.size();
+    if (n > static_cast<size_t>(size - 1)) {
+        n = static_cast<size_t>(size - 1);
+        // Step back over continuation bytes to the start of the character that was cut.
+        while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) --n;
+    }
+    text.copy(field, n);
+    field[n] = '\0';
+}
+
 void STR_SafeStrncpy(char* destination, const char* source, int32_t size) {
     if (destination == nullptr || size <= 0) return;
     const int32_t n = source == nullptr ? 0 : STR_strnlen(source, size - 1);

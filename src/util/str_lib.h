@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "util/code_pages.h"
 
@@ -22,6 +23,11 @@ int32_t STR_strnlen(const char* text, int32_t n);
 // Copies source with its terminator when it is shorter than size, else its first size - 1
 // characters and a terminator. size <= 0 copies nothing.
 void STR_SafeStrncpy(char* destination, const char* source, int32_t size);
+
+// Copies text into a field of size bytes: at most size - 1 bytes, never ending in the middle
+// of a UTF-8 character (a cut character would make the whole text read as Windows-1252),
+// always terminated. size <= 0 copies nothing.
+void STR_CopyUtf8(char* field, int32_t size, std::string_view text);
 
 // Appends source as far as it fits before position size - 1 and terminates; nothing when the
 // destination already fills size.
