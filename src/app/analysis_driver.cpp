@@ -600,7 +600,7 @@ bool RunSpectrumAnalysis(T_MainWindow& form, int maxSpectra, int mode)
 
 int RunSpectrumAnalysis(int mode, int maxSpectra)
 {
-    auto* form = static_cast<T_MainWindow*>(InstanceInfo.MainWindow);
+    T_MainWindow* form = APP_MainWindow();
     if (form == nullptr || form->FormCreated == 0 || form->FormClosed != 0) return 0;
     return RunSpectrumAnalysis(*form, maxSpectra, mode) ? 1 : 0;
 }

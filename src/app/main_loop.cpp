@@ -78,6 +78,17 @@ double APP_NowUtc(const T_MainWindow& form)
     return form.Clock.NowUtc ? form.Clock.NowUtc() : TIM_GetCurrentUnixTime();
 }
 
+T_MainWindow* APP_MainWindow()
+{
+    return static_cast<T_MainWindow*>(InstanceInfo.MainWindow);
+}
+
+void APP_SetStatusLine(T_MainWindow& form, const std::string& text)
+{
+    form.StatusLine = text;
+    if (form.Hooks.SetStatusLine) form.Hooks.SetStatusLine(text);
+}
+
 int64_t APP_Counter(const T_MainWindow& form)
 {
     int64_t counter = 0;
@@ -91,12 +102,6 @@ namespace {
 bool Closing()
 {
     return InstanceInfo.Closing != 0;
-}
-
-void SetStatusLine(T_MainWindow& form, const std::string& text)
-{
-    form.StatusLine = text;
-    if (form.Hooks.SetStatusLine) form.Hooks.SetStatusLine(text);
 }
 
 void SetCaption(T_MainWindow& form, const std::string& text)
@@ -367,7 +372,7 @@ void Analyse(T_MainWindow& form)
     }
     std::string post;
     if (EngineLink.TakeStatusLinePost(&post)) {
-        SetStatusLine(form, post);
+        APP_SetStatusLine(form, post);
         SpecDispCurrentStatusSlot = APP_SLOT_SOUND_THREAD;
     }
 }
@@ -624,7 +629,7 @@ void UpdateStatusLine(T_MainWindow& form)
     }
     char text[81];
     UTL_ShortenText(text, SpecDispStatusText[slot], form.StatusTextWidth > 0 ? form.StatusTextWidth : 80, 0);
-    if (form.StatusLine != text) SetStatusLine(form, text);
+    if (form.StatusLine != text) APP_SetStatusLine(form, text);
 }
 
 void RunOptionalWork(T_MainWindow& form)
@@ -640,10 +645,10 @@ void RunOptionalWork(T_MainWindow& form)
         if (++form.FlushCounter >= MConfig.PeriodicallySave) {
             form.FlushCounter = 0;
             const std::string previous = form.StatusLine;
-            SetStatusLine(form, "FlushBuffer");
+            APP_SetStatusLine(form, "FlushBuffer");
             Repaint(form);
             SpectrumBuffer.ReopenFile();
-            SetStatusLine(form, previous);
+            APP_SetStatusLine(form, previous);
         }
     }
     form.FlushSubCounter = (form.FlushSubCounter + 1) % 80;

@@ -174,6 +174,11 @@ void APP_ForgetMainWindow(T_MainWindow& form);
 void APP_RaiseGuiBusy();
 void APP_LowerGuiBusy();
 
+// The main window while one exists (InstanceInfo.MainWindow), else null.
+T_MainWindow* APP_MainWindow();
+// Shows the text in the main window's status line.
+void APP_SetStatusLine(T_MainWindow& form, const std::string& text);
+
 // The main window's clock, as T_MainClock gives it.
 double APP_NowUtc(const T_MainWindow& form);
 int64_t APP_Counter(const T_MainWindow& form);

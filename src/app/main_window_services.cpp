@@ -12,24 +12,16 @@ int32_t MainTimerIntervalMs = APP_TIMER_INTERVAL_MS;
 int32_t TimeScrollOffset = 0;
 int32_t ShownThreadExitCount = 0;
 
-namespace {
-
-T_MainWindow* Form()
-{
-    return static_cast<T_MainWindow*>(InstanceInfo.MainWindow);
-}
-
-}  // namespace
 
 void CloseMainWindow()
 {
-    T_MainWindow* form = Form();
+    T_MainWindow* form = APP_MainWindow();
     if (form != nullptr && form->Hooks.Close) form->Hooks.Close();
 }
 
 void ShowMenusAndBorder(bool show)
 {
-    T_MainWindow* form = Form();
+    T_MainWindow* form = APP_MainWindow();
     if (form == nullptr) return;
     if (form->Hooks.ShowMenusAndBorder) form->Hooks.ShowMenusAndBorder(show);
     form->ResizePending = 1;
@@ -37,7 +29,7 @@ void ShowMenusAndBorder(bool show)
 
 void APP_ShowMessageBox(const char* text, const char* caption)
 {
-    T_MainWindow* form = Form();
+    T_MainWindow* form = APP_MainWindow();
     if (form != nullptr && form->Hooks.MessageBox) {
         form->Hooks.MessageBox(caption != nullptr ? caption : "", text != nullptr ? text : "");
         return;
@@ -48,6 +40,6 @@ void APP_ShowMessageBox(const char* text, const char* caption)
 
 void RestartAveraging()
 {
-    T_MainWindow* form = Form();
+    T_MainWindow* form = APP_MainWindow();
     if (form != nullptr) form->RestartAveraging = 1;
 }

@@ -47,15 +47,9 @@
 
 namespace {
 
-T_MainWindow* Form()
-{
-    return static_cast<T_MainWindow*>(InstanceInfo.MainWindow);
-}
-
 void Status(T_MainWindow& form, const char* text)
 {
-    form.StatusLine = text;
-    if (form.Hooks.SetStatusLine) form.Hooks.SetStatusLine(text);
+    APP_SetStatusLine(form, text);
     if (form.Hooks.Repaint) form.Hooks.Repaint();
 }
 
@@ -152,7 +146,7 @@ void FreeMainWindowBuffers(T_MainWindow& form)
 
 void ShowCloseProgress(const char* step)
 {
-    T_MainWindow* form = Form();
+    T_MainWindow* form = APP_MainWindow();
     if (InstanceInfo.Closing == 0 || form == nullptr) return;
     if (form->Hooks.SetMacroButtonCaption0) form->Hooks.SetMacroButtonCaption0(step);
     Repaint(*form);

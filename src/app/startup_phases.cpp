@@ -35,12 +35,6 @@ void Splash(const char* text)
     SplashScreen_SetText(nullptr, text);
 }
 
-void SetStatusLine(T_MainWindow& form, const char* text)
-{
-    form.StatusLine = text;
-    if (form.Hooks.SetStatusLine) form.Hooks.SetStatusLine(text);
-}
-
 void Repaint(T_MainWindow& form)
 {
     if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
@@ -65,7 +59,7 @@ uint32_t Megabytes(int32_t megabytes)
 void OpenSpectrumBuffer(T_MainWindow& form)
 {
     Splash("opening spectrum buffers");
-    SetStatusLine(form, "Opening Buffer");
+    APP_SetStatusLine(form, "Opening Buffer");
     SPECDISP_ShowCentredText(&form.TimescaleImage, "Opening spectrum buffer, may take a couple of seconds..");
     Repaint(form);
     const std::string file = DataFile(MConfig.SpectrumBufferFileName);
@@ -79,7 +73,7 @@ void OpenSpectrumBuffer(T_MainWindow& form)
     WaterfallStates[0].Lines = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);
     Splash("init waterfall preview");
     SpectrumBufferPreview.Init(&SpectrumBuffer);
-    SetStatusLine(form, "Buffer-Init done");
+    APP_SetStatusLine(form, "Buffer-Init done");
     Splash("Buffer-Init done");
     Splash("Opening spectrum buffer done.");
     Repaint(form);
