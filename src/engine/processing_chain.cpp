@@ -436,7 +436,7 @@ int SOUND_RunProcessingChain(int n, T_ChunkInfo* left)
             return 0;
         }
     }
-    if (UConfig.StartSignalGenerator != 0 && GeneratorRuns()) {
+    if (GeneratorRuns()) {
         const double t0 = SOUND_JobClock();
         GENERATOR_ProcessChunk(SOUND_GeneratorOutput[0], SOUND_GeneratorOutput[1], left);
         SOUND_SetPrivateComponentState(kGenerator, COMPONENT_ACTIVE);
@@ -457,7 +457,7 @@ int SOUND_RunProcessingChain(int n, T_ChunkInfo* left)
         scope2->NcoFrequency = scope1->NcoFrequency;
         scope2->NcoPhase = scope1->NcoPhase;
     }
-    if (AllocdChunkSize.load() < 1 || !FitsChunks(left)) return ChainFail("C");
+    if (!FitsChunks(left)) return ChainFail("C");
     right = *left;
     TapPair(NODE_L1, NODE_R1, SND_L0, SND_R0, ch, left, &right);
 
