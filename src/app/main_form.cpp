@@ -1,6 +1,8 @@
-// The main window's constructor steps, FormCreate and FormShow: every subsystem is brought into
-// its initial state in a fixed order, with the progress on the splash window and in the error
-// history. Subsystems that are not built yet are reached through their stand-ins.
+// The main window's constructor steps, FormCreate and FormShow, and the init steps that the
+// component table (app/components.cpp) runs from the constructor and from FormCreate: every
+// subsystem is brought into its initial state in a fixed order, with the progress on the
+// splash window and in the error history. Subsystems that are not built yet are reached
+// through their stand-ins.
 #include "app/main_form.h"
 
 #include <fenv.h>
@@ -84,6 +86,53 @@ void PrepareNumbersAndFloatingPoint()
     fedisableexcept(FE_ALL_EXCEPT);
 }
 
+}  // namespace
+
+// --- Init steps of the constructor ---
+
+void InitAsioWrapper()
+{
+    if (InstanceInfo.AsioAllowed != 0) {
+        Splash("initialising ASIO wrapper");
+        AsioWrap_Init();
+    }
+}
+
+void CreateReceiverDevices()
+{
+    Splash("initialising SDR-14 / SDR-IQ control");
+    if (SDR14Dev == nullptr) SDR14Dev = new CSDR14Ctrl();
+    Splash("initialising PERSEUS control");
+    if (PerseusDev == nullptr) PerseusDev = new CPerseusCtrl();
+}
+
+void CreateSoundDevice()
+{
+    if (SoundDev == nullptr) {
+        Splash("creating CSound object");
+        SoundDev = new CSound();
+    }
+}
+
+// --- Init steps of FormCreate ---
+
+void InitDde()
+{
+    DDE_ClientInit();
+    DDE_ServerInit();
+}
+
+void ResetConditionalActionsPeriod(T_MainWindow& form)
+{
+    form.ConditionalActionsMs = 0;
+}
+
+void InitDigimodes()
+{
+    Splash("initialising digimodes");
+    DIGIMODE_Init();
+}
+
 // The spectra the analysis and the displays work with, of the main analyser's type and size.
 void CreateWorkingSpectra()
 {
@@ -149,22 +198,83 @@ void LoadConfiguration(T_MainWindow& form)
     if ((UConfig.DebugFlags & CFG_DEBUG_NEW_LOG_AT_START) != 0) SplashScreen_StartDebugLog();
 }
 
-void InitDisplaysAndDevices()
+void InitCompassDisplay()
 {
     Log("Init RDF-compass display.");
     CDF_InitCompass();
+}
+
+void InitSpectrumDisplay()
+{
     Log("Init Spectrum display.");
     SPECDISP_Init();
+}
+
+void InitWatchWindow()
+{
     Log("Init watch/plot window.");
     WATCH_Init();
     CheckIntegrity('m', __LINE__);
+}
+
+void InitGpsDecoder()
+{
     Log("Init GPS / NMEA decoder.");
     GPS_Init(1);
+}
+
+void InitSerialPorts()
+{
     Splash("Init I/O driver.");
     SERIAL_Init();
     Log("Init serial I/O functions.");
     SERIAL_OpenPorts();
     Splash("I/O driver initialized");
+}
+
+void LoadReferenceSpectrum()
+{
+    if (UConfig.SpectrumRef.Visible != 0) {
+        Splash("Loading reference spectrum");
+        LoadSpectrumFromRefFile(UConfig.SpectrumRef.FileName, &ReferenceSpectrum);
+    }
+}
+
+void InitSoundEngine()
+{
+    Splash("init audio-processing thread");
+    EngineLink.Init();
+}
+
+void InitGenerator()
+{
+    GENERATOR_InitArbitraryWaveform();
+    CheckIntegrity('m', __LINE__);
+}
+
+void ResetWindowLayout(T_MainWindow& form)
+{
+    form.StoredGraphHeight = form.StoredScaleHeight = form.StoredWaterfallHeight = 0;
+    form.SelectedDisplaySection = 0;
+}
+
+void LoadFrequencyList()
+{
+    Splash("Loading frequency list");
+    const int entries = FREQLIST_LoadFiles(UConfig.FrequencyListFile);
+    if (entries > 0) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Loaded %d entries from %s .", entries, UConfig.FrequencyListFile);
+    }
+}
+
+// Also limits the main analyser's FFT lengths to what the FFT can do.
+void CreateFrequencyMarkers(T_MainWindow& form)
+{
+    Splash("Creating frequency markers");
+    ApplyCursorTextColours(form);
+    for (T_AnalyserChannelConfig& channel : UConfig.Analyser[0].Channel) {
+        if (channel.NrOfSamples > CFFT_MAX_LENGTH) channel.NrOfSamples = CFFT_MAX_LENGTH;
+    }
 }
 
 void LoadPalettes()
@@ -181,7 +291,34 @@ void LoadPalettes()
     }
 }
 
-}  // namespace
+void InitWaterfallStates()
+{
+    SPECDISP_InitWaterfallState(&WaterfallStates[0]);
+    SPECDISP_InitWaterfallState(&WaterfallStates[1]);
+}
+
+void ClearInputBuffers(T_MainWindow& form)
+{
+    Splash("Clearing input buffers");
+    for (int channel = 0; channel < 2; ++channel) {
+        TFloatAr_SetSize(&form.InputBlocks[channel], 0);
+        TFloatAr_SetSize(&form.FftOutputs[channel], 0);
+    }
+}
+
+void InitDisplayAreaAndHelp(T_MainWindow& form)
+{
+    Splash("Initialising help system");
+    Splash("Initialising spectrum display area");
+    RedrawCompassImage(form);
+    HELP_Init();
+}
+
+void InitInterProgramMessages()
+{
+    Splash("Initialising message handlers");
+    IPC_Init();
+}
 
 void APP_LinkDisplay(T_MainWindow& form)
 {
@@ -220,18 +357,7 @@ void MainWindow_Construct(T_MainWindow& form, const std::string& caption)
         char buffer[4096];
         if (getcwd(buffer, sizeof buffer) != nullptr) InstanceInfo.StartDirectory = buffer;
     }
-    if (InstanceInfo.AsioAllowed != 0) {
-        Splash("initialising ASIO wrapper");
-        AsioWrap_Init();
-    }
-    Splash("initialising SDR-14 / SDR-IQ control");
-    if (SDR14Dev == nullptr) SDR14Dev = new CSDR14Ctrl();
-    Splash("initialising PERSEUS control");
-    if (PerseusDev == nullptr) PerseusDev = new CPerseusCtrl();
-    if (SoundDev == nullptr) {
-        Splash("creating CSound object");
-        SoundDev = new CSound();
-    }
+    APP_RunInitSteps(APP_Components(), form, APP_INIT_IN_CONSTRUCTOR);
     ShownThreadExitCount = 0;
     APP_LinkDisplay(form);
     const int n = InstanceInfo.InstanceNr;
@@ -283,57 +409,7 @@ void FormCreate(T_MainWindow& form)
     form.LastRigVfoCount = 0;
     form.LastGpsUpdateCount = 0;
     form.PreviewRequestTime = -1.0;
-    WSOCK_Init();
-    STREAMSRV_ClearLog();
-    DDE_ClientInit();
-    DDE_ServerInit();
-    EXPORT_Init();
-    form.ConditionalActionsMs = 0;
-    APP_ClearStreamLog();
-    Splash("initialising digimodes");
-    DIGIMODE_Init();
-    RASP_Init();
-
-    LoadConfiguration(form);
-    InitDisplaysAndDevices();
-
-    CreateWorkingSpectra();
-    if (UConfig.SpectrumRef.Visible != 0) {
-        Splash("Loading reference spectrum");
-        LoadSpectrumFromRefFile(UConfig.SpectrumRef.FileName, &ReferenceSpectrum);
-    }
-    Splash("init audio-processing thread");
-    EngineLink.Init();
-    GENERATOR_InitArbitraryWaveform();
-    CheckIntegrity('m', __LINE__);
-    form.StoredGraphHeight = form.StoredScaleHeight = form.StoredWaterfallHeight = 0;
-    form.SelectedDisplaySection = 0;
-
-    Splash("Loading frequency list");
-    const int entries = FREQLIST_LoadFiles(UConfig.FrequencyListFile);
-    if (entries > 0) {
-        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Loaded %d entries from %s .", entries, UConfig.FrequencyListFile);
-    }
-    Splash("Creating frequency markers");
-    ApplyCursorTextColours(form);
-    for (T_AnalyserChannelConfig& channel : UConfig.Analyser[0].Channel) {
-        if (channel.NrOfSamples > CFFT_MAX_LENGTH) channel.NrOfSamples = CFFT_MAX_LENGTH;
-    }
-    LoadPalettes();
-    SPECDISP_InitWaterfallState(&WaterfallStates[0]);
-    SPECDISP_InitWaterfallState(&WaterfallStates[1]);
-    Splash("Clearing input buffers");
-    for (int channel = 0; channel < 2; ++channel) {
-        TFloatAr_SetSize(&form.InputBlocks[channel], 0);
-        TFloatAr_SetSize(&form.FftOutputs[channel], 0);
-    }
-    ResetZoomHistory(form);
-    Splash("Initialising help system");
-    Splash("Initialising spectrum display area");
-    RedrawCompassImage(form);
-    HELP_Init();
-    Splash("Initialising message handlers");
-    IPC_Init();
+    APP_RunInitSteps(APP_Components(), form, APP_INIT_IN_FORM_CREATE);
     Splash("Created the main form");
     form.FormCreated = 1;
 }

@@ -1,10 +1,13 @@
 // The main window's construction and start-up: the constructor's steps (device objects, the
 // per-instance file names and caption, the message endpoint, the first command-line pass),
 // FormCreate (every subsystem brought into its initial state in a fixed order, the
-// configuration loaded) and FormShow (the layout completed when the window first shows).
+// configuration loaded) and FormShow (the layout completed when the window first shows). The
+// init steps that the component table (app/components.h) runs are declared here too.
 #pragma once
 
 #include <string>
+
+#include "app/components.h"
 
 struct T_MainWindow;
 
@@ -23,3 +26,43 @@ void StopAudioViaTcpServer();
 
 // Everything FormCreate made, for the shut-down to delete: the working spectra.
 void MainWindow_DeleteWorkingSpectra();
+
+// --- Init steps of the component table, in the order of start-up ---
+// In the constructor.
+void InitAsioWrapper();
+void CreateReceiverDevices();
+void CreateSoundDevice();  // again in phase 7, should the constructor not have made it
+// In FormCreate.
+void InitDde();
+void ResetConditionalActionsPeriod(T_MainWindow& form);
+void InitDigimodes();
+void LoadConfiguration(T_MainWindow& form);
+void InitCompassDisplay();
+void InitSpectrumDisplay();
+void InitWatchWindow();
+void InitGpsDecoder();
+void InitSerialPorts();
+void CreateWorkingSpectra();
+void LoadReferenceSpectrum();
+void InitSoundEngine();
+void InitGenerator();
+void ResetWindowLayout(T_MainWindow& form);
+void LoadFrequencyList();
+void CreateFrequencyMarkers(T_MainWindow& form);
+void LoadPalettes();
+void InitWaterfallStates();
+void ClearInputBuffers(T_MainWindow& form);
+void InitDisplayAreaAndHelp(T_MainWindow& form);
+void InitInterProgramMessages();
+// In the count-down phases of the main timer (app/startup_phases.cpp).
+void RedirectMessageHandlers(T_MainWindow& form);    // 6
+void ApplyHiddenBorderAndMenus(T_MainWindow& form);  // 5
+void CreateSoundThread();                            // 5
+void OpenSpectrumBuffer(T_MainWindow& form);         // 3
+void RunNetworkSelfTest();                           // 2
+void StartHttpServer();                              // 2
+void ScanWinampPlugins();                            // 2
+void ResetActionEvents();                            // 1
+void ShowEndOfInitialisation(T_MainWindow& form);    // 0
+void ShowMenuText();                                 // 0
+void StartVisibleTerminals();                        // 0

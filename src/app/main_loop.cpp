@@ -1,4 +1,5 @@
-// The main timer's handler and the main loop's cycle, step by step in their fixed order.
+// The main timer's handler, the main loop's cycle (a walk of the component table's service
+// steps, app/components.cpp) and the service steps of the main window's own components.
 // Steps that belong to parts of the program not built yet call their stand-ins, so the order
 // of the steps stays as it is when those parts arrive.
 #include "app/main_loop.h"
@@ -120,70 +121,10 @@ int Ask(T_MainWindow& form, const char* caption, const char* text)
     return form.Hooks.AskYesNoCancel ? form.Hooks.AskYesNoCancel(caption, text) : 2;
 }
 
-// --- Steps 4 and 5: GPS ---
-
-void SynchroniseClockWithGps(T_MainWindow& form)
-{
-    if (form.ClockSetRetryCountdown > 0) --form.ClockSetRetryCountdown;
-    if ((UConfig.Gps.Options & 0x200) == 0 || form.ClockSetRefused || form.ClockSetRetryCountdown > 0) return;
-    T_GPS_FIX fix{};
-    GPS_GetFix(&fix);
-    if (!fix.TimeAndDateValid) return;
-    const double difference = SRCAL_GetSystemMinusReferenceTime();
-    if (std::fabs(difference) > 600.0 + UConfig.Gps.SecondsAddedToGPStoSyncSystemTime) return;
-    form.ClockSetRetryCountdown = 5000 / APP_TIMER_INTERVAL_MS;
-    const double correction = SRCAL_GetReferenceAge() < 10.0 ? difference : fix.SystemMinusGpsTime;
-    const double newClock = TIM_GetSystemUnixTime() - correction + UConfig.Gps.SecondsAddedToGPStoSyncSystemTime;
-    if (TIM_SetSystemTime(newClock) == 0) {
-        UTL_WriteLog("SetSystemTime refused to set date and time !");
-        form.ClockSetRefused = 1;
-    }
-}
-
 // A file is analysed straight into the rings, without the sound thread.
 bool AnalysingDirectly()
 {
     return AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && AnalysisInputFile.IsInputOpen() != 0;
-}
-
-void SendPositionToBearvane(T_MainWindow& form)
-{
-    if ((UConfig.Gps.Options & 0x40) == 0 || AnalysingDirectly()) return;
-    T_GPS_FIX fix{};
-    GPS_GetFix(&fix);
-    if (fix.UpdateCount == form.LastGpsUpdateCount) return;
-    form.LastGpsUpdateCount = fix.UpdateCount;
-    char text[200];
-    std::snprintf(text, sizeof text, "track addpoint lat=%.6lf lon=%.6lf masl=%.1lf kmh=%.1lf", fix.LatDeg,
-                  fix.LonDeg, fix.MASL, fix.Vel_kmh);
-    IPC_SendCommand("Bearvane", -1, "CLEC", text);
-}
-
-// --- Steps 17 to 19 and 31: the analysis input ---
-
-// The end of an analysed file, stream or serial port, the play list's caption and the
-// reconnect countdown of a broken stream.
-void HandleAnalysisInputEnd(T_MainWindow& form)
-{
-    const bool ended = IsInputFromFileStreamOrSerial() && SOUND_FileFinished.load() != 0;
-    if (ended && EndHandled == 0 && AnalyserPaused == 0) {
-        const bool reconnect = SOUND_InputKind.load() == SOUND_IO_STREAM && (UConfig.StreamOptions & 0x1000) != 0;
-        if (reconnect) {
-            if (ReconnectCountdown <= 0) {
-                CloseAnalysisInputFile("conn reset");
-                QueueStreamLogMessage(1, "Input stream broke down, auto re-connect in ~ 10 seconds...");
-                ReconnectCountdown = 10000 / std::max(1, MainTimerIntervalMs);
-            }
-        } else if (AdvancePlayListOrClose()) {
-            EndHandled = 1;
-        }
-    }
-    if (form.Hooks.RefreshPlayListWindow) form.Hooks.RefreshPlayListWindow();
-    if (ReconnectCountdown > 0 && --ReconnectCountdown <= 0 && (UConfig.StreamOptions & 0x1000) != 0) {
-        ReconnectCountdown = -1;
-        QueueStreamLogMessage(0, "Trying to reconnect");
-        WEBSTREAM_ConnectRequest = 1;
-    }
 }
 
 // The analysed file's position (seconds) and name; false when no input file is open.
@@ -210,7 +151,133 @@ bool GetRecordingSize(int64_t* kilobytes, std::string* name)
     return true;
 }
 
-// --- Step 20: hot keys of the macro buttons ---
+}  // namespace
+
+// --- GPS ---
+
+void SynchroniseClockWithGps(T_MainWindow& form)
+{
+    if (form.ClockSetRetryCountdown > 0) --form.ClockSetRetryCountdown;
+    if ((UConfig.Gps.Options & 0x200) == 0 || form.ClockSetRefused || form.ClockSetRetryCountdown > 0) return;
+    T_GPS_FIX fix{};
+    GPS_GetFix(&fix);
+    if (!fix.TimeAndDateValid) return;
+    const double difference = SRCAL_GetSystemMinusReferenceTime();
+    if (std::fabs(difference) > 600.0 + UConfig.Gps.SecondsAddedToGPStoSyncSystemTime) return;
+    form.ClockSetRetryCountdown = 5000 / APP_TIMER_INTERVAL_MS;
+    const double correction = SRCAL_GetReferenceAge() < 10.0 ? difference : fix.SystemMinusGpsTime;
+    const double newClock = TIM_GetSystemUnixTime() - correction + UConfig.Gps.SecondsAddedToGPStoSyncSystemTime;
+    if (TIM_SetSystemTime(newClock) == 0) {
+        UTL_WriteLog("SetSystemTime refused to set date and time !");
+        form.ClockSetRefused = 1;
+    }
+}
+
+void SendPositionToBearvane(T_MainWindow& form)
+{
+    if ((UConfig.Gps.Options & 0x40) == 0 || AnalysingDirectly()) return;
+    T_GPS_FIX fix{};
+    GPS_GetFix(&fix);
+    if (fix.UpdateCount == form.LastGpsUpdateCount) return;
+    form.LastGpsUpdateCount = fix.UpdateCount;
+    char text[200];
+    std::snprintf(text, sizeof text, "track addpoint lat=%.6lf lon=%.6lf masl=%.1lf kmh=%.1lf", fix.LatDeg,
+                  fix.LonDeg, fix.MASL, fix.Vel_kmh);
+    IPC_SendCommand("Bearvane", -1, "CLEC", text);
+}
+
+// --- The sound engine, servers, messages and the command line ---
+
+void ServeSoundEngine()
+{
+    EngineLink.Housekeeping();
+}
+
+// Commands of other programs may close this one: the cycle ends then.
+T_TickResult ServeInterProgramMessages()
+{
+    IPC_ProcessReceivedCommands();
+    return Closing() ? APP_TICK_STOP_CYCLE : APP_TICK_GO_ON;
+}
+
+void ServeHttpServer(T_MainWindow& form)
+{
+    HTTPSRV_OnTimer(form.TimeNowUtc);
+}
+
+void ServeResizeRequest(T_MainWindow& form)
+{
+    if (form.ResizePending != 0 && GuiBusyCount == 0 && !Closing()) {
+        if (form.Hooks.FormResize) form.Hooks.FormResize();
+        form.ResizePending = 0;
+    }
+}
+
+// A "quit" on the command line closes the window: the cycle ends then.
+T_TickResult ServeCommandLine()
+{
+    return CMDLINE_ServiceMainTimer() || Closing() ? APP_TICK_STOP_CYCLE : APP_TICK_GO_ON;
+}
+
+void ServeSerialActions()
+{
+    if (SERIAL_IsActionPending()) SERIAL_StartActionTimer();
+}
+
+void ServeStreamLog()
+{
+    if (!WEBSTREAM_IsLogPaused()) {
+        APP_DrainStreamLog([](int flags, const char* text) { WEBSTREAM_Log(flags, text); });
+        WEBSTREAM_UpdateStatus();
+    }
+}
+
+void ServeErrorHistoryWindow()
+{
+    if (DEBUG_OpenWindowRequest.exchange(0) != 0) DEBUG_ShowWindow(1);
+}
+
+void CountDownAlertBell()
+{
+    SERIAL_CountDownAlertBell(APP_TIMER_INTERVAL_MS);
+}
+
+// Runs on every 4th cycle (the row's cadence); the first 40 cycles leave the thread alone.
+void ResumeSuspendedSoundThread()
+{
+    if (MainLoopCycle > 40 && EngineLink.ThreadExists() && EngineLink.ThreadSuspended()) {
+        EngineLink.ResumeThread();
+    }
+}
+
+// --- The analysis input ---
+
+// The end of an analysed file, stream or serial port, the play list's caption and the
+// reconnect countdown of a broken stream.
+void HandleAnalysisInputEnd(T_MainWindow& form)
+{
+    const bool ended = IsInputFromFileStreamOrSerial() && SOUND_FileFinished.load() != 0;
+    if (ended && EndHandled == 0 && AnalyserPaused == 0) {
+        const bool reconnect = SOUND_InputKind.load() == SOUND_IO_STREAM && (UConfig.StreamOptions & 0x1000) != 0;
+        if (reconnect) {
+            if (ReconnectCountdown <= 0) {
+                CloseAnalysisInputFile("conn reset");
+                QueueStreamLogMessage(1, "Input stream broke down, auto re-connect in ~ 10 seconds...");
+                ReconnectCountdown = 10000 / std::max(1, MainTimerIntervalMs);
+            }
+        } else if (AdvancePlayListOrClose()) {
+            EndHandled = 1;
+        }
+    }
+    if (form.Hooks.RefreshPlayListWindow) form.Hooks.RefreshPlayListWindow();
+    if (ReconnectCountdown > 0 && --ReconnectCountdown <= 0 && (UConfig.StreamOptions & 0x1000) != 0) {
+        ReconnectCountdown = -1;
+        QueueStreamLogMessage(0, "Trying to reconnect");
+        WEBSTREAM_ConnectRequest = 1;
+    }
+}
+
+// --- Hot keys of the macro buttons ---
 
 void PollHotKeys(T_MainWindow& form)
 {
@@ -229,7 +296,7 @@ void PollHotKeys(T_MainWindow& form)
     }
 }
 
-// --- Steps 23 to 26: time, scheduled, periodic and conditional actions ---
+// --- Time, scheduled, periodic and conditional actions ---
 
 void KeepTime(T_MainWindow& form)
 {
@@ -244,15 +311,18 @@ void KeepTime(T_MainWindow& form)
     }
 }
 
-int RunScheduledAndPeriodicActions(T_MainWindow& form)
+// Hands the seconds to the next periodic action on to ShowNextEvent.
+void RunScheduledAndPeriodicActions(T_MainWindow& form, T_CycleState& cycle)
 {
     const int64_t utcSecond = static_cast<int64_t>(form.TimeNowUtc);
     const int64_t localSecond = static_cast<int64_t>(form.TimeNowUtc + TIM_LocalTimeOffset.load());
     T_PeriodicActionConfig& actions = UConfig.PeriodicActions;
     const bool timerWasActive = actions.TimerActive != 0;
     if (actions.ScheduleActive != 0) PERISCED_RunScheduledActions(localSecond);
-    if (!timerWasActive && actions.TimerActive == 0) return -1;
+    cycle.PeriodicSeconds = -1;
+    if (!timerWasActive && actions.TimerActive == 0) return;
     const int result = PERISCED_CheckPeriodicInterval(utcSecond, form.TimeNowUtc);
+    cycle.PeriodicSeconds = result;
     if (result == 0) {
         for (const char* macro : actions.PeriodicAction) {
             if (macro[0] == '\0') continue;
@@ -265,7 +335,6 @@ int RunScheduledAndPeriodicActions(T_MainWindow& form)
             CLI_ReleaseContext(context);
         }
     }
-    return result;
 }
 
 void RunConditionalActionsWhenDue(T_MainWindow& form)
@@ -278,9 +347,9 @@ void RunConditionalActionsWhenDue(T_MainWindow& form)
     PERISCED_RefreshStatusWhenVisible();
 }
 
-void ShowNextEvent(T_MainWindow& form, int periodicSeconds)
+void ShowNextEvent(T_MainWindow& form, T_CycleState& cycle)
 {
-    int seconds = periodicSeconds;
+    int seconds = cycle.PeriodicSeconds;
     const int scheduled = PERISCED_SecondsToNextScheduledEvent();
     if (scheduled >= 0 && (seconds < 0 || scheduled < seconds)) seconds = scheduled;
     if (seconds >= 1 && seconds <= 3539) {
@@ -299,7 +368,7 @@ void ShowNextEvent(T_MainWindow& form, int periodicSeconds)
     }
 }
 
-// --- Steps 27 and 28: questions on behalf of the sound thread ---
+// --- Questions on behalf of the sound thread ---
 
 void AskAboutOverload(T_MainWindow& form)
 {
@@ -338,7 +407,7 @@ void AskAboutExternalRate(T_MainWindow& form)
     }
 }
 
-// --- Step 29: the recorder icon ---
+// --- The recorder icon and the caption ---
 
 void ShowRecorderState(T_MainWindow& form)
 {
@@ -351,9 +420,22 @@ void ShowRecorderState(T_MainWindow& form)
     if (form.Hooks.ShowRecorderIcon) form.Hooks.ShowRecorderIcon(icon.Image, icon.Hint);
 }
 
-// --- Step 31: the analysis ---
+// A title from the command line or a script, and the caption put back after a temporary one.
+void ServeCaption(T_MainWindow& form)
+{
+    if (!MainWindowCaption.empty() && MainWindowCaption != form.SavedCaption) {
+        form.SavedCaption = MainWindowCaption;
+        if (form.CaptionRestoreTime_ms <= 0) SetCaption(form, form.SavedCaption);
+    }
+    if (form.CaptionRestoreTime_ms > 0) {
+        form.CaptionRestoreTime_ms -= APP_TIMER_INTERVAL_MS;
+        if (form.CaptionRestoreTime_ms <= 0) SetCaption(form, form.SavedCaption);
+    }
+}
 
-void Analyse(T_MainWindow& form)
+// --- The analysis ---
+
+void ServeAnalysis(T_MainWindow& form)
 {
     if (AnalysingDirectly()) {
         if (AudioFileParams.Paused == 0) AnalyseWithoutSoundThread();
@@ -377,7 +459,7 @@ void Analyse(T_MainWindow& form)
     }
 }
 
-// --- Steps 32 to 34: changed settings ---
+// --- Changed settings ---
 
 void AdaptToChangedInputRate(T_MainWindow& form)
 {
@@ -415,11 +497,10 @@ void CheckSettingsChecksums(T_MainWindow& form)
     }
 }
 
-// --- Steps 35 to 44: display requests ---
+// --- Display requests ---
 
 void WatchDigimodeFrequencies(T_MainWindow& form)
 {
-    if ((MainLoopCycle & 15) != 5) return;
     for (int channel = 0; channel < 4; ++channel) {
         const double frequency = DIGIMODE_GetDecoderFrequency(channel);
         if (frequency != form.LastDigimodeFrequency[channel]) {
@@ -427,6 +508,12 @@ void WatchDigimodeFrequencies(T_MainWindow& form)
             DisplayUpdateRequests[9] = 1;
         }
     }
+}
+
+// The later display steps of the cycle work with this capacity.
+void ReadBufferCapacity(T_CycleState& cycle)
+{
+    cycle.BufferCapacity = SpectrumBuffer.GetCapacity();
 }
 
 void ServeRearrangement()
@@ -504,8 +591,9 @@ void ServeViewRequests(T_MainWindow& form)
     }
 }
 
-void ServeGraphAndPreview(T_MainWindow& form, int32_t capacity)
+void ServeGraphAndPreview(T_MainWindow& form, T_CycleState& cycle)
 {
+    const int32_t capacity = cycle.BufferCapacity;
     if (!RedrawWaterfallFromBuffer(form)) {
         if (DisplayUpdateRequests[12] != 0) {
             DisplayUpdateRequests[12] = 0;
@@ -537,7 +625,7 @@ void ServeGraphAndPreview(T_MainWindow& form, int32_t capacity)
     }
 }
 
-// --- Step 46: the status texts ---
+// --- The status texts ---
 
 void PostStatusTexts(T_MainWindow& form)
 {
@@ -575,8 +663,6 @@ void PostStatusTexts(T_MainWindow& form)
     }
     SPECDISP_SetStatusMessage(APP_SLOT_ANALYSER_PAUSED, AnalyserPaused != 0 ? "Analyzer paused" : nullptr);
 }
-
-}  // namespace
 
 T_RecorderIcon APP_RecorderIconForState(int state, char* hintBuffer, int size)
 {
@@ -632,7 +718,9 @@ void UpdateStatusLine(T_MainWindow& form)
     if (form.StatusLine != text) APP_SetStatusLine(form, text);
 }
 
-void RunOptionalWork(T_MainWindow& form)
+// --- Optional work: only in cycles within their deadline, and every 32nd cycle ---
+
+void CheckDecimalSeparator(T_MainWindow& form)
 {
     const lconv* numbers = std::localeconv();
     if (numbers != nullptr && numbers->decimal_point != nullptr && numbers->decimal_point[0] != '.') {
@@ -640,7 +728,11 @@ void RunOptionalWork(T_MainWindow& form)
                                 "\"Something\" has set the decimal separator to '%c' ?!!", numbers->decimal_point[0]);
         std::setlocale(LC_NUMERIC, "C");
     }
-    FreeClosedChildForms(form);
+}
+
+// Every 80th optional pass counts towards the periodic reopening of the buffer file.
+void FlushBufferFilePeriodically(T_MainWindow& form)
+{
     if (form.FlushSubCounter == 0 && MConfig.PeriodicallySave > 0) {
         if (++form.FlushCounter >= MConfig.PeriodicallySave) {
             form.FlushCounter = 0;
@@ -652,12 +744,20 @@ void RunOptionalWork(T_MainWindow& form)
         }
     }
     form.FlushSubCounter = (form.FlushSubCounter + 1) % 80;
+}
+
+void ReportStoppedSoundThread()
+{
     const int exits = EngineLink.ThreadLoopExitCount();
     if (exits > ShownThreadExitCount && !AnalysingDirectly() &&
         SpecDispCurrentStatusSlot != APP_SLOT_SOUND_THREAD) {
         ShownThreadExitCount = exits;
         SPECDISP_SetStatusMessage(APP_SLOT_SOUND_THREAD, "Audio Thread Stopped");
     }
+}
+
+void ShowAcquisitionState(T_MainWindow& form)
+{
     if (AcquisitionPercent != form.ShownAcquisition) {
         form.ShownAcquisition = AcquisitionPercent;
         if (AcquisitionPercent < 0) {
@@ -670,8 +770,10 @@ void RunOptionalWork(T_MainWindow& form)
             SpecDispStatusLifetimeMs[APP_SLOT_ACQUISITION] = 0;
         }
     }
-    UpdateFrequencyMarkers(form);
-    RefreshMacroButtons(form);
+}
+
+void ServeConfigDialogRequests()
+{
     if ((ConfigChangeFlags & 0x10) != 0) {
         CFGDLG_ShowFftInfoWhenVisible();
         ConfigChangeFlags &= ~0x10u;
@@ -680,14 +782,28 @@ void RunOptionalWork(T_MainWindow& form)
         CFGDLG_UpdateControlsWhenVisible();
         ConfigChangeFlags &= ~0x20u;
     }
+}
+
+void StepPlotter(T_MainWindow& form)
+{
     if (!AnalysingDirectly() && EngineLink.ThreadExists() && !EngineLink.ThreadSuspended()) {
         const int32_t flags = UConfig.WatchListAndPlotter.Flags;
         const bool pausedSkip = (flags & 2) != 0 && AnalyserPaused != 0;
         if (!pausedSkip && (flags & 4) == 0) WATCH_PlotterStepWhenVisible(form.TimeNowUtc);
     }
-    RefreshPaletteControls(form);
-    CountDownCursorReadout(form);
+}
+
+void HideMovingCursorText(T_MainWindow& form)
+{
     if (form.Hooks.HideMovingCursorTextOutside) form.Hooks.HideMovingCursorTextOutside();
+}
+
+// --- Every 32nd cycle ---
+
+void MeasureCpuLoad(T_MainWindow& form)
+{
+    const double load = UTL_GetCpuLoad();
+    if (load >= 0.0) form.CpuUsagePercent = static_cast<int32_t>(load * 100.0 + 0.5);
 }
 
 void Timer1Timer(T_MainWindow& form)
@@ -711,78 +827,8 @@ void RunMainLoopCycle(T_MainWindow& form)
     MainLoopActive = 1;
     const int64_t start = APP_Counter(form);
     const int64_t frequency = form.Clock.CounterFrequency > 0 ? form.Clock.CounterFrequency : 1;
-    const int64_t deadline = start + (APP_TIMER_INTERVAL_MS < 100 ? frequency / 20 : frequency / 10);
-    EngineLink.Housekeeping();                                          // 2
-    AUDIOVIAIP_Service();                                               // 3
-    SynchroniseClockWithGps(form);                                      // 4
-    SendPositionToBearvane(form);                                       // 5
-    IPC_ProcessReceivedCommands();                                      // 6
-    if (Closing()) {
-        MainLoopActive = 0;
-        return;
-    }
-    HTTPSRV_OnTimer(form.TimeNowUtc);                                   // 7
-    if (form.ResizePending != 0 && GuiBusyCount == 0 && !Closing()) {   // 8
-        if (form.Hooks.FormResize) form.Hooks.FormResize();
-        form.ResizePending = 0;
-    }
-    if (CMDLINE_ServiceMainTimer() || Closing()) {                      // 9 to 11
-        MainLoopActive = 0;
-        return;
-    }
-    if (SERIAL_IsActionPending()) SERIAL_StartActionTimer();            // 12
-    ServiceWebStreamRequests();                                         // 13
-    if (!WEBSTREAM_IsLogPaused()) {                                     // 14
-        APP_DrainStreamLog([](int flags, const char* text) { WEBSTREAM_Log(flags, text); });
-        WEBSTREAM_UpdateStatus();
-    }
-    if (DEBUG_OpenWindowRequest.exchange(0) != 0) DEBUG_ShowWindow(1);  // 15
-    AUDIOMSG_FindReceivingWindow();                                     // 16
-    HandleAnalysisInputEnd(form);                                       // 17 to 19
-    PollHotKeys(form);                                                  // 20
-    SERIAL_CountDownAlertBell(APP_TIMER_INTERVAL_MS);                   // 21
-    if ((MainLoopCycle & 3) == 3 && MainLoopCycle > 40 && EngineLink.ThreadExists() &&
-        EngineLink.ThreadSuspended()) {                                 // 22
-        EngineLink.ResumeThread();
-    }
-    KeepTime(form);                                                     // 23
-    const int periodic = RunScheduledAndPeriodicActions(form);          // 24
-    RunConditionalActionsWhenDue(form);                                 // 25
-    ShowNextEvent(form, periodic);                                      // 26
-    AskAboutOverload(form);                                             // 27
-    AskAboutExternalRate(form);                                         // 28
-    ShowRecorderState(form);                                            // 29
-    if (!MainWindowCaption.empty() && MainWindowCaption != form.SavedCaption) {  // 30
-        form.SavedCaption = MainWindowCaption;  // a title from the command line or a script
-        if (form.CaptionRestoreTime_ms <= 0) SetCaption(form, form.SavedCaption);
-    }
-    if (form.CaptionRestoreTime_ms > 0) {
-        form.CaptionRestoreTime_ms -= APP_TIMER_INTERVAL_MS;
-        if (form.CaptionRestoreTime_ms <= 0) SetCaption(form, form.SavedCaption);
-    }
-    Analyse(form);                                                      // 31
-    AdaptToChangedInputRate(form);                                      // 32
-    CheckSettingsChecksums(form);                                       // 33, 34
-    WatchDigimodeFrequencies(form);                                     // 35
-    const int32_t capacity = SpectrumBuffer.GetCapacity();             // 36
-    ServeRearrangement();
-    ServeFrequencyRequests(form);                                       // 37 to 40
-    ShowSelectedSection(form);                                          // 41
-    ServeViewRequests(form);                                            // 42, 43
-    ServeGraphAndPreview(form, capacity);                               // 44
-    AgeStatusMessages();                                            // 45
-    if ((MainLoopCycle & 15) == 15) {                                   // 46
-        PostStatusTexts(form);
-        UpdateStatusLine(form);
-    }
-    if (APP_Counter(form) < deadline || (MainLoopCycle & 31) == 15) {   // 47
-        RunOptionalWork(form);
-    }
-    if ((MainLoopCycle & 31) == 5) {                                    // 48
-        RefreshReceiverPanels();
-        OWRX_Service();
-        const double load = UTL_GetCpuLoad();
-        if (load >= 0.0) form.CpuUsagePercent = static_cast<int32_t>(load * 100.0 + 0.5);
-    }
-    MainLoopActive = 0;                                                 // 49
+    T_CycleState cycle;
+    cycle.Deadline = start + (APP_TIMER_INTERVAL_MS < 100 ? frequency / 20 : frequency / 10);
+    APP_RunServiceSteps(APP_Components(), form, cycle);
+    MainLoopActive = 0;
 }

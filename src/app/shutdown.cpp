@@ -1,7 +1,9 @@
-// The shut-down sequence. The configuration is saved before the sound engine is stopped, so a
-// sound thread that hangs cannot cost the user's settings; and when the thread does not stop,
-// nothing that it may still use (devices, sample rings, FFT filters, the spectrum buffer) is
-// freed under it: the process ends soon after and the system takes it all back.
+// The shut-down sequence: FormClose and the exit steps that the component table
+// (app/components.cpp) runs in their order. The configuration is saved before the sound engine
+// is stopped, so a sound thread that hangs cannot cost the user's settings; and when the thread
+// does not stop, nothing that it may still use (devices, sample rings, FFT filters, the
+// spectrum buffer) is freed under it: the process ends soon after and the system takes it all
+// back.
 #include "app/shutdown.h"
 
 #include <unistd.h>
@@ -90,8 +92,88 @@ void SaveConfiguration(T_MainWindow& form)
     }
 }
 
-// Stops the sound thread, then the engine; false when the thread did not stop.
-bool TerminateAudio(T_MainWindow& form)
+}  // namespace
+
+// --- Exit steps, in the order of the shut-down ---
+
+void StopHttpServer()
+{
+    HTTPSRV_Stop();
+    HTTPAPP_SaveAutoBlacklist();
+}
+
+void RaiseTerminatingEvent()
+{
+    TerminatingEvent = 1;
+}
+
+// A last pass of the conditional actions, which now see the terminating event.
+void RunFinalConditionalActions(T_MainWindow& form)
+{
+    if ((UConfig.ConditionalActions.Active & 1) != 0) {
+        RunConditionalActions(form);
+        usleep(200000);
+    }
+}
+
+// From here on the first macro button shows the steps of the shut-down.
+void PrepareCloseProgress(T_MainWindow& form)
+{
+    if (form.Hooks.ClearMacroButtonCaptions) form.Hooks.ClearMacroButtonCaptions();
+    Status(form, "TERMINATING 1");
+}
+
+// The next start starts the sound thread when it runs now.
+void RememberSoundThread()
+{
+    UConfig.StartSoundThread = EngineLink.ThreadExists() ? 1 : 0;
+}
+
+void SaveFilterPluginParams(T_ShutdownState& state)
+{
+    if (state.Saving) {
+        FFTFILT_SavePluginParams(0);
+        FFTFILT_SavePluginParams(1);
+    }
+}
+
+void CloseAnalysisInputForExit()
+{
+    CloseAnalysisInputFile("shutdown");
+}
+
+void CloseChildWindows(T_MainWindow& form, T_ShutdownState& state)
+{
+    if (state.Saving) SaveWindowStates(form);
+    ShowCloseProgress("Closing child forms..");
+    CloseChildForms(form);
+}
+
+void CloseReceivers(T_ShutdownState& state)
+{
+    ShowCloseProgress("Closing SDR-IQ..");
+    CloseReceiverPanels(state.Saving);
+    ShowCloseProgress("Closing PERSEUS..");
+}
+
+void CloseWatchWindows()
+{
+    ShowCloseProgress("Closing watch/plot forms..");
+}
+
+void SwitchPttOff()
+{
+    SERIAL_SetPTT(0);
+}
+
+void SaveConfigurationOnExit(T_MainWindow& form, T_ShutdownState& state)
+{
+    if (state.Saving) SaveConfiguration(form);
+}
+
+// Stops the sound thread, then the engine. When the thread did not stop, AudioStopped stays
+// false and the later steps leave what the thread may use alone.
+void TerminateAudio(T_MainWindow& form, T_ShutdownState& state)
 {
     Status(form, "TERMINATING 2");
     ShowCloseProgress("Terminating audio thread");
@@ -99,7 +181,8 @@ bool TerminateAudio(T_MainWindow& form)
     if (!EngineLink.TerminateAndDeleteThread()) {
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_SEVERE, 0, -1,
                                 "Audio thread did not stop; its buffers and devices are left to the system");
-        return false;
+        state.AudioStopped = false;
+        return;
     }
     EngineLink.TerminateAll();
     Status(form, "TERMINATING 3");
@@ -107,26 +190,53 @@ bool TerminateAudio(T_MainWindow& form)
     Repaint(form);
     FFTFILT_CloseAll();
     Correlator.FreeBuffers();
-    return true;
+    state.AudioStopped = true;
 }
 
-void CloseChildWindowsAndDevices(T_MainWindow& form, bool saving)
+void TerminateInterpreter()
 {
-    if (saving) SaveWindowStates(form);
-    ShowCloseProgress("Closing child forms..");
-    CloseChildForms(form);
-    DIGIMODE_Exit();
-    ShowCloseProgress("Closing SDR-IQ..");
-    CloseReceiverPanels(saving);
-    ShowCloseProgress("Closing PERSEUS..");
-    ShowCloseProgress("Closing watch/plot forms..");
-    SERIAL_SetPTT(0);
+    ShowCloseProgress("Terminating CLI");
+    CLI_Exit();
 }
 
-void FreeMainWindowBuffers(T_MainWindow& form)
+void CloseSpectrumBuffer(T_MainWindow& form, T_ShutdownState& state)
+{
+    Status(form, "TERMINATING 4");
+    ShowCloseProgress("Closing buffers");
+    SPECDISP_ShowCentredText(&form.TimescaleImage, "Closing spectrum buffer, please wait.");
+    if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
+    Repaint(form);
+    if (state.AudioStopped) {
+        MainSpectrumBuffer = nullptr;
+        SpectrumBuffer.FreeAll();
+    }
+    if (state.Saving) {
+        ShowCloseProgress("Saving event-log");
+        SpecEventLog.SaveToFile(nullptr);
+    }
+}
+
+void CloseSerialPorts(T_MainWindow& form)
+{
+    Status(form, "TERMINATING 5");
+    ShowCloseProgress("Closing I/O-port driver");
+    SERIAL_Exit();
+}
+
+void DestroyCommWindow()
+{
+    ShowCloseProgress("Destroying COMM window");
+    IPC_DestroyCommWindow();
+}
+
+void DeleteWorkingSpectra()
 {
     ShowCloseProgress("Deleting SPECTRUM objects");
     MainWindow_DeleteWorkingSpectra();
+}
+
+void FreeInputBuffers(T_MainWindow& form)
+{
     ShowCloseProgress("Deleting other buffers");
     for (int channel = 0; channel < APP_NUM_CHANNELS; ++channel) {
         TFloatAr_SetSize(&form.InputBlocks[channel], 0);
@@ -136,13 +246,12 @@ void FreeMainWindowBuffers(T_MainWindow& form)
         UTL_free(LineAverages[channel].Values);
         LineAverages[channel] = T_LINE_AVERAGE{};
     }
-    SPECDISP_Exit();
-    CDF_Exit();
-    FREQLIST_Free();
-    SpecEventLog.Clear();
 }
 
-}  // namespace
+void ClearEventLog()
+{
+    SpecEventLog.Clear();
+}
 
 void ShowCloseProgress(const char* step)
 {
@@ -178,54 +287,9 @@ void FormClose(T_MainWindow& form)
     }
     SplashScreen_SetCaption(caption);
     SplashScreen_SetText(nullptr, "Beginning to close ....");
-    HTTPSRV_Stop();
-    HTTPAPP_SaveAutoBlacklist();
-    TerminatingEvent = 1;
-    if ((UConfig.ConditionalActions.Active & 1) != 0) {
-        RunConditionalActions(form);
-        usleep(200000);
-    }
-    if (form.Hooks.ClearMacroButtonCaptions) form.Hooks.ClearMacroButtonCaptions();
-    Status(form, "TERMINATING 1");
-    UConfig.StartSoundThread = EngineLink.ThreadExists() ? 1 : 0;
-    if (saving) {
-        FFTFILT_SavePluginParams(0);
-        FFTFILT_SavePluginParams(1);
-    }
-    StopRecording();
-    STREAMOUT_Stop();
-    STREAMSRV_Stop();
-    CloseAnalysisInputFile("shutdown");
-    CloseChildWindowsAndDevices(form, saving);
-    CloseSpectrumReplayWindow();
-    if (saving) SaveConfiguration(form);
-    const bool audioStopped = TerminateAudio(form);
-    CloseTimeSignalDecoderAndExport();
-    ShowCloseProgress("Terminating CLI");
-    CLI_Exit();
-    WSOCK_Exit();
-    Status(form, "TERMINATING 4");
-    ShowCloseProgress("Closing buffers");
-    SPECDISP_ShowCentredText(&form.TimescaleImage, "Closing spectrum buffer, please wait.");
-    if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
-    Repaint(form);
-    if (audioStopped) {
-        MainSpectrumBuffer = nullptr;
-        SpectrumBuffer.FreeAll();
-    }
-    if (saving) {
-        ShowCloseProgress("Saving event-log");
-        SpecEventLog.SaveToFile(nullptr);
-    }
-    RASP_Exit();
-    Status(form, "TERMINATING 5");
-    ShowCloseProgress("Closing I/O-port driver");
-    SERIAL_Exit();
-    AsioWrap_Exit();
-    WPH_Exit();
-    ShowCloseProgress("Destroying COMM window");
-    IPC_DestroyCommWindow();
-    FreeMainWindowBuffers(form);
+    T_ShutdownState state;
+    state.Saving = saving;
+    APP_RunExitSteps(APP_Components(), form, state);
     if (DSP_MathErrorCount.load() > 0) {
         UTL_WriteLog("Warning: %d floating point / math errors were detected.", DSP_MathErrorCount.load());
     }

@@ -1,5 +1,6 @@
 // The start-up sequence of the main timer: phases 7 to 0, one per timer call, after the
-// countdown from 20. The slow parts of start-up run here, while the window already shows.
+// countdown from 20, and the init steps that the component table (app/components.cpp) runs in
+// them. The slow parts of start-up run here, while the window already shows.
 #include <cstdio>
 #include <string>
 
@@ -56,6 +57,37 @@ uint32_t Megabytes(int32_t megabytes)
     return megabytes >= 4095 ? 0xFFF00000u : static_cast<uint32_t>(megabytes) << 20;
 }
 
+}  // namespace
+
+// --- Phase 6 ---
+
+void RedirectMessageHandlers(T_MainWindow& form)
+{
+    Splash("Redirecting message handlers");
+    InstallMessageHandlers(form);
+}
+
+// --- Phase 5 ---
+
+void ApplyHiddenBorderAndMenus(T_MainWindow& form)
+{
+    if (UConfig.HideBorderAndMenus != 0) {
+        if (form.Hooks.ShowMenusAndBorder) form.Hooks.ShowMenusAndBorder(false);
+        form.ResizePending = 1;
+    }
+}
+
+// Created suspended; the main loop resumes it.
+void CreateSoundThread()
+{
+    if (UConfig.StartSoundThread != 0 && !EngineLink.ThreadExists()) {
+        EngineLink.CreateThread();
+        Splash("Back in main..");
+    }
+}
+
+// --- Phase 3 ---
+
 void OpenSpectrumBuffer(T_MainWindow& form)
 {
     Splash("opening spectrum buffers");
@@ -79,12 +111,18 @@ void OpenSpectrumBuffer(T_MainWindow& form)
     Repaint(form);
 }
 
-void StartServersAndPlugins(T_MainWindow& form)
+// --- Phase 2 ---
+
+void RunNetworkSelfTest()
 {
     const int result = INET_Init();
     if (result < 0) {
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Self-test error in INET_Init, code %d. PLEASE REPORT !", -result);
     }
+}
+
+void StartHttpServer()
+{
     if ((MConfig.HttpOptions & 1) != 0) {
         if (HTTPSRV_Start(MConfig.HttpPortNr, MConfig.WebPageDir)) {
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Started built-in HTTP server on port %d .", MConfig.HttpPortNr);
@@ -92,80 +130,57 @@ void StartServersAndPlugins(T_MainWindow& form)
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Couldn't start XQ's HTTP server !");
         }
     }
-    StopAudioViaTcpServer();
+}
+
+void ScanWinampPlugins()
+{
     Splash("Scanning for plugins..");
     const int plugins = WPH_InitAndScan();
     Splash("Plugin-scan done.");
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Loaded %d Winamp input plugin(s).", plugins);
-    AdaptConfig(form);
-    RestoreChildWindows(form);
 }
 
-void EndOfInitialisation(T_MainWindow& form)
+// --- Phase 1 ---
+
+void ResetActionEvents()
+{
+    CLI_SetEventFlags(1, 0xFFFF);
+    InitEvent = 1;
+    TerminatingEvent = 0;
+    NewSpectrumEvent = 0;
+    NewStripEvent = 0;
+    RecordingStartedEvent = 0;
+    RecordingStoppedEvent = 0;
+}
+
+// --- Phase 0 ---
+
+void ShowEndOfInitialisation(T_MainWindow& form)
 {
     SPECDISP_SetStatusMessage(1, nullptr);
     SPECDISP_ShowCentredText(&form.TimescaleImage, "End of initialisation.");
     Repaint(form);
     SplashScreen_Hide();
-    FFTFILT_ApplyConfig();
+}
+
+void ShowMenuText()
+{
     char menuText[81];
     UTL_ShortenText(menuText, UConfig.MenuText, 80, 70);
     SPECDISP_SetStatusMessage(2, menuText);
+}
+
+void StartVisibleTerminals()
+{
     for (int channel = 0; channel < 4; ++channel) {
         if (UConfig.TerminalForm[channel].Position.Visible == 1 && DIGIMODE_IsChannelActive(channel)) {
             DIGIMODE_SetRxTx(channel, 1);
         }
     }
-    StartConfiguredStreams(form);
 }
-
-}  // namespace
 
 void RunStartupPhase(T_MainWindow& form, int phase)
 {
-    switch (phase) {
-        case 7:
-            if (SoundDev == nullptr) {
-                Splash("creating CSound object");
-                SoundDev = new CSound();
-            }
-            break;
-        case 6:
-            Splash("Redirecting message handlers");
-            InstallMessageHandlers(form);
-            break;
-        case 5:
-            if (UConfig.HideBorderAndMenus != 0) {
-                if (form.Hooks.ShowMenusAndBorder) form.Hooks.ShowMenusAndBorder(false);
-                form.ResizePending = 1;
-            }
-            if (UConfig.StartSoundThread != 0 && !EngineLink.ThreadExists()) {
-                EngineLink.CreateThread();
-                Splash("Back in main..");
-            }
-            break;
-        case 4:
-            ShowStartupChildWindows(form);
-            break;
-        case 3:
-            OpenSpectrumBuffer(form);
-            break;
-        case 2:
-            StartServersAndPlugins(form);
-            break;
-        case 1:
-            CLI_SetEventFlags(1, 0xFFFF);
-            InitEvent = 1;
-            TerminatingEvent = 0;
-            NewSpectrumEvent = 0;
-            NewStripEvent = 0;
-            RecordingStartedEvent = 0;
-            RecordingStoppedEvent = 0;
-            break;
-        case 0:
-            EndOfInitialisation(form);
-            break;
-        default:
-            break;
-    }
+    if (phase < 0 || phase > APP_LAST_STARTUP_PHASE) return;
+    APP_RunInitSteps(APP_Components(), form, phase);
 }

@@ -1,0 +1,298 @@
+// The component table and its walks. The rows stand in the order of start-up; each row names
+// its steps and gives the ranks that place its service step in the main-loop cycle and its exit
+// step in the shut-down (see app/components.h for why the three orders differ). A step is a
+// module's own function when that is all there is to it, else a step of the main window
+// written beside its walk: start-up steps in main_form.cpp and startup_phases.cpp, service
+// steps in main_loop.cpp, exit steps in shutdown.cpp.
+#include "app/components.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "app/analysis_input.h"
+#include "app/file_analysis_commands.h"
+#include "app/main_form.h"
+#include "app/main_loop.h"
+#include "app/pending_app.h"
+#include "app/shutdown.h"
+#include "app/stream_log.h"
+#include "devices/pending_devices.h"
+#include "digimodes/pending_digimodes.h"
+#include "display/pending_display.h"
+#include "display/spectrum_display_unit.h"
+#include "dsp/pending_dsp.h"
+#include "media/pending_media.h"
+#include "util/pending_util.h"
+
+namespace {
+
+// A cycle past its deadline still does its optional work on every 32nd cycle.
+constexpr int32_t OPTIONAL_CATCH_UP_MASK = 31;
+constexpr int32_t OPTIONAL_CATCH_UP_CYCLE = 15;
+
+// The steps keep their natural signatures (with or without the window, the cycle's or the
+// shut-down's state, with or without a result); these adapters give the table one signature
+// for each kind of step. A service step ends the cycle only by returning APP_TICK_STOP_CYCLE.
+template <auto Step>
+void InitAdapter(T_MainWindow& form)
+{
+    if constexpr (std::is_invocable_v<decltype(Step), T_MainWindow&>) {
+        Step(form);
+    } else {
+        Step();
+    }
+}
+
+template <auto Step>
+T_TickResult ServiceAdapter([[maybe_unused]] T_MainWindow& form, [[maybe_unused]] T_CycleState& cycle)
+{
+    const auto call = [&] {
+        using F = decltype(Step);
+        if constexpr (std::is_invocable_v<F, T_MainWindow&, T_CycleState&>) {
+            return Step(form, cycle);
+        } else if constexpr (std::is_invocable_v<F, T_MainWindow&>) {
+            return Step(form);
+        } else if constexpr (std::is_invocable_v<F, T_CycleState&>) {
+            return Step(cycle);
+        } else {
+            return Step();
+        }
+    };
+    if constexpr (std::is_same_v<decltype(call()), T_TickResult>) {
+        return call();
+    } else {
+        call();
+        return APP_TICK_GO_ON;
+    }
+}
+
+template <auto Step>
+void ExitAdapter([[maybe_unused]] T_MainWindow& form, [[maybe_unused]] T_ShutdownState& state)
+{
+    using F = decltype(Step);
+    if constexpr (std::is_invocable_v<F, T_MainWindow&, T_ShutdownState&>) {
+        Step(form, state);
+    } else if constexpr (std::is_invocable_v<F, T_MainWindow&>) {
+        Step(form);
+    } else if constexpr (std::is_invocable_v<F, T_ShutdownState&>) {
+        Step(state);
+    } else {
+        Step();
+    }
+}
+
+// Builds one row: Row("name").Init<Step>(when).Serve<Step>(rank).Exit<Step>(rank).
+struct Row : T_AppComponent {
+    constexpr explicit Row(const char* name) { Name = name; }
+
+    template <auto Step>
+    constexpr Row& Init(int at)
+    {
+        InitAt = at;
+        InitStep = &InitAdapter<Step>;
+        return *this;
+    }
+    // Every cycle.
+    template <auto Step>
+    constexpr Row& Serve(int rank)
+    {
+        TickRank = rank;
+        ServiceStep = &ServiceAdapter<Step>;
+        return *this;
+    }
+    // Every `cycles`-th cycle (a power of two), on the cycles whose low bits equal `phase`.
+    template <auto Step>
+    constexpr Row& ServeEvery(int rank, int32_t cycles, int32_t phase)
+    {
+        Serve<Step>(rank);
+        Cadence.Mask = cycles - 1;
+        Cadence.Value = phase;
+        return *this;
+    }
+    // Optional work: dropped in a cycle past its deadline, but for every 32nd cycle.
+    template <auto Step>
+    constexpr Row& ServeWhenTimeAllows(int rank)
+    {
+        Serve<Step>(rank);
+        Cadence.Optional = true;
+        return *this;
+    }
+    template <auto Step>
+    constexpr Row& Exit(int rank)
+    {
+        ExitRank = rank;
+        ExitStep = &ExitAdapter<Step>;
+        return *this;
+    }
+};
+
+constexpr int IN_CONSTRUCTOR = APP_INIT_IN_CONSTRUCTOR;
+constexpr int IN_FORM_CREATE = APP_INIT_IN_FORM_CREATE;
+
+// clang-format off
+constexpr T_AppComponent Components[] = {
+    // --- Started in the window's constructor ---
+    Row("ASIO wrapper").Init<InitAsioWrapper>(IN_CONSTRUCTOR).Exit<AsioWrap_Exit>(250),
+    Row("SDR-IQ and Perseus").Init<CreateReceiverDevices>(IN_CONSTRUCTOR).ServeEvery<RefreshReceiverPanels>(510, 32, 5).Exit<CloseReceivers>(130),
+    Row("sound device").Init<CreateSoundDevice>(IN_CONSTRUCTOR),
+
+    // --- Started in FormCreate ---
+    Row("sockets").Init<WSOCK_Init>(IN_FORM_CREATE).Exit<WSOCK_Exit>(210),
+    Row("stream server").Init<STREAMSRV_ClearLog>(IN_FORM_CREATE).Exit<STREAMSRV_Stop>(90),
+    Row("DDE").Init<InitDde>(IN_FORM_CREATE),
+    // Its exit closes the time-signal decoder's window with the export window.
+    Row("export").Init<EXPORT_Init>(IN_FORM_CREATE).Exit<CloseTimeSignalDecoderAndExport>(190),
+    Row("conditional actions").Init<ResetConditionalActionsPeriod>(IN_FORM_CREATE).Serve<RunConditionalActionsWhenDue>(200).Exit<RunFinalConditionalActions>(30),
+    Row("stream log").Init<APP_ClearStreamLog>(IN_FORM_CREATE).Serve<ServeStreamLog>(110),
+    Row("digimodes").Init<InitDigimodes>(IN_FORM_CREATE).ServeEvery<WatchDigimodeFrequencies>(290, 16, 5).Exit<DIGIMODE_Exit>(120),
+    Row("reassigned spectrum").Init<RASP_Init>(IN_FORM_CREATE).Exit<RASP_Exit>(230),
+    // Loading also starts the interpreter (its exit is the row "interpreter"), sets the macro
+    // buttons' defaults and starts the time base.
+    Row("configuration").Init<LoadConfiguration>(IN_FORM_CREATE).Exit<SaveConfigurationOnExit>(170),
+    Row("compass display").Init<InitCompassDisplay>(IN_FORM_CREATE).Exit<CDF_Exit>(310),
+    Row("spectrum display").Init<InitSpectrumDisplay>(IN_FORM_CREATE).Exit<SPECDISP_Exit>(300),
+    Row("watch window").Init<InitWatchWindow>(IN_FORM_CREATE).ServeWhenTimeAllows<StepPlotter>(470).Exit<CloseWatchWindows>(140),
+    Row("GPS decoder").Init<InitGpsDecoder>(IN_FORM_CREATE).Serve<SynchroniseClockWithGps>(30),
+    Row("serial ports").Init<InitSerialPorts>(IN_FORM_CREATE).Serve<ServeSerialActions>(90).Exit<CloseSerialPorts>(240),
+    Row("working spectra").Init<CreateWorkingSpectra>(IN_FORM_CREATE).Exit<DeleteWorkingSpectra>(280),
+    Row("reference spectrum").Init<LoadReferenceSpectrum>(IN_FORM_CREATE),
+    Row("sound engine").Init<InitSoundEngine>(IN_FORM_CREATE).Serve<ServeSoundEngine>(10).Exit<TerminateAudio>(180),
+    Row("generator").Init<InitGenerator>(IN_FORM_CREATE),
+    Row("window layout").Init<ResetWindowLayout>(IN_FORM_CREATE),
+    Row("frequency list").Init<LoadFrequencyList>(IN_FORM_CREATE).Exit<FREQLIST_Free>(320),
+    Row("frequency markers").Init<CreateFrequencyMarkers>(IN_FORM_CREATE).ServeWhenTimeAllows<UpdateFrequencyMarkers>(440),
+    Row("colour palettes").Init<LoadPalettes>(IN_FORM_CREATE).ServeWhenTimeAllows<RefreshPaletteControls>(480),
+    Row("waterfall").Init<InitWaterfallStates>(IN_FORM_CREATE),
+    Row("input buffers").Init<ClearInputBuffers>(IN_FORM_CREATE).Exit<FreeInputBuffers>(290),
+    Row("zoom history").Init<ResetZoomHistory>(IN_FORM_CREATE),
+    Row("display area and help").Init<InitDisplayAreaAndHelp>(IN_FORM_CREATE),
+    // The COMM window itself is made by the constructor, before the first command-line pass.
+    Row("inter-program messages").Init<InitInterProgramMessages>(IN_FORM_CREATE).Serve<ServeInterProgramMessages>(50).Exit<DestroyCommWindow>(270),
+
+    // --- Started in the count-down phases of the main timer ---
+    Row("sound device, if still missing").Init<CreateSoundDevice>(7),
+    Row("message handlers").Init<RedirectMessageHandlers>(6),
+    Row("window border and menus").Init<ApplyHiddenBorderAndMenus>(5).Serve<ServeResizeRequest>(70),
+    Row("sound thread").Init<CreateSoundThread>(5).ServeEvery<ResumeSuspendedSoundThread>(170, 4, 3).Exit<RememberSoundThread>(50),
+    Row("child windows").Init<ShowStartupChildWindows>(4).ServeWhenTimeAllows<FreeClosedChildForms>(400).Exit<CloseChildWindows>(110),
+    Row("spectrum buffer").Init<OpenSpectrumBuffer>(3).Serve<ReadBufferCapacity>(300).Exit<CloseSpectrumBuffer>(220),
+    Row("network").Init<RunNetworkSelfTest>(2),
+    Row("HTTP server").Init<StartHttpServer>(2).Serve<ServeHttpServer>(60).Exit<StopHttpServer>(10),
+    Row("audio via IP").Init<StopAudioViaTcpServer>(2).Serve<AUDIOVIAIP_Service>(20),
+    Row("Winamp plug-ins").Init<ScanWinampPlugins>(2).Exit<WPH_Exit>(260),
+    Row("settings adaptation").Init<AdaptConfig>(2).Serve<AdaptToChangedInputRate>(270),
+    Row("child window layout").Init<RestoreChildWindows>(2),
+    Row("action events").Init<ResetActionEvents>(1).Exit<RaiseTerminatingEvent>(20),
+    Row("end of initialisation").Init<ShowEndOfInitialisation>(0),
+    Row("FFT filters").Init<FFTFILT_ApplyConfig>(0).Exit<SaveFilterPluginParams>(60),
+    Row("menu text").Init<ShowMenuText>(0),
+    Row("digimode terminals").Init<StartVisibleTerminals>(0),
+    Row("configured streams").Init<StartConfiguredStreams>(0),
+
+    // --- Only served in the main loop, or only taken down at shut-down ---
+    Row("Bearvane position").Serve<SendPositionToBearvane>(40),
+    Row("command line").Serve<ServeCommandLine>(80),
+    Row("web stream requests").Serve<ServiceWebStreamRequests>(100),
+    Row("error history window").Serve<ServeErrorHistoryWindow>(120),
+    Row("audio messages").Serve<AUDIOMSG_FindReceivingWindow>(130),
+    Row("analysis input").Serve<HandleAnalysisInputEnd>(140).Exit<CloseAnalysisInputForExit>(100),
+    Row("macro hot keys").Serve<PollHotKeys>(150),
+    Row("alert bell").Serve<CountDownAlertBell>(160),
+    Row("clock").Serve<KeepTime>(180),
+    Row("scheduled actions").Serve<RunScheduledAndPeriodicActions>(190),
+    Row("next event").Serve<ShowNextEvent>(210),
+    Row("overload question").Serve<AskAboutOverload>(220),
+    Row("external rate question").Serve<AskAboutExternalRate>(230),
+    Row("recorder").Serve<ShowRecorderState>(240).Exit<StopRecording>(70),
+    Row("caption").Serve<ServeCaption>(250),
+    Row("analysis").Serve<ServeAnalysis>(260),
+    Row("settings checksums").Serve<CheckSettingsChecksums>(280),
+    Row("display arrangement").Serve<ServeRearrangement>(310),
+    Row("frequency scale").Serve<ServeFrequencyRequests>(320),
+    Row("colour controls").Serve<ShowSelectedSection>(330),
+    Row("view requests").Serve<ServeViewRequests>(340),
+    Row("graph and preview").Serve<ServeGraphAndPreview>(350),
+    Row("status messages").Serve<AgeStatusMessages>(360),
+    Row("status texts").ServeEvery<PostStatusTexts>(370, 16, 15),
+    Row("status line").ServeEvery<UpdateStatusLine>(380, 16, 15),
+    Row("decimal separator").ServeWhenTimeAllows<CheckDecimalSeparator>(390),
+    Row("buffer file flush").ServeWhenTimeAllows<FlushBufferFilePeriodically>(410),
+    Row("sound thread report").ServeWhenTimeAllows<ReportStoppedSoundThread>(420),
+    Row("acquisition").ServeWhenTimeAllows<ShowAcquisitionState>(430),
+    Row("macro buttons").ServeWhenTimeAllows<RefreshMacroButtons>(450),
+    Row("configuration dialog").ServeWhenTimeAllows<ServeConfigDialogRequests>(460),
+    Row("cursor readout").ServeWhenTimeAllows<CountDownCursorReadout>(490),
+    Row("moving cursor text").ServeWhenTimeAllows<HideMovingCursorText>(500),
+    Row("web receiver").ServeEvery<OWRX_Service>(520, 32, 5),
+    Row("CPU load").ServeEvery<MeasureCpuLoad>(530, 32, 5),
+    Row("close progress").Exit<PrepareCloseProgress>(40),
+    Row("stream output").Exit<STREAMOUT_Stop>(80),
+    Row("transmitter").Exit<SwitchPttOff>(150),
+    Row("spectrum replay").Exit<CloseSpectrumReplayWindow>(160),
+    Row("interpreter").Exit<TerminateInterpreter>(200),
+    // Loaded with the spectrum buffer, saved when that closes, emptied last.
+    Row("event log").Exit<ClearEventLog>(330),
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const T_AppComponent> APP_ComponentTable()
+{
+    return Components;
+}
+
+const T_ComponentWalks& APP_Components()
+{
+    static const T_ComponentWalks walks = APP_PlanComponentWalks(Components);
+    return walks;
+}
+
+T_ComponentWalks APP_PlanComponentWalks(std::span<const T_AppComponent> rows)
+{
+    T_ComponentWalks walks;
+    for (const T_AppComponent& row : rows) {
+        if (row.InitStep != nullptr) walks.Startup.push_back(&row);
+        if (row.ServiceStep != nullptr) walks.Tick.push_back(&row);
+        if (row.ExitStep != nullptr) walks.Exit.push_back(&row);
+    }
+    // Stable: rows of one start-up point keep their table order.
+    std::stable_sort(walks.Startup.begin(), walks.Startup.end(),
+                     [](const T_AppComponent* a, const T_AppComponent* b) { return a->InitAt > b->InitAt; });
+    std::stable_sort(walks.Tick.begin(), walks.Tick.end(),
+                     [](const T_AppComponent* a, const T_AppComponent* b) { return a->TickRank < b->TickRank; });
+    std::stable_sort(walks.Exit.begin(), walks.Exit.end(),
+                     [](const T_AppComponent* a, const T_AppComponent* b) { return a->ExitRank < b->ExitRank; });
+    return walks;
+}
+
+void APP_RunInitSteps(const T_ComponentWalks& walks, T_MainWindow& form, int at)
+{
+    for (const T_AppComponent* row : walks.Startup) {
+        if (row->InitAt == at) row->InitStep(form);
+    }
+}
+
+T_TickResult APP_RunServiceSteps(const T_ComponentWalks& walks, T_MainWindow& form, T_CycleState& cycle)
+{
+    // Whether the cycle is within its deadline is decided once, when its optional work begins.
+    int optionalDue = -1;
+    for (const T_AppComponent* row : walks.Tick) {
+        const T_TickCadence& cadence = row->Cadence;
+        if ((MainLoopCycle & cadence.Mask) != cadence.Value) continue;
+        if (cadence.Optional) {
+            if (optionalDue < 0) {
+                optionalDue = APP_Counter(form) < cycle.Deadline ||
+                              (MainLoopCycle & OPTIONAL_CATCH_UP_MASK) == OPTIONAL_CATCH_UP_CYCLE;
+            }
+            if (optionalDue == 0) continue;
+        }
+        if (row->ServiceStep(form, cycle) == APP_TICK_STOP_CYCLE) return APP_TICK_STOP_CYCLE;
+    }
+    return APP_TICK_GO_ON;
+}
+
+void APP_RunExitSteps(const T_ComponentWalks& walks, T_MainWindow& form, T_ShutdownState& state)
+{
+    for (const T_AppComponent* row : walks.Exit) row->ExitStep(form, state);
+}
