@@ -493,8 +493,11 @@ void SPECDISP_DrawSpectrumGraph(T_MainFormDisplay* mainForm, QImage* bitmap,
             setAxisFor(spectrum);
             // 4.10 Frequency grid; 4.11 amplitude grid.
             if (d.FrequencyGrid != 0 && !style3D) {
-                SPECDISP_DrawFrequencyScale(0, &d, &axis, s, -1, bitmap, 1, 1, 0, 0, d.SpectrumBgColor,
-                                            d.SpectrumGridColor, -1, -1);
+                SPECDISP_DrawFrequencyScale(0, &d, &axis, s, -1, bitmap,
+                                            {.InGraph = true,
+                                             .Labels = true,
+                                             .Background = d.SpectrumBgColor,
+                                             .Foreground = d.SpectrumGridColor});
             }
             if (d.AmplitudeGrid != 0 && !style3D) {
                 QPainter grid(bitmap);

@@ -237,8 +237,15 @@ class FrequencyScalePixels : public testing::TestWithParam<ScaleCase> {
 
 void Draw(const ScaleCase& c, int section, QImage* image)
 {
-    SPECDISP_DrawFrequencyScale(0, &UConfig.Display[0], nullptr, section, c.strip, image, c.inGraph, c.labels,
-                                c.markers, c.gridOptions, c.background, c.foreground, c.tickLow, c.tickHigh);
+    const T_SPECDISP_SCALE_STYLE style{.InGraph = c.inGraph != 0,
+                                      .Labels = c.labels != 0,
+                                      .Markers = c.markers != 0,
+                                      .GridOptions = c.gridOptions,
+                                      .Background = c.background,
+                                      .Foreground = c.foreground,
+                                      .TickLow = c.tickLow,
+                                      .TickHigh = c.tickHigh};
+    SPECDISP_DrawFrequencyScale(0, &UConfig.Display[0], nullptr, section, c.strip, image, style);
 }
 
 QImage Render(const ScaleCase& c)
