@@ -69,8 +69,13 @@ void DrawFrequencyGrid(QImage* bitmap, const T_SPECTRUM* spectrum, int firstRow,
         T_SPECDISP_FREQ_AXIS& axis = MainFormDisplay.FreqAxis[s];
         SPECDISP_InitFreqAxis(0, s, 0, layout.SectionSize[s], spectrum->dblFreqOffset_Hz, spectrum->dblBinWidth_Hz,
                               &axis);
-        SPECDISP_DrawFrequencyScale(0, &d, &axis, s, 0, bitmap, 1, 0, 0, d.FreqGridStyle, -1, d.WaterGridColor,
-                                    firstRow, lastRow);
+        SPECDISP_DrawFrequencyScale(0, &d, &axis, s, 0, bitmap,
+                                    {.InGraph = true,
+                                     .GridOptions = d.FreqGridStyle,
+                                     .Background = -1,
+                                     .Foreground = d.WaterGridColor,
+                                     .TickLow = firstRow,
+                                     .TickHigh = lastRow});
     }
 }
 

@@ -39,6 +39,26 @@ constexpr int32_t CFG_STYLE_GRAPH_RIGHT = 2;
 constexpr int32_t CFG_STYLE_GRAPH_ONLY = 3;
 constexpr int32_t CFG_STYLE_3D = 4;
 
+// FreqScaleOptions bits.
+constexpr int32_t CFG_FREQ_SCALE_RULER = 0x0001;     // labels along the scale, else across it
+constexpr int32_t CFG_FREQ_SCALE_STATIONS = 0x0020;  // the radio station list on scale and graph
+
+// FreqGridStyle bits.
+constexpr int32_t CFG_FREQ_GRID_DOTTED = 0x1;
+
+// AmplitudeBarOpts bits.
+constexpr int32_t CFG_AMPL_BAR_SCALE = 0x2;        // a scale on the frequency-scale image
+constexpr int32_t CFG_AMPL_BAR_LOGARITHMIC = 0x4;  // that scale in dB, else in percent
+
+// SpectrumGridFontStyle: the font's style bits as GRAF_MakeFont takes them (1 bold, 2 italic,
+// 4 underline), and the background of the amplitude labels.
+constexpr int32_t CFG_GRID_FONT_STYLE_BITS = 0x7;
+constexpr int32_t CFG_GRID_FONT_TRANSPARENT = 0x8;
+
+// WaterTimeGrid bits.
+constexpr int32_t CFG_TIME_GRID_ON = 0x1;
+constexpr int32_t CFG_TIME_GRID_AUTOMATIC = 0x2;  // spacing from the waterfall's line interval
+
 // WaterTimeLabel codes.
 constexpr int32_t CFG_TIME_LABEL_NONE = 0;
 constexpr int32_t CFG_TIME_LABEL_SECONDS = 1;
@@ -80,7 +100,7 @@ struct T_DisplayConfig {
     double CorrelFmin;
     double CorrelFmax;
     int32_t AmplitudeBar;
-    int32_t AmplitudeBarOpts;                    // bit 1 = with a scale
+    int32_t AmplitudeBarOpts;                    // CFG_AMPL_BAR_...
     int32_t AmplitudeBarSize;                    // pixels
     double AmplitudeBarRange;                    // percent of the full converter swing
     int32_t AmplBarShowChannelsFromWatchWindow;  // bit n-1 for watch channel n
@@ -92,8 +112,8 @@ struct T_DisplayConfig {
     int32_t ScaleFontSize;
     char SpectrumGridFontName[44];
     int32_t SpectrumGridFontSize;
-    int32_t SpectrumGridFontStyle;  // 1 bold, 2 italic, 4 underline, 8 transparent
-    int32_t FreqScaleOptions;
+    int32_t SpectrumGridFontStyle;  // CFG_GRID_FONT_...
+    int32_t FreqScaleOptions;     // CFG_FREQ_SCALE_...
     int32_t FreqScaleFixedSize;   // pixels, 0 = automatic
     int32_t SpectrumMathOptions;  // 0 none, 1 ch1 - ch2, 2 ch2 - ch1
     int32_t LongTermAvrgOptions;
@@ -102,7 +122,7 @@ struct T_DisplayConfig {
     int32_t ReassignmentFlags;
     int32_t AmplitudeGrid;
     int32_t FrequencyGrid;
-    int32_t FreqGridStyle;
+    int32_t FreqGridStyle;  // CFG_FREQ_GRID_...
     int32_t TDDisplayOptions;
     char TDFontName[44];
     int32_t TDFontSize;
@@ -122,7 +142,7 @@ struct T_DisplayConfig {
     int32_t WaterLabelTransparent;
     int32_t CursorTextColor;
     int32_t CursorBkgndColor;
-    int32_t WaterTimeGrid;   // bit 0 time grid, bit 1 automatic interval
+    int32_t WaterTimeGrid;   // CFG_TIME_GRID_...
     int32_t WaterTimeLabel;  // CFG_TIME_LABEL_...
     int32_t TDTimeLabel;
     char UserTimeLabel[84];  // at most 80 characters

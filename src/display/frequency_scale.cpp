@@ -179,7 +179,7 @@ void SPECDISP_SetScaleBackground(QPainter* canvas, int gridOptions, int32_t fore
     }
     QPen pen(Colour(foreground));
     pen.setWidth(1);
-    if ((gridOptions & 1) != 0) {
+    if ((gridOptions & CFG_FREQ_GRID_DOTTED) != 0) {
         canvas->setBrush(Qt::NoBrush);
         pen.setStyle(Qt::DotLine);
     }
@@ -225,260 +225,415 @@ void SPECDISP_GetRadioScopeOffset(int display, int section, double* factor, doub
 
 // ---- Frequency ticks, grid and labels -------------------------------------------------------
 
+namespace {
+
+// The choices of one scale that hold for all its ticks.
+struct ScaleLayout {
+    double offset = 0.0;    // display frequency offset: shown frequency = axis frequency + offset
+    bool along = false;     // labels along the axis (ruler, and always in a graph), else across
+    double angle = 0.0;     // label angle, degrees
+    bool centred = false;   // labels across the axis, centred, where no marker glyphs are shown
+    bool topTicks = false;  // ruler ticks hang from the top edge, labels at the bottom
+    int32_t size = 1;       // the section's pixels along the axis, at least 1
+};
+
+ScaleLayout LayoutOfScale(int display, const T_DisplayConfig& record, const SectionFrame& f,
+                          int section, bool inGraph)
+{
+    ScaleLayout l;
+    l.offset = section == CFG_DISPLAY_SECTION_CORRELOGRAM ? 0.0 : CLI_GetFreqOffset(display, section);
+    l.along = (record.FreqScaleOptions & CFG_FREQ_SCALE_RULER) != 0 || inGraph;
+    if (l.along) {
+        l.angle = f.horizontal ? 0.0 : 270.0;
+    } else {
+        l.angle = f.horizontal ? 90.0 : 0.0;
+    }
+    l.centred = !l.along && UConfig.FreqMarkers.Hidden != 0;
+    l.topTicks = record.SpectrumStyleNPos == CFG_STYLE_GRAPH_LEFT ||
+                 record.SpectrumStyleNPos == CFG_STYLE_GRAPH_ONLY;
+    l.size = std::max(1, f.size);
+    return l;
+}
+
+// On the frequency-scale image the scale paints its own section, and three lines between it
+// and the next section.
+void FillScaleSection(QPainter& p, int display, int section, const SectionFrame& f,
+                      int32_t background)
+{
+    const QRect sectionRect = f.horizontal ? QRect(QPoint(f.start, 0), QPoint(f.end, f.height - 1))
+                                           : QRect(QPoint(0, f.start), QPoint(f.width - 1, f.end));
+    p.fillRect(sectionRect, Colour(background >= 0 ? background : 0xFFFFFF));
+    const bool separator = SPECDISP_ShowsSeparateChannels(display) ||
+                           SPECDISP_IsSectionVisible(display, section + 1);
+    if (!separator || section < 0 || section >= CFG_NUM_DISPLAY_SECTIONS || f.size < 1) return;
+    for (int32_t d = -1; d <= 1; ++d) {
+        const int32_t s = f.separatorPos + d;
+        if (f.horizontal) {
+            p.drawLine(s, 0, s, f.height - 1);
+        } else {
+            p.drawLine(0, s, f.width - 1, s);
+        }
+    }
+}
+
+// Sizes of the label font (all 0 without labels).
+struct LabelMetrics {
+    int32_t textHeight = 0;
+    int32_t emWidth = 0;     // of "M"
+    int32_t labelWidth = 0;  // of the widest label
+};
+
+// Before the steps are known the widest label is taken as the top frequency in whole hertz,
+// and as "1234" when that is shorter than five characters.
+LabelMetrics MeasureLabels(const QFontMetrics& fm, double topFrequency)
+{
+    char text[64];
+    SPECDISP_FormatByPicture("###0", topFrequency, text, sizeof text);
+    if (std::strlen(text) < 5) std::strcpy(text, "1234");
+    return {fm.height(), fm.horizontalAdvance(QLatin1Char('M')), TextWidth(fm, text)};
+}
+
+// Pixels at least between ticks and between labels; guard: how far labels across a vertical
+// axis may come closer than their height.
+struct TickSpacing {
+    int32_t tick, label, guard;
+};
+
+TickSpacing SpacingOf(const ScaleLayout& l, const LabelMetrics& m, bool labels)
+{
+    if (!l.along) return {8, labels ? m.textHeight * 4 / 3 : 0, m.textHeight / 4};
+    int32_t label = labels ? m.labelWidth * 3 / 2 : 0;
+    if (label < 50 && l.size >= 301) label = 50;
+    return {4, label, 0};
+}
+
+// Shown frequencies from the first tick up to the end, and the steps between ticks, middle
+// ticks and labels. On a logarithmic axis the steps grow at each power of ten
+// (AdvanceScaleValue).
+struct ScaleSteps {
+    double first = 0.0, last = 0.0;
+    double tick = 0.0, middle = 0.0, label = 0.0;
+};
+
+// false when a linear axis gets no usable tick step.
+bool ChooseSteps(const T_SPECDISP_FREQ_AXIS& axis, const ScaleLayout& l, TickSpacing spacing,
+                 int32_t textHeight, ScaleSteps* s)
+{
+    s->first = axis.FMin + l.offset;
+    s->last = axis.FMax + l.offset;
+    if (axis.LogScale != 0) {
+        s->last = std::max(s->last, 1.0);
+        s->first = std::max(s->first, s->last * 1e-5);
+        s->label = std::pow(10.0, std::floor(std::log10(s->first)));
+        s->tick = s->label / 10.0;
+        s->middle = 0.0;
+        return true;
+    }
+    // Fewer than three labels: try again with labels allowed closer together.
+    const double span = std::max(axis.FMax - axis.FMin, 1e-6);
+    int32_t minTick = spacing.tick, minLabel = spacing.label;
+    int32_t labelCount = 0;
+    for (int round = 0; round < 5; ++round) {
+        minTick = std::min(minTick, minLabel);
+        labelCount = PLOT_CalcScaleSteps(span, l.size, minTick, minLabel, &s->tick, &s->middle, &s->label);
+        if (labelCount >= 3 || minLabel < 8) break;
+        minLabel = minLabel * 3 / 4;
+    }
+    // Labels closer than a text height apart: ticks only at the labels.
+    if (labelCount > 2 && l.size / labelCount < textHeight) s->tick = s->middle = s->label;
+    if (!(s->tick > 0.0)) return false;
+    s->first -= std::fmod(s->first, s->tick);
+    // At least two labels in the range.
+    if (std::fabs(span / s->label) < 2.0) s->label = 2.0 * s->tick;
+    if (std::fabs(span / s->label) < 2.0 && s->tick < s->label) s->label = s->tick;
+    return true;
+}
+
+// The value after v on a scale stepping by tick, labelled every label. Linear: the next tick.
+// Logarithmic (ticks at 1..9 times each power of ten): at a power of ten, both steps grow
+// tenfold.
+void AdvanceScaleValue(bool logarithmic, double* v, double* label, double* tick)
+{
+    if (!logarithmic || *label - *tick / 2 > *v) {
+        *v += *tick;
+        return;
+    }
+    *v = *v < *label ? *label : 2.0 * *label;
+    *label *= 10.0;
+    *tick = *label / 10.0;
+}
+
+// Where a tick runs across the axis (rows on a horizontal axis, columns on a vertical one),
+// and the row or column of its label.
+struct TickExtent {
+    int32_t from, to, label;
+};
+
+// The text of one label and its width, with and without the unit.
+struct ScaleLabel {
+    char text[96] = "";
+    int32_t numberWidth = 0;
+    int32_t width = 0;
+};
+
+// What the frequency markers do to one grid line of a graph.
+struct MarkerEffect {
+    bool suppress = false;  // a 'd' marker removes the line
+    bool line = false;      // a 'w' marker draws it at its own frequency, as a labelled line
+    double shown = 0.0;     // the frequency the line stands for
+};
+
+// Walks the ticks from the lowest frequency up, drawing ticks or grid lines and labels with
+// the painter's pen as set up for the scale. The label bound (the pixel where the last label
+// ended) keeps labels from overlapping, and the unit follows the first label only.
+class ScaleTicks {
+  public:
+    ScaleTicks(QPainter& p, const QFontMetrics& fm, const T_DisplayConfig& record,
+               const SectionFrame& f, const ScaleLayout& layout, const T_SPECDISP_SCALE_STYLE& style,
+               const LabelMetrics& metrics, TickSpacing spacing, const char* picture,
+               const char* unitText)
+        : p_(p), fm_(fm), record_(record), f_(f), layout_(layout), style_(style),
+          th_(metrics.textHeight), guard_(spacing.guard), gridPen_(p.pen()), picture_(picture),
+          unitText_(unitText), unitAllowed_(UnitFits(f, layout.angle, metrics))
+    {
+        if (f.mirror) {
+            bound_ = f.horizontal ? layout.size - 30 : th_;
+        } else {
+            bound_ = f.horizontal ? 5 : f.end;
+        }
+    }
+
+    void Draw(ScaleSteps s)
+    {
+        const bool logarithmic = f_.axis.LogScale != 0;
+        double frequency = s.first;
+        for (int32_t i = 0; i <= layout_.size && frequency <= s.last; ++i) {
+            MarkerEffect marker;
+            marker.shown = frequency;
+            if (style_.InGraph && style_.Markers) marker = ApplyFrequencyMarkers(frequency, s.tick);
+            if (!marker.suppress) DrawTick(frequency, marker, s);
+            AdvanceScaleValue(logarithmic, &frequency, &s.label, &s.tick);
+        }
+    }
+
+  private:
+    // The first label carries the unit only where a label that wide and the unit fit across the
+    // scale.
+    static bool UnitFits(const SectionFrame& f, double angle, const LabelMetrics& m)
+    {
+        const int32_t needed = 3 * m.emWidth + m.labelWidth;
+        if (f.horizontal && angle != 0.0) return f.height >= needed;
+        if (!f.horizontal && angle == 0.0) return f.width >= needed;
+        return true;
+    }
+
+    // Sets the grid pen back first, then the pen of a 'w' marker. Each marker acts on the one
+    // grid line within half a tick step of it.
+    MarkerEffect ApplyFrequencyMarkers(double frequency, double tickStep)
+    {
+        MarkerEffect effect;
+        effect.shown = frequency;
+        p_.setPen(gridPen_);
+        if (style_.Background >= 0) p_.setBrush(Colour(style_.Background));
+        for (int i = 0; i < kMaxMarkers; ++i) {
+            const T_FreqMarker& mk = UConfig.FreqMarkers.Marker[i];
+            if (static_cast<unsigned char>(mk.Name[0]) <= ' ' || used_[i]) continue;
+            const double mf = FreqMarkerState[i].CurrValue;
+            if (!(frequency - tickStep / 2 < mf && mf <= frequency + tickStep / 2)) continue;
+            used_[i] = true;
+            const std::string type(mk.Type, strnlen(mk.Type, 3));
+            if (type.find('d') != std::string::npos) {
+                effect.suppress = true;
+            } else if (type.find('w') != std::string::npos) {
+                effect.line = true;
+                effect.shown = mf;
+                QPen pen = gridPen_;
+                pen.setColor(Colour(mk.Color));
+                p_.setPen(pen);
+            }
+        }
+        return effect;
+    }
+
+    void DrawTick(double frequency, const MarkerEffect& marker, const ScaleSteps& s)
+    {
+        const int32_t px = PixelOf(f_, frequency - layout_.offset, 1);
+        if (px < 0 || px >= layout_.size) return;
+        const double v = marker.shown;
+        const bool major = marker.line || PLOT_IsNearMultiple(v, s.label);
+        const bool mid = s.middle > s.tick && (marker.line || PLOT_IsNearMultiple(v, s.middle));
+        if (f_.horizontal) {
+            DrawHorizontalTick(px, v, major, mid);
+        } else {
+            DrawVerticalTick(px, v, major, mid);
+        }
+    }
+
+    // Ticks across a classic scale or a graph run the whole height (shorter between labels);
+    // ruler ticks hang from one edge, long at labels, middle-sized at middle steps.
+    TickExtent HorizontalExtent(bool major, bool mid) const
+    {
+        const int32_t H = f_.height;
+        const bool full = major || !style_.Labels;
+        if (!layout_.along || style_.InGraph) {
+            const int32_t label = style_.InGraph ? H - th_ : H - 4;
+            return full ? TickExtent{0, H, label} : TickExtent{4, H - 4, label};
+        }
+        if (layout_.topTicks) {
+            const int32_t label = H - th_ - 1;
+            return {0, full ? label - 1 : mid ? th_ * 3 / 4 : th_ / 2, label};
+        }
+        return {full ? th_ : mid ? (H - 1) - th_ * 3 / 4 : (H - 1) - th_ / 2, H - 1, 0};
+    }
+
+    TickExtent VerticalExtent(bool major, bool mid) const
+    {
+        const int32_t W = f_.width;
+        const bool full = major || !style_.Labels;
+        if (!layout_.along || style_.InGraph) return full ? TickExtent{0, W - 1, 1} : TickExtent{4, W - 5, 1};
+        return {0, full ? (W - 1) - th_ - 2 : mid ? th_ * 3 / 4 : th_ / 2, (W - 1) - th_};
+    }
+
+    // In a graph only the labelled lines; within the style's band of rows or columns.
+    void DrawTickLine(int32_t position, TickExtent e, bool major)
+    {
+        if ((style_.InGraph && !major) || style_.TickLow < -1) return;
+        int32_t from = e.from, to = e.to;
+        if (f_.horizontal) {
+            if (style_.TickLow >= 0) SPECDISP_ClampPair(style_.TickLow, style_.TickHigh, &from, &to);
+            p_.drawLine(position, from, position, to);
+        } else {
+            const int32_t right = f_.width - 1;
+            if (style_.TickLow >= 0) {
+                SPECDISP_ClampPair(right - style_.TickLow, right - style_.TickHigh, &from, &to);
+            }
+            p_.drawLine(from, position, to, position);
+        }
+    }
+
+    ScaleLabel LabelOf(double v) const
+    {
+        ScaleLabel label;
+        // A negative display offset makes a scale that counts down from it (a lower sideband):
+        // its labels show no sign.
+        const double shown = v < 0.0 && record_.FreqOffset < 0.0 ? -v : v;
+        SPECDISP_FormatByPicture(picture_, shown, label.text, sizeof label.text);
+        label.numberWidth = label.width = TextWidth(fm_, label.text);
+        if (firstLabel_ && unitAllowed_) {
+            std::strncat(label.text, " ", sizeof label.text - std::strlen(label.text) - 1);
+            std::strncat(label.text, unitText_, sizeof label.text - std::strlen(label.text) - 1);
+            label.width = TextWidth(fm_, label.text);
+        }
+        return label;
+    }
+
+    void DrawHorizontalTick(int32_t px, double v, bool major, bool mid)
+    {
+        const int32_t x = f_.start + px;
+        TickExtent e = HorizontalExtent(major, mid);
+        DrawTickLine(x, e, major);
+        const bool allowed = f_.mirror ? px < bound_ : px > bound_;
+        int32_t width = 0;  // what the label takes along the axis
+        if (style_.Labels && major && allowed) {
+            const ScaleLabel label = LabelOf(v);
+            width = label.width;
+            const int32_t xl = std::max(x, f_.start + (f_.mirror ? 0 : bound_));
+            p_.setPen(gridPen_);
+            if (layout_.angle == 90.0) {
+                if (layout_.centred) e.label = (f_.height - 1) - ((f_.height - 1) - label.width) / 2;
+                DrawText(p_, label.text, xl - th_ / 2, e.label, 90.0);
+                firstLabel_ = false;
+                width = th_;
+            } else if (layout_.angle == 0.0) {
+                if (xl + label.width <= f_.end) {
+                    DrawText(p_, label.text, xl - label.numberWidth / 2, e.label, 0.0);
+                    firstLabel_ = false;
+                }
+            } else {
+                width = th_;
+                if (xl + th_ / 2 <= f_.end) {
+                    DrawText(p_, label.text, xl + th_ / 2, e.label, 270.0);
+                    firstLabel_ = false;
+                }
+            }
+        }
+        if (allowed) bound_ = f_.mirror ? px - width : px + width;
+    }
+
+    void DrawVerticalTick(int32_t px, double v, bool major, bool mid)
+    {
+        const int32_t y = f_.end - px;
+        const TickExtent e = VerticalExtent(major, mid);
+        DrawTickLine(y, e, major);
+        if (!style_.Labels || !major) return;
+        if (!(th_ / 2 + f_.start + 2 < y && y < f_.end - th_ / 2 - 2)) return;
+        const ScaleLabel label = LabelOf(v);
+        const int32_t half = layout_.angle == 0.0 ? th_ / 2 : label.width / 2;
+        const bool allowed = f_.mirror ? y > bound_ + half - guard_ : y < bound_ - half + guard_;
+        if (!allowed) return;
+        p_.setPen(gridPen_);
+        if (layout_.angle == 270.0) {
+            DrawText(p_, label.text, e.label + th_, y - half, 270.0);
+        } else {
+            const int32_t W = f_.width;
+            int32_t xl = e.label;
+            if (layout_.centred) xl = ((W - 1) - label.width) / 2;
+            if (W < xl + label.width) xl = std::max(2, W - label.width);
+            DrawText(p_, label.text, xl, y - half, 0.0);
+        }
+        firstLabel_ = false;
+        bound_ = f_.mirror ? y + half : y - half;
+    }
+
+    QPainter& p_;
+    const QFontMetrics& fm_;
+    const T_DisplayConfig& record_;
+    const SectionFrame& f_;
+    const ScaleLayout& layout_;
+    const T_SPECDISP_SCALE_STYLE& style_;
+    const int32_t th_;
+    const int32_t guard_;
+    const QPen gridPen_;
+    const char* const picture_;
+    const char* const unitText_;
+    const bool unitAllowed_;
+    bool firstLabel_ = true;
+    int32_t bound_ = 0;
+    bool used_[kMaxMarkers] = {};
+};
+
+}  // namespace
+
 void SPECDISP_DrawFrequencyScale(int display, const T_DisplayConfig* record,
                                  const T_SPECDISP_FREQ_AXIS* axis, int section, int strip,
-                                 QImage* bitmap, int inGraph, int labels, int markers,
-                                 int gridOptions, int32_t background, int32_t foreground,
-                                 int32_t tickLow, int32_t tickHigh)
+                                 QImage* bitmap, const T_SPECDISP_SCALE_STYLE& style)
 {
     if (record == nullptr || !CanPaint(bitmap)) return;
     display = display == 1 ? 1 : 0;
-    // 1. Set-up.
     const SectionFrame f = FrameOf(display, record, axis, section, strip, bitmap);
-    const int32_t W = f.width, H = f.height;
-    const int32_t start = f.start, end = f.end;
-    const int32_t size = std::max(1, f.size);
-    const double o = section == CFG_DISPLAY_SECTION_CORRELOGRAM ? 0.0 : CLI_GetFreqOffset(display, section);
-    const bool horizontal = f.horizontal;
-    const bool along = (record->FreqScaleOptions & 1) != 0 || inGraph != 0;
-    double angle = along ? (horizontal ? 0.0 : 270.0) : (horizontal ? 90.0 : 0.0);
-    if (inGraph != 0 && !horizontal) angle = 270.0;
-    const bool centred = !along && inGraph == 0 && UConfig.FreqMarkers.Hidden != 0;
-    const bool topTicks = record->SpectrumStyleNPos == 1 || record->SpectrumStyleNPos == 3;
-    const QRect sectionRect = horizontal ? QRect(QPoint(start, 0), QPoint(end, H - 1))
-                                         : QRect(QPoint(0, start), QPoint(W - 1, end));
+    const ScaleLayout layout = LayoutOfScale(display, *record, f, section, style.InGraph);
 
     QPainter p(bitmap);
-    // 2. Pens and background.
-    SPECDISP_SetScaleBackground(&p, gridOptions, foreground, background);
-    if (labels != 0) p.setBackgroundMode(Qt::OpaqueMode);
-    const QPen gridPen = p.pen();
-    // 3. Background and separator of the scale image.
-    if (inGraph == 0) {
-        p.fillRect(sectionRect, Colour(background >= 0 ? background : 0xFFFFFF));
-        const bool separator = SPECDISP_ShowsSeparateChannels(display) ||
-                               SPECDISP_IsSectionVisible(display, section + 1);
-        if (separator && section >= 0 && section <= 5 && f.size >= 1) {
-            const int32_t s0 = f.separatorPos;
-            for (int32_t d = -1; d <= 1; ++d) {
-                if (horizontal) {
-                    p.drawLine(s0 + d, 0, s0 + d, H - 1);
-                } else {
-                    p.drawLine(0, s0 + d, W - 1, s0 + d);
-                }
-            }
-        }
+    SPECDISP_SetScaleBackground(&p, style.GridOptions, style.Foreground, style.Background);
+    if (style.Labels) p.setBackgroundMode(Qt::OpaqueMode);
+    if (!style.InGraph) FillScaleSection(p, display, section, f, style.Background);
+
+    if (style.Labels) SPECDISP_SetScaleFont(&p);
+    const QFontMetrics fm(p.font());
+    LabelMetrics metrics = style.Labels ? MeasureLabels(fm, f.axis.FMax + layout.offset) : LabelMetrics{};
+    const TickSpacing spacing = SpacingOf(layout, metrics, style.Labels);
+    ScaleSteps steps;
+    if (!ChooseSteps(f.axis, layout, spacing, metrics.textHeight, &steps)) return;
+
+    const char* picture = SPECDISP_LabelPicture(steps.label);
+    if (style.Labels) {
+        char text[64];
+        SPECDISP_FormatByPicture(picture, steps.last, text, sizeof text);
+        metrics.labelWidth = TextWidth(fm, text);
     }
-    // 4. Label font and sizes.
-    int32_t th = 0, mw = 0, lw = 0;
-    char t[64];
-    if (labels != 0) {
-        SPECDISP_SetScaleFont(&p);
-        SPECDISP_FormatByPicture("###0", f.axis.FMax + o, t, sizeof t);
-        if (std::strlen(t) < 5) std::strcpy(t, "1234");
-    }
-    const QFontMetrics fm(p.font());  // measures only when labels are drawn
-    if (labels != 0) {
-        th = fm.height();
-        mw = fm.horizontalAdvance(QLatin1Char('M'));
-        lw = TextWidth(fm, t);
-    }
-    // 5. Spacing.
-    int32_t m, L, g;
-    if (along) {
-        m = 4;
-        L = labels != 0 ? lw * 3 / 2 : 0;
-        if (L < 50 && size >= 301) L = 50;
-        g = 0;
-    } else {
-        m = 8;
-        L = labels != 0 ? th * 4 / 3 : 0;
-        g = th / 4;
-    }
-    // 6. Range.
-    double f1 = f.axis.FMin + o, f2 = f.axis.FMax + o;
-    const double span = std::max(f.axis.FMax - f.axis.FMin, 1e-6);
-    double A = 0.0, B = 0.0, C = 0.0;
-    // 7. Steps.
-    if (f.axis.LogScale == 0) {
-        int n = 0;
-        for (int round = 0; round < 5; ++round) {
-            m = std::min(m, L);
-            n = PLOT_CalcScaleSteps(span, size, m, L, &C, &B, &A);
-            if (n >= 3 || L < 8) break;
-            L = L * 3 / 4;
-        }
-        if (n > 2 && size / n < th) C = B = A;
-        if (!(C > 0.0)) return;
-        f1 -= std::fmod(f1, C);
-        if (std::fabs(span / A) < 2.0) A = 2.0 * C;
-        if (std::fabs(span / A) < 2.0 && C < A) A = C;
-    } else {
-        f2 = std::max(f2, 1.0);
-        f1 = std::max(f1, f2 * 1e-5);
-        A = std::pow(10.0, std::floor(std::log10(f1)));
-        C = A / 10.0;
-        B = 0.0;
-    }
-    // 8. Label picture.
-    const char* picture = SPECDISP_LabelPicture(A);
-    if (labels != 0) {
-        SPECDISP_FormatByPicture(picture, f2, t, sizeof t);
-        lw = TextWidth(fm, t);
-    }
-    // 9. May the unit follow the first label?
-    bool unitAllowed = true;
-    if (horizontal && angle != 0.0 && H < 3 * mw + lw) unitAllowed = false;
-    if (!horizontal && angle == 0.0 && W < 3 * mw + lw) unitAllowed = false;
-    // 10. Loop state.
-    bool firstLabel = true;
-    int32_t bound = f.mirror ? (horizontal ? size - 30 : th) : (horizontal ? 5 : end);
-    bool used[kMaxMarkers] = {};
-    const char* unitText = SPECDISP_GetFreqUnitText(0, section);
-    // 11. Ticks.
-    double freq = f1;
-    for (int32_t iteration = 0; iteration <= size && freq <= f2; ++iteration) {
-        double v = freq;
-        const double fa = freq - o;
-        bool suppress = false, markerLine = false;
-        if (inGraph != 0 && markers != 0) {
-            p.setPen(gridPen);
-            if (background >= 0) p.setBrush(Colour(background));
-            for (int i = 0; i < kMaxMarkers; ++i) {
-                const T_FreqMarker& mk = UConfig.FreqMarkers.Marker[i];
-                if (static_cast<unsigned char>(mk.Name[0]) <= ' ' || used[i]) continue;
-                const double mf = FreqMarkerState[i].CurrValue;
-                if (!(freq - C / 2 < mf && mf <= freq + C / 2)) continue;
-                used[i] = true;
-                const std::string type(mk.Type, strnlen(mk.Type, 3));
-                if (type.find('d') != std::string::npos) {
-                    suppress = true;
-                } else if (type.find('w') != std::string::npos) {
-                    markerLine = true;
-                    v = mf;
-                    QPen pen = gridPen;
-                    pen.setColor(Colour(mk.Color));
-                    p.setPen(pen);
-                }
-            }
-        }
-        if (!suppress) {
-            const int32_t px = PixelOf(f, fa, 1);
-            if (px >= 0 && px < size) {
-                const bool major = markerLine || PLOT_IsNearMultiple(v, A);
-                const bool mid = B > C && (markerLine || PLOT_IsNearMultiple(v, B));
-                char text[96] = "";
-                int32_t w0 = 0, w = 0;
-                auto makeText = [&]() {
-                    double shown = v;
-                    if (shown < 0.0 && record->FreqOffset < 0.0) shown = -shown;
-                    SPECDISP_FormatByPicture(picture, shown, text, sizeof text);
-                    w0 = w = TextWidth(fm, text);
-                    if (firstLabel && unitAllowed) {
-                        std::strncat(text, " ", sizeof text - std::strlen(text) - 1);
-                        std::strncat(text, unitText, sizeof text - std::strlen(text) - 1);
-                        w = TextWidth(fm, text);
-                    }
-                };
-                if (horizontal) {
-                    const int32_t x = start + px;
-                    int32_t y1, y2, yl;
-                    if (!along || inGraph != 0) {
-                        y1 = 0;
-                        y2 = H;
-                        yl = inGraph != 0 ? H - th : H - 4;
-                        if (labels != 0 && !major) {
-                            y1 = 4;
-                            y2 = H - 4;
-                        }
-                    } else if (topTicks) {
-                        y1 = 0;
-                        yl = H - th - 1;
-                        y2 = (major || labels == 0) ? yl - 1 : mid ? th * 3 / 4 : th / 2;
-                    } else {
-                        y2 = H - 1;
-                        yl = 0;
-                        y1 = (major || labels == 0) ? th : mid ? (H - 1) - th * 3 / 4 : (H - 1) - th / 2;
-                    }
-                    if ((inGraph == 0 || major) && tickLow >= -1) {
-                        if (tickLow >= 0) SPECDISP_ClampPair(tickLow, tickHigh, &y1, &y2);
-                        p.drawLine(x, y1, x, y2);
-                    }
-                    const bool allowed = f.mirror ? px < bound : px > bound;
-                    if (labels != 0 && major && allowed) {
-                        makeText();
-                        int32_t xl = std::max(x, start + (f.mirror ? 0 : bound));
-                        p.setPen(gridPen);
-                        if (angle == 90.0) {
-                            if (centred) yl = (H - 1) - ((H - 1) - w) / 2;
-                            DrawText(p, text, xl - th / 2, yl, 90.0);
-                            firstLabel = false;
-                            w = th;
-                        } else if (angle == 0.0) {
-                            if (xl + w <= end) {
-                                DrawText(p, text, xl - w0 / 2, yl, 0.0);
-                                firstLabel = false;
-                            }
-                        } else {
-                            w = th;
-                            if (xl + th / 2 <= end) {
-                                DrawText(p, text, xl + th / 2, yl, 270.0);
-                                firstLabel = false;
-                            }
-                        }
-                    }
-                    if (allowed) bound = f.mirror ? px - w : px + w;
-                } else {
-                    const int32_t y = end - px;
-                    int32_t x1, x2, xl;
-                    if (!along || inGraph != 0) {
-                        xl = 1;
-                        x1 = 0;
-                        x2 = W - 1;
-                        if (!major && labels != 0) {
-                            x1 = 4;
-                            x2 = W - 5;
-                        }
-                    } else {
-                        xl = (W - 1) - th;
-                        x1 = 0;
-                        x2 = (!major && labels != 0) ? (mid ? th * 3 / 4 : th / 2) : (W - 1) - th - 2;
-                    }
-                    if ((inGraph == 0 || major) && tickLow >= -1) {
-                        if (tickLow >= 0) SPECDISP_ClampPair(W - 1 - tickLow, W - 1 - tickHigh, &x1, &x2);
-                        p.drawLine(x1, y, x2, y);
-                    }
-                    if (labels != 0 && major && th / 2 + start + 2 < y && y < end - th / 2 - 2) {
-                        makeText();
-                        const int32_t half = angle == 0.0 ? th / 2 : w / 2;
-                        const bool allowed = f.mirror ? y > bound + half - g : y < bound - half + g;
-                        if (allowed) {
-                            p.setPen(gridPen);
-                            if (angle == 270.0) {
-                                DrawText(p, text, xl + th, y - half, 270.0);
-                            } else {
-                                if (centred) xl = ((W - 1) - w) / 2;
-                                if (W < xl + w) xl = std::max(2, W - w);
-                                DrawText(p, text, xl, y - half, 0.0);
-                            }
-                            firstLabel = false;
-                            bound = f.mirror ? y + half : y - half;
-                        }
-                    }
-                }
-            }
-        }
-        // Next frequency.
-        if (f.axis.LogScale == 0) {
-            freq += C;
-        } else if (A - C / 2 > freq) {
-            freq += C;
-        } else {
-            freq = freq < A ? A : 2.0 * A;
-            A *= 10.0;
-            C = A / 10.0;
-        }
-    }
+    ScaleTicks ticks(p, fm, *record, f, layout, style, metrics, spacing, picture,
+                     SPECDISP_GetFreqUnitText(0, section));
+    ticks.Draw(steps);
 }
 
 // ---- Station ticks and labels ---------------------------------------------------------------
@@ -718,7 +873,7 @@ void SPECDISP_DrawAmplitudeBar(int display, const T_DisplayConfig* record, QImag
     const QFontMetrics fm(p.font());
     const int32_t th = fm.boundingRect(QLatin1Char('Q')).height();
     const int32_t mw = fm.horizontalAdvance(QLatin1Char('M'));
-    const bool logarithmic = (record->AmplitudeBarOpts & 0x4) != 0;
+    const bool logarithmic = (record->AmplitudeBarOpts & CFG_AMPL_BAR_LOGARITHMIC) != 0;
     double hi = record->AmplitudeBarRange, lo, A, C;
     if (logarithmic) {
         lo = hi * 0.01;
@@ -776,15 +931,7 @@ void SPECDISP_DrawAmplitudeBar(int display, const T_DisplayConfig* record, QImag
                 }
             }
         }
-        if (!logarithmic) {
-            v += C;
-        } else if (A - C / 2 > v) {
-            v += C;
-        } else {
-            v = v < A ? A : 2.0 * A;
-            A *= 10.0;
-            C = A / 10.0;
-        }
+        AdvanceScaleValue(logarithmic, &v, &A, &C);
     }
 }
 
@@ -809,19 +956,21 @@ void SPECDISP_UpdateFrequencyScale(T_MainFormDisplay* mainForm, int /*request*/)
             if (layout.SectionSize[s] <= 0) continue;
             T_SPECDISP_FREQ_AXIS& axis = mainForm->FreqAxis[s];
             SPECDISP_InitFreqAxis(0, s, k, layout.SectionSize[s], 0.0, 0.0, &axis);
-            SPECDISP_DrawFrequencyScale(0, &d, &axis, s, k, image, 0, 1, 0, 0, d.FreqscaleBgColor,
-                                        d.FreqscaleFgColor, -1, -1);
-            if ((d.FreqScaleOptions & 0x20) != 0) {
+            SPECDISP_DrawFrequencyScale(0, &d, &axis, s, k, image,
+                                        {.Labels = true,
+                                         .Background = d.FreqscaleBgColor,
+                                         .Foreground = d.FreqscaleFgColor});
+            if ((d.FreqScaleOptions & CFG_FREQ_SCALE_STATIONS) != 0) {
                 SPECDISP_DrawFreqListMarkers(0, &d, &axis, s, k, image, 0);
             }
             for (int filter = 0; filter < 2; ++filter) {
-                if ((UConfig.FftFilters.Filter[filter].FftFilterOptions & 0x8000) != 0) {
+                if ((UConfig.FftFilters.Filter[filter].FftFilterOptions & CFG_FFTF_SHOW_PASSBAND) != 0) {
                     SPECDISP_DrawPassbandMarkers(0, &d, &axis, s, k, filter, image);
                 }
             }
             SPECDISP_DrawMarkers(0, &d, &axis, s, k, image, 0);
         }
-        if (SPECDISP_HasAmplitudeBar(&d) && (d.AmplitudeBarOpts & 0x2) != 0) {
+        if (SPECDISP_HasAmplitudeBar(&d) && (d.AmplitudeBarOpts & CFG_AMPL_BAR_SCALE) != 0) {
             SPECDISP_DrawAmplitudeBar(0, &d, image, k, 1, d.FreqscaleBgColor, d.FreqscaleFgColor);
         }
     }
@@ -838,8 +987,8 @@ int SPECDISP_GetFreqScaleSize(T_MainFormDisplay* /*mainForm*/)
     char text[64];
     SPECDISP_FormatByPicture("###0", CLI_GetFreqOffset(0, 0) + d.Section[0].FreqMax, text, sizeof text);
     std::strncat(text, " Hz ", sizeof text - std::strlen(text) - 1);
-    if ((d.FreqScaleOptions & 1) == 0) return std::max(35, TextWidth(fm, text));
-    const bool passband = (UConfig.FftFilters.Filter[0].FftFilterOptions & 0x8000) != 0;
+    if ((d.FreqScaleOptions & CFG_FREQ_SCALE_RULER) == 0) return std::max(35, TextWidth(fm, text));
+    const bool passband = (UConfig.FftFilters.Filter[0].FftFilterOptions & CFG_FFTF_SHOW_PASSBAND) != 0;
     return (passband ? 3 : 2) * fm.height();
 }
 

@@ -20,13 +20,25 @@ const char* SPECDISP_LabelPicture(double labelStep);
 // A value formatted by one of those pictures.
 void SPECDISP_FormatByPicture(const char* picture, double value, char* text, int size);
 
-// Ticks, grid lines and labels of section s, strip k. background -1 = transparent; tickLow
-// >= 0 limits the ticks to the rows (or, on a vertical axis, columns) tickLow..tickHigh.
+// How the frequency scale is drawn: on the frequency-scale image, or as the frequency grid in
+// the spectrum graph or the waterfall.
+struct T_SPECDISP_SCALE_STYLE {
+    bool InGraph = false;     // grid lines in a graph or waterfall: only the labelled lines
+    bool Labels = false;      // the frequencies at the labelled lines
+    bool Markers = false;     // in a graph: frequency markers remove or move grid lines
+    int32_t GridOptions = 0;  // CFG_FREQ_GRID_... (FreqGridStyle)
+    int32_t Background = -1;  // Windows colour; -1 = transparent
+    int32_t Foreground = 0;   // colour of ticks, grid lines and labels
+    // TickLow >= 0 limits the ticks to the rows (on a vertical axis, the columns counted from
+    // the right edge) TickLow..TickHigh; -1 draws them whole; below -1 draws none.
+    int32_t TickLow = -1;
+    int32_t TickHigh = -1;
+};
+
+// Ticks, grid lines and labels of section s, strip k.
 void SPECDISP_DrawFrequencyScale(int display, const T_DisplayConfig* record,
                                  const T_SPECDISP_FREQ_AXIS* axis, int section, int strip,
-                                 QImage* bitmap, int inGraph, int labels, int markers,
-                                 int gridOptions, int32_t background, int32_t foreground,
-                                 int32_t tickLow, int32_t tickHigh);
+                                 QImage* bitmap, const T_SPECDISP_SCALE_STYLE& style);
 void SPECDISP_DrawFreqListMarkers(int display, const T_DisplayConfig* record,
                                   const T_SPECDISP_FREQ_AXIS* axis, int section, int strip,
                                   QImage* bitmap, int inGraph);
@@ -48,8 +60,8 @@ int SPECDISP_GetFreqScaleSize(T_MainFormDisplay* mainForm);
 
 // The scale font (ScaleFontName at ScaleFontSize of display 0).
 void SPECDISP_SetScaleFont(QPainter* canvas);
-// background >= 0: opaque text on it and a brush of it; < 0 transparent text. Grid option bit
-// 0: dotted grid lines.
+// background >= 0: opaque text on it and a brush of it; < 0 transparent text. Grid option
+// CFG_FREQ_GRID_DOTTED: dotted grid lines.
 void SPECDISP_SetScaleBackground(QPainter* canvas, int gridOptions, int32_t foreground,
                                  int32_t background);
 // How an audio frequency f shows on a section that shows the radio's scope spectrum:

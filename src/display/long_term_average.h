@@ -12,7 +12,9 @@
 inline constexpr int CLI_LTA_CHANNELS = 4;
 inline constexpr int32_t CLI_LTA_MAX_BINS = 4194304;
 
-// LongTermAvrgOptions bit: normalise every spectrum to the energy of the first one.
+// LongTermAvrgOptions bits: keep accumulating while the spectrum graph does not show the
+// average; normalise every spectrum to the energy of the first one.
+inline constexpr int32_t CLI_LTA_ACCUMULATE = 0x1;
 inline constexpr int32_t CLI_LTA_NORMALISE = 0x2;
 
 // Kinds of values handed to the accumulation.

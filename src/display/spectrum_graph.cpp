@@ -122,7 +122,7 @@ void DrawAmplitudeGrid(QPainter& p, const T_DisplayConfig& d, const T_SPECDISP_L
         lo = -200.0;
         hi = 200.0;
     }
-    p.setFont(GRAF_MakeFont(d.SpectrumGridFontName, d.SpectrumGridFontSize, d.SpectrumGridFontStyle & 7));
+    p.setFont(GRAF_MakeFont(d.SpectrumGridFontName, d.SpectrumGridFontSize, d.SpectrumGridFontStyle & CFG_GRID_FONT_STYLE_BITS));
     const QFontMetrics fm(p.font());
     const int32_t th = fm.height();
     const int32_t n = d.SpectrumOrient == 1 ? W : H;
@@ -131,7 +131,7 @@ void DrawAmplitudeGrid(QPainter& p, const T_DisplayConfig& d, const T_SPECDISP_L
     if (!(step > 0.0)) return;
     const int decimals = step >= 0.1 ? 4 : step >= 0.01 ? 5 : 6;
     const Qt::BGMode previousMode = p.backgroundMode();
-    p.setBackgroundMode((d.SpectrumGridFontStyle & 8) != 0 ? Qt::TransparentMode : Qt::OpaqueMode);
+    p.setBackgroundMode((d.SpectrumGridFontStyle & CFG_GRID_FONT_TRANSPARENT) != 0 ? Qt::TransparentMode : Qt::OpaqueMode);
     p.setBackground(Colour(d.SpectrumBgColor));
     const QPen linePen(Colour(d.SpectrumGridColor));
     int32_t previousLabel = -1000;
@@ -143,7 +143,7 @@ void DrawAmplitudeGrid(QPainter& p, const T_DisplayConfig& d, const T_SPECDISP_L
         if (pos < 0.0 || pos > last) continue;
         const int32_t a = static_cast<int32_t>(pos);
         char text[96];
-        UTL_FormatValueWithUnit(text, 80, decimals | 0x100, unit, v);
+        UTL_FormatValueWithUnit(text, 80, decimals | UTL_FMT_BLANK_BEFORE_UNIT, unit, v);
         const int32_t tw = fm.horizontalAdvance(QString::fromUtf8(text));
         p.setPen(linePen);
         if (d.SpectrumOrient == 0) {
@@ -493,8 +493,11 @@ void SPECDISP_DrawSpectrumGraph(T_MainFormDisplay* mainForm, QImage* bitmap,
             setAxisFor(spectrum);
             // 4.10 Frequency grid; 4.11 amplitude grid.
             if (d.FrequencyGrid != 0 && !style3D) {
-                SPECDISP_DrawFrequencyScale(0, &d, &axis, s, -1, bitmap, 1, 1, 0, 0, d.SpectrumBgColor,
-                                            d.SpectrumGridColor, -1, -1);
+                SPECDISP_DrawFrequencyScale(0, &d, &axis, s, -1, bitmap,
+                                            {.InGraph = true,
+                                             .Labels = true,
+                                             .Background = d.SpectrumBgColor,
+                                             .Foreground = d.SpectrumGridColor});
             }
             if (d.AmplitudeGrid != 0 && !style3D) {
                 QPainter grid(bitmap);
@@ -503,7 +506,7 @@ void SPECDISP_DrawSpectrumGraph(T_MainFormDisplay* mainForm, QImage* bitmap,
         }
         // 4.12 Plug-in, station labels, digimode markers.
         SPECDISP_CallFilterDrawHook(mainForm, filter, &info, 1);
-        if ((d.FreqScaleOptions & 0x20) != 0) SPECDISP_DrawFreqListMarkers(0, &d, &axis, s, -1, bitmap, 1);
+        if ((d.FreqScaleOptions & CFG_FREQ_SCALE_STATIONS) != 0) SPECDISP_DrawFreqListMarkers(0, &d, &axis, s, -1, bitmap, 1);
         SPECDISP_DrawMarkers(0, &d, &axis, s, -1, bitmap, 1);
         SPECDISP_CallFilterDrawHook(mainForm, filter, &info, 2);
         const int32_t lineFlags = d.DrawingOptions & ~CFG_DRAW_MULTICOLOUR_BARS;
@@ -520,7 +523,7 @@ void SPECDISP_DrawSpectrumGraph(T_MainFormDisplay* mainForm, QImage* bitmap,
         // 4.17 Long-term average.
         if (s <= 1 && slot < 2) {
             const bool wanted = (d.DrawingOptions & CFG_DRAW_LONG_TERM_AVERAGE) != 0;
-            if ((wanted || (d.LongTermAvrgOptions & 1) != 0) && CLI_LongTermAverages[slot].Published == 0) {
+            if ((wanted || (d.LongTermAvrgOptions & CLI_LTA_ACCUMULATE) != 0) && CLI_LongTermAverages[slot].Published == 0) {
                 CLI_GetLongTermAverageSpectrum(slot);
             }
             T_SPECTRUM* average = CLI_LongTermAverageSpectra[slot];

@@ -124,7 +124,7 @@ double SPECDISP_GetTimeGridSpacing(int display)
 {
     const int d = (display >= 0 && display < CFG_NUM_DISPLAYS) ? display : 0;
     const T_DisplayConfig& record = UConfig.Display[d];
-    if ((record.WaterTimeGrid & 0x2) == 0) return record.TimeGridSeconds;
+    if ((record.WaterTimeGrid & CFG_TIME_GRID_AUTOMATIC) == 0) return record.TimeGridSeconds;
     const double e = SPECDISP_GetLineInterval(d) * 100.0;
     if (e > 10.0) {
         static constexpr double kLimits[][2] = {{20, 15},     {40, 30},     {120, 60},
@@ -232,18 +232,18 @@ void SPECDISP_FormatTimeLabel(double t, const T_DisplayConfig* record,
 int32_t SPECDISP_FontStyleFromBits(int32_t bits)
 {
     int32_t styles = 0;
-    if ((bits & 1) != 0) styles |= SPECDISP_FS_BOLD;
-    if ((bits & 2) != 0) styles |= SPECDISP_FS_ITALIC;
-    if ((bits & 4) != 0) styles |= SPECDISP_FS_UNDERLINE;
+    if ((bits & GRAF_FONT_BOLD) != 0) styles |= SPECDISP_FS_BOLD;
+    if ((bits & GRAF_FONT_ITALIC) != 0) styles |= SPECDISP_FS_ITALIC;
+    if ((bits & GRAF_FONT_UNDERLINE) != 0) styles |= SPECDISP_FS_UNDERLINE;
     return styles;
 }
 
 int32_t SPECDISP_FontStyleToBits(int32_t styles)
 {
     int32_t bits = 0;
-    if ((styles & SPECDISP_FS_BOLD) != 0) bits |= 1;
-    if ((styles & SPECDISP_FS_ITALIC) != 0) bits |= 2;
-    if ((styles & SPECDISP_FS_UNDERLINE) != 0) bits |= 4;
+    if ((styles & SPECDISP_FS_BOLD) != 0) bits |= GRAF_FONT_BOLD;
+    if ((styles & SPECDISP_FS_ITALIC) != 0) bits |= GRAF_FONT_ITALIC;
+    if ((styles & SPECDISP_FS_UNDERLINE) != 0) bits |= GRAF_FONT_UNDERLINE;
     return bits;
 }
 
@@ -283,9 +283,9 @@ int32_t SPECDISP_DrawTimeGridLine(const T_DisplayConfig* record, QImage* bitmap,
     if (record->WaterTimeLabel != 0) {
         textHeight = SPECDISP_SetWaterfallTextFont(record, nullptr, &canvas);
         SPECDISP_FormatTimeLabel(t, record, spectrum, label, 81);
-        if (spectrum != nullptr && (GpsDisplayOptions & 0x10) != 0) {
+        if (spectrum != nullptr && (GpsDisplayOptions & CFG_GPS_SHOW_IN_SPECTROGRAM) != 0) {
             char position[80];
-            GPS_FormatPosition(position, sizeof position, GpsDisplayOptions & 0x0F,
+            GPS_FormatPosition(position, sizeof position, GpsDisplayOptions & CFG_GPS_FORMAT_MASK,
                                static_cast<int32_t>(spectrum->dblLatDeg * 360000.0),
                                static_cast<int32_t>(spectrum->dblLonDeg * 360000.0));
             std::strncat(label, " ", sizeof label - std::strlen(label) - 1);

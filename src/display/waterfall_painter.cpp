@@ -293,7 +293,7 @@ int SPECDISP_CreateDisplayBitmap(QImage* bitmap, int depth, int32_t width, int32
         bitmap->setColorTable(table);
     }
     SpecDispBitmapDepth = depth;
-    if ((flags & 0x2) != 0) {
+    if ((flags & SPECDISP_BITMAP_FILL_BAD_COLOUR) != 0) {
         if (format == QImage::Format_Indexed8) {
             bitmap->fill(0);
         } else {

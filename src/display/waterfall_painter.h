@@ -41,8 +41,10 @@ int32_t SPECDISP_GetAmplBarPixelColour(const T_SPECTRUM* spectrum,
                                        const T_SPECDISP_LAYOUT* layout, int32_t pixel);
 int32_t SPECDISP_AmplBarLevelToPixel(const T_SPECDISP_LAYOUT* layout, double level);
 
-// Sets up the bitmap for a depth and size (flags bit 1: filled with WaterBadColor). 1, or 0
-// when it could not be set up.
+// SPECDISP_CreateDisplayBitmap flags bit: the bitmap is filled with WaterBadColor.
+constexpr int SPECDISP_BITMAP_FILL_BAD_COLOUR = 0x2;
+// Sets up the bitmap for a depth and size (flags: SPECDISP_BITMAP_...). 1, or 0 when it could
+// not be set up.
 int SPECDISP_CreateDisplayBitmap(QImage* bitmap, int depth, int32_t width, int32_t height,
                                  int flags);
 // The depth given to the last bitmap set up.

@@ -32,8 +32,8 @@ class FrequencyScale : public testing::Test {
     {
         QImage image(width, height, QImage::Format_RGB32);
         image.fill(Qt::red);
-        SPECDISP_DrawFrequencyScale(0, &D(), nullptr, 0, -1, &image, 0, 1, 0, 0, 0xFFFFFF, 0x000000,
-                                    -1, -1);
+        SPECDISP_DrawFrequencyScale(0, &D(), nullptr, 0, -1, &image,
+                                    {.Labels = true, .Background = 0xFFFFFF, .Foreground = 0x000000});
         return image;
     }
 };

@@ -167,8 +167,8 @@ TEST_F(SpectrumGraph, PictureOfGraphScaleAndWaterfall)
     SPECDISP_DrawSpectrumGraph(&MainFormDisplay, &graph, newest, nullptr, nullptr, nullptr);
     QImage scale(width, 30, QImage::Format_RGB32);
     D().FreqScaleOptions = 1;
-    SPECDISP_DrawFrequencyScale(0, &D(), nullptr, 0, -1, &scale, 0, 1, 0, 0, D().FreqscaleBgColor,
-                                D().FreqscaleFgColor, -1, -1);
+    SPECDISP_DrawFrequencyScale(0, &D(), nullptr, 0, -1, &scale,
+                                {.Labels = true, .Background = D().FreqscaleBgColor, .Foreground = D().FreqscaleFgColor});
     QImage picture(width, 530, QImage::Format_RGB32);
     QPainter p(&picture);
     p.drawImage(0, 0, graph);
