@@ -175,6 +175,11 @@ double TIM_AudioTimeToPcTime(double audioTime)
 
 void TIM_UpdateTimeOffset(double pcTime, double audioTime)
 {
+    TIM_UpdateTimeOffset(pcTime, audioTime, UConfig.PrimaryTimeSource);
+}
+
+void TIM_UpdateTimeOffset(double pcTime, double audioTime, int32_t primaryTimeSource)
+{
     if (!(TIM_AudioTimeBase.load() > 0.0)) TIM_AudioTimeBase.store(pcTime);
     const double diff = pcTime - TIM_AudioTimeToPcTime(audioTime);
     const double previous = g_previousPcTime.exchange(pcTime);
@@ -183,7 +188,7 @@ void TIM_UpdateTimeOffset(double pcTime, double audioTime)
     const double dp = previous != 0.0 ? pcTime - previous : 0.0;
 
     // The loop follows the sample clock only while the settings make it the primary source.
-    if (UConfig.PrimaryTimeSource != CFG_TIME_SOURCE_SAMPLE_CLOCK) {
+    if (primaryTimeSource != CFG_TIME_SOURCE_SAMPLE_CLOCK) {
         TIM_OffsetIntegrator.store(0.0);
     } else {
         double integrator = TIM_OffsetIntegrator.load() + diff * dp;

@@ -174,8 +174,16 @@ void OpenOutput(const char* clientName)
 
 }  // namespace
 
+// It reads the settings as they are: the sound thread idles while the device request is served.
 void InitAudioDevices()
 {
+    // The sound thread found the chain's rate far from the output's: fall back to the rate
+    // nearest to the chain's that the output device supports.
+    const int32_t mismatch = SOUND_OutputRateMismatch.exchange(0);
+    if (mismatch > 0) {
+        const int w = CFG_GetNearestSupportedSampleRate(MConfig.AudioOutputDeviceOrDriver, mismatch);
+        SoundOutputFallbackRate.store(w == UConfig.SampleRate ? 0 : w);
+    }
     if (SoundDev == nullptr) {
         SOUND_InitAudioDevicesRequest.store(0);
         return;

@@ -8,7 +8,8 @@
 #include <cstdint>
 
 // Set when the last open of that side failed. Every InitAudioDevices clears the input flag; the
-// output flag blocks further output opens until the output is switched on again.
+// output flag blocks further output opens until the output is switched on again. The main
+// thread writes them (atomic).
 extern std::atomic<uint8_t> SOUND_InputOpenFailed;
 extern std::atomic<uint8_t> SOUND_OutputOpenFailed;
 

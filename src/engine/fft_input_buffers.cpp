@@ -37,6 +37,8 @@ void SourcesOf(int index, int* first, int* second)
 
 }  // namespace
 
+// The rings are configured on the main thread, which reads the settings as they are; the sound
+// thread only writes samples into them.
 void SOUND_GetBigBufferParams(int index, int* channels, int* length, double* sampleRate,
                               int* decimation, double* ncoFrequency, int* sourceNodes)
 {

@@ -39,16 +39,20 @@ int s_stoppedLines = 0;
 int s_kickLines = 0;
 char s_infoText[84];
 
+bool SwapInputs()
+{
+    const T_SoundSettings& s = SOUND_Settings();
+    return s.IQInputSwapChannels != 0 && s.ADC_Channels > 1;
+}
+
 float* Left()
 {
-    const bool swap = UConfig.IQInputSwapChannels != 0 && UConfig.ADC_Channels > 1;
-    return SndChunks[swap ? SND_R0 : SND_L0];
+    return SndChunks[SwapInputs() ? SND_R0 : SND_L0];
 }
 
 float* Right()
 {
-    const bool swap = UConfig.IQInputSwapChannels != 0 && UConfig.ADC_Channels > 1;
-    return SndChunks[swap ? SND_L0 : SND_R0];
+    return SndChunks[SwapInputs() ? SND_L0 : SND_R0];
 }
 
 void SetInputError(const char* text)
@@ -95,7 +99,7 @@ void TakeRead(TSoundThread* thread, int r, int totalBefore)
     w.GpsHeightASL = rd.GpsHeightASL;
     w.GpsSpeedKmh = rd.GpsSpeedKmh;
     w.GpsTime = rd.GpsTime;
-    if (UConfig.PhasesLockedToGPS != 0 && (rd.ValidityFlags & CHUNK_INFO_VALID_DATE) != 0) {
+    if (SOUND_Settings().PhasesLockedToGPS != 0 && (rd.ValidityFlags & CHUNK_INFO_VALID_DATE) != 0) {
         w.InfoFlags |= CHUNK_INFO_PHASES_LOCKED;
     }
     thread->LastReadStamp = SOUND_CounterSeconds();
@@ -105,13 +109,14 @@ void TakeRead(TSoundThread* thread, int r, int totalBefore)
 // End of the input file: next play-list entry, rewind, or finished. True when finished.
 bool EndOfInput(TSoundThread* thread)
 {
+    const T_SoundSettings& s = SOUND_Settings();
     const int k = PLAYLIST_CheckIndex(&AudioPlayList);
     if (k > 1) {
         // A looping list restarts with its first entry: the next file opened is entry 0.
-        if (UConfig.PlayInLoops != 0 && AudioPlayList.CurrentIndex >= k - 1) AudioPlayList.CurrentIndex = -1;
+        if (s.PlayInLoops != 0 && AudioPlayList.CurrentIndex >= k - 1) AudioPlayList.CurrentIndex = -1;
         return !SOUND_PlayNextFile(&AudioPlayList, &thread->WorkingChunkInfo);
     }
-    if (UConfig.PlayInLoops == 0) return true;
+    if (s.PlayInLoops == 0) return true;
     if (SOUND_InputFile.IsInputOpen() == 0) {
         SOUND_SetPrivateComponentState(kWaveFileInput, COMPONENT_ERROR);
         DEBUG_BreakHook();
@@ -119,6 +124,7 @@ bool EndOfInput(TSoundThread* thread)
     }
     bool finished = false;
     {
+        // The analysis input's record is read under the lock the main thread holds to change it.
         std::lock_guard<std::mutex> lock(thread->FileAccessLock);
         if (SOUND_InputFile.SetParameterByID(4, 0) != 0) {
             SOUND_SecondsProcessed.store(0.0);
@@ -127,7 +133,7 @@ bool EndOfInput(TSoundThread* thread)
             thread->RunningTime = AudioFileParams.StartTime;
             thread->WorkingChunkInfo.UnixTime = AudioFileParams.StartTime;
             ReplayStartedEvent.store(1);
-            if (AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && UConfig.WaveAnalysisSp >= 2) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
+            if (AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && s.WaveAnalysisSp >= 2) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
         } else {
             finished = true;
         }
@@ -198,7 +204,7 @@ void ReadFile(TSoundThread* thread, int n)
 void ReadAudioMessages(TSoundThread* thread, int n)
 {
     if (s_audioMsgInput == nullptr &&
-        !AUDIOMSG_InitBuffer(&s_audioMsgInput, SOUND_GetNodeSampleRate(NODE_L1), UConfig.ADC_Channels)) {
+        !AUDIOMSG_InitBuffer(&s_audioMsgInput, SOUND_GetNodeSampleRate(NODE_L1), SOUND_Settings().ADC_Channels)) {
         return;
     }
     if (s_audioMsgInput == nullptr || AUDIOMSG_GetNumSamplesBuffered(s_audioMsgInput) < n) {
@@ -216,7 +222,8 @@ void ReadUpsamplingBuffer(TSoundThread* thread, int n)
     T_ChunkInfo& w = thread->WorkingChunkInfo;
     const int r = SOUND_UpsamplingBuffer.ReadSamples(n, true, SOUND_PairedBuffer, &w);
     SOUND_PublishedComponentStates[SOUND_PUB_UPSAMPLING_SAMPLES].fetch_sub(r);
-    const bool second = thread->AdcChannels > 1 && UConfig.ChainBothChannels == 0;
+    const T_SoundSettings& s = SOUND_Settings();
+    const bool second = thread->AdcChannels > 1 && s.ChainBothChannels == 0;
     if (r < n) {
         if (SOUND_CounterSeconds() - thread->LastReadStamp > 10.0) {
             SOUND_SetPrivateComponentState(kAudioInput1, COMPONENT_ERROR);
@@ -238,7 +245,7 @@ void ReadUpsamplingBuffer(TSoundThread* thread, int n)
     if (second) SOUND_SetPrivateComponentState(kAudioInput2, COMPONENT_ACTIVE);
     float* l = Left();
     float* rr = Right();
-    if (UConfig.ADC_Channels >= 2) {
+    if (s.ADC_Channels >= 2) {
         for (int i = 0; i < n; ++i) {
             l[i] = SOUND_PairedBuffer[2 * i];
             rr[i] = SOUND_PairedBuffer[2 * i + 1];
@@ -274,14 +281,15 @@ void ReadReceiver(TSoundThread* thread, TReceiver* receiver, int n, bool withFre
 
 void ReadSoundDevice(TSoundThread* thread, int n)
 {
+    const T_SoundSettings& s = SOUND_Settings();
     if (SOUND_InitAudioDevicesRequest.load() == 0) {
-        const int timeout = std::max(2 * MConfig.AudioChunkSize_ms, 500);
+        const int timeout = std::max(2 * s.AudioChunkSize_ms, 500);
         float* destinations[4] = {Left(), Right(), SndChunks[SND_X], SndChunks[SND_Y]};
         int waited = 0;
         SOUND_LineAudioThd.store(__LINE__);
-        const int r = SoundDev->InRead(destinations, UConfig.ADC_Channels, n, timeout, &waited,
+        const int r = SoundDev->InRead(destinations, s.ADC_Channels, n, timeout, &waited,
                                        &thread->WorkingChunkInfo);
-        if (UConfig.Analyser[0].Channel[0].ComplexFFT != 0) thread->WorkingChunkInfo.InfoFlags |= CHUNK_INFO_IQ_SAMPLES;
+        if (s.Analyser[0].Channel[0].ComplexFFT != 0) thread->WorkingChunkInfo.InfoFlags |= CHUNK_INFO_IQ_SAMPLES;
         thread->Waited = true;
         if (r > 0) {
             thread->GotInput = true;
@@ -322,11 +330,11 @@ void DeviceTail(TSoundThread* thread)
     if (thread->GotInput) {
         MarkInputs(thread, COMPONENT_ACTIVE);
         const double t = SOUND_Now();
-        if (!SOUND_IsFileAnalysisRunning() && AnalysisArbitraryTimeStamp == 0) {
-            TIM_UpdateTimeOffset(t, SOUND_SecondsProcessed.load());
+        if (!SOUND_IsFileAnalysisRunning() && SOUND_Settings().AnalysisArbitraryTimeStamp == 0) {
+            TIM_UpdateTimeOffset(t, SOUND_SecondsProcessed.load(), SOUND_Settings().PrimaryTimeSource);
         }
         SOUND_SetChunkInfoPosition(&thread->WorkingChunkInfo);
-        if (UConfig.SrCalEnabled == 0) thread->WorkingChunkInfo.ValidityFlags |= CHUNK_INFO_VALID_DATE;
+        if (SOUND_Settings().SrCalEnabled == 0) thread->WorkingChunkInfo.ValidityFlags |= CHUNK_INFO_VALID_DATE;
         return;
     }
     MarkInputs(thread, COMPONENT_ERROR);
@@ -342,11 +350,12 @@ int SOUND_ReadFromSource(TSoundThread* thread, int n)
         ReadFile(thread, n);
         return 0;
     }
-    if (UConfig.RcvAudioViaCopydata != 0) {
+    const T_SoundSettings& s = SOUND_Settings();
+    if (s.RcvAudioViaCopydata != 0) {
         ReadAudioMessages(thread, n);
         return 0;
     }
-    if (kind == SOUND_IO_AD_SERVER || (UConfig.AudioViaIPOptions & 5) != 0) {
+    if (kind == SOUND_IO_AD_SERVER || (s.AudioViaIPOptions & 5) != 0) {
         ReadUpsamplingBuffer(thread, n);
         return 0;
     }
@@ -402,11 +411,12 @@ void SOUND_HandleStoppedInput(TSoundThread* thread)
 void SOUND_AdjustInput(TSoundThread* thread, int n)
 {
     if (AllocdChunkSize.load() <= 0) return;
-    if (UConfig.IQInputAdjustEnable != 0 && UConfig.ADC_Channels > 1) {
-        const float b = static_cast<float>(UConfig.IQAdjustBalance * 0.01);
+    const T_SoundSettings& s = SOUND_Settings();
+    if (s.IQInputAdjustEnable != 0 && s.ADC_Channels > 1) {
+        const float b = static_cast<float>(s.IQAdjustBalance * 0.01);
         const float gl = b < 0.0f ? 1.0f + b : 1.0f;
         const float gr = b >= 0.0f ? 1.0f - b : 1.0f;
-        const float p = static_cast<float>(UConfig.IQAdjustPhase * 0.017453292516666667);
+        const float p = static_cast<float>(s.IQAdjustPhase * 0.017453292516666667);
         float* l = SndChunks[SND_L0];
         float* r = SndChunks[SND_R0];
         for (int i = 0; i < n; ++i) {
@@ -414,7 +424,7 @@ void SOUND_AdjustInput(TSoundThread* thread, int n)
             r[i] = gr * r[i];
         }
     }
-    const int channels = UConfig.ADC_Channels;
+    const int channels = s.ADC_Channels;
     if (channels < 3) return;
     const T_ChunkInfo& w = thread->WorkingChunkInfo;
     const bool four = channels >= 4;
@@ -458,12 +468,12 @@ bool SOUND_PlayNextFile(T_PLAYLIST* playList, T_ChunkInfo* chunkInfo)
 int SOUND_GetFileInputPacing()
 {
     if (SOUND_UsesOutputDevice()) return 2;
-    return UConfig.StartSoundInput != 0 ? 1 : 3;
+    return SOUND_Settings().StartSoundInput != 0 ? 1 : 3;
 }
 
 bool SOUND_IsInputRunning()
 {
-    const int type = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver);
+    const int type = SOUND_Settings().InputDeviceType;
     if (type == CFG_INPUT_PERSEUS) return PerseusDev != nullptr && PerseusDev->IsInputRunning();
     if (type == CFG_INPUT_SDR_IQ) return SDR14Dev != nullptr && SDR14Dev->IsRunning();
     return SoundDev != nullptr && SoundDev->IsInputOpen();

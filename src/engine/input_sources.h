@@ -13,7 +13,8 @@
 
 class TSoundThread;
 
-// Published state of the file input.
+// Published state of the file input: the sound thread sets, the main thread clears for a new
+// input (atomic).
 extern std::atomic<int32_t> SOUND_FileFinished;        // cleared by the next analysis input
 extern std::atomic<int32_t> SOUND_FinishedNoticeGiven;  // the "finished reading" line was queued
 extern std::atomic<int32_t> SOUND_ThreadFileInput;      // 1 while the thread delivers file samples

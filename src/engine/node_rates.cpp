@@ -14,6 +14,7 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "engine/circuit_nodes.h"
+#include "engine/sound_settings.h"
 #include "references/pending_references.h"
 #include "util/error_history.h"
 
@@ -30,55 +31,67 @@ std::atomic<int> s_farOffWarnings{0};
 // The re-initialisation request of the calibrators (raised when a receiver's rate changed).
 std::atomic<int32_t> s_calibratorRequest{0};
 
-bool FilterDecimates(int filter)
+bool FilterDecimates(const T_SoundSettings& s, int filter)
 {
     const int bit = 1 << filter;
-    return (UConfig.StartDigitalFilter & bit) != 0 && (UConfig.DigitalFilterBypass & bit) == 0 &&
-           UConfig.FftFilters.Filter[filter].DecimateOutputSRateBy > 1;
+    return (s.StartDigitalFilter & bit) != 0 && (s.DigitalFilterBypass & bit) == 0 &&
+           s.DecimateOutputSRateBy[filter] > 1;
 }
 
-bool OutputAtNominalRate()
+bool OutputAtNominalRate(const T_SoundSettings& s)
 {
-    return UConfig.UseDifferentOutputSR != 0 || UConfig.ResampleToNominalOutputSR != 0;
+    return s.UseDifferentOutputSR != 0 || s.ResampleToNominalOutputSR != 0;
+}
+
+bool AnalysesFile(int32_t mode)
+{
+    return mode == 1 || mode == 2 || mode > 3;
 }
 
 }  // namespace
 
 bool SOUND_IsFileAnalysisRunning()
 {
-    const int state = AudioFileParams.Mode;
-    return state == 1 || state == 2 || state > 3;
+    return AnalysesFile(SOUND_Settings().AnalysisMode);
+}
+
+void SOUND_CaptureAnalysisInput(T_SoundSettings* settings)
+{
+    settings->AnalysisMode = AudioFileParams.Mode;
+    settings->AnalysisFileSampleRate = AudioFileParams.FileSampleRate;
+    settings->AnalysisArbitraryTimeStamp = AnalysisArbitraryTimeStamp;
 }
 
 double SOUND_GetNodeSampleRateEx(bool calibrated, int node)
 {
+    const T_SoundSettings& s = SOUND_Settings();
     double r = 0.0;
-    if (SOUND_IsFileAnalysisRunning() && AudioFileParams.FileSampleRate > 0.0) {
-        r = AudioFileParams.FileSampleRate;
+    if (AnalysesFile(s.AnalysisMode) && s.AnalysisFileSampleRate > 0.0) {
+        r = s.AnalysisFileSampleRate;
     } else {
-        const double nominal = CFG_GetInputSampleRate();
+        const double nominal = s.InputSampleRate;
         r = nominal;
         if (calibrated) {
-            r = SOUND_GetCalibratedSampleRate(static_cast<int>(nominal));
+            r = s.CalibratedInputRate;
             if (!(r > 0.0)) r = nominal;
         }
         if (node == NODE_L0 || node == NODE_R0) return r;
-        if (UConfig.ResampleInputMode == 1 || UConfig.ResampleInputMode == 2) r = nominal;
-        if (UConfig.SampleRateDivisor > 1) r /= UConfig.SampleRateDivisor;
+        if (s.ResampleInputMode == 1 || s.ResampleInputMode == 2) r = nominal;
+        if (s.SampleRateDivisor > 1) r /= s.SampleRateDivisor;
     }
-    if (node != NODE_NONE && UConfig.ResampleInputMode > 0 && UConfig.UseDifferentOutputSR != 0 &&
-        UConfig.NominalOutputSampleRate > 0) {
-        r = UConfig.NominalOutputSampleRate;
+    if (node != NODE_NONE && s.ResampleInputMode > 0 && s.UseDifferentOutputSR != 0 &&
+        s.NominalOutputSampleRate > 0) {
+        r = s.NominalOutputSampleRate;
     }
     switch (node) {
         case NODE_L4: case NODE_R4: case NODE_L5: case NODE_R5: case NODE_L6: case NODE_R6:
-            if (FilterDecimates(0)) r /= UConfig.FftFilters.Filter[0].DecimateOutputSRateBy;
-            if ((node == NODE_L6 || node == NODE_R6) && OutputAtNominalRate()) {
-                r = CFG_GetOutputSampleRate();
+            if (FilterDecimates(s, 0)) r /= s.DecimateOutputSRateBy[0];
+            if ((node == NODE_L6 || node == NODE_R6) && OutputAtNominalRate(s)) {
+                r = s.OutputSampleRate;
             }
             return r;
         case NODE_FFT_INPUT: {
-            const T_AnalyserConfig& a = UConfig.Analyser[0];
+            const T_SoundAnalyserSettings& a = s.Analyser[0];
             if (a.ConnectSpectrumTo < NODE_FFT_INPUT) {
                 r = SOUND_GetNodeSampleRateEx(calibrated, a.ConnectSpectrumTo);
                 if (a.Channel[0].RateDivisor > 1) r /= a.Channel[0].RateDivisor;
@@ -100,9 +113,11 @@ double SOUND_GetCalibratedNodeSampleRate(int node)
     return SOUND_GetNodeSampleRateEx(true, node);
 }
 
+// Reads the settings as they are: the main thread works the rate out when it hands the
+// settings over (T_SoundSettings::CalibratedInputRate), the sound thread reads that.
 double SOUND_GetCalibratedSampleRate(int nominalRate)
 {
-    if (SOUND_IsFileAnalysisRunning()) return AudioFileParams.FileSampleRate;
+    if (AnalysesFile(AudioFileParams.Mode)) return AudioFileParams.FileSampleRate;
     const int type = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver);
     if (type == CFG_INPUT_PERSEUS && PerseusDev != nullptr) {
         return CPerseusCtrl::SampleRateForRateIndex(MConfig.PerseusAdcClockFrequency,
@@ -147,8 +162,9 @@ double SOUND_UpdateSampleRates(int node)
         if (input < 100.0 || input > 2000000.0) input = SOUND_GetNodeSampleRate(NODE_L0);
     }
     SOUND_InputSampleRate.store(input);
+    const T_SoundSettings& s = SOUND_Settings();
     double decimated = input;
-    if (UConfig.SampleRateDivisor > 1) decimated /= UConfig.SampleRateDivisor;
+    if (s.SampleRateDivisor > 1) decimated /= s.SampleRateDivisor;
     SOUND_DecimatedSampleRate.store(decimated);
     if (std::abs(SOUND_ProcessingSampleRate.load() - decimated) > 250.0) {
         SOUND_ProcessingSampleRate.store(decimated);
@@ -156,12 +172,14 @@ double SOUND_UpdateSampleRates(int node)
     double r = decimated;
     const bool left = node == NODE_L4 || node == NODE_L5 || node == NODE_L6;
     const bool right = node == NODE_R4 || node == NODE_R5 || node == NODE_R6;
-    if (left && FilterDecimates(0)) r /= UConfig.FftFilters.Filter[0].DecimateOutputSRateBy;
-    if (right && FilterDecimates(1)) r /= UConfig.FftFilters.Filter[1].DecimateOutputSRateBy;
-    if ((node == NODE_L6 || node == NODE_R6) && OutputAtNominalRate()) r = CFG_GetOutputSampleRate();
+    if (left && FilterDecimates(s, 0)) r /= s.DecimateOutputSRateBy[0];
+    if (right && FilterDecimates(s, 1)) r /= s.DecimateOutputSRateBy[1];
+    if ((node == NODE_L6 || node == NODE_R6) && OutputAtNominalRate(s)) r = s.OutputSampleRate;
     return r;
 }
 
+// Main thread (the recorder), like SOUND_GetComponentSourceNode: both read the settings as
+// they are.
 double SOUND_GetRadioFrequency()
 {
     const double configured = UConfig.NcoFreqHz;
@@ -228,6 +246,7 @@ void SOUND_SetChunkInfoPosition(T_ChunkInfo* chunkInfo)
         chunkInfo->GpsSequence = counter;
         return;
     }
-    chunkInfo->GpsLatitude = MConfig.InitialLat_asec / 360000.0;
-    chunkInfo->GpsLongitude = MConfig.InitialLon_asec / 360000.0;
+    const T_SoundSettings& s = SOUND_Settings();
+    chunkInfo->GpsLatitude = s.InitialLat_asec / 360000.0;
+    chunkInfo->GpsLongitude = s.InitialLon_asec / 360000.0;
 }

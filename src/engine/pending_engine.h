@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include "config/blackbox_settings.h"
 #include "config/circuit_settings.h"
@@ -22,6 +23,8 @@
 
 // --- Black boxes: a run copies the input to the output ---
 
+// The sound thread's, in its chunks (it copies the settings into them there); SOUND_Init sets
+// them up before the thread starts.
 struct tSoundBlackbox {
     T_BlackboxConfig Config;  // the run-time copy of the box's settings
     int32_t ChangeFlag;       // set by the windows after a change
@@ -55,6 +58,7 @@ struct T_FreqMixer {
     double Phase;       // cosine-table steps
     int32_t Sideband;   // CFG_MIXER_...
 };
+// Set up by SOUND_Init before the thread starts; the sound thread's in its chunks.
 inline T_FreqMixer SOUND_FreqMixers[CFG_NUM_FREQ_MIXERS];
 
 inline void SOUND_InitFrequencyMixers()
@@ -107,8 +111,9 @@ inline bool SOUND_IsWaveSaveBufferActive()
 }
 inline int SOUND_GetRecorderSourceNode()
 {
-    return UConfig.RecorderSource;
+    return SOUND_Settings().RecorderSource;
 }
+// The recorder's state: main thread.
 inline uint64_t SOUND_RecorderReadIndex = 0;
 inline int32_t SOUND_RecorderState = 0;  // T_RecorderState: off
 inline const char* SOUND_RecorderStateName(int state)
@@ -140,21 +145,27 @@ inline void SOUND_BeginRecording()
     ++SOUND_RecorderBeginRequests;
 }
 
+// The trigger-time ring: the sound thread adds, the main thread reads the next time; both
+// under SOUND_TriggerTimesLock, held for a few lines only.
 inline constexpr int SOUND_TRIGGER_RING_SIZE = 16;
 inline long double SOUND_TriggerTimes[SOUND_TRIGGER_RING_SIZE] = {};
 inline int32_t SOUND_TriggerTimeHead = 0;  // entries written
+inline std::mutex SOUND_TriggerTimesLock;
 inline void SOUND_ClearTriggerTimes()
 {
+    const std::lock_guard<std::mutex> lock(SOUND_TriggerTimesLock);
     for (long double& t : SOUND_TriggerTimes) t = 0.0L;
     SOUND_TriggerTimeHead = 0;
 }
 inline void SOUND_AddTriggerTime(long double unixTime)
 {
+    const std::lock_guard<std::mutex> lock(SOUND_TriggerTimesLock);
     SOUND_TriggerTimes[SOUND_TriggerTimeHead % SOUND_TRIGGER_RING_SIZE] = unixTime;
     ++SOUND_TriggerTimeHead;
 }
 inline long double SOUND_GetLatestTriggerTime()
 {
+    const std::lock_guard<std::mutex> lock(SOUND_TriggerTimesLock);
     return SOUND_TriggerTimeHead > 0
                ? SOUND_TriggerTimes[(SOUND_TriggerTimeHead - 1) % SOUND_TRIGGER_RING_SIZE]
                : 0.0L;
@@ -165,7 +176,10 @@ inline long double SOUND_GetLatestTriggerTime()
 // The least rebuild after a settings change: the thread is parked, the chunks rebuilt when
 // the rate, the chunk duration or the input resampling changed, the rates, output resamplers,
 // input decimator and FFT-input rings brought up to date.
-inline std::atomic<int32_t> SOUND_InputDecimatorDivisor{0};  // of the last initialisation, 0 = none
+// The divisor of the input decimator's last initialisation, 0 = none (main thread).
+inline std::atomic<int32_t> SOUND_InputDecimatorDivisor{0};
+// It reads the settings as they are: it runs on the main thread, and rebuilds only while the
+// sound thread is parked; it hands the settings over before the thread goes on.
 inline void UpdateAudioSettings()
 {
     // Devices that differ from what the settings ask for are opened again (InitAudioDevices).
@@ -210,6 +224,7 @@ inline void UpdateAudioSettings()
         SOUND_InputDecimatorDivisor.store(UConfig.SampleRateDivisor);
     }
     InitBigBuffers(3);
+    SOUND_PublishSettings();
     SOUND_UpdateAudioSettingsRequest.store(0);
     SOUND_BusyFlag.store(0);
 }
@@ -235,6 +250,7 @@ inline void SOUND_Housekeeping()
     if (SOUND_UpdateAudioSettingsRequest.load() != 0) UpdateAudioSettings();
     if (SOUND_InitAudioDevicesRequest.load() != 0) InitAudioDevices();
     if (SOUND_CircuitRequest.exchange(0) != 0) SOUND_InitFftInputBuffers();
+    SOUND_PublishSettings();
 }
 
 // --- What the main window reads and asks of the engine that the engine does not keep yet ---
@@ -242,6 +258,7 @@ inline void SOUND_Housekeeping()
 // The earliest stored trigger time after the given time (Unix seconds); negative when none.
 inline double SOUND_GetNextTriggerTime(double afterTime)
 {
+    const std::lock_guard<std::mutex> lock(SOUND_TriggerTimesLock);
     double next = -1.0;
     const int count = SOUND_TriggerTimeHead < SOUND_TRIGGER_RING_SIZE ? SOUND_TriggerTimeHead : SOUND_TRIGGER_RING_SIZE;
     for (int i = 0; i < count; ++i) {
@@ -262,7 +279,8 @@ inline int SOUND_GetRecorderState()
 inline void GENERATOR_InitArbitraryWaveform() {}
 
 // The text of up to 20 characters that the sound thread posts for the status line, and
-// whether one is posted. Nothing posts one yet.
+// whether one is posted (the text is written before the flag is raised, and read after it was
+// seen). Nothing posts one yet.
 inline char SOUND_StatusLinePost[21] = "";
 inline std::atomic<int32_t> SOUND_StatusLinePosted{0};
 

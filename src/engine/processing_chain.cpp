@@ -73,32 +73,33 @@ void TapPair(int leftNode, int rightNode, int leftIndex, int rightIndex, int ch,
 
 bool GeneratorRuns()
 {
-    return UConfig.StartSignalGenerator != 0 && SOUND_GeneratorOutput[0] != nullptr &&
+    return SOUND_Settings().StartSignalGenerator != 0 && SOUND_GeneratorOutput[0] != nullptr &&
            SOUND_GeneratorOutput[1] != nullptr;
 }
 
 const float* GeneratorSource(int c)
 {
-    return (c == 1 && UConfig.Generator.IQOutput != 0) ? SOUND_GeneratorOutput[1] : SOUND_GeneratorOutput[0];
+    return (c == 1 && SOUND_Settings().GeneratorIQOutput != 0) ? SOUND_GeneratorOutput[1] : SOUND_GeneratorOutput[0];
 }
 
 // Input resampler (job 1): returns the new n.
 int RunInputResampler(int n, T_ChunkInfo* left)
 {
     const double t0 = SOUND_JobClock();
-    const int mode = UConfig.ResampleInputMode;
+    const T_SoundSettings& s = SOUND_Settings();
+    const int mode = s.ResampleInputMode;
     float* sources[2] = {Chunk(SND_L0), Chunk(SND_R0)};
     int channels = 2;
     if (mode == 1) {
         channels = 1;
         left->ChannelsPerSample = 1;
-        const int cal = UConfig.SrCalConnectTo & 0xFF;
+        const int cal = s.SrCalConnectTo & 0xFF;
         if (cal == NODE_L0 || cal == NODE_L1) sources[0] = Chunk(SND_R0);
         sources[1] = nullptr;
     }
-    const double outRate = (UConfig.UseDifferentOutputSR != 0 && UConfig.NominalOutputSampleRate > 0)
-                               ? UConfig.NominalOutputSampleRate
-                               : UConfig.SampleRate;
+    const double outRate = (s.UseDifferentOutputSR != 0 && s.NominalOutputSampleRate > 0)
+                               ? s.NominalOutputSampleRate
+                               : s.SampleRate;
     if (!RESAMPLER_IsValid(&SOUND_InputResampler)) {
         RESAMPLER_Init(&SOUND_InputResampler, outRate, channels, AllocdChunkSize.load());
     }
@@ -122,13 +123,14 @@ int RunInputResampler(int n, T_ChunkInfo* left)
 int RunInputDecimator(T_ChunkInfo* left)
 {
     const double t0 = SOUND_JobClock();
-    const int divisor = UConfig.SampleRateDivisor;
-    SOUND_InputDecimator.SetNcoFrequency(UConfig.InputPreprocNCOFreq);
+    const T_SoundSettings& s = SOUND_Settings();
+    const int divisor = s.SampleRateDivisor;
+    SOUND_InputDecimator.SetNcoFrequency(s.InputPreprocNCOFreq);
     const int result = SOUND_InputDecimator.ProcessInPlace(Chunk(SND_L0), Chunk(SND_R0), DEC_TYPE_REAL, left);
     SOUND_AddJobTime(2, t0);
     if (result < 1) return result;
     left->PrecSamplingRate /= divisor;
-    left->RadioFrequency += UConfig.InputPreprocNCOFreq;
+    left->RadioFrequency += s.InputPreprocNCOFreq;
     left->NrOfSamplePoints = result;
     SOUND_DecimatedChunkCount.store(result);
     return result;
@@ -137,8 +139,9 @@ int RunInputDecimator(T_ChunkInfo* left)
 void RunInputAdders(int n, int ch, const T_ChunkInfo* left)
 {
     const double t0 = SOUND_JobClock();
+    const int32_t connected = SOUND_Settings().ConnectGeneratorToInput;
     for (int c = 0; c < std::min(ch, 2); ++c) {
-        if ((UConfig.ConnectGeneratorToInput & (1 << c)) == 0) continue;
+        if ((connected & (1 << c)) == 0) continue;
         SOUND_SetPrivateComponentState(kInputAdder1 + c, COMPONENT_ACTIVE);
         SOUND_AddScaledSamples(GeneratorSource(c), Chunk(c == 0 ? SND_L0 : SND_R0), n, 1.0,
                                left->SampleValueRange, &SOUND_InputAdderClips[c]);
@@ -149,10 +152,11 @@ void RunInputAdders(int n, int ch, const T_ChunkInfo* left)
 
 void ReconfigureBlackboxes()
 {
+    const T_SoundSettings& s = SOUND_Settings();
     for (int i = 0; i < CFG_NUM_BLACKBOXES; ++i) {
         tSoundBlackbox& box = SOUND_Blackboxes[i];
-        if (std::memcmp(&box.Config, &UConfig.Blackbox[i], sizeof box.Config) == 0 && box.ChangeFlag == 0) continue;
-        std::memcpy(&box.Config, &UConfig.Blackbox[i], sizeof box.Config);
+        if (std::memcmp(&box.Config, &s.Blackbox[i], sizeof box.Config) == 0 && box.ChangeFlag == 0) continue;
+        std::memcpy(&box.Config, &s.Blackbox[i], sizeof box.Config);
         box.ChangeFlag = 0;
         SOUND_ConfigureBlackbox(&box);
     }
@@ -191,11 +195,12 @@ void RunMixers(int n, int ch)
     const double t0 = SOUND_JobClock();
     T_FreqMixer& m0 = SOUND_FreqMixers[0];
     T_FreqMixer& m1 = SOUND_FreqMixers[1];
-    if (UConfig.FreqCvtSameLO != 0) {
+    const T_SoundSettings& s = SOUND_Settings();
+    if (s.FreqCvtSameLO != 0) {
         m1.Frequency = m0.Frequency;
         m1.SampleRate = m0.SampleRate;
         m1.Phase = m0.Phase;
-        if (UConfig.FreqCvtQuadLO != 0) m1.Phase += 8192;
+        if (s.FreqCvtQuadLO != 0) m1.Phase += 8192;
     }
     if (m0.Enabled != 0 && ch >= 2 && m0.Sideband == CFG_MIXER_COMPLEX) {
         m1.Enabled = 1;
@@ -222,12 +227,13 @@ void RunFftFilters(int n, int ch, T_ChunkInfo* left, T_ChunkInfo* right)
     const double t0 = SOUND_JobClock();
     bool rightWrittenByFilter0 = false;
     bool filter0Complex = false;
+    const T_SoundSettings& s = SOUND_Settings();
     for (int c = 0; c < ch; ++c) {
         const int bit = 1 << c;
         const int own = c == 0 ? SND_L4 : SND_R4;
         const int other = c == 0 ? SND_R4 : SND_L4;
-        const int options = UConfig.FftFilters.Filter[c].FftFilterOptions;
-        if ((UConfig.StartDigitalFilter & bit) != 0 && (UConfig.DigitalFilterBypass & bit) == 0) {
+        const int options = s.FftFilterOptions[c];
+        if ((s.StartDigitalFilter & bit) != 0 && (s.DigitalFilterBypass & bit) == 0) {
             const bool complexIn = (options & 0x100) != 0;
             const bool complexOut = (options & 0x200) != 0;
             const float* in1 = Chunk(c == 0 ? SND_L3 : SND_R3);
@@ -245,8 +251,8 @@ void RunFftFilters(int n, int ch, T_ChunkInfo* left, T_ChunkInfo* right)
         }
         SOUND_SetPrivateComponentState(kFftFilter1 + c, COMPONENT_PASSIVE);
         if (c == 1 && rightWrittenByFilter0) continue;
-        const bool bypass = (UConfig.DigitalFilterBypass & bit) != 0 ||
-                            (c == 1 && filter0Complex && (UConfig.DigitalFilterBypass & 1) != 0);
+        const bool bypass = (s.DigitalFilterBypass & bit) != 0 ||
+                            (c == 1 && filter0Complex && (s.DigitalFilterBypass & 1) != 0);
         if (bypass) {
             SOUND_CopySamples(Chunk(c == 0 ? SND_L3 : SND_R3), Chunk(own), n);
         } else {
@@ -277,9 +283,10 @@ void RunOutputGains(int n, int ch, const T_ChunkInfo* left)
 {
     const double t0 = SOUND_JobClock();
     const double range = left->SampleValueRange;
+    const T_SoundSettings& s = SOUND_Settings();
     for (int c = 0; c < ch; ++c) {
         SOUND_SetPrivateComponentState(kFilterAmp1 + c, COMPONENT_ACTIVE);
-        const double gain = UConfig.Gain[c];
+        const double gain = s.Gain[c];
         if (gain == 1.0) continue;
         float* out = Chunk(c == 0 ? SND_L5 : SND_R5);
         const float g = static_cast<float>(gain);
@@ -287,21 +294,21 @@ void RunOutputGains(int n, int ch, const T_ChunkInfo* left)
     }
     if (GeneratorRuns()) {
         for (int c = 0; c < ch; ++c) {
-            if ((UConfig.ConnectGeneratorToOutput & (1 << c)) == 0) continue;
-            SOUND_AddScaledSamples(GeneratorSource(c), Chunk(c == 0 ? SND_L5 : SND_R5), n, UConfig.Gain[4 + c], range,
+            if ((s.ConnectGeneratorToOutput & (1 << c)) == 0) continue;
+            SOUND_AddScaledSamples(GeneratorSource(c), Chunk(c == 0 ? SND_L5 : SND_R5), n, s.Gain[4 + c], range,
                                    &SOUND_OutputAdderClips[c]);
             SOUND_SetPrivateComponentState(kOutputAdder1 + c, COMPONENT_ACTIVE);
             SOUND_SetPrivateComponentState(kGeneratorAmp1 + c, COMPONENT_ACTIVE);
         }
     }
     if (ch >= 2) {
-        if (UConfig.Gain[6] != 0.0) {
-            SOUND_AddScaledSamples(Chunk(SND_L4), Chunk(SND_R5), n, UConfig.Gain[6], range, &SOUND_OutputAdderClips[1]);
+        if (s.Gain[6] != 0.0) {
+            SOUND_AddScaledSamples(Chunk(SND_L4), Chunk(SND_R5), n, s.Gain[6], range, &SOUND_OutputAdderClips[1]);
             SOUND_SetPrivateComponentState(kOutputAdder1 + 1, COMPONENT_ACTIVE);
             SOUND_SetPrivateComponentState(kLeftToRightAmp, COMPONENT_ACTIVE);
         }
-        if (UConfig.Gain[7] != 0.0) {
-            SOUND_AddScaledSamples(Chunk(SND_R4), Chunk(SND_L5), n, UConfig.Gain[7], range, &SOUND_OutputAdderClips[0]);
+        if (s.Gain[7] != 0.0) {
+            SOUND_AddScaledSamples(Chunk(SND_R4), Chunk(SND_L5), n, s.Gain[7], range, &SOUND_OutputAdderClips[0]);
             SOUND_SetPrivateComponentState(kOutputAdder1, COMPONENT_ACTIVE);
             SOUND_SetPrivateComponentState(kRightToLeftAmp, COMPONENT_ACTIVE);
         }
@@ -341,7 +348,8 @@ void RunOutputResampler(const float* const sources[2], T_ChunkInfo* infos[2])
 {
     const double t0 = SOUND_JobClock();
     const bool needed = SOUND_IsOutputResamplerNeeded();
-    int k = UConfig.DAC_Channels;
+    const T_SoundSettings& s = SOUND_Settings();
+    int k = s.DAC_Channels;
     if (k < 1) k = 1;
     if (k > 2) k = 2;
     const double ratio = SOUND_OutputResampleRatio.load();
@@ -354,12 +362,12 @@ void RunOutputResampler(const float* const sources[2], T_ChunkInfo* infos[2])
             const double wanted = c * ratio * 1.05;
             const int size = wanted < 2e9 ? static_cast<int>(wanted) : -1;
             if (!EnsureOutputLength(index, size)) continue;
-            if (RESAMPLE_GetQuality(resampler) != UConfig.ResampleQuality1) {
+            if (RESAMPLE_GetQuality(resampler) != s.ResampleQuality1) {
                 DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1,
                                         "SoundThd: Re-initialising OUTPUT resampler, ratio=%lf, quality=%d", ratio,
-                                        UConfig.ResampleQuality1);
+                                        s.ResampleQuality1);
                 RESAMPLE_Close(resampler);
-                resampler = RESAMPLE_Open(UConfig.ResampleQuality1, 0.95 * ratio, 1.05 * ratio);
+                resampler = RESAMPLE_Open(s.ResampleQuality1, 0.95 * ratio, 1.05 * ratio);
                 SOUND_OutputResampler[j].store(resampler);
                 if (resampler == nullptr) continue;
             }
@@ -379,7 +387,8 @@ void RunOutputResampler(const float* const sources[2], T_ChunkInfo* infos[2])
 void SOUND_AddDigimodeTxAudio(int channel, float* left, float* right, int side, int n,
                               const T_ChunkInfo* chunkInfo)
 {
-    if (channel < 0 || channel >= CFG_NUM_DIGIMODE_CHANNELS || DigiModeSettings[channel].Active <= 0) return;
+    const T_SoundSettings& s = SOUND_Settings();
+    if (channel < 0 || channel >= CFG_NUM_DIGIMODE_CHANNELS || s.Digimode[channel].Active <= 0) return;
     if (SOUND_DigimodeOutput[0] == nullptr || SOUND_DigimodeOutput[1] == nullptr) return;
     if (!DIGIMODE_GenerateTxBlock(channel, SOUND_DigimodeOutput[0], SOUND_DigimodeOutput[1], chunkInfo)) {
         SOUND_SetPrivateComponentState(kDigimodeModulator, COMPONENT_ERROR);
@@ -388,10 +397,10 @@ void SOUND_AddDigimodeTxAudio(int channel, float* left, float* right, int side, 
     int32_t* clips = side == 1 ? SOUND_InputAdderClips : SOUND_OutputAdderClips;
     const int adder = side == 1 ? kInputAdder1 : kOutputAdder1;
     const double range = chunkInfo->SampleValueRange;
-    SOUND_AddScaledSamples(SOUND_DigimodeOutput[0], left, n, UConfig.Gain[2], range, &clips[0]);
+    SOUND_AddScaledSamples(SOUND_DigimodeOutput[0], left, n, s.Gain[2], range, &clips[0]);
     SOUND_SetPrivateComponentState(adder, clips[0] > 0 ? COMPONENT_ERROR : COMPONENT_ACTIVE);
     if (SOUND_GetChainWidth() == 2) {
-        SOUND_AddScaledSamples(SOUND_DigimodeOutput[1], right, n, UConfig.Gain[2], range, &clips[1]);
+        SOUND_AddScaledSamples(SOUND_DigimodeOutput[1], right, n, s.Gain[2], range, &clips[1]);
         SOUND_SetPrivateComponentState(adder + 1, clips[1] > 0 ? COMPONENT_ERROR : COMPONENT_ACTIVE);
     }
     SOUND_SetPrivateComponentState(kDigimodeModulator, COMPONENT_ACTIVE);
@@ -401,6 +410,7 @@ void SOUND_AddDigimodeTxAudio(int channel, float* left, float* right, int side, 
 int SOUND_RunProcessingChain(int n, T_ChunkInfo* left)
 {
     if (left == nullptr) return 0;
+    const T_SoundSettings& s = SOUND_Settings();
     const int ch = SOUND_GetChainWidth();
     const int size = AllocdChunkSize.load();
     if (size <= 0 || n < 1 || n > size || Chunk(SND_L0) == nullptr || Chunk(SND_R0) == nullptr ||
@@ -413,22 +423,22 @@ int SOUND_RunProcessingChain(int n, T_ChunkInfo* left)
     SOUND_StoreNodeChunkInfo(NODE_L0, left);
     SOUND_StoreNodeChunkInfo(NODE_R0, &right);
 
-    if (UConfig.SrCalEnabled != 0 && SOUND_SrCalibrator.ReinitRequest != 0) {
+    if (s.SrCalEnabled != 0 && SOUND_SrCalibrator.ReinitRequest != 0) {
         SOUND_SrCalibrator.ReinitRequest = 0;
-        FREQCAL_Init(&SOUND_SrCalibrator, 1, UConfig.Algorithm, SOUND_GetCalibratedInputRate(),
-                     UConfig.SrCalRefFrequency, UConfig.RefPeriodicity, UConfig.RefPulseWidth, UConfig.SrCalBandwidth,
-                     UConfig.UpdateCycle, UConfig.MaxOffset_ppm, UConfig.SrCalMinRefAmpl, 256, 0);
-        FREQCAL_SetScopeOptions(&SOUND_SrCalibrator, UConfig.ScopeOpt);
+        FREQCAL_Init(&SOUND_SrCalibrator, 1, s.Algorithm, s.CalibratedInputRate, s.SrCalRefFrequency,
+                     s.RefPeriodicity, s.RefPulseWidth, s.SrCalBandwidth, s.UpdateCycle, s.MaxOffset_ppm,
+                     s.SrCalMinRefAmpl, 256, 0);
+        FREQCAL_SetScopeOptions(&SOUND_SrCalibrator, s.ScopeOpt);
     }
     left->SampleCapacity = size;
     SOUND_FeedCalibrators(NODE_L0, Chunk(SND_L0), NODE_R0, Chunk(SND_R0), left);
-    if (UConfig.TEST_JitterFreeTimestamps != 0 && SOUND_JitterFreeTime > 0.0L) left->UnixTime = SOUND_JitterFreeTime;
+    if (s.TEST_JitterFreeTimestamps != 0 && SOUND_JitterFreeTime > 0.0L) left->UnixTime = SOUND_JitterFreeTime;
     if (!FitsChunks(left)) return ChainFail("B");
     right = *left;
     TapPair(NODE_L0, NODE_R0, SND_L0, SND_R0, ch, left, &right);
 
-    if (UConfig.ResampleInputMode > 0) n = RunInputResampler(n, left);
-    if (UConfig.SampleRateDivisor > 1) {
+    if (s.ResampleInputMode > 0) n = RunInputResampler(n, left);
+    if (s.SampleRateDivisor > 1) {
         n = RunInputDecimator(left);
         if (n < 1) {
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Input-decimator failed in SOUND_RunProcessingChain [A]");
@@ -444,16 +454,16 @@ int SOUND_RunProcessingChain(int n, T_ChunkInfo* left)
         RunInputAdders(n, ch, left);
     }
     for (int c = 0; c < CFG_NUM_DIGIMODE_CHANNELS; ++c) {
-        if (DigiModeSettings[c].ModulatorDest1 == 1) {
+        if (s.Digimode[c].ModulatorDest1 == 1) {
             SOUND_AddDigimodeTxAudio(c, Chunk(SND_L0), Chunk(SND_R0), 1, n, left);
         }
     }
     SOUND_FeedCalibrators(NODE_L1, Chunk(SND_L0), NODE_R1, Chunk(SND_R0), left);
-    if (UConfig.ChainBothChannels != 0) SOUND_CopySamples(Chunk(SND_L5), Chunk(SND_R0), n);
+    if (s.ChainBothChannels != 0) SOUND_CopySamples(Chunk(SND_L5), Chunk(SND_R0), n);
     if (SOUND_IsUniversalTriggerNeeded()) SOUND_RunTimerTrigger(left);
     T_BigBuf* scope1 = BigBuffers[5].load();
     T_BigBuf* scope2 = BigBuffers[6].load();
-    if (UConfig.TDScope.SameLoForPhaseMeters != 0 && scope1 != nullptr && scope2 != nullptr) {
+    if (s.TDScopeSameLoForPhaseMeters != 0 && scope1 != nullptr && scope2 != nullptr) {
         scope2->NcoFrequency = scope1->NcoFrequency;
         scope2->NcoPhase = scope1->NcoPhase;
     }
@@ -479,20 +489,20 @@ int SOUND_RunProcessingChain(int n, T_ChunkInfo* left)
     RunOutputBlackboxes(n, ch, left, &right);
     RunOutputGains(n, ch, left);
     for (int c = 0; c < CFG_NUM_DIGIMODE_CHANNELS; ++c) {
-        if (DigiModeSettings[c].ModulatorDest1 == 3) {
+        if (s.Digimode[c].ModulatorDest1 == 3) {
             SOUND_AddDigimodeTxAudio(c, Chunk(SND_L5), Chunk(SND_R5), 3, n, left);
         }
     }
-    if (MConfig.PTTPilotFreq != 0) SOUND_AddPttPilotTone(Chunk(SND_L5), left);
+    if (s.PTTPilotFreq != 0) SOUND_AddPttPilotTone(Chunk(SND_L5), left);
     if (SpectrumPlayer.GetState() == 1) {
-        SpectrumPlayer.ReadAudio(n, ch, Chunk(SND_L5), Chunk(SND_R5), (UConfig.PlayerOptions & 0x200) != 0);
+        SpectrumPlayer.ReadAudio(n, ch, Chunk(SND_L5), Chunk(SND_R5), (s.PlayerOptions & 0x200) != 0);
     }
     if (AllocdChunkSize.load() <= 0) return ChainFail("G");
     SOUND_FeedCalibrators(NODE_L5, Chunk(SND_L5), ch >= 2 ? NODE_R5 : NODE_NONE, Chunk(SND_R5), left);
     TapPair(NODE_L5, NODE_R5, SND_L5, SND_R5, ch, left, &right);
 
     const float* sources[2] = {SOUND_SilenceBuffer, SOUND_SilenceBuffer};
-    const int switches = UConfig.DAC_Switches;
+    const int switches = s.DAC_Switches;
     if ((switches & 1) != 0) sources[0] = Chunk(SND_L5);
     if ((switches & 2) != 0) sources[0] = Chunk(SND_R5);
     if ((switches & 4) != 0) sources[1] = Chunk(SND_L5);

@@ -12,18 +12,23 @@
 #include "dsp/timestamp_resampler.h"
 
 // The input-side objects: the input resampler and the input decimator (used in place), and
-// the re-initialisation request of the sample-rate calibrator.
+// the re-initialisation request of the sample-rate calibrator. The sound thread uses them in
+// its chunks; the main thread sets them up or frees them only while the thread is parked or
+// gone.
 extern T_Resampler SOUND_InputResampler;
 extern CSoundDecimatingBuffer SOUND_InputDecimator;
 // The output resamplers, one per output channel (null when closed), and the ratio (output
-// rate / chain rate) they run at.
+// rate / chain rate) they run at. The main thread replaces them while the thread is parked;
+// the thread re-opens one whose quality no longer matches (atomic).
 extern std::atomic<T_ResampleState*> SOUND_OutputResampler[2];
 extern std::atomic<double> SOUND_OutputResampleRatio;
 
 // Samples beyond the value range added by the input and output adders since the thread began.
+// Sound thread; the thread's constructor clears them before it starts.
 extern int32_t SOUND_InputAdderClips[2];
 extern int32_t SOUND_OutputAdderClips[2];
-// The count of samples after the input decimator (published for the circuit window).
+// The count of samples after the input decimator (published for the circuit window; the sound
+// thread writes it, the main thread too when it sets the rates up; atomic).
 extern std::atomic<int32_t> SOUND_DecimatedChunkCount;
 
 // Runs one chunk of n samples (in SndChunks L0 and R0). 1 when it went through (the chunk

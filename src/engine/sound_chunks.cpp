@@ -61,6 +61,7 @@ int ChunkEntryLength(int index, int n)
 bool SOUND_AllocAudioChunks(int sampleRate)
 {
     AllocdChunkSize.store(0);
+    // The settings as they are: the sound thread is gone or parked.
     const int rate = sampleRate < 2 ? 2 : sampleRate;
     int ms = MConfig.AudioChunkSize_ms;
     if (UConfig.MinimizeLatency != 0 && ms > 20) ms = 20;

@@ -25,21 +25,27 @@ inline constexpr int SND_Y = 13;  // fourth input channel
 inline constexpr int SOUND_NUM_DIGIMODE_OUTPUTS = 4;
 inline constexpr int SOUND_NUM_GENERATOR_OUTPUTS = 2;
 
-// The buffers and their lengths in samples (0 for a missing one).
+// The buffers and their lengths in samples (0 for a missing one). The main thread allocates
+// and frees them only while the sound thread is parked or gone; the thread uses them in its
+// chunks and grows L6/R6 itself. The lengths are atomic.
 extern float* SndChunks[SOUND_NUM_CHUNKS];
 extern std::atomic<int32_t> SndChunkLength[SOUND_NUM_CHUNKS];
 // The chunk length allocated; 0 while no chunks exist or while they are being freed.
 extern std::atomic<int32_t> AllocdChunkSize;
-// The power-of-two length before the enlargement for the input resampler.
+// The power-of-two length before the enlargement for the input resampler (the thread lowers it
+// to AllocdChunkSize if need be; atomic).
 extern std::atomic<int32_t> SOUND_PowerOfTwoChunkSize;
 // The length of the last allocation that fully succeeded.
 extern std::atomic<int32_t> SOUND_LastGoodChunkSize;
-// The inputs of the last allocation, so that a rebuild can tell whether anything changed.
+// The inputs of the last allocation, so that a rebuild can tell whether anything changed (main
+// thread only).
 extern int32_t SOUND_AllocatedForRate;
 extern int32_t SOUND_AllocatedForChunkMs;
 extern int32_t SOUND_AllocatedForResampleMode;
 
-// The work area for interleaved samples (4 x the chunk length) and its length in floats.
+// The work area for interleaved samples (4 x the chunk length) and its length in floats, and
+// the other buffers of the chunk length: allocated and freed with the chunks, used by the
+// sound thread.
 extern float* SOUND_PairedBuffer;
 extern int32_t SOUND_PairedBufferLength;
 extern float* SOUND_SilenceBuffer;

@@ -164,6 +164,7 @@ bool SOUND_HasFatalError()
 
 // --- Set-up ---
 
+// Main thread, before the sound thread starts: reads the settings as they are.
 void SOUND_Init()
 {
     s_lockCreated.store(true);
@@ -302,39 +303,42 @@ double SOUND_RoundToStandardSampleRate(double rate)
 
 int SOUND_GetChainChannelCount()
 {
-    return (UConfig.ADC_Channels < 2 || UConfig.ResampleInputMode == 1) ? 1 : 2;
+    const T_SoundSettings& s = SOUND_Settings();
+    return (s.ADC_Channels < 2 || s.ResampleInputMode == 1) ? 1 : 2;
 }
 
 int SOUND_GetChainWidth()
 {
-    return (SOUND_GetChainChannelCount() > 1 || UConfig.ChainBothChannels != 0) ? 2 : 1;
+    return (SOUND_GetChainChannelCount() > 1 || SOUND_Settings().ChainBothChannels != 0) ? 2 : 1;
 }
 
 bool SOUND_IsInputPreprocessingOn()
 {
-    return UConfig.SampleRateDivisor > 1 || UConfig.InputPreprocFlags != 0 || UConfig.ResampleInputMode > 0 ||
-           UConfig.IQInputSwapChannels != 0;
+    const T_SoundSettings& s = SOUND_Settings();
+    return s.SampleRateDivisor > 1 || s.InputPreprocFlags != 0 || s.ResampleInputMode > 0 || s.IQInputSwapChannels != 0;
 }
 
 bool SOUND_IsOutputResamplerNeeded()
 {
-    if (UConfig.ResampleInputMode > 0) return false;
-    if (UConfig.UseDifferentOutputSR != 0 || UConfig.ResampleToNominalOutputSR != 0) return true;
-    return static_cast<int>(SOUND_GetNodeSampleRate(NODE_L1)) != CFG_GetOutputSampleRate();
+    const T_SoundSettings& s = SOUND_Settings();
+    if (s.ResampleInputMode > 0) return false;
+    if (s.UseDifferentOutputSR != 0 || s.ResampleToNominalOutputSR != 0) return true;
+    return static_cast<int>(SOUND_GetNodeSampleRate(NODE_L1)) != s.OutputSampleRate;
 }
 
 bool SOUND_UsesOutputDevice()
 {
     if (SOUND_IsFileAnalysisRunning()) return false;
-    if (UConfig.ProdDACactive != 0 || UConfig.SendAudioViaCopydata != 0) return false;
-    if ((UConfig.AudioViaIPOptions & (2 | 8)) != 0) return false;
-    const int type = CFG_GetInputDeviceType(MConfig.AudioOutputDeviceOrDriver);
-    return type != CFG_INPUT_SDR_IQ && type != CFG_INPUT_PERSEUS;
+    const T_SoundSettings& s = SOUND_Settings();
+    if (s.ProdDACactive != 0 || s.SendAudioViaCopydata != 0) return false;
+    if ((s.AudioViaIPOptions & (2 | 8)) != 0) return false;
+    return s.OutputDeviceType != CFG_INPUT_SDR_IQ && s.OutputDeviceType != CFG_INPUT_PERSEUS;
 }
 
 bool SOUND_ReopenInputStream()
 {
-    if (InstanceInfo.Closing != 0 || (UConfig.StreamOptions & 0x1000) == 0 || SOUND_InputFile.IsStream() == 0) {
+    if (InstanceInfo.Closing != 0 || (SOUND_Settings().StreamOptions & 0x1000) == 0 ||
+        SOUND_InputFile.IsStream() == 0) {
         return false;
     }
     const int type = SOUND_InputFile.GetFileType();

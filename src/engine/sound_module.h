@@ -17,6 +17,7 @@
 #include "engine/node_rates.h"
 #include "engine/processing_chain.h"
 #include "engine/sound_chunks.h"
+#include "engine/sound_settings.h"
 #include "engine/sound_thread.h"
 #include "engine/tap_points.h"
 #include "media/audio_file_io.h"
@@ -39,6 +40,8 @@ void SOUND_LeaveCriticalSection();
 int SOUND_GetCriticalSectionNesting();
 
 // --- Requests that SOUND_Housekeeping serves on the main timer ---
+// Any thread raises them (the sound thread the device request too); the main thread serves and
+// clears them (atomic).
 extern std::atomic<int32_t> SOUND_UpdateAudioSettingsRequest;
 extern std::atomic<int32_t> SOUND_InitAudioDevicesRequest;   // also the thread's "device request"
 extern std::atomic<int32_t> SOUND_CircuitRequest;            // SOUND_InitFftInputBuffers
@@ -47,15 +50,21 @@ void SOUND_RequestUpdateAudioSettings();
 void SOUND_RequestInitAudioDevices();
 
 // --- The module's objects ---
+// The input file: both threads, each under the thread's FileAccessLock while the thread runs.
 extern C_AnyAudioFileIO SOUND_InputFile;     // the player and analysis input
-extern C_AnyAudioFileIO SOUND_RecorderFile;  // the recorder's output
+extern C_AnyAudioFileIO SOUND_RecorderFile;  // the recorder's output (main thread)
+// The sound thread's, in its chunks; the main thread sets them up in SOUND_Init and frees
+// them after the thread ended.
 extern CFftFilter SOUND_FftFilters[2];
 extern T_PhaseAmplMeter SOUND_PhaseAmplMeters[10];
 extern T_FreqCounter SOUND_Counter;
+// Buffers between the sound thread and another thread (a producer or a consumer each side);
+// they carry their own hand-over.
 extern CSoundDecimatingBuffer SOUND_WaveSaveBuffer;
 extern CSoundUpsamplingBuffer SOUND_UpsamplingBuffer;
 extern CSoundDecimatingBuffer SOUND_DacOutputBuffer;
-// The timing statistics shown by the debug window, seconds per job slot.
+// The timing statistics shown by the debug window, seconds per job slot (the sound thread adds,
+// the main thread reads and resets; atomic).
 extern std::atomic<double> SOUND_TimingStats[21];
 // The monotonic clock of the timing statistics (seconds), and the time since `since` added
 // into a job slot.
@@ -63,9 +72,11 @@ double SOUND_JobClock();
 void SOUND_AddJobTime(int job, double since);
 
 // The alignment request of each FFT-input ring: the ring whose write counter it must be
-// aligned with before the next chunk, -1 for none.
+// aligned with before the next chunk, -1 for none (the main thread asks, the sound thread
+// serves; atomic).
 extern std::atomic<int32_t> SOUND_BigBufAlignRequest[9];
-// Raised while the rings are rebuilt or deleted: the main thread's readers keep off.
+// Raised while the rings are rebuilt or deleted: the main thread's readers keep off (main
+// thread; atomic).
 extern std::atomic<int32_t> SOUND_BigBufReadersHold;
 
 // --- FFT-input ring parameters ---
@@ -85,11 +96,13 @@ bool SOUND_UsesOutputDevice();
 bool SOUND_ReopenInputStream();
 void SOUND_ClearArbitraryWaveform(int length);
 float SOUND_GetArbitraryWaveformValue(float phase);
+// The generator's arbitrary waveform: main thread only (the generator that is to read it in the
+// chain is not built yet).
 extern float SOUND_ArbitraryWaveform[1024];
 extern int32_t SOUND_ArbitraryWaveformLength;
 
 // Line variables: the last source line passed by the thread ("AudioThd") and by the
-// housekeeping ("Audio50ms"), written before risky calls.
+// housekeeping ("Audio50ms"), written before risky calls by their thread, read by any (atomic).
 extern std::atomic<int32_t> SOUND_LineAudioThd;
 extern std::atomic<int32_t> SOUND_LineAudio50ms;
 void SOUND_LogLastSourceLines();

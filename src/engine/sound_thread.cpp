@@ -45,6 +45,7 @@ std::atomic<int32_t> SOUND_OutputDeviceType{CFG_INPUT_NONE};
 char SOUND_InputErrorText[256] = "";
 char SOUND_OutputErrorText[256] = "";
 std::atomic<int32_t> SoundOutputFallbackRate{0};
+std::atomic<int32_t> SOUND_OutputRateMismatch{0};
 double SOUND_ChunkAcquisitionTime = 0.0;
 double SOUND_ChunkOutputLatency = 0.0;
 long double SOUND_JitterFreeTime = 0.0L;
@@ -160,6 +161,10 @@ TSoundThread::TSoundThread(bool createSuspended) : CThread(createSuspended)
         priority = (type == CFG_INPUT_PERSEUS || type == CFG_INPUT_SDR_IQ || type == CFG_INPUT_DLL) ? -1 : 1;
     }
     SetPriority(priority == -3 ? -2 : priority);
+    // The thread reads only the settings handed over to it. A divisor outside 1..64 is put right
+    // first, here on the main thread, which owns the settings.
+    if (UConfig.SampleRateDivisor < 1 || UConfig.SampleRateDivisor > 64) UConfig.SampleRateDivisor = 1;
+    SOUND_PublishSettings();
     SplashScreen_SetText(nullptr, "Created sound thread");
 }
 
@@ -169,6 +174,8 @@ TSoundThread::~TSoundThread() = default;
 
 void TSoundThread::Execute()
 {
+    // Whatever this thread runs reads the settings handed over to it, never UConfig.
+    const CSoundSettingsScope threadSettings;
     if (!BeginExecute()) return;
     while (LoopTest()) {
         if (!RunPass()) return;
@@ -177,6 +184,7 @@ void TSoundThread::Execute()
 
 bool TSoundThread::BeginExecute()
 {
+    const CSoundSettingsScope startSettings;
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Launching Sound Thread..");
     UTL_WriteLog("Launching Sound Thread");
     s_inPass.store(1);
@@ -195,7 +203,6 @@ bool TSoundThread::BeginExecute()
         }
     }
     LastReadStamp = SOUND_CounterSeconds();
-    if (UConfig.SampleRateDivisor < 1 || UConfig.SampleRateDivisor > 64) UConfig.SampleRateDivisor = 1;
     SOUND_InputDecimatorDivisor.store(0);
     ChunkInfo_Init(&WorkingChunkInfo);
     SOUND_SetChunkInfoPosition(&WorkingChunkInfo);
@@ -210,7 +217,7 @@ bool TSoundThread::BeginExecute()
     SOUND_ProcessingSampleRate.store(SOUND_DecimatedSampleRate.load());
     SOUND_OutputOk.store(1);
     SOUND_PublishedComponentStates[SOUND_PUB_EXTRA_SLEEP_MS].store(0);
-    AdcChannels = UConfig.ADC_Channels;
+    AdcChannels = SOUND_Settings().ADC_Channels;
     ChainChannels = SOUND_GetChainWidth();
     if (!parkedAtStart) {
         const int size = AllocdChunkSize.load();
@@ -250,16 +257,17 @@ bool TSoundThread::LoopTest()
 
 void TSoundThread::StampChunkInfo(int n)
 {
+    const T_SoundSettings& s = SOUND_Settings();
     T_ChunkInfo& ci = WorkingChunkInfo;
     ci.InfoFlags &= ~CHUNK_INFO_PHASES_LOCKED;
     ci.NrOfSamplePoints = n;
     ci.SampleCapacity = SOUND_LastGoodChunkSize.load();
     ci.ChannelsPerSample = AdcChannels;
     ci.PrecSamplingRate = SOUND_InputSampleRate.load();
-    ci.RadioFrequency = (UConfig.SdrOptions & 2) != 0 ? UConfig.NcoFreqHz : 0.0;
+    ci.RadioFrequency = (s.SdrOptions & 2) != 0 ? s.NcoFreqHz : 0.0;
     const double t = SOUND_Now();
     SOUND_ChunkAcquisitionTime = t;
-    SOUND_ChunkOutputLatency = UConfig.AudioOutputLatency_ms * 0.001 + (SoundDev != nullptr ? SoundDev->GetOutputLatency() : 0.0);
+    SOUND_ChunkOutputLatency = s.AudioOutputLatency_ms * 0.001 + (SoundDev != nullptr ? SoundDev->GetOutputLatency() : 0.0);
     const bool dateValid = (ci.ValidityFlags & CHUNK_INFO_VALID_DATE) != 0;
     if (RunningTime < 999.999L) {
         if (dateValid) {
@@ -274,8 +282,8 @@ void TSoundThread::StampChunkInfo(int n)
         ci.TotalSampleCounter = SampleCounter;
         if (dateValid) {
             ci.UnixTime = RunningTime;
-        } else if (!SOUND_IsFileAnalysisRunning() && AnalysisArbitraryTimeStamp == 0) {
-            if (UConfig.PrimaryTimeSource == 0) {
+        } else if (!SOUND_IsFileAnalysisRunning() && s.AnalysisArbitraryTimeStamp == 0) {
+            if (s.PrimaryTimeSource == 0) {
                 ci.UnixTime = RunningTime;
                 ci.ValidityFlags |= CHUNK_INFO_VALID_DATE;
                 ci.ValidityFlags &= ~CHUNK_INFO_TIME_OK;
@@ -286,7 +294,7 @@ void TSoundThread::StampChunkInfo(int n)
                                             "Audio-sample-based time (A) deviates from the 'system time' (B) !  A-B = %lf sec.",
                                             deviation);
                 }
-            } else if (UConfig.PrimaryTimeSource == 1) {
+            } else if (s.PrimaryTimeSource == 1) {
                 ci.ValidityFlags |= CHUNK_INFO_VALID_DATE;
             }
         }
@@ -298,10 +306,10 @@ void TSoundThread::StampChunkInfo(int n)
         SOUND_SecondsProcessed.store(SOUND_SecondsProcessed.load() + d);
         RunningTime += d;
     }
-    if (UConfig.SrCalEnabled != 0 && UConfig.MeasureOnly == 0) {
+    if (s.SrCalEnabled != 0 && s.MeasureOnly == 0) {
         double r = FREQCAL_GetSampleRateAt(&SOUND_SrCalibrator, ci.TotalSampleCounter + n / 2);
         ci.PrecSamplingRate = r;
-        if (UConfig.SampleRateDivisor > 1) r /= UConfig.SampleRateDivisor;
+        if (s.SampleRateDivisor > 1) r /= s.SampleRateDivisor;
         const double decimated = SOUND_DecimatedSampleRate.load();
         SOUND_ProcessingSampleRate.store(std::fabs(r - decimated) > 250.0 ? decimated : r);
         for (int i = 5; i <= 6; ++i) {
@@ -325,7 +333,7 @@ void TSoundThread::RunChain(int& n)
         DEBUG_BreakHook();
         if (++m_ConsecutiveFailures > 10) {
             m_ConsecutiveFailures = 10;
-            if (MConfig.DisableOverloadDetection == 0) SOUND_OverloadFlag.store(1);
+            if (SOUND_Settings().DisableOverloadDetection == 0) SOUND_OverloadFlag.store(1);
         }
     }
     const double t1 = SOUND_CounterSeconds();
@@ -340,7 +348,7 @@ void TSoundThread::RunChain(int& n)
     if (r > 0.0 && dt > 4.0 * (SOUND_PowerOfTwoChunkSize.load() / r) && dt > 1.0) {
         if (++m_SlowPasses > 50) {
             m_SlowPasses = 0;
-            if (MConfig.DisableOverloadDetection == 0) SOUND_OverloadFlag.store(1);
+            if (SOUND_Settings().DisableOverloadDetection == 0) SOUND_OverloadFlag.store(1);
         }
     } else {
         m_SlowPasses = 0;
@@ -356,8 +364,9 @@ void TSoundThread::WriteOutputs(int n)
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1,
                                 "Input 'ok' but OUTPUT sample rate mismatch (%d, %d); need to (re-)initialize audio devices..",
                                 static_cast<int>(c), outputRate);
-        const int w = CFG_GetNearestSupportedSampleRate(MConfig.AudioOutputDeviceOrDriver, static_cast<int>(c));
-        SoundOutputFallbackRate.store(w == UConfig.SampleRate ? 0 : w);
+        // The main thread works out the fallback rate from the settings when it re-opens the
+        // devices.
+        SOUND_OutputRateMismatch.store(static_cast<int32_t>(c));
         SOUND_RequestInitAudioDevices();
     }
     const bool outputOpen = SoundDev != nullptr && SoundDev->IsOutputOpen();
@@ -425,7 +434,7 @@ void TSoundThread::WriteOutputs(int n)
             CopyText(SOUND_OutputErrorText, sizeof SOUND_OutputErrorText, "Failed to enter samples in the DAC Output Buffer");
         }
     }
-    if ((UConfig.AudioViaIPOptions & 8) != 0) {
+    if ((SOUND_Settings().AudioViaIPOptions & 8) != 0) {
         AudioViaTCP_EnterSamples(ci.PrecSamplingRate, static_cast<double>(ci.UnixTime), ChainChannels >= 2 ? 2 : 1,
                                  ci.NrOfSamplePoints, SndChunks[SND_L6], SndChunks[SND_R6]);
     }
@@ -464,7 +473,8 @@ void TSoundThread::IdleAccounting()
         SOUND_AudioTime.Write(audioTime);
         const double rate = SOUND_ProcessingSampleRate.load();
         double d = rate > 10.0 ? WorkingChunkInfo.NrOfSamplePoints / rate : 1.0;
-        if (UConfig.FreeRunningSpeedPcnt > 0) d = d * 90.0 / UConfig.FreeRunningSpeedPcnt;
+        const int32_t speed = SOUND_Settings().FreeRunningSpeedPcnt;
+        if (speed > 0) d = d * 90.0 / speed;
         SOUND_SleepMs(std::clamp(static_cast<int>(d * 1000.0), 1, 5000));
     }
 }
@@ -477,6 +487,9 @@ bool TSoundThread::RunPass()
         SOUND_SleepMs(20);
         return true;
     }
+    // The chunk boundary: the pass reads the settings handed over last until it ends.
+    const CSoundSettingsScope chunkSettings;
+    const T_SoundSettings& settings = SOUND_Settings();
     // Say that a pass may touch the buffers before looking at the reasons to idle: a main
     // thread that saw 0 after raising its flag knows that no pass is inside.
     s_inPass.store(1);
@@ -498,7 +511,7 @@ bool TSoundThread::RunPass()
         }
         T_BigBuf* b0 = BigBuffers[0].load();
         T_BigBuf* b1 = BigBuffers[1].load();
-        if (UConfig.Analyser[0].Channel[0].NeedPhaseInfo == 1 && b0 != nullptr && b1 != nullptr) {
+        if (settings.Analyser[0].Channel[0].NeedPhaseInfo == 1 && b0 != nullptr && b1 != nullptr) {
             b1->NcoFrequency = b0->NcoFrequency;
             b1->SweepRate = b0->SweepRate;
             b1->SweepOffset = b0->SweepOffset;
@@ -518,7 +531,7 @@ bool TSoundThread::RunPass()
         if (GotInput) {
             SampleCounter += WorkingChunkInfo.NrOfSamplePoints;
             LastReadStamp = SOUND_CounterSeconds();
-            if (UConfig.TEST_JitterFreeTimestamps != 0) {
+            if (settings.TEST_JitterFreeTimestamps != 0) {
                 if (!(SOUND_JitterFreeTime > 0.0L)) SOUND_JitterFreeTime = WorkingChunkInfo.UnixTime;
                 SOUND_JitterFreeTime += WorkingChunkInfo.NrOfSamplePoints / SOUND_InputSampleRate.load();
                 WorkingChunkInfo.UnixTime = SOUND_JitterFreeTime;
@@ -532,10 +545,10 @@ bool TSoundThread::RunPass()
             (GotInput || kind == SOUND_IO_OFF || SOUND_InputEnabled.load() == 0)) {
             RunChain(n);
         } else {
-            if (MConfig.PTTPilotFreq != 0) SOUND_AddPttPilotTone(SndChunks[SND_L6], &WorkingChunkInfo);
+            if (settings.PTTPilotFreq != 0) SOUND_AddPttPilotTone(SndChunks[SND_L6], &WorkingChunkInfo);
             if (SpectrumPlayer.GetState() == 1) {
                 SpectrumPlayer.ReadAudio(n, ChainChannels, SndChunks[SND_L6], SndChunks[SND_R6],
-                                         (UConfig.PlayerOptions & 0x200) != 0);
+                                         (settings.PlayerOptions & 0x200) != 0);
             }
         }
         SOUND_AudioTime.Write({1, SOUND_SecondsProcessed.load(), static_cast<long double>(WorkingChunkInfo.UnixTime)});

@@ -24,7 +24,12 @@ inline constexpr int32_t SOUND_IO_AUDIO_MSG = 9;
 inline constexpr int32_t SOUND_IO_UNKNOWN = 10;
 inline constexpr int32_t SOUND_IO_SDR = 11;
 
-// Flags of the main thread that every pass reads.
+// Which thread owns what: the settings the thread reads come from its own copy (see
+// engine/sound_settings.h); every other global below says who writes it and how the other
+// side reads it.
+
+// Flags of the main thread that every pass reads (main writes, the thread reads; atomic). The
+// thread's source step also sets SOUND_InputKind to the file or stream kind it reads.
 extern std::atomic<int32_t> SOUND_PauseFlag;             // the pass only sleeps 20 ms
 extern std::atomic<int32_t> SOUND_BusyFlag;              // settings are being rebuilt
 extern std::atomic<int32_t> SOUND_HousekeepingBusy;      // devices are being worked on
@@ -34,7 +39,9 @@ extern std::atomic<int32_t> SOUND_OutputKind;
 extern std::atomic<int32_t> SOUND_InputEnabled;
 extern std::atomic<int32_t> SOUND_OutputEnabled;
 
-// Thread control and what it publishes.
+// Thread control and what it publishes (atomic). The main thread raises the terminate request
+// and sets the device types when it opens devices; the sound thread sets the rest, and the main
+// thread (or a test) resets the finished and overload flags before a new start.
 extern std::atomic<int32_t> SOUND_TerminateRequest;
 extern std::atomic<int32_t> SOUND_ThreadFinished;
 extern std::atomic<int32_t> SOUND_OverloadFlag;
@@ -43,15 +50,22 @@ extern std::atomic<int32_t> SOUND_OutputOk;
 extern std::atomic<double> SOUND_SecondsProcessed;
 extern std::atomic<int32_t> SOUND_InputDeviceType;   // of the last open (CFG_INPUT_...)
 extern std::atomic<int32_t> SOUND_OutputDeviceType;
+// Sound thread only; SOUND_Init clears them before the thread starts.
 extern char SOUND_InputErrorText[256];
 extern char SOUND_OutputErrorText[256];
 // The output rate the thread had to fall back to after a rate mismatch; 0 = none. Written by
-// the sound thread, honoured by CFG_GetOutputSampleRate.
+// the main thread when it re-opens the devices, honoured by CFG_GetOutputSampleRate.
 extern std::atomic<int32_t> SoundOutputFallbackRate;
+// The chain's rate (S/s) when the thread found it far from the output device's rate; 0 = none.
+// Written by the sound thread, which then asks for the devices to be re-opened; the main thread
+// takes it there and sets SoundOutputFallbackRate from the settings.
+extern std::atomic<int32_t> SOUND_OutputRateMismatch;
 // The chunk's acquisition time and expected output latency (seconds), for the VOX timing.
+// Sound thread only.
 extern double SOUND_ChunkAcquisitionTime;
 extern double SOUND_ChunkOutputLatency;
-// The jitter-free time kept with [SOUNDCARD] TEST_JitterFreeTimestamps (0 = none).
+// The jitter-free time kept with [SOUNDCARD] TEST_JitterFreeTimestamps (0 = none). Sound
+// thread only.
 extern long double SOUND_JitterFreeTime;
 
 // The clock the thread reads and sleeps by. Tests install one whose sleeps advance its own
@@ -71,6 +85,7 @@ double SOUND_CounterSeconds();
 
 class TSoundThread : public CThread {
 public:
+    // Main thread: readies the buffers and hands the settings over to the thread.
     explicit TSoundThread(bool createSuspended);
     ~TSoundThread() override;
 
@@ -86,7 +101,7 @@ public:
     bool LoopTest();      // false: the loop ends (with its messages)
     bool RunPass();       // false: Execute returns at once (the source step saw the stop)
 
-    // State of the running loop (read by tests after passes).
+    // State of the running loop: the thread's own (read by tests after passes).
     T_ChunkInfo WorkingChunkInfo{};
     long double RunningTime = -1.0L;  // below 999.999: not yet known
     int64_t SampleCounter = 0;
@@ -122,6 +137,8 @@ private:
     double m_LastDeviatesWarning = 0.0;
 };
 
+// Main thread: created before the thread starts and deleted after it ended; the thread itself
+// only reads it while it runs.
 extern TSoundThread* SOUND_Thread;
 
 // How long the main thread waits for the thread to say that it idles before it gives up

@@ -112,14 +112,15 @@ void FeedRings(int node, const float* samples, const T_ChunkInfo* ci)
 
 void FeedDecoders(int node, const float* samples, const float* partner, const T_ChunkInfo* ci)
 {
+    const T_SoundSettings& s = SOUND_Settings();
     for (int ch = 0; ch < CFG_NUM_DIGIMODE_CHANNELS; ++ch) {
-        if (!SOUND_SourceMatchesNode(DigiModeSettings[ch].DemodSource1, node)) continue;
-        if (DigiModeSettings[ch].Active > 0) {
+        if (!SOUND_SourceMatchesNode(s.Digimode[ch].DemodSource1, node)) continue;
+        if (s.Digimode[ch].Active > 0) {
             SOUND_SetPrivateComponentState(kDigimodeDemodulator, COMPONENT_ACTIVE);
             DIGIMODE_ProcessRxBlock(ch, samples, partner, ci);
         }
     }
-    if (SOUND_SourceMatchesNode(DigiModeSettings[0].DemodSource1, node) && UConfig.DCF77Active > 0 &&
+    if (SOUND_SourceMatchesNode(s.Digimode[0].DemodSource1, node) && s.DCF77Active > 0 &&
         ci->PrecSamplingRate > 10.0) {
         DCF77_ProcessSamples(samples, ci);
     }
@@ -127,17 +128,18 @@ void FeedDecoders(int node, const float* samples, const float* partner, const T_
 
 void FeedMeters(int node, const float* samples, const float* partner, const T_ChunkInfo* ci)
 {
-    if (SOUND_SourceMatchesNode(UConfig.Trigger.TrigSource, node)) {
+    const T_SoundSettings& s = SOUND_Settings();
+    if (SOUND_SourceMatchesNode(s.Trigger.TrigSource, node)) {
         SOUND_SetPrivateComponentState(kUniversalTrigger, SOUND_DetectTrigger(samples, ci));
     }
-    if (SOUND_SourceMatchesNode(UConfig.Counter.Source[0], node)) {
+    if (SOUND_SourceMatchesNode(s.CounterSource, node)) {
         SOUND_SetPrivateComponentState(kCounter, COUNTER_ProcessSamples(&SOUND_Counter, samples, partner, ci));
     }
     for (T_PhaseAmplMeter& meter : SOUND_PhaseAmplMeters) {
         if (!SOUND_SourceMatchesNode(meter.SourceWord, node)) continue;
         PAM_ProcessSamples(&meter, samples, (meter.SourceWord & 0x100) != 0 ? partner : nullptr, ci);
     }
-    if (SOUND_SourceMatchesNode(UConfig.VoxSource, node)) {
+    if (SOUND_SourceMatchesNode(s.VoxSource, node)) {
         SOUND_SetPrivateComponentState(kVox, SOUND_RunVox(samples, ci->NrOfSamplePoints, ci));
     }
 }
@@ -173,7 +175,7 @@ void FeedRecorder(int node, const float* samples, const float* partner, const T_
     const long freeSpace = static_cast<long>(SOUND_WaveSaveBuffer.GetFreeSpace(SOUND_RecorderReadIndex)) *
                            SOUND_WaveSaveBuffer.GetDecimationRatio();
     if (2L * n > freeSpace) {
-        const bool recording = (UConfig.RecorderFlags & 1) != 0 &&
+        const bool recording = (SOUND_Settings().RecorderFlags & 1) != 0 &&
                                (SOUND_RecorderState == 3 || SOUND_RecorderState == 4);
         if (SOUND_RecorderLowSpaceWarning.load() == 0 && recording) {
             char text[256];
@@ -253,9 +255,10 @@ void SOUND_ProcessTapPoint(int node, const float* samples, int partnerNode,
     t0 = SOUND_JobClock();
     FeedMeters(node, samples, partnerSamples, chunkInfo);
     SOUND_AddJobTime(10, t0);
-    TakeSnapshot(SOUND_InputMonitor, UConfig.InputMonitorSource, node, samples, partnerNode,
+    const T_SoundSettings& s = SOUND_Settings();
+    TakeSnapshot(SOUND_InputMonitor, s.InputMonitorSource, node, samples, partnerNode,
                  partnerSamples, chunkInfo, partnerChunkInfo);
-    TakeSnapshot(SOUND_OutputMonitor, UConfig.OutputMonitorSource, node, samples, partnerNode,
+    TakeSnapshot(SOUND_OutputMonitor, s.OutputMonitorSource, node, samples, partnerNode,
                  partnerSamples, chunkInfo, partnerChunkInfo);
     FeedRecorder(node, samples, partnerSamples, chunkInfo);
 }
@@ -265,29 +268,30 @@ void SOUND_FeedCalibrators(int leftNode, float* left, int rightNode, float* righ
     if (ci == nullptr) return;
     const int n = ci->NrOfSamplePoints;
     auto isOneOf = [&](int node) { return node != NODE_NONE && (node == leftNode || node == rightNode); };
+    const T_SoundSettings& s = SOUND_Settings();
 
-    int srNode = UConfig.SrCalConnectTo & 0xFF;
-    if (UConfig.ResampleInputMode > 0) {
+    int srNode = s.SrCalConnectTo & 0xFF;
+    if (s.ResampleInputMode > 0) {
         if (srNode == NODE_L1) srNode = NODE_L0;
         if (srNode == NODE_R1) srNode = NODE_R0;
     }
     if (isOneOf(srNode)) {
         float* own = (srNode == leftNode || right == nullptr) ? left : right;
-        if (UConfig.SrCalEnabled != 0) {
-            SOUND_SrCalibrator.NmeaLate = UConfig.NMEA_late;
-            SOUND_SrCalibrator.AlternativeAlgorithm = UConfig.AlternativeAlgorithm;
-            FREQCAL_ProcessSamples(&SOUND_SrCalibrator, own, (UConfig.SrCalConnectTo & 0x100) != 0 ? right : nullptr, ci);
+        if (s.SrCalEnabled != 0) {
+            SOUND_SrCalibrator.NmeaLate = s.NMEA_late;
+            SOUND_SrCalibrator.AlternativeAlgorithm = s.AlternativeAlgorithm;
+            FREQCAL_ProcessSamples(&SOUND_SrCalibrator, own, (s.SrCalConnectTo & 0x100) != 0 ? right : nullptr, ci);
         }
-        if (UConfig.SubtractPulseFromInput != 0) {
+        if (s.SubtractPulseFromInput != 0) {
             const double rate = ci->PrecSamplingRate;
-            if (!PPRMV_IsInitialised || PPRMV_Period != UConfig.SrCalRefFrequency ||
+            if (!PPRMV_IsInitialised || PPRMV_Period != s.SrCalRefFrequency ||
                 PPRMV_SampleRate < 0.9 * rate || PPRMV_SampleRate > 1.1 * rate) {
-                PPRMV_Init(rate, UConfig.SrCalRefFrequency);
+                PPRMV_Init(rate, s.SrCalRefFrequency);
             }
             PPRMV_ProcessSamples(own, n);
         }
         SOUND_SetPrivateComponentState(kSrCalibrator, SOUND_SrCalibrator.State);
-        if (UConfig.TestPulseOutput != 0 && ci->PrecSamplingRate > 0.0) {
+        if (s.TestPulseOutput != 0 && ci->PrecSamplingRate > 0.0) {
             const long double t = ci->UnixTime;
             const double frac = static_cast<double>(t - std::floor(t));
             const int i = static_cast<int>((1.0 - frac) * ci->PrecSamplingRate);
@@ -296,37 +300,36 @@ void SOUND_FeedCalibrators(int leftNode, float* left, int rightNode, float* righ
                 if (right != nullptr) right[i] = static_cast<float>(ci->SampleValueRange);
             }
         }
-        if (UConfig.PhasesLockedToGPS != 0 && (ci->ValidityFlags & CHUNK_INFO_VALID_DATE) != 0) {
+        if (s.PhasesLockedToGPS != 0 && (ci->ValidityFlags & CHUNK_INFO_VALID_DATE) != 0) {
             ci->InfoFlags |= CHUNK_INFO_PHASES_LOCKED;
         } else {
             ci->InfoFlags &= ~CHUNK_INFO_PHASES_LOCKED;
         }
-        if (UConfig.SrCalEnabled == 0) {
+        if (s.SrCalEnabled == 0) {
             SOUND_SetPrivateComponentState(kSrCalibrator, COMPONENT_PASSIVE);
             ci->ValidityFlags |= 0x20;
         }
     }
 
-    const int foNode = UConfig.FoCalConnectTo & 0xFF;
+    const int foNode = s.FoCalConnectTo & 0xFF;
     if (!isOneOf(foNode)) return;
-    if (UConfig.FoCalEnabled == 0) {
+    if (s.FoCalEnabled == 0) {
         SOUND_SetPrivateComponentState(kFoCalibrator, COMPONENT_PASSIVE);
         return;
     }
     if (SOUND_FoCalibrator.ReinitRequest != 0) {
         SOUND_FoCalibrator.ReinitRequest = 0;
-        FREQCAL_Init(&SOUND_FoCalibrator, 0, 0, SOUND_GetCalibratedInputRate(), UConfig.FoCalRefFrequency, 0.0,
-                     0.0, UConfig.FoCalBandwidth, UConfig.UpdateCycle, UConfig.MaxOffset_ppm,
-                     UConfig.FoCalMinRefAmpl, UConfig.FoCalAverages, 0);
+        FREQCAL_Init(&SOUND_FoCalibrator, 0, 0, s.CalibratedInputRate, s.FoCalRefFrequency, 0.0, 0.0,
+                     s.FoCalBandwidth, s.UpdateCycle, s.MaxOffset_ppm, s.FoCalMinRefAmpl, s.FoCalAverages, 0);
     }
-    SOUND_FoCalibrator.NmeaLate = UConfig.NMEA_late;
+    SOUND_FoCalibrator.NmeaLate = s.NMEA_late;
     float* own = (foNode == leftNode || right == nullptr) ? left : right;
-    FREQCAL_ProcessSamples(&SOUND_FoCalibrator, own, (UConfig.FoCalConnectTo & 0x100) != 0 ? right : nullptr, ci);
+    FREQCAL_ProcessSamples(&SOUND_FoCalibrator, own, (s.FoCalConnectTo & 0x100) != 0 ? right : nullptr, ci);
     SOUND_SetPrivateComponentState(kFoCalibrator, SOUND_FoCalibrator.State);
     const double offset = SOUND_FoCalibrator.MeasuredFrequencyOffset;
     if (offset == s_lastFoOffset) return;
     s_lastFoOffset = offset;
-    const T_AnalyserConfig& a = UConfig.Analyser[0];
+    const T_SoundAnalyserSettings& a = s.Analyser[0];
     T_BigBuf* b0 = BigBuffers[0].load();
     T_BigBuf* b1 = BigBuffers[1].load();
     if (a.ApplyFOCalib != 0 && b0 != nullptr && b1 != nullptr) {
@@ -335,8 +338,8 @@ void SOUND_FeedCalibrators(int leftNode, float* left, int rightNode, float* righ
     }
     for (int c = 0; c < 2; ++c) {
         T_BigBuf* ring = BigBuffers[5 + c].load();
-        if (UConfig.TDScope.Channel[c].UseFOCalib != 0 && ring != nullptr) {
-            ring->NcoFrequency = UConfig.TDScope.Channel[c].RefFrequency + offset;
+        if (s.TDScopeChannel[c].UseFOCalib != 0 && ring != nullptr) {
+            ring->NcoFrequency = s.TDScopeChannel[c].RefFrequency + offset;
         }
     }
 }
@@ -346,8 +349,9 @@ int SOUND_DetectTrigger(const float* x, const T_ChunkInfo* ci)
     const double v = ci->SampleValueRange;
     const double fs = ci->PrecSamplingRate;
     const int n = ci->NrOfSamplePoints;
-    const double lower = (UConfig.Trigger.TrigLevel - UConfig.Trigger.TrigHysteresis / 2) * v * 0.01;
-    const double upper = (UConfig.Trigger.TrigLevel + UConfig.Trigger.TrigHysteresis / 2) * v * 0.01;
+    const T_TriggerConfig& trigger = SOUND_Settings().Trigger;
+    const double lower = (trigger.TrigLevel - trigger.TrigHysteresis / 2) * v * 0.01;
+    const double upper = (trigger.TrigLevel + trigger.TrigHysteresis / 2) * v * 0.01;
     if (n > 0 && v > 0.0) {
         const auto [lo, hi] = std::minmax_element(x, x + n);
         SOUND_TriggerMinPercent.store(static_cast<float>(100.0 * *lo / v));
@@ -359,7 +363,7 @@ int SOUND_DetectTrigger(const float* x, const T_ChunkInfo* ci)
     }
     const long double t = ci->UnixTime;
     int result = (t > SOUND_GetLatestTriggerTime() + 2.0L) ? COMPONENT_WARNING : COMPONENT_ACTIVE;
-    const int polarity = UConfig.Trigger.TrigPolarity;
+    const int polarity = trigger.TrigPolarity;
     if (polarity < -1 || polarity > 1) return COMPONENT_ERROR;
     for (int j = 0; j < n; ++j) {
         bool fire = false;
@@ -393,11 +397,12 @@ int SOUND_DetectTrigger(const float* x, const T_ChunkInfo* ci)
 
 void SOUND_RunTimerTrigger(const T_ChunkInfo* ci)
 {
-    const double interval = UConfig.Trigger.TrigTimerIntvl;
-    if (UConfig.Trigger.TrigSource == 0) {
+    const T_TriggerConfig& trigger = SOUND_Settings().Trigger;
+    const double interval = trigger.TrigTimerIntvl;
+    if (trigger.TrigSource == 0) {
         SOUND_SetPrivateComponentState(kUniversalTrigger, interval != 0.0 ? COMPONENT_WARNING : COMPONENT_ERROR);
     }
-    if (!(interval > 0.0) || UConfig.Trigger.TrigMode != CFG_TRIG_AUTO) return;
+    if (!(interval > 0.0) || trigger.TrigMode != CFG_TRIG_AUTO) return;
     const long double t = ci->UnixTime;
     const long double last = SOUND_GetLatestTriggerTime();
     long double next = last + interval;
@@ -423,11 +428,12 @@ int SOUND_RunVox(const float* x, int n, const T_ChunkInfo* ci)
         return 3;
     }
     const double period = 1.0 / fs;
-    const float level = static_cast<float>(UConfig.VoxTrigLevel);
-    const double lead = UConfig.RelayLeadTime * 0.001;
+    const T_SoundSettings& s = SOUND_Settings();
+    const float level = static_cast<float>(s.VoxTrigLevel);
+    const double lead = s.RelayLeadTime * 0.001;
     for (int i = 0; i < n; ++i) {
         if (std::fabs(x[i]) > level) {
-            s_voxHold = UConfig.FollowUpTime * 0.001;
+            s_voxHold = s.FollowUpTime * 0.001;
         } else if (s_voxHold > 0.0) {
             s_voxHold -= period;
         }
@@ -436,7 +442,7 @@ int SOUND_RunVox(const float* x, int n, const T_ChunkInfo* ci)
             s_voxTransmitting = 0;
         } else if (s_voxTransmitting == 0 && s_voxHold > 0.0) {
             SERIAL_ScheduleAction(1, SOUND_ChunkAcquisitionTime + i * period - lead +
-                                         UConfig.AudioOutputLatency_ms * 0.001);
+                                         s.AudioOutputLatency_ms * 0.001);
             s_voxTransmitting = 1;
         }
     }
@@ -475,11 +481,12 @@ void SOUND_ResetNodeTiming()
 
 bool SOUND_IsUniversalTriggerNeeded()
 {
-    return (UConfig.Analyser[0].TrigOptions & 1) != 0 || (UConfig.Analyser[1].TrigOptions & 1) != 0 ||
-           UConfig.TDScope.TriggerSource == 3 || (UConfig.RecorderFlags & 3) == 3;
+    const T_SoundSettings& s = SOUND_Settings();
+    return (s.Analyser[0].TrigOptions & 1) != 0 || (s.Analyser[1].TrigOptions & 1) != 0 ||
+           s.TDScopeTriggerSource == 3 || (s.RecorderFlags & 3) == 3;
 }
 
 double SOUND_GetCalibratedInputRate()
 {
-    return SOUND_GetCalibratedSampleRate(static_cast<int>(CFG_GetInputSampleRate()));
+    return SOUND_Settings().CalibratedInputRate;
 }

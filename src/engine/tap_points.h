@@ -30,7 +30,9 @@ inline constexpr int SOUND_PUB_LOOP_EXITS = 249;
 inline constexpr int SOUND_PUB_EXTRA_SLEEP_MS = 250;
 inline constexpr int SOUND_NUM_PUBLISHED = 251;
 
-// The sound thread's own states (written during a pass) and the published copy.
+// The sound thread's own states (written during a pass; sound thread only) and the published
+// copy (the sound thread writes it once per pass, any thread reads it; the main thread may
+// set a state or reset a counter; atomic).
 extern int32_t SOUND_PrivateComponentStates[SOUND_NUM_COMPONENTS];
 extern std::atomic<int32_t> SOUND_PublishedComponentStates[SOUND_NUM_PUBLISHED];
 
@@ -42,7 +44,8 @@ void SOUND_PublishComponentStates();
 // Any thread: a published state or counter; 7 (unknown) outside the table.
 int32_t SOUND_GetComponentState(int index);
 
-// The per-node chunk-info records (slots by SOUND_NodeToDiagramIndex, 0..21).
+// The per-node chunk-info records (slots by SOUND_NodeToDiagramIndex, 0..21): the sound thread
+// writes, any thread reads (sequence lock).
 inline constexpr int SOUND_NUM_NODE_INFO_SLOTS = 22;
 extern T_SeqLocked<T_ChunkInfo> SOUND_NodeChunkInfo[SOUND_NUM_NODE_INFO_SLOTS];
 void SOUND_StoreNodeChunkInfo(int node, const T_ChunkInfo* chunkInfo);
@@ -58,20 +61,22 @@ struct T_MonitorSnapshot {
 extern T_MonitorSnapshot SOUND_InputMonitor;
 extern T_MonitorSnapshot SOUND_OutputMonitor;
 
-// The two frequency calibrators.
+// The two frequency calibrators: the sound thread's, in its chunks; the main thread frees them
+// after the thread ended and reads the output-frequency offset when it re-tunes the rings.
 extern T_FREQ_CALIBRATOR SOUND_SrCalibrator;
 extern T_FREQ_CALIBRATOR SOUND_FoCalibrator;
 
 // Universal trigger: the lowest and highest sample of the last block in percent of the value
-// range (shown by the circuit window).
+// range (shown by the circuit window; the sound thread writes, atomic).
 extern std::atomic<float> SOUND_TriggerMinPercent;
 extern std::atomic<float> SOUND_TriggerMaxPercent;
 
-// The recorder feed's source text ("(ERROR)" after a failed entry) and low-space flag.
+// The recorder feed's source text ("(ERROR)" after a failed entry; sound thread only) and
+// low-space flag (the sound thread writes, atomic).
 extern char SOUND_RecorderSourceText[16];
 extern std::atomic<int32_t> SOUND_RecorderLowSpaceWarning;
 
-// The published audio time.
+// The published audio time: the sound thread writes, any thread reads (sequence lock).
 struct T_SoundAudioTime {
     int32_t Valid;
     double SecondsProcessed;  // seconds of audio since the thread started
