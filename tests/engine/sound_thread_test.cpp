@@ -256,7 +256,16 @@ TEST_F(SoundThread, StuckThreadKeepsEverythingItMayUse)
     PlayFile(path);
     SOUND_Thread = new TSoundThread(true);
     std::unique_lock<std::mutex> hold(SOUND_Thread->FileAccessLock);  // the next read blocks
+    // The file reader sets the input kind from the open file as it starts, just before it
+    // takes the lock: a kind it will correct shows when the thread is on its way into the
+    // blocked read, however slowly a loaded machine lets it get there.
+    SOUND_InputKind.store(SOUND_IO_STREAM);
     SOUND_Thread->Resume();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (SOUND_InputKind.load() != SOUND_IO_AUDIO_FILE && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(SOUND_InputKind.load(), SOUND_IO_AUDIO_FILE);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     SOUND_SetTerminateTimeoutMs(300);
     EXPECT_FALSE(SOUND_TerminateAndDeleteThread());
