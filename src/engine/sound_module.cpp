@@ -9,6 +9,7 @@
 #include "app/instance_info.h"
 #include "app/pending_app.h"
 #include "app/shutdown.h"
+#include "config/audio_io_settings.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
@@ -327,14 +328,15 @@ bool SOUND_UsesOutputDevice()
 {
     if (SOUND_IsFileAnalysisRunning()) return false;
     if (UConfig.ProdDACactive != 0 || UConfig.SendAudioViaCopydata != 0) return false;
-    if ((UConfig.AudioViaIPOptions & (2 | 8)) != 0) return false;
+    if ((UConfig.AudioViaIPOptions & CFG_AUDIO_VIA_IP_SENDING) != 0) return false;
     const int type = CFG_GetInputDeviceType(MConfig.AudioOutputDeviceOrDriver);
     return type != CFG_INPUT_SDR_IQ && type != CFG_INPUT_PERSEUS;
 }
 
 bool SOUND_ReopenInputStream()
 {
-    if (InstanceInfo.Closing != 0 || (UConfig.StreamOptions & 0x1000) == 0 || SOUND_InputFile.IsStream() == 0) {
+    if (InstanceInfo.Closing != 0 || (UConfig.StreamOptions & CFG_STREAM_RECONNECT_INPUT) == 0 ||
+        SOUND_InputFile.IsStream() == 0) {
         return false;
     }
     const int type = SOUND_InputFile.GetFileType();

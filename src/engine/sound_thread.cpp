@@ -12,7 +12,10 @@
 #include "app/pending_app.h"
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
+#include "config/audio_io_settings.h"
 #include "config/machine_config.h"
+#include "config/receiver_settings.h"
+#include "config/recorder_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
@@ -256,7 +259,8 @@ void TSoundThread::StampChunkInfo(int n)
     ci.SampleCapacity = SOUND_LastGoodChunkSize.load();
     ci.ChannelsPerSample = AdcChannels;
     ci.PrecSamplingRate = SOUND_InputSampleRate.load();
-    ci.RadioFrequency = (UConfig.SdrOptions & 2) != 0 ? UConfig.NcoFreqHz : 0.0;
+    ci.RadioFrequency =
+        (UConfig.SdrOptions & CFG_SDR_ADD_VFO_TO_FREQUENCIES) != 0 ? UConfig.NcoFreqHz : 0.0;
     const double t = SOUND_Now();
     SOUND_ChunkAcquisitionTime = t;
     SOUND_ChunkOutputLatency = UConfig.AudioOutputLatency_ms * 0.001 + (SoundDev != nullptr ? SoundDev->GetOutputLatency() : 0.0);
@@ -425,7 +429,7 @@ void TSoundThread::WriteOutputs(int n)
             CopyText(SOUND_OutputErrorText, sizeof SOUND_OutputErrorText, "Failed to enter samples in the DAC Output Buffer");
         }
     }
-    if ((UConfig.AudioViaIPOptions & 8) != 0) {
+    if ((UConfig.AudioViaIPOptions & CFG_AUDIO_VIA_IP_SEND_TCP) != 0) {
         AudioViaTCP_EnterSamples(ci.PrecSamplingRate, static_cast<double>(ci.UnixTime), ChainChannels >= 2 ? 2 : 1,
                                  ci.NrOfSamplePoints, SndChunks[SND_L6], SndChunks[SND_R6]);
     }
@@ -535,7 +539,7 @@ bool TSoundThread::RunPass()
             if (MConfig.PTTPilotFreq != 0) SOUND_AddPttPilotTone(SndChunks[SND_L6], &WorkingChunkInfo);
             if (SpectrumPlayer.GetState() == 1) {
                 SpectrumPlayer.ReadAudio(n, ChainChannels, SndChunks[SND_L6], SndChunks[SND_R6],
-                                         (UConfig.PlayerOptions & 0x200) != 0);
+                                         (UConfig.PlayerOptions & CFG_PLAYER_ADD_TO_OUTPUTS) != 0);
             }
         }
         SOUND_AudioTime.Write({1, SOUND_SecondsProcessed.load(), static_cast<long double>(WorkingChunkInfo.UnixTime)});
