@@ -47,7 +47,6 @@ namespace {
 std::mutex s_lock;
 std::atomic<bool> s_lockCreated{false};
 std::atomic<int32_t> s_nesting{0};
-bool s_initialised = false;
 bool s_firstInit = true;
 std::atomic<bool> s_fatalError{false};
 
@@ -138,11 +137,6 @@ void SOUND_LeaveCriticalSection()
     s_lock.unlock();
 }
 
-int SOUND_GetCriticalSectionNesting()
-{
-    return s_nesting.load();
-}
-
 void SOUND_RequestUpdateAudioSettings()
 {
     SOUND_UpdateAudioSettingsRequest.store(1);
@@ -151,11 +145,6 @@ void SOUND_RequestUpdateAudioSettings()
 void SOUND_RequestInitAudioDevices()
 {
     SOUND_InitAudioDevicesRequest.store(1);
-}
-
-bool SOUND_IsInitialised()
-{
-    return s_initialised;
 }
 
 bool SOUND_HasFatalError()
@@ -202,7 +191,6 @@ void SOUND_Init()
     SOUND_OutputResampleRatio.store(1.0);
     SOUND_InitFrequencyMixers();
     SOUND_UpdateBigBufferFrequencies(0);
-    s_initialised = true;
 }
 
 // --- Shut-down ---
@@ -276,7 +264,6 @@ void SOUND_TerminateAll()
     SOUND_InputFile.FreeResources();
     SOUND_RecorderFile.FreeResources();
     if (s_lockCreated.exchange(false)) UTL_WriteLog("Deleting critical section ...");
-    s_initialised = false;
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Returning from SOUND_TerminateAll()");
 }
 
