@@ -88,7 +88,7 @@ bool Paused()
 
 bool PerSpectrumActions()
 {
-    return (UConfig.ConditionalActions.Active & 2) != 0;
+    return (UConfig.ConditionalActions.Active & CFG_COND_ACTIONS_PER_SPECTRUM) != 0;
 }
 
 void ReadStatus(T_AnalysisPass& p)
@@ -136,11 +136,12 @@ void HandleTrigger(T_AnalysisPass& p)
     const int32_t trigger = UConfig.Analyser[0].TrigOptions;
     const double pretrigger = UConfig.Trigger.PretriggerTime;
     const double duration = p.timing.FftDuration;
-    if ((trigger & 1) == 0) {
+    if ((trigger & CFG_TRIG_SPECTRUM) == 0) {
         w.State = 0;
         return;
     }
-    if ((trigger & 3) == 3 && UConfig.Display[0].WaterScrollEnabled == 0) {
+    if ((trigger & CFG_TRIG_SINGLE_SWEEP) == CFG_TRIG_SINGLE_SWEEP &&
+        UConfig.Display[0].WaterScrollEnabled == 0) {
         switch (w.State) {
             case 0:
             case 2:
@@ -208,7 +209,9 @@ void WaitForData(T_AnalysisPass& p)
 bool CheckFreeRunningCursor(T_AnalysisPass& p)
 {
     const T_WATERFALL_STATE& w = WaterfallStates[0];
-    if (p.mode != 0 || ((UConfig.Analyser[0].TrigOptions & 1) != 0 && w.State != 2)) return true;
+    if (p.mode != ANALYSIS_MODE_NONE ||
+        ((UConfig.Analyser[0].TrigOptions & CFG_TRIG_SPECTRUM) != 0 && w.State != 2))
+        return true;
     const double hop = p.timing.HopTime;
     if (g_analysisTime < p.oldest - hop) g_analysisTime = p.oldest - hop;
     if (p.newest > 0.0L && g_analysisTime > p.newest) {
@@ -227,7 +230,9 @@ void ReadBlocks(T_AnalysisPass& p)
     T_WATERFALL_STATE& w = WaterfallStates[0];
     const int values = p.timing.InputValuesPerFft;
     for (int c = 0; c < p.channels && p.ok; ++c) {
-        uint64_t index = p.mode == 1 ? w.ReadIndex : BIGBUF_TimeToSampleIndex(&p.status[c], g_analysisTime);
+        uint64_t index = p.mode == ANALYSIS_MODE_DIRECT
+                             ? w.ReadIndex
+                             : BIGBUF_TimeToSampleIndex(&p.status[c], g_analysisTime);
         TFloatAr& block = form.InputBlocks[c];
         if (!TFloatAr_SetSize(&block, 2u * static_cast<uint32_t>(p.timing.FftSize))) {
             p.ok = false;
@@ -242,7 +247,8 @@ void ReadBlocks(T_AnalysisPass& p)
         }
         if (info.PrecSamplingRate > 0.0) p.timing.ChannelRate[c] = info.PrecSamplingRate;
         const long double blockTime = info.UnixTime;
-        if ((UConfig.Analyser[0].TrigOptions & 1) == 0 && blockTime > g_analysisTime + p.timing.HopTime + 0.001L) {
+        if ((UConfig.Analyser[0].TrigOptions & CFG_TRIG_SPECTRUM) == 0 &&
+            blockTime > g_analysisTime + p.timing.HopTime + 0.001L) {
             g_analysisTime = blockTime;  // samples were lost: follow the data
         }
         if (read < values) {
@@ -304,7 +310,8 @@ bool EmissionDue(T_AnalysisPass& p, int c, int outputValues)
 void AverageTriggeredLine(int c, int line)
 {
     const T_AnalyserConfig& analyser = UConfig.Analyser[0];
-    if ((analyser.TrigOptions & 3) != 3 || UConfig.Display[0].WaterScrollEnabled != 0 || analyser.TriggeredAverages <= 1) {
+    if ((analyser.TrigOptions & CFG_TRIG_SINGLE_SWEEP) != CFG_TRIG_SINGLE_SWEEP ||
+        UConfig.Display[0].WaterScrollEnabled != 0 || analyser.TriggeredAverages <= 1) {
         return;
     }
     if (line == 0 && ++TriggeredAverageCount > analyser.TriggeredAverages) {
@@ -347,7 +354,8 @@ void StoreLine(T_AnalysisPass& p)
         RunConditionalActions(form);
         PERISCED_RefreshStatusWhenVisible();
     }
-    if ((UConfig.WatchListAndPlotter.Flags & 4) != 0 && IsValidSpectrum(first)) {
+    if ((UConfig.WatchListAndPlotter.Flags & CFG_WATCH_SCROLL_WITH_SPECTRUM) != 0 &&
+        IsValidSpectrum(first)) {
         WATCH_PlotterStepWhenVisible(first->dblUnixTime);
     }
 }
@@ -479,7 +487,7 @@ void RunPass(T_AnalysisPass& p)
     const int32_t averagerCount = LineAverages[0].Count;
     bool averagerAdvanced = false;
     for (;;) {
-        if (p.mode == 1) {
+        if (p.mode == ANALYSIS_MODE_DIRECT) {
             if (FillRingsFromFile(w.ReadIndex, p.timing.FftSize, p.timing.FftSize) == 0) {
                 p.guard = 0;
                 p.resultState = kStateMissingInput;
@@ -491,8 +499,9 @@ void RunPass(T_AnalysisPass& p)
         TrackAcquisition(p);
         HandleTrigger(p);
         if (!CheckFreeRunningCursor(p)) break;
-        if (p.mode == 0 &&
-            BIGBUF_TimeToSampleIndex(&p.status[0], g_analysisTime) + static_cast<uint64_t>(p.timing.InputValuesPerFft) >
+        if (p.mode == ANALYSIS_MODE_NONE &&
+            BIGBUF_TimeToSampleIndex(&p.status[0], g_analysisTime) +
+                    static_cast<uint64_t>(p.timing.InputValuesPerFft) >
                 p.status[0].WriteCounter) {
             WaitForData(p);
         }
@@ -502,11 +511,12 @@ void RunPass(T_AnalysisPass& p)
         if (LineAverages[0].Count != averagerCount) averagerAdvanced = true;
         w.ReadIndex += static_cast<uint64_t>(p.timing.InputValuesPerHop);
         if (--p.guard < 0) break;
-        if (p.mode == 0 && Paused()) break;  // nothing is read while paused
-        const bool again = !PerSpectrumActions() && p.spectraCount < p.maxSpectra && (p.ok || p.mode == 1);
+        if (p.mode == ANALYSIS_MODE_NONE && Paused()) break;  // nothing is read while paused
+        const bool again = !PerSpectrumActions() && p.spectraCount < p.maxSpectra &&
+                           (p.ok || p.mode == ANALYSIS_MODE_DIRECT);
         if (!again) break;
         // The blocks of the next iteration are read from a fresh status of the rings.
-        if (p.mode == 0) ReadStatus(p);
+        if (p.mode == ANALYSIS_MODE_NONE) ReadStatus(p);
     }
     if (p.fftCount > 0 && !Paused() && UConfig.Display[0].SpectrumActive != 0) {
         const int64_t frequency = form.Clock.CounterFrequency > 0 ? form.Clock.CounterFrequency : 1;
@@ -556,7 +566,8 @@ void ScheduleSpectrumAnalysis(T_MainWindow& form)
         if (g_analysisTime < status.OldestUnixTime) {
             g_analysisTime = status.OldestUnixTime;  // the analysis fell behind by more than the ring holds
             budget = 999;
-        } else if ((UConfig.Analyser[0].TrigOptions & 1) != 0 && (w.State == 1 || w.State == 3)) {
+        } else if ((UConfig.Analyser[0].TrigOptions & CFG_TRIG_SPECTRUM) != 0 &&
+                   (w.State == 1 || w.State == 3)) {
             budget = 50;
         } else if (status.NewestUnixTime < g_analysisTime - 2.0L * interval) {
             g_analysisTime = status.NewestUnixTime;  // the clock went back
@@ -564,7 +575,7 @@ void ScheduleSpectrumAnalysis(T_MainWindow& form)
         }
     }
     if (budget <= 0) return;
-    if (RunSpectrumAnalysis(form, budget, 0)) {
+    if (RunSpectrumAnalysis(form, budget, ANALYSIS_MODE_NONE)) {
         w.LastProductiveCall = now;
     } else {
         w.LastIdleCall = now;
@@ -591,7 +602,9 @@ bool RunSpectrumAnalysis(T_MainWindow& form, int maxSpectra, int mode)
     for (;;) {
         RunPass(p);
         produced = p.spectraCount > 0;
-        if (--p.guard < 0 || !PerSpectrumActions() || p.spectraCount >= maxSpectra || !(p.ok || mode == 1)) break;
+        if (--p.guard < 0 || !PerSpectrumActions() || p.spectraCount >= maxSpectra ||
+            !(p.ok || mode == ANALYSIS_MODE_DIRECT))
+            break;
         ReadStatus(p);
     }
     EngineLink.SetComponentState(kComponentMainAnalyser, p.resultState);

@@ -48,11 +48,13 @@ extern uint64_t DrawTimePerSpectrum_us;
 void SetAnalysisTime(long double unixTime);
 long double GetAnalysisTime();
 
-// Once per main-loop cycle: the budget of spectra, then RunSpectrumAnalysis in mode 0.
+// Once per main-loop cycle: the budget of spectra, then RunSpectrumAnalysis in mode
+// ANALYSIS_MODE_NONE.
 void ScheduleSpectrumAnalysis(T_MainWindow& form);
 
-// Mode 0 reads by time from rings that the sound thread fills; mode 1 (file analysis without
-// the sound thread) reads by sample index. True when the last pass produced a spectrum.
+// Mode ANALYSIS_MODE_NONE reads by time from rings that the sound thread fills;
+// ANALYSIS_MODE_DIRECT (file analysis without the sound thread) reads by sample index. True
+// when the last pass produced a spectrum.
 bool RunSpectrumAnalysis(T_MainWindow& form, int maxSpectra, int mode);
 // The same for the main window of this instance; nothing (0) while it is not created yet or
 // already closed.

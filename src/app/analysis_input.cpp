@@ -15,6 +15,7 @@
 #include "app/pending_app.h"
 #include "app/splash_screen.h"
 #include "app/stream_log.h"
+#include "config/audio_io_settings.h"
 #include "config/fft_filter_settings.h"
 #include "config/input_devices.h"
 #include "config/machine_config.h"
@@ -182,7 +183,7 @@ bool OpenFileObject(const std::string& name, int kind, bool stream, char* info)
 {
     if (stream) {
         AnalysisInputFile.SetMessageCallback(OnAnalysisInputMessage, nullptr);
-        if ((UConfig.StreamOptions & 0x2) != 0) {
+        if ((UConfig.StreamOptions & CFG_STREAM_RECORD_INPUT) != 0) {
             char logName[256];
             CLI_ExpandDateTimeTags(UConfig.InputAudioLog, logName, sizeof logName,
                                    TIM_GetCurrentUnixTime());
@@ -376,7 +377,7 @@ void SetLineIntervalAndStatus(const std::string& name)
 int OutputKindForDevice()
 {
     if (UConfig.ProdDACactive != 0) return SOUND_IO_DA_SERVER;
-    if (UConfig.SendAudioViaCopydata != 0 || (UConfig.AudioViaIPOptions & 0x0A) != 0) {
+    if (UConfig.SendAudioViaCopydata != 0 || (UConfig.AudioViaIPOptions & CFG_AUDIO_VIA_IP_SENDING) != 0) {
         return SOUND_IO_AUDIO_MSG;
     }
     switch (CFG_GetInputDeviceType(MConfig.AudioOutputDeviceOrDriver)) {
@@ -391,7 +392,7 @@ int OutputKindForDevice()
 void PrepareChainOrDirect(int mode)
 {
     if (mode == ANALYSIS_MODE_CHAIN || mode == ANALYSIS_MODE_PLAY) {
-        if ((UConfig.FftFilters.Filter[0].FftFilterOptions & 0x100) != 0) {
+        if ((UConfig.FftFilters.Filter[0].FftFilterOptions & CFG_FFTF_IQ_INPUT) != 0) {
             UConfig.DigitalFilterBypass = (UConfig.StartDigitalFilter & 1) != 0 ? 0 : 3;
         } else {
             UConfig.DigitalFilterBypass |= (~UConfig.StartDigitalFilter) & 3;
@@ -671,7 +672,7 @@ void ServiceWebStreamRequests()
             if (!SOUND_IsThreadRunning()) StartSoundThread();
             CloseWebStreamForm = 0;
             ReconnectCountdown = 0;
-        } else if ((UConfig.StreamOptions & 0x1000) != 0) {
+        } else if ((UConfig.StreamOptions & CFG_STREAM_RECONNECT_INPUT) != 0) {
             WEBSTREAM_Log(1, "Will try again to connect in ~ 10 seconds...");
             ReconnectCountdown = 10000 / std::max(1, MainTimerIntervalMs);
         }
@@ -718,7 +719,7 @@ void ConfigureAnalyserRings(bool force)
         const int sampleType = complexType == CFG_FFT_COMPLEX_IQ       ? BIGBUF_TYPE_IQ
                                : complexType == CFG_FFT_COMPLEX_SHIFTED ? BIGBUF_TYPE_MIXED
                                                                         : BIGBUF_TYPE_REAL;
-        const double sweep = (a.LoSweepMode & 1) != 0 ? a.LoSweepRate : 0.0;
+        const double sweep = (a.LoSweepMode & CFG_LO_SWEEP_ON) != 0 ? a.LoSweepRate : 0.0;
         if (BIGBUF_Configure(&ring, sources[0], sources[1], rate, decimation, nco, sweep, sampleType,
                              channels, length) != 0) {
             BIGBUF_ResetChunkInfos(ring.load());
@@ -822,7 +823,7 @@ void OnStreamClientMessage(int flags, const char* text)
 void OnAnalysisInputMessage(void* /*user*/, int flags, const char* text, long /*value*/)
 {
     if (text == nullptr) return;
-    const int kind = flags & ~8;
+    const int kind = flags & ~APP_STREAM_LOG_TIME_OF_DAY;
     if (kind < 0 || kind > 2) return;
     QueueStreamLogMessage(flags, "%s", text);
     if (kind == 1) DEBUG_EnterErrorHistory(20, 0, -1.0, "%s", text);

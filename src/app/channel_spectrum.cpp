@@ -9,6 +9,7 @@
 #include "app/pending_app.h"
 #include "app/waterfall_update.h"
 #include "config/analyser_settings.h"
+#include "config/receiver_settings.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "display/long_term_average.h"
@@ -21,6 +22,7 @@
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
 #include "engine/pending_engine.h"
+#include "engine/tap_points.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ void PrepareChannelFft(T_MainWindow& form, int channel, int fftSize, int window)
     if (fft != nullptr &&
         (fft->GetFftLength() != CFFT_LimitedLength(fftSize) || fft->IsComplexInput() != complexInput ||
          fft->IsComplexOutput() != complexOutput || fft->GetWindowType() != window)) {
-        EngineLink.InitBigBuffers(1);
+        EngineLink.InitBigBuffers(SOUND_RINGS_MAIN_ANALYSER);
         form.RestartAveraging = 1;
         ClearLineAverageCounts();
         delete fft;
@@ -119,11 +121,12 @@ void ComputeChannelSpectrum(T_MainWindow& form, int analyser, int channel, int v
         FFTFILT_CallPluginDisplaySpectrum(0, output.pfltData, bins, SPECDISP_GetPhaseMode(analyser, channel),
                                           channel, rate / fftSize, Bin0FrequencyOffset(analyser, channel));
         if (set.BinSmoothing > 0) SPECDISP_GaussSmooth(output.pfltData, bins, set.BinSmoothing);
-        if ((UConfig.SdrOptions & 8) != 0 && set.ComplexFFT == CFG_FFT_COMPLEX_IQ && !fft->IsComplexOutput()) {
+        if ((UConfig.SdrOptions & CFG_SDR_FFT_RIPPLE_COMPENSATION) != 0 &&
+            set.ComplexFFT == CFG_FFT_COMPLEX_IQ && !fft->IsComplexOutput()) {
             ApplyReceiverGainCompensation(output.pfltData, bins);
         }
         if ((UConfig.Display[0].DrawingOptions & CFG_DRAW_LONG_TERM_AVERAGE) != 0 ||
-            (UConfig.Display[0].LongTermAvrgOptions & 1) != 0) {
+            (UConfig.Display[0].LongTermAvrgOptions & CLI_LTA_ACCUMULATE) != 0) {
             CLI_AccumulateLongTermAverage(channel, output.pfltData, bins, SPECDISP_GetPhaseMode(analyser, channel),
                                           chunkInfo);
         }

@@ -21,6 +21,8 @@
 #include "app/stream_log.h"
 #include "app/waterfall_update.h"
 #include "config/analyser_settings.h"
+#include "config/audio_io_settings.h"
+#include "config/general_settings.h"
 #include "config/pending_config.h"
 #include "config/config_store.h"
 #include "config/display_settings.h"
@@ -158,7 +160,9 @@ bool GetRecordingSize(int64_t* kilobytes, std::string* name)
 void SynchroniseClockWithGps(T_MainWindow& form)
 {
     if (form.ClockSetRetryCountdown > 0) --form.ClockSetRetryCountdown;
-    if ((UConfig.Gps.Options & 0x200) == 0 || form.ClockSetRefused || form.ClockSetRetryCountdown > 0) return;
+    if ((UConfig.Gps.Options & CFG_GPS_SET_SYSTEM_CLOCK) == 0 || form.ClockSetRefused ||
+        form.ClockSetRetryCountdown > 0)
+        return;
     T_GPS_FIX fix{};
     GPS_GetFix(&fix);
     if (!fix.TimeAndDateValid) return;
@@ -175,7 +179,7 @@ void SynchroniseClockWithGps(T_MainWindow& form)
 
 void SendPositionToBearvane(T_MainWindow& form)
 {
-    if ((UConfig.Gps.Options & 0x40) == 0 || AnalysingDirectly()) return;
+    if ((UConfig.Gps.Options & CFG_GPS_SEND_TRACK_POINTS) == 0 || AnalysingDirectly()) return;
     T_GPS_FIX fix{};
     GPS_GetFix(&fix);
     if (fix.UpdateCount == form.LastGpsUpdateCount) return;
@@ -258,7 +262,8 @@ void HandleAnalysisInputEnd(T_MainWindow& form)
 {
     const bool ended = IsInputFromFileStreamOrSerial() && SOUND_FileFinished.load() != 0;
     if (ended && EndHandled == 0 && AnalyserPaused == 0) {
-        const bool reconnect = SOUND_InputKind.load() == SOUND_IO_STREAM && (UConfig.StreamOptions & 0x1000) != 0;
+        const bool reconnect = SOUND_InputKind.load() == SOUND_IO_STREAM &&
+                               (UConfig.StreamOptions & CFG_STREAM_RECONNECT_INPUT) != 0;
         if (reconnect) {
             if (ReconnectCountdown <= 0) {
                 CloseAnalysisInputFile("conn reset");
@@ -270,7 +275,8 @@ void HandleAnalysisInputEnd(T_MainWindow& form)
         }
     }
     if (form.Hooks.RefreshPlayListWindow) form.Hooks.RefreshPlayListWindow();
-    if (ReconnectCountdown > 0 && --ReconnectCountdown <= 0 && (UConfig.StreamOptions & 0x1000) != 0) {
+    if (ReconnectCountdown > 0 && --ReconnectCountdown <= 0 &&
+        (UConfig.StreamOptions & CFG_STREAM_RECONNECT_INPUT) != 0) {
         ReconnectCountdown = -1;
         QueueStreamLogMessage(0, "Trying to reconnect");
         WEBSTREAM_ConnectRequest = 1;
@@ -326,7 +332,7 @@ void RunScheduledAndPeriodicActions(T_MainWindow& form, T_CycleState& cycle)
     if (result == 0) {
         for (const char* macro : actions.PeriodicAction) {
             if (macro[0] == '\0') continue;
-            if ((UConfig.Interpreter.MsgDisplay & 0x10) != 0) {
+            if ((UConfig.Interpreter.MsgDisplay & CFG_MSG_SCHEDULED_ACTIONS) != 0) {
                 CLI_PrintTimedMessage(9, 0, "Executing periodic macro \"%s\"", macro);
             }
             T_CLI_Context* context = CLI_GetContext(3, macro);
@@ -339,7 +345,7 @@ void RunScheduledAndPeriodicActions(T_MainWindow& form, T_CycleState& cycle)
 
 void RunConditionalActionsWhenDue(T_MainWindow& form)
 {
-    if ((UConfig.ConditionalActions.Active & 1) == 0) return;
+    if ((UConfig.ConditionalActions.Active & CFG_COND_ACTIONS_PERIODIC) == 0) return;
     form.ConditionalActionsMs += APP_TIMER_INTERVAL_MS;
     if (form.ConditionalActionsMs < UConfig.ConditionalActions.EvalIntv) return;
     form.ConditionalActionsMs = 0;
@@ -403,7 +409,7 @@ void AskAboutExternalRate(T_MainWindow& form)
     if (Ask(form, "Telvoro", text) == 1) {
         CFG_SetInputSampleRate(static_cast<int32_t>(wanted));
         EngineLink.RequestInitAudioDevices();
-        ConfigChangeFlags |= 0xFFFF;
+        ConfigChangeFlags |= CFG_CHANGE_ALL;
     }
 }
 
@@ -445,7 +451,7 @@ void ServeAnalysis(T_MainWindow& form)
         EngineLink.DrainWaveSaveBuffer();
         if ((MainLoopCycle & 7) == 0) DrawMonitorScopes();
         if (UConfig.Display[0].SpectrumActive != 0) {
-            if ((UConfig.RigControlFlags & 2) != 0) {
+            if ((UConfig.RigControlFlags & CFG_RIGCTRL_REMOTE_SPECTRUM) != 0) {
                 ProcessRigScopeSpectra(form);
             } else {
                 ScheduleSpectrumAnalysis(form);
@@ -465,11 +471,12 @@ void AdaptToChangedInputRate(T_MainWindow& form)
 {
     const int rate = static_cast<int>(std::lround(EngineLink.GetNodeSampleRate(APP_NODE_L1)));
     if (GuiBusyCount != 0) return;
-    if ((ConfigChangeFlags & 2) == 0 && std::abs(rate - form.LastInputRate) <= 5) return;
+    if ((ConfigChangeFlags & CFG_CHANGE_ADAPT) == 0 && std::abs(rate - form.LastInputRate) <= 5)
+        return;
     form.LastInputRate = rate;
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, form.TimeNowUtc, "Configuration was modified; \"adapting\"..");
     AdaptConfig(form);
-    ConfigChangeFlags &= ~2u;
+    ConfigChangeFlags &= ~CFG_CHANGE_ADAPT;
     DisplayUpdateRequests[14] = 1;
 }
 
@@ -774,13 +781,13 @@ void ShowAcquisitionState(T_MainWindow& form)
 
 void ServeConfigDialogRequests()
 {
-    if ((ConfigChangeFlags & 0x10) != 0) {
+    if ((ConfigChangeFlags & CFG_CHANGE_DIALOG_FFT_INFO) != 0) {
         CFGDLG_ShowFftInfoWhenVisible();
-        ConfigChangeFlags &= ~0x10u;
+        ConfigChangeFlags &= ~CFG_CHANGE_DIALOG_FFT_INFO;
     }
-    if ((ConfigChangeFlags & 0x20) != 0) {
+    if ((ConfigChangeFlags & CFG_CHANGE_DIALOG_CONTROLS) != 0) {
         CFGDLG_UpdateControlsWhenVisible();
-        ConfigChangeFlags &= ~0x20u;
+        ConfigChangeFlags &= ~CFG_CHANGE_DIALOG_CONTROLS;
     }
 }
 
@@ -788,8 +795,9 @@ void StepPlotter(T_MainWindow& form)
 {
     if (!AnalysingDirectly() && EngineLink.ThreadExists() && !EngineLink.ThreadSuspended()) {
         const int32_t flags = UConfig.WatchListAndPlotter.Flags;
-        const bool pausedSkip = (flags & 2) != 0 && AnalyserPaused != 0;
-        if (!pausedSkip && (flags & 4) == 0) WATCH_PlotterStepWhenVisible(form.TimeNowUtc);
+        const bool pausedSkip = (flags & CFG_WATCH_STOP_WITH_ANALYSER) != 0 && AnalyserPaused != 0;
+        if (!pausedSkip && (flags & CFG_WATCH_SCROLL_WITH_SPECTRUM) == 0)
+            WATCH_PlotterStepWhenVisible(form.TimeNowUtc);
     }
 }
 

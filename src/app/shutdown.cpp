@@ -110,7 +110,7 @@ void RaiseTerminatingEvent()
 // A last pass of the conditional actions, which now see the terminating event.
 void RunFinalConditionalActions(T_MainWindow& form)
 {
-    if ((UConfig.ConditionalActions.Active & 1) != 0) {
+    if ((UConfig.ConditionalActions.Active & CFG_COND_ACTIONS_PERIODIC) != 0) {
         RunConditionalActions(form);
         usleep(200000);
     }

@@ -123,7 +123,7 @@ void RunNetworkSelfTest()
 
 void StartHttpServer()
 {
-    if ((MConfig.HttpOptions & 1) != 0) {
+    if ((MConfig.HttpOptions & CFG_HTTP_SERVER_ON) != 0) {
         if (HTTPSRV_Start(MConfig.HttpPortNr, MConfig.WebPageDir)) {
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Started built-in HTTP server on port %d .", MConfig.HttpPortNr);
         } else {

@@ -20,10 +20,10 @@ void QueueStreamLogMessage(int flags, const char* format, ...)
     entry.Ready.store(0, std::memory_order_release);
     char text[APP_STREAM_LOG_TEXT + 32];
     size_t used = 0;
-    if ((flags & 8) != 0) {
+    if ((flags & APP_STREAM_LOG_TIME_OF_DAY) != 0) {
         UTL_FormatDateTime("hh:mm:ss.s ", TIM_GetCurrentUnixTime(), text, sizeof text);
         used = std::strlen(text);
-        flags &= ~8;
+        flags &= ~APP_STREAM_LOG_TIME_OF_DAY;
     }
     va_list args;
     va_start(args, format);

@@ -25,8 +25,12 @@ struct T_StreamLogRing {
 
 extern T_StreamLogRing StreamLogRing;
 
-// printf-style; any thread. Flags bit 3 (8) puts the time of day ("hh:mm:ss.s ") in front and
-// is not stored; remaining flags of 1 also enter the text into the error history at level 20.
+// Flags bit of QueueStreamLogMessage (the network client adds it to its lines): the time of
+// day ("hh:mm:ss.s ") goes in front of the text; the bit is not stored.
+constexpr int APP_STREAM_LOG_TIME_OF_DAY = 0x8;
+
+// printf-style; any thread. Flags may hold APP_STREAM_LOG_TIME_OF_DAY; remaining flags of 1
+// also enter the text into the error history at level 20.
 // Texts are cut to 511 bytes.
 void QueueStreamLogMessage(int flags, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -49,7 +49,7 @@ T_DisplayConfig& Display()
 
 bool SingleSweep()
 {
-    return (UConfig.Analyser[0].TrigOptions & 3) == 3;
+    return (UConfig.Analyser[0].TrigOptions & CFG_TRIG_SINGLE_SWEEP) == CFG_TRIG_SINGLE_SWEEP;
 }
 
 void SubtractReference(T_SPECTRUM** items, int count)
@@ -113,7 +113,8 @@ void RedrawTimeLabel(T_WATERFALL_STATE& state, QImage* bitmap, uint64_t indexAft
 {
     const T_DisplayConfig& d = Display();
     const double spacing = SPECDISP_GetTimeGridSpacing(0);
-    if ((d.WaterTimeGrid & 1) == 0 || spacing <= 0.0 || d.WaterLineWidth <= 0 || d.SpectrumStyleNPos == CFG_STYLE_3D) {
+    if ((d.WaterTimeGrid & CFG_TIME_GRID_ON) == 0 || spacing <= 0.0 || d.WaterLineWidth <= 0 ||
+        d.SpectrumStyleNPos == CFG_STYLE_3D) {
         return;
     }
     const double t = SPECDISP_GetLineTime(7, &d, WaterfallReadSpectra[0]);
@@ -149,7 +150,8 @@ void LiveTimeLabel(T_WATERFALL_STATE& state, QImage* bitmap, int row)
     const T_DisplayConfig& d = Display();
     if (state.LinesSinceLabel < 32767) ++state.LinesSinceLabel;
     const double spacing = SPECDISP_GetTimeGridSpacing(0);
-    if ((d.WaterTimeGrid & 1) == 0 || spacing <= 0.0 || d.SpectrumStyleNPos == CFG_STYLE_3D || state.LinesSinceLabel <= 8) {
+    if ((d.WaterTimeGrid & CFG_TIME_GRID_ON) == 0 || spacing <= 0.0 ||
+        d.SpectrumStyleNPos == CFG_STYLE_3D || state.LinesSinceLabel <= 8) {
         return;
     }
     const double t = SPECDISP_GetLineTime(6, &d, WaterfallReadSpectra[0]);
@@ -346,7 +348,7 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
         ++state.LineCounter;
         ++state.StripLineCount;
         CheckWaterfallNewStrip(form, &state, items[0]->dblUnixTime, target);
-        if (state.State == 2 && (UConfig.Analyser[0].TrigOptions & 1) != 0) {
+        if (state.State == 2 && (UConfig.Analyser[0].TrigOptions & CFG_TRIG_SPECTRUM) != 0) {
             if (state.NextLine > 0) --state.NextLine;
             if (state.NextLine == 0) state.State = 1;
         }
@@ -356,7 +358,7 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
         if (dt > 0.0) state.LineInterval = dt;
         if (d.WaterFreqGrid != 0 && d.SpectrumStyleNPos != CFG_STYLE_3D) {
             const int p = static_cast<int>((static_cast<uint32_t>(items[0]->i64Index) & 0xFFFF) * d.WaterLineWidth) & 4;
-            if ((d.FreqGridStyle & 1) == 0 || p != 0) {
+            if ((d.FreqGridStyle & CFG_FREQ_GRID_DOTTED) == 0 || p != 0) {
                 DrawFrequencyGrid(target, items[0], row * d.WaterLineWidth,
                                   row * d.WaterLineWidth + d.WaterLineWidth - 1, SPECDISP_GetLastSection(0));
             }

@@ -67,9 +67,13 @@ struct T_PeriodicActionConfig {
     T_ScheduleEntry Schedule[CFG_NUM_SCHEDULE_ENTRIES];
 };
 
+// Active bits of the conditional actions: when the table is walked. 0 switches them off.
+constexpr int32_t CFG_COND_ACTIONS_PERIODIC = 0x1;      // every EvalIntv ms, from the main timer
+constexpr int32_t CFG_COND_ACTIONS_PER_SPECTRUM = 0x2;  // after each main-analyser spectrum
+
 // Conditional actions: a line's commands run when its condition is true.
 struct T_ConditionalActionConfig {
-    int32_t Active;    // 1 = the conditions are evaluated
+    int32_t Active;    // CFG_COND_ACTIONS_... bits
     int32_t EvalIntv;  // evaluation interval in ms, at least CFG_MIN_CONDITION_INTERVAL_MS
     char IF[CFG_NUM_CONDITIONAL_ACTIONS][256];  // condition expressions, at most 255 characters
     char THEN[CFG_NUM_CONDITIONAL_ACTIONS][CFG_ACTION_COMMAND_SIZE];

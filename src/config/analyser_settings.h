@@ -27,6 +27,14 @@ constexpr int32_t CFG_FFT_REAL = 0;             // real FFT from 0 Hz (audio)
 constexpr int32_t CFG_FFT_COMPLEX_SHIFTED = 1;  // complex, with internal frequency shift
 constexpr int32_t CFG_FFT_COMPLEX_IQ = 2;       // complex, separate I and Q inputs
 
+// TrigOptions bits. Both together: one trigger starts one sweep of a still waterfall.
+constexpr int32_t CFG_TRIG_SPECTRUM = 0x1;  // the analysis runs on the circuit's trigger events
+constexpr int32_t CFG_TRIG_SWEEP = 0x2;     // a trigger starts a sweep instead of one line
+constexpr int32_t CFG_TRIG_SINGLE_SWEEP = CFG_TRIG_SPECTRUM | CFG_TRIG_SWEEP;
+
+// LoSweepMode bit: the local oscillator sweeps at LoSweepRate.
+constexpr int32_t CFG_LO_SWEEP_ON = 0x1;
+
 // Output types of NeedPhaseInfo.
 constexpr int32_t CFG_OUTPUT_AMPLITUDE = 0;
 constexpr int32_t CFG_OUTPUT_DIRECTION_FINDER = 1;
@@ -51,10 +59,10 @@ struct T_AnalyserConfig {
     T_AnalyserChannelConfig Channel[CFG_NUM_ANALYSER_CHANNELS];  // analyser channels 1 to 4
     int32_t Same4AllChnls;      // 1 = all channels use channel 0's settings
     int32_t ApplyFOCalib;       // 1 = add the output-frequency calibrator's offset
-    int32_t TrigOptions;        // bit 0 triggered spectrum, bit 1 one trigger per sweep
+    int32_t TrigOptions;        // CFG_TRIG_... bits
     int32_t TriggeredAverages;  // triggered spectra averaged per line
     double LoSweepRate;         // Hz per second
-    int32_t LoSweepMode;        // 1 = the local oscillator sweeps at LoSweepRate
+    int32_t LoSweepMode;        // CFG_LO_SWEEP_ON
     int32_t ConnectSpectrumTo;  // circuit node feeding channel 1
     int32_t ConnectSpectrumTo_Q;
     int32_t ConnectSpectrumCh2To;  // 0 = channel not connected

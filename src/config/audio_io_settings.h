@@ -25,6 +25,8 @@ constexpr int32_t CFG_AUDIO_VIA_IP_RECEIVE_UDP = 0x0001;  // on RcvFromPort, fro
 constexpr int32_t CFG_AUDIO_VIA_IP_SEND_UDP = 0x0002;     // to SendToIp:SendToPort
 constexpr int32_t CFG_AUDIO_VIA_IP_RECEIVE_TCP = 0x0004;
 constexpr int32_t CFG_AUDIO_VIA_IP_SEND_TCP = 0x0008;
+constexpr int32_t CFG_AUDIO_VIA_IP_RECEIVING = CFG_AUDIO_VIA_IP_RECEIVE_UDP | CFG_AUDIO_VIA_IP_RECEIVE_TCP;
+constexpr int32_t CFG_AUDIO_VIA_IP_SENDING = CFG_AUDIO_VIA_IP_SEND_UDP | CFG_AUDIO_VIA_IP_SEND_TCP;
 
 // StreamFormat and AudioStreamServerFormatAndCompression codes.
 constexpr int32_t CFG_STREAM_FORMAT_AUTO = 0;          // input only: detect

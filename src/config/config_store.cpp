@@ -22,8 +22,6 @@ namespace {
 
 constexpr const char* kAbout = "ABOUT";
 constexpr int32_t kWrittenFormatVersion = 2;
-// Bit of ConfigChangeFlags that a finished save clears.
-constexpr uint32_t kChangeFlagSaved = 4;
 
 std::string ResolveFileName(const char* fileName)
 {
@@ -113,7 +111,7 @@ int CFG_SaveConfig(const char* fileName, uint8_t flags)
     // The machine sections hold the transceiver's network password.
     const unsigned mode = (flags & CFG_MACHINE_SECTIONS) ? 0600 : 0644;
     const bool written = ini.SaveToFile(path, mode);
-    ConfigChangeFlags &= ~kChangeFlagSaved;
+    ConfigChangeFlags &= ~CFG_CHANGE_USER_CONFIG;
     if (!written) {
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Cannot save configuration to %s: %s",
                                 path.c_str(), UTL_GetSystemErrorText(errno));

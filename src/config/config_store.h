@@ -22,6 +22,12 @@ extern uint32_t MConfigSavedCrc;
 extern int32_t MConfigModified;
 // Change requests that the main timer serves.
 extern uint32_t ConfigChangeFlags;
+// ConfigChangeFlags bits. Menus and presets set them all to re-apply everything.
+constexpr uint32_t CFG_CHANGE_ADAPT = 0x02;            // apply the configuration (AdaptConfig)
+constexpr uint32_t CFG_CHANGE_USER_CONFIG = 0x04;      // the user settings changed; a save clears it
+constexpr uint32_t CFG_CHANGE_DIALOG_FFT_INFO = 0x10;  // refresh the settings dialog's FFT text
+constexpr uint32_t CFG_CHANGE_DIALOG_CONTROLS = 0x20;  // refresh the settings dialog's controls
+constexpr uint32_t CFG_CHANGE_ALL = 0xFFFF;
 
 // Position, size, visibility and style of a window; -9999 = not set (keep the current).
 struct T_WindowPosition {

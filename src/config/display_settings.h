@@ -59,6 +59,14 @@ constexpr int32_t CFG_GRID_FONT_TRANSPARENT = 0x8;
 constexpr int32_t CFG_TIME_GRID_ON = 0x1;
 constexpr int32_t CFG_TIME_GRID_AUTOMATIC = 0x2;  // spacing from the waterfall's line interval
 
+// CorrelogramOptions bit: the correlation uses only CorrelFmin..CorrelFmax.
+constexpr int32_t CFG_CORREL_LIMIT_BAND = 0x1;
+
+// TDDisplayOptions bits (the 3-D spectrum).
+constexpr int32_t CFG_3D_AMPLITUDE_GRID = 0x01;
+constexpr int32_t CFG_3D_SCROLL_LEFT = 0x02;           // else right
+constexpr int32_t CFG_3D_HIDE_MAIN_FREQ_SCALE = 0x10;  // the two-dimensional frequency scale
+
 // WaterTimeLabel codes.
 constexpr int32_t CFG_TIME_LABEL_NONE = 0;
 constexpr int32_t CFG_TIME_LABEL_SECONDS = 1;
@@ -96,7 +104,7 @@ struct T_DisplayConfig {
     int32_t WaterStripPixels;
     int32_t CorrelogramVisible;
     int32_t CorrelogramWidthPercent;
-    int32_t CorrelogramOptions;  // bit 0 = limit the correlation to CorrelFmin..CorrelFmax
+    int32_t CorrelogramOptions;  // CFG_CORREL_LIMIT_BAND
     double CorrelFmin;
     double CorrelFmax;
     int32_t AmplitudeBar;
@@ -116,14 +124,14 @@ struct T_DisplayConfig {
     int32_t FreqScaleOptions;     // CFG_FREQ_SCALE_...
     int32_t FreqScaleFixedSize;   // pixels, 0 = automatic
     int32_t SpectrumMathOptions;  // 0 none, 1 ch1 - ch2, 2 ch2 - ch1
-    int32_t LongTermAvrgOptions;
+    int32_t LongTermAvrgOptions;  // CLI_LTA_... bits (display/long_term_average.h)
     double LTAvrgHalfLife;       // minutes, 0 = no decay
     int32_t SpecialDisplayMode;  // 0 mono, 1 stereo, 2 phase waterfall, 3 azimuth diagram
     int32_t ReassignmentFlags;
     int32_t AmplitudeGrid;
     int32_t FrequencyGrid;
     int32_t FreqGridStyle;  // CFG_FREQ_GRID_...
-    int32_t TDDisplayOptions;
+    int32_t TDDisplayOptions;  // CFG_3D_... bits
     char TDFontName[44];
     int32_t TDFontSize;
     int32_t SpectrumBgColor;

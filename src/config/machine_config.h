@@ -25,6 +25,11 @@ constexpr int CFG_NUM_EXTRA_DEVICES = 15;
 constexpr int CFG_NUM_SAMPLE_RATE_SLOTS = 15;  // 0..11 the standard rates, 12..14 the user's
 constexpr int CFG_FIRST_USER_RATE_SLOT = 12;
 
+// HttpOptions bits.
+constexpr int32_t CFG_HTTP_SERVER_ON = 0x0001;  // start the built-in HTTP server
+constexpr int32_t CFG_HTTP_SHOW_REQUESTS = 0x0100;
+constexpr int32_t CFG_HTTP_REMOTE_RADIO_CONTROL = 0x1000;
+
 struct T_MConfig {
     int32_t StopBuggingMe;        // bit mask of questions not to be asked again
     int32_t AutoOpenErrorWindow;  // 1 = errors in the error history open the debug window
@@ -95,7 +100,7 @@ struct T_MConfig {
     double PerformanceTimerFrequency;  // Hz of the high-resolution counter, calibrated
 
     // HTTP server and audio server.
-    int32_t HttpOptions;  // bit 0 enabled, bit 8 show requests, bit 12 remote radio control
+    int32_t HttpOptions;  // CFG_HTTP_... bits
     int32_t BandwidthLimit;
     int32_t MaxFileAge_ms;
     int32_t HttpPortNr;

@@ -104,7 +104,7 @@ void SPECDISP_CalcFftTiming(const T_AnalyserConfig* analyser, const T_DisplayCon
     const int32_t n = set0.NrOfSamples;
     if (d.AutoScrollSpeed != 0) s = n * SPECDISP_OverlapFactor(d.AutoScrollOverlap) / rate;
     if (file && UConfig.WaveAnalysisScMode == CFG_FILE_ANALYSIS_SCROLL_HALF_OVERLAP) {
-        s = n * (set0.WindowFunc != 0 ? 0.5 : 1.0) / rate;
+        s = n * (set0.WindowFunc != CFG_WINDOW_RECTANGLE ? 0.5 : 1.0) / rate;
     }
     const int complexFactor = set0.ComplexFFT != 0 ? 2 : 1;
     timing->FftSize = n;
@@ -115,7 +115,7 @@ void SPECDISP_CalcFftTiming(const T_AnalyserConfig* analyser, const T_DisplayCon
     timing->FftsPerLine = 1;
     if (d.WaterfallAveraging != 0 && d.WaterScrollInterval > timing->FftDuration) {
         int32_t ffts = static_cast<int32_t>(2.0 * d.WaterScrollInterval / timing->FftDuration);
-        if (set0.WindowFunc == 0) ffts /= 2;
+        if (set0.WindowFunc == CFG_WINDOW_RECTANGLE) ffts /= 2;
         timing->FftsPerLine = std::max(2, ffts);
         timing->HopTime = d.WaterScrollInterval / timing->FftsPerLine;
         timing->SamplesPerHop = static_cast<int32_t>(timing->HopTime * rate + 0.5);
@@ -300,7 +300,7 @@ bool SPECDISP_ComputeCorrelogram(const float* channel1, const float* channel2,
     const double fs = chunkInfo != nullptr ? chunkInfo->PrecSamplingRate : 0.0;
     int32_t first = 0, last = n - 1;
     const T_DisplayConfig& d = UConfig.Display[0];
-    if ((d.CorrelogramOptions & 1) != 0 && fs > 0.0) {
+    if ((d.CorrelogramOptions & CFG_CORREL_LIMIT_BAND) != 0 && fs > 0.0) {
         first = std::clamp(static_cast<int32_t>((n - 1) * d.CorrelFmin / (fs / 2.0)), 0, n - 1);
         last = std::clamp(static_cast<int32_t>((n - 1) * d.CorrelFmax / (fs / 2.0)), 0, n - 1);
     }

@@ -182,7 +182,8 @@ void SPECDISP_CalcLayout(int display, int32_t width, int32_t height, int32_t str
     SPECDISP_ClearDisplayLayout(&result);
     if (ValidDisplay(display)) {
         const T_DisplayConfig& d = Display(display);
-        result.Valid = (d.SpectrumStyleNPos == CFG_STYLE_3D && (d.TDDisplayOptions & 0x10) != 0)
+        result.Valid = (d.SpectrumStyleNPos == CFG_STYLE_3D &&
+                        (d.TDDisplayOptions & CFG_3D_HIDE_MAIN_FREQ_SCALE) != 0)
                            ? 0
                            : 1;
         result.Orientation = d.SpectrumOrient;
@@ -715,7 +716,7 @@ int32_t SPECDISP_ManhattanDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y
 void SPECDISP_SetStatusMessage(int slotAndFlags, const char* text)
 {
     if (InstanceInfo.Closing != 0) return;
-    const int slot = slotAndFlags & 0x0F;
+    const int slot = slotAndFlags & SPECDISP_STATUS_SLOT_MASK;
     char* target = SpecDispStatusText[slot];
     if (text == nullptr) {
         target[0] = '\0';

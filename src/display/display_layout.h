@@ -15,7 +15,7 @@
 
 // The division of one image across its frequency axis.
 struct T_SPECDISP_LAYOUT {
-    int32_t Valid;        // 1, except 0 for the 3-D style with TDDisplayOptions bit 4
+    int32_t Valid;        // 1, except 0 for the 3-D style with CFG_3D_HIDE_MAIN_FREQ_SCALE
     int32_t Orientation;  // SpectrumOrient: 0 frequency axis horizontal, 1 vertical
     int32_t SeparatorPos[CFG_NUM_DISPLAY_SECTIONS];  // end of the section + 2
     int32_t SectionStart[CFG_NUM_DISPLAY_SECTIONS];  // along the frequency axis
@@ -77,6 +77,8 @@ extern int32_t DisplayUpdateRequests[SPECDISP_NUM_UPDATE_REQUESTS];
 // Status-message slots.
 constexpr int SPECDISP_STATUS_SLOTS = 16;
 constexpr int SPECDISP_STATUS_TEXT_SIZE = 81;  // 80 characters and the terminator
+// SPECDISP_SetStatusMessage takes the slot in the low bits, beside the flag.
+constexpr int SPECDISP_STATUS_SLOT_MASK = SPECDISP_STATUS_SLOTS - 1;
 constexpr int SPECDISP_STATUS_MAKE_CURRENT = 0x10;
 extern char SpecDispStatusText[SPECDISP_STATUS_SLOTS][SPECDISP_STATUS_TEXT_SIZE];
 // The lifetime in ms of each slot's text: 0 keeps it until it is replaced; above 0 the main

@@ -50,7 +50,8 @@ int32_t SPECDISP_GetWaterfallCapacity(const QImage* bitmap, int display)
 void SPECDISP_ClampWaterfallLine(int display)
 {
     display = ValidDisplay(display);
-    if ((UConfig.Analyser[display].TrigOptions & 3) == 3) return;
+    if ((UConfig.Analyser[display].TrigOptions & CFG_TRIG_SINGLE_SWEEP) == CFG_TRIG_SINGLE_SWEEP)
+        return;
     T_WATERFALL_STATE& s = WaterfallStates[display];
     // A line outside the bitmap starts over at the last row: the sweeping waterfall wraps.
     if (s.CurrentLine < 0 || s.CurrentLine > s.Lines - 1) s.CurrentLine = std::max(0, s.Lines - 1);
@@ -149,7 +150,7 @@ int SPECDISP_TimeFreqToWaterfallXY(int display, int section, int clamp, double t
     const double oldest = newest - state.Lines * interval;
     double e = (f - s.FreqMin) / (s.FreqMax - s.FreqMin);
     double dt = newest > oldest ? (t - oldest) / (newest - oldest) : 1.0;
-    if ((clamp & 1) != 0) {
+    if ((clamp & SPECDISP_XY_CLAMP) != 0) {
         e = std::clamp(e, 0.0, 1.0);
         dt = std::clamp(dt, 0.0, 1.0);
     }

@@ -76,8 +76,10 @@ double SPECDISP_GetLineInterval(int display);
 
 // Time of the oldest line that fits.
 double SPECDISP_GetWaterfallStartTime(const T_WATERFALL_STATE* state);
+// SPECDISP_TimeFreqToWaterfallXY clamp bit: both fractions are limited to 0..1.
+constexpr int SPECDISP_XY_CLAMP = 0x1;
 // Pixel of a time and frequency in the main waterfall's layout (WaterfallLayout, current
-// section); clamp bit 0 limits both fractions to 0..1. 1 on success.
+// section); clamp: SPECDISP_XY_CLAMP or 0. 1 on success.
 int SPECDISP_TimeFreqToWaterfallXY(int display, int section, int clamp, double t, double f,
                                    int32_t* x, int32_t* y);
 

@@ -18,6 +18,8 @@ inline constexpr uint32_t CHUNK_INFO_VALID_SAMPLE_RATE = 0x02;  // PrecSamplingR
 inline constexpr uint32_t CHUNK_INFO_SAMPLE_RATE_OK = 0x04;     // the rate is calibrated
 inline constexpr uint32_t CHUNK_INFO_VALID_DATE = 0x08;         // UnixTime holds a date and time
 inline constexpr uint32_t CHUNK_INFO_TIME_OK = 0x10;            // UnixTime is precise (synchronised)
+// The sample-rate calibrator is off: rate and time are as good as they will get.
+inline constexpr uint32_t CHUNK_INFO_NO_RATE_CALIBRATOR = 0x20;
 
 // InfoFlags bits
 inline constexpr uint32_t CHUNK_INFO_IQ_SAMPLES = 0x02;        // the samples are I/Q pairs

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/instance_info.h"
+#include "config/audio_io_settings.h"
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/sample_rates.h"
@@ -55,8 +56,9 @@ bool MayOpenInput()
 {
     const int kind = SOUND_InputKind.load();
     const bool deviceKind = kind == SOUND_IO_ADC || kind == SOUND_IO_COM_PORT || kind == SOUND_IO_AUDIOIO;
-    return !SOUND_IsInputRunning() && !SOUND_IsFileAnalysisRunning() && deviceKind && SOUND_InputEnabled.load() != 0 &&
-           UConfig.ConsADCactive == 0 && (UConfig.StreamOptions & 0x2000) == 0;
+    return !SOUND_IsInputRunning() && !SOUND_IsFileAnalysisRunning() && deviceKind &&
+           SOUND_InputEnabled.load() != 0 && UConfig.ConsADCactive == 0 &&
+           (UConfig.StreamOptions & CFG_STREAM_CONNECT_INPUT_AT_START) == 0;
 }
 
 // A sound card, plug-in, serial port or pipe that did not open: the error history gets the

@@ -128,7 +128,7 @@ void ConfigureRing(int index, const T_AnalyserConfig& a)
     double nco = 0.0;
     int sources[2] = {0, 0};
     SOUND_GetBigBufferParams(index, &channels, &length, &rate, &decimation, &nco, sources);
-    const double sweep = (a.LoSweepMode & 1) != 0 ? a.LoSweepRate : 0.0;
+    const double sweep = (a.LoSweepMode & CFG_LO_SWEEP_ON) != 0 ? a.LoSweepRate : 0.0;
     const int channel = index == 1 ? 1 : 0;
     SOUND_EnterCriticalSection();
     BIGBUF_Configure(&BigBuffers[index], sources[0], sources[1], rate, decimation, nco, sweep,
@@ -140,7 +140,7 @@ void ConfigureRing(int index, const T_AnalyserConfig& a)
 
 void InitBigBuffers(int flags)
 {
-    if ((flags & 1) != 0) {
+    if ((flags & SOUND_RINGS_MAIN_ANALYSER) != 0) {
         const T_AnalyserConfig& a = UConfig.Analyser[0];
         ConfigureRing(0, a);
         ConfigureRing(1, a);
@@ -150,7 +150,7 @@ void InitBigBuffers(int flags)
             SOUND_BigBufAlignRequest[0].store(1);
         }
     }
-    if ((flags & 2) != 0) {
+    if ((flags & SOUND_RINGS_SECOND_SPECTROGRAM) != 0) {
         ConfigureRing(4, UConfig.Analyser[1]);
         SOUND_UpdateBigBufferFrequencies(1);
     }
@@ -190,7 +190,7 @@ void SOUND_InitFftInputBuffers()
                            ring->Enabled.load() != 1;
         if (!stale) continue;
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Init FFT input buffer (%d)", i);
-        InitBigBuffers(i == 4 ? 2 : 1);
+        InitBigBuffers(i == 4 ? SOUND_RINGS_SECOND_SPECTROGRAM : SOUND_RINGS_MAIN_ANALYSER);
         ring = BigBuffers[i].load();
         if (ring != nullptr) ring->Enabled.store(1);
     }

@@ -10,6 +10,7 @@
 #include "app/analysis_input.h"
 #include "app/pending_app.h"
 #include "app/stream_log.h"
+#include "config/audio_io_settings.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
@@ -355,7 +356,7 @@ int SOUND_ReadFromSource(TSoundThread* thread, int n)
         ReadAudioMessages(thread, n);
         return 0;
     }
-    if (kind == SOUND_IO_AD_SERVER || (s.AudioViaIPOptions & 5) != 0) {
+    if (kind == SOUND_IO_AD_SERVER || (s.AudioViaIPOptions & CFG_AUDIO_VIA_IP_RECEIVING) != 0) {
         ReadUpsamplingBuffer(thread, n);
         return 0;
     }

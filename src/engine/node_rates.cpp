@@ -45,7 +45,7 @@ bool OutputAtNominalRate(const T_SoundSettings& s)
 
 bool AnalysesFile(int32_t mode)
 {
-    return mode == 1 || mode == 2 || mode > 3;
+    return mode == ANALYSIS_MODE_DIRECT || mode == ANALYSIS_MODE_CHAIN || mode > ANALYSIS_MODE_PLAY;
 }
 
 }  // namespace
@@ -200,7 +200,8 @@ int SOUND_GetComponentSourceNode(int c)
     if (c == 23 || c == 31 || c == 58 || (c >= 180 && c <= 203) || (c >= 205 && c <= 207)) return NODE_R5;
     if (c == 25) return UConfig.InputMonitorSource;
     if (c == 27) return UConfig.OutputMonitorSource;
-    if (c >= 35 && c <= 42) return (UConfig.ConnectGeneratorToInput & 1) != 0 ? NODE_L1 : NODE_L5;
+    if (c >= 35 && c <= 42)
+        return (UConfig.ConnectGeneratorToInput & CFG_GENERATOR_LEFT) != 0 ? NODE_L1 : NODE_L5;
     if (c >= 45 && c <= 47) return DigiModeSettings[0].DemodSource1;
     if (c == 48) return DigiModeSettings[0].ModulatorDest1;
     if (c == 50) return UConfig.Analyser[0].ConnectSpectrumTo;

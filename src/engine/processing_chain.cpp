@@ -7,6 +7,8 @@
 
 #include "config/digimode_settings.h"
 #include "config/machine_config.h"
+#include "config/recorder_settings.h"
+#include "config/sound_thread_settings.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "digimodes/pending_digimodes.h"
@@ -234,8 +236,8 @@ void RunFftFilters(int n, int ch, T_ChunkInfo* left, T_ChunkInfo* right)
         const int other = c == 0 ? SND_R4 : SND_L4;
         const int options = s.FftFilterOptions[c];
         if ((s.StartDigitalFilter & bit) != 0 && (s.DigitalFilterBypass & bit) == 0) {
-            const bool complexIn = (options & 0x100) != 0;
-            const bool complexOut = (options & 0x200) != 0;
+            const bool complexIn = (options & CFG_FFTF_IQ_INPUT) != 0;
+            const bool complexOut = (options & CFG_FFTF_IQ_OUTPUT) != 0;
             const float* in1 = Chunk(c == 0 ? SND_L3 : SND_R3);
             const float* in2 = complexIn ? Chunk(SND_R3) : nullptr;
             if (complexIn) in1 = Chunk(SND_L3);
@@ -495,7 +497,7 @@ int SOUND_RunProcessingChain(int n, T_ChunkInfo* left)
     }
     if (s.PTTPilotFreq != 0) SOUND_AddPttPilotTone(Chunk(SND_L5), left);
     if (SpectrumPlayer.GetState() == 1) {
-        SpectrumPlayer.ReadAudio(n, ch, Chunk(SND_L5), Chunk(SND_R5), (s.PlayerOptions & 0x200) != 0);
+        SpectrumPlayer.ReadAudio(n, ch, Chunk(SND_L5), Chunk(SND_R5), (s.PlayerOptions & CFG_PLAYER_ADD_TO_OUTPUTS) != 0);
     }
     if (AllocdChunkSize.load() <= 0) return ChainFail("G");
     SOUND_FeedCalibrators(NODE_L5, Chunk(SND_L5), ch >= 2 ? NODE_R5 : NODE_NONE, Chunk(SND_R5), left);
@@ -503,10 +505,10 @@ int SOUND_RunProcessingChain(int n, T_ChunkInfo* left)
 
     const float* sources[2] = {SOUND_SilenceBuffer, SOUND_SilenceBuffer};
     const int switches = s.DAC_Switches;
-    if ((switches & 1) != 0) sources[0] = Chunk(SND_L5);
-    if ((switches & 2) != 0) sources[0] = Chunk(SND_R5);
-    if ((switches & 4) != 0) sources[1] = Chunk(SND_L5);
-    if ((switches & 8) != 0) sources[1] = Chunk(SND_R5);
+    if ((switches & CFG_DAC_LEFT_FROM_LEFT_CHAIN) != 0) sources[0] = Chunk(SND_L5);
+    if ((switches & CFG_DAC_LEFT_FROM_RIGHT_CHAIN) != 0) sources[0] = Chunk(SND_R5);
+    if ((switches & CFG_DAC_RIGHT_FROM_LEFT_CHAIN) != 0) sources[1] = Chunk(SND_L5);
+    if ((switches & CFG_DAC_RIGHT_FROM_RIGHT_CHAIN) != 0) sources[1] = Chunk(SND_R5);
     T_ChunkInfo* infos[2] = {left, &right};
     if (OutputResamplerRuns()) RunOutputResampler(sources, infos);
     TapPair(NODE_L6, NODE_R6, SND_L6, SND_R6, ch, left, &right);

@@ -9,6 +9,7 @@
 #include "app/instance_info.h"
 #include "app/pending_app.h"
 #include "app/shutdown.h"
+#include "config/audio_io_settings.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
@@ -46,7 +47,6 @@ namespace {
 std::mutex s_lock;
 std::atomic<bool> s_lockCreated{false};
 std::atomic<int32_t> s_nesting{0};
-bool s_initialised = false;
 bool s_firstInit = true;
 std::atomic<bool> s_fatalError{false};
 
@@ -137,11 +137,6 @@ void SOUND_LeaveCriticalSection()
     s_lock.unlock();
 }
 
-int SOUND_GetCriticalSectionNesting()
-{
-    return s_nesting.load();
-}
-
 void SOUND_RequestUpdateAudioSettings()
 {
     SOUND_UpdateAudioSettingsRequest.store(1);
@@ -150,11 +145,6 @@ void SOUND_RequestUpdateAudioSettings()
 void SOUND_RequestInitAudioDevices()
 {
     SOUND_InitAudioDevicesRequest.store(1);
-}
-
-bool SOUND_IsInitialised()
-{
-    return s_initialised;
 }
 
 bool SOUND_HasFatalError()
@@ -202,7 +192,6 @@ void SOUND_Init()
     SOUND_OutputResampleRatio.store(1.0);
     SOUND_InitFrequencyMixers();
     SOUND_UpdateBigBufferFrequencies(0);
-    s_initialised = true;
 }
 
 // --- Shut-down ---
@@ -276,7 +265,6 @@ void SOUND_TerminateAll()
     SOUND_InputFile.FreeResources();
     SOUND_RecorderFile.FreeResources();
     if (s_lockCreated.exchange(false)) UTL_WriteLog("Deleting critical section ...");
-    s_initialised = false;
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Returning from SOUND_TerminateAll()");
 }
 
@@ -331,13 +319,13 @@ bool SOUND_UsesOutputDevice()
     if (SOUND_IsFileAnalysisRunning()) return false;
     const T_SoundSettings& s = SOUND_Settings();
     if (s.ProdDACactive != 0 || s.SendAudioViaCopydata != 0) return false;
-    if ((s.AudioViaIPOptions & (2 | 8)) != 0) return false;
+    if ((s.AudioViaIPOptions & CFG_AUDIO_VIA_IP_SENDING) != 0) return false;
     return s.OutputDeviceType != CFG_INPUT_SDR_IQ && s.OutputDeviceType != CFG_INPUT_PERSEUS;
 }
 
 bool SOUND_ReopenInputStream()
 {
-    if (InstanceInfo.Closing != 0 || (SOUND_Settings().StreamOptions & 0x1000) == 0 ||
+    if (InstanceInfo.Closing != 0 || (SOUND_Settings().StreamOptions & CFG_STREAM_RECONNECT_INPUT) == 0 ||
         SOUND_InputFile.IsStream() == 0) {
         return false;
     }

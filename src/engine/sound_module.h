@@ -29,15 +29,12 @@ void SOUND_Init();
 // Once at close: stops the thread, closes the devices and frees everything in a fixed order.
 // Whatever a thread that did not stop may still use is left alone.
 void SOUND_TerminateAll();
-// True after SOUND_Init and before SOUND_TerminateAll.
-bool SOUND_IsInitialised();
 // True when an FFT-input ring could not be created: the sound thread then does not run.
 bool SOUND_HasFatalError();
 
 // --- The global lock ---
 void SOUND_EnterCriticalSection();
 void SOUND_LeaveCriticalSection();
-int SOUND_GetCriticalSectionNesting();
 
 // --- Requests that SOUND_Housekeeping serves on the main timer ---
 // Any thread raises them (the sound thread the device request too); the main thread serves and

@@ -12,7 +12,10 @@
 #include "app/pending_app.h"
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
+#include "config/audio_io_settings.h"
 #include "config/machine_config.h"
+#include "config/receiver_settings.h"
+#include "config/recorder_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
@@ -264,7 +267,7 @@ void TSoundThread::StampChunkInfo(int n)
     ci.SampleCapacity = SOUND_LastGoodChunkSize.load();
     ci.ChannelsPerSample = AdcChannels;
     ci.PrecSamplingRate = SOUND_InputSampleRate.load();
-    ci.RadioFrequency = (s.SdrOptions & 2) != 0 ? s.NcoFreqHz : 0.0;
+    ci.RadioFrequency = (s.SdrOptions & CFG_SDR_ADD_VFO_TO_FREQUENCIES) != 0 ? s.NcoFreqHz : 0.0;
     const double t = SOUND_Now();
     SOUND_ChunkAcquisitionTime = t;
     SOUND_ChunkOutputLatency = s.AudioOutputLatency_ms * 0.001 + (SoundDev != nullptr ? SoundDev->GetOutputLatency() : 0.0);
@@ -434,7 +437,7 @@ void TSoundThread::WriteOutputs(int n)
             CopyText(SOUND_OutputErrorText, sizeof SOUND_OutputErrorText, "Failed to enter samples in the DAC Output Buffer");
         }
     }
-    if ((SOUND_Settings().AudioViaIPOptions & 8) != 0) {
+    if ((SOUND_Settings().AudioViaIPOptions & CFG_AUDIO_VIA_IP_SEND_TCP) != 0) {
         AudioViaTCP_EnterSamples(ci.PrecSamplingRate, static_cast<double>(ci.UnixTime), ChainChannels >= 2 ? 2 : 1,
                                  ci.NrOfSamplePoints, SndChunks[SND_L6], SndChunks[SND_R6]);
     }
@@ -548,7 +551,7 @@ bool TSoundThread::RunPass()
             if (settings.PTTPilotFreq != 0) SOUND_AddPttPilotTone(SndChunks[SND_L6], &WorkingChunkInfo);
             if (SpectrumPlayer.GetState() == 1) {
                 SpectrumPlayer.ReadAudio(n, ChainChannels, SndChunks[SND_L6], SndChunks[SND_R6],
-                                         (settings.PlayerOptions & 0x200) != 0);
+                                         (settings.PlayerOptions & CFG_PLAYER_ADD_TO_OUTPUTS) != 0);
             }
         }
         SOUND_AudioTime.Write({1, SOUND_SecondsProcessed.load(), static_cast<long double>(WorkingChunkInfo.UnixTime)});

@@ -8,6 +8,7 @@
 
 #include "config/digimode_settings.h"
 #include "config/machine_config.h"
+#include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "digimodes/pending_digimodes.h"
@@ -60,6 +61,9 @@ struct T_NodeTiming {
     std::atomic<int32_t> Breaks;
 };
 T_NodeTiming s_timing[22];
+// Only chunks with a calibrated rate and a synchronised date and time are checked for breaks.
+constexpr uint32_t kTimedExactly = CHUNK_INFO_VALID_SAMPLE_RATE | CHUNK_INFO_SAMPLE_RATE_OK |
+                                   CHUNK_INFO_VALID_DATE | CHUNK_INFO_TIME_OK;
 
 int TimingSlot(int node)
 {
@@ -137,7 +141,8 @@ void FeedMeters(int node, const float* samples, const float* partner, const T_Ch
     }
     for (T_PhaseAmplMeter& meter : SOUND_PhaseAmplMeters) {
         if (!SOUND_SourceMatchesNode(meter.SourceWord, node)) continue;
-        PAM_ProcessSamples(&meter, samples, (meter.SourceWord & 0x100) != 0 ? partner : nullptr, ci);
+        PAM_ProcessSamples(&meter, samples,
+                           (meter.SourceWord & NODE_STEREO_PAIR) != 0 ? partner : nullptr, ci);
     }
     if (SOUND_SourceMatchesNode(s.VoxSource, node)) {
         SOUND_SetPrivateComponentState(kVox, SOUND_RunVox(samples, ci->NrOfSamplePoints, ci));
@@ -175,7 +180,7 @@ void FeedRecorder(int node, const float* samples, const float* partner, const T_
     const long freeSpace = static_cast<long>(SOUND_WaveSaveBuffer.GetFreeSpace(SOUND_RecorderReadIndex)) *
                            SOUND_WaveSaveBuffer.GetDecimationRatio();
     if (2L * n > freeSpace) {
-        const bool recording = (SOUND_Settings().RecorderFlags & 1) != 0 &&
+        const bool recording = (SOUND_Settings().RecorderFlags & CFG_RECORDER_TRIGGERED) != 0 &&
                                (SOUND_RecorderState == 3 || SOUND_RecorderState == 4);
         if (SOUND_RecorderLowSpaceWarning.load() == 0 && recording) {
             char text[256];
@@ -280,7 +285,7 @@ void SOUND_FeedCalibrators(int leftNode, float* left, int rightNode, float* righ
         if (s.SrCalEnabled != 0) {
             SOUND_SrCalibrator.NmeaLate = s.NMEA_late;
             SOUND_SrCalibrator.AlternativeAlgorithm = s.AlternativeAlgorithm;
-            FREQCAL_ProcessSamples(&SOUND_SrCalibrator, own, (s.SrCalConnectTo & 0x100) != 0 ? right : nullptr, ci);
+            FREQCAL_ProcessSamples(&SOUND_SrCalibrator, own, (s.SrCalConnectTo & NODE_STEREO_PAIR) != 0 ? right : nullptr, ci);
         }
         if (s.SubtractPulseFromInput != 0) {
             const double rate = ci->PrecSamplingRate;
@@ -307,7 +312,7 @@ void SOUND_FeedCalibrators(int leftNode, float* left, int rightNode, float* righ
         }
         if (s.SrCalEnabled == 0) {
             SOUND_SetPrivateComponentState(kSrCalibrator, COMPONENT_PASSIVE);
-            ci->ValidityFlags |= 0x20;
+            ci->ValidityFlags |= CHUNK_INFO_NO_RATE_CALIBRATOR;
         }
     }
 
@@ -324,7 +329,7 @@ void SOUND_FeedCalibrators(int leftNode, float* left, int rightNode, float* righ
     }
     SOUND_FoCalibrator.NmeaLate = s.NMEA_late;
     float* own = (foNode == leftNode || right == nullptr) ? left : right;
-    FREQCAL_ProcessSamples(&SOUND_FoCalibrator, own, (s.FoCalConnectTo & 0x100) != 0 ? right : nullptr, ci);
+    FREQCAL_ProcessSamples(&SOUND_FoCalibrator, own, (s.FoCalConnectTo & NODE_STEREO_PAIR) != 0 ? right : nullptr, ci);
     SOUND_SetPrivateComponentState(kFoCalibrator, SOUND_FoCalibrator.State);
     const double offset = SOUND_FoCalibrator.MeasuredFrequencyOffset;
     if (offset == s_lastFoOffset) return;
@@ -456,8 +461,8 @@ void SOUND_CheckNodeTiming(int node, const T_ChunkInfo* ci)
     if (!(fs > 1.0) || (ci->ValidityFlags & CHUNK_INFO_VALID_DATE) == 0 || slot == 0) return;
     T_NodeTiming& s = s_timing[slot];
     const long double t = ci->UnixTime;
-    if ((ci->ValidityFlags & 0x1E) == 0x1E && s.ExpectedTime > 0.0L && s.SampleRate > 0.9 * fs &&
-        s.SampleRate < 1.1 * fs) {
+    if ((ci->ValidityFlags & kTimedExactly) == kTimedExactly && s.ExpectedTime > 0.0L &&
+        s.SampleRate > 0.9 * fs && s.SampleRate < 1.1 * fs) {
         const double d = static_cast<double>((s.ExpectedTime - t) * fs);
         if (std::fabs(d) > 0.5) s.Breaks.fetch_add(1);
     }
@@ -481,9 +486,11 @@ void SOUND_ResetNodeTiming()
 
 bool SOUND_IsUniversalTriggerNeeded()
 {
+    constexpr int32_t kRecorderOnUniversalTrigger = CFG_RECORDER_TRIGGERED | CFG_RECORDER_UNIVERSAL_TRIGGER;
     const T_SoundSettings& s = SOUND_Settings();
-    return (s.Analyser[0].TrigOptions & 1) != 0 || (s.Analyser[1].TrigOptions & 1) != 0 ||
-           s.TDScopeTriggerSource == 3 || (s.RecorderFlags & 3) == 3;
+    return (s.Analyser[0].TrigOptions & CFG_TRIG_SPECTRUM) != 0 ||
+           (s.Analyser[1].TrigOptions & CFG_TRIG_SPECTRUM) != 0 || s.TDScopeTriggerSource == 3 ||
+           (s.RecorderFlags & kRecorderOnUniversalTrigger) == kRecorderOnUniversalTrigger;
 }
 
 double SOUND_GetCalibratedInputRate()

@@ -99,7 +99,9 @@ int SOUND_GetTimingBreakCount(int slot);
 void SOUND_ResetNodeTiming();
 bool SOUND_IsUniversalTriggerNeeded();
 
-// The FFT-input rings (main thread).
+// The FFT-input rings (main thread). InitBigBuffers flags: which rings to set up anew.
+constexpr int SOUND_RINGS_MAIN_ANALYSER = 0x1;       // rings 0 and 1, the main analyser's
+constexpr int SOUND_RINGS_SECOND_SPECTROGRAM = 0x2;  // ring 4, the second analyser's
 void InitBigBuffers(int flags);
 void SOUND_InitFftInputBuffers();
 void SOUND_UpdateFftInputSources();

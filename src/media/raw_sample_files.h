@@ -43,7 +43,6 @@ class CAudioFileReader {
 
     bool IsOpen() const { return m_handle >= 0; }
     int32_t GetErrorCode() const { return m_errorCode; }
-    int32_t GetSampleFormat() const { return m_sampleFormat; }
     int64_t GetBytesRead() const { return m_bytes; }
 
   private:

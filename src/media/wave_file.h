@@ -62,9 +62,9 @@ class C_WaveIO {
     int ReadRawFrames(uint8_t* buffer, int byteCount);
 
     // Reads up to maxCount frames (in I/Q mode maxCount values, two per frame) as floats.
-    // options & 0xF selects the first channel; AUDIO_READ_IQ delivers pairs of channels.
-    // The chunk info, when given, receives rate, time and position. Returns the frames (or
-    // I/Q values) delivered, 0 at the end of the data, -1 on failure.
+    // options & AUDIO_READ_CHANNEL_MASK selects the first channel; AUDIO_READ_IQ delivers pairs
+    // of channels. The chunk info, when given, receives rate, time and position. Returns the
+    // frames (or I/Q values) delivered, 0 at the end of the data, -1 on failure.
     int ReadSamples(int options, int maxCount, float* first, float* second, T_ChunkInfo* chunkInfo);
 
     // Opens for writing. 1 when the file is open, else 0 (nothing opened).

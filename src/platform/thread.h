@@ -33,7 +33,6 @@ public:
     // -3 lowest .. 2 highest; only lowering is possible without privileges, so raising is a
     // request the system may ignore.
     void SetPriority(int priority) { m_priority.store(priority); }
-    int GetPriority() const { return m_priority.load(); }
 
 protected:
     virtual void Execute() = 0;

@@ -244,7 +244,7 @@ int EvalStrlen(T_CLI_Context* context, T_CLI_Value* result)
     if (!CLI_SkipChar(context, '(')) return CLI_ERR_ARGUMENT_MISSING;
     char text[256];
     const int saved = context->iStringMode;
-    context->iStringMode = 1;
+    context->iStringMode = CLI_STRING_C_ESCAPES;
     const int length = CLI_EvalString(context, text, sizeof text);
     context->iStringMode = saved;
     if (length < 0) return length;
@@ -260,7 +260,7 @@ int EvalVal(T_CLI_Context* context, T_CLI_Value* result)
     char text[kMaxValText + 1];
     char format[kMaxValText + 1] = "";
     const int saved = context->iStringMode;
-    context->iStringMode = 2;
+    context->iStringMode = CLI_STRING_QUOTE_ESCAPES;
     int error = CLI_EvalString(context, text, sizeof text);
     if (error >= 0 && CLI_SkipComma(context)) error = CLI_EvalString(context, format, sizeof format);
     context->iStringMode = saved;
@@ -279,7 +279,7 @@ int EvalNameWithoutPath(T_CLI_Context* context, T_CLI_Value* result)
     ++context->pszCursor;
     if (CLI_AllocString(CLI_STRING_CAPACITY, result) == 0) return CLI_ERR_OUT_OF_MEMORY;
     const int saved = context->iStringMode;
-    context->iStringMode = 2;
+    context->iStringMode = CLI_STRING_QUOTE_ESCAPES;
     const int length = CLI_EvalStringOperand(context, result->pszString, result->iStrCapacity);
     context->iStringMode = saved;
     if (length < 0) return length;

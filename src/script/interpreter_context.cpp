@@ -77,7 +77,7 @@ T_CLI_Context* CLI_GetContext(int kind, const char* text)
     c->pszCursor = (text != nullptr) ? text : "";
     c->iCallerKind = kind;
     c->iPreview = 0;
-    c->iStringMode = 2;
+    c->iStringMode = CLI_STRING_QUOTE_ESCAPES;
     c->iLastKeyword = 0;
     c->iNextLine = -1;
     c->iCondActionLine = -1;
@@ -93,7 +93,7 @@ void CLI_ReleaseContext(T_CLI_Context* /*context*/) {}
 
 int CLI_RunWithXYZ(T_CLI_Context* context, double x, double y, double z)
 {
-    context->iStringMode = 2;
+    context->iStringMode = CLI_STRING_QUOTE_ESCAPES;
     context->dblX = x;
     context->dblY = y;
     context->dblZ = z;

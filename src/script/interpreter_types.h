@@ -41,13 +41,17 @@ constexpr int CLI_KIND_WATCH = 12;
 constexpr int CLI_KIND_INTER_PROGRAM = 15;
 constexpr int CLI_KIND_REMOTE = 16;          // anonymous callers of the HTTP server
 
+// iStringMode bits: the escapes a string literal may hold.
+constexpr int32_t CLI_STRING_C_ESCAPES = 0x1;
+constexpr int32_t CLI_STRING_QUOTE_ESCAPES = 0x2;  // only \" and \\ (the default)
+constexpr int32_t CLI_STRING_RAW_ON_ERROR = 0x4;   // take the raw quoted text after a string error
+
 // The state of one evaluation. One record per caller kind, reset by CLI_GetContext.
 struct T_CLI_Context {
     const char* pszCursor;       // current position in the source text
     int32_t iPreview;            // 1 = evaluate without side effects
     int32_t iCallerKind;         // 0..29
-    int32_t iStringMode;         // string-literal escapes: bit 0 C escapes, bit 1 only \" and
-                                 // \\, bit 2 take the raw quoted text after a string error
+    int32_t iStringMode;         // CLI_STRING_... bits
     double dblX, dblY, dblZ;     // preset arguments "x", "y", "z"
     int32_t iLastKeyword;        // statement keyword last met; 5 (REM) ends the line
     const char* pszTokenStart;   // start of the statement or operand being worked on

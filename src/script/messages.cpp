@@ -144,11 +144,6 @@ void CLI_SetMessageWindowReady(int ready)
     g_windowReady.store(ready != 0 ? 1 : 0);
 }
 
-int CLI_IsMessageWindowReady()
-{
-    return g_windowReady.load();
-}
-
 int CLI_DrainMessages()
 {
     static char line[CLI_MESSAGE_MAX_LENGTH + 1];  // main thread only

@@ -44,7 +44,6 @@ void CLI_SetMessageSink(T_CLI_MessageSink sink, void* user);
 // The command window's ready flag: 1 while it exists and is shown. Lines written while it is
 // 0 are lost.
 void CLI_SetMessageWindowReady(int ready);
-int CLI_IsMessageWindowReady();
 
 // Main thread: hands every waiting line, oldest first, to the sink (lines are discarded when
 // no sink is set). Returns the number of lines taken from the queue.

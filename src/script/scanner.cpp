@@ -487,8 +487,8 @@ int CLI_ParseStringLiteral(T_CLI_Context* context, char* buffer, int n)
     if (buffer != nullptr && n >= 0) buffer[0] = '\0';
     if (*p != '"') return CLI_ERR_STRING_EXPECTED;
     ++p;
-    const bool cEscapes = (context->iStringMode & 1) != 0;
-    const bool quoteEscapes = (context->iStringMode & 2) != 0;
+    const bool cEscapes = (context->iStringMode & CLI_STRING_C_ESCAPES) != 0;
+    const bool quoteEscapes = (context->iStringMode & CLI_STRING_QUOTE_ESCAPES) != 0;
     int length = 0;
     auto store = [&](char c) {
         if (buffer != nullptr && length < n) buffer[length++] = c;

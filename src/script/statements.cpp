@@ -104,7 +104,7 @@ bool IsLetter(char c)
 
 bool ErrorsAreShown()
 {
-    return (UConfig.Interpreter.MsgDisplay & 3) != 0;
+    return (UConfig.Interpreter.MsgDisplay & (CFG_MSG_ERRORS | CFG_MSG_WARNINGS)) != 0;
 }
 
 // Commands that change something outside the interpreter, refused to remote callers.
@@ -135,7 +135,7 @@ int RunPrint(T_CLI_Context* context)
     char text[kMaxListText + 1];
     int length = 0;
     {
-        StringModeScope mode(context, 1);  // C escapes in the printed strings
+        StringModeScope mode(context, CLI_STRING_C_ESCAPES);  // C escapes in the printed strings
         CLI_SkipChar(context, '(');
         length = CLI_EvalListToText(context, text, kMaxListText);
     }
@@ -155,7 +155,7 @@ int RunSend(T_CLI_Context* context)
     T_CLI_Value target{};
     int error = 0;
     {
-        StringModeScope mode(context, 2);
+        StringModeScope mode(context, CLI_STRING_QUOTE_ESCAPES);
         CLI_SkipChar(context, '(');
         error = CLI_EvalValue(context, &target);
         if (error == 0) {

@@ -40,7 +40,7 @@ private:
 
 bool ErrorsAreShown()
 {
-    return (UConfig.Interpreter.MsgDisplay & 3) != 0;
+    return (UConfig.Interpreter.MsgDisplay & (CFG_MSG_ERRORS | CFG_MSG_WARNINGS)) != 0;
 }
 
 // "str" ( [format ,] number ): the number formatted.
@@ -52,7 +52,7 @@ int EvalStrFunction(T_CLI_Context* context, char* buffer, int n)
     const char* usedFormat = nullptr;
     if (CLI_SkipSpaces(context) == '"') {
         const int savedMode = context->iStringMode;
-        context->iStringMode = 2;
+        context->iStringMode = CLI_STRING_QUOTE_ESCAPES;
         const int length = CLI_ParseStringLiteral(context, format, 255);
         context->iStringMode = savedMode;
         if (length < 0) return length;
@@ -160,7 +160,7 @@ int CLI_EvalString(T_CLI_Context* context, char* buffer, int n)
         const char* operandStart = context->pszCursor;
         const int length = CLI_EvalStringOperand(context, buffer + used, room - used);
         if (length < 0) {
-            if ((context->iStringMode & 4) != 0) {
+            if ((context->iStringMode & CLI_STRING_RAW_ON_ERROR) != 0) {
                 context->pszCursor = operandStart;
                 const int raw = CLI_ParseStringLiteral(context, buffer + used, room - used);
                 return raw < 0 ? raw : used + raw;

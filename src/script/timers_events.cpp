@@ -18,7 +18,7 @@ uint16_t g_eventWords[CLI_NUM_EVENT_WORDS];
 
 bool IsRunning(const T_CLI_Timer& t)
 {
-    return t.dblExpiry > 0.0 && (t.iStopped & 1) == 0;
+    return t.dblExpiry > 0.0 && (t.iStopped & CLI_TIMER_STOPPED) == 0;
 }
 
 bool IsDue(const T_CLI_Timer& t, double now)
@@ -50,24 +50,24 @@ int RunTimerMember(T_CLI_Context* context, T_CLI_Timer& t, double now, double* v
     if (TakeMember(context, "start(")) {
         if ((error = ReadSecondsArgument(context, &seconds)) != 0) return error;
         t.iMode = 0;
-        t.iStopped &= ~1;
+        t.iStopped &= ~CLI_TIMER_STOPPED;
         t.dblInterval_s = seconds;
         if (t.dblExpiry < now) t.dblExpiry = now + seconds;  // a running timer keeps its expiry
     } else if (TakeMember(context, "stop")) {
         t.iMode = 0;
-        t.iStopped |= 1;
+        t.iStopped |= CLI_TIMER_STOPPED;
         t.dblInterval_s = 0.0;
         t.dblExpiry = 0.0;
     } else if (TakeMember(context, "restart(")) {
         if ((error = ReadSecondsArgument(context, &seconds)) != 0) return error;
         t.iMode = 0;
-        t.iStopped &= ~1;
+        t.iStopped &= ~CLI_TIMER_STOPPED;
         t.dblInterval_s = seconds;
         t.dblExpiry = now + seconds;
     } else if (TakeMember(context, "periodic(")) {
         if ((error = ReadSecondsArgument(context, &seconds)) != 0) return error;
         t.iMode = 1;
-        t.iStopped &= ~1;
+        t.iStopped &= ~CLI_TIMER_STOPPED;
         t.dblInterval_s = seconds;
         if (t.dblExpiry + seconds < now) t.dblExpiry = now + seconds;
     } else if (TakeMember(context, "expired")) {
@@ -79,7 +79,7 @@ int RunTimerMember(T_CLI_Context* context, T_CLI_Timer& t, double now, double* v
         *value = expired ? 1.0 : 0.0;
         if (expired && acknowledge != 0.0) {
             if (t.iMode == 0) {
-                t.iStopped |= 1;  // a one-shot timer reports its expiry once
+                t.iStopped |= CLI_TIMER_STOPPED;  // a one-shot timer reports its expiry once
             } else {
                 t.dblExpiry += t.dblInterval_s;
                 if (t.dblExpiry < now) t.dblExpiry = now + acknowledge;

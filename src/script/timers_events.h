@@ -8,9 +8,12 @@
 
 #include "script/interpreter_types.h"
 
+// iStopped bit: the timer was stopped, or a one-shot timer's expiry was acknowledged.
+constexpr int32_t CLI_TIMER_STOPPED = 0x1;
+
 struct T_CLI_Timer {
     int32_t iMode;          // 0 one-shot, 1 periodic
-    int32_t iStopped;       // bit 0: stopped, or expiry acknowledged
+    int32_t iStopped;       // CLI_TIMER_STOPPED
     double dblInterval_s;   // interval in seconds
     double dblExpiry;       // Unix seconds; 0 = never started
 };

@@ -52,15 +52,6 @@ TBitmap::TBitmap(int32_t width, int32_t height, QImage::Format format)
     Image.fill(Qt::white);
 }
 
-void TBitmap::SetSize(int32_t width, int32_t height)
-{
-    if (width == Width() && height == Height()) return;
-    const QImage::Format format =
-        Image.isNull() ? QImage::Format_RGB32 : Image.format();
-    Image = QImage(std::max<int32_t>(0, width), std::max<int32_t>(0, height), format);
-    Image.fill(Qt::white);
-}
-
 uint32_t TBitmap::Pixel(int32_t x, int32_t y) const
 {
     if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;

@@ -44,8 +44,6 @@ public:
     TBitmap() = default;
     TBitmap(int32_t width, int32_t height, QImage::Format format = QImage::Format_RGB32);
 
-    // New size; the content is undefined afterwards (callers repaint).
-    void SetSize(int32_t width, int32_t height);
     int32_t Width() const { return Image.width(); }
     int32_t Height() const { return Image.height(); }
 

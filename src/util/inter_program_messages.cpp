@@ -96,11 +96,6 @@ void IPC_DestroyCommWindow()
     g_endpoint.Close();
 }
 
-bool IPC_HasCommWindow()
-{
-    return g_endpoint.IsOpen();
-}
-
 uint32_t IPC_OnCopyData(long senderWindow, const char code[4], int32_t length, const char* data)
 {
     if (length > IPC_MAX_DATA) return IPC_ANSWER_REFUSED_TOO_LONG;

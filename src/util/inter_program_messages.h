@@ -33,8 +33,6 @@ void IPC_Init();
 // whether it listens.
 int IPC_CreateCommWindow(const char* className);
 void IPC_DestroyCommWindow();
-// True while the end point listens.
-bool IPC_HasCommWindow();
 
 // The receiving half: queues a message, answers a query, or refuses one of more than 1,024
 // data bytes. Returns the answer for the sender.

@@ -316,8 +316,8 @@ bool HasMoreText(T_QFile* f) {
 int32_t QFILE_Open(T_QFile* pFile, const char* fileName, int32_t mode) {
     if (!PrepareForOpen(pFile, fileName)) return 0;
     int access = O_RDONLY;
-    if ((mode & 3) == QFILE_O_WRONLY) access = O_WRONLY;
-    if ((mode & 3) == QFILE_O_RDWR) access = O_RDWR;
+    if ((mode & QFILE_O_ACCESS_MASK) == QFILE_O_WRONLY) access = O_WRONLY;
+    if ((mode & QFILE_O_ACCESS_MASK) == QFILE_O_RDWR) access = O_RDWR;
     int fd = open(fileName, access | O_CLOEXEC);
     if (fd < 0 && (mode & QFILE_O_CREATE_IF_MISSING)) {
         // A file that was just created is of use only when it can be written.

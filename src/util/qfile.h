@@ -12,6 +12,7 @@ constexpr int32_t QFILE_MAX_FILENAME = 512;  // room for the name, terminator in
 constexpr int32_t QFILE_O_RDONLY = 0;
 constexpr int32_t QFILE_O_WRONLY = 1;
 constexpr int32_t QFILE_O_RDWR = 2;
+constexpr int32_t QFILE_O_ACCESS_MASK = 0x3;
 constexpr int32_t QFILE_O_CREATE_IF_MISSING = 0x4000;  // create when the open fails
 
 // Values of T_QFile::iEncoding.

@@ -81,8 +81,6 @@ class Stream {
     int ChunkSize = 1024;
     bool Read = true;
 
-    long double Epoch() const { return m_Epoch; }
-
     // From chunk number `chunk` on, the stamps (and the signal, which follows them) move by offset.
     void JumpAt(int chunk, long double offset) {
         m_JumpChunk = chunk;
