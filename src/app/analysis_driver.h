@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "display/spectrum_record.h"
 #include "dsp/chunk_info.h"
+#include "dsp/spectrum_record.h"
 
 constexpr int APP_SPECTRUM_SLOTS = 8;  // analyser 0 channels 0..3, then analyser 1
 

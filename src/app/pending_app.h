@@ -9,7 +9,7 @@
 
 #include "config/user_config.h"
 
-#include "display/spectrum_record.h"
+#include "dsp/spectrum_record.h"
 
 // The scale offset (dB) that the main window keeps for each analyser (the display's user dB
 // offset) and passes on into the spectra it makes.

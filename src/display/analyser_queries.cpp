@@ -4,7 +4,7 @@
 #include "app/analysis_input.h"
 #include "app/pending_app.h"
 #include "config/user_config.h"
-#include "display/spectrum_record.h"
+#include "dsp/spectrum_record.h"
 #include "engine/pending_engine.h"
 
 namespace {

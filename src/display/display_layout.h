@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "config/display_settings.h"
-#include "display/spectrum_record.h"
+#include "dsp/spectrum_record.h"
 
 // The division of one image across its frequency axis.
 struct T_SPECDISP_LAYOUT {

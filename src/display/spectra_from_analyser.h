@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "display/spectrum_record.h"
 #include "dsp/chunk_info.h"
 #include "dsp/sample_ring.h"
+#include "dsp/spectrum_record.h"
 
 // Source kinds of MakeSpectrumFromFft.
 inline constexpr int32_t SPECSRC_REAL_MAGNITUDES = 0;   // normalised amplitude, 1.0 = full scale
