@@ -14,7 +14,6 @@
 
 #include "app/analysis_driver.h"
 #include "app/engine_link.h"
-#include "app/instance_info.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
@@ -29,6 +28,7 @@
 #include "engine/circuit_nodes.h"
 #include "engine/node_rates.h"
 #include "platform/clock.h"
+#include "platform/instance_info.h"
 
 namespace {
 

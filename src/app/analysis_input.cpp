@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "app/analysis_driver.h"
-#include "app/instance_info.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
 #include "app/splash_screen.h"
@@ -31,6 +30,7 @@
 #include "display/waterfall_state.h"
 #include "engine/sound_module.h"
 #include "media/pending_media.h"
+#include "platform/instance_info.h"
 #include "script/interpreter.h"
 #include "util/error_history.h"
 #include "util/pending_util.h"

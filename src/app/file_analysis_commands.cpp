@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "app/analysis_input.h"
-#include "app/instance_info.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
 #include "config/recorder_settings.h"
@@ -16,6 +15,7 @@
 #include "dsp/time_base.h"
 #include "engine/sound_module.h"
 #include "media/pending_media.h"
+#include "platform/instance_info.h"
 #include "script/interpreter.h"
 #include "util/error_history.h"
 #include "util/pending_util.h"

@@ -1,8 +1,8 @@
 // The main window's services to the rest of the program, acting through its hooks.
 #include "app/main_window_services.h"
 
-#include "app/instance_info.h"
 #include "app/main_window.h"
+#include "platform/instance_info.h"
 #include "util/error_history.h"
 
 std::string MainWindowCaption;

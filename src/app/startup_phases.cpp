@@ -5,7 +5,6 @@
 
 #include "app/analysis_driver.h"
 #include "app/engine_link.h"
-#include "app/instance_info.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
 #include "app/pending_app.h"
@@ -24,6 +23,7 @@
 #include "dsp/pending_dsp.h"
 #include "engine/pending_engine.h"
 #include "media/pending_media.h"
+#include "platform/instance_info.h"
 #include "script/timers_events.h"
 #include "util/error_history.h"
 #include "util/text_utils.h"

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/instance_info.h"
 #include "app/main_window.h"
 #include "app/pending_app.h"
 #include "config/analyser_settings.h"
@@ -28,6 +27,7 @@
 #include "display/waterfall_state.h"
 #include "display/spectra_from_analyser.h"
 #include "dsp/time_base.h"
+#include "platform/instance_info.h"
 #include "script/interpreter_context.h"
 #include "util/colour_conversion.h"
 #include "util/date_time.h"

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/instance_info.h"
 #include "app/pending_app.h"
 #include "config/audio_io_settings.h"
 #include "config/circuit_settings.h"
@@ -22,6 +21,7 @@
 #include "config/sound_thread_settings.h"
 #include "config/spectrum_buffer_settings.h"
 #include "media/play_list.h"
+#include "platform/instance_info.h"
 #include "util/error_history.h"
 
 T_UConfig UConfig{};

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "app/analysis_input.h"
-#include "app/instance_info.h"
 #include "app/pending_app.h"
 #include "config/receiver_settings.h"
 #include "config/sample_rates.h"
@@ -16,6 +15,7 @@
 #include "display/analyser_queries.h"
 #include "display/spectrum_frequencies.h"
 #include "engine/pending_engine.h"
+#include "platform/instance_info.h"
 #include "util/units.h"
 
 int32_t DisplayUpdateRequests[SPECDISP_NUM_UPDATE_REQUESTS];

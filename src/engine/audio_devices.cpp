@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/instance_info.h"
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/sample_rates.h"
@@ -13,6 +12,7 @@
 #include "display/display_layout.h"
 #include "dsp/audio_error_codes.h"
 #include "engine/sound_module.h"
+#include "platform/instance_info.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
 

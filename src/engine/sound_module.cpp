@@ -6,7 +6,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/instance_info.h"
 #include "app/pending_app.h"
 #include "app/shutdown.h"
 #include "config/machine_config.h"
@@ -18,6 +17,7 @@
 #include "engine/input_sources.h"
 #include "media/pending_media.h"
 #include "platform/clock.h"
+#include "platform/instance_info.h"
 #include "references/pending_references.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/engine_link.h"
-#include "app/instance_info.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
@@ -21,6 +20,7 @@
 #include "app/splash_screen.h"
 #include "devices/pending_devices.h"
 #include "dsp/sample_ring.h"
+#include "platform/instance_info.h"
 #include "support/gui_application.h"
 #include "support/scoped_environment.h"
 #include "support/test_support.h"

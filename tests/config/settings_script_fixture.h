@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/instance_info.h"
 #include "app/pending_app.h"
 #include "config/digimode_settings.h"
 #include "config/settings_script_handler.h"
 #include "config/user_config.h"
 #include "engine/node_rates.h"
+#include "platform/instance_info.h"
 #include "script/script_test_support.h"
 #include "support/test_support.h"
 
