@@ -37,13 +37,10 @@
 #include "util/qfile.h"
 #include "util/str_lib.h"
 
-T_AudioFileParams AudioFileParams{};
-C_AnyAudioFileIO& AnalysisInputFile = SOUND_InputFile;
 int32_t EndHandled = 0;
 int32_t MoreFileData = 0;
 int32_t ReconnectCountdown = -1;
 int32_t CloseWebStreamForm = 0;
-double FileAnalysisLineInterval = 0.0;
 
 const char* const kInputFileDialogFilter =
     "Wave files (*.wav)|*.WAV|Ogg / Vorbis audio file (*.ogg;*.ogx;*.oga)|*.ogg;*.ogx;*.oga|"
@@ -679,12 +676,6 @@ void ServiceWebStreamRequests()
         AnalyserPaused = 1;
         CloseAnalysisInput();
     }
-}
-
-bool IsInputFromFileStreamOrSerial()
-{
-    const int kind = SOUND_InputKind.load();
-    return kind == SOUND_IO_AUDIO_FILE || kind == SOUND_IO_STREAM || kind == SOUND_IO_COM_PORT;
 }
 
 bool IsAnalysisInputRunning()

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <functional>
 
-#include "app/analysis_input.h"
 #include "app/pending_app.h"
 #include "config/color_df_settings.h"
 #include "config/recorder_settings.h"
@@ -20,6 +19,7 @@
 #include "dsp/dsp_maths.h"
 #include "dsp/pending_dsp.h"
 #include "engine/pending_engine.h"
+#include "media/analysis_input_record.h"
 #include "util/error_history.h"
 #include "util/memory.h"
 #include "util/units.h"

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/analysis_input.h"
 #include "app/pending_app.h"
 #include "config/receiver_settings.h"
 #include "config/sample_rates.h"
@@ -14,7 +13,9 @@
 #include "devices/pending_devices.h"
 #include "display/analyser_queries.h"
 #include "display/spectrum_frequencies.h"
+#include "engine/input_sources.h"
 #include "engine/pending_engine.h"
+#include "media/analysis_input_record.h"
 #include "platform/instance_info.h"
 #include "util/units.h"
 

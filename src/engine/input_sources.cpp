@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/analysis_input.h"
 #include "app/pending_app.h"
 #include "app/stream_log.h"
 #include "config/machine_config.h"
@@ -17,6 +16,8 @@
 #include "dsp/dsp_maths.h"
 #include "dsp/time_base.h"
 #include "engine/sound_module.h"
+#include "engine/sound_thread.h"
+#include "media/analysis_input_record.h"
 #include "media/play_list.h"
 #include "references/pending_references.h"
 #include "util/debug_log.h"
@@ -467,6 +468,12 @@ bool SOUND_IsInputRunning()
     if (type == CFG_INPUT_PERSEUS) return PerseusDev != nullptr && PerseusDev->IsInputRunning();
     if (type == CFG_INPUT_SDR_IQ) return SDR14Dev != nullptr && SDR14Dev->IsRunning();
     return SoundDev != nullptr && SoundDev->IsInputOpen();
+}
+
+bool IsInputFromFileStreamOrSerial()
+{
+    const int kind = SOUND_InputKind.load();
+    return kind == SOUND_IO_AUDIO_FILE || kind == SOUND_IO_STREAM || kind == SOUND_IO_COM_PORT;
 }
 
 void SOUND_FreeAudioMessageInput()

@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "app/analysis_input.h"
 #include "app/pending_app.h"
 #include "config/analyser_settings.h"
 #include "config/digimode_settings.h"
@@ -14,6 +13,7 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "engine/circuit_nodes.h"
+#include "media/analysis_input_record.h"
 #include "references/pending_references.h"
 #include "util/error_history.h"
 

@@ -27,6 +27,7 @@ std::atomic<int32_t> SOUND_InitAudioDevicesRequest{0};
 std::atomic<int32_t> SOUND_CircuitRequest{0};
 std::atomic<int32_t> SOUND_CalibratorRequest{0};
 C_AnyAudioFileIO SOUND_InputFile;
+C_AnyAudioFileIO& AnalysisInputFile = SOUND_InputFile;
 C_AnyAudioFileIO SOUND_RecorderFile;
 CFftFilter SOUND_FftFilters[2];
 T_PhaseAmplMeter SOUND_PhaseAmplMeters[10];

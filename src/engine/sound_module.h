@@ -48,6 +48,9 @@ void SOUND_RequestInitAudioDevices();
 
 // --- The module's objects ---
 extern C_AnyAudioFileIO SOUND_InputFile;     // the player and analysis input
+// The same object as the main window's analysis input opens it (the sound thread reads it in
+// analysis modes 2 and 3).
+extern C_AnyAudioFileIO& AnalysisInputFile;
 extern C_AnyAudioFileIO SOUND_RecorderFile;  // the recorder's output
 extern CFftFilter SOUND_FftFilters[2];
 extern T_PhaseAmplMeter SOUND_PhaseAmplMeters[10];

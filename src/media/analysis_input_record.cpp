@@ -1,0 +1,5 @@
+// The analysis input's record.
+#include "media/analysis_input_record.h"
+
+T_AudioFileParams AudioFileParams{};
+double FileAnalysisLineInterval = 0.0;
