@@ -30,6 +30,7 @@
 #include "instruments/pending_instruments.h"
 #include "media/pending_media.h"
 #include "platform/instance_info.h"
+#include "script/conditional_action_events.h"
 #include "script/interpreter_context.h"
 #include "script/pending_script.h"
 #include "util/date_time.h"

@@ -37,6 +37,7 @@
 #include "media/pending_media.h"
 #include "platform/instance_info.h"
 #include "references/pending_references.h"
+#include "script/conditional_action_events.h"
 #include "script/interpreter_context.h"
 #include "util/crc16.h"
 #include "util/debug_log.h"

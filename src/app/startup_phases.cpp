@@ -24,6 +24,7 @@
 #include "engine/pending_engine.h"
 #include "media/pending_media.h"
 #include "platform/instance_info.h"
+#include "script/conditional_action_events.h"
 #include "script/timers_events.h"
 #include "util/error_history.h"
 #include "util/text_utils.h"

@@ -28,6 +28,7 @@
 #include "display/spectra_from_analyser.h"
 #include "dsp/time_base.h"
 #include "platform/instance_info.h"
+#include "script/conditional_action_events.h"
 #include "script/interpreter_context.h"
 #include "util/colour_conversion.h"
 #include "util/date_time.h"

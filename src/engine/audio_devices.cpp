@@ -9,8 +9,8 @@
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "display/display_layout.h"
 #include "dsp/audio_error_codes.h"
+#include "engine/engine_hooks.h"
 #include "engine/sound_module.h"
 #include "platform/instance_info.h"
 #include "util/debug_log.h"
@@ -71,7 +71,7 @@ void ReportInputOpenFailure(int result)
         std::snprintf(text, sizeof text, "%s in SoundInOpen", SOUND_ErrorCodeToString(result));
     }
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "%s", text);
-    SPECDISP_SetStatusMessage(kSoundThreadStatusSlot | SPECDISP_STATUS_MAKE_CURRENT, text);
+    SOUND_ShowStatusMessage(kSoundThreadStatusSlot, true, text);
     SOUND_InputOpenFailed.store(1);
 }
 

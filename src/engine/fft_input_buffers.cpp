@@ -3,7 +3,6 @@
 // alignment of two rings' write counters.
 #include <algorithm>
 
-#include "app/pending_app.h"
 #include "config/display_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"

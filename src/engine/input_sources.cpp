@@ -7,19 +7,19 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/pending_app.h"
-#include "app/stream_log.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "display/display_layout.h"
 #include "dsp/dsp_maths.h"
 #include "dsp/time_base.h"
+#include "engine/engine_hooks.h"
 #include "engine/sound_module.h"
 #include "engine/sound_thread.h"
 #include "media/analysis_input_record.h"
 #include "media/play_list.h"
+#include "media/stream_log.h"
 #include "references/pending_references.h"
+#include "script/conditional_action_events.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
 
@@ -128,7 +128,7 @@ bool EndOfInput(TSoundThread* thread)
             thread->RunningTime = AudioFileParams.StartTime;
             thread->WorkingChunkInfo.UnixTime = AudioFileParams.StartTime;
             ReplayStartedEvent.store(1);
-            if (AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && UConfig.WaveAnalysisSp >= 2) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
+            if (AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && UConfig.WaveAnalysisSp >= 2) SOUND_RequestWaterfallRestart();
         } else {
             finished = true;
         }

@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "app/pending_app.h"
 #include "config/analyser_settings.h"
 #include "config/digimode_settings.h"
 #include "config/export_gps_settings.h"

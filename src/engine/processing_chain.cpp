@@ -10,9 +10,9 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "digimodes/pending_digimodes.h"
-#include "display/pending_display.h"
 #include "dsp/dsp_maths.h"
 #include "dsp/sample_ring.h"
+#include "engine/engine_hooks.h"
 #include "engine/sound_module.h"
 #include "media/pending_media.h"
 #include "platform/clock.h"
@@ -484,8 +484,8 @@ int SOUND_RunProcessingChain(int n, T_ChunkInfo* left)
         }
     }
     if (MConfig.PTTPilotFreq != 0) SOUND_AddPttPilotTone(Chunk(SND_L5), left);
-    if (SpectrumPlayer.GetState() == 1) {
-        SpectrumPlayer.ReadAudio(n, ch, Chunk(SND_L5), Chunk(SND_R5), (UConfig.PlayerOptions & 0x200) != 0);
+    if (SOUND_GetSpectrumPlayerState() == 1) {
+        SOUND_ReadSpectrumPlayerAudio(n, ch, Chunk(SND_L5), Chunk(SND_R5), (UConfig.PlayerOptions & 0x200) != 0);
     }
     if (AllocdChunkSize.load() <= 0) return ChainFail("G");
     SOUND_FeedCalibrators(NODE_L5, Chunk(SND_L5), ch >= 2 ? NODE_R5 : NODE_NONE, Chunk(SND_R5), left);

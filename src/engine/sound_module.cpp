@@ -6,14 +6,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/pending_app.h"
-#include "app/shutdown.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "display/pending_display.h"
 #include "dsp/cosine_table.h"
 #include "dsp/sample_ring.h"
+#include "engine/engine_hooks.h"
 #include "engine/input_sources.h"
 #include "media/pending_media.h"
 #include "platform/clock.h"
@@ -21,6 +19,7 @@
 #include "references/pending_references.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
+#include "util/util_hooks.h"
 
 std::atomic<int32_t> SOUND_UpdateAudioSettingsRequest{0};
 std::atomic<int32_t> SOUND_InitAudioDevicesRequest{0};
@@ -196,7 +195,7 @@ void SOUND_Init()
     DEC_InitCosTable();
     SOUND_ClearArbitraryWaveform(1024);
     SOUND_ClearTriggerTimes();
-    SpectrumPlayer.SetSpectrumBuffer(nullptr);
+    SOUND_SetSpectrumPlayerBuffer(nullptr);
     CreateFftInputRings();
     for (auto& stat : SOUND_TimingStats) stat.store(0.0);
     SOUND_OutputResampleRatio.store(1.0);
@@ -209,7 +208,7 @@ void SOUND_Init()
 
 void SOUND_TerminateAll()
 {
-    SpectrumPlayer.FreeBuffers();
+    SOUND_FreeSpectrumPlayerBuffers();
     UTL_WriteLog("SOUND_TerminateAll: freed spectrum player");
     bool stopped = true;
     if (SOUND_Thread != nullptr) stopped = SOUND_TerminateAndDeleteThread();
@@ -218,7 +217,7 @@ void SOUND_TerminateAll()
         // process ends soon) and say where it hangs.
         char text[64];
         snprintf(text, sizeof text, "DSP-thread stuck in line %d !", SOUND_LineAudioThd.load());
-        ShowCloseProgress(text);
+        UTL_ShowCloseProgress(text);
         SOUND_LogLastSourceLines();
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Returning from SOUND_TerminateAll()");
         return;

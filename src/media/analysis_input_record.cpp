@@ -3,3 +3,4 @@
 
 T_AudioFileParams AudioFileParams{};
 double FileAnalysisLineInterval = 0.0;
+int32_t AnalysisArbitraryTimeStamp = 0;

@@ -35,3 +35,8 @@ struct T_AudioFileParams {
 extern T_AudioFileParams AudioFileParams;
 
 extern double FileAnalysisLineInterval;  // seconds per waterfall line while a file is analysed
+
+// Whether the running analysis was started with an arbitrary time stamp for its first sample
+// (the "Start with arbitrary timestamp" command, not built yet); the sound thread then keeps
+// the clock out.
+extern int32_t AnalysisArbitraryTimeStamp;

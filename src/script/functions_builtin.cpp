@@ -11,6 +11,7 @@
 #include "dsp/spectrum_record.h"
 #include "dsp/time_base.h"
 #include "engine/node_rates.h"
+#include "script/conditional_action_events.h"
 #include "script/expression_compiler.h"
 #include "script/handler_registry.h"
 #include "script/interpreter_clock.h"

@@ -17,6 +17,7 @@
 #include "display/waterfall_state.h"
 #include "engine/pending_engine.h"
 #include "main_loop_harness.h"
+#include "script/conditional_action_events.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "dsp/sample_ring.h"
 #include "dsp/spectrum_record.h"
 #include "dsp/time_base.h"
+#include "script/conditional_action_events.h"
 #include "script_test_support.h"
 
 namespace {

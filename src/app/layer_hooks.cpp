@@ -1,0 +1,39 @@
+// The wiring of the layers. The build links this file into every program of the core (the
+// program itself, the tests, the benchmarks and the fuzz targets), outside the app library, so
+// that its installation below always runs: no program can use a lower layer whose hooks to the
+// components above it are missing.
+#include "app/layer_hooks.h"
+
+#include "app/shutdown.h"
+#include "app/splash_screen.h"
+#include "display/display_layout.h"
+#include "display/pending_display.h"
+#include "engine/engine_hooks.h"
+#include "util/util_hooks.h"
+
+void APP_InstallLayerHooks()
+{
+    // Start-up and shut-down progress of the engine and the displays.
+    UTL_Hooks.ShowStartupProgress = [](const char* text) { SplashScreen_SetText(nullptr, text); };
+    UTL_Hooks.ShowCloseProgress = ShowCloseProgress;
+
+    // The engine: the status line, the waterfall and the spectrum player of the display.
+    SOUND_Hooks.SetStatusMessage = [](int slot, bool makeCurrent, const char* text) {
+        SPECDISP_SetStatusMessage(slot | (makeCurrent ? SPECDISP_STATUS_MAKE_CURRENT : 0), text);
+    };
+    SOUND_Hooks.RestartWaterfall = [] { DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1; };
+    SOUND_Hooks.SpectrumPlayerState = [] { return SpectrumPlayer.GetState(); };
+    SOUND_Hooks.SpectrumPlayerReadAudio = [](int n, int channels, float* left, float* right, bool add) {
+        SpectrumPlayer.ReadAudio(n, channels, left, right, add);
+    };
+    SOUND_Hooks.SpectrumPlayerSetBuffer = [](void* buffer) { SpectrumPlayer.SetSpectrumBuffer(buffer); };
+    SOUND_Hooks.SpectrumPlayerFreeBuffers = [] { SpectrumPlayer.FreeBuffers(); };
+}
+
+namespace {
+
+// Dynamic initialisation of this file: before main, and after the hook records, which are
+// constant-initialised.
+[[maybe_unused]] const bool kLayerHooksInstalled = (APP_InstallLayerHooks(), true);
+
+}  // namespace
