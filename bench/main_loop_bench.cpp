@@ -22,7 +22,7 @@
 #include "app/waterfall_update.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
-#include "app/spectrum_history.h"
+#include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "dsp/sample_ring.h"
 #include "engine/circuit_nodes.h"

@@ -17,12 +17,13 @@
 #include "display/analyser_queries.h"
 #include "display/display_averaging.h"
 #include "display/pending_display.h"
+#include "display/reference_spectrum.h"
+#include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "display/spectra_from_analyser.h"
 #include "display/spectrum_frequencies.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
-#include "app/spectrum_history.h"
 #include "engine/input_sources.h"
 #include "engine/pending_engine.h"
 #include "engine/sound_thread.h"
@@ -38,7 +39,6 @@
 T_SPECTRUM* NewestSpectra[APP_SPECTRUM_SLOTS] = {};
 T_SPECTRUM* CurrentSpectra[APP_SPECTRUM_SLOTS] = {};
 T_SPECTRUM** GraphSpectra[4] = {};
-T_SPECTRUM* ReferenceSpectrum = nullptr;
 T_SPECTRUM* WaterfallReadSpectra[4] = {};
 T_LINE_AVERAGE LineAverages[4] = {};
 int32_t AcquisitionPercent = 0;

@@ -4,8 +4,10 @@
 // components above it are missing.
 #include "app/layer_hooks.h"
 
+#include "app/pending_app.h"
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
+#include "display/display_hooks.h"
 #include "display/display_layout.h"
 #include "display/pending_display.h"
 #include "engine/engine_hooks.h"
@@ -28,6 +30,10 @@ void APP_InstallLayerHooks()
     };
     SOUND_Hooks.SpectrumPlayerSetBuffer = [](void* buffer) { SpectrumPlayer.SetSpectrumBuffer(buffer); };
     SOUND_Hooks.SpectrumPlayerFreeBuffers = [] { SpectrumPlayer.FreeBuffers(); };
+
+    // The displays: the main window's frequency fields and marker frame.
+    SPECDISP_Hooks.UpdateFreqScaleControls = [] { UpdateFreqScaleControls(); };
+    SPECDISP_Hooks.ShowMarkerFrame = ShowMarkerFrame;
 }
 
 namespace {

@@ -29,14 +29,15 @@
 #include "devices/pending_devices.h"
 #include "digimodes/pending_digimodes.h"
 #include "display/long_term_average.h"
-#include "app/spectrum_history.h"
 #include "display/analyser_queries.h"
 #include "display/display_averaging.h"
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
 #include "display/palettes.h"
 #include "display/pending_display.h"
+#include "display/reference_spectrum.h"
 #include "display/spectrum_display_unit.h"
+#include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "dsp/pending_dsp.h"
 #include "dsp/time_base.h"
@@ -54,8 +55,6 @@
 
 CSpecEventLog SpecEventLog;
 CSpectrumBufferPreview SpectrumBufferPreview;
-CSpectrumBuffer SpectrumBuffer;
-CSpectrumBuffer* MainSpectrumBuffer = nullptr;
 
 namespace {
 

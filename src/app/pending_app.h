@@ -11,10 +11,6 @@
 
 #include "dsp/spectrum_record.h"
 
-// The scale offset (dB) that the main window keeps for each analyser (the display's user dB
-// offset) and passes on into the spectra it makes.
-inline double AnalyserScaleOffsets[2] = {0.0, 0.0};
-
 // Set by the script's "terminate"; the main timer then closes the program.
 inline int32_t MainWindowTerminateRequest = 0;
 

@@ -1,7 +1,6 @@
 // Analyser queries of the painters.
 #include "display/analyser_queries.h"
 
-#include "app/pending_app.h"
 #include "config/user_config.h"
 #include "dsp/spectrum_record.h"
 #include "engine/pending_engine.h"

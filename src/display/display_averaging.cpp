@@ -6,7 +6,6 @@
 #include <cstring>
 #include <functional>
 
-#include "app/pending_app.h"
 #include "config/color_df_settings.h"
 #include "config/recorder_settings.h"
 #include "config/sample_rates.h"

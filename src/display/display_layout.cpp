@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/pending_app.h"
 #include "config/receiver_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
