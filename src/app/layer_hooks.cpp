@@ -4,13 +4,19 @@
 // components above it are missing.
 #include "app/layer_hooks.h"
 
+#include "app/analysis_driver.h"
+#include "app/main_window_services.h"
 #include "app/pending_app.h"
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
+#include "devices/pending_devices.h"
 #include "display/display_hooks.h"
 #include "display/display_layout.h"
+#include "display/long_term_average.h"
 #include "display/pending_display.h"
 #include "engine/engine_hooks.h"
+#include "engine/node_rates.h"
+#include "script/script_hooks.h"
 #include "util/util_hooks.h"
 
 void APP_InstallLayerHooks()
@@ -34,6 +40,16 @@ void APP_InstallLayerHooks()
     // The displays: the main window's frequency fields and marker frame.
     SPECDISP_Hooks.UpdateFreqScaleControls = [] { UpdateFreqScaleControls(); };
     SPECDISP_Hooks.ShowMarkerFrame = ShowMarkerFrame;
+
+    // The interpreter: the speaker, the take-over of loaded settings, the engine's rates, the
+    // latest spectra of the analysis and the display's long-term averages.
+    CLI_Hooks.SpeakerSound = SERIAL_SpeakerSound;
+    CLI_Hooks.SettingsLoaded = TakeOverLoadedSettings;
+    CLI_Hooks.UpdateSampleRates = SOUND_UpdateSampleRates;
+    CLI_Hooks.LatestSpectrum = [](int index) { return &CurrentSpectra[index]; };
+    CLI_Hooks.FreeLongTermAverages = [] {
+        for (int channel = 0; channel < CLI_LTA_CHANNELS; ++channel) CLI_FreeLongTermAverage(channel);
+    };
 }
 
 namespace {

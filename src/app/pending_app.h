@@ -11,15 +11,6 @@
 
 #include "dsp/spectrum_record.h"
 
-// Set by the script's "terminate"; the main timer then closes the program.
-inline int32_t MainWindowTerminateRequest = 0;
-
-// The name of the loaded settings that the main window shows in its settings caption (at most
-// 20 characters). Code outside the window sets the text and the request; the main timer shows
-// the text and clears the request.
-inline std::string MainWindowSettingsCaption;
-inline int32_t MainWindowSettingsCaptionRequest = 0;
-
 
 // ===================== Parts of the main window that are not built yet =====================
 // The main loop, start-up and shut-down call these in their places.
