@@ -7,9 +7,13 @@
 #include "app/analysis_driver.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
+#include "app/playlist_section.h"
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
+#include "config/config_hooks.h"
 #include "devices/pending_devices.h"
+#include "digimodes/pending_digimodes.h"
+#include "display/analyser_queries.h"
 #include "display/display_hooks.h"
 #include "display/display_layout.h"
 #include "display/long_term_average.h"
@@ -21,6 +25,19 @@
 
 void APP_InstallLayerHooks()
 {
+    // The settings: the digimode engine, the receivers' rate tables, the plug-in host, the
+    // display's geometry and the play list.
+    CFG_Hooks.GuessBitEncoding = DIGIMODE_GuessBitEncoding;
+    CFG_Hooks.PerseusSampleRate = CPerseusCtrl::SampleRateForRateIndex;
+    CFG_Hooks.SdrIqSampleRate = CSDR14Ctrl::SampleRateForRateIndex;
+    CFG_Hooks.PluginInputSampleRate = [](double nominalRate) {
+        return AIO_Host_GetInputSampleRate(&SoundDevInputHost, nominalRate);
+    };
+    CFG_Hooks.DisplaySectionPixels = SPECDISP_GetSectionSize;
+    CFG_Hooks.FftParamSet = SPECDISP_GetFftParamSet;
+    CFG_Hooks.LoadPlaylist = APP_LoadPlaylistSection;
+    CFG_Hooks.SavePlaylist = APP_SavePlaylistSection;
+
     // Start-up and shut-down progress of the engine and the displays.
     UTL_Hooks.ShowStartupProgress = [](const char* text) { SplashScreen_SetText(nullptr, text); };
     UTL_Hooks.ShowCloseProgress = ShowCloseProgress;

@@ -11,7 +11,7 @@
 #include "config/sample_rates.h"
 #include "config/section_io.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
+#include "config/winamp_plugins.h"
 #include "platform/instance_info.h"
 #include "util/pending_util.h"
 

@@ -1,7 +1,7 @@
-// Stand-ins for parts of the device layer that are not built yet: the Winamp plug-in list the
-// configuration keeps, the speaker hook of the script's "sound", the transceiver's scope
-// frequency range, the receivers' fixed rate tables, the sample rate an input plug-in reports,
-// the sound-card device and the serial module as the main window drives it.
+// Stand-ins for parts of the device layer that are not built yet: the speaker of the script's
+// "sound", the transceiver's scope frequency range, the receivers' fixed rate tables, the
+// sample rate an input plug-in reports, the sound-card device and the serial module as the
+// main window drives it.
 #pragma once
 
 #include <cerrno>
@@ -13,30 +13,6 @@
 #include "dsp/audio_error_codes.h"
 #include "platform/alsa_pcm.h"
 #include "util/debug_log.h"
-
-// The Winamp input plug-in host's list of enabled plug-ins: comma-separated names, at most
-// 1023 characters. The machine configuration keeps it as [SYSTEM] AllowedWinampPlugins.
-inline std::string& WPH_EnabledPluginList()
-{
-    static std::string list;
-    return list;
-}
-
-inline void WPH_SetEnabledPlugins(const char* list)
-{
-    std::string text = list != nullptr ? list : "";
-    if (text.size() > 1023) {
-        size_t n = 1023;  // cut before a character, not inside one
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-        text.resize(n);
-    }
-    WPH_EnabledPluginList() = text;
-}
-
-inline const char* WPH_GetEnabledPlugins()
-{
-    return WPH_EnabledPluginList().c_str();
-}
 
 // Hook of the script's "sound" statement; there is no speaker to drive, so it does nothing.
 inline void SERIAL_SpeakerSound(int /*frequency*/) {}

@@ -11,6 +11,7 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "display/analyser_queries.h"
+#include "display/pending_display.h"
 #include "display/spectrum_frequencies.h"
 #include "engine/input_sources.h"
 #include "engine/pending_engine.h"
@@ -222,6 +223,13 @@ void SPECDISP_CalcLayout(int display, int32_t width, int32_t height, int32_t str
         result.HeightM1 = height - 1;
     }
     if (layout != nullptr) *layout = result;
+}
+
+int32_t SPECDISP_GetSectionSize(int display, int section)
+{
+    T_SPECDISP_LAYOUT layout;
+    SPECDISP_CalcLayout(display, DisplayImageWidth[display], DisplayImageHeight[display], 0, &layout);
+    return layout.SectionSize[section];
 }
 
 void SPECDISP_SelectLayoutSection(T_SPECDISP_LAYOUT* layout, int section)

@@ -43,7 +43,6 @@ std::atomic<int32_t> SOUND_InputDeviceType{CFG_INPUT_NONE};
 std::atomic<int32_t> SOUND_OutputDeviceType{CFG_INPUT_NONE};
 char SOUND_InputErrorText[256] = "";
 char SOUND_OutputErrorText[256] = "";
-std::atomic<int32_t> SoundOutputFallbackRate{0};
 double SOUND_ChunkAcquisitionTime = 0.0;
 double SOUND_ChunkOutputLatency = 0.0;
 long double SOUND_JitterFreeTime = 0.0L;

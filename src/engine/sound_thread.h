@@ -45,9 +45,6 @@ extern std::atomic<int32_t> SOUND_InputDeviceType;   // of the last open (CFG_IN
 extern std::atomic<int32_t> SOUND_OutputDeviceType;
 extern char SOUND_InputErrorText[256];
 extern char SOUND_OutputErrorText[256];
-// The output rate the thread had to fall back to after a rate mismatch; 0 = none. Written by
-// the sound thread, honoured by CFG_GetOutputSampleRate.
-extern std::atomic<int32_t> SoundOutputFallbackRate;
 // The chunk's acquisition time and expected output latency (seconds), for the VOX timing.
 extern double SOUND_ChunkAcquisitionTime;
 extern double SOUND_ChunkOutputLatency;
