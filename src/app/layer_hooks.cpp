@@ -5,12 +5,16 @@
 #include "app/layer_hooks.h"
 
 #include "app/analysis_driver.h"
+#include "app/command_line.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
 #include "app/playlist_section.h"
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
 #include "config/config_hooks.h"
+#include "config/machine_config.h"
+#include "config/sound_thread_settings.h"
+#include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "digimodes/pending_digimodes.h"
 #include "display/analyser_queries.h"
@@ -18,13 +22,20 @@
 #include "display/display_layout.h"
 #include "display/long_term_average.h"
 #include "display/pending_display.h"
+#include "dsp/dsp_hooks.h"
+#include "dsp/time_base.h"
 #include "engine/engine_hooks.h"
 #include "engine/node_rates.h"
+#include "script/interpreter.h"
 #include "script/script_hooks.h"
 #include "util/util_hooks.h"
 
 void APP_InstallLayerHooks()
 {
+    // The DSP blocks: the time source and the FFT filters' sizes of the user settings.
+    DSP_Hooks.SampleClockIsPrimary = [] { return UConfig.PrimaryTimeSource == CFG_TIME_SOURCE_SAMPLE_CLOCK; };
+    DSP_Hooks.FftFilterSize = [](int filter) { return UConfig.FftFilters.Filter[filter].FilterFftSize; };
+
     // The settings: the digimode engine, the receivers' rate tables, the plug-in host, the
     // display's geometry and the play list.
     CFG_Hooks.GuessBitEncoding = DIGIMODE_GuessBitEncoding;
@@ -41,6 +52,23 @@ void APP_InstallLayerHooks()
     // Start-up and shut-down progress of the engine and the displays.
     UTL_Hooks.ShowStartupProgress = [](const char* text) { SplashScreen_SetText(nullptr, text); };
     UTL_Hooks.ShowCloseProgress = ShowCloseProgress;
+
+    // The error history's clock and window, and the inter-program commands.
+    UTL_Hooks.CurrentUnixTime = TIM_GetCurrentUnixTime;
+    UTL_Hooks.AutoOpenErrorWindow = [] { return MConfig.AutoOpenErrorWindow != 0; };
+    UTL_Hooks.ExecuteInterpreterLine = [](const char* text) {
+        T_CLI_Context* context = CLI_GetContext(CLI_KIND_INTER_PROGRAM, text);
+        CLI_ExecuteLine(context);
+        CLI_ReleaseContext(context);
+    };
+    UTL_Hooks.HandleForwardedArgument = [](const char* argument) {
+        SPECDISP_HandleCommandLineArg(CMDLINE_FORWARDED, 0, argument);
+    };
+    UTL_Hooks.PrintTrafficLine = [](const char* line) {
+        if ((UConfig.Interpreter.MsgDisplay & CFG_MSG_INTER_APPLICATION) != 0) {
+            CLI_PrintTimedMessage(15, 0, "%s", line);
+        }
+    };
 
     // The engine: the status line, the waterfall and the spectrum player of the display.
     SOUND_Hooks.SetStatusMessage = [](int slot, bool makeCurrent, const char* text) {

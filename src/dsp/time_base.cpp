@@ -6,8 +6,7 @@
 #include <climits>
 #include <cmath>
 
-#include "config/sound_thread_settings.h"
-#include "config/user_config.h"
+#include "dsp/dsp_hooks.h"
 #include "util/date_time.h"
 
 std::atomic<double> TIM_CounterPeriod{1.0};
@@ -183,7 +182,9 @@ void TIM_UpdateTimeOffset(double pcTime, double audioTime)
     const double dp = previous != 0.0 ? pcTime - previous : 0.0;
 
     // The loop follows the sample clock only while the settings make it the primary source.
-    if (UConfig.PrimaryTimeSource != CFG_TIME_SOURCE_SAMPLE_CLOCK) {
+    const bool sampleClockIsPrimary =
+        DSP_Hooks.SampleClockIsPrimary != nullptr && DSP_Hooks.SampleClockIsPrimary();
+    if (!sampleClockIsPrimary) {
         TIM_OffsetIntegrator.store(0.0);
     } else {
         double integrator = TIM_OffsetIntegrator.load() + diff * dp;
