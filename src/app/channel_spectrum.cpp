@@ -14,13 +14,11 @@
 #include "display/long_term_average.h"
 #include "display/analyser_queries.h"
 #include "display/display_averaging.h"
-#include "display/pending_display.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "dsp/pending_dsp.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
-#include "engine/pending_engine.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "config/side_files.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
+#include "devices/sound_device.h"
 #include "digimodes/pending_digimodes.h"
 #include "display/long_term_average.h"
 #include "display/analyser_queries.h"

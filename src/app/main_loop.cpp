@@ -36,7 +36,6 @@
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "dsp/time_base.h"
-#include "engine/pending_engine.h"
 #include "engine/sound_module.h"
 #include "media/play_list.h"
 #include "instruments/pending_instruments.h"

@@ -1,19 +1,9 @@
-// Stand-ins for what parts of the main window that are not built yet decide: the analysers'
-// scale offsets, the conditional actions' one-shot events, the termination request, the
-// settings caption, and the parts of the main window not built yet.
+// Stand-ins for the parts of the main window that are not built yet; the main loop, start-up and
+// shut-down call these in their places, and the lower layers reach some of them through the
+// hooks that app/layer_hooks.cpp installs.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <string>
-
-#include "config/user_config.h"
-
-#include "dsp/spectrum_record.h"
-
-
-// ===================== Parts of the main window that are not built yet =====================
-// The main loop, start-up and shut-down call these in their places.
 
 struct T_MainWindow;
 

@@ -33,7 +33,6 @@
 #include "media/play_list.h"
 #include "dsp/dsp_maths.h"
 #include "dsp/pending_dsp.h"
-#include "engine/pending_engine.h"
 #include "media/pending_media.h"
 #include "platform/instance_info.h"
 #include "references/pending_references.h"

@@ -1,18 +1,10 @@
 // Stand-ins for parts of the device layer that are not built yet: the speaker of the script's
-// "sound", the transceiver's scope frequency range, the receivers' fixed rate tables, the
-// sample rate an input plug-in reports, the sound-card device and the serial module as the
-// main window drives it.
+// "sound", the transceiver's scope frequency range, the receivers (with their fixed rate
+// tables), the sample rate an input plug-in reports, and the serial module as the main window
+// drives it. The sound-card device is devices/sound_device.h.
 #pragma once
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <string>
-
-#include "devices/device_names.h"
-#include "dsp/audio_error_codes.h"
-#include "platform/alsa_pcm.h"
-#include "util/debug_log.h"
 
 // Hook of the script's "sound" statement; there is no speaker to drive, so it does nothing.
 inline void SERIAL_SpeakerSound(int /*frequency*/) {}
@@ -110,133 +102,6 @@ inline double RigConversionSign = 1.0;
 inline double RigModeOffset = 0.0;
 inline void RigCtrl_PrepareFreqConversion(T_RigControl* /*rig*/) {}
 
-// The sound-card device as the sound thread and the device set-up see it. No capture or
-// playback path exists yet: the device reads nothing (input not open, code 2111) and writes
-// nothing (output not open, 2115). Opening the input only tries the sound card: ALSA opens it
-// and it is closed again at once, as the probe of an open with a buffer length of 0 does, and
-// the input stays closed. A sound card that cannot be opened fails with the multimedia code
-// its ALSA error stands for, so that a machine without one is told so where the input is
-// opened. Other kinds of input (plug-in, low-latency driver, serial port) are not tried yet;
-// the output opens nothing. The main window creates the one object, SoundDev, at start.
-struct T_ChunkInfo;
-struct T_SoundFormat {
-    int Channels;
-    int SampleRate;
-    int BitsPerSample;
-};
-class CSound {
-public:
-    // A source of input frames while no device path exists (tests set one): it fills the
-    // destinations and returns the frames, or a value below 1 with InputErrorCode set.
-    using T_Feeder = int (*)(CSound* device, float* const* destinations, int channels, int n,
-                             T_ChunkInfo* chunkInfo);
-    T_Feeder Feeder = nullptr;
-    bool InputOpen = false;
-    bool IsInputOpen() const { return InputOpen; }
-    bool IsOutputOpen() const { return false; }
-
-    int InOpen(const char* deviceName, const char* /*parameters*/, const char* /*streamId*/,
-               const char* /*clientName*/, int sampleRate, int bitsPerSample, int channels,
-               int /*bufferFrames*/, unsigned /*sampleLimit*/, int /*start*/)
-    {
-        InClose();
-        InputFormat = {channels, sampleRate, bitsPerSample};
-        InputErrorCode = 0;
-        InputErrorText[0] = '\0';
-        const char* name = ParseDeviceName(deviceName, &InputDeviceId);
-        std::snprintf(InputDeviceName, sizeof InputDeviceName, "%s", name);
-        if (InputDeviceId < DEVICE_ID_DEFAULT) return 0;
-        // A name that is only a number, or the default device's number, means ALSA's default.
-        const char* pcm = (name[0] == '\0' || InputDeviceId == DEVICE_ID_DEFAULT) ? "default" : name;
-        std::string alsaText;
-        const int alsaResult = PLAT_TryOpenAlsaCapture(pcm, &alsaText);
-        UTL_WriteLog("CSound::InOpen: ALSA PCM '%s' for input, %d S/sec, %d bit, %d channel(s): %s", pcm,
-                     sampleRate, bitsPerSample, channels, alsaResult == 0 ? "ok" : alsaText.c_str());
-        if (alsaResult != 0) {
-            InputErrorCode = WaveErrorOfAlsa(alsaResult);
-            UTL_WriteLog("CSound::InOpen: Failed to open multimedia audio device for input");
-            return InputErrorCode;
-        }
-        std::snprintf(InputDeviceName, sizeof InputDeviceName, "%d %s (wave-In)", static_cast<int>(InputDeviceId), pcm);
-        return 0;
-    }
-    int InRead(float* const* destinations, int channels, int n, int /*timeoutMs*/, int* /*waited*/,
-               T_ChunkInfo* chunkInfo)
-    {
-        if (Feeder != nullptr && InputOpen) return Feeder(this, destinations, channels, n, chunkInfo);
-        InputErrorCode = SOUND_ERROR_INPUT_NOT_OPEN;
-        return -1;
-    }
-    int OutOpen(const char* deviceName, const char* /*streamId*/, const char* /*clientName*/, int sampleRate,
-                int bitsPerSample, int channels, int bufferFrames, unsigned /*sampleLimit*/)
-    {
-        std::snprintf(OutputDeviceName, sizeof OutputDeviceName, "%s", deviceName != nullptr ? deviceName : "");
-        OutputFormat = {channels, sampleRate, bitsPerSample};
-        OutputBufferFramesAsked = bufferFrames;
-        OutputErrorText[0] = '\0';
-        OutputErrorCode = SOUND_ERROR_OUTPUT_NOT_OPEN;
-        return OutputErrorCode;
-    }
-    int OutWrite(const float* /*left*/, const float* /*right*/, int /*n*/, int /*timeoutMs*/,
-                 int* /*waited*/, const T_ChunkInfo* /*chunkInfo*/)
-    {
-        OutputErrorCode = SOUND_ERROR_OUTPUT_NOT_OPEN;
-        return -1;
-    }
-    // Starts an ExtIO input or the low-latency driver; neither exists yet.
-    void Start() {}
-    double GetOutputLatency() const { return 0.0; }
-    int GetInputSampleRate() const { return InputFormat.SampleRate; }
-    int GetOutputSampleRate() const { return 0; }
-    int GetNumInputBuffers() const { return 0; }
-    int GetInputBufferSize() const { return 0; }
-    int GetNumOutputBuffers() const { return 0; }
-    int GetOutputBufferSize() const { return 0; }
-    const char* GetInputDeviceName() const { return InputDeviceName; }
-    const char* GetOutputDeviceName() const { return OutputDeviceName; }
-    void SetInputTimeout(int ms) { InputTimeoutMs = ms < 100 ? 100 : (ms > 5000 ? 5000 : ms); }
-    void SetInputChannelMask(int mask) { InputChannelMask = mask; }
-    void SetOutputChannelMask(int mask) { OutputChannelMask = mask; }
-    // Hands the VFO frequency to an ExtIO input; 0 when it took it. There is none yet.
-    int SetInputVFO(int frequency)
-    {
-        InputVfoFrequency = frequency;
-        return -1;
-    }
-    void InClose() { InputOpen = false; }
-    void OutClose() {}
-    int InputErrorCode = 0;
-    int OutputErrorCode = 0;
-    char InputErrorText[256] = "";
-    char OutputErrorText[256] = "";
-    int32_t InputDeviceId = 0;
-    int InputTimeoutMs = 500;
-    int InputChannelMask = 3;
-    int OutputChannelMask = 3;
-    int InputVfoFrequency = 0;
-    int OutputBufferFramesAsked = 0;  // the buffer length of the last output open
-    T_SoundFormat InputFormat{};
-    T_SoundFormat OutputFormat{};
-
-private:
-    // The multimedia code that an ALSA open failure stands for.
-    static int WaveErrorOfAlsa(int alsaResult)
-    {
-        switch (-alsaResult) {
-            case ENOENT:
-            case ENODEV:
-            case ENXIO: return MMSYSERR_NODRIVER;
-            case EBUSY:
-            case EAGAIN: return MMSYSERR_ALLOCATED;
-            case ENOMEM: return MMSYSERR_NOMEM;
-            case EINVAL: return MMSYSERR_INVALPARAM;
-            default: return MMSYSERR_ERROR;
-        }
-    }
-    char InputDeviceName[256] = "";
-    char OutputDeviceName[256] = "";
-};
-inline CSound* SoundDev = nullptr;
 
 // Switches PTT (action 1) or back to receive (2) at an exact Unix time. No serial port is
 // driven yet: nothing is scheduled.

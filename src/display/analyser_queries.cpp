@@ -3,7 +3,6 @@
 
 #include "config/user_config.h"
 #include "dsp/spectrum_record.h"
-#include "engine/pending_engine.h"
 #include "engine/sound_module.h"
 #include "media/analysis_input_record.h"
 

@@ -17,7 +17,7 @@
 #include "dsp/cosine_table.h"
 #include "dsp/dsp_maths.h"
 #include "dsp/pending_dsp.h"
-#include "engine/pending_engine.h"
+#include "engine/node_rates.h"
 #include "media/analysis_input_record.h"
 #include "util/error_history.h"
 #include "util/memory.h"

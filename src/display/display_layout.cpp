@@ -14,7 +14,7 @@
 #include "display/pending_display.h"
 #include "display/spectrum_frequencies.h"
 #include "engine/input_sources.h"
-#include "engine/pending_engine.h"
+#include "engine/node_rates.h"
 #include "media/analysis_input_record.h"
 #include "platform/instance_info.h"
 #include "util/units.h"

@@ -20,7 +20,6 @@
 #include "display/frequency_scale.h"
 #include "display/long_term_average.h"
 #include "display/palettes.h"
-#include "display/pending_display.h"
 #include "display/reference_spectrum.h"
 #include "display/spectra_from_analyser.h"
 #include "display/spectrum_frequencies.h"

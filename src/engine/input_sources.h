@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "dsp/chunk_info.h"
-#include "media/pending_media.h"
 #include "media/play_list.h"
 
 class TSoundThread;

@@ -1,50 +1,8 @@
 // Stand-ins for parts of the audio-file subsystem that are not built yet: the network client's
-// naming rules for file types and its stream identification, the web-stream window's log and
-// requests, the stream windows and the file analysis dialog; the web receiver, the
+// stream identification (its naming rules are media/stream_names.h), the web-stream window's
+// log and requests, the stream windows and the file analysis dialog; the web receiver, the
 // audio-via-TCP ring, the stream-output log and the audio messages between programs.
 #pragma once
-
-#include <strings.h>
-
-#include <cstring>
-
-// The file type code that a file name or URL implies: its extension decides; without a known
-// one, an http, rawtcp or tcp URL is a stream of unknown type (11) when the hint is 0, and
-// everything else keeps the hint.
-inline int INET_GetFileTypeFromName(const char* name, int hint)
-{
-    if (name == nullptr) return hint;
-    const char* dot = std::strrchr(name, '.');
-    if (dot != nullptr) {
-        const char* ext = dot + 1;
-        if (strcasecmp(ext, "raw") == 0) return 1;
-        if (strcasecmp(ext, "dat") == 0) return (hint == 6 || hint == 7 || hint == 8) ? hint : 1;
-        if (strcasecmp(ext, "wav") == 0) return 2;
-        if (strcasecmp(ext, "ogg") == 0 || strcasecmp(ext, "ogx") == 0 ||
-            strcasecmp(ext, "oga") == 0) {
-            return 3;
-        }
-        if (strcasecmp(ext, "txt") == 0) return 4;
-        if (strcasecmp(ext, "m3u") == 0) return 10;
-        if (strcasecmp(ext, "mp3") == 0) return 9;
-        if (strcasecmp(ext, "vlfrx") == 0) return 8;
-    }
-    const bool networkScheme = strncasecmp(name, "http://", 7) == 0 ||
-                               strncasecmp(name, "rawtcp://", 9) == 0 ||
-                               strncasecmp(name, "tcp://", 6) == 0;
-    if (hint == 0 && networkScheme) {
-        return 11;
-    }
-    return hint;
-}
-
-// True for a name that addresses a network stream (http, https, rawtcp or tcp).
-inline bool INET_IsURL(const char* name)
-{
-    return name != nullptr &&
-           (strncasecmp(name, "http://", 7) == 0 || strncasecmp(name, "https://", 8) == 0 ||
-            strncasecmp(name, "rawtcp://", 9) == 0 || strncasecmp(name, "tcp://", 6) == 0);
-}
 
 // The network client that identifies a stream before it is opened. This program has no network
 // stream client yet, so a connection never opens.

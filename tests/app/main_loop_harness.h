@@ -19,6 +19,7 @@
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
 #include "devices/pending_devices.h"
+#include "devices/sound_device.h"
 #include "dsp/sample_ring.h"
 #include "platform/instance_info.h"
 #include "support/gui_application.h"
