@@ -1,7 +1,8 @@
 // The wiring of the layers. The build links this file into every program of the core (the
 // program itself, the tests, the benchmarks and the fuzz targets), outside the app library, so
 // that its installation below always runs: no program can use a lower layer whose hooks to the
-// components above it are missing.
+// components above it are missing. Each hook is connected to what the lower layer called
+// directly before it had hooks, so every call keeps its effect.
 #include "app/layer_hooks.h"
 
 #include "app/analysis_driver.h"
@@ -30,32 +31,17 @@
 #include "script/script_hooks.h"
 #include "util/util_hooks.h"
 
-void APP_InstallLayerHooks()
+namespace {
+
+void InstallUtilHooks()
 {
-    // The DSP blocks: the time source and the FFT filters' sizes of the user settings.
-    DSP_Hooks.SampleClockIsPrimary = [] { return UConfig.PrimaryTimeSource == CFG_TIME_SOURCE_SAMPLE_CLOCK; };
-    DSP_Hooks.FftFilterSize = [](int filter) { return UConfig.FftFilters.Filter[filter].FilterFftSize; };
-
-    // The settings: the digimode engine, the receivers' rate tables, the plug-in host, the
-    // display's geometry and the play list.
-    CFG_Hooks.GuessBitEncoding = DIGIMODE_GuessBitEncoding;
-    CFG_Hooks.PerseusSampleRate = CPerseusCtrl::SampleRateForRateIndex;
-    CFG_Hooks.SdrIqSampleRate = CSDR14Ctrl::SampleRateForRateIndex;
-    CFG_Hooks.PluginInputSampleRate = [](double nominalRate) {
-        return AIO_Host_GetInputSampleRate(&SoundDevInputHost, nominalRate);
-    };
-    CFG_Hooks.DisplaySectionPixels = SPECDISP_GetSectionSize;
-    CFG_Hooks.FftParamSet = SPECDISP_GetFftParamSet;
-    CFG_Hooks.LoadPlaylist = APP_LoadPlaylistSection;
-    CFG_Hooks.SavePlaylist = APP_SavePlaylistSection;
-
     // Start-up and shut-down progress of the engine and the displays.
     UTL_Hooks.ShowStartupProgress = [](const char* text) { SplashScreen_SetText(nullptr, text); };
     UTL_Hooks.ShowCloseProgress = ShowCloseProgress;
-
-    // The error history's clock and window, and the inter-program commands.
+    // The error history's clock and debug window.
     UTL_Hooks.CurrentUnixTime = TIM_GetCurrentUnixTime;
     UTL_Hooks.AutoOpenErrorWindow = [] { return MConfig.AutoOpenErrorWindow != 0; };
+    // The inter-program commands.
     UTL_Hooks.ExecuteInterpreterLine = [](const char* text) {
         T_CLI_Context* context = CLI_GetContext(CLI_KIND_INTER_PROGRAM, text);
         CLI_ExecuteLine(context);
@@ -69,32 +55,80 @@ void APP_InstallLayerHooks()
             CLI_PrintTimedMessage(15, 0, "%s", line);
         }
     };
+}
 
-    // The engine: the status line, the waterfall and the spectrum player of the display.
-    SOUND_Hooks.SetStatusMessage = [](int slot, bool makeCurrent, const char* text) {
-        SPECDISP_SetStatusMessage(slot | (makeCurrent ? SPECDISP_STATUS_MAKE_CURRENT : 0), text);
+void InstallDspHooks()
+{
+    DSP_Hooks.SampleClockIsPrimary = [] {
+        return UConfig.PrimaryTimeSource == CFG_TIME_SOURCE_SAMPLE_CLOCK;
     };
-    SOUND_Hooks.RestartWaterfall = [] { DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1; };
-    SOUND_Hooks.SpectrumPlayerState = [] { return SpectrumPlayer.GetState(); };
-    SOUND_Hooks.SpectrumPlayerReadAudio = [](int n, int channels, float* left, float* right, bool add) {
-        SpectrumPlayer.ReadAudio(n, channels, left, right, add);
+    DSP_Hooks.FftFilterSize = [](int filter) {
+        return UConfig.FftFilters.Filter[filter].FilterFftSize;
     };
-    SOUND_Hooks.SpectrumPlayerSetBuffer = [](void* buffer) { SpectrumPlayer.SetSpectrumBuffer(buffer); };
-    SOUND_Hooks.SpectrumPlayerFreeBuffers = [] { SpectrumPlayer.FreeBuffers(); };
+}
 
-    // The displays: the main window's frequency fields and marker frame.
-    SPECDISP_Hooks.UpdateFreqScaleControls = [] { UpdateFreqScaleControls(); };
-    SPECDISP_Hooks.ShowMarkerFrame = ShowMarkerFrame;
+void InstallConfigHooks()
+{
+    CFG_Hooks.GuessBitEncoding = DIGIMODE_GuessBitEncoding;
+    CFG_Hooks.PerseusSampleRate = CPerseusCtrl::SampleRateForRateIndex;
+    CFG_Hooks.SdrIqSampleRate = CSDR14Ctrl::SampleRateForRateIndex;
+    CFG_Hooks.PluginInputSampleRate = [](double nominalRate) {
+        return AIO_Host_GetInputSampleRate(&SoundDevInputHost, nominalRate);
+    };
+    CFG_Hooks.DisplaySectionPixels = SPECDISP_GetSectionSize;
+    CFG_Hooks.FftParamSet = SPECDISP_GetFftParamSet;
+    CFG_Hooks.LoadPlaylist = APP_LoadPlaylistSection;
+    CFG_Hooks.SavePlaylist = APP_SavePlaylistSection;
+}
 
-    // The interpreter: the speaker, the take-over of loaded settings, the engine's rates, the
-    // latest spectra of the analysis and the display's long-term averages.
+void InstallScriptHooks()
+{
     CLI_Hooks.SpeakerSound = SERIAL_SpeakerSound;
     CLI_Hooks.SettingsLoaded = TakeOverLoadedSettings;
     CLI_Hooks.UpdateSampleRates = SOUND_UpdateSampleRates;
     CLI_Hooks.LatestSpectrum = [](int index) { return &CurrentSpectra[index]; };
     CLI_Hooks.FreeLongTermAverages = [] {
-        for (int channel = 0; channel < CLI_LTA_CHANNELS; ++channel) CLI_FreeLongTermAverage(channel);
+        for (int channel = 0; channel < CLI_LTA_CHANNELS; ++channel) {
+            CLI_FreeLongTermAverage(channel);
+        }
     };
+}
+
+void InstallEngineHooks()
+{
+    SOUND_Hooks.SetStatusMessage = [](int slot, bool makeCurrent, const char* text) {
+        SPECDISP_SetStatusMessage(slot | (makeCurrent ? SPECDISP_STATUS_MAKE_CURRENT : 0), text);
+    };
+    SOUND_Hooks.RestartWaterfall = [] {
+        DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
+    };
+    SOUND_Hooks.SpectrumPlayerState = [] { return SpectrumPlayer.GetState(); };
+    SOUND_Hooks.SpectrumPlayerReadAudio = [](int n, int channels, float* left, float* right,
+                                             bool add) {
+        SpectrumPlayer.ReadAudio(n, channels, left, right, add);
+    };
+    SOUND_Hooks.SpectrumPlayerSetBuffer = [](void* buffer) {
+        SpectrumPlayer.SetSpectrumBuffer(buffer);
+    };
+    SOUND_Hooks.SpectrumPlayerFreeBuffers = [] { SpectrumPlayer.FreeBuffers(); };
+}
+
+void InstallDisplayHooks()
+{
+    SPECDISP_Hooks.UpdateFreqScaleControls = [] { UpdateFreqScaleControls(); };
+    SPECDISP_Hooks.ShowMarkerFrame = ShowMarkerFrame;
+}
+
+}  // namespace
+
+void APP_InstallLayerHooks()
+{
+    InstallUtilHooks();
+    InstallDspHooks();
+    InstallConfigHooks();
+    InstallScriptHooks();
+    InstallEngineHooks();
+    InstallDisplayHooks();
 }
 
 namespace {

@@ -31,7 +31,8 @@ extern T_ConfigHooks CFG_Hooks;
 
 inline double CFG_PerseusSampleRate(double adcClockHz, int32_t rateIndex)
 {
-    return CFG_Hooks.PerseusSampleRate != nullptr ? CFG_Hooks.PerseusSampleRate(adcClockHz, rateIndex) : 0.0;
+    if (CFG_Hooks.PerseusSampleRate == nullptr) return 0.0;
+    return CFG_Hooks.PerseusSampleRate(adcClockHz, rateIndex);
 }
 
 inline double CFG_SdrIqSampleRate(int32_t rateIndex)
@@ -47,7 +48,8 @@ inline double CFG_PluginInputSampleRate(double nominalRate)
 
 inline int32_t CFG_DisplaySectionPixels(int display, int section)
 {
-    return CFG_Hooks.DisplaySectionPixels != nullptr ? CFG_Hooks.DisplaySectionPixels(display, section) : 0;
+    if (CFG_Hooks.DisplaySectionPixels == nullptr) return 0;
+    return CFG_Hooks.DisplaySectionPixels(display, section);
 }
 
 inline int CFG_FftParamSet(int analyser, int channel)

@@ -17,10 +17,14 @@ extern T_DisplayHooks SPECDISP_Hooks;
 
 inline void SPECDISP_UpdateFreqScaleControls()
 {
-    if (SPECDISP_Hooks.UpdateFreqScaleControls != nullptr) SPECDISP_Hooks.UpdateFreqScaleControls();
+    if (SPECDISP_Hooks.UpdateFreqScaleControls != nullptr) {
+        SPECDISP_Hooks.UpdateFreqScaleControls();
+    }
 }
 
 inline void SPECDISP_ShowMarkerFrame(T_MainFormDisplay* mainForm, T_MARKER_RANGE* range, int mode)
 {
-    if (SPECDISP_Hooks.ShowMarkerFrame != nullptr) SPECDISP_Hooks.ShowMarkerFrame(mainForm, range, mode);
+    if (SPECDISP_Hooks.ShowMarkerFrame != nullptr) {
+        SPECDISP_Hooks.ShowMarkerFrame(mainForm, range, mode);
+    }
 }

@@ -23,7 +23,9 @@ extern T_SoundHooks SOUND_Hooks;
 
 inline void SOUND_ShowStatusMessage(int slot, bool makeCurrent, const char* text)
 {
-    if (SOUND_Hooks.SetStatusMessage != nullptr) SOUND_Hooks.SetStatusMessage(slot, makeCurrent, text);
+    if (SOUND_Hooks.SetStatusMessage != nullptr) {
+        SOUND_Hooks.SetStatusMessage(slot, makeCurrent, text);
+    }
 }
 
 inline void SOUND_RequestWaterfallRestart()

@@ -41,7 +41,8 @@ inline void UTL_ShowCloseProgress(const char* step)
 
 inline double UTL_GetProgramTime()
 {
-    return UTL_Hooks.CurrentUnixTime != nullptr ? UTL_Hooks.CurrentUnixTime() : PLAT_GetRealtimeSeconds();
+    return UTL_Hooks.CurrentUnixTime != nullptr ? UTL_Hooks.CurrentUnixTime()
+                                                : PLAT_GetRealtimeSeconds();
 }
 
 inline bool UTL_AutoOpenErrorWindow()
