@@ -27,7 +27,7 @@
 #include "engine/sound_thread.h"
 #include "media/play_list.h"
 #include "instruments/pending_instruments.h"
-#include "media/pending_media.h"
+#include "media/server/pending_media_server.h"
 #include "platform/instance_info.h"
 #include "script/conditional_action_events.h"
 #include "script/interpreter_context.h"

@@ -27,6 +27,7 @@
 #include "dsp/time_base.h"
 #include "engine/engine_hooks.h"
 #include "engine/node_rates.h"
+#include "media/server/pending_media_server.h"
 #include "script/interpreter.h"
 #include "script/script_hooks.h"
 #include "util/util_hooks.h"
@@ -111,6 +112,10 @@ void InstallEngineHooks()
         SpectrumPlayer.SetSpectrumBuffer(buffer);
     };
     SOUND_Hooks.SpectrumPlayerFreeBuffers = [] { SpectrumPlayer.FreeBuffers(); };
+    SOUND_Hooks.WebReceiverClients = [] { return static_cast<int>(OWRX_ConnectedClients); };
+    SOUND_Hooks.WebReceiverAudio = OWRX_EnterAudio;
+    SOUND_Hooks.AudioViaTcpSamples = AudioViaTCP_EnterSamples;
+    SOUND_Hooks.StreamOutputLog = STREAMOUT_Log;
 }
 
 void InstallDisplayHooks()

@@ -44,7 +44,7 @@
 #include "dsp/time_base.h"
 #include "engine/pending_engine.h"
 #include "instruments/pending_instruments.h"
-#include "media/pending_media.h"
+#include "media/server/pending_media_server.h"
 #include "media/stream_log.h"
 #include "platform/instance_info.h"
 #include "references/pending_references.h"

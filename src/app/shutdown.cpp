@@ -33,7 +33,7 @@
 #include "media/play_list.h"
 #include "dsp/dsp_maths.h"
 #include "dsp/pending_dsp.h"
-#include "media/pending_media.h"
+#include "media/server/pending_media_server.h"
 #include "platform/instance_info.h"
 #include "references/pending_references.h"
 #include "script/conditional_action_events.h"

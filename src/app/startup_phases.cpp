@@ -23,6 +23,7 @@
 #include "display/waterfall_state.h"
 #include "dsp/pending_dsp.h"
 #include "media/pending_media.h"
+#include "media/server/pending_media_server.h"
 #include "platform/instance_info.h"
 #include "script/conditional_action_events.h"
 #include "script/timers_events.h"

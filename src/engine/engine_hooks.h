@@ -1,9 +1,12 @@
 // What the audio engine asks of the layers above it, through hooks that the program installs at
 // start (app/layer_hooks.cpp): the status line of the spectrum display, the restart of the
-// waterfall, and the spectrum player of the display, which turns stored spectra back into
-// audio that the chain mixes into its output. Until a hook is installed its call does nothing
-// and the player counts as stopped.
+// waterfall, the spectrum player of the display, which turns stored spectra back into audio
+// that the chain mixes into its output, and the servers that take the chain's output (the web
+// receiver, the audio-via-TCP server, the stream output's log). Until a hook is installed its
+// call does nothing, the player counts as stopped and no web-receiver client as connected.
 #pragma once
+
+struct T_ChunkInfo;
 
 struct T_SoundHooks {
     // Shows the text in a slot of the status line; makeCurrent brings the slot to the front.
@@ -17,6 +20,14 @@ struct T_SoundHooks {
     void (*SpectrumPlayerReadAudio)(int n, int channels, float* left, float* right, bool add);
     void (*SpectrumPlayerSetBuffer)(void* buffer);
     void (*SpectrumPlayerFreeBuffers)();
+    // The web receiver: its connected clients, and one chunk of the output (L6) for them.
+    int (*WebReceiverClients)();
+    void (*WebReceiverAudio)(const float* samples, const T_ChunkInfo* chunkInfo);
+    // The audio-via-TCP server: n samples of the output's channels at the rate and time.
+    void (*AudioViaTcpSamples)(double rate, double unixTime, int channels, int n, const float* left,
+                               const float* right);
+    // A line for the stream output's log.
+    void (*StreamOutputLog)(const char* text);
 };
 
 extern T_SoundHooks SOUND_Hooks;
@@ -53,4 +64,27 @@ inline void SOUND_SetSpectrumPlayerBuffer(void* buffer)
 inline void SOUND_FreeSpectrumPlayerBuffers()
 {
     if (SOUND_Hooks.SpectrumPlayerFreeBuffers != nullptr) SOUND_Hooks.SpectrumPlayerFreeBuffers();
+}
+
+inline int SOUND_GetWebReceiverClients()
+{
+    return SOUND_Hooks.WebReceiverClients != nullptr ? SOUND_Hooks.WebReceiverClients() : 0;
+}
+
+inline void SOUND_HandToWebReceiver(const float* samples, const T_ChunkInfo* chunkInfo)
+{
+    if (SOUND_Hooks.WebReceiverAudio != nullptr) SOUND_Hooks.WebReceiverAudio(samples, chunkInfo);
+}
+
+inline void SOUND_HandToAudioViaTcp(double rate, double unixTime, int channels, int n,
+                                    const float* left, const float* right)
+{
+    if (SOUND_Hooks.AudioViaTcpSamples != nullptr) {
+        SOUND_Hooks.AudioViaTcpSamples(rate, unixTime, channels, n, left, right);
+    }
+}
+
+inline void SOUND_LogStreamOutput(const char* text)
+{
+    if (SOUND_Hooks.StreamOutputLog != nullptr) SOUND_Hooks.StreamOutputLog(text);
 }

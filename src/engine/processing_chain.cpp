@@ -14,7 +14,6 @@
 #include "engine/engine_hooks.h"
 #include "engine/pending_engine.h"
 #include "engine/sound_module.h"
-#include "media/pending_media.h"
 #include "platform/clock.h"
 #include "util/error_history.h"
 #include "util/memory.h"
@@ -315,7 +314,7 @@ bool OutputResamplerRuns()
     const bool recordsL6 = SOUND_IsWaveSaveBufferActive() &&
                            (recorderSource == NODE_L6 || recorderSource == NODE_R6 ||
                             recorderSource == NODE_L6 + NODE_STEREO_PAIR);
-    const bool wanted = SOUND_OutputEnabled.load() != 0 || OWRX_ConnectedClients > 0 || recordsL6;
+    const bool wanted = SOUND_OutputEnabled.load() != 0 || SOUND_GetWebReceiverClients() > 0 || recordsL6;
     return wanted && Chunk(SND_L6) != nullptr && Chunk(SND_R6) != nullptr;
 }
 

@@ -23,7 +23,6 @@
 #include "engine/sound_module.h"
 #include "engine/trigger_times.h"
 #include "media/analysis_input_record.h"
-#include "media/pending_media.h"
 #include "platform/clock.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
@@ -322,7 +321,7 @@ void TSoundThread::RunChain(int& n)
     if (SOUND_RunProcessingChain(n, &WorkingChunkInfo) == 1) {
         n = WorkingChunkInfo.NrOfSamplePoints;
         if (m_ConsecutiveFailures > 0) --m_ConsecutiveFailures;
-        if (OWRX_ConnectedClients > 0) OWRX_EnterAudio(SndChunks[SND_L6], &WorkingChunkInfo);
+        if (SOUND_GetWebReceiverClients() > 0) SOUND_HandToWebReceiver(SndChunks[SND_L6], &WorkingChunkInfo);
     } else {
         DEBUG_BreakHook();
         if (++m_ConsecutiveFailures > 10) {
@@ -428,8 +427,8 @@ void TSoundThread::WriteOutputs(int n)
         }
     }
     if ((UConfig.AudioViaIPOptions & 8) != 0) {
-        AudioViaTCP_EnterSamples(ci.PrecSamplingRate, static_cast<double>(ci.UnixTime), ChainChannels >= 2 ? 2 : 1,
-                                 ci.NrOfSamplePoints, SndChunks[SND_L6], SndChunks[SND_R6]);
+        SOUND_HandToAudioViaTcp(ci.PrecSamplingRate, static_cast<double>(ci.UnixTime), ChainChannels >= 2 ? 2 : 1,
+                                ci.NrOfSamplePoints, SndChunks[SND_L6], SndChunks[SND_R6]);
     }
 }
 

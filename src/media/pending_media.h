@@ -1,7 +1,7 @@
 // Stand-ins for parts of the audio-file subsystem that are not built yet: the network client's
 // stream identification (its naming rules are media/stream_names.h), the web-stream window's
-// log and requests, the stream windows and the file analysis dialog; the web receiver, the
-// audio-via-TCP ring, the stream-output log and the audio messages between programs.
+// log and requests, the stream windows and the file analysis dialog, the audio messages between
+// programs and the audio-over-IP module. The servers are media/server/pending_media_server.h.
 #pragma once
 
 // The network client that identifies a stream before it is opened. This program has no network
@@ -63,20 +63,6 @@ inline void STREAMSRV_ShowForm()
     ++StreamWindowShowRequests;
 }
 
-// The web receiver: no server yet, so no client is ever connected.
-struct T_ChunkInfo;
-inline int32_t OWRX_ConnectedClients = 0;
-inline void OWRX_EnterAudio(const float* /*samples*/, const T_ChunkInfo* /*chunkInfo*/) {}
-
-// The audio-via-TCP ring; no server takes it yet.
-inline void AudioViaTCP_EnterSamples(double /*rate*/, double /*time*/, int /*channels*/, int /*n*/,
-                                     const float* /*left*/, const float* /*right*/)
-{
-}
-
-// The stream-output log; there is no stream output yet.
-inline void STREAMOUT_Log(const char* /*text*/) {}
-
 // Audio messages between programs: no message transport exists yet, so a buffer is never
 // created and nothing arrives or leaves.
 struct T_AUDIO_MSG_BUFFER {
@@ -94,16 +80,6 @@ inline void AUDIOMSG_FreeBuffer(T_AUDIO_MSG_BUFFER** buffer) { *buffer = nullptr
 // The audio-over-IP module's service of its clients. Not built yet.
 inline void AUDIOVIAIP_Service() {}
 
-// The built-in HTTP server: its start (false when it could not start), timer and stop, and the
-// automatic block list. Not built yet.
-inline bool HTTPSRV_Start(int /*port*/, const char* /*webPageDir*/)
-{
-    return false;
-}
-inline void HTTPSRV_OnTimer(double /*unixTime*/) {}
-inline void HTTPSRV_Stop() {}
-inline void HTTPAPP_SaveAutoBlacklist() {}
-
 // The web-stream window's connection log and status. No window yet.
 inline bool WEBSTREAM_IsLogPaused()
 {
@@ -114,25 +90,8 @@ inline void WEBSTREAM_UpdateStatus() {}
 // Looks up the window that receives audio messages when they are to be sent. Not built yet.
 inline void AUDIOMSG_FindReceivingWindow() {}
 
-// The web receiver's service of its clients. Not built yet.
-inline void OWRX_Service() {}
-
 // Starts the network module; negative on a self-test error. Nothing to start yet.
 inline int INET_Init()
 {
     return 0;
 }
-
-// Stream server, output stream and export: not built yet.
-inline void STREAMSRV_ClearLog() {}
-inline void STREAMOUT_Stop() {}
-inline void STREAMSRV_Stop() {}
-inline void EXPORT_Init() {}
-inline void EXPORT_OnNewSpectrum() {}
-
-// The audio-via-TCP server: whether its listening socket exists, and its stop.
-inline bool AudioViaTCP_IsServerRunning()
-{
-    return false;
-}
-inline void AudioViaTCP_StopServer() {}
