@@ -1,9 +1,10 @@
 // What other parts of the program ask of the main window directly: its caption and the
-// application's title as the command line and scripts set them, the settings caption, closing it, hiding its menus
-// and border, a message box, the main timer's interval, the waterfall's time-scroll offset,
-// the sound thread's loop exits the status line has shown, and restarting the averaging of
-// the analysers' spectra. Main thread only. Without a main window (tests, start-up) the
-// requests are kept and the window takes them when it exists.
+// application's title as the command line and scripts set them, the settings caption and what
+// the window takes over after a script loaded settings, closing it, hiding its menus and
+// border, a message box, the main timer's interval, the waterfall's time-scroll offset, the
+// sound thread's loop exits the status line has shown, and restarting the averaging of the
+// analysers' spectra. Main thread only. Without a main window (tests, start-up) the requests
+// are kept and the window takes them when it exists.
 #pragma once
 
 #include <cstdint>

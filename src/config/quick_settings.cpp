@@ -381,7 +381,8 @@ void ApplyCwFilter(const PresetCall& call)
             break;
         case CFG_INPUT_PERSEUS:
             u.PerseusBitstreamNr = 0;
-            u.SampleRate = TruncateToInt(CFG_PerseusSampleRate(MConfig.PerseusAdcClockFrequency, 0));
+            u.SampleRate =
+                TruncateToInt(CFG_PerseusSampleRate(MConfig.PerseusAdcClockFrequency, 0));
             break;
         case CFG_INPUT_SDR_IQ:
             u.SdrIqFilterNr = 2;

@@ -130,7 +130,8 @@ double CFG_GetInputSampleRate()
             break;
         }
         case CFG_INPUT_PERSEUS:
-            rate = CFG_PerseusSampleRate(MConfig.PerseusAdcClockFrequency, UConfig.PerseusBitstreamNr);
+            rate = CFG_PerseusSampleRate(MConfig.PerseusAdcClockFrequency,
+                                         UConfig.PerseusBitstreamNr);
             break;
         case CFG_INPUT_SDR_IQ:
             rate = CFG_SdrIqSampleRate(UConfig.SdrIqFilterNr);
@@ -174,8 +175,9 @@ int32_t CFG_GetNearestSupportedSampleRate(const char* deviceName, int32_t rate)
             return TruncateToInt(CFG_PluginInputSampleRate(rate));
         case CFG_INPUT_PERSEUS:
             // The rate list of the nominal clock, whatever the configured clock.
-            return NearestOf(kNumPerseusRates, rate,
-                             [](int i) { return CFG_PerseusSampleRate(kPerseusNominalClockHz, i); });
+            return NearestOf(kNumPerseusRates, rate, [](int i) {
+                return CFG_PerseusSampleRate(kPerseusNominalClockHz, i);
+            });
         case CFG_INPUT_SDR_IQ:
             return NearestOf(kNumSdrIqRates, rate,
                              [](int i) { return CFG_SdrIqSampleRate(i); });

@@ -28,29 +28,33 @@ int CSound::InOpen(const char* deviceName, const char* /*parameters*/, const cha
     const char* pcm = (name[0] == '\0' || InputDeviceId == DEVICE_ID_DEFAULT) ? "default" : name;
     std::string alsaText;
     const int alsaResult = PLAT_TryOpenAlsaCapture(pcm, &alsaText);
-    UTL_WriteLog("CSound::InOpen: ALSA PCM '%s' for input, %d S/sec, %d bit, %d channel(s): %s", pcm,
-                 sampleRate, bitsPerSample, channels, alsaResult == 0 ? "ok" : alsaText.c_str());
+    UTL_WriteLog("CSound::InOpen: ALSA PCM '%s' for input, %d S/sec, %d bit, %d channel(s): %s",
+                 pcm, sampleRate, bitsPerSample, channels,
+                 alsaResult == 0 ? "ok" : alsaText.c_str());
     if (alsaResult != 0) {
         InputErrorCode = WaveErrorOfAlsa(alsaResult);
         UTL_WriteLog("CSound::InOpen: Failed to open multimedia audio device for input");
         return InputErrorCode;
     }
-    std::snprintf(InputDeviceName, sizeof InputDeviceName, "%d %s (wave-In)", static_cast<int>(InputDeviceId), pcm);
+    std::snprintf(InputDeviceName, sizeof InputDeviceName, "%d %s (wave-In)",
+                  static_cast<int>(InputDeviceId), pcm);
     return 0;
 }
 
-int CSound::InRead(float* const* destinations, int channels, int n, int /*timeoutMs*/, int* /*waited*/,
-                   T_ChunkInfo* chunkInfo)
+int CSound::InRead(float* const* destinations, int channels, int n, int /*timeoutMs*/,
+                   int* /*waited*/, T_ChunkInfo* chunkInfo)
 {
     if (Feeder != nullptr && InputOpen) return Feeder(this, destinations, channels, n, chunkInfo);
     InputErrorCode = SOUND_ERROR_INPUT_NOT_OPEN;
     return -1;
 }
 
-int CSound::OutOpen(const char* deviceName, const char* /*streamId*/, const char* /*clientName*/, int sampleRate,
-                    int bitsPerSample, int channels, int bufferFrames, unsigned /*sampleLimit*/)
+int CSound::OutOpen(const char* deviceName, const char* /*streamId*/, const char* /*clientName*/,
+                    int sampleRate, int bitsPerSample, int channels, int bufferFrames,
+                    unsigned /*sampleLimit*/)
 {
-    std::snprintf(OutputDeviceName, sizeof OutputDeviceName, "%s", deviceName != nullptr ? deviceName : "");
+    std::snprintf(OutputDeviceName, sizeof OutputDeviceName, "%s",
+                  deviceName != nullptr ? deviceName : "");
     OutputFormat = {channels, sampleRate, bitsPerSample};
     OutputBufferFramesAsked = bufferFrames;
     OutputErrorText[0] = '\0';

@@ -34,8 +34,9 @@ public:
                int bufferFrames, unsigned sampleLimit, int start);
     int InRead(float* const* destinations, int channels, int n, int timeoutMs, int* waited,
                T_ChunkInfo* chunkInfo);
-    int OutOpen(const char* deviceName, const char* streamId, const char* clientName, int sampleRate,
-                int bitsPerSample, int channels, int bufferFrames, unsigned sampleLimit);
+    int OutOpen(const char* deviceName, const char* streamId, const char* clientName,
+                int sampleRate, int bitsPerSample, int channels, int bufferFrames,
+                unsigned sampleLimit);
     int OutWrite(const float* left, const float* right, int n, int timeoutMs, int* waited,
                  const T_ChunkInfo* chunkInfo);
     // Starts an ExtIO input or the low-latency driver; neither exists yet.

@@ -228,7 +228,8 @@ void SPECDISP_CalcLayout(int display, int32_t width, int32_t height, int32_t str
 int32_t SPECDISP_GetSectionSize(int display, int section)
 {
     T_SPECDISP_LAYOUT layout;
-    SPECDISP_CalcLayout(display, DisplayImageWidth[display], DisplayImageHeight[display], 0, &layout);
+    SPECDISP_CalcLayout(display, DisplayImageWidth[display], DisplayImageHeight[display], 0,
+                        &layout);
     return layout.SectionSize[section];
 }
 

@@ -19,8 +19,9 @@ void UpdateAudioSettings()
     const int in = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver);
     const int out = CFG_GetInputDeviceType(MConfig.AudioOutputDeviceOrDriver);
     if (SoundDev != nullptr &&
-        (SoundDev->IsOutputOpen() != SOUND_UsesOutputDevice() || in != SOUND_InputDeviceType.load() ||
-         out != SOUND_OutputDeviceType.load() || (UConfig.ConsADCactive != 0 && SOUND_IsInputRunning()) ||
+        (SoundDev->IsOutputOpen() != SOUND_UsesOutputDevice() ||
+         in != SOUND_InputDeviceType.load() || out != SOUND_OutputDeviceType.load() ||
+         (UConfig.ConsADCactive != 0 && SOUND_IsInputRunning()) ||
          (UConfig.ProdDACactive != 0 && SoundDev->IsOutputOpen()))) {
         SOUND_RequestInitAudioDevices();
     }
@@ -31,7 +32,8 @@ void UpdateAudioSettings()
     }
     const int rate = static_cast<int>(CFG_GetInputSampleRate());
     if (rate != SOUND_AllocatedForRate || MConfig.AudioChunkSize_ms != SOUND_AllocatedForChunkMs ||
-        UConfig.ResampleInputMode != SOUND_AllocatedForResampleMode || AllocdChunkSize.load() == 0) {
+        UConfig.ResampleInputMode != SOUND_AllocatedForResampleMode ||
+        AllocdChunkSize.load() == 0) {
         DeleteAudioBuffers();
         SOUND_AllocAudioChunks(rate);
     }
@@ -50,10 +52,13 @@ void UpdateAudioSettings()
         }
     }
     if (UConfig.SampleRateDivisor != SOUND_InputDecimatorDivisor.load()) {
-        if (UConfig.SampleRateDivisor < 1 || UConfig.SampleRateDivisor > 64) UConfig.SampleRateDivisor = 1;
+        if (UConfig.SampleRateDivisor < 1 || UConfig.SampleRateDivisor > 64) {
+            UConfig.SampleRateDivisor = 1;
+        }
+        const double ncoFrequency =
+            (UConfig.InputPreprocFlags & 1) != 0 ? UConfig.InputPreprocNCOFreq : 0.0;
         SOUND_InputDecimator.Init(0, SOUND_InputSampleRate.load(), UConfig.SampleRateDivisor,
-                                  (UConfig.InputPreprocFlags & 1) != 0 ? UConfig.InputPreprocNCOFreq : 0.0,
-                                  0, UConfig.ADC_Channels);
+                                  ncoFrequency, 0, UConfig.ADC_Channels);
         SOUND_InputDecimatorDivisor.store(UConfig.SampleRateDivisor);
     }
     InitBigBuffers(3);

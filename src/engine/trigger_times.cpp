@@ -26,7 +26,8 @@ long double SOUND_GetLatestTriggerTime()
 double SOUND_GetNextTriggerTime(double afterTime)
 {
     double next = -1.0;
-    const int count = SOUND_TriggerTimeHead < SOUND_TRIGGER_RING_SIZE ? SOUND_TriggerTimeHead : SOUND_TRIGGER_RING_SIZE;
+    const int count = SOUND_TriggerTimeHead < SOUND_TRIGGER_RING_SIZE ? SOUND_TriggerTimeHead
+                                                                      : SOUND_TRIGGER_RING_SIZE;
     for (int i = 0; i < count; ++i) {
         const double t = static_cast<double>(SOUND_TriggerTimes[i]);
         if (t > afterTime && (next < 0.0 || t < next)) next = t;
