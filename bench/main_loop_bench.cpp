@@ -14,7 +14,6 @@
 
 #include "app/analysis_driver.h"
 #include "app/engine_link.h"
-#include "app/instance_info.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
@@ -23,12 +22,13 @@
 #include "app/waterfall_update.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
-#include "app/spectrum_history.h"
+#include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "dsp/sample_ring.h"
 #include "engine/circuit_nodes.h"
 #include "engine/node_rates.h"
 #include "platform/clock.h"
+#include "platform/instance_info.h"
 
 namespace {
 

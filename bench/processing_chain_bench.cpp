@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "config/defaults.h"
+#include "config/user_config.h"
 #include "devices/pending_devices.h"
+#include "devices/sound_device.h"
 #include "dsp/sample_ring.h"
 #include "engine/sound_module.h"
 #include "util/memory.h"

@@ -8,7 +8,6 @@
 #include "app/analysis_input.h"
 #include "app/channel_spectrum.h"
 #include "app/engine_link.h"
-#include "app/instance_info.h"
 #include "app/main_window.h"
 #include "app/pending_app.h"
 #include "app/waterfall_update.h"
@@ -17,19 +16,20 @@
 #include "config/user_config.h"
 #include "display/analyser_queries.h"
 #include "display/display_averaging.h"
-#include "display/pending_display.h"
+#include "display/reference_spectrum.h"
+#include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "display/spectra_from_analyser.h"
 #include "display/spectrum_frequencies.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
-#include "app/spectrum_history.h"
 #include "engine/input_sources.h"
-#include "engine/pending_engine.h"
 #include "engine/sound_thread.h"
 #include "media/play_list.h"
 #include "instruments/pending_instruments.h"
-#include "media/pending_media.h"
+#include "media/server/pending_media_server.h"
+#include "platform/instance_info.h"
+#include "script/conditional_action_events.h"
 #include "script/interpreter_context.h"
 #include "script/pending_script.h"
 #include "util/date_time.h"
@@ -37,7 +37,6 @@
 T_SPECTRUM* NewestSpectra[APP_SPECTRUM_SLOTS] = {};
 T_SPECTRUM* CurrentSpectra[APP_SPECTRUM_SLOTS] = {};
 T_SPECTRUM** GraphSpectra[4] = {};
-T_SPECTRUM* ReferenceSpectrum = nullptr;
 T_SPECTRUM* WaterfallReadSpectra[4] = {};
 T_LINE_AVERAGE LineAverages[4] = {};
 int32_t AcquisitionPercent = 0;

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "display/spectrum_record.h"
 #include "dsp/chunk_info.h"
+#include "dsp/spectrum_record.h"
 
 constexpr int APP_SPECTRUM_SLOTS = 8;  // analyser 0 channels 0..3, then analyser 1
 
@@ -23,13 +23,12 @@ struct T_LINE_AVERAGE {
 };
 
 // The spectra just built from the current FFTs, the copies that displays, export and the
-// interpreter read, the references to what the graph shows for channel sections 0..3, and the
-// reference spectrum that spectra may be corrected by. (The correlogram's spectrum is the
-// display's, display/display_averaging.h.)
+// interpreter read, and the references to what the graph shows for channel sections 0..3.
+// (The correlogram's spectrum and the reference spectrum that spectra may be corrected by are
+// the display's, display/display_averaging.h and display/reference_spectrum.h.)
 extern T_SPECTRUM* NewestSpectra[APP_SPECTRUM_SLOTS];
 extern T_SPECTRUM* CurrentSpectra[APP_SPECTRUM_SLOTS];
 extern T_SPECTRUM** GraphSpectra[4];
-extern T_SPECTRUM* ReferenceSpectrum;
 extern T_SPECTRUM* WaterfallReadSpectra[4];
 extern T_LINE_AVERAGE LineAverages[4];
 

@@ -10,11 +10,9 @@
 #include <thread>
 
 #include "app/analysis_driver.h"
-#include "app/instance_info.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
 #include "app/splash_screen.h"
-#include "app/stream_log.h"
 #include "config/audio_io_settings.h"
 #include "config/fft_filter_settings.h"
 #include "config/input_devices.h"
@@ -30,21 +28,23 @@
 #include "display/pending_display.h"
 #include "display/waterfall_annotations.h"
 #include "display/waterfall_state.h"
+#include "engine/audio_settings.h"
 #include "engine/sound_module.h"
 #include "media/pending_media.h"
+#include "media/stream_log.h"
+#include "media/stream_names.h"
+#include "platform/instance_info.h"
+#include "script/conditional_action_events.h"
 #include "script/interpreter.h"
 #include "util/error_history.h"
 #include "util/pending_util.h"
 #include "util/qfile.h"
 #include "util/str_lib.h"
 
-T_AudioFileParams AudioFileParams{};
-C_AnyAudioFileIO& AnalysisInputFile = SOUND_InputFile;
 int32_t EndHandled = 0;
 int32_t MoreFileData = 0;
 int32_t ReconnectCountdown = -1;
 int32_t CloseWebStreamForm = 0;
-double FileAnalysisLineInterval = 0.0;
 
 const char* const kInputFileDialogFilter =
     "Wave files (*.wav)|*.WAV|Ogg / Vorbis audio file (*.ogg;*.ogx;*.oga)|*.ogg;*.ogx;*.oga|"
@@ -680,12 +680,6 @@ void ServiceWebStreamRequests()
         AnalyserPaused = 1;
         CloseAnalysisInput();
     }
-}
-
-bool IsInputFromFileStreamOrSerial()
-{
-    const int kind = SOUND_InputKind.load();
-    return kind == SOUND_IO_AUDIO_FILE || kind == SOUND_IO_STREAM || kind == SOUND_IO_COM_PORT;
 }
 
 bool IsAnalysisInputRunning()

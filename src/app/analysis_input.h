@@ -9,50 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/input_sources.h"
+#include "engine/sound_module.h"
+#include "media/analysis_input_record.h"
 #include "media/audio_file_io.h"
 #include "media/play_list.h"
-
-// Analysis modes (Mode of AudioFileParams and of OpenAnalysisInput).
-constexpr int32_t ANALYSIS_MODE_NONE = 0;
-constexpr int32_t ANALYSIS_MODE_DIRECT = 1;  // without the sound thread, as fast as it goes
-constexpr int32_t ANALYSIS_MODE_CHAIN = 2;   // through the processing chain, no playback
-constexpr int32_t ANALYSIS_MODE_PLAY = 3;    // through the processing chain with playback
 
 // Flags of OpenAnalysisInput.
 constexpr int32_t ANALYSIS_OPEN_CONFIGURE_RINGS = 1;
 constexpr int32_t ANALYSIS_OPEN_KEEP_PARAMS = 2;  // a play list moves on
 
-// The analysed file's parameters, edited by the "Audio file analysis" dialog.
-struct T_AudioFileParams {
-    int32_t Mode;                  // ANALYSIS_MODE_...
-    int32_t Paused;                // an interactive open runs, or the user paused
-    double FileSampleRate;         // Hz
-    double ProcessingSampleRate;   // Hz
-    int32_t Channels;
-    int32_t IQ;                    // the two channels are I and Q
-    int32_t QInverted;             // the pairs are I and -Q
-    int32_t BytesPerSample;        // of headerless files
-    int32_t DataTypeFlags;         // AUDIO_DATA_...
-    double FullScaleValue;
-    int64_t NumberOfSamples;
-    double FrequencyOffset;        // Hz
-    double StartTime;              // Unix seconds of the first sample
-    int32_t SpeedIndex;            // CFG_FILE_ANALYSIS_SPEED_...
-    int32_t ScrollMode;            // CFG_FILE_ANALYSIS_SCROLL_...
-    int32_t LimitToAudioBandwidth;
-    int32_t EndlessLoop;
-};
-
-extern T_AudioFileParams AudioFileParams;
-// The file object of the analysis input (shared with the sound thread, which reads it in
-// modes 2 and 3).
-extern C_AnyAudioFileIO& AnalysisInputFile;
-
 extern int32_t EndHandled;        // the main loop has dealt with the current end of input
 extern int32_t MoreFileData;      // the last direct read got samples
 extern int32_t ReconnectCountdown;  // main-loop cycles until a stream reconnect; -1 idle
 extern int32_t CloseWebStreamForm;
-extern double FileAnalysisLineInterval;  // seconds per waterfall line while a file is analysed
 
 // --- Choosing files ---
 
@@ -90,8 +60,6 @@ void ServiceWebStreamRequests();
 
 // True while a file, stream or serial port is analysed and its end has not been dealt with.
 bool IsAnalysisInputRunning();
-// True while the sound module's input is an audio file, a stream or a serial port.
-bool IsInputFromFileStreamOrSerial();
 
 // The first line of an M3U redirector's text when it is an http (or https) URL: the only
 // address a redirector may send us to. False otherwise.

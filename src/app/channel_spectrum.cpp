@@ -13,15 +13,13 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "display/long_term_average.h"
-#include "app/spectrum_history.h"
 #include "display/analyser_queries.h"
 #include "display/display_averaging.h"
-#include "display/pending_display.h"
+#include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "dsp/pending_dsp.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
-#include "engine/pending_engine.h"
 #include "engine/tap_points.h"
 
 namespace {

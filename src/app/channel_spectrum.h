@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "display/spectrum_record.h"
 #include "dsp/chunk_info.h"
+#include "dsp/spectrum_record.h"
 
 struct T_MainWindow;
 

@@ -8,12 +8,11 @@
 #include <cstring>
 
 #include "app/analysis_input.h"
-#include "app/instance_info.h"
 #include "app/main_window_services.h"
-#include "app/pending_app.h"
 #include "app/splash_screen.h"
-#include "engine/pending_engine.h"
+#include "engine/audio_settings.h"
 #include "media/play_list.h"
+#include "platform/instance_info.h"
 #include "platform/local_messages.h"
 #include "platform/runtime_folder.h"
 #include "script/interpreter.h"

@@ -15,13 +15,14 @@
 #include "app/main_loop.h"
 #include "app/pending_app.h"
 #include "app/shutdown.h"
-#include "app/stream_log.h"
+#include "media/stream_log.h"
 #include "devices/pending_devices.h"
 #include "digimodes/pending_digimodes.h"
 #include "display/pending_display.h"
 #include "display/spectrum_display_unit.h"
 #include "dsp/pending_dsp.h"
 #include "media/pending_media.h"
+#include "media/server/pending_media_server.h"
 #include "util/pending_util.h"
 
 namespace {

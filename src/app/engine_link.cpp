@@ -3,8 +3,10 @@
 
 #include <cstring>
 
+#include "engine/audio_settings.h"
 #include "engine/pending_engine.h"
 #include "engine/sound_module.h"
+#include "engine/trigger_times.h"
 
 T_EngineLink EngineLink;
 

@@ -16,12 +16,10 @@
 #include "app/analysis_driver.h"
 #include "app/command_line.h"
 #include "app/engine_link.h"
-#include "app/instance_info.h"
 #include "app/main_window.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
 #include "app/splash_screen.h"
-#include "app/stream_log.h"
 #include "config/config_store.h"
 #include "config/data_folders.h"
 #include "config/defaults.h"
@@ -31,22 +29,26 @@
 #include "config/side_files.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
+#include "devices/sound_device.h"
 #include "digimodes/pending_digimodes.h"
 #include "display/long_term_average.h"
-#include "app/spectrum_history.h"
 #include "display/analyser_queries.h"
 #include "display/display_averaging.h"
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
 #include "display/palettes.h"
 #include "display/pending_display.h"
+#include "display/reference_spectrum.h"
 #include "display/spectrum_display_unit.h"
+#include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "dsp/pending_dsp.h"
 #include "dsp/time_base.h"
 #include "engine/pending_engine.h"
 #include "instruments/pending_instruments.h"
-#include "media/pending_media.h"
+#include "media/server/pending_media_server.h"
+#include "media/stream_log.h"
+#include "platform/instance_info.h"
 #include "references/pending_references.h"
 #include "script/interpreter_context.h"
 #include "util/error_history.h"
@@ -56,8 +58,6 @@
 
 CSpecEventLog SpecEventLog;
 CSpectrumBufferPreview SpectrumBufferPreview;
-CSpectrumBuffer SpectrumBuffer;
-CSpectrumBuffer* MainSpectrumBuffer = nullptr;
 
 namespace {
 

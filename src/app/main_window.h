@@ -12,12 +12,12 @@
 #include <string>
 
 #include "display/checked_float_array.h"
-#include "display/spectrum_record.h"
 #include "dsp/analyser_fft.h"
 #include "dsp/chunk_info.h"
 #include "app/analysis_driver.h"
 #include "app/main_window_services.h"
 #include "display/display_layout.h"
+#include "dsp/spectrum_record.h"
 #include "util/spectrum_event_log.h"
 
 constexpr int APP_STARTUP_COUNTDOWN = 20;     // start-up phases 7..0 follow 20..8

@@ -1,9 +1,12 @@
 // The main window's services to the rest of the program, acting through its hooks.
 #include "app/main_window_services.h"
 
-#include "app/instance_info.h"
 #include "app/main_window.h"
+#include "config/user_config.h"
+#include "engine/node_rates.h"
+#include "platform/instance_info.h"
 #include "util/error_history.h"
+#include "util/text_utils.h"
 
 std::string MainWindowCaption;
 std::string ApplicationTitle;
@@ -11,6 +14,25 @@ int32_t CaptionSetByScript = 0;
 int32_t MainTimerIntervalMs = APP_TIMER_INTERVAL_MS;
 int32_t TimeScrollOffset = 0;
 int32_t ShownThreadExitCount = 0;
+std::string MainWindowSettingsCaption;
+int32_t MainWindowSettingsCaptionRequest = 0;
+
+namespace {
+
+constexpr int32_t kCaptionLength = 20;
+constexpr int32_t kCaptionMinKept = 15;
+
+}  // namespace
+
+void TakeOverLoadedSettings()
+{
+    SOUND_VfoFrequency = UConfig.NcoFreqHz;
+    if (UConfig.MenuText[0] == '\0') return;
+    char caption[kCaptionLength + 1];
+    UTL_ShortenText(caption, UConfig.MenuText, kCaptionLength, kCaptionMinKept);
+    MainWindowSettingsCaption = caption;
+    MainWindowSettingsCaptionRequest = 1;
+}
 
 
 void CloseMainWindow()

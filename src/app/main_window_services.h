@@ -1,9 +1,10 @@
 // What other parts of the program ask of the main window directly: its caption and the
-// application's title as the command line and scripts set them, closing it, hiding its menus
-// and border, a message box, the main timer's interval, the waterfall's time-scroll offset,
-// the sound thread's loop exits the status line has shown, and restarting the averaging of
-// the analysers' spectra. Main thread only. Without a main window (tests, start-up) the
-// requests are kept and the window takes them when it exists.
+// application's title as the command line and scripts set them, the settings caption and what
+// the window takes over after a script loaded settings, closing it, hiding its menus and
+// border, a message box, the main timer's interval, the waterfall's time-scroll offset, the
+// sound thread's loop exits the status line has shown, and restarting the averaging of the
+// analysers' spectra. Main thread only. Without a main window (tests, start-up) the requests
+// are kept and the window takes them when it exists.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,16 @@
 extern std::string MainWindowCaption;
 extern std::string ApplicationTitle;
 extern int32_t CaptionSetByScript;
+
+// The name of the loaded settings that the main window shows in its settings caption (at most
+// 20 characters). Code outside the window sets the text and the request; the main timer shows
+// the text and clears the request.
+extern std::string MainWindowSettingsCaption;
+extern int32_t MainWindowSettingsCaptionRequest;
+
+// What the main window takes over after a script loaded a settings file: the receiver takes
+// the loaded VFO frequency, and the settings caption shows the name of the settings.
+void TakeOverLoadedSettings();
 
 // Closes the main window (the shut-down runs from there).
 void CloseMainWindow();

@@ -1,45 +1,9 @@
-// Stand-ins for what parts of the main window that are not built yet decide: the analysers'
-// scale offsets, the conditional actions' one-shot events, the termination request, the
-// settings caption, and the parts of the main window not built yet.
+// Stand-ins for the parts of the main window that are not built yet; the main loop, start-up and
+// shut-down call these in their places, and the lower layers reach some of them through the
+// hooks that app/layer_hooks.cpp installs.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <string>
-
-#include "config/user_config.h"
-
-#include "display/spectrum_record.h"
-
-// The scale offset (dB) that the main window keeps for each analyser (the display's user dB
-// offset) and passes on into the spectra it makes.
-inline double AnalyserScaleOffsets[2] = {0.0, 0.0};
-
-// What the running conditional-action pass sees of its one-shot events (1 = happened since
-// the previous pass), and the outcome of the line before the current one.
-inline int32_t InitEventSeen = 0;
-inline int32_t TerminatingEventSeen = 0;
-inline int32_t ReplayStartedEventSeen = 0;
-// The conditional actions' event that an analysis input was (re)started: raised when an input
-// is opened and by the sound thread when a looped input file starts again.
-inline std::atomic<int32_t> ReplayStartedEvent{0};
-inline int32_t NewSpectrumEventSeen = 0;
-inline int32_t NewStripEventSeen = 0;
-inline int32_t ElseFlag = 0;
-inline int32_t ContinuationFlag = 0;
-
-// Set by the script's "terminate"; the main timer then closes the program.
-inline int32_t MainWindowTerminateRequest = 0;
-
-// The name of the loaded settings that the main window shows in its settings caption (at most
-// 20 characters). Code outside the window sets the text and the request; the main timer shows
-// the text and clears the request.
-inline std::string MainWindowSettingsCaption;
-inline int32_t MainWindowSettingsCaptionRequest = 0;
-
-
-// ===================== Parts of the main window that are not built yet =====================
-// The main loop, start-up and shut-down call these in their places.
 
 struct T_MainWindow;
 
@@ -54,12 +18,6 @@ inline void RefreshMacroButtons(T_MainWindow& /*form*/) {}
 
 // --- Conditional actions ---
 inline void RunConditionalActions(T_MainWindow& /*form*/) {}
-inline int32_t InitEvent = 0;
-inline int32_t TerminatingEvent = 0;
-inline int32_t NewSpectrumEvent = 0;
-inline int32_t NewStripEvent = 0;
-inline int32_t RecordingStartedEvent = 0;
-inline int32_t RecordingStoppedEvent = 0;
 
 // --- Configuration changes, transceiver scope, frequency fields ---
 inline void AdaptConfig(T_MainWindow& /*form*/) {}
@@ -121,10 +79,6 @@ struct T_MainFormDisplay;
 struct T_MARKER_RANGE;
 inline void ShowMarkerFrame(T_MainFormDisplay* /*mainForm*/, T_MARKER_RANGE* /*range*/, int /*mode*/) {}
 
-// The conditional actions' input-file-restarted flag; raised by the sound thread, served by
-// the main timer.
-inline int32_t InputFileRestartedFlag = 0;
-
 // --- The sound thread's start and the periodic-action window ---
 // Starts the sound thread (creates it when none exists); the calls are counted.
 inline int32_t StartSoundThreadCalls = 0;
@@ -134,8 +88,3 @@ inline void StartSoundThread()
 }
 // Shows the periodic-action window on one of its pages (0 periodic, 1 scheduled actions).
 inline void ShowPeriodicActionForm(int /*page*/) {}
-
-// Whether the running analysis was started with an arbitrary time stamp for its first sample
-// (the "Start with arbitrary timestamp" command, not built yet); the sound thread then keeps
-// the clock out.
-inline int32_t AnalysisArbitraryTimeStamp = 0;

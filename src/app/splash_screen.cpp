@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/instance_info.h"
 #include "config/path_fields.h"
+#include "platform/instance_info.h"
 #include "platform/instance_lock.h"
 #include "platform/program_folders.h"
 #include "util/debug_log.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "app/analysis_driver.h"
-#include "display/spectrum_record.h"
+#include "dsp/spectrum_record.h"
 
 struct T_MainWindow;
 struct T_WATERFALL_STATE;

@@ -8,16 +8,14 @@
 
 #include <cstdint>
 
+#include "dsp/rate_converter.h"
 #include "platform/ini_file.h"
 
 // InputPreprocFlags bits.
 // Shift the input by InputPreprocNCOFreq before decimating (with SampleRateDivisor above 1).
 constexpr int32_t CFG_INPUT_PREPROC_NCO_SHIFT = 0x0001;
 
-// ResampleQuality1 codes.
-constexpr int32_t CFG_RESAMPLE_QUALITY_LOW = 0;
-constexpr int32_t CFG_RESAMPLE_QUALITY_MEDIUM = 1;
-constexpr int32_t CFG_RESAMPLE_QUALITY_HIGH = 2;
+// ResampleQuality1 codes: CFG_RESAMPLE_QUALITY_... of the converter (dsp/rate_converter.h).
 
 // AudioViaIPOptions bits. The receiving bits make the input an external one, the sending
 // bits the output.

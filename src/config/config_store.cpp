@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <string>
 
-#include "app/instance_info.h"
 #include "config/config_store.h"
 #include "config/general_settings.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
+#include "platform/instance_info.h"
 #include "util/crc16.h"
 #include "util/error_history.h"
 #include "util/text_utils.h"

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "app/instance_info.h"
 #include "config/path_fields.h"
+#include "platform/instance_info.h"
 
 namespace {
 

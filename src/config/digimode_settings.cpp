@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "config/config_hooks.h"
 #include "config/config_store.h"
 #include "config/section_io.h"
-#include "digimodes/pending_digimodes.h"
 
 t_DigM_Settings DigiModeSettings[CFG_NUM_DIGIMODE_CHANNELS]{};
 
@@ -96,8 +96,8 @@ void LoadModes(const CIniFile& ini, int channel, t_DigM_Settings* d)
     ReadFlag(ini, s, "FlipMainAnalyser", &d->FlipMainAnalyser);
     ReadInt(ini, s, "BeaconMode", &d->BeaconMode);
     // An encoding left open is decided by the code set.
-    if (d->BitEncoding == DIGIM_BITENC_GUESS) {
-        d->BitEncoding = DIGIMODE_GuessBitEncoding(d->CodesetNr, d->Modulation);
+    if (d->BitEncoding == DIGIM_BITENC_GUESS && CFG_Hooks.GuessBitEncoding != nullptr) {
+        d->BitEncoding = CFG_Hooks.GuessBitEncoding(d->CodesetNr, d->Modulation);
     }
 }
 

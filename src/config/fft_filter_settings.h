@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
+#include "dsp/fft_filter_response.h"
 #include "platform/ini_file.h"
 
-constexpr int CFG_NUM_FFT_FILTERS = 2;
+// CFG_NUM_FFT_FILTERS: dsp/fft_filter_response.h.
 constexpr int CFG_FFTF_NUM_NOTCH_LIMITS = 5;
 constexpr int CFG_FFTF_NUM_PLUGIN_PARAMS = 32;
 constexpr int CFG_FFTF_NUM_SPECIAL_RANGES = 8;

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/instance_info.h"
 #include "config/config_store.h"
 #include "config/sample_rates.h"
 #include "config/section_io.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
+#include "config/winamp_plugins.h"
+#include "platform/instance_info.h"
 #include "util/pending_util.h"
 
 T_MConfig MConfig{};

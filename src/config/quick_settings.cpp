@@ -11,6 +11,7 @@
 #include "config/analyser_settings.h"
 #include "config/blackbox_settings.h"
 #include "config/circuit_settings.h"
+#include "config/config_hooks.h"
 #include "config/data_folders.h"
 #include "config/defaults.h"
 #include "config/digimode_settings.h"
@@ -25,10 +26,6 @@
 #include "config/section_io.h"
 #include "config/sound_thread_settings.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
-#include "display/analyser_queries.h"
-#include "display/display_layout.h"
-#include "display/pending_display.h"
 #include "dsp/decimator_stage.h"
 #include "util/units.h"
 #include "util/value_format.h"
@@ -384,8 +381,8 @@ void ApplyCwFilter(const PresetCall& call)
             break;
         case CFG_INPUT_PERSEUS:
             u.PerseusBitstreamNr = 0;
-            u.SampleRate = TruncateToInt(
-                CPerseusCtrl::SampleRateForRateIndex(MConfig.PerseusAdcClockFrequency, 0));
+            u.SampleRate =
+                TruncateToInt(CFG_PerseusSampleRate(MConfig.PerseusAdcClockFrequency, 0));
             break;
         case CFG_INPUT_SDR_IQ:
             u.SdrIqFilterNr = 2;
@@ -943,14 +940,11 @@ void CFG_FitDisplayToBins(int display, int section)
         section >= CFG_NUM_DISPLAY_SECTIONS) {
         return;
     }
-    T_SPECDISP_LAYOUT layout;
-    SPECDISP_CalcLayout(display, DisplayImageWidth[display], DisplayImageHeight[display], 0,
-                        &layout);
-    const double pixels = layout.SectionSize[section];
+    const double pixels = CFG_DisplaySectionPixels(display, section);
     const int channel = section < CFG_NUM_ANALYSER_CHANNELS ? section : 0;
     const double binWidth =
         CFG_GetFftBinWidth(CFG_GetDecimatedInputSampleRate(), UConfig.Analyser[display].Channel,
-                           SPECDISP_GetFftParamSet(display, channel));
+                           CFG_FftParamSet(display, channel));
     T_DisplayChannelConfig& s = UConfig.Display[display].Section[section];
     const double middle = (s.FreqMin + s.FreqMax) / 2.0;
     s.FreqMin = middle - pixels * binWidth / 2.0;

@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "config/config_hooks.h"
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/side_files.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
-#include "engine/sound_thread.h"
+
+std::atomic<int32_t> SoundOutputFallbackRate{0};
 
 namespace {
 
@@ -129,11 +130,11 @@ double CFG_GetInputSampleRate()
             break;
         }
         case CFG_INPUT_PERSEUS:
-            rate = CPerseusCtrl::SampleRateForRateIndex(MConfig.PerseusAdcClockFrequency,
-                                                        UConfig.PerseusBitstreamNr);
+            rate = CFG_PerseusSampleRate(MConfig.PerseusAdcClockFrequency,
+                                         UConfig.PerseusBitstreamNr);
             break;
         case CFG_INPUT_SDR_IQ:
-            rate = CSDR14Ctrl::SampleRateForRateIndex(UConfig.SdrIqFilterNr);
+            rate = CFG_SdrIqSampleRate(UConfig.SdrIqFilterNr);
             break;
         default:
             break;
@@ -171,15 +172,15 @@ int32_t CFG_GetNearestSupportedSampleRate(const char* deviceName, int32_t rate)
         case CFG_INPUT_NONE:
             return rate;
         case CFG_INPUT_DLL:
-            return TruncateToInt(AIO_Host_GetInputSampleRate(&SoundDevInputHost, rate));
+            return TruncateToInt(CFG_PluginInputSampleRate(rate));
         case CFG_INPUT_PERSEUS:
             // The rate list of the nominal clock, whatever the configured clock.
             return NearestOf(kNumPerseusRates, rate, [](int i) {
-                return CPerseusCtrl::SampleRateForRateIndex(kPerseusNominalClockHz, i);
+                return CFG_PerseusSampleRate(kPerseusNominalClockHz, i);
             });
         case CFG_INPUT_SDR_IQ:
             return NearestOf(kNumSdrIqRates, rate,
-                             [](int i) { return CSDR14Ctrl::SampleRateForRateIndex(i); });
+                             [](int i) { return CFG_SdrIqSampleRate(i); });
         default: {
             const int32_t nearest = NearestOf(CFG_NUM_SAMPLE_RATE_SLOTS, rate,
                                               [](int i) { return CFG_IndexToSampleRate(i); });

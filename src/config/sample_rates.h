@@ -4,6 +4,7 @@
 // bin widths at the analysers' inputs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "config/analyser_settings.h"
@@ -29,6 +30,10 @@ double CFG_GetInputSampleRate();
 // Stores a new nominal rate for the configured input: receivers keep their own rate, so for
 // them it becomes the output rate.
 void CFG_SetInputSampleRate(int32_t rate);
+// The output rate the sound thread had to fall back to after a rate mismatch; 0 = none. Written
+// by the sound thread, honoured by CFG_GetOutputSampleRate.
+extern std::atomic<int32_t> SoundOutputFallbackRate;
+
 // The nominal output rate: the sound thread's fallback rate when it had to use one, else the
 // separate output rate when one is chosen, else the input's [SOUNDCARD] SampleRate.
 int32_t CFG_GetOutputSampleRate();

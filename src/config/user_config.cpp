@@ -7,12 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/command_line.h"
-#include "app/instance_info.h"
-#include "app/pending_app.h"
 #include "config/audio_io_settings.h"
 #include "config/circuit_settings.h"
 #include "config/color_df_settings.h"
+#include "config/config_hooks.h"
 #include "config/digimode_settings.h"
 #include "config/macro_settings.h"
 #include "config/ptt_vox_settings.h"
@@ -21,7 +19,7 @@
 #include "config/section_io.h"
 #include "config/sound_thread_settings.h"
 #include "config/spectrum_buffer_settings.h"
-#include "media/play_list.h"
+#include "platform/instance_info.h"
 #include "util/error_history.h"
 
 T_UConfig UConfig{};
@@ -261,26 +259,15 @@ void LoadPlaylist(const CIniFile& ini)
 {
     const char* s = "Playlist";
     CFG_ReadWindowPosition(ini, s, &UConfig.Playlist);
-    T_PLAYLIST& list = AudioPlayList;
-    ReadText(ini, s, "PlaylistName", list.PlaylistName, 256);
-    // Files named on the command line take the place of the saved list and of the file
-    // analysed last.
-    if (CmdLineAudioFileCount <= 0) {
-        if (list.PlaylistName[0] != '\0') PLAYLIST_LoadFromFile(&list, list.PlaylistName, 0);
-        const std::string analysed = CFG_ReadString(ini, s, "AnalysedFileName", "");
-        if (!analysed.empty()) PLAYLIST_Add(&list, analysed.c_str(), 0, 2);
-    }
+    // The play list, which lives above the settings, reads its own keys.
+    if (CFG_Hooks.LoadPlaylist != nullptr) CFG_Hooks.LoadPlaylist(ini, s);
 }
 
 void SavePlaylist(CIniFile& ini)
 {
     const char* s = "Playlist";
     CFG_WriteWindowPosition(ini, s, &UConfig.Playlist);
-    const T_PLAYLIST& list = AudioPlayList;
-    CFG_WriteString(ini, s, "PlaylistName", list.PlaylistName);
-    const int32_t current =
-        list.CurrentIndex >= 0 && list.CurrentIndex < PLAYLIST_MAX_ENTRIES ? list.CurrentIndex : 0;
-    CFG_WriteString(ini, s, "AnalysedFileName", list.Entries[current].Name);
+    if (CFG_Hooks.SavePlaylist != nullptr) CFG_Hooks.SavePlaylist(ini, s);
 }
 
 bool EqualIgnoringAsciiCase(const char* a, const char* b)

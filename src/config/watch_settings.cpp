@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/instance_info.h"
 #include "config/path_fields.h"
 #include "config/section_io.h"
 #include "config/user_config.h"
+#include "platform/instance_info.h"
 
 const int32_t CFG_WATCH_DEFAULT_PEN_COLORS[CFG_NUM_WATCH_PEN_COLORS] = {
     0x0000FF, 0x00FF00, 0xFF3F3F, 0xFF00CF, 0x00FFFF, 0x007FFF, 0xFFFF00, 0x00FFAF,

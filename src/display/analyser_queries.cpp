@@ -1,11 +1,10 @@
 // Analyser queries of the painters.
 #include "display/analyser_queries.h"
 
-#include "app/analysis_input.h"
-#include "app/pending_app.h"
 #include "config/user_config.h"
-#include "display/spectrum_record.h"
-#include "engine/pending_engine.h"
+#include "dsp/spectrum_record.h"
+#include "engine/sound_module.h"
+#include "media/analysis_input_record.h"
 
 namespace {
 

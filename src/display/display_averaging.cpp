@@ -6,8 +6,6 @@
 #include <cstring>
 #include <functional>
 
-#include "app/analysis_input.h"
-#include "app/pending_app.h"
 #include "config/color_df_settings.h"
 #include "config/recorder_settings.h"
 #include "config/sample_rates.h"
@@ -19,7 +17,8 @@
 #include "dsp/cosine_table.h"
 #include "dsp/dsp_maths.h"
 #include "dsp/pending_dsp.h"
-#include "engine/pending_engine.h"
+#include "engine/node_rates.h"
+#include "media/analysis_input_record.h"
 #include "util/error_history.h"
 #include "util/memory.h"
 #include "util/units.h"

@@ -8,8 +8,8 @@
 
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
-#include "display/spectrum_record.h"
 #include "dsp/chunk_info.h"
+#include "dsp/spectrum_record.h"
 
 struct T_SPECDISP_FFT_TIMING {
     int32_t ActiveChannels;

@@ -6,16 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/analysis_input.h"
-#include "app/instance_info.h"
-#include "app/pending_app.h"
 #include "config/receiver_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "display/analyser_queries.h"
+#include "display/pending_display.h"
 #include "display/spectrum_frequencies.h"
-#include "engine/pending_engine.h"
+#include "engine/input_sources.h"
+#include "engine/node_rates.h"
+#include "media/analysis_input_record.h"
+#include "platform/instance_info.h"
 #include "util/units.h"
 
 int32_t DisplayUpdateRequests[SPECDISP_NUM_UPDATE_REQUESTS];
@@ -223,6 +224,14 @@ void SPECDISP_CalcLayout(int display, int32_t width, int32_t height, int32_t str
         result.HeightM1 = height - 1;
     }
     if (layout != nullptr) *layout = result;
+}
+
+int32_t SPECDISP_GetSectionSize(int display, int section)
+{
+    T_SPECDISP_LAYOUT layout;
+    SPECDISP_CalcLayout(display, DisplayImageWidth[display], DisplayImageHeight[display], 0,
+                        &layout);
+    return layout.SectionSize[section];
 }
 
 void SPECDISP_SelectLayoutSection(T_SPECDISP_LAYOUT* layout, int section)

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "config/display_settings.h"
-#include "display/spectrum_record.h"
+#include "dsp/spectrum_record.h"
 
 // The division of one image across its frequency axis.
 struct T_SPECDISP_LAYOUT {
@@ -100,6 +100,9 @@ void SPECDISP_CalcWaterfallStrips(const T_DisplayConfig* record, int32_t width, 
 // strip -1: the image is not divided into strips. layout may be null.
 void SPECDISP_CalcLayout(int display, int32_t width, int32_t height, int32_t strip,
                          T_SPECDISP_LAYOUT* layout);
+// The size in pixels of a section along the frequency axis, for the display's image of the
+// size it has now (DisplayImageWidth, DisplayImageHeight).
+int32_t SPECDISP_GetSectionSize(int display, int section);
 void SPECDISP_SelectLayoutSection(T_SPECDISP_LAYOUT* layout, int section);
 void SPECDISP_ClearDisplayLayout(T_SPECDISP_LAYOUT* layout);
 

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/pending_app.h"
 #include "config/digimode_settings.h"
 #include "config/freq_marker_settings.h"
 #include "config/sample_rates.h"
@@ -21,6 +20,7 @@
 #include "devices/pending_devices.h"
 #include "digimodes/pending_digimodes.h"
 #include "display/click_areas.h"
+#include "display/display_hooks.h"
 #include "display/pending_display.h"
 #include "display/spectrum_frequencies.h"
 #include "dsp/pending_dsp.h"
@@ -939,7 +939,7 @@ void SPECDISP_DrawAmplitudeBar(int display, const T_DisplayConfig* record, QImag
 
 void SPECDISP_UpdateFrequencyScale(T_MainFormDisplay* mainForm, int /*request*/)
 {
-    if (SPECDISP_LimitFrequencyRanges()) UpdateFreqScaleControls();
+    if (SPECDISP_LimitFrequencyRanges()) SPECDISP_UpdateFreqScaleControls();
     if (mainForm == nullptr || !CanPaint(mainForm->FreqScaleImage)) return;
     QImage* image = mainForm->FreqScaleImage;
     const T_DisplayConfig& d = UConfig.Display[0];

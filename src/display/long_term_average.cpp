@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/pending_app.h"
 #include "config/user_config.h"
 #include "display/waterfall_state.h"
 #include "display/spectra_from_analyser.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "display/spectrum_record.h"
 #include "dsp/chunk_info.h"
+#include "dsp/spectrum_record.h"
 
 inline constexpr int CLI_LTA_CHANNELS = 4;
 inline constexpr int32_t CLI_LTA_MAX_BINS = 4194304;

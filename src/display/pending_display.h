@@ -13,7 +13,7 @@
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "dsp/chunk_info.h"
-#include "display/spectrum_record.h"
+#include "dsp/spectrum_record.h"
 
 // The colour direction finder's processing of two antenna channels' complex bins into a
 // direction-finding spectrum. Not built yet: it makes nothing.

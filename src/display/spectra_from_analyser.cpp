@@ -11,6 +11,8 @@
 #include "display/pending_display.h"
 #include "util/units.h"
 
+double AnalyserScaleOffsets[2] = {0.0, 0.0};
+
 namespace {
 
 // 32-bit words of one bin as the reference correction copies them.

@@ -1,13 +1,18 @@
 // Spectrum records from analyser output: the frequency axis, unit, time and position of an
-// FFT result put into a T_SPECTRUM, and the correction of a spectrum by a reference spectrum.
+// FFT result put into a T_SPECTRUM with the analyser's scale offset, and the correction of a
+// spectrum by a reference spectrum.
 // Main thread only (the analysis step, the painters, the interpreter).
 #pragma once
 
 #include <cstdint>
 
-#include "display/spectrum_record.h"
 #include "dsp/chunk_info.h"
 #include "dsp/sample_ring.h"
+#include "dsp/spectrum_record.h"
+
+// The scale offset (dB) that the main window keeps for each analyser (the display's user dB
+// offset) and passes on into the spectra it makes.
+extern double AnalyserScaleOffsets[2];
 
 // Source kinds of MakeSpectrumFromFft.
 inline constexpr int32_t SPECSRC_REAL_MAGNITUDES = 0;   // normalised amplitude, 1.0 = full scale

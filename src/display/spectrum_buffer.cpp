@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/shutdown.h"
 #include "util/memory.h"
+#include "util/util_hooks.h"
 
 namespace {
 
@@ -315,18 +315,18 @@ bool CSpectrumBuffer::FreeAll() {
     CloseFile();
     FreeIndexTable();
     if (pointers_ != nullptr) {
-        ShowCloseProgress("de-allocating spectrum pointers");
+        UTL_ShowCloseProgress("de-allocating spectrum pointers");
         pointerCapacity_ = 0;
         ForgetRecordsInMemory();
         UTL_free(pointers_);
         pointers_ = nullptr;
-        ShowCloseProgress("spectrum pointers de-allocated");
+        UTL_ShowCloseProgress("spectrum pointers de-allocated");
     }
     pointerCapacity_ = 0;
     ringSize_ = 0;
     writeOffset_ = 0;
     if (ring_ != nullptr) {
-        ShowCloseProgress("de-allocating spectrum buffer");
+        UTL_ShowCloseProgress("de-allocating spectrum buffer");
         UTL_free(ring_);
         ring_ = nullptr;
     }

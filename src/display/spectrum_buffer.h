@@ -14,7 +14,7 @@
 #include <string>
 
 #include "display/spectrum_buffer_file.h"
-#include "display/spectrum_record.h"
+#include "dsp/spectrum_record.h"
 
 inline constexpr uint32_t SPECBUF_MIN_RING_SIZE = 0x500000;    // 5 MiB
 inline constexpr uint32_t SPECBUF_MAX_RING_SIZE = 0x40000000;  // 1 GiB

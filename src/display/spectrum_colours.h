@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "config/display_settings.h"
-#include "display/spectrum_record.h"
+#include "dsp/spectrum_record.h"
 
 // One pixel of a line buffer: blue, green, red and the palette index (0..255).
 struct T_RGBpixel {

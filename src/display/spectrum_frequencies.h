@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "display/spectrum_record.h"
+#include "dsp/spectrum_record.h"
 
 // Modes of CLI_ToBasebandFreq and CLI_FreqToBin.
 inline constexpr int CLI_FREQ_AUTO = 0;           // remove the offset only outside +/- fs/2

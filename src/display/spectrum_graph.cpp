@@ -13,7 +13,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/analysis_driver.h"
 #include "config/user_config.h"
 #include "display/analyser_queries.h"
 #include "display/click_areas.h"
@@ -21,7 +20,7 @@
 #include "display/frequency_scale.h"
 #include "display/long_term_average.h"
 #include "display/palettes.h"
-#include "display/pending_display.h"
+#include "display/reference_spectrum.h"
 #include "display/spectra_from_analyser.h"
 #include "display/spectrum_frequencies.h"
 #include "dsp/pending_dsp.h"

@@ -10,7 +10,7 @@
 #include "config/display_settings.h"
 #include "display/display_layout.h"
 #include "display/main_form_display.h"
-#include "display/spectrum_record.h"
+#include "dsp/spectrum_record.h"
 
 class QImage;
 

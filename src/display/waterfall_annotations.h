@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "config/display_settings.h"
-#include "display/spectrum_record.h"
 #include "display/waterfall_state.h"
+#include "dsp/spectrum_record.h"
 
 class QImage;
 class QPainter;

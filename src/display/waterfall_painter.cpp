@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/pending_app.h"
 #include "config/user_config.h"
+#include "display/display_hooks.h"
 #include "display/palettes.h"
 #include "display/spectrum_colours.h"
 #include "display/spectrum_frequencies.h"
@@ -342,7 +342,7 @@ void SPECDISP_ScrollWaterfall(T_MainFormDisplay* mainForm, int32_t n)
     if (range.Active != 0 && range.Kind == SPECDISP_MARKER_TIME_FREQ && range.FrameShown != 0) {
         SPECDISP_TimeFreqToWaterfallXY(0, range.Section, 0, range.Time1, range.Freq1,
                                        &range.FrameX, &range.FrameY);
-        ShowMarkerFrame(mainForm, &range, 0);
+        SPECDISP_ShowMarkerFrame(mainForm, &range, 0);
     } else {
         DisplayUpdateRequests[SPECDISP_REQ_MARKER_FRAME] = 1;
     }

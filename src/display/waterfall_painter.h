@@ -15,8 +15,8 @@
 #include "config/display_settings.h"
 #include "display/display_layout.h"
 #include "display/main_form_display.h"
-#include "display/spectrum_record.h"
 #include "display/waterfall_state.h"
+#include "dsp/spectrum_record.h"
 
 // The pixel depth the painter uses for an image (8, 15, 16, 24, 32, or 0 for pixel-wise).
 int SPECDISP_BitmapDepth(const QImage* bitmap);

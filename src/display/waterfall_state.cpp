@@ -7,14 +7,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/analysis_input.h"
-#include "app/pending_app.h"
-#include "app/spectrum_history.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "display/analyser_queries.h"
 #include "display/display_layout.h"
 #include "display/spectrum_buffer.h"
+#include "display/spectrum_history.h"
+#include "media/analysis_input_record.h"
 
 T_WATERFALL_STATE WaterfallStates[CFG_NUM_DISPLAYS];
 double WaterfallAgcOffsets[CFG_NUM_DISPLAY_SECTIONS] = {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "config/display_settings.h"
-#include "display/spectrum_record.h"
+#include "dsp/spectrum_record.h"
 
 class QImage;
 

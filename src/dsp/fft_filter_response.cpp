@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config/user_config.h"
+#include "dsp/dsp_hooks.h"
 
 T_FftFilterResponse FftFilterResponses[2];
 
@@ -12,7 +12,7 @@ void FFTFILT_InitResponse(T_FftFilterResponse* response, int k)
 {
     if (response == nullptr || k < 0 || k >= CFG_NUM_FFT_FILTERS) return;
     std::memset(response, 0, sizeof *response);
-    const int32_t fftSize = UConfig.FftFilters.Filter[k].FilterFftSize;
+    const int32_t fftSize = DSP_Hooks.FftFilterSize != nullptr ? DSP_Hooks.FftFilterSize(k) : 0;
     response->FftSize = fftSize;
     // An FFT size beyond the largest one (a hand-edited file) must not make the point count
     // reach past the curves, where the saver and the filter would read.

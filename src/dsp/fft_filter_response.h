@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// The FFT filters of the processing chain (filter 0 for the first channel, 1 for the second).
+constexpr int CFG_NUM_FFT_FILTERS = 2;
+
 // Points per curve: half the largest FFT size plus one (an I/Q filter uses the FFT size).
 constexpr int FFTFILT_MAX_RESPONSE_POINTS = 131073;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dsp/chunk_info.h"
+#include "dsp/spectrum_record.h"
 
 // One FFT filter of the chain. Until it exists, processing copies the input to the output
 // (and the second input to the second output) and reports the filter active.
@@ -140,8 +141,6 @@ inline void FFTFILT_CallPluginOnDrawSpectrum(int /*filter*/, const void* /*drawI
 }
 
 // --- What the main window starts, drives and ends of the DSP blocks not built yet ---
-
-#include "display/spectrum_record.h"
 
 // The reassigned spectrum's contexts, and the reassigned spectrum of one block: nothing is
 // computed yet.

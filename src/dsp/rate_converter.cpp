@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 
-#include "config/audio_io_settings.h"
 #include "util/memory.h"
 
 namespace {

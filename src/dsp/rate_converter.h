@@ -14,6 +14,12 @@
 
 inline constexpr int32_t RESAMPLE_PHASES_PER_CROSSING = 4096;
 
+// The quality levels of RESAMPLE_Open, as the user settings keep them ([SOUNDCARD]
+// ResampleQuality1).
+constexpr int32_t CFG_RESAMPLE_QUALITY_LOW = 0;
+constexpr int32_t CFG_RESAMPLE_QUALITY_MEDIUM = 1;
+constexpr int32_t CFG_RESAMPLE_QUALITY_HIGH = 2;
+
 struct T_ResampleState {
     float* FilterTable;     // WingLength values of the right half of the impulse
                             // response, FilterTable[0] at the centre

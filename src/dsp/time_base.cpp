@@ -6,8 +6,7 @@
 #include <climits>
 #include <cmath>
 
-#include "config/sound_thread_settings.h"
-#include "config/user_config.h"
+#include "dsp/dsp_hooks.h"
 #include "util/date_time.h"
 
 std::atomic<double> TIM_CounterPeriod{1.0};
@@ -175,10 +174,11 @@ double TIM_AudioTimeToPcTime(double audioTime)
 
 void TIM_UpdateTimeOffset(double pcTime, double audioTime)
 {
-    TIM_UpdateTimeOffset(pcTime, audioTime, UConfig.PrimaryTimeSource);
+    TIM_UpdateTimeOffset(pcTime, audioTime,
+                         DSP_Hooks.SampleClockIsPrimary != nullptr && DSP_Hooks.SampleClockIsPrimary());
 }
 
-void TIM_UpdateTimeOffset(double pcTime, double audioTime, int32_t primaryTimeSource)
+void TIM_UpdateTimeOffset(double pcTime, double audioTime, bool sampleClockIsPrimary)
 {
     if (!(TIM_AudioTimeBase.load() > 0.0)) TIM_AudioTimeBase.store(pcTime);
     const double diff = pcTime - TIM_AudioTimeToPcTime(audioTime);
@@ -188,7 +188,7 @@ void TIM_UpdateTimeOffset(double pcTime, double audioTime, int32_t primaryTimeSo
     const double dp = previous != 0.0 ? pcTime - previous : 0.0;
 
     // The loop follows the sample clock only while the settings make it the primary source.
-    if (primaryTimeSource != CFG_TIME_SOURCE_SAMPLE_CLOCK) {
+    if (!sampleClockIsPrimary) {
         TIM_OffsetIntegrator.store(0.0);
     } else {
         double integrator = TIM_OffsetIntegrator.load() + diff * dp;

@@ -77,6 +77,6 @@ double TIM_AudioTimeToPcTime(double audioTime);
 // One step of the tracking loop, with the PC time and the audio time of one chunk. Steers
 // only while the user settings select the PC's system time as primary time source.
 void TIM_UpdateTimeOffset(double pcTime, double audioTime);
-// The same step with the primary time source (CFG_TIME_SOURCE_...) given by the caller: the
-// sound thread passes the one of the settings it took at the chunk's start.
-void TIM_UpdateTimeOffset(double pcTime, double audioTime, int32_t primaryTimeSource);
+// The same step with the caller saying whether the sample clock is the primary time source:
+// the sound thread answers from the settings it took at the chunk's start.
+void TIM_UpdateTimeOffset(double pcTime, double audioTime, bool sampleClockIsPrimary);

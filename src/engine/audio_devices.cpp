@@ -4,16 +4,19 @@
 #include <cstdio>
 #include <string>
 
-#include "app/instance_info.h"
 #include "config/audio_io_settings.h"
+#include "platform/instance_info.h"
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "display/display_layout.h"
+#include "devices/sound_device.h"
 #include "dsp/audio_error_codes.h"
+#include "engine/engine_hooks.h"
+#include "engine/pending_engine.h"
 #include "engine/sound_module.h"
+#include "platform/instance_info.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
 
@@ -73,7 +76,7 @@ void ReportInputOpenFailure(int result)
         std::snprintf(text, sizeof text, "%s in SoundInOpen", SOUND_ErrorCodeToString(result));
     }
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "%s", text);
-    SPECDISP_SetStatusMessage(kSoundThreadStatusSlot | SPECDISP_STATUS_MAKE_CURRENT, text);
+    SOUND_ShowStatusMessage(kSoundThreadStatusSlot, true, text);
     SOUND_InputOpenFailed.store(1);
 }
 

@@ -3,13 +3,12 @@
 // alignment of two rings' write counters.
 #include <algorithm>
 
-#include "app/analysis_input.h"
-#include "app/pending_app.h"
 #include "config/display_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "dsp/sample_ring.h"
 #include "engine/sound_module.h"
+#include "media/analysis_input_record.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
 

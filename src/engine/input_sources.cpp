@@ -7,19 +7,24 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/analysis_input.h"
-#include "app/pending_app.h"
-#include "app/stream_log.h"
 #include "config/audio_io_settings.h"
 #include "config/machine_config.h"
+#include "config/sound_thread_settings.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "display/display_layout.h"
+#include "devices/sound_device.h"
 #include "dsp/dsp_maths.h"
 #include "dsp/time_base.h"
+#include "engine/engine_hooks.h"
 #include "engine/sound_module.h"
+#include "engine/sound_thread.h"
+#include "media/analysis_input_record.h"
+#include "media/pending_media.h"
 #include "media/play_list.h"
+#include "media/stream_log.h"
+#include "media/stream_names.h"
 #include "references/pending_references.h"
+#include "script/conditional_action_events.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
 
@@ -134,7 +139,7 @@ bool EndOfInput(TSoundThread* thread)
             thread->RunningTime = AudioFileParams.StartTime;
             thread->WorkingChunkInfo.UnixTime = AudioFileParams.StartTime;
             ReplayStartedEvent.store(1);
-            if (AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && s.WaveAnalysisSp >= 2) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
+            if (AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && s.WaveAnalysisSp >= 2) SOUND_RequestWaterfallRestart();
         } else {
             finished = true;
         }
@@ -332,7 +337,8 @@ void DeviceTail(TSoundThread* thread)
         MarkInputs(thread, COMPONENT_ACTIVE);
         const double t = SOUND_Now();
         if (!SOUND_IsFileAnalysisRunning() && SOUND_Settings().AnalysisArbitraryTimeStamp == 0) {
-            TIM_UpdateTimeOffset(t, SOUND_SecondsProcessed.load(), SOUND_Settings().PrimaryTimeSource);
+            TIM_UpdateTimeOffset(t, SOUND_SecondsProcessed.load(),
+                                 SOUND_Settings().PrimaryTimeSource == CFG_TIME_SOURCE_SAMPLE_CLOCK);
         }
         SOUND_SetChunkInfoPosition(&thread->WorkingChunkInfo);
         if (SOUND_Settings().SrCalEnabled == 0) thread->WorkingChunkInfo.ValidityFlags |= CHUNK_INFO_VALID_DATE;
@@ -478,6 +484,12 @@ bool SOUND_IsInputRunning()
     if (type == CFG_INPUT_PERSEUS) return PerseusDev != nullptr && PerseusDev->IsInputRunning();
     if (type == CFG_INPUT_SDR_IQ) return SDR14Dev != nullptr && SDR14Dev->IsRunning();
     return SoundDev != nullptr && SoundDev->IsInputOpen();
+}
+
+bool IsInputFromFileStreamOrSerial()
+{
+    const int kind = SOUND_InputKind.load();
+    return kind == SOUND_IO_AUDIO_FILE || kind == SOUND_IO_STREAM || kind == SOUND_IO_COM_PORT;
 }
 
 void SOUND_FreeAudioMessageInput()

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "dsp/chunk_info.h"
-#include "media/pending_media.h"
 #include "media/play_list.h"
 
 class TSoundThread;
@@ -33,5 +32,7 @@ void SOUND_AdjustInput(TSoundThread* thread, int n);
 bool SOUND_PlayNextFile(T_PLAYLIST* playList, T_ChunkInfo* chunkInfo);
 int SOUND_GetFileInputPacing();
 bool SOUND_IsInputRunning();
+// True while the sound module's input is an audio file, a stream or a serial port.
+bool IsInputFromFileStreamOrSerial();
 // Frees the buffer of audio received as messages from other programs (made on first use).
 void SOUND_FreeAudioMessageInput();

@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-#include "app/analysis_input.h"
-#include "app/pending_app.h"
 #include "config/analyser_settings.h"
 #include "config/digimode_settings.h"
 #include "config/export_gps_settings.h"
@@ -15,6 +13,7 @@
 #include "devices/pending_devices.h"
 #include "engine/circuit_nodes.h"
 #include "engine/sound_settings.h"
+#include "media/analysis_input_record.h"
 #include "references/pending_references.h"
 #include "util/error_history.h"
 

@@ -10,13 +10,12 @@
 #include "config/recorder_settings.h"
 #include "config/sound_thread_settings.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
 #include "digimodes/pending_digimodes.h"
-#include "display/pending_display.h"
 #include "dsp/dsp_maths.h"
 #include "dsp/sample_ring.h"
+#include "engine/engine_hooks.h"
+#include "engine/pending_engine.h"
 #include "engine/sound_module.h"
-#include "media/pending_media.h"
 #include "platform/clock.h"
 #include "util/error_history.h"
 #include "util/memory.h"
@@ -324,7 +323,7 @@ bool OutputResamplerRuns()
     const bool recordsL6 = SOUND_IsWaveSaveBufferActive() &&
                            (recorderSource == NODE_L6 || recorderSource == NODE_R6 ||
                             recorderSource == NODE_L6 + NODE_STEREO_PAIR);
-    const bool wanted = SOUND_OutputEnabled.load() != 0 || OWRX_ConnectedClients > 0 || recordsL6;
+    const bool wanted = SOUND_OutputEnabled.load() != 0 || SOUND_GetWebReceiverClients() > 0 || recordsL6;
     return wanted && Chunk(SND_L6) != nullptr && Chunk(SND_R6) != nullptr;
 }
 
@@ -496,8 +495,9 @@ int SOUND_RunProcessingChain(int n, T_ChunkInfo* left)
         }
     }
     if (s.PTTPilotFreq != 0) SOUND_AddPttPilotTone(Chunk(SND_L5), left);
-    if (SpectrumPlayer.GetState() == 1) {
-        SpectrumPlayer.ReadAudio(n, ch, Chunk(SND_L5), Chunk(SND_R5), (s.PlayerOptions & CFG_PLAYER_ADD_TO_OUTPUTS) != 0);
+    if (SOUND_GetSpectrumPlayerState() == 1) {
+        SOUND_ReadSpectrumPlayerAudio(n, ch, Chunk(SND_L5), Chunk(SND_R5),
+                                      (s.PlayerOptions & CFG_PLAYER_ADD_TO_OUTPUTS) != 0);
     }
     if (AllocdChunkSize.load() <= 0) return ChainFail("G");
     SOUND_FeedCalibrators(NODE_L5, Chunk(SND_L5), ch >= 2 ? NODE_R5 : NODE_NONE, Chunk(SND_R5), left);

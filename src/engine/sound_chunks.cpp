@@ -1,6 +1,7 @@
 // Allocation and release of the chunk buffers; the chunk length rule.
 #include "engine/sound_chunks.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "config/machine_config.h"
@@ -134,4 +135,16 @@ void SOUND_CopySamples(const float* source, float* destination, int count)
 {
     if (source == nullptr || destination == nullptr || count <= 0 || source == destination) return;
     std::memmove(destination, source, static_cast<size_t>(count) * sizeof(float));
+}
+
+void SOUND_AddScaledSamples(const float* source, float* destination, int n, double gain,
+                            double valueRange, int32_t* clips)
+{
+    if (source == nullptr || destination == nullptr) return;
+    const float g = static_cast<float>(gain);
+    const float limit = static_cast<float>(valueRange);
+    for (int i = 0; i < n; ++i) {
+        destination[i] += g * source[i];
+        if (clips != nullptr && std::fabs(destination[i]) > limit) ++*clips;
+    }
 }

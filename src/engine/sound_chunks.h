@@ -63,3 +63,7 @@ void DeleteAudioBuffers();
 
 // Plain copy of float arrays (the source and destination may overlap).
 void SOUND_CopySamples(const float* source, float* destination, int count);
+// destination += gain x source (the adders of the chain); counts the sums beyond the value
+// range into *clips (clips may be null). Nothing happens without source or destination.
+void SOUND_AddScaledSamples(const float* source, float* destination, int n, double gain,
+                            double valueRange, int32_t* clips);

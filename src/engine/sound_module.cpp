@@ -6,28 +6,30 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/instance_info.h"
-#include "app/pending_app.h"
-#include "app/shutdown.h"
 #include "config/audio_io_settings.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "display/pending_display.h"
+#include "devices/sound_device.h"
 #include "dsp/cosine_table.h"
 #include "dsp/sample_ring.h"
+#include "engine/engine_hooks.h"
 #include "engine/input_sources.h"
-#include "media/pending_media.h"
+#include "engine/pending_engine.h"
+#include "engine/trigger_times.h"
 #include "platform/clock.h"
+#include "platform/instance_info.h"
 #include "references/pending_references.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
+#include "util/util_hooks.h"
 
 std::atomic<int32_t> SOUND_UpdateAudioSettingsRequest{0};
 std::atomic<int32_t> SOUND_InitAudioDevicesRequest{0};
 std::atomic<int32_t> SOUND_CircuitRequest{0};
 std::atomic<int32_t> SOUND_CalibratorRequest{0};
 C_AnyAudioFileIO SOUND_InputFile;
+C_AnyAudioFileIO& AnalysisInputFile = SOUND_InputFile;
 C_AnyAudioFileIO SOUND_RecorderFile;
 CFftFilter SOUND_FftFilters[2];
 T_PhaseAmplMeter SOUND_PhaseAmplMeters[10];
@@ -186,7 +188,7 @@ void SOUND_Init()
     DEC_InitCosTable();
     SOUND_ClearArbitraryWaveform(1024);
     SOUND_ClearTriggerTimes();
-    SpectrumPlayer.SetSpectrumBuffer(nullptr);
+    SOUND_SetSpectrumPlayerBuffer(nullptr);
     CreateFftInputRings();
     for (auto& stat : SOUND_TimingStats) stat.store(0.0);
     SOUND_OutputResampleRatio.store(1.0);
@@ -198,7 +200,7 @@ void SOUND_Init()
 
 void SOUND_TerminateAll()
 {
-    SpectrumPlayer.FreeBuffers();
+    SOUND_FreeSpectrumPlayerBuffers();
     UTL_WriteLog("SOUND_TerminateAll: freed spectrum player");
     bool stopped = true;
     if (SOUND_Thread != nullptr) stopped = SOUND_TerminateAndDeleteThread();
@@ -207,7 +209,7 @@ void SOUND_TerminateAll()
         // process ends soon) and say where it hangs.
         char text[64];
         snprintf(text, sizeof text, "DSP-thread stuck in line %d !", SOUND_LineAudioThd.load());
-        ShowCloseProgress(text);
+        UTL_ShowCloseProgress(text);
         SOUND_LogLastSourceLines();
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Returning from SOUND_TerminateAll()");
         return;
@@ -269,25 +271,6 @@ void SOUND_TerminateAll()
 }
 
 // --- Small services ---
-
-double SOUND_RoundToStandardSampleRate(double rate)
-{
-    static constexpr double kBaseRates[17] = {
-        5512.5, 8000, 11025, 22050, 44100, 48000, 96000, 192000, 8138.0208740234375,
-        16276.041748046875, 37792.89512471655, 111111.11166666666, 196078.43235294116,
-        125000, 250000, 500000, 1000000};
-    for (double base : kBaseRates) {
-        double byTwo = base;
-        for (int i = 0; i < 8; ++i, byTwo /= 2.0) {
-            double candidate = byTwo;
-            for (int j = 0; j < 8; ++j, candidate /= 3.0) {
-                const double difference = rate - candidate;
-                if (difference > -1.0 && difference < 1.0) return candidate;
-            }
-        }
-    }
-    return rate;
-}
 
 int SOUND_GetChainChannelCount()
 {

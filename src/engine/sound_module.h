@@ -1,7 +1,7 @@
 // The sound module's public face for the main window and main loop: set-up at start
 // (SOUND_Init), shut-down (SOUND_TerminateAll), the global lock, the request flags, the sound
 // thread's creation and stop, the FFT-input rings' parameters, and the module's small services.
-// The housekeeping and the recorder pump that the main timer calls are declared here too.
+// The main timer's housekeeping is engine/audio_settings.h.
 #pragma once
 
 #include <atomic>
@@ -49,6 +49,9 @@ void SOUND_RequestInitAudioDevices();
 // --- The module's objects ---
 // The input file: both threads, each under the thread's FileAccessLock while the thread runs.
 extern C_AnyAudioFileIO SOUND_InputFile;     // the player and analysis input
+// The same object as the main window's analysis input opens it (the sound thread reads it in
+// analysis modes 2 and 3, under the thread's FileAccessLock).
+extern C_AnyAudioFileIO& AnalysisInputFile;
 extern C_AnyAudioFileIO SOUND_RecorderFile;  // the recorder's output (main thread)
 // The sound thread's, in its chunks; the main thread sets them up in SOUND_Init and frees
 // them after the thread ended.
@@ -82,7 +85,6 @@ void SOUND_GetBigBufferParams(int index, int* channels, int* length, double* sam
 void SOUND_UpdateBigBufferFrequencies(int analyser);
 
 // --- Small services ---
-double SOUND_RoundToStandardSampleRate(double rate);
 int SOUND_GetChainChannelCount();
 // Channels the processing chain carries: 2 with two input channels or when both channels
 // are chained, else 1.
@@ -103,7 +105,3 @@ extern int32_t SOUND_ArbitraryWaveformLength;
 extern std::atomic<int32_t> SOUND_LineAudioThd;
 extern std::atomic<int32_t> SOUND_LineAudio50ms;
 void SOUND_LogLastSourceLines();
-
-// The engine parts that are not built yet (housekeeping, recorder pump, black boxes, mixers,
-// generator, audio settings) stand in here.
-#include "engine/pending_engine.h"

@@ -9,9 +9,6 @@
 #include <ctime>
 #include <thread>
 
-#include "app/pending_app.h"
-#include "app/shutdown.h"
-#include "app/splash_screen.h"
 #include "config/audio_io_settings.h"
 #include "config/machine_config.h"
 #include "config/receiver_settings.h"
@@ -19,15 +16,20 @@
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "display/pending_display.h"
+#include "devices/sound_device.h"
 #include "dsp/dsp_maths.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
+#include "engine/audio_settings.h"
+#include "engine/engine_hooks.h"
+#include "engine/pending_engine.h"
 #include "engine/sound_module.h"
-#include "media/pending_media.h"
+#include "engine/trigger_times.h"
+#include "media/analysis_input_record.h"
 #include "platform/clock.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
+#include "util/util_hooks.h"
 
 std::atomic<int32_t> SOUND_PauseFlag{0};
 std::atomic<int32_t> SOUND_BusyFlag{0};
@@ -47,7 +49,6 @@ std::atomic<int32_t> SOUND_InputDeviceType{CFG_INPUT_NONE};
 std::atomic<int32_t> SOUND_OutputDeviceType{CFG_INPUT_NONE};
 char SOUND_InputErrorText[256] = "";
 char SOUND_OutputErrorText[256] = "";
-std::atomic<int32_t> SoundOutputFallbackRate{0};
 std::atomic<int32_t> SOUND_OutputRateMismatch{0};
 double SOUND_ChunkAcquisitionTime = 0.0;
 double SOUND_ChunkOutputLatency = 0.0;
@@ -142,7 +143,7 @@ bool SOUND_WaitUntilThreadIdle(int timeoutMs)
 
 TSoundThread::TSoundThread(bool createSuspended) : CThread(createSuspended)
 {
-    SplashScreen_SetText(nullptr, "Creating sound thread");
+    UTL_ShowStartupProgress("Creating sound thread");
     SOUND_InputDeviceType.store(CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver));
     SOUND_OutputDeviceType.store(CFG_GetInputDeviceType(MConfig.AudioOutputDeviceOrDriver));
     SOUND_InputMonitor.Request.store(1);
@@ -168,7 +169,7 @@ TSoundThread::TSoundThread(bool createSuspended) : CThread(createSuspended)
     // first, here on the main thread, which owns the settings.
     if (UConfig.SampleRateDivisor < 1 || UConfig.SampleRateDivisor > 64) UConfig.SampleRateDivisor = 1;
     SOUND_PublishSettings();
-    SplashScreen_SetText(nullptr, "Created sound thread");
+    UTL_ShowStartupProgress("Created sound thread");
 }
 
 TSoundThread::~TSoundThread() = default;
@@ -331,7 +332,7 @@ void TSoundThread::RunChain(int& n)
     if (SOUND_RunProcessingChain(n, &WorkingChunkInfo) == 1) {
         n = WorkingChunkInfo.NrOfSamplePoints;
         if (m_ConsecutiveFailures > 0) --m_ConsecutiveFailures;
-        if (OWRX_ConnectedClients > 0) OWRX_EnterAudio(SndChunks[SND_L6], &WorkingChunkInfo);
+        if (SOUND_GetWebReceiverClients() > 0) SOUND_HandToWebReceiver(SndChunks[SND_L6], &WorkingChunkInfo);
     } else {
         DEBUG_BreakHook();
         if (++m_ConsecutiveFailures > 10) {
@@ -438,8 +439,8 @@ void TSoundThread::WriteOutputs(int n)
         }
     }
     if ((SOUND_Settings().AudioViaIPOptions & CFG_AUDIO_VIA_IP_SEND_TCP) != 0) {
-        AudioViaTCP_EnterSamples(ci.PrecSamplingRate, static_cast<double>(ci.UnixTime), ChainChannels >= 2 ? 2 : 1,
-                                 ci.NrOfSamplePoints, SndChunks[SND_L6], SndChunks[SND_R6]);
+        SOUND_HandToAudioViaTcp(ci.PrecSamplingRate, static_cast<double>(ci.UnixTime), ChainChannels >= 2 ? 2 : 1,
+                                ci.NrOfSamplePoints, SndChunks[SND_L6], SndChunks[SND_R6]);
     }
 }
 
@@ -549,9 +550,9 @@ bool TSoundThread::RunPass()
             RunChain(n);
         } else {
             if (settings.PTTPilotFreq != 0) SOUND_AddPttPilotTone(SndChunks[SND_L6], &WorkingChunkInfo);
-            if (SpectrumPlayer.GetState() == 1) {
-                SpectrumPlayer.ReadAudio(n, ChainChannels, SndChunks[SND_L6], SndChunks[SND_R6],
-                                         (settings.PlayerOptions & CFG_PLAYER_ADD_TO_OUTPUTS) != 0);
+            if (SOUND_GetSpectrumPlayerState() == 1) {
+                SOUND_ReadSpectrumPlayerAudio(n, ChainChannels, SndChunks[SND_L6], SndChunks[SND_R6],
+                                              (settings.PlayerOptions & CFG_PLAYER_ADD_TO_OUTPUTS) != 0);
             }
         }
         SOUND_AudioTime.Write({1, SOUND_SecondsProcessed.load(), static_cast<long double>(WorkingChunkInfo.UnixTime)});
@@ -580,10 +581,10 @@ bool SOUND_TerminateAndDeleteThread()
     TSoundThread* thread = SOUND_Thread;
     if (thread != nullptr) {
         SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].store(0);
-        ShowCloseProgress("SndThd_Terminate");
+        UTL_ShowCloseProgress("SndThd_Terminate");
         SOUND_TerminateRequest.store(1);
         thread->Terminate();
-        ShowCloseProgress("Waiting for thread termination");
+        UTL_ShowCloseProgress("Waiting for thread termination");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_terminateTimeoutMs);
         for (int round = 0; round < 200; ++round) {
             if (thread->Suspended() || SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].load() != 0 ||
@@ -598,17 +599,17 @@ bool SOUND_TerminateAndDeleteThread()
                     SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].load() != 0) &&
                    thread->WaitFor(2000);
         if (finished) {
-            ShowCloseProgress("Sound thread terminated 'ok'");
+            UTL_ShowCloseProgress("Sound thread terminated 'ok'");
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Sound thread terminated 'ok'");
             // The devices are closed only when the thread can no longer be inside them.
             if (SoundDev != nullptr) {
                 if (SoundDev->IsInputOpen()) {
-                    ShowCloseProgress("Closing SndIn");
+                    UTL_ShowCloseProgress("Closing SndIn");
                     SoundDev->InClose();
                     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Sound input closed");
                 }
                 if (SoundDev->IsOutputOpen()) {
-                    ShowCloseProgress("Closing SndOut");
+                    UTL_ShowCloseProgress("Closing SndOut");
                     SoundDev->OutClose();
                     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Sound output closed");
                 }
@@ -618,7 +619,7 @@ bool SOUND_TerminateAndDeleteThread()
                 SDR14Dev->Close();
             }
             if (PerseusDev != nullptr) PerseusDev->StopInput();
-            ShowCloseProgress("Deleting SOUND_Thd");
+            UTL_ShowCloseProgress("Deleting SOUND_Thd");
             UTL_WriteLog("Deleting SOUND_Thd object...");
             delete thread;
             SOUND_Thread = nullptr;
@@ -626,12 +627,12 @@ bool SOUND_TerminateAndDeleteThread()
         } else {
             char text[64];
             snprintf(text, sizeof text, "DSP-thread stuck in line %d !", SOUND_LineAudioThd.load());
-            ShowCloseProgress(text);
+            UTL_ShowCloseProgress(text);
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "DSP-thread stuck in line %d !", SOUND_LineAudioThd.load());
             SOUND_LogLastSourceLines();
         }
     }
-    ShowCloseProgress("Returning from SOUND_TerminateAndDeleteThread()");
+    UTL_ShowCloseProgress("Returning from SOUND_TerminateAndDeleteThread()");
     s_terminateGuard.store(0);
     return finished;
 }

@@ -53,9 +53,6 @@ extern std::atomic<int32_t> SOUND_OutputDeviceType;
 // Sound thread only; SOUND_Init clears them before the thread starts.
 extern char SOUND_InputErrorText[256];
 extern char SOUND_OutputErrorText[256];
-// The output rate the thread had to fall back to after a rate mismatch; 0 = none. Written by
-// the main thread when it re-opens the devices, honoured by CFG_GetOutputSampleRate.
-extern std::atomic<int32_t> SoundOutputFallbackRate;
 // The chain's rate (S/s) when the thread found it far from the output device's rate; 0 = none.
 // Written by the sound thread, which then asks for the devices to be re-opened; the main thread
 // takes it there and sets SoundOutputFallbackRate from the settings.

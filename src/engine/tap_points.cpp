@@ -14,8 +14,10 @@
 #include "digimodes/pending_digimodes.h"
 #include "dsp/sample_ring.h"
 #include "engine/circuit_nodes.h"
+#include "engine/engine_hooks.h"
+#include "engine/pending_engine.h"
 #include "engine/sound_module.h"
-#include "media/pending_media.h"
+#include "engine/trigger_times.h"
 #include "platform/clock.h"
 #include "util/error_history.h"
 
@@ -189,7 +191,7 @@ void FeedRecorder(int node, const float* samples, const float* partner, const T_
                      freeSpace, static_cast<long>(SOUND_WaveSaveBuffer.GetNumSamplesAvailable(SOUND_RecorderReadIndex)),
                      SOUND_RecorderStateName(SOUND_RecorderState));
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "%s", text);
-            STREAMOUT_Log(text);
+            SOUND_LogStreamOutput(text);
             SOUND_RecorderLowSpaceWarning.store(1);
         }
     } else {
@@ -206,7 +208,7 @@ void FeedRecorder(int node, const float* samples, const float* partner, const T_
         snprintf(text, sizeof text, "Failed to enter samples in wave/stream output buffer (%ld samples)",
                  static_cast<long>(SOUND_WaveSaveBuffer.GetCapacity()));
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "%s", text);
-        STREAMOUT_Log(text);
+        SOUND_LogStreamOutput(text);
         DEBUG_BreakHook();
     }
     SOUND_LeaveCriticalSection();

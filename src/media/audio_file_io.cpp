@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "media/aux_file.h"
-#include "media/pending_media.h"
+#include "media/stream_names.h"
 
 namespace {
 

@@ -1,50 +1,8 @@
 // Stand-ins for parts of the audio-file subsystem that are not built yet: the network client's
-// naming rules for file types and its stream identification, the web-stream window's log and
-// requests, the stream windows and the file analysis dialog; the web receiver, the
-// audio-via-TCP ring, the stream-output log and the audio messages between programs.
+// stream identification (its naming rules are media/stream_names.h), the web-stream window's
+// log and requests, the stream windows and the file analysis dialog, the audio messages between
+// programs and the audio-over-IP module. The servers are media/server/pending_media_server.h.
 #pragma once
-
-#include <strings.h>
-
-#include <cstring>
-
-// The file type code that a file name or URL implies: its extension decides; without a known
-// one, an http, rawtcp or tcp URL is a stream of unknown type (11) when the hint is 0, and
-// everything else keeps the hint.
-inline int INET_GetFileTypeFromName(const char* name, int hint)
-{
-    if (name == nullptr) return hint;
-    const char* dot = std::strrchr(name, '.');
-    if (dot != nullptr) {
-        const char* ext = dot + 1;
-        if (strcasecmp(ext, "raw") == 0) return 1;
-        if (strcasecmp(ext, "dat") == 0) return (hint == 6 || hint == 7 || hint == 8) ? hint : 1;
-        if (strcasecmp(ext, "wav") == 0) return 2;
-        if (strcasecmp(ext, "ogg") == 0 || strcasecmp(ext, "ogx") == 0 ||
-            strcasecmp(ext, "oga") == 0) {
-            return 3;
-        }
-        if (strcasecmp(ext, "txt") == 0) return 4;
-        if (strcasecmp(ext, "m3u") == 0) return 10;
-        if (strcasecmp(ext, "mp3") == 0) return 9;
-        if (strcasecmp(ext, "vlfrx") == 0) return 8;
-    }
-    const bool networkScheme = strncasecmp(name, "http://", 7) == 0 ||
-                               strncasecmp(name, "rawtcp://", 9) == 0 ||
-                               strncasecmp(name, "tcp://", 6) == 0;
-    if (hint == 0 && networkScheme) {
-        return 11;
-    }
-    return hint;
-}
-
-// True for a name that addresses a network stream (http, https, rawtcp or tcp).
-inline bool INET_IsURL(const char* name)
-{
-    return name != nullptr &&
-           (strncasecmp(name, "http://", 7) == 0 || strncasecmp(name, "https://", 8) == 0 ||
-            strncasecmp(name, "rawtcp://", 9) == 0 || strncasecmp(name, "tcp://", 6) == 0);
-}
 
 // The network client that identifies a stream before it is opened. This program has no network
 // stream client yet, so a connection never opens.
@@ -105,20 +63,6 @@ inline void STREAMSRV_ShowForm()
     ++StreamWindowShowRequests;
 }
 
-// The web receiver: no server yet, so no client is ever connected.
-struct T_ChunkInfo;
-inline int32_t OWRX_ConnectedClients = 0;
-inline void OWRX_EnterAudio(const float* /*samples*/, const T_ChunkInfo* /*chunkInfo*/) {}
-
-// The audio-via-TCP ring; no server takes it yet.
-inline void AudioViaTCP_EnterSamples(double /*rate*/, double /*time*/, int /*channels*/, int /*n*/,
-                                     const float* /*left*/, const float* /*right*/)
-{
-}
-
-// The stream-output log; there is no stream output yet.
-inline void STREAMOUT_Log(const char* /*text*/) {}
-
 // Audio messages between programs: no message transport exists yet, so a buffer is never
 // created and nothing arrives or leaves.
 struct T_AUDIO_MSG_BUFFER {
@@ -136,16 +80,6 @@ inline void AUDIOMSG_FreeBuffer(T_AUDIO_MSG_BUFFER** buffer) { *buffer = nullptr
 // The audio-over-IP module's service of its clients. Not built yet.
 inline void AUDIOVIAIP_Service() {}
 
-// The built-in HTTP server: its start (false when it could not start), timer and stop, and the
-// automatic block list. Not built yet.
-inline bool HTTPSRV_Start(int /*port*/, const char* /*webPageDir*/)
-{
-    return false;
-}
-inline void HTTPSRV_OnTimer(double /*unixTime*/) {}
-inline void HTTPSRV_Stop() {}
-inline void HTTPAPP_SaveAutoBlacklist() {}
-
 // The web-stream window's connection log and status. No window yet.
 inline bool WEBSTREAM_IsLogPaused()
 {
@@ -156,25 +90,8 @@ inline void WEBSTREAM_UpdateStatus() {}
 // Looks up the window that receives audio messages when they are to be sent. Not built yet.
 inline void AUDIOMSG_FindReceivingWindow() {}
 
-// The web receiver's service of its clients. Not built yet.
-inline void OWRX_Service() {}
-
 // Starts the network module; negative on a self-test error. Nothing to start yet.
 inline int INET_Init()
 {
     return 0;
 }
-
-// Stream server, output stream and export: not built yet.
-inline void STREAMSRV_ClearLog() {}
-inline void STREAMOUT_Stop() {}
-inline void STREAMSRV_Stop() {}
-inline void EXPORT_Init() {}
-inline void EXPORT_OnNewSpectrum() {}
-
-// The audio-via-TCP server: whether its listening socket exists, and its stop.
-inline bool AudioViaTCP_IsServerRunning()
-{
-    return false;
-}
-inline void AudioViaTCP_StopServer() {}

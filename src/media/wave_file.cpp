@@ -13,7 +13,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/sound_module.h"
+#include "dsp/standard_sample_rates.h"
 #include "media/audio_file_types.h"
 #include "media/inf1_chunk.h"
 #include "media/sample_conversion.h"

@@ -4,18 +4,18 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/pending_app.h"
 #include "config/color_df_settings.h"
 #include "config/user_config.h"
-#include "display/spectrum_record.h"
 #include "dsp/sample_ring.h"
+#include "dsp/spectrum_record.h"
 #include "dsp/time_base.h"
-#include "engine/node_rates.h"
+#include "script/conditional_action_events.h"
 #include "script/expression_compiler.h"
 #include "script/handler_registry.h"
 #include "script/interpreter_clock.h"
 #include "script/interpreter_context.h"
 #include "script/scanner.h"
+#include "script/script_hooks.h"
 #include "script/statements.h"
 #include "script/string_expressions.h"
 #include "script/string_slots.h"
@@ -347,7 +347,8 @@ int RunBuiltinFunction(int builtin, uint32_t tails, T_CLI_Context* context, T_CL
         case kRand: return EvalRand(context, result);
         case kRdfAngleOffset: return CLI_SetInt(result, ColorDFConfig.AngleOffset), 0;
         case kRound: return EvalRound(context, result);
-        case kSampleRate: return CLI_SetDouble(result, SOUND_UpdateSampleRates(1)), 0;
+        case kSampleRate:
+            return CLI_SetDouble(result, CLI_Hooks.UpdateSampleRates != nullptr ? CLI_Hooks.UpdateSampleRates(1) : 0.0), 0;
         case kStr: return EvalStr(context, result, keywordStart);
         case kStrlen: return EvalStrlen(context, result);
         case kTime: return EvalTime(result);

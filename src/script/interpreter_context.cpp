@@ -6,12 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/analysis_driver.h"
-#include "app/pending_app.h"
-#include "display/long_term_average.h"
 #include "script/expression_compiler.h"
 #include "script/formatting.h"
 #include "script/messages.h"
+#include "script/script_hooks.h"
 #include "script/statements.h"
 #include "script/string_slots.h"
 #include "script/timers_events.h"
@@ -28,6 +26,12 @@ namespace {
 T_CLI_Context g_contexts[CLI_NUM_CONTEXTS];
 T_SPECTRUM** g_spectrumRefs[2] = {nullptr, nullptr};
 uint32_t g_randomState = 1;
+
+// The caller's pointer to the latest spectrum of analyser channel index + 1, or null.
+T_SPECTRUM** LatestSpectrum(int index)
+{
+    return CLI_Hooks.LatestSpectrum != nullptr ? CLI_Hooks.LatestSpectrum(index) : nullptr;
+}
 
 // Holds one level of the nesting counter for the time of an evaluation.
 class NestingLevel {
@@ -224,8 +228,8 @@ int CLI_EvaluateToText(const char* expression, char* output, int size)
 T_SPECTRUM** CLI_SetSpectrumRefs(T_SPECTRUM** reference1, T_SPECTRUM** reference2)
 {
     T_SPECTRUM** previous = g_spectrumRefs[0];
-    g_spectrumRefs[0] = (reference1 != nullptr) ? reference1 : &CurrentSpectra[0];
-    g_spectrumRefs[1] = (reference2 != nullptr) ? reference2 : &CurrentSpectra[1];
+    g_spectrumRefs[0] = (reference1 != nullptr) ? reference1 : LatestSpectrum(0);
+    g_spectrumRefs[1] = (reference2 != nullptr) ? reference2 : LatestSpectrum(1);
     return previous;
 }
 
@@ -233,8 +237,8 @@ T_SPECTRUM* CLI_GetReferencedSpectrum(int index)
 {
     if (index < 1 || index > 2) return nullptr;
     T_SPECTRUM** reference = g_spectrumRefs[index - 1];
-    if (reference == nullptr) reference = &CurrentSpectra[index - 1];
-    return *reference;
+    if (reference == nullptr) reference = LatestSpectrum(index - 1);
+    return reference != nullptr ? *reference : nullptr;
 }
 
 void CLI_Init()
@@ -261,7 +265,7 @@ void CLI_Exit()
     CLI_ExitEvents();
     // The long-term averages are read through the interpreter's spectrum selectors; their
     // accumulators go with it.
-    for (int channel = 0; channel < CLI_LTA_CHANNELS; ++channel) CLI_FreeLongTermAverage(channel);
+    if (CLI_Hooks.FreeLongTermAverages != nullptr) CLI_Hooks.FreeLongTermAverages();
 }
 
 int CLI_Random()

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "display/spectrum_record.h"
+#include "dsp/spectrum_record.h"
 
 // The noise floor of the bins first..last (ordered and limited to the spectrum) in dB: the
 // lower quartile of the bins' magnitudes, times the spectrum's scale factor, in decibels, plus

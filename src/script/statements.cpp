@@ -4,21 +4,22 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/pending_app.h"
 #include "config/color_df_settings.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
 #include "script/handler_registry.h"
 #include "script/interpreter_context.h"
 #include "script/messages.h"
 #include "script/scanner.h"
+#include "script/script_hooks.h"
 #include "script/string_expressions.h"
 #include "script/timers_events.h"
 #include "script/values.h"
 #include "script/variables.h"
 #include "util/pending_util.h"
+
+int32_t MainWindowTerminateRequest = 0;
 
 namespace {
 
@@ -200,7 +201,7 @@ int RunSound(T_CLI_Context* context)
         CLI_SoundDurationMs = CLI_TruncToInt32(seconds * 1000.0);
     }
     CLI_SkipChar(context, ')');
-    SERIAL_SpeakerSound(CLI_TruncToInt32(frequency));
+    if (CLI_Hooks.SpeakerSound != nullptr) CLI_Hooks.SpeakerSound(CLI_TruncToInt32(frequency));
     return 0;
 }
 

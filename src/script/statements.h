@@ -3,6 +3,8 @@
 // and the assignment of user variables.
 #pragma once
 
+#include <cstdint>
+
 #include "script/interpreter_types.h"
 
 // Statement-keyword codes (also met as operands).
@@ -15,6 +17,9 @@ constexpr int CLI_KW_REM = 5;
 constexpr int CLI_KW_TIMER = 6;
 constexpr int CLI_KW_LINE = 7;
 constexpr int CLI_KW_MODULE = 8;
+
+// Set by the script's "terminate"; the main timer then closes the program.
+extern int32_t MainWindowTerminateRequest;
 
 // Runs the statement list at the cursor. A failure is reported in CLI_ErrorText and, when
 // errors are shown (MsgDisplay bits 0 or 1), in the message list. Returns 0 or the error of

@@ -9,10 +9,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "config/machine_config.h"
-#include "dsp/time_base.h"
 #include "util/date_time.h"
 #include "util/debug_log.h"
+#include "util/util_hooks.h"
 
 std::atomic<int32_t> DEBUG_OpenWindowRequest{0};
 
@@ -60,7 +59,7 @@ void EnterIntoRing(int level, const char* entry)
 void DEBUG_EnterErrorHistory(int level, int /*reserved*/, double time, const char* format, ...)
 {
     if (level < kRingThreshold && !UTL_IsLogOpen()) return;
-    if (time == -1.0) time = TIM_GetCurrentUnixTime();
+    if (time == -1.0) time = UTL_GetProgramTime();
 
     char entry[DEBUG_ERROR_HISTORY_TEXT_SIZE];
     size_t prefixLength = 0;
@@ -83,7 +82,7 @@ void DEBUG_EnterErrorHistory(int level, int /*reserved*/, double time, const cha
     }
     // The log line carries the log's own time prefix instead of the entry's.
     if (text[0] != '\0' && UTL_IsLogOpen()) UTL_WriteLog("%s", text);
-    if (MConfig.AutoOpenErrorWindow != 0 && level >= DEBUG_LEVEL_ERROR) {
+    if (UTL_AutoOpenErrorWindow() && level >= DEBUG_LEVEL_ERROR) {
         DEBUG_OpenWindowRequest.store(1);
     }
 }

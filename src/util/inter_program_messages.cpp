@@ -4,11 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/command_line.h"
-#include "config/user_config.h"
 #include "platform/local_messages.h"
 #include "platform/runtime_folder.h"
-#include "script/interpreter.h"
+#include "util/util_hooks.h"
 
 namespace {
 
@@ -21,7 +19,7 @@ CLocalMessageEndpoint g_endpoint;
 // first control character, with double quotes and backslashes escaped.
 void PrintTrafficLine(const char* direction, const char code[4], const char* data, int length)
 {
-    if ((UConfig.Interpreter.MsgDisplay & CFG_MSG_INTER_APPLICATION) == 0) return;
+    if (UTL_Hooks.PrintTrafficLine == nullptr) return;
     std::string line = direction;
     line += " cmd=\"";
     for (int i = 0; i < 4; ++i) line += static_cast<unsigned char>(code[i]) < 32 ? ' ' : code[i];
@@ -33,14 +31,12 @@ void PrintTrafficLine(const char* direction, const char code[4], const char* dat
         line += static_cast<char>(c);
     }
     line += '"';
-    CLI_PrintTimedMessage(15, 0, "%s", line.c_str());
+    UTL_Hooks.PrintTrafficLine(line.c_str());
 }
 
 void ExecuteInterpreterLine(const char* text)
 {
-    T_CLI_Context* context = CLI_GetContext(CLI_KIND_INTER_PROGRAM, text);
-    CLI_ExecuteLine(context);
-    CLI_ReleaseContext(context);
+    if (UTL_Hooks.ExecuteInterpreterLine != nullptr) UTL_Hooks.ExecuteInterpreterLine(text);
 }
 
 void HandOverCommandLine(const T_IPC_Message& message)
@@ -49,7 +45,7 @@ void HandOverCommandLine(const T_IPC_Message& message)
     int remaining = message.Length;
     char token[IPC_MAX_TOKEN + 1];
     while (IPC_ReadCommandToken(&cursor, &remaining, token, sizeof token) > 0) {
-        SPECDISP_HandleCommandLineArg(CMDLINE_FORWARDED, 0, token);
+        if (UTL_Hooks.HandleForwardedArgument != nullptr) UTL_Hooks.HandleForwardedArgument(token);
     }
 }
 

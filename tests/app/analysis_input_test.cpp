@@ -22,6 +22,7 @@
 #include "display/waterfall_annotations.h"
 #include "dsp/analyser_fft.h"
 #include "dsp/sample_ring.h"
+#include "engine/audio_settings.h"
 #include "engine/engine_test_support.h"
 #include "media/media_test_support.h"
 #include "support/test_support.h"

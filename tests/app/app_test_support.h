@@ -11,7 +11,6 @@
 
 #include "app/analysis_input.h"
 #include "app/command_line.h"
-#include "app/instance_info.h"
 #include "app/main_window.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
@@ -19,6 +18,7 @@
 #include "display/pending_display.h"
 #include "engine/sound_module.h"
 #include "media/play_list.h"
+#include "platform/instance_info.h"
 #include "script/interpreter.h"
 #include "util/command_line_args.h"
 #include "util/error_history.h"

@@ -7,6 +7,7 @@
 #include "app/file_analysis_commands.h"
 #include "app_test_support.h"
 #include "config/defaults.h"
+#include "config/user_config.h"
 #include "media/media_test_support.h"
 #include "support/test_support.h"
 

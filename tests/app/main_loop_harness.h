@@ -13,14 +13,15 @@
 #include <vector>
 
 #include "app/engine_link.h"
-#include "app/instance_info.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
 #include "devices/pending_devices.h"
+#include "devices/sound_device.h"
 #include "dsp/sample_ring.h"
+#include "platform/instance_info.h"
 #include "support/gui_application.h"
 #include "support/scoped_environment.h"
 #include "support/test_support.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/instance_info.h"
+#include "platform/instance_info.h"
 #include "platform/instance_lock.h"
 #include "platform/local_messages.h"
 #include "platform/runtime_folder.h"

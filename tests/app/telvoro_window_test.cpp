@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "app/instance_info.h"
 #include "app/splash_screen.h"
 #include "app/ui/splash_window.h"
 #include "app/ui/telvoro_form.h"
@@ -21,6 +20,7 @@
 #include "display/pending_display.h"
 #include "display/waterfall_state.h"
 #include "main_loop_harness.h"
+#include "platform/instance_info.h"
 #include "platform/instance_lock.h"
 #include "support/alsa_config.h"
 #include "support/gui_application.h"

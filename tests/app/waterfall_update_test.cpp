@@ -12,11 +12,12 @@
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
-#include "app/spectrum_history.h"
 #include "display/pending_display.h"
+#include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "engine/pending_engine.h"
 #include "main_loop_harness.h"
+#include "script/conditional_action_events.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <map>
 #include <string>
 
-#include "app/instance_info.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "platform/ini_file.h"
+#include "platform/instance_info.h"
 #include "support/german_locale.h"
 #include "support/test_support.h"
 #include "util/crc16.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/instance_info.h"
+#include "platform/instance_info.h"
 
 namespace {
 

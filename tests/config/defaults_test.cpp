@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "app/instance_info.h"
 #include "config/config_store.h"
 #include "config/data_folders.h"
 #include "config/digimode_settings.h"
@@ -17,6 +16,7 @@
 #include "config/quick_settings.h"
 #include "config/section_io.h"
 #include "config/user_config.h"
+#include "platform/instance_info.h"
 #include "support/test_support.h"
 
 namespace {

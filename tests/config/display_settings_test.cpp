@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/instance_info.h"
 #include "config/config_store.h"
 #include "config/general_settings.h"
 #include "config/section_harness.h"
 #include "config/user_config.h"
 #include "platform/ini_file.h"
+#include "platform/instance_info.h"
 #include "support/test_support.h"
 
 using section_harness::Colour;

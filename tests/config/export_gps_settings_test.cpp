@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/instance_info.h"
 #include "config/config_store.h"
 #include "config/section_harness.h"
 #include "config/user_config.h"
 #include "platform/ini_file.h"
+#include "platform/instance_info.h"
 #include "support/test_support.h"
 
 using section_harness::Constant;

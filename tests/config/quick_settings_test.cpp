@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/instance_info.h"
 #include "config/data_folders.h"
 #include "config/defaults.h"
 #include "config/digimode_settings.h"
@@ -27,6 +26,7 @@
 #include "devices/pending_devices.h"
 #include "display/display_layout.h"
 #include "display/pending_display.h"
+#include "platform/instance_info.h"
 #include "support/test_support.h"
 
 namespace {

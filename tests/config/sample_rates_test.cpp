@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/instance_info.h"
 #include "config/defaults.h"
 #include "config/input_devices.h"
 #include "config/machine_config.h"
@@ -16,6 +15,7 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "engine/sound_thread.h"
+#include "platform/instance_info.h"
 #include "support/test_support.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <string>
 
-#include "app/instance_info.h"
-#include "app/pending_app.h"
+#include "app/main_window_services.h"
 #include "config/digimode_settings.h"
-#include "config/settings_script_handler.h"
 #include "config/user_config.h"
 #include "engine/node_rates.h"
+#include "platform/instance_info.h"
 #include "script/script_test_support.h"
+#include "script/settings_script_handler.h"
 #include "support/test_support.h"
 
 namespace settings_script_test {

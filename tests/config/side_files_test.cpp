@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/instance_info.h"
 #include "config/section_io.h"
 #include "config/user_config.h"
 #include "platform/ini_file.h"
+#include "platform/instance_info.h"
 #include "support/test_support.h"
 
 namespace {

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "app/instance_info.h"
 #include "config/config_store.h"
 #include "config/defaults.h"
 #include "config/digimode_settings.h"
 #include "config/macro_settings.h"
 #include "digimodes/pending_digimodes.h"
 #include "display/pending_display.h"
+#include "platform/instance_info.h"
 #include "support/test_support.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/instance_info.h"
 #include "app/pending_app.h"
 #include "config/config_store.h"
 #include "config/section_harness.h"
 #include "config/user_config.h"
 #include "media/play_list.h"
 #include "platform/ini_file.h"
+#include "platform/instance_info.h"
 #include "support/test_support.h"
 #include "util/error_history.h"
 

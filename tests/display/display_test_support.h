@@ -12,8 +12,8 @@
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "display/palettes.h"
-#include "display/spectrum_record.h"
 #include "display/waterfall_state.h"
+#include "dsp/spectrum_record.h"
 #include "engine/sound_thread.h"
 #include "util/units.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "display/spectrum_record.h"
+#include "dsp/spectrum_record.h"
 #include "util/error_history.h"
 
 namespace display_test {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "devices/sound_device.h"
 #include "display/display_layout.h"
+#include "engine/audio_settings.h"
 #include "engine_test_support.h"
 #include "support/alsa_config.h"
 #include "util/error_history.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/audio_settings.h"
 #include "engine_test_support.h"
 #include "media/audio_file_types.h"
 #include "support/test_support.h"

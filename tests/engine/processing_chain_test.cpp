@@ -1,6 +1,7 @@
 // The processing chain against recording consumers: which taps run with which samples, what
 // one channel leaves untouched, the checks that stop it, the filter and output routing, the
 // decimation and resampling of the rate, and the L6/R6 growth.
+#include "engine/pending_engine.h"
 #include "engine/processing_chain.h"
 
 #include "config/digimode_settings.h"

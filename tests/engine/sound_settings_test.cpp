@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "engine/audio_settings.h"
 #include "engine_test_support.h"
 
 namespace {

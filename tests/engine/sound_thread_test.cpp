@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "devices/sound_device.h"
 #include "engine_test_support.h"
 #include "media/audio_file_types.h"
 #include "support/test_support.h"

@@ -2,6 +2,7 @@
 // snapshots), the stereo-pair rules, the trigger, the VOX, the node timing and the
 // publication of the component states.
 #include "engine/tap_points.h"
+#include "engine/trigger_times.h"
 
 #include "engine_test_support.h"
 

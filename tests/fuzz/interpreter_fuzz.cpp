@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/instance_info.h"
 #include "config/digimode_settings.h"
-#include "config/settings_script_handler.h"
 #include "config/user_config.h"
+#include "platform/instance_info.h"
 #include "script/interpreter.h"
+#include "script/settings_script_handler.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <iterator>
 #include <string>
 
-#include "app/instance_info.h"
 #include "config/side_files.h"
+#include "platform/instance_info.h"
 
 namespace {
 

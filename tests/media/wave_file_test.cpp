@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/standard_sample_rates.h"
 #include "engine/sound_module.h"
 #include "media/audio_file_types.h"
 #include "media/inf1_chunk.h"

@@ -7,9 +7,10 @@
 #include "app/pending_app.h"
 #include "config/color_df_settings.h"
 #include "config/user_config.h"
-#include "display/spectrum_record.h"
 #include "dsp/sample_ring.h"
+#include "dsp/spectrum_record.h"
 #include "dsp/time_base.h"
+#include "script/conditional_action_events.h"
 #include "script_test_support.h"
 
 namespace {

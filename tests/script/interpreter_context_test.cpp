@@ -2,7 +2,7 @@
 #include <string>
 
 #include "display/long_term_average.h"
-#include "display/spectrum_record.h"
+#include "dsp/spectrum_record.h"
 #include "script_test_support.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <QWidget>
 
 
-#include "app/instance_info.h"
 #include "app/splash_screen.h"
+#include "platform/instance_info.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/instance_info.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
 #include "app/main_window_services.h"
@@ -19,6 +18,7 @@
 #include "display/waterfall_state.h"
 #include "media/play_list.h"
 #include "media/ui/play_list_window.h"
+#include "platform/instance_info.h"
 #include "util/colour_conversion.h"
 
 TImageView::TImageView(QWidget* parent, const char* name, QImage* image) : QWidget(parent), image_(image)

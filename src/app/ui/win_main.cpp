@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/instance_info.h"
 #include "app/splash_screen.h"
 #include "app/ui/splash_window.h"
 #include "app/ui/telvoro_form.h"
+#include "platform/instance_info.h"
 #include "platform/program_folders.h"
 #include "util/debug_log.h"
 

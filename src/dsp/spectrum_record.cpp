@@ -1,5 +1,5 @@
 // The spectrum record: creation, validation, copying and reading of single bins.
-#include "display/spectrum_record.h"
+#include "dsp/spectrum_record.h"
 
 #include <algorithm>
 #include <cmath>

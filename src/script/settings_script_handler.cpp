@@ -1,17 +1,15 @@
 // The script's settings object "cfg.": lookup in the settings table, reads, assignments and
 // the loading of settings files. It uses only the interpreter's public handler interface.
-#include "config/settings_script_handler.h"
+#include "script/settings_script_handler.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "app/pending_app.h"
 #include "config/config_store.h"
 #include "config/settings_table.h"
 #include "config/user_config.h"
-#include "engine/node_rates.h"
 #include "script/interpreter.h"
-#include "util/text_utils.h"
+#include "script/script_hooks.h"
 
 namespace {
 
@@ -19,8 +17,6 @@ constexpr int kMaxIndex = 100;
 constexpr int kMaxFileNameLength = 255;
 // The user sections; bit value 4 is passed as by every load of a settings file.
 constexpr uint8_t kScriptLoadFlags = CFG_USER_SECTIONS | 4;
-constexpr int32_t kCaptionLength = 20;
-constexpr int32_t kCaptionMinKept = 15;
 
 // Gives the context another caller kind while it is in scope.
 class CallerKindScope {
@@ -79,18 +75,6 @@ int AssignSetting(T_CLI_Context* context, const T_CFG_SettingsTableRow& row, int
     return CLI_WriteTypedElement(context, x, row.Target, row.Type, index);
 }
 
-// What the main window does after loading settings at start-up: the receiver takes the
-// loaded VFO frequency, and the settings caption shows the name of the settings.
-void TakeOverLoadedSettings()
-{
-    SOUND_VfoFrequency = UConfig.NcoFreqHz;
-    if (UConfig.MenuText[0] == '\0') return;
-    char caption[kCaptionLength + 1];
-    UTL_ShortenText(caption, UConfig.MenuText, kCaptionLength, kCaptionMinKept);
-    MainWindowSettingsCaption = caption;
-    MainWindowSettingsCaptionRequest = 1;
-}
-
 // "(" file name ")" behind "load": loads the user sections of that file.
 int LoadSettingsFile(T_CLI_Context* context)
 {
@@ -104,7 +88,8 @@ int LoadSettingsFile(T_CLI_Context* context)
     if (length < 0) return length;
     if (!CLI_SkipChar(context, ')')) return CLI_ERR_PARENTHESIS;
     CFG_LoadConfig(fileName, kScriptLoadFlags);
-    TakeOverLoadedSettings();
+    // What the main window takes over from the loaded settings (VFO frequency, caption).
+    if (CLI_Hooks.SettingsLoaded != nullptr) CLI_Hooks.SettingsLoaded();
     return 0;
 }
 

@@ -1,7 +1,7 @@
 // The script's settings object "cfg.": reads in expressions, assignments in statements and
 // expressions with their clamps, indices, every error with its code, remote callers, and
 // loading settings files with what the program takes over from them.
-#include "config/settings_script_handler.h"
+#include "script/settings_script_handler.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "config/machine_config.h"
+#include "config/settings_script_fixture.h"
 #include "config/settings_table.h"
-#include "settings_script_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The spectrum record: shapes and initial values of new records, validation, copies of every
 // type, the bin readers and the limit on error reports.
-#include "display/spectrum_record.h"
+#include "dsp/spectrum_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The instance record, the data-files directory and the process's command line.
-#include "app/instance_info.h"
+#include "platform/instance_info.h"
 
 #include <unistd.h>
 

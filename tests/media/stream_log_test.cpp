@@ -1,6 +1,6 @@
 // The stream log ring: its texts and flags, and the hand-over between writers on any thread and
 // the main loop, which never shows an entry that a writer has claimed but not filled yet.
-#include "app/stream_log.h"
+#include "media/stream_log.h"
 
 #include <gtest/gtest.h>
 

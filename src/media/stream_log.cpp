@@ -1,5 +1,5 @@
 // The stream log ring and its writer.
-#include "app/stream_log.h"
+#include "media/stream_log.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,0 +1,145 @@
+// The wiring of the layers. The build links this file into every program of the core (the
+// program itself, the tests, the benchmarks and the fuzz targets), outside the app library, so
+// that its installation below always runs: no program can use a lower layer whose hooks to the
+// components above it are missing. Each hook is connected to what the lower layer called
+// directly before it had hooks, so every call keeps its effect.
+#include "app/layer_hooks.h"
+
+#include "app/analysis_driver.h"
+#include "app/command_line.h"
+#include "app/main_window_services.h"
+#include "app/pending_app.h"
+#include "app/playlist_section.h"
+#include "app/shutdown.h"
+#include "app/splash_screen.h"
+#include "config/config_hooks.h"
+#include "config/machine_config.h"
+#include "config/sound_thread_settings.h"
+#include "config/user_config.h"
+#include "devices/pending_devices.h"
+#include "digimodes/pending_digimodes.h"
+#include "display/analyser_queries.h"
+#include "display/display_hooks.h"
+#include "display/display_layout.h"
+#include "display/long_term_average.h"
+#include "display/pending_display.h"
+#include "dsp/dsp_hooks.h"
+#include "dsp/time_base.h"
+#include "engine/engine_hooks.h"
+#include "engine/node_rates.h"
+#include "media/server/pending_media_server.h"
+#include "script/interpreter.h"
+#include "script/script_hooks.h"
+#include "util/util_hooks.h"
+
+namespace {
+
+void InstallUtilHooks()
+{
+    // Start-up and shut-down progress of the engine and the displays.
+    UTL_Hooks.ShowStartupProgress = [](const char* text) { SplashScreen_SetText(nullptr, text); };
+    UTL_Hooks.ShowCloseProgress = ShowCloseProgress;
+    // The error history's clock and debug window.
+    UTL_Hooks.CurrentUnixTime = TIM_GetCurrentUnixTime;
+    UTL_Hooks.AutoOpenErrorWindow = [] { return MConfig.AutoOpenErrorWindow != 0; };
+    // The inter-program commands.
+    UTL_Hooks.ExecuteInterpreterLine = [](const char* text) {
+        T_CLI_Context* context = CLI_GetContext(CLI_KIND_INTER_PROGRAM, text);
+        CLI_ExecuteLine(context);
+        CLI_ReleaseContext(context);
+    };
+    UTL_Hooks.HandleForwardedArgument = [](const char* argument) {
+        SPECDISP_HandleCommandLineArg(CMDLINE_FORWARDED, 0, argument);
+    };
+    UTL_Hooks.PrintTrafficLine = [](const char* line) {
+        if ((UConfig.Interpreter.MsgDisplay & CFG_MSG_INTER_APPLICATION) != 0) {
+            CLI_PrintTimedMessage(15, 0, "%s", line);
+        }
+    };
+}
+
+void InstallDspHooks()
+{
+    DSP_Hooks.SampleClockIsPrimary = [] {
+        return UConfig.PrimaryTimeSource == CFG_TIME_SOURCE_SAMPLE_CLOCK;
+    };
+    DSP_Hooks.FftFilterSize = [](int filter) {
+        return UConfig.FftFilters.Filter[filter].FilterFftSize;
+    };
+}
+
+void InstallConfigHooks()
+{
+    CFG_Hooks.GuessBitEncoding = DIGIMODE_GuessBitEncoding;
+    CFG_Hooks.PerseusSampleRate = CPerseusCtrl::SampleRateForRateIndex;
+    CFG_Hooks.SdrIqSampleRate = CSDR14Ctrl::SampleRateForRateIndex;
+    CFG_Hooks.PluginInputSampleRate = [](double nominalRate) {
+        return AIO_Host_GetInputSampleRate(&SoundDevInputHost, nominalRate);
+    };
+    CFG_Hooks.DisplaySectionPixels = SPECDISP_GetSectionSize;
+    CFG_Hooks.FftParamSet = SPECDISP_GetFftParamSet;
+    CFG_Hooks.LoadPlaylist = APP_LoadPlaylistSection;
+    CFG_Hooks.SavePlaylist = APP_SavePlaylistSection;
+}
+
+void InstallScriptHooks()
+{
+    CLI_Hooks.SpeakerSound = SERIAL_SpeakerSound;
+    CLI_Hooks.SettingsLoaded = TakeOverLoadedSettings;
+    CLI_Hooks.UpdateSampleRates = SOUND_UpdateSampleRates;
+    CLI_Hooks.LatestSpectrum = [](int index) { return &CurrentSpectra[index]; };
+    CLI_Hooks.FreeLongTermAverages = [] {
+        for (int channel = 0; channel < CLI_LTA_CHANNELS; ++channel) {
+            CLI_FreeLongTermAverage(channel);
+        }
+    };
+}
+
+void InstallEngineHooks()
+{
+    SOUND_Hooks.SetStatusMessage = [](int slot, bool makeCurrent, const char* text) {
+        SPECDISP_SetStatusMessage(slot | (makeCurrent ? SPECDISP_STATUS_MAKE_CURRENT : 0), text);
+    };
+    SOUND_Hooks.RestartWaterfall = [] {
+        DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
+    };
+    SOUND_Hooks.SpectrumPlayerState = [] { return SpectrumPlayer.GetState(); };
+    SOUND_Hooks.SpectrumPlayerReadAudio = [](int n, int channels, float* left, float* right,
+                                             bool add) {
+        SpectrumPlayer.ReadAudio(n, channels, left, right, add);
+    };
+    SOUND_Hooks.SpectrumPlayerSetBuffer = [](void* buffer) {
+        SpectrumPlayer.SetSpectrumBuffer(buffer);
+    };
+    SOUND_Hooks.SpectrumPlayerFreeBuffers = [] { SpectrumPlayer.FreeBuffers(); };
+    SOUND_Hooks.WebReceiverClients = [] { return static_cast<int>(OWRX_ConnectedClients); };
+    SOUND_Hooks.WebReceiverAudio = OWRX_EnterAudio;
+    SOUND_Hooks.AudioViaTcpSamples = AudioViaTCP_EnterSamples;
+    SOUND_Hooks.StreamOutputLog = STREAMOUT_Log;
+}
+
+void InstallDisplayHooks()
+{
+    SPECDISP_Hooks.UpdateFreqScaleControls = [] { UpdateFreqScaleControls(); };
+    SPECDISP_Hooks.ShowMarkerFrame = ShowMarkerFrame;
+}
+
+}  // namespace
+
+void APP_InstallLayerHooks()
+{
+    InstallUtilHooks();
+    InstallDspHooks();
+    InstallConfigHooks();
+    InstallScriptHooks();
+    InstallEngineHooks();
+    InstallDisplayHooks();
+}
+
+namespace {
+
+// Dynamic initialisation of this file: before main, and after the hook records, which are
+// constant-initialised.
+[[maybe_unused]] const bool kLayerHooksInstalled = (APP_InstallLayerHooks(), true);
+
+}  // namespace

@@ -1,0 +1,30 @@
+// What the spectrum display asks of the main window above it, through hooks that the program
+// installs at start (app/layer_hooks.cpp): refreshing the window's frequency edit fields after
+// a range changed, and showing the marker frame over a marked range. Until a hook is installed
+// its call does nothing.
+#pragma once
+
+struct T_MainFormDisplay;
+struct T_MARKER_RANGE;
+
+struct T_DisplayHooks {
+    void (*UpdateFreqScaleControls)();
+    // The marker-frame shape over graph, scale or waterfall.
+    void (*ShowMarkerFrame)(T_MainFormDisplay* mainForm, T_MARKER_RANGE* range, int mode);
+};
+
+extern T_DisplayHooks SPECDISP_Hooks;
+
+inline void SPECDISP_UpdateFreqScaleControls()
+{
+    if (SPECDISP_Hooks.UpdateFreqScaleControls != nullptr) {
+        SPECDISP_Hooks.UpdateFreqScaleControls();
+    }
+}
+
+inline void SPECDISP_ShowMarkerFrame(T_MainFormDisplay* mainForm, T_MARKER_RANGE* range, int mode)
+{
+    if (SPECDISP_Hooks.ShowMarkerFrame != nullptr) {
+        SPECDISP_Hooks.ShowMarkerFrame(mainForm, range, mode);
+    }
+}
