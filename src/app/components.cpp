@@ -23,6 +23,7 @@
 #include "dsp/pending_dsp.h"
 #include "media/pending_media.h"
 #include "media/server/pending_media_server.h"
+#include "script/settings_script_handler.h"
 #include "util/pending_util.h"
 
 namespace {
@@ -150,6 +151,8 @@ constexpr T_AppComponent Components[] = {
     // Loading also starts the interpreter (its exit is the row "interpreter"), sets the macro
     // buttons' defaults and starts the time base.
     Row("configuration").Init<LoadConfiguration>(IN_FORM_CREATE).Exit<SaveConfigurationOnExit>(170),
+    // Scripts and "cfg." arguments of the command line reach the settings by name.
+    Row("settings script object").Init<CFG_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("compass display").Init<InitCompassDisplay>(IN_FORM_CREATE).Exit<CDF_Exit>(310),
     Row("spectrum display").Init<InitSpectrumDisplay>(IN_FORM_CREATE).Exit<SPECDISP_Exit>(300),
     Row("watch window").Init<InitWatchWindow>(IN_FORM_CREATE).ServeWhenTimeAllows<StepPlotter>(470).Exit<CloseWatchWindows>(140),

@@ -46,6 +46,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: digimodes",
         "FormCreate: reassigned spectrum",
         "FormCreate: configuration",
+        "FormCreate: settings script object",
         "FormCreate: compass display",
         "FormCreate: spectrum display",
         "FormCreate: watch window",

@@ -319,3 +319,13 @@ TEST_F(MainTimer, TimeLabelOnEveryNewSecond)
 }
 
 }  // namespace
+
+// A "cfg." argument of the command line is an interpreter command: the running program must
+// know the settings object, or the setting is silently left as it was.
+TEST_F(MainTimer, CommandLineSettingReachesTheSettings)
+{
+    Start({"cfg.ReadCursorMode=3"});
+    Ticks(APP_STARTUP_COUNTDOWN + 50);
+    EXPECT_EQ(UConfig.ReadCursorMode, 3);
+}
+
