@@ -369,7 +369,7 @@ void CFG_SaveWindowLayout(CIniFile& ini)
 void CFG_LoadUserSections(const CIniFile& ini)
 {
     CFG_LoadAudioIoSections(ini);
-    CFG_LoadReceiverSections(ini);
+    CFG_LoadSections(ini, CFG_ReceiverSections());
     // Needs [SOUNDCARD] SampleRate of this load (the raw-file rate's read default).
     CFG_LoadRecorderSections(ini);
     CFG_LoadSoundThreadSection(ini);
@@ -394,7 +394,7 @@ void CFG_LoadUserSections(const CIniFile& ini)
 void CFG_SaveUserSections(CIniFile& ini)
 {
     CFG_SaveAudioIoSections(ini);
-    CFG_SaveReceiverSections(ini);
+    CFG_SaveSections(ini, CFG_ReceiverSections());
     CFG_SaveRecorderSections(ini);
     CFG_SaveSoundThreadSection(ini);
     CFG_SaveDigimodeSections(ini);
