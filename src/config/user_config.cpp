@@ -368,14 +368,14 @@ void CFG_SaveWindowLayout(CIniFile& ini)
 
 void CFG_LoadUserSections(const CIniFile& ini)
 {
-    CFG_LoadAudioIoSections(ini);
+    CFG_LoadSections(ini, CFG_AudioIoSections());
     CFG_LoadSections(ini, CFG_ReceiverSections());
     // Needs [SOUNDCARD] SampleRate of this load (the raw-file rate's read default).
-    CFG_LoadRecorderSections(ini);
-    CFG_LoadSoundThreadSection(ini);
+    CFG_LoadSections(ini, CFG_RecorderSections());
+    CFG_LoadSections(ini, CFG_SoundThreadSections());
     CFG_LoadDigimodeSections(ini);
-    CFG_LoadPttVoxSections(ini);
-    CFG_LoadSpectrumBufferSection(ini);
+    CFG_LoadSections(ini, CFG_PttVoxSections());
+    CFG_LoadSections(ini, CFG_SpectrumBufferSections());
     CFG_LoadAnalyserSections(ini);
     CFG_LoadDisplaySections(ini);
     CFG_LoadColorDFSection(ini);
@@ -393,13 +393,13 @@ void CFG_LoadUserSections(const CIniFile& ini)
 
 void CFG_SaveUserSections(CIniFile& ini)
 {
-    CFG_SaveAudioIoSections(ini);
+    CFG_SaveSections(ini, CFG_AudioIoSections());
     CFG_SaveSections(ini, CFG_ReceiverSections());
-    CFG_SaveRecorderSections(ini);
-    CFG_SaveSoundThreadSection(ini);
+    CFG_SaveSections(ini, CFG_RecorderSections());
+    CFG_SaveSections(ini, CFG_SoundThreadSections());
     CFG_SaveDigimodeSections(ini);
-    CFG_SavePttVoxSections(ini);
-    CFG_SaveSpectrumBufferSection(ini);
+    CFG_SaveSections(ini, CFG_PttVoxSections());
+    CFG_SaveSections(ini, CFG_SpectrumBufferSections());
     CFG_SaveAnalyserSections(ini);
     CFG_SaveDisplaySections(ini);
     CFG_SaveColorDFSection(ini);
