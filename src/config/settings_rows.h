@@ -238,8 +238,8 @@ private:
 // A section of a file and its rows; Number is appended to the name when it is 0 or more
 // ("DISPLAY" 2 = [DISPLAY2]).
 struct T_CFG_Section {
-    const char* Name;
-    int32_t Number;
+    const char* Name = nullptr;
+    int32_t Number = -1;
     std::span<const T_CFG_SettingRow> Rows;
 };
 
@@ -450,6 +450,39 @@ constexpr auto Repeat(Fn fn)
         }
         return all;
     }
+}
+
+// The instances fn(0), fn(1), .. fn(N - 1) of a record's rows.
+template <int N, typename Fn>
+constexpr auto Instances(Fn fn)
+{
+    std::array<decltype(fn(0)), N> all{};
+    for (int i = 0; i < N; ++i) all[i] = fn(i);
+    return all;
+}
+
+// One section per instance: [name0], [name1], .. (IndexedSections) or [name], [name2], ..
+// (ChannelSections).
+template <std::size_t N, std::size_t K>
+constexpr std::array<T_CFG_Section, N> IndexedSections(
+    const char* name, const std::array<std::array<T_CFG_SettingRow, K>, N>& instances)
+{
+    std::array<T_CFG_Section, N> sections{};
+    for (std::size_t i = 0; i < N; ++i) {
+        sections[i] = T_CFG_Section{name, static_cast<int32_t>(i), instances[i]};
+    }
+    return sections;
+}
+template <std::size_t N, std::size_t K>
+constexpr std::array<T_CFG_Section, N> ChannelSections(
+    const char* name, const std::array<std::array<T_CFG_SettingRow, K>, N>& instances)
+{
+    std::array<T_CFG_Section, N> sections{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const T_CFG_Key key = ChannelKey(name, static_cast<int32_t>(i));
+        sections[i] = T_CFG_Section{name, key.Number, instances[i]};
+    }
+    return sections;
 }
 
 }  // namespace cfg_rows
