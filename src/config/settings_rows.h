@@ -139,9 +139,10 @@ struct T_CFG_SettingRow {
         return WithText(text, CFG_ROW_READ_CONSTANT);
     }
 
-    // The script's name of the field: at most 15 characters.
+    // The script's name of the field: at most 15 characters. Rows made for every instance of
+    // a record name the field of the instance the script reaches (reached) only.
     template <std::size_t N>
-    constexpr T_CFG_SettingRow Script(const char (&name)[N]) const
+    constexpr T_CFG_SettingRow Script(const char (&name)[N], bool reached = true) const
     {
         static_assert(N >= 2 && N <= 16, "a script's name has 1 to 15 characters");
         if (!(Form == T_CFG_Form::Integer || Form == T_CFG_Form::Double ||
@@ -150,16 +151,17 @@ struct T_CFG_SettingRow {
             CFG_RowMisuse("the script reaches integers, doubles and texts only");
         }
         T_CFG_SettingRow row = *this;
-        row.ScriptName = name;
+        if (reached) row.ScriptName = name;
         return row;
     }
     // The name of count elements from this row's field on (the field is an array's first).
     template <std::size_t N>
-    constexpr T_CFG_SettingRow ScriptArray(const char (&name)[N], int32_t count) const
+    constexpr T_CFG_SettingRow ScriptArray(const char (&name)[N], int32_t count,
+                                           bool reached = true) const
     {
         if (IsText()) CFG_RowMisuse("the script reaches no arrays of texts");
-        T_CFG_SettingRow row = Script(name);
-        row.ScriptCount = count;
+        T_CFG_SettingRow row = Script(name, reached);
+        if (reached) row.ScriptCount = count;
         return row;
     }
     // A name the script knows but can neither read nor write.

@@ -376,8 +376,8 @@ void CFG_LoadUserSections(const CIniFile& ini)
     CFG_LoadDigimodeSections(ini);
     CFG_LoadSections(ini, CFG_PttVoxSections());
     CFG_LoadSections(ini, CFG_SpectrumBufferSections());
-    CFG_LoadAnalyserSections(ini);
-    CFG_LoadDisplaySections(ini);
+    CFG_LoadSections(ini, CFG_AnalyserSections());
+    CFG_LoadSections(ini, CFG_DisplaySections());
     CFG_LoadSections(ini, CFG_ColorDFSections());
     CFG_LoadSections(ini, CFG_TDScopeSections());
     CFG_LoadFreqMarkerSections(ini);
@@ -400,8 +400,8 @@ void CFG_SaveUserSections(CIniFile& ini)
     CFG_SaveDigimodeSections(ini);
     CFG_SaveSections(ini, CFG_PttVoxSections());
     CFG_SaveSections(ini, CFG_SpectrumBufferSections());
-    CFG_SaveAnalyserSections(ini);
-    CFG_SaveDisplaySections(ini);
+    CFG_SaveSections(ini, CFG_AnalyserSections());
+    CFG_SaveSections(ini, CFG_DisplaySections());
     CFG_SaveSections(ini, CFG_ColorDFSections());
     CFG_SaveSections(ini, CFG_TDScopeSections());
     CFG_SaveFreqMarkerSections(ini);
