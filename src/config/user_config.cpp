@@ -373,7 +373,7 @@ void CFG_LoadUserSections(const CIniFile& ini)
     // Needs [SOUNDCARD] SampleRate of this load (the raw-file rate's read default).
     CFG_LoadSections(ini, CFG_RecorderSections());
     CFG_LoadSections(ini, CFG_SoundThreadSections());
-    CFG_LoadDigimodeSections(ini);
+    CFG_LoadSections(ini, CFG_DigimodeSections());
     CFG_LoadSections(ini, CFG_PttVoxSections());
     CFG_LoadSections(ini, CFG_SpectrumBufferSections());
     CFG_LoadSections(ini, CFG_AnalyserSections());
@@ -381,7 +381,7 @@ void CFG_LoadUserSections(const CIniFile& ini)
     CFG_LoadSections(ini, CFG_ColorDFSections());
     CFG_LoadSections(ini, CFG_TDScopeSections());
     CFG_LoadFreqMarkerSections(ini);
-    CFG_LoadActionSections(ini);
+    CFG_LoadSections(ini, CFG_ActionSections());
     CFG_LoadSections(ini, CFG_CircuitSections());
     CFG_LoadFftFilterSections(ini);
     CFG_LoadSections(ini, CFG_SignalGeneratorSections());
@@ -397,7 +397,7 @@ void CFG_SaveUserSections(CIniFile& ini)
     CFG_SaveSections(ini, CFG_ReceiverSections());
     CFG_SaveSections(ini, CFG_RecorderSections());
     CFG_SaveSections(ini, CFG_SoundThreadSections());
-    CFG_SaveDigimodeSections(ini);
+    CFG_SaveSections(ini, CFG_DigimodeSections());
     CFG_SaveSections(ini, CFG_PttVoxSections());
     CFG_SaveSections(ini, CFG_SpectrumBufferSections());
     CFG_SaveSections(ini, CFG_AnalyserSections());
@@ -405,7 +405,7 @@ void CFG_SaveUserSections(CIniFile& ini)
     CFG_SaveSections(ini, CFG_ColorDFSections());
     CFG_SaveSections(ini, CFG_TDScopeSections());
     CFG_SaveFreqMarkerSections(ini);
-    CFG_SaveActionSections(ini);
+    CFG_SaveSections(ini, CFG_ActionSections());
     CFG_SaveSections(ini, CFG_CircuitSections());
     CFG_SaveFftFilterSections(ini);
     CFG_SaveSections(ini, CFG_SignalGeneratorSections());
