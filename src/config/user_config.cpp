@@ -380,10 +380,10 @@ void CFG_LoadUserSections(const CIniFile& ini)
     CFG_LoadSections(ini, CFG_DisplaySections());
     CFG_LoadSections(ini, CFG_ColorDFSections());
     CFG_LoadSections(ini, CFG_TDScopeSections());
-    CFG_LoadFreqMarkerSections(ini);
+    CFG_LoadSections(ini, CFG_FreqMarkerSections());
     CFG_LoadSections(ini, CFG_ActionSections());
     CFG_LoadSections(ini, CFG_CircuitSections());
-    CFG_LoadFftFilterSections(ini);
+    CFG_LoadSections(ini, CFG_FftFilterSections());
     CFG_LoadSections(ini, CFG_SignalGeneratorSections());
     CFG_LoadSections(ini, CFG_BlackboxSections());
     CFG_LoadExportGpsSections(ini);
@@ -404,10 +404,10 @@ void CFG_SaveUserSections(CIniFile& ini)
     CFG_SaveSections(ini, CFG_DisplaySections());
     CFG_SaveSections(ini, CFG_ColorDFSections());
     CFG_SaveSections(ini, CFG_TDScopeSections());
-    CFG_SaveFreqMarkerSections(ini);
+    CFG_SaveSections(ini, CFG_FreqMarkerSections());
     CFG_SaveSections(ini, CFG_ActionSections());
     CFG_SaveSections(ini, CFG_CircuitSections());
-    CFG_SaveFftFilterSections(ini);
+    CFG_SaveSections(ini, CFG_FftFilterSections());
     CFG_SaveSections(ini, CFG_SignalGeneratorSections());
     CFG_SaveSections(ini, CFG_BlackboxSections());
     CFG_SaveExportGpsSections(ini);
