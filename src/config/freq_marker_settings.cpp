@@ -2,7 +2,6 @@
 // [FREQ_MARKERS] and [SPECTRUM_REF].
 #include "config/freq_marker_settings.h"
 
-#include <array>
 #include <cstring>
 #include <string>
 
@@ -28,20 +27,7 @@ constexpr int32_t kDefaultMarkerColors[CFG_NUM_FREQ_MARKERS] = {
 constexpr int32_t kDefaultReferenceColor = 16744319;  // light blue
 
 // "#1" .. "#40": the name of a marker whose key is missing.
-struct MarkerNumber {
-    char Text[4];
-};
-constexpr auto kMarkerNumbers = [] {
-    std::array<MarkerNumber, CFG_NUM_FREQ_MARKERS> numbers{};
-    for (int i = 0; i < CFG_NUM_FREQ_MARKERS; ++i) {
-        char* text = numbers[i].Text;
-        int n = i + 1;
-        *text++ = '#';
-        if (n >= 10) *text++ = static_cast<char>('0' + n / 10);
-        *text = static_cast<char>('0' + n % 10);
-    }
-    return numbers;
-}();
+constexpr auto kMarkerNumbers = NumberedNames<CFG_NUM_FREQ_MARKERS, 4>("#", 1);
 
 const T_FreqMarker& MarkerOf(const T_CFG_SettingRow& row)
 {

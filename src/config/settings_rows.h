@@ -454,6 +454,29 @@ constexpr auto Repeat(Fn fn)
     }
 }
 
+// Texts made when the program is compiled, such as the read defaults "Col0" .. "Col39".
+template <std::size_t Size>
+struct Name {
+    char Text[Size];
+};
+
+// prefix followed by first, first + 1, .. (N texts; Size bytes hold the longest).
+template <int N, std::size_t Size>
+constexpr std::array<Name<Size>, N> NumberedNames(const char* prefix, int first)
+{
+    std::array<Name<Size>, N> names{};
+    for (int i = 0; i < N; ++i) {
+        std::size_t at = 0;
+        for (const char* p = prefix; *p != '\0'; ++p) names[i].Text[at++] = *p;
+        char digits[12]{};
+        int count = 0;
+        for (int n = first + i; count == 0 || n > 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+        while (count > 0) names[i].Text[at++] = digits[--count];
+        if (at >= Size) CFG_RowMisuse("a numbered name longer than its room");
+    }
+    return names;
+}
+
 // The instances fn(0), fn(1), .. fn(N - 1) of a record's rows.
 template <int N, typename Fn>
 constexpr auto Instances(Fn fn)

@@ -386,8 +386,8 @@ void CFG_LoadUserSections(const CIniFile& ini)
     CFG_LoadSections(ini, CFG_FftFilterSections());
     CFG_LoadSections(ini, CFG_SignalGeneratorSections());
     CFG_LoadSections(ini, CFG_BlackboxSections());
-    CFG_LoadExportGpsSections(ini);
-    CFG_LoadMacroSections(ini);
+    CFG_LoadSections(ini, CFG_ExportGpsSections());
+    CFG_LoadSections(ini, CFG_MacroSections());
     CFG_LoadWatchSections(ini);
 }
 
@@ -410,8 +410,8 @@ void CFG_SaveUserSections(CIniFile& ini)
     CFG_SaveSections(ini, CFG_FftFilterSections());
     CFG_SaveSections(ini, CFG_SignalGeneratorSections());
     CFG_SaveSections(ini, CFG_BlackboxSections());
-    CFG_SaveExportGpsSections(ini);
-    CFG_SaveMacroSections(ini);
+    CFG_SaveSections(ini, CFG_ExportGpsSections());
+    CFG_SaveSections(ini, CFG_MacroSections());
     CFG_SaveWatchSections(ini);
 }
 
