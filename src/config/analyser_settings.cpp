@@ -114,8 +114,7 @@ void CopyOutputOfChannel0(const CIniFile&, const char*, T_AnalyserConfig& a)
 void LoadPhaseInfoOfChannel1(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
     const T_AnalyserChannelConfig* channels = UConfig.Analyser[row.Index].Channel;
-    *static_cast<int32_t*>(row.Field) =
-        ini.ReadInteger(s, CFG_KeyName(row.Key).c_str(), channels[0].NeedPhaseInfo);
+    CFG_ReadRowValue(ini, s, row, {static_cast<double>(channels[0].NeedPhaseInfo)});
 }
 
 // [FFT_OUTPUT] and [FFT_OUTPUT2], which also keep the dB reference of display 0 and 1.

@@ -71,7 +71,7 @@ void LoadFirstNotchFlags(const CIniFile& ini, const char* s, const T_CFG_Setting
     const NotchLimit first = NotchLimitOf(UConfig.FftFilters.Filter[row.Index], 1);
     const double start = CFG_ReadDouble(ini, s, CFG_KeyName(StartKey(1)).c_str(), *first.start);
     const double end = CFG_ReadDouble(ini, s, CFG_KeyName(EndKey(1)).c_str(), *first.end);
-    *first.flags = ini.ReadInteger(s, CFG_KeyName(row.Key).c_str(), start != end ? 1 : 0);
+    CFG_ReadRowValue(ini, s, row, {start != end ? 1.0 : 0.0});
 }
 
 constexpr auto NotchLimitRows(T_FftFilterConfig& f, int n, int r)
@@ -87,8 +87,7 @@ constexpr auto NotchLimitRows(T_FftFilterConfig& f, int n, int r)
 void LoadRegionWidth(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
     const T_FftFilterConfig& f = UConfig.FftFilters.Filter[row.Index];
-    *static_cast<double*>(row.Field) =
-        CFG_ReadDouble(ini, s, CFG_KeyName(row.Key).c_str(), 4.0 * f.FftANotchWidth);
+    CFG_ReadRowValue(ini, s, row, {4.0 * f.FftANotchWidth});
 }
 
 // The reset of the response record uses the FFT size the filter has before its section is
@@ -158,12 +157,6 @@ constexpr T_CFG_SettingRow Curve(const char* key, float* curve, int n, T_CFG_Row
 
 // ---- plug-in and special ranges ----
 
-// A missing parameter reads as 0, so zeros need no key (and an old one must go).
-bool NotZero(const T_CFG_SettingRow& row)
-{
-    return *static_cast<const double*>(row.Field) != 0.0;
-}
-
 static_assert(CFG_FFTF_NUM_SPECIAL_RANGE_PARAMS == 4);
 constexpr const char* kSpecialRangeParamKeys[CFG_FFTF_NUM_SPECIAL_RANGE_PARAMS] = {
     "SpecialRangeP0_", "SpecialRangeP1_", "SpecialRangeP2_", "SpecialRangeP3_"};
@@ -227,8 +220,9 @@ constexpr auto FilterRows(T_FftFiltersConfig& filters, int n)
              Int("PluginWinWidth", f.PluginWinWidth).Default(320),
              Int("PluginWinHeight", f.PluginWinHeight).Default(240)),
         Repeat<CFG_FFTF_NUM_PLUGIN_PARAMS>([&f](int j) {
+            // A missing parameter reads as 0, so zeros need no key (and an old one must go).
             return Double(Key("FFPluginParam", j), f.FFPluginParam[j])
-                .ReadDefault(0.0).SavedWhen(NotZero, true);
+                .ReadDefault(0.0).SavedWhen(CFG_DiffersFromReadDefault, true);
         }),
         Repeat<CFG_FFTF_NUM_SPECIAL_RANGES>(
             [&f](int j) { return SpecialRangeRows(f.SpecialRange[j], j); }));

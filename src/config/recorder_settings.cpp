@@ -18,8 +18,7 @@ constexpr int32_t kLeftOutput = 3;    // L5
 // has read already.
 void LoadRawFileRate(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
-    *static_cast<double*>(row.Field) =
-        CFG_ReadDouble(ini, s, CFG_KeyName(row.Key).c_str(), u.SampleRate);
+    CFG_ReadRowValue(ini, s, row, {static_cast<double>(u.SampleRate)});
 }
 
 constexpr auto kWaveAnalysisRows = Rows(

@@ -23,11 +23,6 @@ int32_t WholeSecondsOf(double seconds)
     return static_cast<int32_t>(seconds);
 }
 
-bool ReadsConstant(const T_CFG_SettingRow& row)
-{
-    return (row.Flags & CFG_ROW_READ_CONSTANT) != 0;
-}
-
 int32_t& IntField(const T_CFG_SettingRow& row)
 {
     return *static_cast<int32_t*>(row.Field);
@@ -63,8 +58,9 @@ const char* TextConstant(const T_CFG_Constant& constant)
     return constant.Text != nullptr ? constant.Text : "";
 }
 
+// readDefault: null = the field keeps its value.
 void ReadText(const CIniFile& ini, const char* section, const char* key,
-              const T_CFG_SettingRow& row)
+              const T_CFG_SettingRow& row, const T_CFG_Constant* readDefault)
 {
     char* field = TextField(row);
     std::string text;
@@ -74,11 +70,52 @@ void ReadText(const CIniFile& ini, const char* section, const char* key,
     } else {
         const std::string current(field);
         text = CFG_ReadString(ini, section, key,
-                              ReadsConstant(row) ? TextConstant(row.ReadDefaultValue)
-                                                 : current.c_str());
+                              readDefault != nullptr ? TextConstant(*readDefault) : current.c_str());
     }
     if (row.Form != T_CFG_Form::Text) text = cfg_paths::WithForwardSlashes(text);
     cfg_io::CopyText(field, row.Length + 1, text);
+}
+
+void ReadValue(const CIniFile& ini, const char* section, const T_CFG_SettingRow& row,
+               const T_CFG_Constant* readDefault)
+{
+    if (row.Form == T_CFG_Form::WindowPosition) {
+        CFG_ReadWindowPosition(ini, section, static_cast<T_WindowPosition*>(row.Field));
+        return;
+    }
+    if (row.Key.Name == nullptr || row.Field == nullptr) return;
+    const std::string keyName = CFG_KeyName(row.Key);
+    const char* key = keyName.c_str();
+    switch (row.Form) {
+        case T_CFG_Form::Integer:
+            IntField(row) = ini.ReadInteger(
+                section, key, readDefault != nullptr ? IntegerConstant(*readDefault) : IntField(row));
+            break;
+        case T_CFG_Form::Double:
+        case T_CFG_Form::DoublePrecise:
+        case T_CFG_Form::WholeSeconds:
+            DoubleField(row) = CFG_ReadDouble(
+                ini, section, key, readDefault != nullptr ? readDefault->Number : DoubleField(row));
+            break;
+        case T_CFG_Form::Float:
+            FloatField(row) = static_cast<float>(CFG_ReadDouble(
+                ini, section, key, readDefault != nullptr ? readDefault->Number : FloatField(row)));
+            break;
+        case T_CFG_Form::Flag: {
+            const int32_t fallback =
+                readDefault != nullptr ? IntegerConstant(*readDefault) : FlagField(row);
+            FlagField(row) = ini.ReadInteger(section, key, fallback) != 0 ? 1 : 0;
+            break;
+        }
+        case T_CFG_Form::Text:
+        case T_CFG_Form::FileName:
+        case T_CFG_Form::SlashedFileName:
+            ReadText(ini, section, key, row, readDefault);
+            break;
+        case T_CFG_Form::Step:
+        case T_CFG_Form::WindowPosition:
+            break;
+    }
 }
 
 }  // namespace
@@ -105,44 +142,32 @@ std::string CFG_SectionName(const T_CFG_Section& section)
 
 void CFG_ReadRowValue(const CIniFile& ini, const char* section, const T_CFG_SettingRow& row)
 {
-    if (row.Form == T_CFG_Form::WindowPosition) {
-        CFG_ReadWindowPosition(ini, section, static_cast<T_WindowPosition*>(row.Field));
-        return;
-    }
-    if (row.Key.Name == nullptr || row.Field == nullptr) return;
-    const std::string keyName = CFG_KeyName(row.Key);
-    const char* key = keyName.c_str();
-    const T_CFG_Constant& constant = row.ReadDefaultValue;
+    const bool constant = (row.Flags & CFG_ROW_READ_CONSTANT) != 0;
+    ReadValue(ini, section, row, constant ? &row.ReadDefaultValue : nullptr);
+}
+
+void CFG_ReadRowValue(const CIniFile& ini, const char* section, const T_CFG_SettingRow& row,
+                      const T_CFG_Constant& readDefault)
+{
+    ReadValue(ini, section, row, &readDefault);
+}
+
+bool CFG_DiffersFromReadDefault(const T_CFG_SettingRow& row)
+{
+    const double readDefault = row.ReadDefaultValue.Number;
     switch (row.Form) {
         case T_CFG_Form::Integer:
-            IntField(row) = ini.ReadInteger(
-                section, key, ReadsConstant(row) ? IntegerConstant(constant) : IntField(row));
-            break;
+            return IntField(row) != IntegerConstant(row.ReadDefaultValue);
         case T_CFG_Form::Double:
         case T_CFG_Form::DoublePrecise:
         case T_CFG_Form::WholeSeconds:
-            DoubleField(row) = CFG_ReadDouble(ini, section, key,
-                                              ReadsConstant(row) ? constant.Number : DoubleField(row));
-            break;
+            return DoubleField(row) != readDefault;
         case T_CFG_Form::Float:
-            FloatField(row) = static_cast<float>(CFG_ReadDouble(
-                ini, section, key, ReadsConstant(row) ? constant.Number : FloatField(row)));
-            break;
+            return FloatField(row) != static_cast<float>(readDefault);
         case T_CFG_Form::Flag:
-            FlagField(row) = ini.ReadInteger(section, key,
-                                             ReadsConstant(row) ? IntegerConstant(constant)
-                                                                : FlagField(row)) != 0
-                                 ? 1
-                                 : 0;
-            break;
-        case T_CFG_Form::Text:
-        case T_CFG_Form::FileName:
-        case T_CFG_Form::SlashedFileName:
-            ReadText(ini, section, key, row);
-            break;
-        case T_CFG_Form::Step:
-        case T_CFG_Form::WindowPosition:
-            break;
+            return FlagField(row) != IntegerConstant(row.ReadDefaultValue);
+        default:
+            return true;
     }
 }
 

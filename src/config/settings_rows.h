@@ -251,9 +251,17 @@ std::string CFG_KeyName(const T_CFG_Key& key);
 std::string CFG_SectionName(const T_CFG_Section& section);
 
 // Loading and saving a row as its form says, without its own Load or Save and conditions;
-// for a section's code that does something around the plain reading or writing.
+// for a section's code that does something around the plain reading or writing. The second
+// reader takes readDefault for a missing or unreadable key (a read default known only while
+// loading).
 void CFG_ReadRowValue(const CIniFile& ini, const char* section, const T_CFG_SettingRow& row);
+void CFG_ReadRowValue(const CIniFile& ini, const char* section, const T_CFG_SettingRow& row,
+                      const T_CFG_Constant& readDefault);
 void CFG_WriteRowValue(CIniFile& ini, const char* section, const T_CFG_SettingRow& row);
+
+// A test for SavedWhen: the field's value differs from the row's constant read default, so
+// that the key is needed (numbers only).
+bool CFG_DiffersFromReadDefault(const T_CFG_SettingRow& row);
 
 // Loading and saving rows with everything they say, in their order.
 void CFG_LoadRow(const CIniFile& ini, const char* section, const T_CFG_SettingRow& row);

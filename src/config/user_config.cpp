@@ -388,7 +388,7 @@ void CFG_LoadUserSections(const CIniFile& ini)
     CFG_LoadSections(ini, CFG_BlackboxSections());
     CFG_LoadSections(ini, CFG_ExportGpsSections());
     CFG_LoadSections(ini, CFG_MacroSections());
-    CFG_LoadWatchSections(ini);
+    CFG_LoadSections(ini, CFG_WatchSections());
 }
 
 void CFG_SaveUserSections(CIniFile& ini)
@@ -412,7 +412,7 @@ void CFG_SaveUserSections(CIniFile& ini)
     CFG_SaveSections(ini, CFG_BlackboxSections());
     CFG_SaveSections(ini, CFG_ExportGpsSections());
     CFG_SaveSections(ini, CFG_MacroSections());
-    CFG_SaveWatchSections(ini);
+    CFG_SaveSections(ini, CFG_WatchSections());
 }
 
 void CFG_ClampWindowRect(int32_t* left, int32_t* top, int32_t* width, int32_t* height,
