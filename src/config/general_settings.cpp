@@ -17,15 +17,20 @@ constexpr T_UConfig& u = UConfig;
 constexpr const char* kDefaultFrequencyLists =
     "frequencies/default.txt, frequencies/Eu_NDB_list.txt";
 
-// The debug log's switch is no field of a record.
-void LoadDebugOutput(const CIniFile& ini, const char* s, std::atomic<int32_t>& flag)
+// The debug log's switch is an atomic of its own, no field of a record.
+std::atomic<int32_t>& DebugOutputOf(const T_CFG_SettingRow& row)
 {
-    flag = ini.ReadInteger(s, "UseOutputDebugString", 0);
+    return *static_cast<std::atomic<int32_t>*>(row.Field);
 }
 
-void SaveDebugOutput(CIniFile& ini, const char* s, const std::atomic<int32_t>& flag)
+void LoadDebugOutput(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
-    CFG_WriteInteger(ini, s, "UseOutputDebugString", flag.load());
+    DebugOutputOf(row) = ini.ReadInteger(s, CFG_KeyName(row.Key).c_str(), 0);
+}
+
+void SaveDebugOutput(CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
+{
+    CFG_WriteInteger(ini, s, CFG_KeyName(row.Key).c_str(), DebugOutputOf(row).load());
 }
 
 // The longest texts kept of the [ABOUT] keys (their fields have a little more room).
@@ -39,7 +44,8 @@ constexpr auto kGeneralRows = Rows(
     Int("UseMousewheelToZoomOrScroll", u.UseMousewheelToZoomOrScroll).Default(1),
     Int("EnableDDE", u.EnableDDE).ReadDefault(0).Default(0),
     Int("DebugFlags", u.DebugFlags).ReadDefault(0).Default(0).Script("DebugFlags"),
-    Step<LoadDebugOutput, SaveDebugOutput>(UseOutputDebugString),
+    Value("UseOutputDebugString", T_CFG_Form::Step, &UseOutputDebugString)
+        .LoadWith(LoadDebugOutput).SaveWith(SaveDebugOutput),
     Double("PrefRxAudioCenterFreq", u.PrefRxAudioCenterFreq).ReadDefault(-1.0).Default(-1.0),
     Double("PrefTxAudioCenterFreq", u.PrefTxAudioCenterFreq).ReadDefault(-1.0).Default(-1.0),
     // An empty list in the file keeps the current one.

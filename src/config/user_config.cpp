@@ -168,25 +168,28 @@ constexpr auto kOutputMonitorRows = MonitorRows(u.MonitorScopes, 1);
 
 // Files named on the command line take the place of the saved list and of the file analysed
 // last.
-void LoadAnalysedFile(const CIniFile& ini, const char* s, T_PLAYLIST& list)
+void LoadAnalysedFile(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
+    T_PLAYLIST& list = *static_cast<T_PLAYLIST*>(row.Field);
     if (CmdLineAudioFileCount > 0) return;
     if (list.PlaylistName[0] != '\0') PLAYLIST_LoadFromFile(&list, list.PlaylistName, 0);
-    const std::string analysed = CFG_ReadString(ini, s, "AnalysedFileName", "");
+    const std::string analysed = CFG_ReadString(ini, s, CFG_KeyName(row.Key).c_str(), "");
     if (!analysed.empty()) PLAYLIST_Add(&list, analysed.c_str(), 0, 2);
 }
 
-void SaveAnalysedFile(CIniFile& ini, const char* s, const T_PLAYLIST& list)
+void SaveAnalysedFile(CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
+    const T_PLAYLIST& list = *static_cast<const T_PLAYLIST*>(row.Field);
     const int32_t current =
         list.CurrentIndex >= 0 && list.CurrentIndex < PLAYLIST_MAX_ENTRIES ? list.CurrentIndex : 0;
-    CFG_WriteString(ini, s, "AnalysedFileName", list.Entries[current].Name);
+    CFG_WriteString(ini, s, CFG_KeyName(row.Key).c_str(), list.Entries[current].Name);
 }
 
 constexpr auto kPlaylistRows =
     Rows(Window(u.Playlist),
          Text("PlaylistName", AudioPlayList.PlaylistName),
-         Step<LoadAnalysedFile, SaveAnalysedFile>(AudioPlayList));
+         Value("AnalysedFileName", T_CFG_Form::Step, &AudioPlayList)
+             .LoadWith(LoadAnalysedFile).SaveWith(SaveAnalysedFile));
 
 constexpr auto LayoutSections()
 {
