@@ -494,28 +494,33 @@ constexpr auto Instances(Fn fn)
     return all;
 }
 
-// One section per instance: [name0], [name1], .. (IndexedSections) or [name], [name2], ..
-// (ChannelSections).
+// One section per instance, the instance's number made by keyOf from its index.
+template <std::size_t N, std::size_t K>
+constexpr std::array<T_CFG_Section, N> NumberedSections(
+    const char* name, const std::array<std::array<T_CFG_SettingRow, K>, N>& instances,
+    T_CFG_Key (*keyOf)(const char*, int32_t))
+{
+    std::array<T_CFG_Section, N> sections{};
+    for (std::size_t i = 0; i < N; ++i) {
+        sections[i] = T_CFG_Section{name, keyOf(name, static_cast<int32_t>(i)).Number, instances[i]};
+    }
+    return sections;
+}
+
+// [name0], [name1], ..
 template <std::size_t N, std::size_t K>
 constexpr std::array<T_CFG_Section, N> IndexedSections(
     const char* name, const std::array<std::array<T_CFG_SettingRow, K>, N>& instances)
 {
-    std::array<T_CFG_Section, N> sections{};
-    for (std::size_t i = 0; i < N; ++i) {
-        sections[i] = T_CFG_Section{name, static_cast<int32_t>(i), instances[i]};
-    }
-    return sections;
+    return NumberedSections(name, instances, Key);
 }
+
+// [name], [name2], [name3], ..
 template <std::size_t N, std::size_t K>
 constexpr std::array<T_CFG_Section, N> ChannelSections(
     const char* name, const std::array<std::array<T_CFG_SettingRow, K>, N>& instances)
 {
-    std::array<T_CFG_Section, N> sections{};
-    for (std::size_t i = 0; i < N; ++i) {
-        const T_CFG_Key key = ChannelKey(name, static_cast<int32_t>(i));
-        sections[i] = T_CFG_Section{name, key.Number, instances[i]};
-    }
-    return sections;
+    return NumberedSections(name, instances, ChannelKey);
 }
 
 }  // namespace cfg_rows
