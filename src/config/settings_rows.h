@@ -26,7 +26,8 @@
 
 // How a row's value is kept in its field and written in the file.
 enum class T_CFG_Form : uint8_t {
-    Step,             // no value of its own: a step of the section's code (its Load and Save)
+    Step,             // nothing the generic code reads or writes: the row's Load and Save do
+                      // it (a step of the section's code, with or without a key)
     Integer,          // int32_t, decimal
     Double,           // double, "%.12lg"
     DoublePrecise,    // double, "%.16lg"
