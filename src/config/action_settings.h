@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/ini_file.h"
+#include "config/settings_rows.h"
 
 constexpr int CFG_NUM_PERIODIC_ACTION_LINES = 20;
 constexpr int CFG_NUM_SCHEDULE_ENTRIES = 50;
@@ -100,7 +100,6 @@ void CFG_SetPeriodicActionDefaults(T_PeriodicActionConfig* actions);
 void CFG_SetConditionalActionDefaults(T_ConditionalActionConfig* conditions);
 void CFG_SetScreenCaptureDefaults(T_ScreenCaptureConfig* capture);
 
-// Reads and writes [CAPTURE], [SCHEDULE], the schedule rows in use ([SCHEDULE0] ..) and
+// The rows of [CAPTURE], [SCHEDULE], the schedule rows in use ([SCHEDULE0] ..) and
 // [CONDITIONAL_ACTIONS] of UConfig. Saving limits NumEvents to the number of rows first.
-void CFG_LoadActionSections(const CIniFile& ini);
-void CFG_SaveActionSections(CIniFile& ini);
+T_CFG_SectionList CFG_ActionSections();

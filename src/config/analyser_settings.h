@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/ini_file.h"
+#include "config/settings_rows.h"
 
 constexpr int CFG_NUM_ANALYSERS = 2;
 constexpr int CFG_NUM_ANALYSER_CHANNELS = 4;
@@ -78,7 +78,6 @@ struct T_AnalyserConfig {
 // points averaged once, analyser 1 (fed from the right input) 8192 points without averaging.
 void CFG_SetAnalyserDefaults(T_AnalyserConfig* analyser, int analyserIndex);
 
-// Reads [FFT_INPUT], [FFT_OUTPUT], [FFT_INPUT2], [FFT_OUTPUT2] into both analysers.
-void CFG_LoadAnalyserSections(const CIniFile& ini);
-// Writes them, together with each display's UserDbOffset in its [FFT_OUTPUT] section.
-void CFG_SaveAnalyserSections(CIniFile& ini);
+// The rows of [FFT_INPUT], [FFT_OUTPUT], [FFT_INPUT2], [FFT_OUTPUT2] of both analysers, each
+// [FFT_OUTPUT] section with the dB reference (UserDbOffset) of the display of its number.
+T_CFG_SectionList CFG_AnalyserSections();

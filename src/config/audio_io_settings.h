@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "config/settings_rows.h"
 #include "dsp/rate_converter.h"
 #include "platform/ini_file.h"
 
@@ -59,6 +60,5 @@ constexpr int32_t CFG_STREAM_DATA_FLOAT = 2;
 // their built-in defaults.
 void CFG_SetAudioIoDefaults();
 
-// Reads and writes [SOUNDCARD] (user part), [AUDIO_VIA_IP], [AUDIO_FILE_IO], [WEB_STREAMS].
-void CFG_LoadAudioIoSections(const CIniFile& ini);
-void CFG_SaveAudioIoSections(CIniFile& ini);
+// The rows of [SOUNDCARD] (user part), [AUDIO_VIA_IP], [AUDIO_FILE_IO], [WEB_STREAMS].
+T_CFG_SectionList CFG_AudioIoSections();

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/ini_file.h"
+#include "config/settings_rows.h"
 
 // Black box 0 works on the left input, 1 on the right input, 2 on the left output and 3 on
 // the right output.
@@ -132,6 +132,5 @@ struct T_BlackboxConfig {
 // Gives one black box the built-in defaults (the same for all four).
 void CFG_SetBlackboxDefaults(T_BlackboxConfig* box);
 
-// Reads and writes [CIRCUIT_BLACKBOX0] .. [CIRCUIT_BLACKBOX3] of the four black boxes in UConfig.
-void CFG_LoadBlackboxSections(const CIniFile& ini);
-void CFG_SaveBlackboxSections(CIniFile& ini);
+// The rows of [CIRCUIT_BLACKBOX0] .. [CIRCUIT_BLACKBOX3], the four black boxes in UConfig.
+T_CFG_SectionList CFG_BlackboxSections();

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/ini_file.h"
+#include "config/settings_rows.h"
 
 constexpr int CFG_NUM_COUNTER_SOURCES = 4;
 constexpr int CFG_NUM_CIRCUIT_GAINS = 8;
@@ -115,10 +115,8 @@ struct T_FreqMixerConfig {
 // The defaults of all these settings in UConfig; every oscillator is marked changed.
 void CFG_SetCircuitDefaults();
 
-// Reads and writes [CIRCUIT], [CIRCUIT2] and [COUNTER_TIMER].
-void CFG_LoadCircuitSections(const CIniFile& ini);
-void CFG_SaveCircuitSections(CIniFile& ini);
-// Reads and writes [SIGNAL_GENERATOR] (after the FFT filter sections). Loading marks every
-// oscillator changed.
-void CFG_LoadSignalGeneratorSection(const CIniFile& ini);
-void CFG_SaveSignalGeneratorSection(CIniFile& ini);
+// The rows of [CIRCUIT], [CIRCUIT2] and [COUNTER_TIMER].
+T_CFG_SectionList CFG_CircuitSections();
+// The rows of [SIGNAL_GENERATOR] (loaded and saved after the FFT filter sections). Loading
+// marks every oscillator changed.
+T_CFG_SectionList CFG_SignalGeneratorSections();

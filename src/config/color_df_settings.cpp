@@ -1,11 +1,7 @@
-// The colour direction finder's section [ColorDF] of the user file. The single-precision
-// fields are written as doubles and stored back as floats.
+// The colour direction finder's section [ColorDF] of the user file.
 #include "config/color_df_settings.h"
 
-#include <string>
-
-#include "config/config_store.h"
-#include "config/section_io.h"
+#include "config/settings_rows.h"
 
 // The values the direction finder's start-up gives the record, so that it is usable before.
 T_ColorDFConfig ColorDFConfig{
@@ -27,61 +23,32 @@ T_ColorDFConfig ColorDFConfig{
 
 namespace {
 
-using cfg_io::ReadInt;
-using cfg_io::ReadText;
+using namespace cfg_rows;
 
-constexpr const char* kSection = "ColorDF";
+constexpr T_ColorDFConfig& c = ColorDFConfig;
 
-void ReadFloat(const CIniFile& ini, const char* key, float* field)
-{
-    *field = static_cast<float>(CFG_ReadDouble(ini, kSection, key, *field));
-}
+// The single-precision fields are written as doubles and stored back as floats.
+constexpr auto kRows = Join(
+    Rows(Int("AntennaSetup", c.AntennaSetup),
+         Int("IntensityScaling", c.IntensityScaling),
+         Int("IntensitySource", c.IntensitySource),
+         Int("ColourSchemeNr", c.ColourSchemeNr),
+         Int("RotationalDir", c.RotationalDir),
+         Int("AngleOffset", c.AngleOffset),
+         Float("ExtraColourSat", c.ExtraColourSat).ReadDefault(0.0),
+         Text("CalibFile", c.CalibFile),
+         Int("UseCalib", c.UseCalib),
+         Int("NullingCardioid", c.NullingCardioid)),
+    Repeat<CDF_NUM_NULLS>(
+        [](int n) { return Float(ChannelKey("NullDirection", n), c.NullDirection[n]); }),
+    Rows(Float("Null_H_E_Weight", c.Null_H_E_Weight),
+         Float("NullPowerCorr", c.NullPowerCorr)));
 
-std::string NullDirectionKey(int n)
-{
-    return CFG_ChannelKeyName("NullDirection", n);  // "NullDirection", "NullDirection2", ..
-}
+constexpr T_CFG_Section kSections[] = {{"ColorDF", -1, kRows}};
 
 }  // namespace
 
-void CFG_LoadColorDFSection(const CIniFile& ini)
+T_CFG_SectionList CFG_ColorDFSections()
 {
-    T_ColorDFConfig& c = ColorDFConfig;
-    const char* s = kSection;
-    ReadInt(ini, s, "AntennaSetup", &c.AntennaSetup);
-    ReadInt(ini, s, "IntensityScaling", &c.IntensityScaling);
-    ReadInt(ini, s, "IntensitySource", &c.IntensitySource);
-    ReadInt(ini, s, "ColourSchemeNr", &c.ColourSchemeNr);
-    ReadInt(ini, s, "RotationalDir", &c.RotationalDir);
-    ReadInt(ini, s, "AngleOffset", &c.AngleOffset);
-    c.ExtraColourSat = static_cast<float>(CFG_ReadDouble(ini, s, "ExtraColourSat", 0.0));
-    ReadText(ini, s, "CalibFile", c.CalibFile, sizeof c.CalibFile);
-    ReadInt(ini, s, "UseCalib", &c.UseCalib);
-    ReadInt(ini, s, "NullingCardioid", &c.NullingCardioid);
-    for (int n = 0; n < CDF_NUM_NULLS; ++n) {
-        ReadFloat(ini, NullDirectionKey(n).c_str(), &c.NullDirection[n]);
-    }
-    ReadFloat(ini, "Null_H_E_Weight", &c.Null_H_E_Weight);
-    ReadFloat(ini, "NullPowerCorr", &c.NullPowerCorr);
-}
-
-void CFG_SaveColorDFSection(CIniFile& ini)
-{
-    const T_ColorDFConfig& c = ColorDFConfig;
-    const char* s = kSection;
-    CFG_WriteInteger(ini, s, "AntennaSetup", c.AntennaSetup);
-    CFG_WriteInteger(ini, s, "IntensityScaling", c.IntensityScaling);
-    CFG_WriteInteger(ini, s, "IntensitySource", c.IntensitySource);
-    CFG_WriteInteger(ini, s, "ColourSchemeNr", c.ColourSchemeNr);
-    CFG_WriteInteger(ini, s, "RotationalDir", c.RotationalDir);
-    CFG_WriteInteger(ini, s, "AngleOffset", c.AngleOffset);
-    CFG_WriteDouble(ini, s, "ExtraColourSat", c.ExtraColourSat);
-    CFG_WriteString(ini, s, "CalibFile", c.CalibFile);
-    CFG_WriteInteger(ini, s, "UseCalib", c.UseCalib);
-    CFG_WriteInteger(ini, s, "NullingCardioid", c.NullingCardioid);
-    for (int n = 0; n < CDF_NUM_NULLS; ++n) {
-        CFG_WriteDouble(ini, s, NullDirectionKey(n).c_str(), c.NullDirection[n]);
-    }
-    CFG_WriteDouble(ini, s, "Null_H_E_Weight", c.Null_H_E_Weight);
-    CFG_WriteDouble(ini, s, "NullPowerCorr", c.NullPowerCorr);
+    return kSections;
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/ini_file.h"
+#include "config/settings_rows.h"
 
 // AntennaSetup.
 constexpr int32_t CDF_ANTENNA_LOOPS_AND_E_FIELD = 0;  // two loops and one E-field antenna
@@ -60,6 +60,5 @@ struct T_ColorDFConfig {
 
 extern T_ColorDFConfig ColorDFConfig;
 
-// Reads and writes [ColorDF].
-void CFG_LoadColorDFSection(const CIniFile& ini);
-void CFG_SaveColorDFSection(CIniFile& ini);
+// The rows of [ColorDF].
+T_CFG_SectionList CFG_ColorDFSections();

@@ -31,21 +31,6 @@ namespace {
 
 constexpr const char* kDefaultPalette = "sunrise";
 
-void SetWindowLayoutDefaults()
-{
-    T_UConfig& u = UConfig;
-    CFG_ResetWindowPosition(&u.GeneratorForm);
-    CFG_ResetWindowPosition(&u.FilterControlForm);
-    CFG_ResetWindowPosition(&u.ConfigWindow);
-    CFG_ResetWindowPosition(&u.ReceiverPanelPosition);
-    for (int m = 0; m < 2; ++m) {
-        u.MonitorScopes.BackgndColor[m] = CFG_MONITOR_BACKGROUND_COLOR;
-        u.MonitorScopes.GridColor[m] = CFG_MONITOR_GRID_COLOR;
-        u.MonitorScopes.CurveColor[m] = CFG_MONITOR_CURVE_COLOR;
-        u.MonitorScopes.ClippedCurveColor[m] = CFG_MONITOR_CLIPPED_CURVE_COLOR;
-    }
-}
-
 }  // namespace
 
 void CFG_SetUserDefaults()
@@ -77,7 +62,7 @@ void CFG_SetUserDefaults()
     CFG_SetExportGpsDefaults();
     CFG_SetUserMenuItemDefaults();
     CFG_SetWatchDefaults();
-    SetWindowLayoutDefaults();
+    CFG_SetWindowLayoutDefaults();
 }
 
 void CFG_LoadDefaults()

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/ini_file.h"
+#include "config/settings_rows.h"
 
 constexpr int CFG_NUM_DIGIMODE_CHANNELS = 4;
 
@@ -172,6 +172,5 @@ extern t_DigM_Settings DigiModeSettings[CFG_NUM_DIGIMODE_CHANNELS];
 // slowly; then channel 0's record is copied onto channels 1 to 3.
 void CFG_SetDigimodeDefaults();
 
-// Reads and writes the ten sections of every channel, channel 0 first.
-void CFG_LoadDigimodeSections(const CIniFile& ini);
-void CFG_SaveDigimodeSections(CIniFile& ini);
+// The rows of the ten sections of every channel, channel 0 first.
+T_CFG_SectionList CFG_DigimodeSections();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ini_file.h"
+#include "config/settings_rows.h"
 
 constexpr int CFG_NUM_DISPLAYS = 2;
 // Sections across the frequency axis: 0..3 the analyser channels 1..4, 4 the correlogram,
@@ -194,7 +194,6 @@ std::string CFG_CursorTimeExpression(double waterScrollInterval);
 // expression follows display 0's scroll interval, so the displays get theirs first.
 void CFG_SetDisplayCursorDefaults();
 
-// Reads the display part of the user file into both displays (after the analyser sections).
-void CFG_LoadDisplaySections(const CIniFile& ini);
-// Writes it.
-void CFG_SaveDisplaySections(CIniFile& ini);
+// The rows of [DISPLAY] and [DISPLAY2], the display part of the user file (loaded after the
+// analyser sections, which hold the displays' dB references).
+T_CFG_SectionList CFG_DisplaySections();

@@ -2,226 +2,150 @@
 #include "config/export_gps_settings.h"
 
 #include <cstring>
-#include <string>
+#include <iterator>
 
-#include "config/config_store.h"
 #include "config/data_folders.h"
-#include "config/path_fields.h"
 #include "config/section_io.h"
+#include "config/settings_rows.h"
 #include "config/user_config.h"
 
 namespace {
 
-using cfg_io::CopyText;
-using cfg_io::ReadDouble;
-using cfg_io::ReadInt;
-using cfg_io::ReadText;
-using cfg_paths::ReadFileName;
+using namespace cfg_rows;
 
-constexpr int32_t kFileNameSize = 256;  // at most 255 characters
-constexpr const char* kGps = "GPS_RECEIVER";
-constexpr const char* kInterpreter = "INTERPRETER";
-constexpr const char* kExport = "EXPORT";
-constexpr const char* kExportFormat = "EXPORT_FORMAT";
-constexpr const char* kExportActions = "EXPORT_ACTIONS";
+constexpr T_UConfig& u = UConfig;
 
-// Keeps at most maxLength characters of a text key in a field.
-void ReadLimited(const CIniFile& ini, const char* s, const std::string& key, char* field,
-                 int32_t maxLength, const char* readDefault)
+// ---- [GPS_RECEIVER] (user part), [INTERPRETER], [EXPORT] ----
+
+constexpr auto GpsRows(T_GpsUserConfig& g)
 {
-    CopyText(field, maxLength + 1, CFG_ReadString(ini, s, key.c_str(), readDefault));
+    return Rows(Int("PosEmitInterval", g.PosEmitInterval).Default(10),
+                Int("Options", g.Options),
+                Double("SecondsAddedToGPStoSyncSystemTime", g.SecondsAddedToGPStoSyncSystemTime)
+                    .ReadDefault(0.0),
+                Int("ExportColumnSeparator", g.ExportColumnSeparator).Default(32),
+                FileName("RawLogfile", g.RawLogfile));
 }
 
-void SetColumn(T_ExportColumn* column, const char* title, const char* expression,
-               const char* format)
+constexpr auto InterpreterRows(T_InterpreterConfig& i)
 {
-    CopyText(column->Title, sizeof column->Title, title);
-    CopyText(column->Exprs, sizeof column->Exprs, expression);
-    CopyText(column->Format, sizeof column->Format, format);
-    column->Flags = 0;
+    return Rows(Int("MsgDisplay", i.MsgDisplay)
+                    .ReadDefault(15)
+                    .Default(CFG_MSG_ERRORS | CFG_MSG_WARNINGS | CFG_MSG_DEBUG_HINTS |
+                             CFG_MSG_FILE_ACTIONS | CFG_MSG_SCHEDULED_ACTIONS |
+                             CFG_MSG_INTER_APPLICATION),
+                FileName("CommandFileName", i.CommandFileName));
 }
 
-void LoadGps(const CIniFile& ini)
+// The FFT export's file name may be a string expression: it is kept as written.
+constexpr auto FftExportRows(T_ExportConfig& e)
 {
-    T_GpsUserConfig& g = UConfig.Gps;
-    ReadInt(ini, kGps, "PosEmitInterval", &g.PosEmitInterval);
-    ReadInt(ini, kGps, "Options", &g.Options);
-    ReadDouble(ini, kGps, "SecondsAddedToGPStoSyncSystemTime", &g.SecondsAddedToGPStoSyncSystemTime,
-               0.0);
-    ReadInt(ini, kGps, "ExportColumnSeparator", &g.ExportColumnSeparator);
-    ReadFileName(ini, kGps, "RawLogfile", g.RawLogfile, kFileNameSize);
+    return Rows(Double("NextWriteTime", e.NextWriteTime).Default(0.0),
+                Int("FftExportOptions", e.FftExportOptions),
+                Int("FftExportFormat", e.FftExportFormat),
+                Int("FftExportHeaders", e.FftExportHeaders),
+                Int("FftExportSeparator", e.FftExportSeparator).ReadDefault(9).Default(9),
+                Int("FftExportMaxNrBins", e.FftExportMaxNrBins).ReadDefault(1024).Default(1024),
+                Int("FftExportMaxFileSize", e.FftExportMaxFileSize).ReadDefault(0),
+                Double("FftExportStartFreqHz", e.FftExportStartFreqHz).ReadDefault(0.0),
+                Text("FftExportFileName", e.FftExportFileName).Default("FftLog1.txt"),
+                Text("FftExportTimeFormat", e.FftExportTimeFormat).Default("YYYY-MM-DD hh:mm:ss.s"));
 }
 
-void SaveGps(CIniFile& ini)
-{
-    const T_GpsUserConfig& g = UConfig.Gps;
-    CFG_WriteInteger(ini, kGps, "PosEmitInterval", g.PosEmitInterval);
-    CFG_WriteInteger(ini, kGps, "Options", g.Options);
-    CFG_WriteDouble(ini, kGps, "SecondsAddedToGPStoSyncSystemTime",
-                    g.SecondsAddedToGPStoSyncSystemTime);
-    CFG_WriteInteger(ini, kGps, "ExportColumnSeparator", g.ExportColumnSeparator);
-    CFG_WriteString(ini, kGps, "RawLogfile", g.RawLogfile);
-}
+// ---- [EXPORT_FORMAT] ----
 
-void LoadInterpreter(const CIniFile& ini)
+void LoadColumnCount(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
-    T_InterpreterConfig& i = UConfig.Interpreter;
-    ReadInt(ini, kInterpreter, "MsgDisplay", &i.MsgDisplay, 15);
-    ReadFileName(ini, kInterpreter, "CommandFileName", i.CommandFileName, kFileNameSize);
-}
-
-void SaveInterpreter(CIniFile& ini)
-{
-    const T_InterpreterConfig& i = UConfig.Interpreter;
-    CFG_WriteInteger(ini, kInterpreter, "MsgDisplay", i.MsgDisplay);
-    CFG_WriteString(ini, kInterpreter, "CommandFileName", i.CommandFileName);
-}
-
-void LoadFftExport(const CIniFile& ini)
-{
-    T_ExportConfig& e = UConfig.Export;
-    ReadDouble(ini, kExport, "NextWriteTime", &e.NextWriteTime);
-    ReadInt(ini, kExport, "FftExportOptions", &e.FftExportOptions);
-    ReadInt(ini, kExport, "FftExportFormat", &e.FftExportFormat);
-    ReadInt(ini, kExport, "FftExportHeaders", &e.FftExportHeaders);
-    ReadInt(ini, kExport, "FftExportSeparator", &e.FftExportSeparator, 9);
-    ReadInt(ini, kExport, "FftExportMaxNrBins", &e.FftExportMaxNrBins, 1024);
-    ReadInt(ini, kExport, "FftExportMaxFileSize", &e.FftExportMaxFileSize, 0);
-    ReadDouble(ini, kExport, "FftExportStartFreqHz", &e.FftExportStartFreqHz, 0.0);
-    // A file name or a string expression: kept as written.
-    ReadText(ini, kExport, "FftExportFileName", e.FftExportFileName, sizeof e.FftExportFileName);
-    ReadText(ini, kExport, "FftExportTimeFormat", e.FftExportTimeFormat,
-             sizeof e.FftExportTimeFormat);
-}
-
-void SaveFftExport(CIniFile& ini)
-{
-    const T_ExportConfig& e = UConfig.Export;
-    CFG_WriteDouble(ini, kExport, "NextWriteTime", e.NextWriteTime);
-    CFG_WriteInteger(ini, kExport, "FftExportOptions", e.FftExportOptions);
-    CFG_WriteInteger(ini, kExport, "FftExportFormat", e.FftExportFormat);
-    CFG_WriteInteger(ini, kExport, "FftExportHeaders", e.FftExportHeaders);
-    CFG_WriteInteger(ini, kExport, "FftExportSeparator", e.FftExportSeparator);
-    CFG_WriteInteger(ini, kExport, "FftExportMaxNrBins", e.FftExportMaxNrBins);
-    CFG_WriteInteger(ini, kExport, "FftExportMaxFileSize", e.FftExportMaxFileSize);
-    CFG_WriteDouble(ini, kExport, "FftExportStartFreqHz", e.FftExportStartFreqHz);
-    CFG_WriteString(ini, kExport, "FftExportFileName", e.FftExportFileName);
-    CFG_WriteString(ini, kExport, "FftExportTimeFormat", e.FftExportTimeFormat);
+    CFG_ReadRowValue(ini, s, row);
+    CFG_LimitInt(static_cast<int32_t*>(row.Field), 1, CFG_MAX_EXPORT_COLUMNS);
 }
 
 // Only the columns in use have keys; the others keep their contents on loading.
-void LoadExportFormat(const CIniFile& ini)
+bool ColumnInUse(const T_CFG_SettingRow& row)
 {
-    T_ExportConfig& e = UConfig.Export;
-    const char* s = kExportFormat;
-    ReadInt(ini, s, "NrOfColumns", &e.NrOfColumns, 5);
-    CFG_LimitInt(&e.NrOfColumns, 1, CFG_MAX_EXPORT_COLUMNS);
-    ReadInt(ini, s, "Active", &e.Active, 0);
-    ReadInt(ini, s, "SeparatorChr", &e.SeparatorChr, 9);
-    ReadFileName(ini, s, "FileName", e.FileName, kFileNameSize, "test.txt");
-    ReadFileName(ini, s, "FileName2", e.FileName2, kFileNameSize, "expt2.txt");
-    for (int n = 0; n < e.NrOfColumns; ++n) {
-        T_ExportColumn& c = e.Columns[n];
-        const std::string title = "Col" + std::to_string(n);
-        ReadLimited(ini, s, CFG_IndexedKeyName("Title", n), c.Title, 20, title.c_str());
-        ReadLimited(ini, s, CFG_IndexedKeyName("Exprs", n), c.Exprs, 80, "");
-        ReadLimited(ini, s, CFG_IndexedKeyName("Format", n), c.Format, 32, "###0.#");
-        ReadInt(ini, s, CFG_IndexedKeyName("Flags", n).c_str(), &c.Flags, 0);
-    }
+    return row.Index < u.Export.NrOfColumns && row.Index < CFG_MAX_EXPORT_COLUMNS;
 }
 
-void SaveExportFormat(CIniFile& ini)
+struct DefaultColumn {
+    const char* title;
+    const char* expression;
+    const char* format;
+};
+constexpr DefaultColumn kDefaultColumns[] = {
+    {"Time", "time", "YYYY-MM-DD hh:mm:ss"},
+    {"Noise", "noise_n(500,2500)", "##0.0#"},
+    {"PeakAmpl", "peak_a(500,2500)", "##0.0#"},
+    {"PeakFreq", "peak_f(500,2500)", "###0.0#"},
+};
+constexpr int kNumDefaultColumns = static_cast<int>(std::size(kDefaultColumns));
+
+constexpr auto kColumnTitles = NumberedNames<CFG_MAX_EXPORT_COLUMNS, 6>("Col", 0);
+
+constexpr auto ColumnRows(T_ExportColumn& c, int n)
 {
-    const T_ExportConfig& e = UConfig.Export;
-    const char* s = kExportFormat;
-    CFG_WriteInteger(ini, s, "NrOfColumns", e.NrOfColumns);
-    CFG_WriteInteger(ini, s, "Active", e.Active);
-    CFG_WriteInteger(ini, s, "SeparatorChr", e.SeparatorChr);
-    CFG_WriteString(ini, s, "FileName", e.FileName);
-    CFG_WriteString(ini, s, "FileName2", e.FileName2);
-    for (int n = 0; n < e.NrOfColumns && n < CFG_MAX_EXPORT_COLUMNS; ++n) {
-        const T_ExportColumn& c = e.Columns[n];
-        CFG_WriteString(ini, s, CFG_IndexedKeyName("Title", n).c_str(), c.Title);
-        CFG_WriteString(ini, s, CFG_IndexedKeyName("Exprs", n).c_str(), c.Exprs);
-        CFG_WriteString(ini, s, CFG_IndexedKeyName("Format", n).c_str(), c.Format);
-        CFG_WriteInteger(ini, s, CFG_IndexedKeyName("Flags", n).c_str(), c.Flags);
-    }
+    const DefaultColumn d = n < kNumDefaultColumns ? kDefaultColumns[n] : DefaultColumn{"", "", ""};
+    return Rows(Text<20>(Key("Title", n), c.Title)
+                    .ReadDefault(kColumnTitles[n].Text).Default(d.title)
+                    .OnlyWhen(ColumnInUse).At(n),
+                Text<80>(Key("Exprs", n), c.Exprs)
+                    .ReadDefault("").Default(d.expression).OnlyWhen(ColumnInUse).At(n),
+                Text<32>(Key("Format", n), c.Format)
+                    .ReadDefault("###0.#").Default(d.format).OnlyWhen(ColumnInUse).At(n),
+                Int(Key("Flags", n), c.Flags).ReadDefault(0).Default(0)
+                    .OnlyWhen(ColumnInUse).At(n));
 }
 
-void LoadExportActions(const CIniFile& ini)
+constexpr auto ExportFormatRows(T_ExportConfig& e)
 {
-    T_ExportConfig& e = UConfig.Export;
-    const char* s = kExportActions;
-    ReadText(ini, s, "CmdAfterSpectrum", e.CmdAfterSpectrum, sizeof e.CmdAfterSpectrum, "");
-    ReadText(ini, s, "CmdBeforeWrite", e.CmdBeforeWrite, sizeof e.CmdBeforeWrite, "");
-    ReadText(ini, s, "CmdAfterWrite", e.CmdAfterWrite, sizeof e.CmdAfterWrite, "");
-    ReadInt(ini, s, "UsePreciseInterval", &e.UsePreciseInterval, 0);
-    ReadDouble(ini, s, "WriteIntervalSec", &e.WriteIntervalSec);
-    ReadInt(ini, s, "PwrFailSafe", &e.PwrFailSafe, 1);
+    return Join(Rows(Int("NrOfColumns", e.NrOfColumns).ReadDefault(5).Default(4)
+                         .LoadWith(LoadColumnCount),
+                     Int("Active", e.Active).ReadDefault(0).Default(0),
+                     Int("SeparatorChr", e.SeparatorChr).ReadDefault(9).Default(9),
+                     FileName("FileName", e.FileName).ReadDefault("test.txt").Default("exported.txt"),
+                     FileName("FileName2", e.FileName2).ReadDefault("expt2.txt")),
+                Repeat<CFG_MAX_EXPORT_COLUMNS>(
+                    [&e](int n) { return ColumnRows(e.Columns[n], n); }));
 }
 
-void SaveExportActions(CIniFile& ini)
+// ---- [EXPORT_ACTIONS] ----
+
+constexpr auto ExportActionRows(T_ExportConfig& e)
 {
-    const T_ExportConfig& e = UConfig.Export;
-    const char* s = kExportActions;
-    CFG_WriteString(ini, s, "CmdAfterSpectrum", e.CmdAfterSpectrum);
-    CFG_WriteString(ini, s, "CmdBeforeWrite", e.CmdBeforeWrite);
-    CFG_WriteString(ini, s, "CmdAfterWrite", e.CmdAfterWrite);
-    CFG_WriteInteger(ini, s, "UsePreciseInterval", e.UsePreciseInterval);
-    CFG_WriteDouble(ini, s, "WriteIntervalSec", e.WriteIntervalSec);
-    CFG_WriteInteger(ini, s, "PwrFailSafe", e.PwrFailSafe);
+    return Rows(Text("CmdAfterSpectrum", e.CmdAfterSpectrum).ReadDefault(""),
+                Text("CmdBeforeWrite", e.CmdBeforeWrite).ReadDefault(""),
+                Text("CmdAfterWrite", e.CmdAfterWrite).ReadDefault(""),
+                Int("UsePreciseInterval", e.UsePreciseInterval).ReadDefault(0).Default(1),
+                Double("WriteIntervalSec", e.WriteIntervalSec).Default(1.0),
+                Int("PwrFailSafe", e.PwrFailSafe).ReadDefault(1).Default(0));
 }
+
+constexpr auto kGpsRows = GpsRows(u.Gps);
+constexpr auto kInterpreterRows = InterpreterRows(u.Interpreter);
+constexpr auto kFftExportRows = FftExportRows(u.Export);
+constexpr auto kExportFormatRows = ExportFormatRows(u.Export);
+constexpr auto kExportActionRows = ExportActionRows(u.Export);
+
+constexpr T_CFG_Section kSections[] = {
+    {"GPS_RECEIVER", -1, kGpsRows},
+    {"INTERPRETER", -1, kInterpreterRows},
+    {"EXPORT", -1, kFftExportRows},
+    {"EXPORT_FORMAT", -1, kExportFormatRows},
+    {"EXPORT_ACTIONS", -1, kExportActionRows},
+};
 
 }  // namespace
 
 void CFG_SetExportGpsDefaults()
 {
-    T_ExportConfig& e = UConfig.Export;
-    std::memset(&e, 0, sizeof e);
-    e.NrOfColumns = 4;
-    SetColumn(&e.Columns[0], "Time", "time", "YYYY-MM-DD hh:mm:ss");
-    SetColumn(&e.Columns[1], "Noise", "noise_n(500,2500)", "##0.0#");
-    SetColumn(&e.Columns[2], "PeakAmpl", "peak_a(500,2500)", "##0.0#");
-    SetColumn(&e.Columns[3], "PeakFreq", "peak_f(500,2500)", "###0.0#");
-    e.Active = 0;
-    e.PwrFailSafe = 0;
-    e.SeparatorChr = 9;
-    CopyText(e.FileName, sizeof e.FileName, "exported.txt");
-    e.UsePreciseInterval = 1;
-    e.WriteIntervalSec = 1.0;
-    e.NextWriteTime = 0.0;
-    e.FftExportSeparator = 9;
-    e.FftExportMaxNrBins = 1024;
-    CopyText(e.FftExportFileName, sizeof e.FftExportFileName, "FftLog1.txt");
-    CopyText(e.FftExportTimeFormat, sizeof e.FftExportTimeFormat, "YYYY-MM-DD hh:mm:ss.s");
-
-    T_GpsUserConfig& g = UConfig.Gps;
-    std::memset(&g, 0, sizeof g);
-    g.PosEmitInterval = 10;
-    g.ExportColumnSeparator = 32;
-
-    T_InterpreterConfig& i = UConfig.Interpreter;
-    std::memset(&i, 0, sizeof i);
-    i.MsgDisplay = CFG_MSG_ERRORS | CFG_MSG_WARNINGS | CFG_MSG_DEBUG_HINTS | CFG_MSG_FILE_ACTIONS |
-                   CFG_MSG_SCHEDULED_ACTIONS | CFG_MSG_INTER_APPLICATION;
-    CopyText(i.CommandFileName, sizeof i.CommandFileName,
-             CFG_GetDataSubfolder("command_files") + "testcmd.txt");
+    std::memset(&u.Export, 0, sizeof u.Export);
+    std::memset(&u.Gps, 0, sizeof u.Gps);
+    std::memset(&u.Interpreter, 0, sizeof u.Interpreter);
+    CFG_SetSectionDefaults(kSections);
+    cfg_io::CopyText(u.Interpreter.CommandFileName, sizeof u.Interpreter.CommandFileName,
+                     CFG_GetDataSubfolder("command_files") + "testcmd.txt");
 }
 
-void CFG_LoadExportGpsSections(const CIniFile& ini)
+T_CFG_SectionList CFG_ExportGpsSections()
 {
-    LoadGps(ini);
-    LoadInterpreter(ini);
-    LoadFftExport(ini);
-    LoadExportFormat(ini);
-    LoadExportActions(ini);
-}
-
-void CFG_SaveExportGpsSections(CIniFile& ini)
-{
-    SaveGps(ini);
-    SaveInterpreter(ini);
-    SaveFftExport(ini);
-    SaveExportFormat(ini);
-    SaveExportActions(ini);
+    return kSections;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/ini_file.h"
+#include "config/settings_rows.h"
 
 constexpr int CFG_MAX_EXPORT_COLUMNS = 40;
 
@@ -105,7 +105,6 @@ struct T_InterpreterConfig {
 // The built-in defaults of the export, GPS and interpreter settings.
 void CFG_SetExportGpsDefaults();
 
-// Reads [GPS_RECEIVER] (user part), [INTERPRETER], [EXPORT], [EXPORT_FORMAT], [EXPORT_ACTIONS].
-void CFG_LoadExportGpsSections(const CIniFile& ini);
-// Writes them in the same order.
-void CFG_SaveExportGpsSections(CIniFile& ini);
+// The rows of [GPS_RECEIVER] (user part), [INTERPRETER], [EXPORT], [EXPORT_FORMAT],
+// [EXPORT_ACTIONS], in this order.
+T_CFG_SectionList CFG_ExportGpsSections();

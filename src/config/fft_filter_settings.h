@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "config/settings_rows.h"
 #include "dsp/fft_filter_response.h"
 #include "platform/ini_file.h"
 
@@ -124,9 +125,8 @@ struct T_FftFiltersConfig {
 // records (made for the default FFT size).
 void CFG_SetFftFilterDefaults();
 
-// Reads [FILTER], [FILTER0] and [FILTER1]; each response record is reset for its filter's
-// current FFT size before its stored curves are read.
-void CFG_LoadFftFilterSections(const CIniFile& ini);
-// Writes them; the curves ResponseRe and ResponseIm only for a custom filter, LimiterThrsh only
-// with the limiter on, each with all its points.
-void CFG_SaveFftFilterSections(CIniFile& ini);
+// The rows of [FILTER], [FILTER0] and [FILTER1]. Loading resets each response record for its
+// filter's current FFT size before its stored curves are read; saving writes the curves
+// ResponseRe and ResponseIm only for a custom filter, LimiterThrsh only with the limiter on,
+// each with all its points.
+T_CFG_SectionList CFG_FftFilterSections();

@@ -5,22 +5,16 @@
 #include <cstring>
 #include <string>
 
-#include "config/config_store.h"
 #include "config/data_folders.h"
-#include "config/path_fields.h"
 #include "config/section_io.h"
+#include "config/settings_rows.h"
 #include "config/user_config.h"
 
 T_FreqMarkerState FreqMarkerState[CFG_NUM_FREQ_MARKERS]{};
 
 namespace {
 
-using cfg_io::CopyText;
-using cfg_io::ReadInt;
-using cfg_io::ReadText;
-
-constexpr const char* kMarkerSection = "FREQ_MARKERS";
-constexpr const char* kReferenceSection = "SPECTRUM_REF";
+using namespace cfg_rows;
 
 constexpr int32_t kDefaultMarkerColors[CFG_NUM_FREQ_MARKERS] = {
     255,      65280,    16711680, 65535,    16711935, 16776960, 32767,    8388352,
@@ -32,76 +26,94 @@ constexpr int32_t kDefaultMarkerColors[CFG_NUM_FREQ_MARKERS] = {
 
 constexpr int32_t kDefaultReferenceColor = 16744319;  // light blue
 
-std::string Key(const char* key, int index)
+// "#1" .. "#40": the name of a marker whose key is missing.
+constexpr auto kMarkerNumbers = NumberedNames<CFG_NUM_FREQ_MARKERS, 4>("#", 1);
+
+const T_FreqMarker& MarkerOf(const T_CFG_SettingRow& row)
 {
-    return CFG_IndexedKeyName(key, index);
+    return UConfig.FreqMarkers.Marker[row.Index];
 }
 
-void LoadMarker(const CIniFile& ini, int i)
+// A marker not in use keeps only its empty name: a missing name reads back as "#n", which
+// would bring every cleared marker back into view after the next start.
+bool MarkerInUse(const T_CFG_SettingRow& row)
 {
-    const char* s = kMarkerSection;
-    T_FreqMarker& m = UConfig.FreqMarkers.Marker[i];
-    const std::string defaultName = "#" + std::to_string(i + 1);
-    ReadText(ini, s, Key("Name", i).c_str(), m.Name, sizeof m.Name, defaultName.c_str());
-    ReadText(ini, s, Key("Type", i).c_str(), m.Type, sizeof m.Type, "");
-    ReadInt(ini, s, Key("Color", i).c_str(), &m.Color, kDefaultMarkerColors[i]);
-    ReadInt(ini, s, Key("FreqIncludesVFO", i).c_str(), &m.FreqIncludesVFO, 0);
-    ReadText(ini, s, Key("SetProc", i).c_str(), m.SetProc, sizeof m.SetProc);
-    ReadText(ini, s, Key("GetFunc", i).c_str(), m.GetFunc, sizeof m.GetFunc);
-    ReadText(ini, s, Key("InfoStr", i).c_str(), m.InfoStr, sizeof m.InfoStr);
+    return MarkerOf(row).Name[0] != '\0';
+}
 
-    // Older files kept a marker's value in its info text; that text stands in for a missing
-    // value.
-    const std::string value = CFG_ReadString(ini, s, Key("CurrValue", i).c_str(), m.InfoStr);
-    T_FreqMarkerState& state = FreqMarkerState[i];
+// The texts that are empty need no key.
+bool MarkerTextGiven(const T_CFG_SettingRow& row)
+{
+    return MarkerInUse(row) && static_cast<const char*>(row.Field)[0] != '\0';
+}
+
+// Only a marker without an expression has a value of its own to keep.
+bool MarkerValueKept(const T_CFG_SettingRow& row)
+{
+    return MarkerInUse(row) && MarkerOf(row).GetFunc[0] == '\0' &&
+           FreqMarkerState[row.Index].CurrValue != 0.0;
+}
+
+// Older files kept a marker's value in its info text; that text (as its own row reads it)
+// stands in for a missing value.
+void LoadMarkerValue(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
+{
+    const T_FreqMarker& m = MarkerOf(row);
+    char info[sizeof m.InfoStr];
+    cfg_io::CopyText(info, sizeof info,
+                     CFG_ReadString(ini, s, CFG_KeyName(T_CFG_Key("InfoStr", row.Index)).c_str(),
+                                    m.InfoStr));
+    const std::string value = CFG_ReadString(ini, s, CFG_KeyName(row.Key).c_str(), info);
+    T_FreqMarkerState& state = FreqMarkerState[row.Index];
     state.CurrValue = state.NewValue = CFG_StrToFloatDef(value.c_str(), 0.0);
     state.Valid = 1;
 }
 
-void SaveMarker(CIniFile& ini, int i)
+constexpr auto MarkerRows(T_FreqMarker& m, int i)
 {
-    const char* s = kMarkerSection;
-    const T_FreqMarker& m = UConfig.FreqMarkers.Marker[i];
-    // A marker not in use keeps only its empty name: a missing name reads back as "#n",
-    // which would bring every cleared marker back into view after the next start.
-    CFG_WriteString(ini, s, Key("Name", i).c_str(), m.Name);
-    if (m.Name[0] == '\0') return;
-    CFG_WriteString(ini, s, Key("Type", i).c_str(), m.Type);
-    CFG_WriteInteger(ini, s, Key("Color", i).c_str(), m.Color);
-    CFG_WriteInteger(ini, s, Key("FreqIncludesVFO", i).c_str(), m.FreqIncludesVFO);
-    if (m.SetProc[0] != '\0') CFG_WriteString(ini, s, Key("SetProc", i).c_str(), m.SetProc);
-    if (m.GetFunc[0] != '\0') {
-        CFG_WriteString(ini, s, Key("GetFunc", i).c_str(), m.GetFunc);
-    } else if (FreqMarkerState[i].CurrValue != 0.0) {
-        // Only a marker without an expression has a value of its own to keep.
-        CFG_WriteDouble(ini, s, Key("CurrValue", i).c_str(), FreqMarkerState[i].CurrValue);
-    }
-    if (m.InfoStr[0] != '\0') CFG_WriteString(ini, s, Key("InfoStr", i).c_str(), m.InfoStr);
+    const bool decoder = i == 0;  // marker 0 follows the digimode decoder
+    return Rows(Text(Key("Name", i), m.Name)
+                    .ReadDefault(kMarkerNumbers[i].Text).Default(decoder ? "decoder" : ""),
+                Text(Key("Type", i), m.Type).ReadDefault("").SavedWhen(MarkerInUse, false).At(i),
+                Int(Key("Color", i), m.Color)
+                    .ReadDefault(kDefaultMarkerColors[i]).Default(kDefaultMarkerColors[i])
+                    .SavedWhen(MarkerInUse, false).At(i),
+                Int(Key("FreqIncludesVFO", i), m.FreqIncludesVFO)
+                    .ReadDefault(0).SavedWhen(MarkerInUse, false).At(i),
+                Text(Key("SetProc", i), m.SetProc)
+                    .Default(decoder ? "digimode.decoder.afc.freq=x" : "")
+                    .SavedWhen(MarkerTextGiven, false).At(i),
+                Text(Key("GetFunc", i), m.GetFunc)
+                    .Default(decoder ? "digimode.decoder.afc.freq" : "")
+                    .SavedWhen(MarkerTextGiven, false).At(i),
+                Double(Key("CurrValue", i), FreqMarkerState[i].CurrValue)
+                    .LoadWith(LoadMarkerValue).SavedWhen(MarkerValueKept, false).At(i),
+                Text(Key("InfoStr", i), m.InfoStr).SavedWhen(MarkerTextGiven, false).At(i));
 }
 
-void LoadReference(const CIniFile& ini)
+constexpr auto MarkersRows(T_FreqMarkersConfig& f)
 {
-    const char* s = kReferenceSection;
-    T_SpectrumRefConfig& r = UConfig.SpectrumRef;
-    // The field has room for 259 characters, but a file name keeps at most 255.
-    char name[256];
-    CopyText(name, sizeof name, r.FileName);
-    cfg_paths::ReadFileName(ini, s, "FileName", name, sizeof name);
-    CopyText(r.FileName, sizeof r.FileName, name);
-    ReadInt(ini, s, "Color", &r.Color);
-    ReadInt(ini, s, "Visible", &r.Visible);
-    ReadInt(ini, s, "Subtract", &r.Subtract);
+    return Join(Rows(Int("Hidden", f.Hidden).ReadDefault(0).Default(1),
+                     Int("ShowInScreenshot", f.ShowInScreenshot).ReadDefault(0).Default(0)),
+                Repeat<CFG_NUM_FREQ_MARKERS>([&f](int i) { return MarkerRows(f.Marker[i], i); }));
 }
 
-void SaveReference(CIniFile& ini)
+// The field has room for 259 characters, but a file name keeps at most 255.
+constexpr auto ReferenceRows(T_SpectrumRefConfig& r)
 {
-    const char* s = kReferenceSection;
-    const T_SpectrumRefConfig& r = UConfig.SpectrumRef;
-    CFG_WriteString(ini, s, "FileName", r.FileName);
-    CFG_WriteInteger(ini, s, "Color", r.Color);
-    CFG_WriteInteger(ini, s, "Visible", r.Visible);
-    CFG_WriteInteger(ini, s, "Subtract", r.Subtract);
+    return Rows(FileName<255>("FileName", r.FileName).Script("SpectRefFile"),
+                Int("Color", r.Color).Default(kDefaultReferenceColor).Script("SpectRefColor"),
+                Int("Visible", r.Visible).Default(0).Script("SpectRefEnable"),
+                Int("Subtract", r.Subtract).Default(0).Script("SpectRefSubtr"));
 }
+
+constexpr auto kMarkersRows = MarkersRows(UConfig.FreqMarkers);
+constexpr auto kReferenceRows = ReferenceRows(UConfig.SpectrumRef);
+
+constexpr T_CFG_Section kSections[] = {
+    {"FREQ_MARKERS", -1, kMarkersRows},
+    {"SPECTRUM_REF", -1, kReferenceRows},
+};
 
 }  // namespace
 
@@ -113,43 +125,21 @@ int32_t CFG_DefaultFreqMarkerColor(int index)
 
 void CFG_SetFreqMarkerDefaults(T_FreqMarkersConfig* markers)
 {
-    T_FreqMarkersConfig& f = *markers;
-    std::memset(&f, 0, sizeof f);
-    f.Hidden = 1;
-    f.ShowInScreenshot = 0;
-    for (int i = 0; i < CFG_NUM_FREQ_MARKERS; ++i) f.Marker[i].Color = kDefaultMarkerColors[i];
-    T_FreqMarker& decoder = f.Marker[0];
-    CopyText(decoder.Name, sizeof decoder.Name, "decoder");
-    CopyText(decoder.SetProc, sizeof decoder.SetProc, "digimode.decoder.afc.freq=x");
-    CopyText(decoder.GetFunc, sizeof decoder.GetFunc, "digimode.decoder.afc.freq");
+    std::memset(markers, 0, sizeof *markers);
+    CFG_SetRowDefaults(MarkersRows(*markers));
 }
 
 void CFG_SetSpectrumRefDefaults(T_SpectrumRefConfig* reference)
 {
     T_SpectrumRefConfig& r = *reference;
     std::memset(&r, 0, sizeof r);
+    CFG_SetRowDefaults(ReferenceRows(r));
     char path[256];  // a file name keeps at most 255 characters
-    CopyText(path, sizeof path, CFG_GetDataSubfolder("") + "spectrum.ref");
-    CopyText(r.FileName, sizeof r.FileName, path);
-    r.Visible = 0;
-    r.Subtract = 0;
-    r.Color = kDefaultReferenceColor;
+    cfg_io::CopyText(path, sizeof path, CFG_GetDataSubfolder("") + "spectrum.ref");
+    cfg_io::CopyText(r.FileName, sizeof r.FileName, path);
 }
 
-void CFG_LoadFreqMarkerSections(const CIniFile& ini)
+T_CFG_SectionList CFG_FreqMarkerSections()
 {
-    T_FreqMarkersConfig& f = UConfig.FreqMarkers;
-    ReadInt(ini, kMarkerSection, "Hidden", &f.Hidden, 0);
-    ReadInt(ini, kMarkerSection, "ShowInScreenshot", &f.ShowInScreenshot, 0);
-    for (int i = 0; i < CFG_NUM_FREQ_MARKERS; ++i) LoadMarker(ini, i);
-    LoadReference(ini);
-}
-
-void CFG_SaveFreqMarkerSections(CIniFile& ini)
-{
-    const T_FreqMarkersConfig& f = UConfig.FreqMarkers;
-    CFG_WriteInteger(ini, kMarkerSection, "Hidden", f.Hidden);
-    CFG_WriteInteger(ini, kMarkerSection, "ShowInScreenshot", f.ShowInScreenshot);
-    for (int i = 0; i < CFG_NUM_FREQ_MARKERS; ++i) SaveMarker(ini, i);
-    SaveReference(ini);
+    return kSections;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/ini_file.h"
+#include "config/settings_rows.h"
 
 constexpr int CFG_NUM_FREQ_MARKERS = 40;
 
@@ -60,7 +60,6 @@ void CFG_SetFreqMarkerDefaults(T_FreqMarkersConfig* markers);
 // Gives the reference spectrum its defaults ("spectrum.ref" in the data-files directory).
 void CFG_SetSpectrumRefDefaults(T_SpectrumRefConfig* reference);
 
-// Reads and writes [FREQ_MARKERS] (with the markers' values in FreqMarkerState) and
+// The rows of [FREQ_MARKERS] (with the markers' values in FreqMarkerState) and
 // [SPECTRUM_REF] of UConfig.
-void CFG_LoadFreqMarkerSections(const CIniFile& ini);
-void CFG_SaveFreqMarkerSections(CIniFile& ini);
+T_CFG_SectionList CFG_FreqMarkerSections();

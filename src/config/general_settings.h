@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "config/settings_rows.h"
 #include "platform/ini_file.h"
 
 // DebugFlags bits.
@@ -30,3 +31,6 @@ void CFG_SaveUserAboutTexts(CIniFile& ini);
 // [GENERAL].
 void CFG_LoadGeneralSection(const CIniFile& ini);
 void CFG_SaveGeneralSection(CIniFile& ini);
+
+// The rows of both: [ABOUT] (the user texts) and [GENERAL].
+T_CFG_SectionList CFG_GeneralSections();

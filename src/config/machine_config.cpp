@@ -10,6 +10,7 @@
 #include "config/config_store.h"
 #include "config/sample_rates.h"
 #include "config/section_io.h"
+#include "config/settings_rows.h"
 #include "config/user_config.h"
 #include "config/winamp_plugins.h"
 #include "platform/instance_info.h"
@@ -19,75 +20,35 @@ T_MConfig MConfig{};
 
 namespace {
 
+using namespace cfg_rows;
 using cfg_io::CopyText;
-using cfg_io::ReadDouble;
-using cfg_io::ReadInt;
-using cfg_io::ReadText;
 
-// ---- [RECENT_FILES] ----
+constexpr T_MConfig& m = MConfig;
 
-void LoadRecentFiles(const CIniFile& ini)
-{
-    for (int i = 0; i < CFG_NUM_RECENT_FILES; ++i) {
-        ReadText(ini, "RECENT_FILES", CFG_IndexedKeyName("File", i).c_str(), MConfig.RecentFiles[i],
-                 sizeof MConfig.RecentFiles[i], "");
-    }
-}
+// ---- [RECENT_FILES], [PTT_CONTROL] ----
 
-void SaveRecentFiles(CIniFile& ini)
-{
-    for (int i = 0; i < CFG_NUM_RECENT_FILES; ++i) {
-        CFG_WriteString(ini, "RECENT_FILES", CFG_IndexedKeyName("File", i).c_str(),
-                        MConfig.RecentFiles[i]);
-    }
-}
+constexpr auto kRecentFilesRows = Repeat<CFG_NUM_RECENT_FILES>(
+    [](int i) { return Text(Key("File", i), m.RecentFiles[i]).ReadDefault(""); });
 
-// ---- [PTT_CONTROL] ----
-
-void LoadPttControl(const CIniFile& ini)
-{
-    const char* s = "PTT_CONTROL";
-    ReadText(ini, s, "FullPortName", MConfig.PttFullPortName, sizeof MConfig.PttFullPortName, "");
-    ReadInt(ini, s, "PttPortNumber", &MConfig.PttPortNumber);
-    ReadInt(ini, s, "PttLineNr", &MConfig.PttLineNr);
-    ReadInt(ini, s, "KeyerLineNr", &MConfig.KeyerLineNr);
-    ReadInt(ini, s, "AlertBellLineNr", &MConfig.AlertBellLineNr);
-    ReadInt(ini, s, "PTTPilotFreq", &MConfig.PTTPilotFreq);
-}
-
-void SavePttControl(CIniFile& ini)
-{
-    const char* s = "PTT_CONTROL";
-    CFG_WriteString(ini, s, "FullPortName", MConfig.PttFullPortName);
-    CFG_WriteInteger(ini, s, "PttPortNumber", MConfig.PttPortNumber);
-    CFG_WriteInteger(ini, s, "PttLineNr", MConfig.PttLineNr);
-    CFG_WriteInteger(ini, s, "KeyerLineNr", MConfig.KeyerLineNr);
-    CFG_WriteInteger(ini, s, "AlertBellLineNr", MConfig.AlertBellLineNr);
-    CFG_WriteInteger(ini, s, "PTTPilotFreq", MConfig.PTTPilotFreq);
-}
+constexpr auto kPttControlRows = Rows(
+    Text("FullPortName", m.PttFullPortName).ReadDefault(""),
+    Int("PttPortNumber", m.PttPortNumber).Default(0),
+    Int("PttLineNr", m.PttLineNr).Default(2),
+    Int("KeyerLineNr", m.KeyerLineNr).Default(3),
+    Int("AlertBellLineNr", m.AlertBellLineNr).Default(1),
+    Int("PTTPilotFreq", m.PTTPilotFreq).Default(0));
 
 // ---- serial port parameters, shared by [RADIO_CONTROL] and the client ports ----
 
-void LoadSerialLine(const CIniFile& ini, const char* s, T_SerialPortConfig* port)
+constexpr auto SerialLineRows(T_SerialPortConfig& port)
 {
-    ReadText(ini, s, "FullPortName", port->FullPortName, sizeof port->FullPortName, "");
-    ReadInt(ini, s, "PortNumber", &port->PortNumber, 0);
-    ReadInt(ini, s, "Baudrate", &port->Baudrate, 9600);
-    ReadInt(ini, s, "SerialDataBits", &port->SerialDataBits, 8);
-    ReadInt(ini, s, "SerialParity", &port->SerialParity, 0);
-    ReadInt(ini, s, "SerialStopbits", &port->SerialStopbits, 1);
-    ReadInt(ini, s, "FlowControl", &port->FlowControl, 0);
-}
-
-void SaveSerialLine(CIniFile& ini, const char* s, const T_SerialPortConfig& port)
-{
-    CFG_WriteString(ini, s, "FullPortName", port.FullPortName);
-    CFG_WriteInteger(ini, s, "PortNumber", port.PortNumber);
-    CFG_WriteInteger(ini, s, "Baudrate", port.Baudrate);
-    CFG_WriteInteger(ini, s, "SerialDataBits", port.SerialDataBits);
-    CFG_WriteInteger(ini, s, "SerialParity", port.SerialParity);
-    CFG_WriteInteger(ini, s, "SerialStopbits", port.SerialStopbits);
-    CFG_WriteInteger(ini, s, "FlowControl", port.FlowControl);
+    return Rows(Text("FullPortName", port.FullPortName).ReadDefault(""),
+                Int("PortNumber", port.PortNumber).ReadDefault(0),
+                Int("Baudrate", port.Baudrate).ReadDefault(9600),
+                Int("SerialDataBits", port.SerialDataBits).ReadDefault(8),
+                Int("SerialParity", port.SerialParity).ReadDefault(0),
+                Int("SerialStopbits", port.SerialStopbits).ReadDefault(1),
+                Int("FlowControl", port.FlowControl).ReadDefault(0));
 }
 
 // ---- [RADIO_CONTROL] ----
@@ -106,220 +67,158 @@ bool IsQuoted(const std::string& text)
     return text.size() >= 2 && text.front() == '"' && text.back() == '"';
 }
 
-std::string LoginTextForFile(const char* text)
+void SaveLoginText(CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
-    const std::string value = text;
-    if (value.empty()) return value;
-    if (IsTrimmedAway(value.front()) || IsTrimmedAway(value.back()) || IsQuoted(value)) {
-        return '"' + value + '"';
+    std::string value = static_cast<const char*>(row.Field);
+    if (!value.empty() &&
+        (IsTrimmedAway(value.front()) || IsTrimmedAway(value.back()) || IsQuoted(value))) {
+        value = '"' + value + '"';
     }
-    return value;
+    CFG_WriteString(ini, s, CFG_KeyName(row.Key).c_str(), value.c_str());
 }
 
-void ReadLoginText(const CIniFile& ini, const char* s, const char* key, char* field, int32_t size)
+void LoadLoginText(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
-    std::string value = CFG_ReadString(ini, s, key, "");
+    std::string value = CFG_ReadString(ini, s, CFG_KeyName(row.Key).c_str(), "");
     if (IsQuoted(value)) value = value.substr(1, value.size() - 2);
-    CopyText(field, size, value);
+    CopyText(static_cast<char*>(row.Field), row.Length + 1, value);
 }
 
-void LoadRadioControl(const CIniFile& ini)
-{
-    const char* s = "RADIO_CONTROL";
-    LoadSerialLine(ini, s, &MConfig.SerialPorts[0]);
-    ReadInt(ini, s, "CtrlProtocol", &MConfig.CtrlProtocol, 0);
-    ReadInt(ini, s, "RadioAddress", &MConfig.RadioAddress, 72);
-    ReadInt(ini, s, "MasterAddress", &MConfig.MasterAddress, 224);
-    // The login fields keep everything up to their size: the dialog accepts 16 characters,
-    // more than the 15 the fields were once cut to. Never logged.
-    ReadLoginText(ini, s, "RadioUserID", MConfig.RadioUserID, sizeof MConfig.RadioUserID);
-    ReadLoginText(ini, s, "RadioPasswd", MConfig.RadioPasswd, sizeof MConfig.RadioPasswd);
-}
-
-void SaveRadioControl(CIniFile& ini)
-{
-    const char* s = "RADIO_CONTROL";
-    SaveSerialLine(ini, s, MConfig.SerialPorts[0]);
-    CFG_WriteInteger(ini, s, "CtrlProtocol", MConfig.CtrlProtocol);
-    CFG_WriteInteger(ini, s, "RadioAddress", MConfig.RadioAddress);
-    CFG_WriteInteger(ini, s, "MasterAddress", MConfig.MasterAddress);
-    CFG_WriteString(ini, s, "RadioUserID", LoginTextForFile(MConfig.RadioUserID).c_str());
-    CFG_WriteString(ini, s, "RadioPasswd", LoginTextForFile(MConfig.RadioPasswd).c_str());
-}
+// The login fields keep everything up to their size: the dialog accepts 16 characters, more
+// than the 15 the fields were once cut to. Never logged.
+constexpr auto kRadioControlRows = Join(
+    SerialLineRows(m.SerialPorts[0]),
+    Rows(Int("CtrlProtocol", m.CtrlProtocol).ReadDefault(0),
+         Int("RadioAddress", m.RadioAddress).ReadDefault(72),
+         Int("MasterAddress", m.MasterAddress).ReadDefault(224),
+         Text("RadioUserID", m.RadioUserID).LoadWith(LoadLoginText).SaveWith(SaveLoginText),
+         Text("RadioPasswd", m.RadioPasswd).LoadWith(LoadLoginText).SaveWith(SaveLoginText)));
 
 // ---- [COM_PORT_DUPLICATOR1], [COM_PORT_DUPLICATOR2] ----
 
-const char* const kClientPortSections[] = {"COM_PORT_DUPLICATOR1", "COM_PORT_DUPLICATOR2"};
-
-void LoadClientPorts(const CIniFile& ini)
+constexpr auto ClientPortRows(T_SerialPortConfig& port)
 {
-    for (int i = 0; i < 2; ++i) {
-        T_SerialPortConfig* port = &MConfig.SerialPorts[i + 1];
-        LoadSerialLine(ini, kClientPortSections[i], port);
-        ReadInt(ini, kClientPortSections[i], "ClientOptions", &port->ClientOptions, 0);
-    }
+    return Join(SerialLineRows(port),
+                Rows(Int("ClientOptions", port.ClientOptions).ReadDefault(0)));
 }
 
-void SaveClientPorts(CIniFile& ini)
-{
-    for (int i = 0; i < 2; ++i) {
-        const T_SerialPortConfig& port = MConfig.SerialPorts[i + 1];
-        SaveSerialLine(ini, kClientPortSections[i], port);
-        CFG_WriteInteger(ini, kClientPortSections[i], "ClientOptions", port.ClientOptions);
-    }
-}
+constexpr auto kClientPort1Rows = ClientPortRows(m.SerialPorts[1]);
+constexpr auto kClientPort2Rows = ClientPortRows(m.SerialPorts[2]);
 
 // ---- [GPS_RECEIVER], machine part ----
 
-void LoadGpsReceiver(const CIniFile& ini)
-{
-    const char* s = "GPS_RECEIVER";
-    ReadText(ini, s, "FullPortName", MConfig.GpsFullPortName, sizeof MConfig.GpsFullPortName, "");
-    ReadInt(ini, s, "PortNumber", &MConfig.GpsPortNumber, 0);
-    ReadInt(ini, s, "Baudrate", &MConfig.GpsBaudrate, 9600);
-    ReadInt(ini, s, "InitialLat_asec", &MConfig.InitialLat_asec, 0);
-    ReadInt(ini, s, "InitialLon_asec", &MConfig.InitialLon_asec, 0);
-    ReadInt(ini, s, "GpsDateRolloverCorrectionInDays", &MConfig.GpsDateRolloverCorrectionInDays, 0);
-}
-
-void SaveGpsReceiver(CIniFile& ini)
-{
-    const char* s = "GPS_RECEIVER";
-    CFG_WriteString(ini, s, "FullPortName", MConfig.GpsFullPortName);
-    CFG_WriteInteger(ini, s, "PortNumber", MConfig.GpsPortNumber);
-    CFG_WriteInteger(ini, s, "Baudrate", MConfig.GpsBaudrate);
-    CFG_WriteInteger(ini, s, "InitialLat_asec", MConfig.InitialLat_asec);
-    CFG_WriteInteger(ini, s, "InitialLon_asec", MConfig.InitialLon_asec);
-    CFG_WriteInteger(ini, s, "GpsDateRolloverCorrectionInDays",
-                     MConfig.GpsDateRolloverCorrectionInDays);
-}
+constexpr auto kGpsReceiverRows = Rows(
+    Text("FullPortName", m.GpsFullPortName).ReadDefault(""),
+    Int("PortNumber", m.GpsPortNumber).ReadDefault(0).Default(0),
+    Int("Baudrate", m.GpsBaudrate).ReadDefault(9600).Default(9600),
+    Int("InitialLat_asec", m.InitialLat_asec).ReadDefault(0),
+    Int("InitialLon_asec", m.InitialLon_asec).ReadDefault(0),
+    Int("GpsDateRolloverCorrectionInDays", m.GpsDateRolloverCorrectionInDays).ReadDefault(0));
 
 // ---- [MEMORY] ----
 
-void LoadMemory(const CIniFile& ini)
-{
-    const char* s = "MEMORY";
-    ReadInt(ini, s, "MaxSpectrumBufferSize_RAM_MB", &MConfig.MaxSpectrumBufferSize_RAM_MB);
-    ReadInt(ini, s, "UseFileAsSpectrumBuffer", &MConfig.UseFileAsSpectrumBuffer);
-    ReadInt(ini, s, "PeriodicallySave", &MConfig.PeriodicallySave);
-    ReadInt(ini, s, "MaxSpectrumBufferFileSizeMB", &MConfig.MaxSpectrumBufferFileSizeMB);
-    ReadText(ini, s, "SpectrumBufferFileName", MConfig.SpectrumBufferFileName,
-             sizeof MConfig.SpectrumBufferFileName);
-}
-
-void SaveMemory(CIniFile& ini)
-{
-    const char* s = "MEMORY";
-    CFG_WriteInteger(ini, s, "MaxSpectrumBufferSize_RAM_MB", MConfig.MaxSpectrumBufferSize_RAM_MB);
-    CFG_WriteInteger(ini, s, "UseFileAsSpectrumBuffer", MConfig.UseFileAsSpectrumBuffer);
-    CFG_WriteInteger(ini, s, "PeriodicallySave", MConfig.PeriodicallySave);
-    CFG_WriteInteger(ini, s, "MaxSpectrumBufferFileSizeMB", MConfig.MaxSpectrumBufferFileSizeMB);
+constexpr auto kMemoryRows = Rows(
+    Int("MaxSpectrumBufferSize_RAM_MB", m.MaxSpectrumBufferSize_RAM_MB).Default(64),
+    Int("UseFileAsSpectrumBuffer", m.UseFileAsSpectrumBuffer).Default(0),
+    Int("PeriodicallySave", m.PeriodicallySave).Default(0),
+    Int("MaxSpectrumBufferFileSizeMB", m.MaxSpectrumBufferFileSizeMB).Default(128),
     // The user's bin limit of the spectrum buffer, for information only: the loader takes it
     // from the user's [SPECTRUM_BUFFER].
-    CFG_WriteInteger(ini, s, "MaxSpectrumBufferFftBins", UConfig.MaxSpectrumBufferFftBins);
-    CFG_WriteString(ini, s, "SpectrumBufferFileName", MConfig.SpectrumBufferFileName);
-}
+    Int("MaxSpectrumBufferFftBins", UConfig.MaxSpectrumBufferFftBins).SaveOnly(),
+    Text("SpectrumBufferFileName", m.SpectrumBufferFileName).Default("SpectrumBuffer.bin"));
 
 // ---- [SYSTEM] ----
 
-void LoadSystem(const CIniFile& ini)
+// Older files held the offset as LocalMinusUTC in hours (read, never written); it only
+// supplies the default of the newer key, with the sign those files were written with.
+void LoadUtcOffset(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
-    const char* s = "SYSTEM";
-    ReadInt(ini, s, "StopBuggingMe", &MConfig.StopBuggingMe, 0);
-    ReadInt(ini, s, "AutoOpenErrorWindow", &MConfig.AutoOpenErrorWindow, 1);
-    // Older files held the offset as LocalMinusUTC in hours (read, never written); it only
-    // supplies the default of the newer key, with the sign those files were written with.
     const double localMinusUtc = CFG_ReadDouble(ini, s, "LocalMinusUTC", 0.0);
-    ReadDouble(ini, s, "SecondsAddedToUTC_for_Display", &MConfig.SecondsAddedToUTC_for_Display,
-               -3600.0 * localMinusUtc);
-    ReadInt(ini, s, "GetTimeZoneFromOS", &MConfig.GetTimeZoneFromOS, 1);
-    ReadDouble(ini, s, "DailyRtcError", &MConfig.DailyRtcError);
-    ReadDouble(ini, s, "DailyRtcReference", &MConfig.DailyRtcReference);
-    // Stored in MHz.
-    const double mhz = CFG_ReadDouble(ini, s, "PerformanceTimerFrequency",
-                                      MConfig.PerformanceTimerFrequency / 1e6);
-    MConfig.PerformanceTimerFrequency =
-        CFG_PlausibleCounterFrequency(mhz * 1e6, CFG_OS_COUNTER_FREQUENCY_HZ);
-    ReadInt(ini, s, "AudioThreadPriority", &MConfig.AudioThreadPriority, 0);
-    ReadInt(ini, s, "DisableOverloadDetection", &MConfig.DisableOverloadDetection, 0);
-    ReadInt(ini, s, "ConfirmExit", &MConfig.ConfirmExit, 0);
-    CopyText(HELP_BrowserCommand, sizeof HELP_BrowserCommand,
-             CFG_ReadString(ini, s, "HtmlBrowser", ""));
-    WPH_SetEnabledPlugins(CFG_ReadString(ini, s, "AllowedWinampPlugins", "").c_str());
+    CFG_ReadRowValue(ini, s, row, {-3600.0 * localMinusUtc});
 }
 
-void SaveSystem(CIniFile& ini)
+// Stored in MHz; a value far from the system's counter frequency is taken as a typing error.
+void LoadCounterFrequency(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
-    const char* s = "SYSTEM";
-    CFG_WriteInteger(ini, s, "StopBuggingMe", MConfig.StopBuggingMe);
-    CFG_WriteInteger(ini, s, "AutoOpenErrorWindow", MConfig.AutoOpenErrorWindow);
-    CFG_WriteDouble(ini, s, "SecondsAddedToUTC_for_Display", MConfig.SecondsAddedToUTC_for_Display);
-    CFG_WriteInteger(ini, s, "GetTimeZoneFromOS", MConfig.GetTimeZoneFromOS);
-    CFG_WriteDouble(ini, s, "DailyRtcError", MConfig.DailyRtcError);
-    CFG_WriteDouble(ini, s, "DailyRtcReference", MConfig.DailyRtcReference);
-    CFG_WriteDouble(ini, s, "PerformanceTimerFrequency", MConfig.PerformanceTimerFrequency / 1e6);
-    CFG_WriteInteger(ini, s, "AudioThreadPriority", MConfig.AudioThreadPriority);
-    CFG_WriteInteger(ini, s, "DisableOverloadDetection", MConfig.DisableOverloadDetection);
-    CFG_WriteInteger(ini, s, "ConfirmExit", MConfig.ConfirmExit);
-    CFG_WriteString(ini, s, "HtmlBrowser", HELP_BrowserCommand);
-    CFG_WriteString(ini, s, "AllowedWinampPlugins", WPH_GetEnabledPlugins());
+    double& hz = *static_cast<double*>(row.Field);
+    const double mhz = CFG_ReadDouble(ini, s, CFG_KeyName(row.Key).c_str(), hz / 1e6);
+    hz = CFG_PlausibleCounterFrequency(mhz * 1e6, CFG_OS_COUNTER_FREQUENCY_HZ);
 }
+
+void SaveCounterFrequency(CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
+{
+    CFG_WriteDouble(ini, s, CFG_KeyName(row.Key).c_str(),
+                    *static_cast<const double*>(row.Field) / 1e6);
+}
+
+// The list of the enabled audio plug-ins is kept by their host.
+void LoadEnabledPlugins(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
+{
+    WPH_SetEnabledPlugins(CFG_ReadString(ini, s, CFG_KeyName(row.Key).c_str(), "").c_str());
+}
+
+void SaveEnabledPlugins(CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
+{
+    CFG_WriteString(ini, s, CFG_KeyName(row.Key).c_str(), WPH_GetEnabledPlugins());
+}
+
+constexpr auto kSystemRows = Rows(
+    Int("StopBuggingMe", m.StopBuggingMe).ReadDefault(0).Default(0),
+    Int("AutoOpenErrorWindow", m.AutoOpenErrorWindow).ReadDefault(1).Default(1),
+    Double("SecondsAddedToUTC_for_Display", m.SecondsAddedToUTC_for_Display).Default(0.0)
+        .LoadWith(LoadUtcOffset),
+    Int("GetTimeZoneFromOS", m.GetTimeZoneFromOS).ReadDefault(1).Default(1),
+    Double("DailyRtcError", m.DailyRtcError).Default(0.0),
+    Double("DailyRtcReference", m.DailyRtcReference).Default(0.0),
+    Double("PerformanceTimerFrequency", m.PerformanceTimerFrequency)
+        .Default(CFG_OS_COUNTER_FREQUENCY_HZ)
+        .LoadWith(LoadCounterFrequency).SaveWith(SaveCounterFrequency),
+    Int("AudioThreadPriority", m.AudioThreadPriority).ReadDefault(0),
+    Int("DisableOverloadDetection", m.DisableOverloadDetection).ReadDefault(0),
+    Int("ConfirmExit", m.ConfirmExit).ReadDefault(0).ScriptUnusable("ConfirmExit"),
+    Text("HtmlBrowser", HELP_BrowserCommand).ReadDefault(""),
+    Value("AllowedWinampPlugins", T_CFG_Form::Step, nullptr)
+        .LoadWith(LoadEnabledPlugins).SaveWith(SaveEnabledPlugins));
 
 // ---- [HTTP_SERVER], [AUDIO_SERVER] ----
 
-void LoadServers(const CIniFile& ini)
-{
-    const char* s = "HTTP_SERVER";
-    ReadInt(ini, s, "Options", &MConfig.HttpOptions);
-    ReadInt(ini, s, "BandwidthLimit", &MConfig.BandwidthLimit, 0);
-    ReadInt(ini, s, "MaxFileAge_ms", &MConfig.MaxFileAge_ms, 500);
-    ReadInt(ini, s, "PortNr", &MConfig.HttpPortNr);
-    ReadText(ini, s, "WebPageDir", MConfig.WebPageDir, sizeof MConfig.WebPageDir);
-    ReadText(ini, s, "ServerHostnameOrPublicIP", MConfig.ServerHostnameOrPublicIP,
-             sizeof MConfig.ServerHostnameOrPublicIP);
-    ReadInt(ini, "AUDIO_SERVER", "PortNr", &MConfig.AudioServerPortNr);
-}
+constexpr auto kHttpServerRows = Rows(
+    Int("Options", m.HttpOptions).Default(0),
+    Int("BandwidthLimit", m.BandwidthLimit).ReadDefault(0).Default(0),
+    Int("MaxFileAge_ms", m.MaxFileAge_ms).ReadDefault(500).Default(1000),
+    Int("PortNr", m.HttpPortNr).Default(80),
+    Text("WebPageDir", m.WebPageDir),
+    Text("ServerHostnameOrPublicIP", m.ServerHostnameOrPublicIP).Default("127.0.0.1"));
 
-void SaveServers(CIniFile& ini)
-{
-    const char* s = "HTTP_SERVER";
-    CFG_WriteInteger(ini, s, "Options", MConfig.HttpOptions);
-    CFG_WriteInteger(ini, s, "BandwidthLimit", MConfig.BandwidthLimit);
-    CFG_WriteInteger(ini, s, "MaxFileAge_ms", MConfig.MaxFileAge_ms);
-    CFG_WriteInteger(ini, s, "PortNr", MConfig.HttpPortNr);
-    CFG_WriteString(ini, s, "WebPageDir", MConfig.WebPageDir);
-    CFG_WriteString(ini, s, "ServerHostnameOrPublicIP", MConfig.ServerHostnameOrPublicIP);
-    CFG_WriteInteger(ini, "AUDIO_SERVER", "PortNr", MConfig.AudioServerPortNr);
-}
+constexpr auto kAudioServerRows = Rows(Int("PortNr", m.AudioServerPortNr).Default(1024));
 
 // ---- [EXTRA_INPUT_DEVICES], [EXTRA_OUTPUT_DEVICES] ----
 
 using DeviceList = char[CFG_NUM_EXTRA_DEVICES][256];
 
-void LoadExtraDevices(const CIniFile& ini, const char* s, DeviceList& devices, DeviceList& params)
+// An entry the user removed must not come back from the old file on the next load: the
+// first entry is always written, the others while they name a device.
+bool InputDeviceKept(const T_CFG_SettingRow& row)
 {
-    for (int i = 0; i < CFG_NUM_EXTRA_DEVICES; ++i) {
-        ReadText(ini, s, CFG_IndexedKeyName("Dev", i).c_str(), devices[i], sizeof devices[i], "");
-        ReadText(ini, s, CFG_IndexedKeyName("Par", i).c_str(), params[i], sizeof params[i], "");
-    }
+    return row.Index == 0 || m.ExtraInputDev[row.Index][0] != '\0';
 }
 
-void SaveExtraDevices(CIniFile& ini, const char* s, const DeviceList& devices,
-                      const DeviceList& params)
+bool OutputDeviceKept(const T_CFG_SettingRow& row)
 {
-    for (int i = 0; i < CFG_NUM_EXTRA_DEVICES; ++i) {
-        const std::string dev = CFG_IndexedKeyName("Dev", i);
-        const std::string par = CFG_IndexedKeyName("Par", i);
-        if (i == 0 || devices[i][0] != '\0') {
-            CFG_WriteString(ini, s, dev.c_str(), devices[i]);
-            CFG_WriteString(ini, s, par.c_str(), params[i]);
-        } else {
-            // An entry the user removed must not come back from the old file on the next load.
-            ini.DeleteKey(s, dev);
-            ini.DeleteKey(s, par);
-        }
-    }
+    return row.Index == 0 || m.ExtraOutputDev[row.Index][0] != '\0';
 }
+
+constexpr auto ExtraDeviceRows(DeviceList& devices, DeviceList& params, T_CFG_RowTest kept)
+{
+    return Repeat<CFG_NUM_EXTRA_DEVICES>([&devices, &params, kept](int i) {
+        return Rows(Text(Key("Dev", i), devices[i]).ReadDefault("").SavedWhen(kept, true).At(i),
+                    Text(Key("Par", i), params[i]).ReadDefault("").SavedWhen(kept, true).At(i));
+    });
+}
+
+constexpr auto kExtraInputRows = ExtraDeviceRows(m.ExtraInputDev, m.ExtraInputPar, InputDeviceKept);
+constexpr auto kExtraOutputRows =
+    ExtraDeviceRows(m.ExtraOutputDev, m.ExtraOutputPar, OutputDeviceKept);
 
 // ---- [SOUNDCARD], machine part ----
 
@@ -332,6 +231,20 @@ std::string DeviceNameFromOldId(int32_t id, bool input)
     return std::to_string(id);
 }
 
+void LoadInputDevice(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
+{
+    const std::string old = DeviceNameFromOldId(ini.ReadInteger(s, "AudioInputDevID", -1), true);
+    CFG_ReadRowValue(ini, s, row, {0.0, old.c_str()});
+}
+
+void LoadOutputDevice(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
+{
+    const std::string old = DeviceNameFromOldId(ini.ReadInteger(s, "AudioOutputDevID", -1), false);
+    CFG_ReadRowValue(ini, s, row, {0.0, old.c_str()});
+}
+
+// The keys of the calibrated rates carry the nominal rate ("Calib44100"), so they are made
+// while loading and saving.
 std::string CalibKey(const char* prefix, int32_t rate)
 {
     char key[40];
@@ -347,104 +260,88 @@ double PlausibleCalibratedRate(double value, int32_t nominal)
     return value >= 0.9 * nominal && value <= 1.1 * nominal ? value : nominal;
 }
 
-void LoadSampleRateSlots(const CIniFile& ini, const char* s)
+void LoadSampleRateSlots(const CIniFile& ini, const char* s, T_MConfig& config)
 {
     for (int slot = CFG_FIRST_USER_RATE_SLOT; slot < CFG_NUM_SAMPLE_RATE_SLOTS; ++slot) {
         const std::string key =
             CFG_IndexedKeyName("NonStandardSampleRate", slot - CFG_FIRST_USER_RATE_SLOT);
         const int32_t rate = ini.ReadInteger(s, key, 0);
-        MConfig.SampleRateSlots[slot] = CFG_IsStandardSampleRate(rate) ? 0 : rate;
+        config.SampleRateSlots[slot] = CFG_IsStandardSampleRate(rate) ? 0 : rate;
     }
     for (int slot = 0; slot < CFG_NUM_SAMPLE_RATE_SLOTS; ++slot) {
         if (slot < CFG_FIRST_USER_RATE_SLOT) {
-            MConfig.SampleRateSlots[slot] = CFG_STANDARD_SAMPLE_RATES[slot];
+            config.SampleRateSlots[slot] = CFG_STANDARD_SAMPLE_RATES[slot];
         }
-        const int32_t rate = MConfig.SampleRateSlots[slot];
-        MConfig.CalibInputRate[slot] = PlausibleCalibratedRate(
+        const int32_t rate = config.SampleRateSlots[slot];
+        config.CalibInputRate[slot] = PlausibleCalibratedRate(
             CFG_ReadDouble(ini, s, CalibKey("Calib", rate).c_str(), rate), rate);
-        MConfig.CalibOutputRate[slot] = PlausibleCalibratedRate(
+        config.CalibOutputRate[slot] = PlausibleCalibratedRate(
             CFG_ReadDouble(ini, s, CalibKey("CalibOutput", rate).c_str(), rate), rate);
     }
 }
 
-void SaveSampleRateSlots(CIniFile& ini, const char* s)
+void SaveSampleRateSlots(CIniFile& ini, const char* s, const T_MConfig& config)
 {
     for (int slot = CFG_FIRST_USER_RATE_SLOT; slot < CFG_NUM_SAMPLE_RATE_SLOTS; ++slot) {
         const std::string key =
             CFG_IndexedKeyName("NonStandardSampleRate", slot - CFG_FIRST_USER_RATE_SLOT);
-        if (MConfig.SampleRateSlots[slot] != 0) {
-            CFG_WriteInteger(ini, s, key.c_str(), MConfig.SampleRateSlots[slot]);
+        if (config.SampleRateSlots[slot] != 0) {
+            CFG_WriteInteger(ini, s, key.c_str(), config.SampleRateSlots[slot]);
         } else {
             ini.DeleteKey(s, key);  // an emptied slot must not come back from the old file
         }
     }
     for (int slot = 0; slot < CFG_NUM_SAMPLE_RATE_SLOTS; ++slot) {
         const int32_t rate = slot < CFG_FIRST_USER_RATE_SLOT ? CFG_STANDARD_SAMPLE_RATES[slot]
-                                                             : MConfig.SampleRateSlots[slot];
+                                                             : config.SampleRateSlots[slot];
         if (rate == 0) continue;
-        CFG_WriteDoublePrecise(ini, s, CalibKey("Calib", rate).c_str(),
-                               MConfig.CalibInputRate[slot]);
+        CFG_WriteDoublePrecise(ini, s, CalibKey("Calib", rate).c_str(), config.CalibInputRate[slot]);
         CFG_WriteDoublePrecise(ini, s, CalibKey("CalibOutput", rate).c_str(),
-                               MConfig.CalibOutputRate[slot]);
+                               config.CalibOutputRate[slot]);
     }
 }
 
-void LoadSoundcard(const CIniFile& ini)
-{
-    const char* s = "SOUNDCARD";
-    ReadInt(ini, s, "AudioChunkSize_ms", &MConfig.AudioChunkSize_ms, 200);
-    ReadInt(ini, s, "InputTimeout_ms", &MConfig.InputTimeout_ms, 500);
-    const int32_t oldInputId = ini.ReadInteger(s, "AudioInputDevID", -1);
-    const int32_t oldOutputId = ini.ReadInteger(s, "AudioOutputDevID", -1);
-    ReadText(ini, s, "AudioInputDeviceOrDriver", MConfig.AudioInputDeviceOrDriver,
-             sizeof MConfig.AudioInputDeviceOrDriver,
-             DeviceNameFromOldId(oldInputId, true).c_str());
-    ReadText(ini, s, "AudioInputDriverParamStr", MConfig.AudioInputDriverParamStr,
-             sizeof MConfig.AudioInputDriverParamStr, "");
-    ReadText(ini, s, "AudioOutputDeviceOrDriver", MConfig.AudioOutputDeviceOrDriver,
-             sizeof MConfig.AudioOutputDeviceOrDriver,
-             DeviceNameFromOldId(oldOutputId, false).c_str());
-    ReadText(ini, s, "AudioOutputDriverParamStr", MConfig.AudioOutputDriverParamStr,
-             sizeof MConfig.AudioOutputDriverParamStr, "");
-    ReadInt(ini, s, "ASIOInputSelector", &MConfig.ASIOInputSelector, 3);
-    ReadInt(ini, s, "ASIOOutputSelector", &MConfig.ASIOOutputSelector, 3);
-    LoadSampleRateSlots(ini, s);
-}
-
-void SaveSoundcard(CIniFile& ini)
-{
-    const char* s = "SOUNDCARD";
-    CFG_WriteInteger(ini, s, "AudioChunkSize_ms", MConfig.AudioChunkSize_ms);
-    CFG_WriteInteger(ini, s, "InputTimeout_ms", MConfig.InputTimeout_ms);
-    CFG_WriteString(ini, s, "AudioInputDeviceOrDriver", MConfig.AudioInputDeviceOrDriver);
-    CFG_WriteString(ini, s, "AudioInputDriverParamStr", MConfig.AudioInputDriverParamStr);
-    CFG_WriteString(ini, s, "AudioOutputDeviceOrDriver", MConfig.AudioOutputDeviceOrDriver);
-    CFG_WriteString(ini, s, "AudioOutputDriverParamStr", MConfig.AudioOutputDriverParamStr);
-    CFG_WriteInteger(ini, s, "ASIOInputSelector", MConfig.ASIOInputSelector);
-    CFG_WriteInteger(ini, s, "ASIOOutputSelector", MConfig.ASIOOutputSelector);
-    SaveSampleRateSlots(ini, s);
-}
+constexpr auto kSoundcardRows = Rows(
+    Int("AudioChunkSize_ms", m.AudioChunkSize_ms).ReadDefault(200),
+    Int("InputTimeout_ms", m.InputTimeout_ms).ReadDefault(500).Default(500),
+    Text("AudioInputDeviceOrDriver", m.AudioInputDeviceOrDriver).Default("")
+        .LoadWith(LoadInputDevice),
+    Text("AudioInputDriverParamStr", m.AudioInputDriverParamStr).ReadDefault(""),
+    Text("AudioOutputDeviceOrDriver", m.AudioOutputDeviceOrDriver).Default("")
+        .LoadWith(LoadOutputDevice),
+    Text("AudioOutputDriverParamStr", m.AudioOutputDriverParamStr).ReadDefault(""),
+    Int("ASIOInputSelector", m.ASIOInputSelector).ReadDefault(3).Default(3),
+    Int("ASIOOutputSelector", m.ASIOOutputSelector).ReadDefault(3).Default(3),
+    Step<LoadSampleRateSlots, SaveSampleRateSlots>(m));
 
 // ---- [SDR_IQ], [PERSEUS], machine parts ----
 
-void LoadReceivers(const CIniFile& ini)
-{
-    ReadDouble(ini, "SDR_IQ", "AdcClockFrequency", &MConfig.SdrIqAdcClockFrequency);
-    ReadText(ini, "SDR_IQ", "RemoteIPAddr", MConfig.SdrIqRemoteIPAddr, 81, "");
-    ReadText(ini, "PERSEUS", "PathToFPGAAndDriver", MConfig.PathToFPGAAndDriver,
-             sizeof MConfig.PathToFPGAAndDriver, "");
-    ReadDouble(ini, "PERSEUS", "AdcClockFrequency", &MConfig.PerseusAdcClockFrequency);
-    ReadText(ini, "PERSEUS", "RemoteIPAddr", MConfig.PerseusRemoteIPAddr, 81, "");
-}
+constexpr auto kSdrIqRows = Rows(
+    DoublePrecise("AdcClockFrequency", m.SdrIqAdcClockFrequency).Default(66666666.667),
+    Text<80>("RemoteIPAddr", m.SdrIqRemoteIPAddr).ReadDefault(""));
 
-void SaveReceivers(CIniFile& ini)
-{
-    CFG_WriteDoublePrecise(ini, "SDR_IQ", "AdcClockFrequency", MConfig.SdrIqAdcClockFrequency);
-    CFG_WriteString(ini, "SDR_IQ", "RemoteIPAddr", MConfig.SdrIqRemoteIPAddr);
-    CFG_WriteString(ini, "PERSEUS", "PathToFPGAAndDriver", MConfig.PathToFPGAAndDriver);
-    CFG_WriteDoublePrecise(ini, "PERSEUS", "AdcClockFrequency", MConfig.PerseusAdcClockFrequency);
-    CFG_WriteString(ini, "PERSEUS", "RemoteIPAddr", MConfig.PerseusRemoteIPAddr);
-}
+constexpr auto kPerseusRows = Rows(
+    Text("PathToFPGAAndDriver", m.PathToFPGAAndDriver).ReadDefault(""),
+    DoublePrecise("AdcClockFrequency", m.PerseusAdcClockFrequency),
+    Text<80>("RemoteIPAddr", m.PerseusRemoteIPAddr).ReadDefault(""));
+
+constexpr T_CFG_Section kSections[] = {
+    {"RECENT_FILES", -1, kRecentFilesRows},
+    {"PTT_CONTROL", -1, kPttControlRows},
+    {"RADIO_CONTROL", -1, kRadioControlRows},
+    {"COM_PORT_DUPLICATOR", 1, kClientPort1Rows},
+    {"COM_PORT_DUPLICATOR", 2, kClientPort2Rows},
+    {"GPS_RECEIVER", -1, kGpsReceiverRows},
+    {"MEMORY", -1, kMemoryRows},
+    {"SYSTEM", -1, kSystemRows},
+    {"HTTP_SERVER", -1, kHttpServerRows},
+    {"AUDIO_SERVER", -1, kAudioServerRows},
+    {"EXTRA_INPUT_DEVICES", -1, kExtraInputRows},
+    {"EXTRA_OUTPUT_DEVICES", -1, kExtraOutputRows},
+    {"SOUNDCARD", -1, kSoundcardRows},
+    {"SDR_IQ", -1, kSdrIqRows},
+    {"PERSEUS", -1, kPerseusRows},
+};
 
 }  // namespace
 
@@ -457,80 +354,31 @@ double CFG_PlausibleCounterFrequency(double configuredHz, double systemHz)
 void CFG_LoadMachineDefaults()
 {
     std::memset(&MConfig, 0, sizeof MConfig);
-    MConfig.StopBuggingMe = 0;
-    MConfig.AutoOpenErrorWindow = 1;
-    MConfig.GpsPortNumber = 0;
-    MConfig.GpsBaudrate = 9600;
-    MConfig.PttPortNumber = 0;
-    MConfig.PttLineNr = 2;
-    MConfig.KeyerLineNr = 3;
-    MConfig.AlertBellLineNr = 1;
-    MConfig.PTTPilotFreq = 0;
-    MConfig.HttpOptions = 0;
-    MConfig.BandwidthLimit = 0;
-    MConfig.MaxFileAge_ms = 1000;
-    MConfig.HttpPortNr = 80;
+    CFG_SetSectionDefaults(kSections);
     char dataDir[241];  // at most 240 characters of the folder
     CopyText(dataDir, sizeof dataDir, APP_DataFilesDirectory());
     std::string pages = dataDir;
     if (!pages.empty() && pages.back() != '/') pages += '/';
     pages += "server_pages";
     CopyText(MConfig.WebPageDir, sizeof MConfig.WebPageDir, pages);
-    CopyText(MConfig.ServerHostnameOrPublicIP, sizeof MConfig.ServerHostnameOrPublicIP,
-             "127.0.0.1");
-    MConfig.AudioServerPortNr = 1024;
-    MConfig.InputTimeout_ms = 500;
-    MConfig.AudioInputDeviceOrDriver[0] = '\0';
-    MConfig.AudioOutputDeviceOrDriver[0] = '\0';
-    MConfig.ASIOInputSelector = 3;
-    MConfig.ASIOOutputSelector = 3;
     for (int slot = 0; slot < CFG_NUM_SAMPLE_RATE_SLOTS; ++slot) {
         const double rate = slot < CFG_FIRST_USER_RATE_SLOT ? CFG_STANDARD_SAMPLE_RATES[slot] : 0;
         MConfig.CalibInputRate[slot] = rate;
         MConfig.CalibOutputRate[slot] = rate;
     }
-    MConfig.SdrIqAdcClockFrequency = 66666666.667;
-    MConfig.MaxSpectrumBufferSize_RAM_MB = 64;
-    MConfig.MaxSpectrumBufferFileSizeMB = 128;
-    MConfig.UseFileAsSpectrumBuffer = 0;
-    MConfig.PeriodicallySave = 0;
-    CopyText(MConfig.SpectrumBufferFileName, sizeof MConfig.SpectrumBufferFileName,
-             "SpectrumBuffer.bin");
-    MConfig.SecondsAddedToUTC_for_Display = 0.0;
-    MConfig.GetTimeZoneFromOS = 1;
-    MConfig.DailyRtcError = 0.0;
-    MConfig.DailyRtcReference = 0.0;
-    MConfig.PerformanceTimerFrequency = CFG_OS_COUNTER_FREQUENCY_HZ;
 }
 
 void CFG_LoadMachineSections(const CIniFile& ini)
 {
-    LoadRecentFiles(ini);
-    LoadPttControl(ini);
-    LoadRadioControl(ini);
-    LoadClientPorts(ini);
-    LoadGpsReceiver(ini);
-    LoadMemory(ini);
-    LoadSystem(ini);
-    LoadServers(ini);
-    LoadExtraDevices(ini, "EXTRA_INPUT_DEVICES", MConfig.ExtraInputDev, MConfig.ExtraInputPar);
-    LoadExtraDevices(ini, "EXTRA_OUTPUT_DEVICES", MConfig.ExtraOutputDev, MConfig.ExtraOutputPar);
-    LoadSoundcard(ini);
-    LoadReceivers(ini);
+    CFG_LoadSections(ini, kSections);
 }
 
 void CFG_SaveMachineSections(CIniFile& ini)
 {
-    SaveRecentFiles(ini);
-    SavePttControl(ini);
-    SaveRadioControl(ini);
-    SaveClientPorts(ini);
-    SaveGpsReceiver(ini);
-    SaveMemory(ini);
-    SaveSystem(ini);
-    SaveServers(ini);
-    SaveExtraDevices(ini, "EXTRA_INPUT_DEVICES", MConfig.ExtraInputDev, MConfig.ExtraInputPar);
-    SaveExtraDevices(ini, "EXTRA_OUTPUT_DEVICES", MConfig.ExtraOutputDev, MConfig.ExtraOutputPar);
-    SaveSoundcard(ini);
-    SaveReceivers(ini);
+    CFG_SaveSections(ini, kSections);
+}
+
+T_CFG_SectionList CFG_MachineSections()
+{
+    return kSections;
 }

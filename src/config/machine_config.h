@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "config/settings_rows.h"
 #include "platform/ini_file.h"
 
 // One serial port of the transceiver link or of a client port.
@@ -132,6 +133,8 @@ void CFG_LoadMachineDefaults();
 void CFG_LoadMachineSections(const CIniFile& ini);
 // Writes every machine section of MConfig into the INI image.
 void CFG_SaveMachineSections(CIniFile& ini);
+// The rows of the machine sections, in the file order.
+T_CFG_SectionList CFG_MachineSections();
 
 // The calibrated counter frequency to use: configured when it lies within 0.9 to 1.1 times
 // the frequency the system reports, else the system's.

@@ -5,19 +5,16 @@
 #include <cstring>
 #include <string>
 
-#include "config/config_store.h"
 #include "config/section_io.h"
+#include "config/settings_rows.h"
 
 T_MacroTables MacroTables{};
 
 namespace {
 
+using namespace cfg_rows;
 using cfg_io::CopyText;
-using cfg_io::ReadInt;
-using cfg_io::ReadText;
 
-constexpr const char* kButtons = "MACRO_BUTTONS";
-constexpr const char* kMenuItems = "USER_MENU_ITEMS";
 // Read default of a button's Options; bit 0 is added on every read.
 constexpr int32_t kButtonOptionsReadDefault = CFG_MACRO_UPDATE_PERIODICALLY;
 constexpr int32_t kDefaultButtonOptions = CFG_MACRO_CAPTION_DUE | CFG_MACRO_UPDATE_PERIODICALLY;
@@ -37,43 +34,48 @@ const BuiltInButton kBuiltInButtons[] = {
 };
 constexpr int kNumNamedButtons = sizeof kBuiltInButtons / sizeof kBuiltInButtons[0];
 
-void LoadButton(const CIniFile& ini, int n, T_MacroDef* b)
+// A loaded caption is always evaluated anew.
+void LoadButtonOptions(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
-    ReadText(ini, kButtons, CFG_IndexedKeyName("Exprs", n).c_str(), b->Caption, sizeof b->Caption);
-    ReadText(ini, kButtons, CFG_IndexedKeyName("Commands", n).c_str(), b->Commands,
-             sizeof b->Commands);
-    ReadInt(ini, kButtons, CFG_IndexedKeyName("Options", n).c_str(), &b->Options,
-            kButtonOptionsReadDefault);
-    b->Options |= CFG_MACRO_CAPTION_DUE;  // a loaded caption is always evaluated anew
-    ReadInt(ini, kButtons, CFG_IndexedKeyName("Hotkey", n).c_str(), &b->Hotkey, 0);
+    CFG_ReadRowValue(ini, s, row);
+    *static_cast<int32_t*>(row.Field) |= CFG_MACRO_CAPTION_DUE;
 }
 
-// The four keys of one entry.
-void SaveEntry(CIniFile& ini, const char* s, int n, const T_MacroDef& d)
+// A button without keys keeps its built-in caption and commands on loading; an emptied button
+// must not take its old definition from the file again on the next load.
+bool ButtonDefined(const T_CFG_SettingRow& row)
 {
-    CFG_WriteString(ini, s, CFG_IndexedKeyName("Exprs", n).c_str(), d.Caption);
-    CFG_WriteString(ini, s, CFG_IndexedKeyName("Commands", n).c_str(), d.Commands);
-    CFG_WriteInteger(ini, s, CFG_IndexedKeyName("Options", n).c_str(), d.Options);
-    CFG_WriteInteger(ini, s, CFG_IndexedKeyName("Hotkey", n).c_str(), d.Hotkey);
+    const T_MacroDef& b = MacroTables.Buttons[row.Index];
+    return b.Caption[0] != '\0' || b.Commands[0] != '\0';
 }
 
-// An emptied button must not take its old definition from the file again on the next load.
-void DeleteEntry(CIniFile& ini, const char* s, int n)
+constexpr auto ButtonRows(T_MacroDef& b, int n)
 {
-    for (const char* key : {"Exprs", "Commands", "Options", "Hotkey"}) {
-        ini.DeleteKey(s, CFG_IndexedKeyName(key, n));
-    }
+    return Rows(Text(Key("Exprs", n), b.Caption).SavedWhen(ButtonDefined, true).At(n),
+                Text(Key("Commands", n), b.Commands).SavedWhen(ButtonDefined, true).At(n),
+                Int(Key("Options", n), b.Options).ReadDefault(kButtonOptionsReadDefault)
+                    .LoadWith(LoadButtonOptions).SavedWhen(ButtonDefined, true).At(n),
+                Int(Key("Hotkey", n), b.Hotkey).ReadDefault(0).SavedWhen(ButtonDefined, true).At(n));
 }
 
 // A menu item's Options are written for information but not read back.
-void LoadMenuItem(const CIniFile& ini, int n, T_MacroDef* item)
+constexpr auto MenuItemRows(T_MacroDef& item, int n)
 {
-    ReadText(ini, kMenuItems, CFG_IndexedKeyName("Exprs", n).c_str(), item->Caption,
-             sizeof item->Caption, CFG_USER_MENU_PLACEHOLDER);
-    ReadText(ini, kMenuItems, CFG_IndexedKeyName("Commands", n).c_str(), item->Commands,
-             sizeof item->Commands, "");
-    ReadInt(ini, kMenuItems, CFG_IndexedKeyName("Hotkey", n).c_str(), &item->Hotkey, 0);
+    return Rows(Text(Key("Exprs", n), item.Caption).ReadDefault(CFG_USER_MENU_PLACEHOLDER),
+                Text(Key("Commands", n), item.Commands).ReadDefault(""),
+                Int(Key("Options", n), item.Options).SaveOnly(),
+                Int(Key("Hotkey", n), item.Hotkey).ReadDefault(0));
 }
+
+constexpr auto kButtonRows = Repeat<CFG_NUM_MACRO_BUTTONS>(
+    [](int n) { return ButtonRows(MacroTables.Buttons[n], n); });
+constexpr auto kMenuItemRows = Repeat<CFG_NUM_USER_MENU_ITEMS>(
+    [](int n) { return MenuItemRows(MacroTables.MenuItems[n], n); });
+
+constexpr T_CFG_Section kSections[] = {
+    {"MACRO_BUTTONS", -1, kButtonRows},
+    {"USER_MENU_ITEMS", -1, kMenuItemRows},
+};
 
 }  // namespace
 
@@ -99,24 +101,7 @@ void CFG_SetUserMenuItemDefaults()
     std::memset(&UserMenuItemTable, 0, sizeof UserMenuItemTable);
 }
 
-void CFG_LoadMacroSections(const CIniFile& ini)
+T_CFG_SectionList CFG_MacroSections()
 {
-    for (int n = 0; n < CFG_NUM_MACRO_BUTTONS; ++n) LoadButton(ini, n, &MacroButtonTable[n]);
-    for (int n = 0; n < CFG_NUM_USER_MENU_ITEMS; ++n) LoadMenuItem(ini, n, &UserMenuItemTable[n]);
-}
-
-void CFG_SaveMacroSections(CIniFile& ini)
-{
-    // A button without keys keeps its built-in caption and commands on loading.
-    for (int n = 0; n < CFG_NUM_MACRO_BUTTONS; ++n) {
-        const T_MacroDef& b = MacroButtonTable[n];
-        if (b.Caption[0] != '\0' || b.Commands[0] != '\0') {
-            SaveEntry(ini, kButtons, n, b);
-        } else {
-            DeleteEntry(ini, kButtons, n);
-        }
-    }
-    for (int n = 0; n < CFG_NUM_USER_MENU_ITEMS; ++n) {
-        SaveEntry(ini, kMenuItems, n, UserMenuItemTable[n]);
-    }
+    return kSections;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/ini_file.h"
+#include "config/settings_rows.h"
 
 constexpr int CFG_NUM_MACRO_BUTTONS = 16;
 constexpr int CFG_NUM_USER_MENU_ITEMS = 6;
@@ -47,7 +47,6 @@ void InitDefaultMacroButtons();
 // The user menu items before any file is loaded: all empty.
 void CFG_SetUserMenuItemDefaults();
 
-// Reads [MACRO_BUTTONS] and [USER_MENU_ITEMS].
-void CFG_LoadMacroSections(const CIniFile& ini);
-// Writes them: only the buttons with a caption or commands, all six menu items.
-void CFG_SaveMacroSections(CIniFile& ini);
+// The rows of [MACRO_BUTTONS] and [USER_MENU_ITEMS]: saving writes only the buttons with a
+// caption or commands, all six menu items.
+T_CFG_SectionList CFG_MacroSections();

@@ -3,11 +3,9 @@
 // and reads either.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "config/config_store.h"
-#include "config/section_io.h"
 #include "platform/ini_file.h"
 
 namespace cfg_paths {
@@ -18,24 +16,6 @@ inline std::string WithForwardSlashes(std::string text)
         if (c == '\\') c = '/';
     }
     return text;
-}
-
-// Reads a file-name key into a fixed field; readDefault null = the field's current text.
-inline void ReadFileName(const CIniFile& ini, const char* section, const char* key, char* field,
-                         int32_t size, const char* readDefault = nullptr)
-{
-    const std::string current(field);
-    const std::string text =
-        CFG_ReadString(ini, section, key, readDefault != nullptr ? readDefault : current.c_str());
-    cfg_io::CopyText(field, size, WithForwardSlashes(text));
-}
-
-// As ReadFileName, but an empty value keeps the field's text as a missing key does.
-inline void ReadFileNameUnlessEmpty(const CIniFile& ini, const char* section, const char* key,
-                                    char* field, int32_t size)
-{
-    const std::string text = CFG_ReadString(ini, section, key, "");
-    if (!text.empty()) cfg_io::CopyText(field, size, WithForwardSlashes(text));
 }
 
 inline void WriteFileName(CIniFile& ini, const char* section, const char* key,

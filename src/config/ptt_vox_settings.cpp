@@ -2,72 +2,41 @@
 // ([DCF77]).
 #include "config/ptt_vox_settings.h"
 
-#include "config/config_store.h"
-#include "config/section_io.h"
+#include "config/settings_rows.h"
 #include "config/user_config.h"
 
 namespace {
 
-using cfg_io::ReadDouble;
-using cfg_io::ReadInt;
+using namespace cfg_rows;
 
-void LoadPttVox(const CIniFile& ini)
-{
-    T_UConfig& u = UConfig;
-    const char* s = "PTT_VOX";
-    ReadInt(ini, s, "VoxSource", &u.VoxSource);
-    ReadInt(ini, s, "RelayLeadTime", &u.RelayLeadTime);
-    ReadInt(ini, s, "FollowUpTime", &u.FollowUpTime);
-    ReadInt(ini, s, "VoxTrigLevel", &u.VoxTrigLevel);
-    ReadInt(ini, s, "DigimodePreambleFlags", &u.DigimodePreambleFlags, 0);
-}
+constexpr T_UConfig& u = UConfig;
 
-void SavePttVox(CIniFile& ini)
-{
-    const T_UConfig& u = UConfig;
-    const char* s = "PTT_VOX";
-    CFG_WriteInteger(ini, s, "VoxSource", u.VoxSource);
-    CFG_WriteInteger(ini, s, "RelayLeadTime", u.RelayLeadTime);
-    CFG_WriteInteger(ini, s, "FollowUpTime", u.FollowUpTime);
-    CFG_WriteInteger(ini, s, "VoxTrigLevel", u.VoxTrigLevel);
-    CFG_WriteInteger(ini, s, "DigimodePreambleFlags", u.DigimodePreambleFlags);
-}
+constexpr auto kPttVoxRows = Rows(
+    Int("VoxSource", u.VoxSource).Default(0).Script("PttVoxSource"),
+    Int("RelayLeadTime", u.RelayLeadTime).Default(50).Script("PttLeadTime"),
+    Int("FollowUpTime", u.FollowUpTime).Default(500).Script("PttFollowUpTime"),
+    Int("VoxTrigLevel", u.VoxTrigLevel).Default(1024).Script("PttVoxTrigLevel"),
+    Int("DigimodePreambleFlags", u.DigimodePreambleFlags).ReadDefault(0).Default(0),
+    // The digimode terminal's CW identification has no key; scripts reach it.
+    Text(NoKey, u.DigiTrmCWIdent).Default("").Script("DigiTrmCWIdent"));
 
-void LoadDcf77(const CIniFile& ini)
-{
-    ReadInt(ini, "DCF77", "Active", &UConfig.DCF77Active);
-    ReadDouble(ini, "DCF77", "F_center", &UConfig.DCF77F_center);
-}
+constexpr auto kDcf77Rows = Rows(
+    Int("Active", u.DCF77Active).Default(0).Script("DCF77DecEnable"),
+    Double("F_center", u.DCF77F_center).Default(650.0).Script("DCF77DecFreqcy"));
 
-void SaveDcf77(CIniFile& ini)
-{
-    CFG_WriteInteger(ini, "DCF77", "Active", UConfig.DCF77Active);
-    CFG_WriteDouble(ini, "DCF77", "F_center", UConfig.DCF77F_center);
-}
+constexpr T_CFG_Section kSections[] = {
+    {"PTT_VOX", -1, kPttVoxRows},
+    {"DCF77", -1, kDcf77Rows},
+};
 
 }  // namespace
 
 void CFG_SetPttVoxDefaults()
 {
-    T_UConfig& u = UConfig;
-    u.VoxSource = 0;
-    u.RelayLeadTime = 50;
-    u.FollowUpTime = 500;
-    u.VoxTrigLevel = 1024;
-    u.DigimodePreambleFlags = 0;
-    u.DCF77Active = 0;
-    u.DCF77F_center = 650.0;
-    u.DigiTrmCWIdent[0] = '\0';
+    CFG_SetSectionDefaults(kSections);
 }
 
-void CFG_LoadPttVoxSections(const CIniFile& ini)
+T_CFG_SectionList CFG_PttVoxSections()
 {
-    LoadPttVox(ini);
-    LoadDcf77(ini);
-}
-
-void CFG_SavePttVoxSections(CIniFile& ini)
-{
-    SavePttVox(ini);
-    SaveDcf77(ini);
+    return kSections;
 }

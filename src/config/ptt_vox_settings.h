@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/ini_file.h"
+#include "config/settings_rows.h"
 
 // DigimodePreambleFlags bits.
 constexpr int32_t CFG_DIGIMODE_NO_PREAMBLE = 0x0001;
@@ -15,6 +15,6 @@ constexpr int32_t CFG_DIGIMODE_NO_POSTAMBLE = 0x0002;
 // Gives the [PTT_VOX] and [DCF77] fields their built-in defaults.
 void CFG_SetPttVoxDefaults();
 
-// Reads and writes [PTT_VOX] and [DCF77], in this order.
-void CFG_LoadPttVoxSections(const CIniFile& ini);
-void CFG_SavePttVoxSections(CIniFile& ini);
+// The rows of [PTT_VOX] and [DCF77], in this order, with the digimode terminal's CW
+// identification (no key, reached by scripts).
+T_CFG_SectionList CFG_PttVoxSections();

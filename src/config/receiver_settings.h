@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/ini_file.h"
+#include "config/settings_rows.h"
 
 // SdrOptions bits.
 constexpr int32_t CFG_SDR_WINDOW_ON_TOP = 0x0001;
@@ -41,7 +41,5 @@ constexpr int32_t CFG_SRCAL_RESAMPLE_ALL = 2;
 // Gives these sections' fields their built-in defaults.
 void CFG_SetReceiverDefaults();
 
-// Reads and writes [SDR], [SDR_IQ] and [PERSEUS] (user parts), [SR_CALIBRATOR],
-// [FO_CALIBRATOR].
-void CFG_LoadReceiverSections(const CIniFile& ini);
-void CFG_SaveReceiverSections(CIniFile& ini);
+// The rows of [SDR], [SDR_IQ] and [PERSEUS] (user parts), [SR_CALIBRATOR], [FO_CALIBRATOR].
+T_CFG_SectionList CFG_ReceiverSections();

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/ini_file.h"
+#include "config/settings_rows.h"
 
 // WaveAnalysisSp codes (spectra per main-timer tick when a file is analysed directly).
 constexpr int32_t CFG_FILE_ANALYSIS_SPEED_SLOW = 0;    // 1, smooth scroll
@@ -56,7 +56,6 @@ constexpr int32_t CFG_PLAYER_LOOP_TO_BUFFER_END = 2;
 // Gives these sections' fields their built-in defaults.
 void CFG_SetRecorderDefaults();
 
-// Reads and writes [WAVE_ANALYSIS], [WAVE_SAVE], [SpectrumPlayer]. Loading needs [SOUNDCARD]
+// The rows of [WAVE_ANALYSIS], [WAVE_SAVE], [SpectrumPlayer]. Loading needs [SOUNDCARD]
 // SampleRate read first: it is the raw-file rate of a file without one.
-void CFG_LoadRecorderSections(const CIniFile& ini);
-void CFG_SaveRecorderSections(CIniFile& ini);
+T_CFG_SectionList CFG_RecorderSections();

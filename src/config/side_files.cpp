@@ -12,8 +12,8 @@
 
 #include "config/config_store.h"
 #include "config/data_folders.h"
-#include "config/path_fields.h"
 #include "config/section_io.h"
+#include "config/settings_rows.h"
 #include "config/user_config.h"
 #include "platform/ini_file.h"
 #include "util/error_history.h"
@@ -28,17 +28,13 @@ using cfg_io::CopyText;
 
 // ---- user menus ----
 
-constexpr int32_t kMenuTextSize = 65;  // at most 64 characters
-constexpr int32_t kTextSize = 256;     // at most 255 characters
+using namespace cfg_rows;
+
+constexpr int32_t kMenuTextLength = 64;
 
 std::string UserMenuFilePath()
 {
     return CFG_GetDataSubfolder("") + CFG_USER_MENU_FILE;
-}
-
-std::string UserMenuSection(int index)
-{
-    return "USER_MENU" + std::to_string(index);
 }
 
 // An entry is worth writing when its caption and its file begin with a visible character. A
@@ -47,6 +43,23 @@ bool BeginsVisibly(const char* text)
 {
     return static_cast<unsigned char>(text[0]) > ' ';
 }
+
+bool EntryWritten(const T_CFG_SettingRow& row)
+{
+    const T_UserMenuEntry& entry = UserMenuTable[row.Index];
+    return BeginsVisibly(entry.MenuText) && BeginsVisibly(entry.Filename);
+}
+
+constexpr auto EntryRows(T_UserMenuEntry& entry, int i)
+{
+    return Rows(Text<kMenuTextLength>("MenuText", entry.MenuText).SavedWhen(EntryWritten, false).At(i),
+                Text("InfoText", entry.InfoText).ReadDefault("").SavedWhen(EntryWritten, false).At(i),
+                SlashedFileName("Filename", entry.Filename).SavedWhen(EntryWritten, false).At(i));
+}
+
+constexpr auto kEntryRows =
+    Instances<CFG_NUM_USER_MENU_ENTRIES>([](int i) { return EntryRows(UserMenuTable[i], i); });
+constexpr auto kUserMenuSections = IndexedSections("USER_MENU", kEntryRows);
 
 // ---- stream-information cache ----
 
@@ -156,14 +169,7 @@ void CFG_LoadUserMenus()
     CIniFile ini;
     // A missing or unreadable file reads as an empty one: every key takes its read default.
     (void)ini.LoadFromFile(UserMenuFilePath());
-    for (int i = 0; i < CFG_NUM_USER_MENU_ENTRIES; ++i) {
-        T_UserMenuEntry& entry = UserMenuTable[i];
-        const std::string section = UserMenuSection(i);
-        const char* s = section.c_str();
-        cfg_io::ReadText(ini, s, "MenuText", entry.MenuText, kMenuTextSize);
-        cfg_io::ReadText(ini, s, "InfoText", entry.InfoText, kTextSize, "");
-        cfg_paths::ReadFileName(ini, s, "Filename", entry.Filename, kTextSize);
-    }
+    CFG_LoadSections(ini, kUserMenuSections);
 }
 
 int CFG_SaveUserMenus()
@@ -181,21 +187,18 @@ int CFG_SaveUserMenus()
     CFG_WriteString(ini, "ABOUT", "Info1",
                     "User-defined content of Telvoro's \"Quick Settings\" menu");
     CFG_WriteString(ini, "ABOUT", "Info2", "Compilation date " __DATE__);
-    for (int i = 0; i < CFG_NUM_USER_MENU_ENTRIES; ++i) {
-        const T_UserMenuEntry& entry = UserMenuTable[i];
-        if (!BeginsVisibly(entry.MenuText) || !BeginsVisibly(entry.Filename)) continue;
-        const std::string section = UserMenuSection(i);
-        const char* s = section.c_str();
-        CFG_WriteString(ini, s, "MenuText", entry.MenuText);
-        CFG_WriteString(ini, s, "InfoText", entry.InfoText);
-        cfg_paths::WriteFileName(ini, s, "Filename", entry.Filename);
-    }
+    CFG_SaveSections(ini, kUserMenuSections);
     if (!ini.SaveToFile(path)) {
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Cannot save user menus to %s: %s",
                                 path.c_str(), UTL_GetSystemErrorText(errno));
         return 0;
     }
     return 1;
+}
+
+T_CFG_SectionList CFG_UserMenuSections()
+{
+    return kUserMenuSections;
 }
 
 int CFG_LoadStreamInfoCache()

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "config/settings_rows.h"
+
 constexpr int CFG_STREAM_INFO_CACHE_SIZE = 100;
 constexpr const char* CFG_USER_MENU_FILE = "Telvoro_UserDefinedMenus.ini";
 constexpr const char* CFG_STREAM_INFO_CACHE_FILE = "audio_stream_info_cache.txt";
@@ -31,6 +33,8 @@ void CFG_LoadUserMenus();
 // with a visible character; sections of other entries stay as the file had them. Returns 1,
 // or 0 when the file could not be written (the failure is in the error history).
 int CFG_SaveUserMenus();
+// The rows of the user-menu file's sections [USER_MENU0] .. [USER_MENU9].
+T_CFG_SectionList CFG_UserMenuSections();
 
 // Empties the cache and reads the cache file; returns 1 when at least one entry was read.
 // Clears StreamInfoChanged.

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/ini_file.h"
+#include "config/settings_rows.h"
 
 constexpr int32_t CFG_MAX_ADC_CHANNELS = 4;
 
@@ -29,8 +29,7 @@ constexpr int32_t CFG_TIME_SOURCE_SAMPLE_CLOCK = 1;    // the audio sampling clo
 // Gives the [SOUND_THREAD] fields their built-in defaults.
 void CFG_SetSoundThreadDefaults();
 
-// Reads and writes [SOUND_THREAD]. Loading takes the older key StereoProcessing (read, never
+// The rows of [SOUND_THREAD]. Loading takes the older key StereoProcessing (read, never
 // written) as the channel count when ADC_Channels is missing, and keeps ADC_Channels within
 // 1..CFG_MAX_ADC_CHANNELS.
-void CFG_LoadSoundThreadSection(const CIniFile& ini);
-void CFG_SaveSoundThreadSection(CIniFile& ini);
+T_CFG_SectionList CFG_SoundThreadSections();

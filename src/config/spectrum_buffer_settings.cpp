@@ -1,26 +1,27 @@
 // Defaults and file section of the user's spectrum-buffer settings, [SPECTRUM_BUFFER].
 #include "config/spectrum_buffer_settings.h"
 
-#include "config/config_store.h"
-#include "config/section_io.h"
+#include "config/settings_rows.h"
 #include "config/user_config.h"
+
+namespace {
+
+using namespace cfg_rows;
+
+constexpr auto kRows = Rows(
+    Int("MaxSpectrumBufferFftBins", UConfig.MaxSpectrumBufferFftBins).Default(2048),
+    Int("PeriodicUpdateOvw", UConfig.PeriodicUpdateOvw).Default(0));
+
+constexpr T_CFG_Section kSections[] = {{"SPECTRUM_BUFFER", -1, kRows}};
+
+}  // namespace
 
 void CFG_SetSpectrumBufferDefaults()
 {
-    UConfig.MaxSpectrumBufferFftBins = 2048;
-    UConfig.PeriodicUpdateOvw = 0;
+    CFG_SetSectionDefaults(kSections);
 }
 
-void CFG_LoadSpectrumBufferSection(const CIniFile& ini)
+T_CFG_SectionList CFG_SpectrumBufferSections()
 {
-    cfg_io::ReadInt(ini, "SPECTRUM_BUFFER", "MaxSpectrumBufferFftBins",
-                    &UConfig.MaxSpectrumBufferFftBins);
-    cfg_io::ReadInt(ini, "SPECTRUM_BUFFER", "PeriodicUpdateOvw", &UConfig.PeriodicUpdateOvw);
-}
-
-void CFG_SaveSpectrumBufferSection(CIniFile& ini)
-{
-    CFG_WriteInteger(ini, "SPECTRUM_BUFFER", "MaxSpectrumBufferFftBins",
-                     UConfig.MaxSpectrumBufferFftBins);
-    CFG_WriteInteger(ini, "SPECTRUM_BUFFER", "PeriodicUpdateOvw", UConfig.PeriodicUpdateOvw);
+    return kSections;
 }

@@ -2,12 +2,11 @@
 // and file sizes are machine settings); the defaults.
 #pragma once
 
-#include "platform/ini_file.h"
+#include "config/settings_rows.h"
 
 // Gives the [SPECTRUM_BUFFER] fields their built-in defaults.
 void CFG_SetSpectrumBufferDefaults();
 
-// Reads and writes [SPECTRUM_BUFFER]. The machine file's [MEMORY] also carries
+// The rows of [SPECTRUM_BUFFER]. The machine file's [MEMORY] also carries
 // MaxSpectrumBufferFftBins, written for information only; this section's key is the one read.
-void CFG_LoadSpectrumBufferSection(const CIniFile& ini);
-void CFG_SaveSpectrumBufferSection(CIniFile& ini);
+T_CFG_SectionList CFG_SpectrumBufferSections();

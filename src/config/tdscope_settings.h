@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/ini_file.h"
+#include "config/settings_rows.h"
 
 constexpr int CFG_NUM_TDSCOPE_CHANNELS = 2;
 
@@ -112,7 +112,6 @@ struct T_TDScopeConfig {
 // Gives the scope its built-in defaults.
 void CFG_SetTDScopeDefaults(T_TDScopeConfig* scope);
 
-// Reads and writes [TDScope], [TDScope_Chn0] and [TDScope_Chn1] of UConfig. Unlike the
+// The rows of [TDScope], [TDScope_Chn0] and [TDScope_Chn1] of UConfig. Unlike the
 // placements of the other windows, the scope's placement travels with these sections.
-void CFG_LoadTDScopeSections(const CIniFile& ini);
-void CFG_SaveTDScopeSections(CIniFile& ini);
+T_CFG_SectionList CFG_TDScopeSections();

@@ -3,9 +3,11 @@
 #include "config/user_config.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/audio_io_settings.h"
 #include "config/circuit_settings.h"
@@ -17,6 +19,7 @@
 #include "config/receiver_settings.h"
 #include "config/recorder_settings.h"
 #include "config/section_io.h"
+#include "config/settings_rows.h"
 #include "config/sound_thread_settings.h"
 #include "config/spectrum_buffer_settings.h"
 #include "platform/instance_info.h"
@@ -32,200 +35,99 @@ static_assert(offsetof(T_UConfig, GuardLast) == sizeof(T_UConfig) - 2 * sizeof(i
 
 namespace {
 
+using namespace cfg_rows;
 using cfg_io::CopyText;
-using cfg_io::ReadDouble;
-using cfg_io::ReadInt;
-using cfg_io::ReadText;
 
 constexpr int32_t kNotSet = -9999;
 
+constexpr T_UConfig& u = UConfig;
+
 // ---- [MAIN_WINDOW] ----
 
-void LoadMainWindow(const CIniFile& ini)
-{
-    const char* s = "MAIN_WINDOW";
-    CFG_ReadWindowPosition(ini, s, &UConfig.MainWindow);
-    ReadInt(ini, s, "ShowWindowsInTaskBar", &UConfig.ShowWindowsInTaskBar);
-    ReadInt(ini, s, "MinimizeToSystemTray", &UConfig.MinimizeToSystemTray);
-    ReadInt(ini, s, "BottomCtrls", &UConfig.BottomCtrls, 0);
-    ReadInt(ini, s, "LeftCtrls", &UConfig.LeftCtrls, 1);
-    ReadInt(ini, s, "LeftCtrlWidth", &UConfig.LeftCtrlWidth, -1);
-    ReadInt(ini, s, "LeftCtrlVSplit", &UConfig.LeftCtrlVSplit, -1);
-    ReadInt(ini, s, "HideBorderAndMenus", &UConfig.HideBorderAndMenus, 0);
-    ReadInt(ini, s, "ContrastSliderUsage", &UConfig.ContrastSliderUsage, 0);
-}
-
-void SaveMainWindow(CIniFile& ini)
-{
-    const char* s = "MAIN_WINDOW";
-    CFG_WriteWindowPosition(ini, s, &UConfig.MainWindow);
-    CFG_WriteInteger(ini, s, "ShowWindowsInTaskBar", UConfig.ShowWindowsInTaskBar);
-    CFG_WriteInteger(ini, s, "MinimizeToSystemTray", UConfig.MinimizeToSystemTray);
-    CFG_WriteInteger(ini, s, "BottomCtrls", UConfig.BottomCtrls);
-    CFG_WriteInteger(ini, s, "LeftCtrls", UConfig.LeftCtrls);
-    CFG_WriteInteger(ini, s, "LeftCtrlWidth", UConfig.LeftCtrlWidth);
-    CFG_WriteInteger(ini, s, "LeftCtrlVSplit", UConfig.LeftCtrlVSplit);
-    CFG_WriteInteger(ini, s, "HideBorderAndMenus", UConfig.HideBorderAndMenus);
-    CFG_WriteInteger(ini, s, "ContrastSliderUsage", UConfig.ContrastSliderUsage);
-}
+constexpr auto kMainWindowRows = Rows(
+    Window(u.MainWindow),
+    Int("ShowWindowsInTaskBar", u.ShowWindowsInTaskBar),
+    Int("MinimizeToSystemTray", u.MinimizeToSystemTray),
+    Int("BottomCtrls", u.BottomCtrls).ReadDefault(0),
+    Int("LeftCtrls", u.LeftCtrls).ReadDefault(1),
+    Int("LeftCtrlWidth", u.LeftCtrlWidth).ReadDefault(-1),
+    Int("LeftCtrlVSplit", u.LeftCtrlVSplit).ReadDefault(-1),
+    Int("HideBorderAndMenus", u.HideBorderAndMenus).ReadDefault(0),
+    Int("ContrastSliderUsage", u.ContrastSliderUsage).ReadDefault(0));
 
 // ---- [CircuitForm], [GeneratorForm], [FilterControlForm] ----
 
-void LoadCircuitForm(const CIniFile& ini)
+// Each instance opens its circuit window a little apart from the others.
+void PlaceCircuitForm(const CIniFile&, const char*, T_WindowPosition& pos)
 {
-    T_WindowPosition& pos = UConfig.CircuitForm;
-    CFG_ReadWindowPosition(ini, "CircuitForm", &pos);
-    // Each instance opens its circuit window a little apart from the others.
     const int32_t n = InstanceInfo.InstanceNr;
     if (pos.Left == kNotSet) pos.Left = 200 - 8 * n;
     if (pos.Top == kNotSet) pos.Top = 100 + 8 * n;
 }
 
-void LoadGeneratorForm(const CIniFile& ini)
-{
-    const char* s = "GeneratorForm";
-    CFG_ReadWindowPosition(ini, s, &UConfig.GeneratorForm);
-    ReadInt(ini, s, "FSliderMin", &UConfig.FSliderMin, 0);
-    ReadInt(ini, s, "FSliderMax", &UConfig.FSliderMax, 5512);
-}
+constexpr auto kCircuitFormRows =
+    Rows(Window(u.CircuitForm), Step<PlaceCircuitForm, nullptr>(u.CircuitForm));
 
-void SaveGeneratorForm(CIniFile& ini)
-{
-    const char* s = "GeneratorForm";
-    CFG_WriteWindowPosition(ini, s, &UConfig.GeneratorForm);
-    CFG_WriteInteger(ini, s, "FSliderMin", UConfig.FSliderMin);
-    CFG_WriteInteger(ini, s, "FSliderMax", UConfig.FSliderMax);
-}
+constexpr auto kGeneratorFormRows = Rows(Window(u.GeneratorForm),
+                                         Int("FSliderMin", u.FSliderMin).ReadDefault(0),
+                                         Int("FSliderMax", u.FSliderMax).ReadDefault(5512));
 
-void LoadFilterControlForm(const CIniFile& ini)
-{
-    const char* s = "FilterControlForm";
-    CFG_ReadWindowPosition(ini, s, &UConfig.FilterControlForm);
-    ReadInt(ini, s, "FFP_VSplit", &UConfig.FFP_VSplit, -1);
-    ReadInt(ini, s, "FftEditSel", &UConfig.FftEditSel, 0);
-    ReadInt(ini, s, "FftLogScale", &UConfig.FftLogScale, 1);
-    // The graph limits are written as doubles and read back as doubles, so that a limit
-    // with a fraction survives.
-    ReadDouble(ini, s, "FftGraphFmin", &UConfig.FftGraphFmin, 0.0);
-    ReadDouble(ini, s, "FftGraphFmax", &UConfig.FftGraphFmax, 3000.0);
-    ReadDouble(ini, s, "FftGraphAmplMin", &UConfig.FftGraphAmplMin, -100.0);
-    ReadDouble(ini, s, "FftGraphAmplMax", &UConfig.FftGraphAmplMax, 0.0);
-}
-
-void SaveFilterControlForm(CIniFile& ini)
-{
-    const char* s = "FilterControlForm";
-    CFG_WriteWindowPosition(ini, s, &UConfig.FilterControlForm);
-    CFG_WriteInteger(ini, s, "FFP_VSplit", UConfig.FFP_VSplit);
-    CFG_WriteInteger(ini, s, "FftEditSel", UConfig.FftEditSel);
-    CFG_WriteInteger(ini, s, "FftLogScale", UConfig.FftLogScale);
-    CFG_WriteDouble(ini, s, "FftGraphFmin", UConfig.FftGraphFmin);
-    CFG_WriteDouble(ini, s, "FftGraphFmax", UConfig.FftGraphFmax);
-    CFG_WriteDouble(ini, s, "FftGraphAmplMin", UConfig.FftGraphAmplMin);
-    CFG_WriteDouble(ini, s, "FftGraphAmplMax", UConfig.FftGraphAmplMax);
-}
+// The graph limits are written as doubles and read back as doubles, so that a limit with a
+// fraction survives.
+constexpr auto kFilterControlFormRows = Rows(
+    Window(u.FilterControlForm),
+    Int("FFP_VSplit", u.FFP_VSplit).ReadDefault(-1),
+    Int("FftEditSel", u.FftEditSel).ReadDefault(0),
+    Int("FftLogScale", u.FftLogScale).ReadDefault(1),
+    Double("FftGraphFmin", u.FftGraphFmin).ReadDefault(0.0),
+    Double("FftGraphFmax", u.FftGraphFmax).ReadDefault(3000.0),
+    Double("FftGraphAmplMin", u.FftGraphAmplMin).ReadDefault(-100.0),
+    Double("FftGraphAmplMax", u.FftGraphAmplMax).ReadDefault(0.0));
 
 // ---- [TerminalForm], [TerminalForm2] .. [TerminalForm4] ----
 
-void LoadTerminalForms(const CIniFile& ini)
+constexpr auto TerminalRows(T_TerminalWindowConfig& t)
 {
-    for (int i = 0; i < CFG_NUM_TERMINAL_WINDOWS; ++i) {
-        const std::string section = CFG_ChannelKeyName("TerminalForm", i);
-        const char* s = section.c_str();
-        T_TerminalWindowConfig& t = UConfig.TerminalForm[i];
-        CFG_ReadWindowPosition(ini, s, &t.Position);
-        ReadInt(ini, s, "TuWidth", &t.TuWidth, -1);
-        ReadInt(ini, s, "TuHeight", &t.TuHeight, -1);
-        ReadInt(ini, s, "TxHeight", &t.TxHeight, -1);
-        ReadInt(ini, s, "AutoLineBreak", &t.AutoLineBreak, 0);
-        ReadText(ini, s, "TxTextFilename", t.TxTextFilename, sizeof t.TxTextFilename, "test.txt");
-        ReadText(ini, s, "RxTextFilename", t.RxTextFilename, sizeof t.RxTextFilename, "rcvd.txt");
-    }
+    return Rows(Window(t.Position),
+                Int("TuWidth", t.TuWidth).ReadDefault(-1),
+                Int("TuHeight", t.TuHeight).ReadDefault(-1),
+                Int("TxHeight", t.TxHeight).ReadDefault(-1),
+                Int("AutoLineBreak", t.AutoLineBreak).ReadDefault(0),
+                Text("TxTextFilename", t.TxTextFilename).ReadDefault("test.txt"),
+                Text("RxTextFilename", t.RxTextFilename).ReadDefault("rcvd.txt"));
 }
 
-void SaveTerminalForms(CIniFile& ini)
-{
-    for (int i = 0; i < CFG_NUM_TERMINAL_WINDOWS; ++i) {
-        const std::string section = CFG_ChannelKeyName("TerminalForm", i);
-        const char* s = section.c_str();
-        const T_TerminalWindowConfig& t = UConfig.TerminalForm[i];
-        CFG_WriteWindowPosition(ini, s, &t.Position);
-        CFG_WriteInteger(ini, s, "TuWidth", t.TuWidth);
-        CFG_WriteInteger(ini, s, "TuHeight", t.TuHeight);
-        CFG_WriteInteger(ini, s, "TxHeight", t.TxHeight);
-        CFG_WriteInteger(ini, s, "AutoLineBreak", t.AutoLineBreak);
-        CFG_WriteString(ini, s, "TxTextFilename", t.TxTextFilename);
-        CFG_WriteString(ini, s, "RxTextFilename", t.RxTextFilename);
-    }
-}
+constexpr auto kTerminalRows =
+    Instances<CFG_NUM_TERMINAL_WINDOWS>([](int i) { return TerminalRows(u.TerminalForm[i]); });
 
-// ---- windows with a selected page ----
+// ---- windows with a position only, or with a selected page ----
 
-void LoadPagedWindow(const CIniFile& ini, const char* s, T_WindowPosition* pos, int32_t* page)
-{
-    CFG_ReadWindowPosition(ini, s, pos);
-    ReadInt(ini, s, "ActivePage", page, 0);
-}
-
-void SavePagedWindow(CIniFile& ini, const char* s, const T_WindowPosition& pos, int32_t page)
-{
-    CFG_WriteWindowPosition(ini, s, &pos);
-    CFG_WriteInteger(ini, s, "ActivePage", page);
-}
+constexpr auto kConfigWindowRows = Rows(Window(u.ConfigWindow));
+constexpr auto kHttpServerWindowRows =
+    Rows(Window(u.HttpServerWindow),
+         Int("ActivePage", u.HttpServerWindowActivePage).ReadDefault(0));
+constexpr auto kPaletteEditorFormRows = Rows(Window(u.PaletteEditorForm));
+constexpr auto kDebugFormRows =
+    Rows(Window(u.DebugForm), Int("ActivePage", u.DebugFormActivePage).ReadDefault(0));
+constexpr auto kPeriodicActionFormRows = Rows(Window(u.PeriodicActionForm));
+constexpr auto kDcf77FormRows = Rows(Window(u.DCF77Form));
 
 // ---- [SecondSpectrogram], [CommandForm] ----
 
-void LoadSecondSpectrogram(const CIniFile& ini)
-{
-    CFG_ReadWindowPosition(ini, "SecondSpectrogram", &UConfig.SecondSpectrogram);
-    ReadInt(ini, "SecondSpectrogram", "ControlsVisible", &UConfig.SecondSpectrogramControlsVisible,
-            1);
-}
+constexpr auto kSecondSpectrogramRows =
+    Rows(Window(u.SecondSpectrogram),
+         Int("ControlsVisible", u.SecondSpectrogramControlsVisible).ReadDefault(1));
 
-void SaveSecondSpectrogram(CIniFile& ini)
-{
-    CFG_WriteWindowPosition(ini, "SecondSpectrogram", &UConfig.SecondSpectrogram);
-    CFG_WriteInteger(ini, "SecondSpectrogram", "ControlsVisible",
-                     UConfig.SecondSpectrogramControlsVisible);
-}
-
-void LoadCommandForm(const CIniFile& ini)
-{
-    const char* s = "CommandForm";
-    CFG_ReadWindowPosition(ini, s, &UConfig.CommandForm);
-    ReadInt(ini, s, "VSplit1", &UConfig.VSplit1, -1);
-    ReadText(ini, s, "EditorFindText", UConfig.EditorFindText, sizeof UConfig.EditorFindText, "");
-}
-
-void SaveCommandForm(CIniFile& ini)
-{
-    const char* s = "CommandForm";
-    CFG_WriteWindowPosition(ini, s, &UConfig.CommandForm);
-    CFG_WriteInteger(ini, s, "VSplit1", UConfig.VSplit1);
-    CFG_WriteString(ini, s, "EditorFindText", UConfig.EditorFindText);
-}
+constexpr auto kCommandFormRows = Rows(Window(u.CommandForm),
+                                       Int("VSplit1", u.VSplit1).ReadDefault(-1),
+                                       Text("EditorFindText", u.EditorFindText).ReadDefault(""));
 
 // ---- [InputMonitor], [OutputMonitor] ----
 
-const char* const kMonitorSections[2] = {"InputMonitor", "OutputMonitor"};
-
-void LoadMonitor(const CIniFile& ini, int m)
+// A curve or grid in the background colour would be invisible: start again from the
+// standard colours. A window never placed opens below the previous one, hidden.
+void CheckMonitor(const CIniFile&, const char*, T_MonitorScopesConfig& scopes, int32_t m)
 {
-    const char* s = kMonitorSections[m];
-    T_MonitorScopesConfig& scopes = UConfig.MonitorScopes;
-    CFG_ReadWindowPosition(ini, s, &scopes.Position[m]);
-    scopes.YMagnify[m] = static_cast<float>(CFG_ReadDouble(ini, s, "YMagnify", 1.0));
-    scopes.XMagnify[m] = static_cast<float>(CFG_ReadDouble(ini, s, "XMagnify", 1.0));
-    ReadInt(ini, s, "Trigger", &scopes.Trigger[m], 1);
-    ReadInt(ini, s, "Options", &scopes.Options[m], 0);
-    ReadInt(ini, s, "BackgndColor", &scopes.BackgndColor[m], CFG_MONITOR_BACKGROUND_COLOR);
-    ReadInt(ini, s, "GridColor", &scopes.GridColor[m], CFG_MONITOR_GRID_COLOR);
-    ReadInt(ini, s, "CurveColor", &scopes.CurveColor[m], CFG_MONITOR_CURVE_COLOR);
-    ReadInt(ini, s, "ClippedCurveColor", &scopes.ClippedCurveColor[m],
-            CFG_MONITOR_CLIPPED_CURVE_COLOR);
-
-    // A curve or grid in the background colour would be invisible: start again from the
-    // standard colours.
     if (scopes.BackgndColor[m] == scopes.CurveColor[m] ||
         scopes.BackgndColor[m] == scopes.GridColor[m]) {
         scopes.BackgndColor[m] = CFG_MONITOR_BACKGROUND_COLOR;
@@ -238,37 +140,99 @@ void LoadMonitor(const CIniFile& ini, int m)
     if (pos.Visible == kNotSet) pos.Visible = 0;
 }
 
-void SaveMonitor(CIniFile& ini, int m)
+constexpr auto MonitorRows(T_MonitorScopesConfig& scopes, int m)
 {
-    const char* s = kMonitorSections[m];
-    const T_MonitorScopesConfig& scopes = UConfig.MonitorScopes;
-    CFG_WriteWindowPosition(ini, s, &scopes.Position[m]);
-    CFG_WriteDouble(ini, s, "YMagnify", scopes.YMagnify[m]);
-    CFG_WriteDouble(ini, s, "XMagnify", scopes.XMagnify[m]);
-    CFG_WriteInteger(ini, s, "Trigger", scopes.Trigger[m]);
-    CFG_WriteInteger(ini, s, "Options", scopes.Options[m]);
-    CFG_WriteInteger(ini, s, "BackgndColor", scopes.BackgndColor[m]);
-    CFG_WriteInteger(ini, s, "GridColor", scopes.GridColor[m]);
-    CFG_WriteInteger(ini, s, "CurveColor", scopes.CurveColor[m]);
-    CFG_WriteInteger(ini, s, "ClippedCurveColor", scopes.ClippedCurveColor[m]);
+    return Rows(Window(scopes.Position[m]),
+                Float("YMagnify", scopes.YMagnify[m]).ReadDefault(1.0),
+                Float("XMagnify", scopes.XMagnify[m]).ReadDefault(1.0),
+                Int("Trigger", scopes.Trigger[m]).ReadDefault(1),
+                Int("Options", scopes.Options[m]).ReadDefault(0),
+                Int("BackgndColor", scopes.BackgndColor[m])
+                    .ReadDefault(CFG_MONITOR_BACKGROUND_COLOR).Default(CFG_MONITOR_BACKGROUND_COLOR),
+                Int("GridColor", scopes.GridColor[m])
+                    .ReadDefault(CFG_MONITOR_GRID_COLOR).Default(CFG_MONITOR_GRID_COLOR),
+                Int("CurveColor", scopes.CurveColor[m])
+                    .ReadDefault(CFG_MONITOR_CURVE_COLOR).Default(CFG_MONITOR_CURVE_COLOR),
+                Int("ClippedCurveColor", scopes.ClippedCurveColor[m])
+                    .ReadDefault(CFG_MONITOR_CLIPPED_CURVE_COLOR)
+                    .Default(CFG_MONITOR_CLIPPED_CURVE_COLOR),
+                Step<CheckMonitor, nullptr>(scopes, m));
 }
+
+constexpr auto kInputMonitorRows = MonitorRows(u.MonitorScopes, 0);
+constexpr auto kOutputMonitorRows = MonitorRows(u.MonitorScopes, 1);
 
 // ---- [Playlist] ----
 
-void LoadPlaylist(const CIniFile& ini)
+// The play list lives above the settings: it reads and writes its own keys of the section,
+// after the window position.
+void LoadPlaylistKeys(const CIniFile& ini, const char* s, T_UConfig&)
 {
-    const char* s = "Playlist";
-    CFG_ReadWindowPosition(ini, s, &UConfig.Playlist);
-    // The play list, which lives above the settings, reads its own keys.
     if (CFG_Hooks.LoadPlaylist != nullptr) CFG_Hooks.LoadPlaylist(ini, s);
 }
 
-void SavePlaylist(CIniFile& ini)
+void SavePlaylistKeys(CIniFile& ini, const char* s, const T_UConfig&)
 {
-    const char* s = "Playlist";
-    CFG_WriteWindowPosition(ini, s, &UConfig.Playlist);
     if (CFG_Hooks.SavePlaylist != nullptr) CFG_Hooks.SavePlaylist(ini, s);
 }
+
+constexpr auto kPlaylistRows =
+    Rows(Window(u.Playlist), Step<LoadPlaylistKeys, SavePlaylistKeys>(u));
+
+constexpr auto LayoutSections()
+{
+    std::array<T_CFG_Section, 16 + CFG_NUM_TERMINAL_WINDOWS - 1> all{};
+    std::size_t i = 0;
+    all[i++] = {"MAIN_WINDOW", -1, kMainWindowRows};
+    all[i++] = {"CircuitForm", -1, kCircuitFormRows};
+    all[i++] = {"GeneratorForm", -1, kGeneratorFormRows};
+    all[i++] = {"FilterControlForm", -1, kFilterControlFormRows};
+    for (const T_CFG_Section& terminal : ChannelSections("TerminalForm", kTerminalRows)) {
+        all[i++] = terminal;
+    }
+    all[i++] = {"CONFIG_WINDOW", -1, kConfigWindowRows};
+    all[i++] = {"HTTP_SRV_WINDOW", -1, kHttpServerWindowRows};
+    all[i++] = {"PaletteEditorForm", -1, kPaletteEditorFormRows};
+    all[i++] = {"DebugForm", -1, kDebugFormRows};
+    all[i++] = {"PeriodicActionForm", -1, kPeriodicActionFormRows};
+    all[i++] = {"DCF77Form", -1, kDcf77FormRows};
+    all[i++] = {"SecondSpectrogram", -1, kSecondSpectrogramRows};
+    all[i++] = {"CommandForm", -1, kCommandFormRows};
+    all[i++] = {"InputMonitor", -1, kInputMonitorRows};
+    all[i++] = {"OutputMonitor", -1, kOutputMonitorRows};
+    all[i++] = {"Playlist", -1, kPlaylistRows};
+    if (i != all.size()) CFG_RowMisuse("the window layout's sections are miscounted");
+    return all;
+}
+
+constexpr auto kLayoutSections = LayoutSections();
+
+// ---- the user sections, in their file order ----
+
+constexpr T_CFG_SectionList (*const kUserSectionLists[])() = {
+    CFG_AudioIoSections,
+    CFG_ReceiverSections,
+    // Needs [SOUNDCARD] SampleRate of this load (the raw-file rate's read default).
+    CFG_RecorderSections,
+    CFG_SoundThreadSections,
+    CFG_DigimodeSections,
+    CFG_PttVoxSections,
+    CFG_SpectrumBufferSections,
+    // Before the displays: each [FFT_OUTPUT] holds its display's dB reference.
+    CFG_AnalyserSections,
+    CFG_DisplaySections,
+    CFG_ColorDFSections,
+    CFG_TDScopeSections,
+    CFG_FreqMarkerSections,
+    CFG_ActionSections,
+    CFG_CircuitSections,
+    CFG_FftFilterSections,
+    CFG_SignalGeneratorSections,
+    CFG_BlackboxSections,
+    CFG_ExportGpsSections,
+    CFG_MacroSections,
+    CFG_WatchSections,
+};
 
 bool EqualIgnoringAsciiCase(const char* a, const char* b)
 {
@@ -313,93 +277,43 @@ int CheckIntegrity(char module, int line)
 
 void CFG_LoadWindowLayout(const CIniFile& ini)
 {
-    LoadMainWindow(ini);
-    LoadCircuitForm(ini);
-    LoadGeneratorForm(ini);
-    LoadFilterControlForm(ini);
-    LoadTerminalForms(ini);
-    CFG_ReadWindowPosition(ini, "CONFIG_WINDOW", &UConfig.ConfigWindow);
-    LoadPagedWindow(ini, "HTTP_SRV_WINDOW", &UConfig.HttpServerWindow,
-                    &UConfig.HttpServerWindowActivePage);
-    CFG_ReadWindowPosition(ini, "PaletteEditorForm", &UConfig.PaletteEditorForm);
-    LoadPagedWindow(ini, "DebugForm", &UConfig.DebugForm, &UConfig.DebugFormActivePage);
-    CFG_ReadWindowPosition(ini, "PeriodicActionForm", &UConfig.PeriodicActionForm);
-    CFG_ReadWindowPosition(ini, "DCF77Form", &UConfig.DCF77Form);
-    LoadSecondSpectrogram(ini);
-    LoadCommandForm(ini);
-    LoadMonitor(ini, 0);
-    LoadMonitor(ini, 1);
-    LoadPlaylist(ini);
+    CFG_LoadSections(ini, kLayoutSections);
 }
 
 void CFG_SaveWindowLayout(CIniFile& ini)
 {
-    SaveMainWindow(ini);
-    CFG_WriteWindowPosition(ini, "CircuitForm", &UConfig.CircuitForm);
-    SaveGeneratorForm(ini);
-    SaveFilterControlForm(ini);
-    SaveTerminalForms(ini);
-    CFG_WriteWindowPosition(ini, "CONFIG_WINDOW", &UConfig.ConfigWindow);
-    SavePagedWindow(ini, "HTTP_SRV_WINDOW", UConfig.HttpServerWindow,
-                    UConfig.HttpServerWindowActivePage);
-    CFG_WriteWindowPosition(ini, "PaletteEditorForm", &UConfig.PaletteEditorForm);
-    SavePagedWindow(ini, "DebugForm", UConfig.DebugForm, UConfig.DebugFormActivePage);
-    CFG_WriteWindowPosition(ini, "PeriodicActionForm", &UConfig.PeriodicActionForm);
-    CFG_WriteWindowPosition(ini, "DCF77Form", &UConfig.DCF77Form);
-    SaveSecondSpectrogram(ini);
-    SaveCommandForm(ini);
-    SaveMonitor(ini, 0);
-    SaveMonitor(ini, 1);
-    SavePlaylist(ini);
+    CFG_SaveSections(ini, kLayoutSections);
+}
+
+T_CFG_SectionList CFG_WindowLayoutSections()
+{
+    return kLayoutSections;
+}
+
+void CFG_SetWindowLayoutDefaults()
+{
+    CFG_SetSectionDefaults(kLayoutSections);
+    CFG_ResetWindowPosition(&u.GeneratorForm);
+    CFG_ResetWindowPosition(&u.FilterControlForm);
+    CFG_ResetWindowPosition(&u.ConfigWindow);
+    CFG_ResetWindowPosition(&u.ReceiverPanelPosition);
 }
 
 void CFG_LoadUserSections(const CIniFile& ini)
 {
-    CFG_LoadAudioIoSections(ini);
-    CFG_LoadReceiverSections(ini);
-    // Needs [SOUNDCARD] SampleRate of this load (the raw-file rate's read default).
-    CFG_LoadRecorderSections(ini);
-    CFG_LoadSoundThreadSection(ini);
-    CFG_LoadDigimodeSections(ini);
-    CFG_LoadPttVoxSections(ini);
-    CFG_LoadSpectrumBufferSection(ini);
-    CFG_LoadAnalyserSections(ini);
-    CFG_LoadDisplaySections(ini);
-    CFG_LoadColorDFSection(ini);
-    CFG_LoadTDScopeSections(ini);
-    CFG_LoadFreqMarkerSections(ini);
-    CFG_LoadActionSections(ini);
-    CFG_LoadCircuitSections(ini);
-    CFG_LoadFftFilterSections(ini);
-    CFG_LoadSignalGeneratorSection(ini);
-    CFG_LoadBlackboxSections(ini);
-    CFG_LoadExportGpsSections(ini);
-    CFG_LoadMacroSections(ini);
-    CFG_LoadWatchSections(ini);
+    for (const auto sections : kUserSectionLists) CFG_LoadSections(ini, sections());
 }
 
 void CFG_SaveUserSections(CIniFile& ini)
 {
-    CFG_SaveAudioIoSections(ini);
-    CFG_SaveReceiverSections(ini);
-    CFG_SaveRecorderSections(ini);
-    CFG_SaveSoundThreadSection(ini);
-    CFG_SaveDigimodeSections(ini);
-    CFG_SavePttVoxSections(ini);
-    CFG_SaveSpectrumBufferSection(ini);
-    CFG_SaveAnalyserSections(ini);
-    CFG_SaveDisplaySections(ini);
-    CFG_SaveColorDFSection(ini);
-    CFG_SaveTDScopeSections(ini);
-    CFG_SaveFreqMarkerSections(ini);
-    CFG_SaveActionSections(ini);
-    CFG_SaveCircuitSections(ini);
-    CFG_SaveFftFilterSections(ini);
-    CFG_SaveSignalGeneratorSection(ini);
-    CFG_SaveBlackboxSections(ini);
-    CFG_SaveExportGpsSections(ini);
-    CFG_SaveMacroSections(ini);
-    CFG_SaveWatchSections(ini);
+    for (const auto sections : kUserSectionLists) CFG_SaveSections(ini, sections());
+}
+
+std::vector<T_CFG_SectionList> CFG_UserSectionLists()
+{
+    std::vector<T_CFG_SectionList> lists;
+    for (const auto sections : kUserSectionLists) lists.push_back(sections());
+    return lists;
 }
 
 void CFG_ClampWindowRect(int32_t* left, int32_t* top, int32_t* width, int32_t* height,

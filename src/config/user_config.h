@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "config/action_settings.h"
 #include "config/analyser_settings.h"
@@ -14,6 +15,7 @@
 #include "config/export_gps_settings.h"
 #include "config/fft_filter_settings.h"
 #include "config/freq_marker_settings.h"
+#include "config/settings_rows.h"
 #include "config/tdscope_settings.h"
 #include "config/watch_settings.h"
 #include "platform/ini_file.h"
@@ -372,10 +374,18 @@ int CheckIntegrity(char module, int line);
 // Reads and writes the window-layout sections, [MAIN_WINDOW] to [Playlist].
 void CFG_LoadWindowLayout(const CIniFile& ini);
 void CFG_SaveWindowLayout(CIniFile& ini);
+// Their rows.
+T_CFG_SectionList CFG_WindowLayoutSections();
+// The window layout's built-in defaults: the monitor scopes' colours; the windows of the
+// generator, the FFT filter, the configuration dialog and the receiver panel have no
+// position yet.
+void CFG_SetWindowLayoutDefaults();
 
 // Reads and writes the user sections from [SOUNDCARD] on, in their file order.
 void CFG_LoadUserSections(const CIniFile& ini);
 void CFG_SaveUserSections(CIniFile& ini);
+// Their rows, one list per group of sections, in the file order.
+std::vector<T_CFG_SectionList> CFG_UserSectionLists();
 
 // Completes and limits a window rectangle to the desktop work area (-9999 = not set).
 // current: the window's present geometry (Left, Top, Width, Height), or null when there is

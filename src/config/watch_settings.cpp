@@ -5,30 +5,18 @@
 #include <cstring>
 #include <string>
 
-#include "config/path_fields.h"
 #include "config/section_io.h"
+#include "config/settings_rows.h"
 #include "config/user_config.h"
 #include "platform/instance_info.h"
 
-const int32_t CFG_WATCH_DEFAULT_PEN_COLORS[CFG_NUM_WATCH_PEN_COLORS] = {
-    0x0000FF, 0x00FF00, 0xFF3F3F, 0xFF00CF, 0x00FFFF, 0x007FFF, 0xFFFF00, 0x00FFAF,
-    0xCF00FF, 0xCFCFCF, 0x5F5FFF, 0xFF7F7F, 0x7FFF7F, 0xFF7FCF, 0x6FCFCF, 0x6FCFFF,
-    0xCFFFCF, 0xCF7F7F, 0xFFCFFF, 0xCFFFFF, 0x0000FF, 0x00FF00, 0xFF7F7F, 0xFF00FF,
-    0x00FFFF, 0x3F3FFF, 0x3FFF3F, 0x3F7F7F, 0xFF3FFF,
-};
-
 namespace {
 
+using namespace cfg_rows;
 using cfg_io::CopyText;
-using cfg_io::ReadDouble;
-using cfg_io::ReadInt;
-using cfg_paths::ReadFileName;
 
-constexpr const char* kWindow = "WatchWindow";
-constexpr const char* kListAndPlotter = "WatchListAndPlotter";
-constexpr const char* kList = "WatchList";
-constexpr const char* kMemory = "WatchHistoryMemory";
-constexpr const char* kPlotter = "WatchHistoryPlotter";
+constexpr T_UConfig& u = UConfig;
+constexpr T_WatchWindowConfig& w = UConfig.Watch;
 
 // Longest texts the loader keeps.
 constexpr int32_t kShortText = 39;  // titles and scale limits
@@ -49,7 +37,7 @@ struct DefaultChannel {
     const char* minV;
     const char* maxV;
 };
-const DefaultChannel kDefaultChannels[] = {
+constexpr DefaultChannel kDefaultChannels[] = {
     {"Noise", "noise_n(500,1000)", "##0.0##", "-100", "0"},
     {"Peak1_Ampl", "peak_a(500,1000)", "##0.0##", "-100", "0"},
     {"Peak1_Freq", "peak_f(500,1000)", "###0.0##", "200", "2700"},
@@ -59,23 +47,10 @@ const DefaultChannel kDefaultChannels[] = {
     {"Peak3_Freq", "peak_f(1500,2000)", "###0.0##", "200", "2700"},
 };
 constexpr int kNumDefaultChannels = sizeof kDefaultChannels / sizeof kDefaultChannels[0];
-const DefaultChannel kEmptyChannel{"", "", "", "", ""};
+constexpr DefaultChannel kEmptyChannel{"", "", "", "", ""};
 
 // Plot files that instances 0..5 take by default.
 constexpr int kNumInstancePlotFiles = 6;
-
-// Keeps at most maxLength characters of a text key in a field.
-void ReadLimited(const CIniFile& ini, const char* s, const std::string& key, char* field,
-                 int32_t maxLength, const char* readDefault)
-{
-    CopyText(field, maxLength + 1, CFG_ReadString(ini, s, key.c_str(), readDefault));
-}
-
-// Keys of watch entry e carry the number e + 1.
-std::string EntryKey(const char* key, int e)
-{
-    return CFG_IndexedKeyName(key, e + 1);
-}
 
 std::string InstanceFileName(const char* pattern, int instance)
 {
@@ -104,217 +79,129 @@ bool IsInstancePlotFile(const char* name)
     return false;
 }
 
-void LoadWindow(const CIniFile& ini)
+// ---- [WatchWindow], [WatchListAndPlotter] ----
+
+constexpr auto kWindowRows = Rows(
+    Window(w.Position),
+    Int("HideBorderAndMenus", u.WatchListAndPlotter.HideBorderAndMenus).ReadDefault(0));
+
+constexpr auto kListAndPlotterRows = Rows(
+    Int("Flags", u.WatchListAndPlotter.Flags),
+    Int("TextExportFlags", u.WatchListAndPlotter.TextExportFlags),
+    Int("CursorMode", u.WatchListAndPlotter.CursorMode));
+
+// ---- [WatchList]: keys of watch entry e carry the number e + 1 ----
+
+constexpr auto EntryRows(T_WatchListEntry& entry, int e)
 {
-    CFG_ReadWindowPosition(ini, kWindow, &UConfig.Watch.Position);
-    ReadInt(ini, kWindow, "HideBorderAndMenus", &UConfig.WatchListAndPlotter.HideBorderAndMenus, 0);
+    const DefaultChannel& d = e < kNumDefaultChannels ? kDefaultChannels[e] : kEmptyChannel;
+    return Rows(Text<kShortText>(Key("Title", e + 1), entry.Title).ReadDefault(d.title),
+                Text<kLongText>(Key("Expr", e + 1), entry.Expr).ReadDefault(d.expr),
+                Text<kLabelText>(Key("Form", e + 1), entry.Form).ReadDefault(d.form),
+                Text<kShortText>(Key("MinV", e + 1), entry.MinV).ReadDefault(d.minV),
+                Text<kShortText>(Key("MaxV", e + 1), entry.MaxV).ReadDefault(d.maxV));
 }
 
-void SaveWindow(CIniFile& ini)
-{
-    CFG_WriteWindowPosition(ini, kWindow, &UConfig.Watch.Position);
-    CFG_WriteInteger(ini, kWindow, "HideBorderAndMenus",
-                     UConfig.WatchListAndPlotter.HideBorderAndMenus);
-}
+constexpr auto kListRows = Join(
+    Repeat<CFG_NUM_WATCH_ENTRIES>([](int e) { return EntryRows(w.List[e], e); }),
+    Repeat<CFG_NUM_WATCH_COLUMN_WIDTHS>(
+        [](int n) { return Int(Key("ColWidth", n), w.ColWidth[n]).ReadDefault(-1); }),
+    Rows(Text<kLongText>("CmdsAfterScrollStep", w.CmdsAfterScrollStep).ReadDefault("")));
 
-void LoadListAndPlotter(const CIniFile& ini)
-{
-    T_WatchListAndPlotterConfig& w = UConfig.WatchListAndPlotter;
-    ReadInt(ini, kListAndPlotter, "TextExportFlags", &w.TextExportFlags);
-    ReadInt(ini, kListAndPlotter, "Flags", &w.Flags);
-    ReadInt(ini, kListAndPlotter, "CursorMode", &w.CursorMode);
-}
+// ---- [WatchHistoryMemory] ----
 
-void SaveListAndPlotter(CIniFile& ini)
+// Two instances writing one memory-mapped plot file would corrupt each other's history: a
+// name that is another instance's default becomes this instance's own.
+void LoadPlotFileName(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
-    const T_WatchListAndPlotterConfig& w = UConfig.WatchListAndPlotter;
-    CFG_WriteInteger(ini, kListAndPlotter, "Flags", w.Flags);
-    CFG_WriteInteger(ini, kListAndPlotter, "TextExportFlags", w.TextExportFlags);
-    CFG_WriteInteger(ini, kListAndPlotter, "CursorMode", w.CursorMode);
-}
-
-void LoadList(const CIniFile& ini)
-{
-    T_WatchWindowConfig& w = UConfig.Watch;
-    for (int e = 0; e < CFG_NUM_WATCH_ENTRIES; ++e) {
-        T_WatchListEntry& entry = w.List[e];
-        const DefaultChannel& d = e < kNumDefaultChannels ? kDefaultChannels[e] : kEmptyChannel;
-        ReadLimited(ini, kList, EntryKey("Title", e), entry.Title, kShortText, d.title);
-        ReadLimited(ini, kList, EntryKey("Expr", e), entry.Expr, kLongText, d.expr);
-        ReadLimited(ini, kList, EntryKey("Form", e), entry.Form, kLabelText, d.form);
-        ReadLimited(ini, kList, EntryKey("MinV", e), entry.MinV, kShortText, d.minV);
-        ReadLimited(ini, kList, EntryKey("MaxV", e), entry.MaxV, kShortText, d.maxV);
-    }
-    for (int n = 0; n < CFG_NUM_WATCH_COLUMN_WIDTHS; ++n) {
-        ReadInt(ini, kList, CFG_IndexedKeyName("ColWidth", n).c_str(), &w.ColWidth[n], -1);
-    }
-    ReadLimited(ini, kList, "CmdsAfterScrollStep", w.CmdsAfterScrollStep, kLongText, "");
-}
-
-void SaveList(CIniFile& ini)
-{
-    const T_WatchWindowConfig& w = UConfig.Watch;
-    for (int e = 0; e < CFG_NUM_WATCH_ENTRIES; ++e) {
-        const T_WatchListEntry& entry = w.List[e];
-        CFG_WriteString(ini, kList, EntryKey("Title", e).c_str(), entry.Title);
-        CFG_WriteString(ini, kList, EntryKey("Expr", e).c_str(), entry.Expr);
-        CFG_WriteString(ini, kList, EntryKey("Form", e).c_str(), entry.Form);
-        CFG_WriteString(ini, kList, EntryKey("MinV", e).c_str(), entry.MinV);
-        CFG_WriteString(ini, kList, EntryKey("MaxV", e).c_str(), entry.MaxV);
-    }
-    for (int n = 0; n < CFG_NUM_WATCH_COLUMN_WIDTHS; ++n) {
-        CFG_WriteInteger(ini, kList, CFG_IndexedKeyName("ColWidth", n).c_str(), w.ColWidth[n]);
-    }
-    CFG_WriteString(ini, kList, "CmdsAfterScrollStep", w.CmdsAfterScrollStep);
-}
-
-void LoadMemory(const CIniFile& ini)
-{
-    T_WatchWindowConfig& w = UConfig.Watch;
-    const int instance = InstanceInfo.InstanceNr;
-    ReadInt(ini, kMemory, "PlotMaxSamples", &w.PlotMaxSamples, 2000);
-    ReadInt(ini, kMemory, "PlotMaxChannels", &w.PlotMaxChannels, 6);
     const std::string ownPlotFile = CFG_DefaultPlotFileName();
-    ReadFileName(ini, kMemory, "PlotFileName", w.PlotFileName, kLongText + 1, ownPlotFile.c_str());
-    // Two instances writing one memory-mapped plot file would corrupt each other's history.
-    if (IsInstancePlotFile(w.PlotFileName))
-        CopyText(w.PlotFileName, sizeof w.PlotFileName, ownPlotFile);
-    ReadFileName(ini, kMemory, "PlotExportName", w.PlotExportName, kLongText + 1,
-                 InstanceFileName("pltexpt%d.tmp", instance).c_str());
-    ReadInt(ini, kMemory, "PlotExportTimeColumn", &w.PlotExportTimeColumn, 0);
-    ReadLimited(ini, kMemory, "PlotExportTimeFormat", w.PlotExportTimeFormat, kLongText,
-                "YYYY-MM-DD hh:mm:ss");
-    ReadInt(ini, kMemory, "ColumnSeparator", &w.ColumnSeparator, 9);
-    ReadInt(ini, kMemory, "PlotExportPeriodic", &w.PlotExportPeriodic, 0);
+    CFG_ReadRowValue(ini, s, row, {0.0, ownPlotFile.c_str()});
+    char* name = static_cast<char*>(row.Field);
+    if (IsInstancePlotFile(name)) CopyText(name, row.Length + 1, ownPlotFile);
 }
 
-void SaveMemory(CIniFile& ini)
+void LoadPlotExportName(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
-    const T_WatchWindowConfig& w = UConfig.Watch;
-    CFG_WriteInteger(ini, kMemory, "PlotMaxSamples", w.PlotMaxSamples);
-    CFG_WriteInteger(ini, kMemory, "PlotMaxChannels", w.PlotMaxChannels);
-    CFG_WriteString(ini, kMemory, "PlotFileName", w.PlotFileName);
-    CFG_WriteString(ini, kMemory, "PlotExportName", w.PlotExportName);
-    CFG_WriteInteger(ini, kMemory, "PlotExportTimeColumn", w.PlotExportTimeColumn);
-    CFG_WriteString(ini, kMemory, "PlotExportTimeFormat", w.PlotExportTimeFormat);
-    CFG_WriteInteger(ini, kMemory, "ColumnSeparator", w.ColumnSeparator);
-    CFG_WriteInteger(ini, kMemory, "PlotExportPeriodic", w.PlotExportPeriodic);
+    const std::string name = InstanceFileName("pltexpt%d.tmp", InstanceInfo.InstanceNr);
+    CFG_ReadRowValue(ini, s, row, {0.0, name.c_str()});
 }
 
-int32_t DefaultPenColor(int e)
+constexpr auto kMemoryRows = Rows(
+    Int("PlotMaxSamples", w.PlotMaxSamples).ReadDefault(2000),
+    Int("PlotMaxChannels", w.PlotMaxChannels).ReadDefault(6),
+    FileName<kLongText>("PlotFileName", w.PlotFileName).LoadWith(LoadPlotFileName),
+    FileName<kLongText>("PlotExportName", w.PlotExportName).LoadWith(LoadPlotExportName),
+    Int("PlotExportTimeColumn", w.PlotExportTimeColumn).ReadDefault(0),
+    Text<kLongText>("PlotExportTimeFormat", w.PlotExportTimeFormat)
+        .ReadDefault("YYYY-MM-DD hh:mm:ss"),
+    Int("ColumnSeparator", w.ColumnSeparator).ReadDefault(9),
+    Int("PlotExportPeriodic", w.PlotExportPeriodic).ReadDefault(0));
+
+// ---- [WatchHistoryPlotter] ----
+
+void LoadPenWidth(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
-    return CFG_WATCH_DEFAULT_PEN_COLORS[e % CFG_NUM_WATCH_PEN_COLORS];
+    CFG_ReadRowValue(ini, s, row);
+    CFG_LimitInt(static_cast<int32_t*>(row.Field), CFG_WATCH_MIN_PEN_WIDTH, CFG_WATCH_MAX_PEN_WIDTH);
 }
 
-void LoadPens(const CIniFile& ini)
+bool WiderThanReadDefault(const T_CFG_SettingRow& row)
 {
-    for (int e = 0; e < CFG_NUM_WATCH_ENTRIES; ++e) {
-        T_WatchListEntry& entry = UConfig.Watch.List[e];
-        ReadInt(ini, kPlotter, EntryKey("PenColor", e).c_str(), &entry.PenColor,
-                DefaultPenColor(e));
-        ReadInt(ini, kPlotter, EntryKey("PenWidth", e).c_str(), &entry.PenWidth,
-                kPenWidthReadDefault);
-        CFG_LimitInt(&entry.PenWidth, CFG_WATCH_MIN_PEN_WIDTH, CFG_WATCH_MAX_PEN_WIDTH);
-        ReadInt(ini, kPlotter, EntryKey("ShowWhat", e).c_str(), &entry.ShowWhat,
-                kShowWhatReadDefault);
-        ReadInt(ini, kPlotter, EntryKey("PenDisplayStyle", e).c_str(), &entry.PenDisplayStyle,
-                kPenStyleReadDefault);
-    }
+    return *static_cast<const int32_t*>(row.Field) > kPenWidthReadDefault;
 }
 
-// Writes one pen key when its value differs from the read default; otherwise removes it, so
-// that a pen set back to its default does not take an old value from the file again.
-void WritePenKey(CIniFile& ini, const char* key, int e, int32_t value, bool differs)
+// Only the pens that differ from the read defaults get keys; a pen set back to its default
+// loses its key, so that it does not take an old value from the file again.
+constexpr auto PenRows(T_WatchListEntry& entry, int e)
 {
-    const std::string name = EntryKey(key, e);
-    if (differs) {
-        CFG_WriteInteger(ini, kPlotter, name.c_str(), value);
-    } else {
-        ini.DeleteKey(kPlotter, name);
-    }
+    return Rows(Int(Key("PenColor", e + 1), entry.PenColor)
+                    .ReadDefault(CFG_WATCH_DEFAULT_PEN_COLORS[e % CFG_NUM_WATCH_PEN_COLORS])
+                    .SavedWhen(CFG_DiffersFromReadDefault, true),
+                Int(Key("PenWidth", e + 1), entry.PenWidth).ReadDefault(kPenWidthReadDefault)
+                    .LoadWith(LoadPenWidth).SavedWhen(WiderThanReadDefault, true),
+                Int(Key("ShowWhat", e + 1), entry.ShowWhat).ReadDefault(kShowWhatReadDefault)
+                    .SavedWhen(CFG_DiffersFromReadDefault, true),
+                Int(Key("PenDisplayStyle", e + 1), entry.PenDisplayStyle)
+                    .ReadDefault(kPenStyleReadDefault).SavedWhen(CFG_DiffersFromReadDefault, true));
 }
 
-// Only the pens that differ from the read defaults get keys.
-void SavePens(CIniFile& ini)
-{
-    for (int e = 0; e < CFG_NUM_WATCH_ENTRIES; ++e) {
-        const T_WatchListEntry& entry = UConfig.Watch.List[e];
-        WritePenKey(ini, "PenColor", e, entry.PenColor, entry.PenColor != DefaultPenColor(e));
-        WritePenKey(ini, "PenWidth", e, entry.PenWidth, entry.PenWidth > kPenWidthReadDefault);
-        WritePenKey(ini, "ShowWhat", e, entry.ShowWhat, entry.ShowWhat != kShowWhatReadDefault);
-        WritePenKey(ini, "PenDisplayStyle", e, entry.PenDisplayStyle,
-                    entry.PenDisplayStyle != kPenStyleReadDefault);
-    }
-}
+constexpr auto kPlotterRows = Join(
+    Rows(Int("Running", w.Running).ReadDefault(0),
+         FileName<kLongText>("CaptureFileName", w.CaptureFileName).ReadDefault("plot.jpg"),
+         Double("SecPerStep", w.SecPerStep).ReadDefault(1.0),
+         Int("SmallMarker", w.SmallMarker).ReadDefault(CFG_WATCH_MARKER_DOTTED_LINE),
+         Text<kLabelText>("SmallInterval", w.SmallInterval).ReadDefault("30"),
+         Int("LargeMarker", w.LargeMarker).ReadDefault(CFG_WATCH_MARKER_THIN_LINE),
+         Text<kLabelText>("LargeInterval", w.LargeInterval).ReadDefault("2*60"),
+         Text<kLabelText>("TimeLabelFormat", w.TimeLabelFormat).ReadDefault("hh:mm"),
+         Text<kLabelText>("DateLabelFormat", w.DateLabelFormat).ReadDefault("YY-MM-DD"),
+         Int("VertScalePenStyle", w.VertScalePenStyle).ReadDefault(3),
+         Int("BkgndColor", w.BkgndColor).ReadDefault(0),
+         Int("GridColor", w.GridColor).ReadDefault(0xCFCFCF),
+         Int("LabelColor", w.LabelColor).ReadDefault(0xFFFFFF)),
+    Repeat<CFG_NUM_WATCH_ENTRIES>([](int e) { return PenRows(w.List[e], e); }),
+    Rows(Int("VerticalSplit", w.VerticalSplit).ReadDefault(0),
+         Int("VSplitUpperChannels", w.VSplitUpperChannels).ReadDefault(10),
+         Int("LegendPos", w.LegendPos).ReadDefault(CFG_WATCH_LEGEND_BOTTOM),
+         Int("LegendDetails", w.LegendDetails).ReadDefault(CFG_WATCH_LEGEND_NAME),
+         Text<kLabelText>("LegendFontName", w.LegendFontName).ReadDefault("Arial"),
+         Int("LegendFontSize", w.LegendFontSize).ReadDefault(8),
+         Text<kLabelText>("HorzAxisFontName", w.HorzAxisFontName).ReadDefault("Arial"),
+         Int("HorzAxisFontSize", w.HorzAxisFontSize).ReadDefault(8),
+         Text<kLabelText>("VertAxisFontName", w.VertAxisFontName).ReadDefault("Arial"),
+         Int("VertAxisFontSize", w.VertAxisFontSize).ReadDefault(8)),
+    Repeat<CFG_NUM_WATCH_AXES>([](int n) {
+        return Rows(Int(Key("AxisAssign", n), w.Axis[n].AxisAssign).ReadDefault(1),
+                    Text<kLabelText>(Key("AxisLabel", n), w.Axis[n].AxisLabel).ReadDefault(""));
+    }));
 
-void LoadPlotter(const CIniFile& ini)
-{
-    T_WatchWindowConfig& w = UConfig.Watch;
-    const char* s = kPlotter;
-    ReadInt(ini, s, "Running", &w.Running, 0);
-    ReadFileName(ini, s, "CaptureFileName", w.CaptureFileName, kLongText + 1, "plot.jpg");
-    ReadDouble(ini, s, "SecPerStep", &w.SecPerStep, 1.0);
-    ReadInt(ini, s, "SmallMarker", &w.SmallMarker, CFG_WATCH_MARKER_DOTTED_LINE);
-    ReadLimited(ini, s, "SmallInterval", w.SmallInterval, kLabelText, "30");
-    ReadInt(ini, s, "LargeMarker", &w.LargeMarker, CFG_WATCH_MARKER_THIN_LINE);
-    ReadLimited(ini, s, "LargeInterval", w.LargeInterval, kLabelText, "2*60");
-    ReadLimited(ini, s, "TimeLabelFormat", w.TimeLabelFormat, kLabelText, "hh:mm");
-    ReadLimited(ini, s, "DateLabelFormat", w.DateLabelFormat, kLabelText, "YY-MM-DD");
-    ReadInt(ini, s, "VertScalePenStyle", &w.VertScalePenStyle, 3);
-    ReadInt(ini, s, "BkgndColor", &w.BkgndColor, 0);
-    ReadInt(ini, s, "GridColor", &w.GridColor, 0xCFCFCF);
-    ReadInt(ini, s, "LabelColor", &w.LabelColor, 0xFFFFFF);
-    LoadPens(ini);
-    ReadInt(ini, s, "VerticalSplit", &w.VerticalSplit, 0);
-    ReadInt(ini, s, "VSplitUpperChannels", &w.VSplitUpperChannels, 10);
-    ReadInt(ini, s, "LegendPos", &w.LegendPos, CFG_WATCH_LEGEND_BOTTOM);
-    ReadInt(ini, s, "LegendDetails", &w.LegendDetails, CFG_WATCH_LEGEND_NAME);
-    ReadLimited(ini, s, "LegendFontName", w.LegendFontName, kLabelText, "Arial");
-    ReadInt(ini, s, "LegendFontSize", &w.LegendFontSize, 8);
-    ReadLimited(ini, s, "HorzAxisFontName", w.HorzAxisFontName, kLabelText, "Arial");
-    ReadInt(ini, s, "HorzAxisFontSize", &w.HorzAxisFontSize, 8);
-    ReadLimited(ini, s, "VertAxisFontName", w.VertAxisFontName, kLabelText, "Arial");
-    ReadInt(ini, s, "VertAxisFontSize", &w.VertAxisFontSize, 8);
-    for (int n = 0; n < CFG_NUM_WATCH_AXES; ++n) {
-        T_WatchAxis& axis = w.Axis[n];
-        ReadInt(ini, s, CFG_IndexedKeyName("AxisAssign", n).c_str(), &axis.AxisAssign, 1);
-        ReadLimited(ini, s, CFG_IndexedKeyName("AxisLabel", n), axis.AxisLabel, kLabelText, "");
-    }
-}
-
-void SavePlotter(CIniFile& ini)
-{
-    const T_WatchWindowConfig& w = UConfig.Watch;
-    const char* s = kPlotter;
-    CFG_WriteInteger(ini, s, "Running", w.Running);
-    CFG_WriteString(ini, s, "CaptureFileName", w.CaptureFileName);
-    CFG_WriteDouble(ini, s, "SecPerStep", w.SecPerStep);
-    CFG_WriteInteger(ini, s, "SmallMarker", w.SmallMarker);
-    CFG_WriteString(ini, s, "SmallInterval", w.SmallInterval);
-    CFG_WriteInteger(ini, s, "LargeMarker", w.LargeMarker);
-    CFG_WriteString(ini, s, "LargeInterval", w.LargeInterval);
-    CFG_WriteString(ini, s, "TimeLabelFormat", w.TimeLabelFormat);
-    CFG_WriteString(ini, s, "DateLabelFormat", w.DateLabelFormat);
-    CFG_WriteInteger(ini, s, "VertScalePenStyle", w.VertScalePenStyle);
-    CFG_WriteInteger(ini, s, "BkgndColor", w.BkgndColor);
-    CFG_WriteInteger(ini, s, "GridColor", w.GridColor);
-    CFG_WriteInteger(ini, s, "LabelColor", w.LabelColor);
-    SavePens(ini);
-    CFG_WriteInteger(ini, s, "VerticalSplit", w.VerticalSplit);
-    CFG_WriteInteger(ini, s, "VSplitUpperChannels", w.VSplitUpperChannels);
-    CFG_WriteInteger(ini, s, "LegendPos", w.LegendPos);
-    CFG_WriteInteger(ini, s, "LegendDetails", w.LegendDetails);
-    CFG_WriteString(ini, s, "LegendFontName", w.LegendFontName);
-    CFG_WriteInteger(ini, s, "LegendFontSize", w.LegendFontSize);
-    CFG_WriteString(ini, s, "HorzAxisFontName", w.HorzAxisFontName);
-    CFG_WriteInteger(ini, s, "HorzAxisFontSize", w.HorzAxisFontSize);
-    CFG_WriteString(ini, s, "VertAxisFontName", w.VertAxisFontName);
-    CFG_WriteInteger(ini, s, "VertAxisFontSize", w.VertAxisFontSize);
-    for (int n = 0; n < CFG_NUM_WATCH_AXES; ++n) {
-        CFG_WriteInteger(ini, s, CFG_IndexedKeyName("AxisAssign", n).c_str(), w.Axis[n].AxisAssign);
-        CFG_WriteString(ini, s, CFG_IndexedKeyName("AxisLabel", n).c_str(), w.Axis[n].AxisLabel);
-    }
-}
+constexpr T_CFG_Section kSections[] = {
+    {"WatchWindow", -1, kWindowRows},
+    {"WatchListAndPlotter", -1, kListAndPlotterRows},
+    {"WatchList", -1, kListRows},
+    {"WatchHistoryMemory", -1, kMemoryRows},
+    {"WatchHistoryPlotter", -1, kPlotterRows},
+};
 
 }  // namespace
 
@@ -329,20 +216,7 @@ std::string CFG_DefaultPlotFileName()
     return InstanceFileName("plotter%d.tmp", InstanceInfo.InstanceNr);
 }
 
-void CFG_LoadWatchSections(const CIniFile& ini)
+T_CFG_SectionList CFG_WatchSections()
 {
-    LoadWindow(ini);
-    LoadListAndPlotter(ini);
-    LoadList(ini);
-    LoadMemory(ini);
-    LoadPlotter(ini);
-}
-
-void CFG_SaveWatchSections(CIniFile& ini)
-{
-    SaveWindow(ini);
-    SaveListAndPlotter(ini);
-    SaveList(ini);
-    SaveMemory(ini);
-    SavePlotter(ini);
+    return kSections;
 }

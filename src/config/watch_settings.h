@@ -8,7 +8,7 @@
 #include <string>
 
 #include "config/config_store.h"
-#include "platform/ini_file.h"
+#include "config/settings_rows.h"
 
 constexpr int CFG_NUM_WATCH_ENTRIES = 100;
 constexpr int CFG_NUM_WATCH_COLUMN_WIDTHS = 5;
@@ -64,7 +64,12 @@ constexpr int32_t CFG_WATCH_CURSOR_NORMAL = 1;    // at the mouse pointer
 constexpr int32_t CFG_WATCH_CURSOR_TRACKING = 2;  // on the selected channel's measured value
 
 // The default pen colours (Windows colour values); channel n uses entry n modulo 29.
-extern const int32_t CFG_WATCH_DEFAULT_PEN_COLORS[CFG_NUM_WATCH_PEN_COLORS];
+inline constexpr int32_t CFG_WATCH_DEFAULT_PEN_COLORS[CFG_NUM_WATCH_PEN_COLORS] = {
+    0x0000FF, 0x00FF00, 0xFF3F3F, 0xFF00CF, 0x00FFFF, 0x007FFF, 0xFFFF00, 0x00FFAF,
+    0xCF00FF, 0xCFCFCF, 0x5F5FFF, 0xFF7F7F, 0x7FFF7F, 0xFF7FCF, 0x6FCFCF, 0x6FCFFF,
+    0xCFFFCF, 0xCF7F7F, 0xFFCFFF, 0xCFFFFF, 0x0000FF, 0x00FF00, 0xFF7F7F, 0xFF00FF,
+    0x00FFFF, 0x3F3FFF, 0x3FFF3F, 0x3F7F7F, 0xFF3FFF,
+};
 
 // One watched channel.
 struct T_WatchListEntry {
@@ -140,8 +145,7 @@ void CFG_SetWatchDefaults();
 // The plot file of this instance when the file names none: "plotter<instance>.tmp".
 std::string CFG_DefaultPlotFileName();
 
-// Reads the watch sections; a plot file name that is another instance's default is replaced
-// by this instance's, so that two instances never share a plot file.
-void CFG_LoadWatchSections(const CIniFile& ini);
-// Writes them; pen keys that equal their read defaults are left out.
-void CFG_SaveWatchSections(CIniFile& ini);
+// The rows of the watch sections. Loading replaces a plot file name that is another
+// instance's default by this instance's, so that two instances never share a plot file;
+// saving leaves out the pen keys that equal their read defaults.
+T_CFG_SectionList CFG_WatchSections();

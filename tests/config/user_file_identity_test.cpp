@@ -6,12 +6,8 @@
 #include <string>
 
 #include "config/config_store.h"
-#include "config/defaults.h"
-#include "config/digimode_settings.h"
-#include "config/macro_settings.h"
-#include "digimodes/pending_digimodes.h"
-#include "display/pending_display.h"
 #include "platform/instance_info.h"
+#include "startup_defaults.h"
 #include "support/test_support.h"
 
 namespace {
@@ -20,21 +16,7 @@ namespace {
 constexpr uint8_t kMachineFileFlags = 1;
 constexpr uint8_t kUserFileFlags = 22;
 
-// What the main window does before it loads the files.
-void StartUpDefaults()
-{
-    DIGIMODE_Init();
-    CFG_LoadDefaults();
-    CDF_InitSettings();
-    InitDefaultMacroButtons();
-    // In the digimode channels, a bit encoding of 0 and a tuning step below 0.001 mean "not
-    // set" and are corrected by loading; the digimode engine gives them their values when it
-    // applies a channel. Use the values loading would give.
-    for (t_DigM_Settings& channel : DigiModeSettings) {
-        channel.BitEncoding = DIGIMODE_GuessBitEncoding(channel.CodesetNr, channel.Modulation);
-        channel.fc_stepwidth = 1.0;
-    }
-}
+using config_test::StartUpDefaults;
 
 void ExpectSameFiles(const std::string& first, const std::string& second)
 {
