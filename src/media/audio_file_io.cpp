@@ -128,7 +128,7 @@ int C_AnyAudioFileIO::InOpen(const char* fileName, int typeHint, int /*openOptio
     }
     if (m_auxActive) {
         const std::string auxName = AudioFileAuxName(fileName);
-        if (!QFILE_Open(&m_auxFile, auxName.c_str(), QFILE_O_RDONLY)) {
+        if (!QFILE_Open(&m_auxFile, auxName.c_str(), QFILE_O_RDONLY | QFILE_O_REGULAR_ONLY)) {
             m_auxActive = false;
             m_errorText = "missing aux file: " + auxName;
         }
@@ -441,6 +441,10 @@ int C_AnyAudioFileIO::AllParamsIncluded() const {
         default:
             return 0;  // wave types: the caller describes the samples (analysis dialog)
     }
+}
+
+std::string C_AnyAudioFileIO::DescribeMissingData() const {
+    return IsWaveType() ? m_wave.DescribeMissingData() : std::string();
 }
 
 // ------------------------------------------------------------------------------------------

@@ -110,6 +110,9 @@ class C_AnyAudioFileIO {
     int IsInputOpen() const;
     int IsOutputOpen() const;
     int AllParamsIncluded() const;
+    // For an input file that ends before its header says: how much it holds against what the
+    // header gives ("ends early: ..."); empty otherwise.
+    std::string DescribeMissingData() const;
     int GetFileType() const { return m_fileType; }
 
   private:

@@ -80,7 +80,11 @@ bool PLAYLIST_Add(T_PLAYLIST* list, const char* text, int32_t tag, int32_t mode)
 bool PLAYLIST_LoadFromFile(T_PLAYLIST* list, const char* fileName, int32_t flags)
 {
     auto file = std::make_unique<T_QFile>();
-    if (fileName == nullptr || QFILE_Open(file.get(), fileName, QFILE_O_RDONLY) == 0) return false;
+    // A FIFO named like a play list would block the main thread in its open.
+    if (fileName == nullptr ||
+        QFILE_Open(file.get(), fileName, QFILE_O_RDONLY | QFILE_O_REGULAR_ONLY) == 0) {
+        return false;
+    }
 
     int32_t next = (flags & PLAYLIST_LOAD_APPEND) != 0 ? CountEntriesInUse(list) : 0;
     auto line = std::make_unique<char[]>(kLineBufferSize);
