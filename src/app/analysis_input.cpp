@@ -40,6 +40,7 @@
 #include "util/pending_util.h"
 #include "util/qfile.h"
 #include "util/str_lib.h"
+#include "util/text_utils.h"
 
 int32_t EndHandled = 0;
 int32_t MoreFileData = 0;
@@ -60,6 +61,9 @@ constexpr int kMaxFramesPerRead = 4096;
 constexpr double kFillTimeLimitSeconds = 0.020;
 
 T_InputFileChooser g_chooser = nullptr;
+// The input whose early end was reported last: a play list in a loop reopens it again and
+// again, and says so once.
+std::string g_reportedEarlyEnd;
 
 // The sound thread's file-access lock, held for a scope. Without a thread object nobody else
 // reads the file; the object is created and deleted on this (the main) thread only.
@@ -170,9 +174,27 @@ bool IdentifyStream(std::string* name, int* kind)
     return true;
 }
 
+// A line about the input on the status line (before, the name without its path, after), in
+// view at once. A lifetime of 0 keeps it until the next open replaces it or a click on the
+// status line dismisses it.
+void ShowInputProblem(const std::string& name, const std::string& before, const std::string& after,
+                      int32_t lifetimeMs)
+{
+    constexpr int kWidth = SPECDISP_STATUS_TEXT_SIZE - 1;
+    // The reason must stay readable: a long name gives way.
+    const int room = std::clamp(kWidth - static_cast<int>(before.size() + after.size()), 12, kWidth);
+    char shortName[SPECDISP_STATUS_TEXT_SIZE];
+    UTL_ShortenText(shortName, QFILE_GetFileNameWithoutPath(name.c_str()), room, room);
+    const std::string line = before + shortName + after;
+    SPECDISP_SetStatusMessage(ANALYSIS_INPUT_STATUS_SLOT | SPECDISP_STATUS_MAKE_CURRENT, line.c_str());
+    SpecDispStatusLifetimeMs[ANALYSIS_INPUT_STATUS_SLOT] = lifetimeMs;
+}
+
 void ReportOpenFailure(const std::string& name, bool interactive, bool stream)
 {
     std::string error = AnalysisInputFile.GetLastErrorText().substr(0, 80);
+    ShowInputProblem(name, "Could not open ", " - " + error, 0);
+    g_reportedEarlyEnd.clear();
     const std::string text = "Problem:\r\nCould not open \"" + name +
                              "\"\r for analysis. Possibly wrong file format ?\r\n (" + error + ")";
     if (interactive) APP_ShowMessageBox(text.c_str(), "Telvoro");
@@ -212,6 +234,21 @@ bool OpenFileObject(const std::string& name, int kind, bool stream, char* info)
         }
     }
     return false;
+}
+
+// A file that ends before its header says plays what it holds; the user learns how much that
+// is. Any other successful open takes the previous problem off the status line.
+void ReportEarlyEnd(const std::string& name, const std::string& missing, bool interactive)
+{
+    if (missing.empty()) {
+        SPECDISP_SetStatusMessage(ANALYSIS_INPUT_STATUS_SLOT, nullptr);
+        SpecDispStatusLifetimeMs[ANALYSIS_INPUT_STATUS_SLOT] = 0;
+        return;
+    }
+    if (!interactive && name == g_reportedEarlyEnd) return;
+    g_reportedEarlyEnd = name;
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1.0, "%s %s", name.c_str(), missing.c_str());
+    ShowInputProblem(name, "", " " + missing, ANALYSIS_INPUT_NOTICE_MS);
 }
 
 void TakeInfoText(const char* info, bool stream, const std::string& name)
@@ -517,6 +554,7 @@ bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive)
     bool opened = false;
     bool stream = false;
     std::string name;
+    std::string missing;  // what a file that ends early lacks
     {
         InputFileLock lock;
         PLAYLIST_CheckIndex(list);
@@ -550,9 +588,11 @@ bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive)
             opened = CompleteFileParams(name, interactive, stream, kind) && AskAboutIQ(interactive);
             if (!opened) AnalysisInputFile.CloseFile("params not ok");
         }
+        if (opened) missing = AnalysisInputFile.DescribeMissingData();
     }
     if (opened) {
         ApplyRateAndBandwidth(mode, flags);
+        ReportEarlyEnd(name, missing, interactive);
         SetLineIntervalAndStatus(name);
         PrepareChainOrDirect(mode);
         ReplayStartedEvent.store(1);
@@ -604,6 +644,7 @@ void CloseAnalysisInput()
         if (AudioFileParams.SpeedIndex > 1) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
         CloseAnalysisInputFile(nullptr);
     }
+    g_reportedEarlyEnd.clear();
     if (wasRunning) {
         SPECDISP_SetStatusMessage(4, "File analysis done");
         SPECDISP_SetStatusMessage(5, "");

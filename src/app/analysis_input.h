@@ -19,6 +19,12 @@
 constexpr int32_t ANALYSIS_OPEN_CONFIGURE_RINGS = 1;
 constexpr int32_t ANALYSIS_OPEN_KEEP_PARAMS = 2;  // a play list moves on
 
+// The status slot in which the analysis input says why a file could not be opened, or that a
+// file ends before its header says; forced into view. Slot 4 keeps its short state text.
+constexpr int ANALYSIS_INPUT_STATUS_SLOT = 9;
+// How long the notice of a file that ends early stays on the status line.
+constexpr int32_t ANALYSIS_INPUT_NOTICE_MS = 30000;
+
 extern int32_t EndHandled;        // the main loop has dealt with the current end of input
 extern int32_t MoreFileData;      // the last direct read got samples
 extern int32_t ReconnectCountdown;  // main-loop cycles until a stream reconnect; -1 idle

@@ -291,6 +291,62 @@ TEST_F(AnalysisInput, MissingFileFailsWithStatusAndMessage)
     EXPECT_TRUE(app_test::HistoryHas(app_test::DrainErrorHistory(), "Could not open"));
 }
 
+// The reason of a failed open is in view on the status line at once; the next good file takes
+// it away.
+TEST_F(AnalysisInput, AFailedOpenPutsItsReasonInViewUntilTheNextGoodFile)
+{
+    UseList({dir_.file("missing.wav")});
+    EXPECT_FALSE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, 0, false));
+    EXPECT_STREQ(SpecDispStatusText[ANALYSIS_INPUT_STATUS_SLOT], "Could not open missing.wav - _open failed");
+    EXPECT_EQ(SpecDispCurrentStatusSlot, ANALYSIS_INPUT_STATUS_SLOT);
+    EXPECT_EQ(SpecDispStatusLifetimeMs[ANALYSIS_INPUT_STATUS_SLOT], 0);  // until replaced
+
+    // A long name gives way to the reason.
+    const std::string longName = dir_.file(std::string(120, 'n') + ".wav");
+    UseList({longName});
+    EXPECT_FALSE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, 0, false));
+    const std::string shown = SpecDispStatusText[ANALYSIS_INPUT_STATUS_SLOT];
+    EXPECT_EQ(shown.rfind("Could not open nnn", 0), 0U) << shown;
+    EXPECT_NE(shown.find(".. - _open failed"), std::string::npos) << shown;
+    EXPECT_LE(shown.size(), 80U);
+
+    UseList({MonoTone("tone.wav", 0.5, 1000.0)});
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, 0, false));
+    EXPECT_STREQ(SpecDispStatusText[ANALYSIS_INPUT_STATUS_SLOT], "");
+}
+
+// A file that ends before its header says is reported once, not at every turn of a play list
+// in a loop; opened anew after the input closed, it is reported again.
+TEST_F(AnalysisInput, AFileThatEndsEarlyIsReportedOncePerPlay)
+{
+    const std::string cut = dir_.file("cut.wav");
+    test_support::WriteFile(cut, media_test::WaveEndingEarly(8000, 16000, 4000));
+    const std::string notice = "ends early: 0.500 s of the 2.000 s in its header";
+    auto reports = [&] {
+        int n = 0;
+        for (const std::string& line : app_test::DrainErrorHistory()) n += line.find(cut + " " + notice) != std::string::npos;
+        return n;
+    };
+    UConfig.PlayInLoops = 1;
+    UseList({cut});
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, ANALYSIS_OPEN_CONFIGURE_RINGS, false));
+    EXPECT_EQ(reports(), 1);
+    EXPECT_STREQ(SpecDispStatusText[ANALYSIS_INPUT_STATUS_SLOT], ("cut.wav " + notice).c_str());
+    EXPECT_EQ(SpecDispCurrentStatusSlot, ANALYSIS_INPUT_STATUS_SLOT);
+    EXPECT_EQ(SpecDispStatusLifetimeMs[ANALYSIS_INPUT_STATUS_SLOT], ANALYSIS_INPUT_NOTICE_MS);
+    EXPECT_EQ(AudioFileParams.NumberOfSamples, 4000);  // what it holds
+
+    // It plays what it holds, and the loop starts it again without a second report.
+    ASSERT_EQ(FillRingsFromFile(0, 4000, 4000), 1);
+    ASSERT_EQ(FillRingsFromFile(4000, 4000, 4000), 1);
+    EXPECT_EQ(AnalysisInputFile.GetTotalSampleCount(), 4000U);
+    EXPECT_EQ(reports(), 0);
+
+    CloseAnalysisInput();
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, 0, false));
+    EXPECT_EQ(reports(), 1);
+}
+
 // Until a network stream client exists, a URL is refused and says why.
 TEST_F(AnalysisInput, StreamsAreRefusedWithAClearMessage)
 {

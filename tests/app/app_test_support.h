@@ -88,6 +88,7 @@ class AppTest : public testing::Test {
             SpecDispStatusText[slot][0] = '\0';
             SpecDispStatusLifetimeMs[slot] = 0;
         }
+        SpecDispCurrentStatusSlot = 0;  // a failed open forces its reason into view
         DrainErrorHistory();
     }
     void TearDown() override

@@ -3,8 +3,6 @@
 // its files when it closes (or leaves them alone when told to exit without saving).
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -12,9 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "app/splash_screen.h"
-#include "app/ui/splash_window.h"
-#include "app/ui/telvoro_form.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "display/pending_display.h"
@@ -24,61 +19,12 @@
 #include "platform/instance_lock.h"
 #include "support/alsa_config.h"
 #include "support/gui_application.h"
+#include "window_test_support.h"
 
 namespace {
 
-// Processes events until the condition holds; false after the time-out.
-template <typename Condition>
-bool WaitFor(Condition condition, int timeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-class TelvoroWindow : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        SplashScreen_ResetForTest();
-        std::filesystem::create_directories(config_.path() + "/telvoro");
-        test_support::WriteFile(config_.path() + "/telvoro/data_file_paths.txt", "data_files=" + data_.path() + "\n");
-        APP_SetProcessArguments({"telvoro"});
-        SPLASH_InstallWindow();
-        SplashScreen_Open();
-    }
-    void TearDown() override
-    {
-        window_.reset();
-        SplashScreen_SetWindowHooks({});
-        SplashScreen_ResetForTest();
-    }
-
-    // Starts the window and waits until its main loop runs.
-    void StartWindow()
-    {
-        window_ = std::make_unique<TTelvoro>();
-        window_->show();
-        ASSERT_TRUE(WaitFor([this] { return window_->Core().InitCountdown == 0 && TimerCallCount > 30; }));
-    }
-    void CloseWindow()
-    {
-        window_->close();
-        ASSERT_TRUE(WaitFor([this] { return window_->Core().FormClosed != 0; }));
-    }
-    std::string File(const char* name) const { return data_.file(name); }
-
-    test_support::TempDir data_;
-    test_support::TempDir runtime_;
-    test_support::TempDir config_;
-    app_test::ScopedEnvironment runtimeVariable_{"XDG_RUNTIME_DIR", runtime_.path()};
-    app_test::ScopedEnvironment configVariable_{"XDG_CONFIG_HOME", config_.path()};
-    std::unique_ptr<TTelvoro> window_;
-};
+using app_test::TelvoroWindow;
+using app_test::WaitFor;
 
 TEST_F(TelvoroWindow, StartsRunsAndSavesOnClose)
 {
