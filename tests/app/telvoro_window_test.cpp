@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/saved_files.h"
 #include "app/splash_screen.h"
 #include "app/ui/splash_window.h"
 #include "app/ui/telvoro_form.h"
@@ -119,6 +121,27 @@ TEST_F(TelvoroWindow, ExitWithoutSavingLeavesTheFiles)
     CloseWindow();
     EXPECT_EQ(test_support::ReadFile(File("MCONFIG.INI")), machine);
     EXPECT_EQ(test_support::ReadFile(File("SETTINGS.INI")), user);
+}
+
+// The user closes the window and a file cannot be saved: a message box says which and why.
+TEST_F(TelvoroWindow, AFailedSaveOnCloseIsShownInAMessageBox)
+{
+    StartWindow();
+    SpecEventLog.AddEvent(1.7e9, 7.0e6, 0, "a note");
+    std::filesystem::create_directory(File("SpecEventLog.txt"));  // a folder where the file goes
+    QString shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    answer.start(20);
+    CloseWindow();
+    EXPECT_TRUE(shown.contains(QString::fromStdString(File("SpecEventLog.txt")))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Is a directory")) << shown.toStdString();
+    EXPECT_EQ(APP_ExitStatus(), 1);
 }
 
 TEST_F(TelvoroWindow, WithoutASoundCardTheStatusLineSaysSo)
