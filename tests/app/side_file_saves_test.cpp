@@ -5,8 +5,6 @@
 // of a dead process go at the next start.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +29,7 @@
 #include "media/play_list.h"
 #include "platform/instance_info.h"
 #include "support/process_ids.h"
+#include "support/small_tmpfs.h"
 #include "support/test_support.h"
 #include "util/error_history.h"
 #include "util/save_failures.h"
@@ -354,58 +353,31 @@ protected:
     void SetUp() override
     {
         SavedFileTest::SetUp();
-        if (mount("tmpfs", mount_.path().c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
-            GTEST_SKIP() << "cannot mount a small tmpfs (" << std::strerror(errno)
-                         << "): the full data folder is not tested here";
-        }
-        mounted_ = true;
-    }
-    void TearDown() override
-    {
-        if (mounted_) umount2(mount_.path().c_str(), MNT_DETACH);
-        SavedFileTest::TearDown();
+        if (!disk_.mounted()) GTEST_SKIP() << disk_.why() << ": the full data folder is not tested here";
     }
 
-    // Fills the file system to the last byte.
-    void FillUp()
-    {
-        const int fd = open(mount_.file("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        const std::string block(4096, 'f');
-        size_t written = 0;
-        for (size_t size : {block.size(), size_t{1}}) {
-            for (ssize_t n; (n = write(fd, block.data(), size)) > 0;) written += static_cast<size_t>(n);
-        }
-        const int error = errno;
-        close(fd);
-        ASSERT_EQ(ENOSPC, error);
-        ASSERT_GT(written, 0u);
-    }
-
-    TempDir mount_;
-    bool mounted_ = false;
+    test_support::SmallTmpfs disk_;
 };
 
 TEST_P(FullFolder, KeepsTheOldFileAndReportsTheFailure)
 {
     const T_SavedFile& file = GetParam();
-    const std::string folder = mount_.path();
-    const std::string path = folder + "/" + file.RelativePath;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    APP_SetDataFilesDirectory(folder);
+    const std::string path = disk_.file(file.RelativePath);
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    const std::string name = std::filesystem::path(path).filename().string();
+    std::filesystem::create_directories(parent);
+    APP_SetDataFilesDirectory(disk_.path());
     file.Fill(0);
-    ASSERT_TRUE(file.Save(folder));
+    ASSERT_TRUE(file.Save(disk_.path()));
     const std::string oldBytes = ReadFile(path);
-    FillUp();
+    ASSERT_TRUE(disk_.FillUp());
 
     file.Fill(1);
     DrainErrorHistory();
-    EXPECT_FALSE(file.Save(folder));
+    EXPECT_FALSE(file.Save(disk_.path()));
     const std::string bytes = ReadFile(path);
     EXPECT_TRUE(bytes == oldBytes) << "the old " << file.Label << " was changed: " << bytes.size() << " bytes, it had "
                                    << oldBytes.size();
-    const std::string name = std::filesystem::path(path).filename().string();
-    const std::string parent = std::filesystem::path(path).parent_path().string();
     EXPECT_TRUE(OtherNames(parent, {name, "filler", "configurations"}).empty()) << "a temporary file was left";
     EXPECT_TRUE(AnyMentions(ErrorHistory(), name)) << "the failed save of the " << file.Label << " was not reported";
 }

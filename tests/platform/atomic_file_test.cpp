@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "support/process_ids.h"
+#include "support/small_tmpfs.h"
 #include "support/test_support.h"
 
 namespace {
@@ -164,34 +164,18 @@ TEST(ReplaceFile, AReadOnlyFileInAReadOnlyFolderIsKept)
 // before a byte changes, so the old file stays whole.
 TEST(ReplaceFile, InPlaceOnAFullDiskKeepsTheOldFile)
 {
-    TempDir mountPoint;
-    if (mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
-        GTEST_SKIP() << "cannot mount a small tmpfs (" << std::strerror(errno) << "): the full disk is not tested here";
-    }
-    const std::string path = mountPoint.file("SETTINGS.INI");
+    const test_support::SmallTmpfs disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why() << ": the full disk is not tested here";
+    const std::string path = disk.file("SETTINGS.INI");
     const std::string old = "[A]\n" + std::string(6000, 'o') + "\n";
     WriteFile(path, old);
     ASSERT_EQ(0, chown(path.c_str(), kNobody, kNobody));
-    // Filled to the last byte.
-    {
-        const std::string block(4096, 'f');
-        FILE* filler = std::fopen(mountPoint.file("filler").c_str(), "wb");
-        ASSERT_NE(filler, nullptr);
-        std::setvbuf(filler, nullptr, _IONBF, 0);
-        for (size_t size : {block.size(), size_t{1}}) {
-            while (std::fwrite(block.data(), size, 1, filler) == 1) {
-            }
-        }
-        std::fclose(filler);
-    }
+    ASSERT_TRUE(disk.FillUp());
     const int status = RunAsNobody([&] { return ReplaceError(path, std::string(40000, 'n')); });
-    const bool oldFileKept = ReadFile(path) == old;
-    const std::vector<std::string> names = Names(mountPoint.path());
-    umount2(mountPoint.path().c_str(), MNT_DETACH);
     if (status == 77) GTEST_SKIP() << "cannot switch to an unprivileged user";
     EXPECT_EQ(status, ENOSPC);
-    EXPECT_TRUE(oldFileKept);
-    EXPECT_EQ(names, (std::vector<std::string>{"SETTINGS.INI", "filler"}));
+    EXPECT_TRUE(ReadFile(path) == old);
+    EXPECT_EQ(Names(disk.path()), (std::vector<std::string>{"SETTINGS.INI", "filler"}));
 }
 
 // --- Temporary files left behind ---
