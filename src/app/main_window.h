@@ -35,6 +35,10 @@ constexpr int APP_SLOT_ANALYSER_PAUSED = 8;
 constexpr int APP_SLOT_ACQUISITION = 10;
 constexpr int APP_SLOT_NEXT_EVENT = 11;
 constexpr int APP_SLOT_SOUND_THREAD = 12;
+constexpr int APP_SLOT_SAVE_FAILURE = 13;
+
+// The event log's file in the data-files directory.
+constexpr const char* APP_EVENT_LOG_FILE = "SpecEventLog.txt";
 
 // What the core asks of the window. Every hook may be empty (no window: nothing happens).
 struct T_MainWindowHooks {
@@ -125,6 +129,8 @@ struct T_MainWindow {
     int32_t StatusTextWidth = 80;  // characters of the status line
     int32_t StatusShownSlot = 0;        // the slot the rotation showed last
     int32_t CpuUsagePercent = 0;
+    int32_t SaveFailuresAtStart = 0;  // failed saves reported before this window started
+    int32_t SaveFailuresShown = 0;    // failed saves shown to the user so far
     std::string Caption;     // the window caption
 
     // Start-up.

@@ -46,6 +46,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: digimodes",
         "FormCreate: reassigned spectrum",
         "FormCreate: configuration",
+        "FormCreate: saved files",
         "FormCreate: settings script object",
         "FormCreate: compass display",
         "FormCreate: spectrum display",
@@ -128,6 +129,7 @@ TEST(ComponentTable, MainLoopOrder)
         "view requests",
         "graph and preview",
         "status messages",
+        "saved files",
         "status texts [cycle & 15 == 15]",
         "status line [cycle & 15 == 15]",
         "decimal separator [optional]",
@@ -187,6 +189,7 @@ TEST(ComponentTable, ShutDownOrder)
         "compass display",
         "frequency list",
         "event log",
+        "saved files",
     };
     EXPECT_EQ(names, expected);
 }

@@ -3,6 +3,8 @@
 // its files when it closes (or leaves them alone when told to exit without saving).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -10,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "app/saved_files.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "display/pending_display.h"
@@ -65,6 +68,27 @@ TEST_F(TelvoroWindow, ExitWithoutSavingLeavesTheFiles)
     CloseWindow();
     EXPECT_EQ(test_support::ReadFile(File("MCONFIG.INI")), machine);
     EXPECT_EQ(test_support::ReadFile(File("SETTINGS.INI")), user);
+}
+
+// The user closes the window and a file cannot be saved: a message box says which and why.
+TEST_F(TelvoroWindow, AFailedSaveOnCloseIsShownInAMessageBox)
+{
+    StartWindow();
+    SpecEventLog.AddEvent(1.7e9, 7.0e6, 0, "a note");
+    std::filesystem::create_directory(File("SpecEventLog.txt"));  // a folder where the file goes
+    QString shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    answer.start(20);
+    CloseWindow();
+    EXPECT_TRUE(shown.contains(QString::fromStdString(File("SpecEventLog.txt")))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Is a directory")) << shown.toStdString();
+    EXPECT_EQ(APP_ExitStatus(), 1);
 }
 
 TEST_F(TelvoroWindow, WithoutASoundCardTheStatusLineSaysSo)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/saved_files.h"
 #include "app/splash_screen.h"
 #include "app/ui/splash_window.h"
 #include "app/ui/telvoro_form.h"
@@ -36,7 +37,7 @@ int Run(QApplication& application)
     form->show();
     SplashScreen_SetText(nullptr, "going to 'run' the application..");
     application.exec();
-    return 0;
+    return APP_ExitStatus();
 }
 
 }  // namespace
