@@ -23,7 +23,9 @@ int Run(QApplication& application)
 {
     if (!CheckInstanceAndForwardCommands()) {
         SplashScreen_ReleaseInstanceMutex();
-        return 0;
+        // A process that handed its command line on ends normally; one that was refused says
+        // so to whoever started it.
+        return SplashScreen_InstanceRefused() ? 1 : 0;
     }
     if (UTL_IsLogOpen()) {
         UTL_WriteLog("Executable: %s", (PLAT_GetProgramDirectory() + "/telvoro").c_str());
