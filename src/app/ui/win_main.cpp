@@ -6,10 +6,12 @@
 
 #include <clocale>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/splash_screen.h"
 #include "app/ui/splash_window.h"
 #include "app/ui/telvoro_form.h"
@@ -48,8 +50,12 @@ int WinMain(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName("Telvoro");
     std::setlocale(LC_NUMERIC, "C");  // Qt takes the locale from the environment
-    std::vector<std::string> arguments(argv, argv + argc);
-    APP_SetProcessArguments(arguments);
+    // File names on the command line mean what they mean in the folder the program was
+    // started from, also when another instance or a later pass resolves them.
+    const std::vector<std::string> arguments(argv, argv + argc);
+    std::error_code error;
+    const std::string folder = std::filesystem::current_path(error).string();
+    APP_SetProcessArguments(CMDLINE_WithAbsoluteFileNames(arguments, error ? std::string() : folder));
     SPLASH_InstallWindow();
     SplashScreen_Open();
     SplashScreen_SetCaption("Loading Telvoro");
