@@ -190,7 +190,7 @@ TEST_F(CommandLine, PlayListTakesAThousandFilesAndEmptiesItFirst)
     PLAYLIST_Add(&AudioPlayList, "old.wav", 0, PLAYLIST_ADD_APPEND);
     AudioPlayList.CurrentIndex = 0;
     for (int i = 0; i < 1001; ++i) {
-        const std::string name = "f" + std::to_string(i) + ".wav";
+        const std::string name = std::string("f").append(std::to_string(i)).append(".wav");
         SPECDISP_HandleCommandLineArg(CMDLINE_PASS1, i + 1, name.c_str());
     }
     EXPECT_EQ(AudioPlayList.Count, 1000);
@@ -343,7 +343,7 @@ TEST_F(CommandLine, RelativeFileArgumentsBecomeAbsoluteAgainstTheStartFolder)
 TEST_F(CommandLine, ArgumentsBeyondThoseReadAreNamed)
 {
     std::vector<std::string> args = {"telvoro"};
-    for (int i = 1; i < 150; ++i) args.push_back("f" + std::to_string(i) + ".wav");
+    for (int i = 1; i < 150; ++i) args.push_back(std::string("f").append(std::to_string(i)).append(".wav"));
     args.push_back("/quit");
     WIN_SetCommandLine(args);
     testing::internal::CaptureStderr();
