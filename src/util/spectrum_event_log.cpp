@@ -101,9 +101,15 @@ std::string FormatBlock(double time, double frequency, int32_t flags, const std:
 {
     char frequencyText[400];
     UTL_FormatFloatToWidth(frequency, frequencyText, kFrequencyWidth, sizeof frequencyText);
-    std::string block = "[" + FormatTime(time) + "]\r\nfr=";
+    // Appended piece by piece: "literal" + temporary string inserts at the front of the
+    // temporary, whose copy GCC cannot prove free of overlap (-Wrestrict at -O2 and above).
+    std::string block = "[";
+    block += FormatTime(time);
+    block += "]\r\nfr=";
     block += frequencyText;
-    block += "\r\nfl=" + std::to_string(flags) + "\r\n";
+    block += "\r\nfl=";
+    block += std::to_string(flags);
+    block += "\r\n";
     block += WithCrLf(text);
     block += "\r\n\r\n";
     return block;
