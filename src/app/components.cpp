@@ -13,6 +13,7 @@
 #include "app/file_analysis_commands.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
+#include "app/main_window_layout.h"
 #include "app/pending_app.h"
 #include "app/saved_files.h"
 #include "app/shutdown.h"
@@ -173,6 +174,8 @@ constexpr T_AppComponent Components[] = {
     Row("waterfall").Init<InitWaterfallStates>(IN_FORM_CREATE),
     Row("input buffers").Init<ClearInputBuffers>(IN_FORM_CREATE).Exit<FreeInputBuffers>(290),
     Row("zoom history").Init<ResetZoomHistory>(IN_FORM_CREATE),
+    // Placed before the window first shows; its place is taken before the settings are saved.
+    Row("main window place").Init<RestoreMainWindowLayout>(IN_FORM_CREATE).Exit<SaveMainWindowLayout>(105),
     Row("display area and help").Init<InitDisplayAreaAndHelp>(IN_FORM_CREATE),
     // The COMM window itself is made by the constructor, before the first command-line pass.
     Row("inter-program messages").Init<InitInterProgramMessages>(IN_FORM_CREATE).Serve<ServeInterProgramMessages>(50).Exit<DestroyCommWindow>(270),

@@ -55,6 +55,10 @@ struct T_MainWindowHooks {
     std::function<void()> ImagesChanged;  // the core drew into its bitmaps
     // A question with Yes, No and Cancel; returns 1 for Yes, 4 for No, 2 otherwise.
     std::function<int(const char* caption, const char* text)> AskYesNoCancel;
+    // The window's place (the corner of its frame) and size (of its client area), as the windowing
+    // system takes them back; of its normal state while it is maximised or minimised.
+    std::function<void(int32_t* left, int32_t* top, int32_t* width, int32_t* height)> GetWindowRect;
+    std::function<void(int32_t left, int32_t top, int32_t width, int32_t height)> SetWindowRect;
     // The sizes of Img_SpectrumPlot and Img_Waterfall in pixels.
     std::function<void(int* width, int* height)> GetWaterfallSize;
     std::function<void(int* width, int* height)> GetGraphSize;

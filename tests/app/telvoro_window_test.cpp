@@ -1,15 +1,18 @@
 // The main window under the offscreen platform: it starts with a temporary data folder, runs
-// its timer through the start-up into the main loop, names its controls as designed, and writes
-// its files when it closes (or leaves them alone when told to exit without saving).
+// its timer through the start-up into the main loop, names its controls as designed, writes
+// its files when it closes (or leaves them alone when told to exit without saving), and opens
+// where and as large as it was when it closed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRect>
 #include <QTimer>
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "app/saved_files.h"
@@ -18,11 +21,18 @@
 #include "display/pending_display.h"
 #include "display/waterfall_state.h"
 #include "main_loop_harness.h"
+#include "platform/ini_file.h"
 #include "platform/instance_info.h"
 #include "platform/instance_lock.h"
 #include "support/alsa_config.h"
 #include "support/gui_application.h"
 #include "window_test_support.h"
+
+// Rectangles read as "left,top widthxheight" in failure messages.
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.left() << "," << r.top() << " " << r.width() << "x" << r.height();
+}
 
 namespace {
 
@@ -89,6 +99,49 @@ TEST_F(TelvoroWindow, AFailedSaveOnCloseIsShownInAMessageBox)
     EXPECT_TRUE(shown.contains(QString::fromStdString(File("SpecEventLog.txt")))) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Is a directory")) << shown.toStdString();
     EXPECT_EQ(APP_ExitStatus(), 1);
+}
+
+TEST_F(TelvoroWindow, PlaceAndSizeSurviveACloseAndANewStart)
+{
+    StartWindow();
+    const QRect chosen(13, 9, 760, 580);  // as the user left it, on the offscreen 800 x 600 desktop
+    window_->resize(chosen.size());
+    window_->move(chosen.topLeft());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Placed(), chosen);
+    CloseWindow();
+    CIniFile ini;
+    ASSERT_TRUE(ini.LoadFromFile(File("SETTINGS.INI")));
+    EXPECT_EQ(ini.ReadInteger("MAIN_WINDOW", "Left", 0), 13);
+    EXPECT_EQ(ini.ReadInteger("MAIN_WINDOW", "Top", 0), 9);
+    EXPECT_EQ(ini.ReadInteger("MAIN_WINDOW", "Width", 0), 760);
+    EXPECT_EQ(ini.ReadInteger("MAIN_WINDOW", "Height", 0), 580);
+
+    RestartWindow();
+    EXPECT_EQ(Placed(), chosen);
+    EXPECT_TRUE(window_->isVisible());
+    CloseWindow();
+
+    // A place off the desktop and a size larger than it (another screen, since unplugged): the
+    // window comes back on the desktop, no larger than it, at least 20 pixels of it in view.
+    window_.reset();
+    ASSERT_TRUE(ini.LoadFromFile(File("SETTINGS.INI")));
+    ini.WriteInteger("MAIN_WINDOW", "Left", 5000);
+    ini.WriteInteger("MAIN_WINDOW", "Top", -400);
+    ini.WriteInteger("MAIN_WINDOW", "Width", 3000);
+    ini.WriteInteger("MAIN_WINDOW", "Height", 2000);
+    ASSERT_TRUE(ini.SaveToFile(File("SETTINGS.INI")));
+    RestartWindow();
+    const QRect desktop(QPoint(InstanceInfo.DesktopLeft, InstanceInfo.DesktopTop),
+                        QPoint(InstanceInfo.DesktopRight, InstanceInfo.DesktopBottom));
+    const QRect placed = Placed();
+    EXPECT_EQ(placed.width(), desktop.width() - 1);
+    EXPECT_EQ(placed.height(), desktop.height() - 1);
+    EXPECT_EQ(placed.left(), desktop.right() - 20);
+    EXPECT_EQ(placed.top(), desktop.top() - 29);
+    EXPECT_GE(placed.intersected(desktop).width(), 20);
+    EXPECT_GE(placed.intersected(desktop).height(), 20);
+    CloseWindow();
 }
 
 TEST_F(TelvoroWindow, WithoutASoundCardTheStatusLineSaysSo)

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRect>
 
 #include <filesystem>
 #include <memory>
@@ -64,6 +65,16 @@ protected:
         ASSERT_TRUE(WaitFor([this] { return window_->Core().FormClosed != 0; }));
     }
     std::string File(const char* name) const { return data_.file(name); }
+    // Starts the window again, as a new run of the program would.
+    void RestartWindow()
+    {
+        window_.reset();
+        SplashScreen_ResetForTest();
+        APP_SetProcessArguments({"telvoro"});
+        SplashScreen_Open();
+        StartWindow();
+    }
+    QRect Placed() const { return QRect(window_->pos(), window_->size()); }
 
     test_support::TempDir data_;
     test_support::TempDir runtime_;
