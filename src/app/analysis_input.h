@@ -2,7 +2,8 @@
 // play-list entry (wave, raw and text files; network streams once a stream client exists),
 // the file's analysis parameters, moving on through the play list, closing, and the direct
 // analysis that reads a file on the main thread straight into the analysers' sample rings
-// without the sound thread. Main thread only, except the message callback.
+// without the sound thread. Main thread only, except the message callback; what the sound thread
+// shares (the file, the play list, the analysis input's record) is changed under its file lock.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +67,14 @@ void ServiceWebStreamRequests();
 
 // True while a file, stream or serial port is analysed and its end has not been dealt with.
 bool IsAnalysisInputRunning();
+// The analysis input file's position (seconds) and name, read under the sound thread's file
+// lock (the thread reads the file, and may open the play list's next entry meanwhile); false
+// when no input file is open.
+bool GetAnalysisInputPosition(double* seconds, std::string* name);
+// The play list's current index, and whether the input file is open, read under the same lock:
+// the sound thread moves the index on, closes the file and opens the next.
+int GetPlayListIndex(const T_PLAYLIST* list);
+bool IsAnalysisInputFileOpen();
 
 // The first line of an M3U redirector's text when it is an http (or https) URL: the only
 // address a redirector may send us to. False otherwise.

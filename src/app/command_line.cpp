@@ -128,6 +128,7 @@ int HandleSwitch(int execute, int index, const char* text)
 void AddToPlayList(const char* text)
 {
     if (CmdLineAudioFileCount >= CMDLINE_MAX_PLAYLIST_ADDS) return;
+    const CSoundFileAccessLock lock;  // a forwarded line may come while the sound thread plays the list
     if (CmdLineAudioFileCount == 0) PLAYLIST_Clear(&AudioPlayList);
     if (!PLAYLIST_Add(&AudioPlayList, text, 0, PLAYLIST_ADD_APPEND)) return;
     ++CmdLineAudioFileCount;

@@ -637,6 +637,16 @@ bool SOUND_TerminateAndDeleteThread()
     return finished;
 }
 
+CSoundFileAccessLock::CSoundFileAccessLock() : m_Thread(SOUND_Thread)
+{
+    if (m_Thread != nullptr) m_Thread->FileAccessLock.lock();
+}
+
+CSoundFileAccessLock::~CSoundFileAccessLock()
+{
+    if (m_Thread != nullptr) m_Thread->FileAccessLock.unlock();
+}
+
 bool SOUND_IsThreadRunning()
 {
     return SOUND_Thread != nullptr && !SOUND_Thread->Suspended();
