@@ -20,12 +20,13 @@ packages=(
   sox ffmpeg
   # fuzz targets (libFuzzer comes with clang's runtime)
   clang libclang-rt-14-dev
-  # the font that rendered-image tests draw text with, so their pixels repeat on every machine
+  # the font that rendered-image tests draw text with and the painters fall back on, so that
+  # drawn text and pixels are the same on every machine
   fonts-dejavu-core
   # German locale for the tests that check number formats do not follow the locale
   locales
-  # the font family the painters fall back on, so that drawn text is the same on every machine
-  fonts-dejavu-core
+  # live-sound tests: a JACK server with its dummy back-end, and arecord/aplay as yardsticks
+  jackd2 alsa-utils
 )
 
 missing=()
