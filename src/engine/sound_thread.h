@@ -94,6 +94,9 @@ public:
     std::atomic<int32_t> FailedReads{0};
     std::atomic<int32_t> ChunksWritten{0};
     std::atomic<int32_t> FailedWrites{0};
+    // Set when the thread body has begun. Between Resume and this point the thread is starting,
+    // not parked: it has yet to read the chunk buffers, so they must not be rebuilt under it.
+    std::atomic<bool> Entered{false};
 
     // The pieces of Execute, public so that a test can drive passes on its own thread.
     bool BeginExecute();  // false: the thread ends at once
