@@ -12,6 +12,7 @@
 #include "app/analysis_driver.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
+#include "app/sound_thread_start.h"
 #include "app/splash_screen.h"
 #include "config/audio_io_settings.h"
 #include "config/fft_filter_settings.h"
@@ -46,6 +47,7 @@ int32_t EndHandled = 0;
 int32_t MoreFileData = 0;
 int32_t ReconnectCountdown = -1;
 int32_t CloseWebStreamForm = 0;
+int32_t ClosedAnalysisWasDirect = 0;
 
 const char* const kInputFileDialogFilter =
     "Wave files (*.wav)|*.WAV|Ogg / Vorbis audio file (*.ogg;*.ogx;*.oga)|*.ogg;*.ogx;*.oga|"
@@ -641,6 +643,9 @@ void CloseAnalysisInput()
     {
         InputFileLock lock;
         if (IsInputFromFileStreamOrSerial()) wasRunning = SOUND_InputEnabled.exchange(0) != 0;
+        if (AudioFileParams.Mode != ANALYSIS_MODE_NONE) {
+            ClosedAnalysisWasDirect = AudioFileParams.Mode == ANALYSIS_MODE_DIRECT ? 1 : 0;
+        }
         AudioFileParams.Mode = ANALYSIS_MODE_NONE;
         if (AudioFileParams.SpeedIndex > 1) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
         CloseInputFileUnderLock(nullptr);

@@ -30,6 +30,9 @@ extern int32_t EndHandled;        // the main loop has dealt with the current en
 extern int32_t MoreFileData;      // the last direct read got samples
 extern int32_t ReconnectCountdown;  // main-loop cycles until a stream reconnect; -1 idle
 extern int32_t CloseWebStreamForm;
+// Whether the analysis closed last read its file directly, without the sound thread: a start of
+// audio processing then ends that analysis before it starts the thread.
+extern int32_t ClosedAnalysisWasDirect;
 
 // --- Choosing files ---
 

@@ -7,6 +7,7 @@
 #include "app/analysis_input.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
+#include "app/sound_thread_start.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "dsp/chunk_info.h"

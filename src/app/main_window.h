@@ -75,6 +75,8 @@ struct T_MainWindowHooks {
     std::function<void()> HideMovingCursorTextOutside;
     // Refreshes the play-list window's caption and list while it is visible.
     std::function<void()> RefreshPlayListWindow;
+    // Shows the about box modally, unless one is shown already.
+    std::function<void()> ShowAboutBox;
 };
 
 // The clock of the main loop: UTC Unix seconds and a performance counter with its frequency.

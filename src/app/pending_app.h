@@ -79,12 +79,8 @@ struct T_MainFormDisplay;
 struct T_MARKER_RANGE;
 inline void ShowMarkerFrame(T_MainFormDisplay* /*mainForm*/, T_MARKER_RANGE* /*range*/, int /*mode*/) {}
 
-// --- The sound thread's start and the periodic-action window ---
-// Starts the sound thread (creates it when none exists); the calls are counted.
-inline int32_t StartSoundThreadCalls = 0;
-inline void StartSoundThread()
-{
-    ++StartSoundThreadCalls;
-}
+// --- The periodic-action window and the generator window ---
 // Shows the periodic-action window on one of its pages (0 periodic, 1 scheduled actions).
 inline void ShowPeriodicActionForm(int /*page*/) {}
+// Shows the test-signal generator's window (1: show it); there is no generator window yet.
+inline void ShowGeneratorForm(int /*mode*/) {}

@@ -53,6 +53,11 @@ public:
     bool IsRunning() const { return false; }
     void Stop() {}
     void Close() {}
+    // What the audio device report shows: nothing is known of a receiver that never ran.
+    const char* GetSerialNumber() const { return ""; }
+    double GetAdcClock() const { return 0.0; }
+    double GetOutputRate() const { return 0.0; }
+    const char* GetLastErrorText() const { return ""; }
 };
 inline CSDR14Ctrl* SDR14Dev = nullptr;
 
@@ -76,6 +81,10 @@ public:
     bool IsInputRunning() const { return false; }
     void StartInput() {}
     void StopInput() {}
+    // What the audio device report shows: nothing is known of a receiver that never ran.
+    const char* GetSerialNumber() const { return ""; }
+    double GetOutputRate() const { return 0.0; }
+    const char* GetLastErrorText() const { return ""; }
 };
 inline CPerseusCtrl* PerseusDev = nullptr;
 

@@ -154,6 +154,8 @@ inline void RASP_ComputeSpectrum(T_SPECTRUM** /*spectrum*/, const float* /*block
 // The FFT filters' configuration, their plug-ins' parameters and their closing at exit; the
 // first filter's plug-in's view of the display spectrum. No filters or plug-ins yet.
 inline void FFTFILT_ApplyConfig() {}
+// Applies the settings of FFT filter 0 or 1 to the filter; no filter exists yet.
+inline void FFTFILT_ApplyFilterSettings(int /*filter*/) {}
 inline void FFTFILT_SavePluginParams(int /*filter*/) {}
 inline void FFTFILT_CloseAll() {}
 inline void FFTFILT_CallPluginDisplaySpectrum(int /*filter*/, float* /*values*/, int /*bins*/, int /*phaseMode*/,

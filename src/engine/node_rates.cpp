@@ -59,6 +59,7 @@ void SOUND_CaptureAnalysisInput(T_SoundSettings* settings)
     settings->AnalysisMode = AudioFileParams.Mode;
     settings->AnalysisFileSampleRate = AudioFileParams.FileSampleRate;
     settings->AnalysisArbitraryTimeStamp = AnalysisArbitraryTimeStamp;
+    settings->AnalysisStartTime = AudioFileParams.StartTime;
 }
 
 double SOUND_GetNodeSampleRateEx(bool calibrated, int node)

@@ -137,11 +137,13 @@ struct T_SoundSettings {
     int32_t PTTPilotFreq;
     int32_t InitialLat_asec;
     int32_t InitialLon_asec;
-    // The state of the analysis input that the chain reads on every chunk: AudioFileParams.Mode
-    // and .FileSampleRate, and AnalysisArbitraryTimeStamp. The main thread writes them too.
+    // The state of the analysis input that the chain reads on every chunk: AudioFileParams.Mode,
+    // .FileSampleRate and .StartTime, and AnalysisArbitraryTimeStamp. The main thread writes
+    // them too.
     int32_t AnalysisMode;
     double AnalysisFileSampleRate;
     int32_t AnalysisArbitraryTimeStamp;
+    double AnalysisStartTime;
     // Worked out by the main thread from the settings (and the stream-information cache and the
     // receivers): CFG_GetInputSampleRate, SOUND_GetCalibratedInputRate, CFG_GetOutputSampleRate,
     // and the kinds of the configured input and output devices (CFG_INPUT_...).

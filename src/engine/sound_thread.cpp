@@ -279,8 +279,10 @@ void TSoundThread::StampChunkInfo(int n)
         if (dateValid) {
             RunningTime = ci.UnixTime;
         } else {
-            ci.UnixTime = t;
-            RunningTime = t;
+            // Started with a time chosen by the user: the first sample carries that time, and the
+            // samples count on from it.
+            ci.UnixTime = s.AnalysisArbitraryTimeStamp != 0 ? s.AnalysisStartTime : t;
+            RunningTime = ci.UnixTime;
         }
         SampleCounter = 0;
         ci.TotalSampleCounter = 0;
@@ -303,6 +305,8 @@ void TSoundThread::StampChunkInfo(int n)
             } else if (s.PrimaryTimeSource == 1) {
                 ci.ValidityFlags |= CHUNK_INFO_VALID_DATE;
             }
+        } else if (s.AnalysisArbitraryTimeStamp != 0 && !SOUND_IsFileAnalysisRunning()) {
+            ci.UnixTime = RunningTime;  // counted on from the chosen start, by samples
         }
     }
     PassStartTime = RunningTime;

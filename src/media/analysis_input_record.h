@@ -36,7 +36,7 @@ extern T_AudioFileParams AudioFileParams;
 
 extern double FileAnalysisLineInterval;  // seconds per waterfall line while a file is analysed
 
-// Whether the running analysis was started with an arbitrary time stamp for its first sample
-// (the "Start with arbitrary timestamp" command, not built yet); the sound thread then keeps
-// the clock out.
+// Whether audio processing was started with a time stamp chosen for its first sample (the
+// "Start with arbitrary timestamp" command): the sound thread then stamps its first sample with
+// AudioFileParams.StartTime and keeps the clock out.
 extern int32_t AnalysisArbitraryTimeStamp;

@@ -5,6 +5,9 @@
 // The help launcher's browser command (511 characters at most); empty = find one. The
 // machine configuration keeps it as [SYSTEM] HtmlBrowser.
 inline char HELP_BrowserCommand[512] = "";
+// The command line that last started the help browser (1,023 characters at most); empty until
+// the browser was started once.
+inline char HELP_LastCommandLine[1024] = "";
 
 // Sends the text as an inter-program command to a window found by handle (not -1) or by
 // class name. Without the message window of this program nothing can be sent: -25.

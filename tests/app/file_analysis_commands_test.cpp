@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_link.h"
 #include "app/file_analysis_commands.h"
 #include "app_test_support.h"
 #include "config/defaults.h"
@@ -14,6 +15,9 @@
 namespace {
 
 using app_test::AppTest;
+
+// Sound threads started: the engine's thread creation is counted instead of run.
+int StartSoundThreadCalls = 0;
 
 std::vector<std::string> g_chosen;
 int g_chooserCalls = 0;
@@ -40,9 +44,11 @@ class FileAnalysisCommands : public AppTest {
         g_chooserCalls = 0;
         SetInputFileChooser(FakeChooser);
         StartSoundThreadCalls = 0;
+        EngineLink.CreateThread = [] { ++StartSoundThreadCalls; };
     }
     void TearDown() override
     {
+        APP_ConnectEngine();
         SetInputFileChooser(nullptr);
         StopRecording();
         CloseAnalysisInput();

@@ -1,18 +1,28 @@
 // The main window in Qt Widgets.
 #include "app/ui/telvoro_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <cstring>
+#include <functional>
+
 #include "app/main_form.h"
 #include "app/main_loop.h"
+#include "app/information_commands.h"
 #include "app/main_window_services.h"
 #include "app/shutdown.h"
+#include "app/sound_thread_start.h"
+#include "app/string_edit.h"
+#include "app/ui/about_form.h"
+#include "app/ui/string_edit_form.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "display/waterfall_state.h"
@@ -20,6 +30,29 @@
 #include "media/ui/play_list_window.h"
 #include "platform/instance_info.h"
 #include "util/colour_conversion.h"
+
+namespace {
+
+// Tabs as blanks up to the next column of eight, as a terminal shows them.
+QString ExpandTabs(const QString& text)
+{
+    QString expanded;
+    int column = 0;
+    for (const QChar c : text) {
+        if (c == '\t') {
+            do {
+                expanded += ' ';
+                ++column;
+            } while (column % 8 != 0);
+        } else {
+            expanded += c;
+            column = c == '\n' ? 0 : column + 1;
+        }
+    }
+    return expanded;
+}
+
+}  // namespace
 
 TImageView::TImageView(QWidget* parent, const char* name, QImage* image) : QWidget(parent), image_(image)
 {
@@ -70,6 +103,7 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
 
 TTelvoro::~TTelvoro()
 {
+    STREDIT_SetDialog(nullptr);
     APP_ForgetMainWindow(core_);
 }
 
@@ -93,6 +127,26 @@ void TTelvoro::CreateMenus()
     for (const auto& m : menus) {
         *m.menu = bar->addMenu(m.caption);
         (*m.menu)->setObjectName(m.name);
+    }
+    const struct {
+        QMenu* menu;
+        const char* name;
+        const char* caption;
+        std::function<void()> handler;
+    } items[] = {
+        {MI_StartStop, "Menu_StartSoundThd", "Start Sound Thread", [this] { Menu_StartSoundThdClick(core_); }},
+        {MI_StartStop, "Stop1", "Stop Sound Thread", [] { Stop1Click(); }},
+        {MI_StartStop, "MI_StartWithArbitraryTimestamp", "Start with arbitrary timestamp",
+         [this] { MI_StartWithArbitraryTimestampClick(core_); }},
+        {MI_Help, "MultiToneGenerator1", "Test Signal &Generator", [] { MultiToneGenerator1Click(); }},
+        {MI_Help, "MI_ASysInfo", "Audio Device Info", [this] { MI_ASysInfoClick(core_); }},
+        {MI_Help, "MI_LastBrowserCmd", "Show last browser command", [this] { MI_LastBrowserCmdClick(core_); }},
+        {MI_Help, "About1", "About", [this] { About1Click(core_); }},
+    };
+    for (const auto& item : items) {
+        QAction* action = item.menu->addAction(item.caption);
+        action->setObjectName(item.name);
+        connect(action, &QAction::triggered, this, item.handler);
     }
 }
 
@@ -201,9 +255,21 @@ void TTelvoro::InstallHooks()
     h.SetColorGroupCaption = [](const std::string&) {};
     h.IsBottomPanelVisible = [] { return true; };
     h.MessageBox = [this](const char* caption, const char* text) {
-        QMessageBox::information(this, QString::fromUtf8(caption), QString::fromUtf8(text));
+        const bool columns = std::strchr(text, '\t') != nullptr;
+        QMessageBox box(QMessageBox::Information, QString::fromUtf8(caption),
+                        columns ? ExpandTabs(QString::fromUtf8(text)) : QString::fromUtf8(text), QMessageBox::Ok,
+                        this);
+        // Reports laid out in columns by tabs line up only in a fixed-pitch font.
+        if (columns) {
+            if (QLabel* label = box.findChild<QLabel*>("qt_msgbox_label")) {
+                label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            }
+        }
+        box.exec();
     };
     h.RefreshPlayListWindow = [] { PLAYLIST_UpdateFormCaption(&AudioPlayList); };
+    h.ShowAboutBox = [this] { ABOUT_ShowModal(this); };
+    STREDIT_SetDialog(STREDIT_ShowDialog);
 }
 
 void TTelvoro::ShowMenusAndBorder(bool show)
