@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(entered == 0 || entered == points);
         // The counter check of type 1 may count one more block lost.
         Check(countedNow - counted <= 2);
-        if (!channelsOk) Check(entered == 0 && countedNow > counted);
+        if (!channelsOk && block.SampleBytes > 0) Check(entered == 0 && countedNow > counted);
+        if (block.SampleBytes == 0) Check(entered == 0 && countedNow == counted);
         if (channelsOk && points > 0) Check(countedNow > counted);
     }
     // Keep room: read what entered, as the sound thread would.
