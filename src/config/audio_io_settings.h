@@ -20,7 +20,7 @@ constexpr int32_t CFG_INPUT_PREPROC_NCO_SHIFT = 0x0001;
 
 // AudioViaIPOptions bits. The receiving bits make the input an external one, the sending
 // bits the output.
-constexpr int32_t CFG_AUDIO_VIA_IP_RECEIVE_UDP = 0x0001;  // on RcvFromPort, from any sender
+constexpr int32_t CFG_AUDIO_VIA_IP_RECEIVE_UDP = 0x0001;  // on RcvFromPort, from RcvFromIp only
 constexpr int32_t CFG_AUDIO_VIA_IP_SEND_UDP = 0x0002;     // to SendToIp:SendToPort
 constexpr int32_t CFG_AUDIO_VIA_IP_RECEIVE_TCP = 0x0004;
 constexpr int32_t CFG_AUDIO_VIA_IP_SEND_TCP = 0x0008;

@@ -14,6 +14,7 @@
 #include "devices/sound_device.h"
 #include "dsp/audio_error_codes.h"
 #include "engine/engine_hooks.h"
+#include "engine/file_servers.h"
 #include "engine/pending_engine.h"
 #include "engine/sound_module.h"
 #include "platform/instance_info.h"

@@ -1,9 +1,9 @@
 // Stand-ins for the parts of the audio engine that are not built yet: the black boxes, the
 // frequency mixers, the PTT pilot tone, the signal generator, the recorder with its wave-save
-// pump and output preparation, the SDR-IQ input's start and stop, the external sample-file
-// reader, the status-line post and the process rate that an external source asks for. Each
-// passes the samples on unchanged or takes no part, as the chain does when the stage is
-// switched off.
+// pump and output preparation, the SDR-IQ input's start and stop, the ExtIO notices, the
+// spectrum player, the stream output's reconnect countdown, the status-line post and the
+// process rate that an external source asks for. Each passes the samples on unchanged or takes
+// no part, as the chain does when the stage is switched off.
 #pragma once
 
 #include <cmath>
@@ -146,9 +146,6 @@ inline bool SOUND_ControlSdrIq(int on)
     return false;
 }
 
-// Closes the external sample-file server's reader when it is open; that server is not built.
-inline void SOUND_CloseAdcFileReader() {}
-
 // --- What the main window reads and asks of the engine that the engine does not keep yet ---
 
 // The recorder's state for display: 0 off, 1 waiting, 2 recording, ... 5 not enabled.
@@ -160,6 +157,22 @@ inline int SOUND_GetRecorderState()
 // Builds the generator's arbitrary waveform from the configured expression or file. No
 // generator yet.
 inline void GENERATOR_InitArbitraryWaveform() {}
+
+// The generator marks its three oscillators changed after the rates changed; no generator yet.
+inline void GENERATOR_MarkOscillatorsChanged() {}
+
+// --- What the main timer's housekeeping serves of parts not built yet ---
+
+// The notices of an ExtIO receiver plug-in (its hardware rate changed, start, stop): no ExtIO
+// host yet, so none arrives.
+inline void SOUND_ServeExtIoNotices() {}
+
+// The spectrum player turns its stored spectra into audio while it plays: not built yet.
+inline void SOUND_ProcessSpectrumPlayer() {}
+
+// The stream output's reconnect countdown in units of 20 main-timer ticks; no stream output yet
+// (main thread).
+inline int32_t SOUND_StreamOutputReconnectCountdown = 0;
 
 // The text of up to 20 characters that the sound thread posts for the status line, and
 // whether one is posted (the text is written before the flag is raised, and read after it was

@@ -14,9 +14,11 @@
 #include "dsp/cosine_table.h"
 #include "dsp/sample_ring.h"
 #include "engine/engine_hooks.h"
+#include "engine/file_servers.h"
 #include "engine/input_sources.h"
 #include "engine/pending_engine.h"
 #include "engine/trigger_times.h"
+#include "engine/udp_audio_input.h"
 #include "platform/clock.h"
 #include "platform/instance_info.h"
 #include "references/pending_references.h"
@@ -214,6 +216,8 @@ void SOUND_TerminateAll()
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Returning from SOUND_TerminateAll()");
         return;
     }
+    SOUND_CloseUdpAudioSocket();
+    SOUND_StopFileServers();
     if (SoundDev != nullptr) {
         UTL_WriteLog("Closing input device...");
         SoundDev->InClose();

@@ -17,31 +17,14 @@
 
 namespace {
 
+using engine_test::CountEntries;
+using engine_test::TakeErrorHistory;
 using test_support::kAlsaDefaultMissing;
 using test_support::kAlsaDefaultNull;
 using test_support::ScopedAlsaConfig;
 
 constexpr int kSoundThreadSlot = 12;
 constexpr const char* kNoSoundCard = "no device driver present in SoundInOpen";
-
-std::vector<T_ErrorHistoryEntry> TakeErrorHistory()
-{
-    std::vector<T_ErrorHistoryEntry> entries;
-    T_ErrorHistoryEntry entry{};
-    while (DEBUG_ReadErrorHistory(&entry) != 0) entries.push_back(entry);
-    return entries;
-}
-
-// The entries at a level whose text (after its time stamp) ends as given.
-int CountEntries(const std::vector<T_ErrorHistoryEntry>& entries, int level, const std::string& text)
-{
-    int n = 0;
-    for (const T_ErrorHistoryEntry& e : entries) {
-        const std::string s = e.sz511Text;
-        if (e.iLevel == level && s.size() >= text.size() && s.compare(s.size() - text.size(), text.size(), text) == 0) ++n;
-    }
-    return n;
-}
 
 int CountAtLevel(const std::vector<T_ErrorHistoryEntry>& entries, int level)
 {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "devices/sound_device.h"
 #include "dsp/sample_ring.h"
 #include "engine/sound_module.h"
+#include "util/error_history.h"
 #include "util/memory.h"
 
 namespace engine_test {
@@ -97,6 +99,26 @@ protected:
 
     FakeClock clock;
 };
+
+// Empties the error history and returns what it held.
+inline std::vector<T_ErrorHistoryEntry> TakeErrorHistory()
+{
+    std::vector<T_ErrorHistoryEntry> entries;
+    T_ErrorHistoryEntry entry{};
+    while (DEBUG_ReadErrorHistory(&entry) != 0) entries.push_back(entry);
+    return entries;
+}
+
+// The entries at a level whose text (after its time stamp) ends as given.
+inline int CountEntries(const std::vector<T_ErrorHistoryEntry>& entries, int level, const std::string& text)
+{
+    int n = 0;
+    for (const T_ErrorHistoryEntry& e : entries) {
+        const std::string s = e.sz511Text;
+        if (e.iLevel == level && s.size() >= text.size() && s.compare(s.size() - text.size(), text.size(), text) == 0) ++n;
+    }
+    return n;
+}
 
 // A chunk info as the thread stamps it.
 inline T_ChunkInfo Chunk(int n, double rate = 48000.0, long double time = 1.7e9L)

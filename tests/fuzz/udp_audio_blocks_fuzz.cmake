@@ -1,0 +1,1 @@
+telvoro_add_fuzz(udp_audio_blocks_fuzz)
