@@ -66,8 +66,8 @@ int CSound_DecodeSerialFloat(int format, const uint8_t* bytes, int byteCount, in
 int CSound_DecodeSerialIQ12(const uint8_t* bytes, int byteCount, int framesWanted, float* first,
                             float* second, int* framesDecoded);
 // Frames of 3 or 5 bytes, told by bit 7; the second value (0 in a 3-byte frame) to second[].
-int CSound_DecodeSerialGPSDO3(const uint8_t* bytes, int byteCount, int framesWanted,
-                              float* first, float* second, int* framesDecoded);
+int CSound_DecodeSerialGPSDO3(const uint8_t* bytes, int byteCount, int framesWanted, float* first,
+                              float* second, int* framesDecoded);
 
 // What a parameter string says, with the sound device's asked channels and bits filled in
 // where the string leaves them open.
