@@ -204,7 +204,13 @@ int CSerialAudioInput::Open(const char* deviceName, const char* parameters, int*
 
     UTL_WriteLog("CSound::InOpen: trying to open %s",
                  path.empty() ? shownName.c_str() : path.c_str());
-    const int openError = path.empty() ? ENOENT : port_.Open(path.c_str());
+    int openError = path.empty() ? ENOENT : 0;
+    if (openError == 0) {
+        // A reader that did not leave when the last port was closed still holds it (and the
+        // ring); the next port has to wait until it has gone.
+        std::lock_guard<std::mutex> lock(readerMutex_);
+        openError = readerBusy_ ? EBUSY : port_.Open(path.c_str());
+    }
     if (openError != 0) {
         const std::string text = "Could not open " + shownName + " : " + std::strerror(openError);
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_SEVERE, 0, -1.0, "CSound::CreateFile failed: %s",
@@ -249,45 +255,6 @@ void CSerialAudioInput::CheckEndMarker() {
     }
 }
 
-int CSerialAudioInput::DecodeFrom(int available, int n, float* first, float* second, int* frames) {
-    const uint8_t* bytes = ring_ + readIndex_;
-    switch (format_ & SERIAL_FORMAT_MASK) {
-        case SERIAL_FORMAT_U8:
-        case SERIAL_FORMAT_S8:
-            return CSound_DecodeSerial8(format_, bytes, available, channels_, n, first, second,
-                                        frames);
-        case SERIAL_FORMAT_U16:
-        case SERIAL_FORMAT_S16:
-        case SERIAL_FORMAT_U16_BE:
-        case SERIAL_FORMAT_S16_BE:
-            return CSound_DecodeSerial16(format_, bytes, available, channels_, n, first, second,
-                                         frames);
-        case SERIAL_FORMAT_U24:
-        case SERIAL_FORMAT_S24:
-        case SERIAL_FORMAT_U24_BE:
-        case SERIAL_FORMAT_S24_BE:
-            return CSound_DecodeSerial24(format_, bytes, available, channels_, n, first, second,
-                                         frames);
-        case SERIAL_FORMAT_U32:
-        case SERIAL_FORMAT_S32:
-        case SERIAL_FORMAT_U32_BE:
-        case SERIAL_FORMAT_S32_BE:
-            return CSound_DecodeSerial32(format_, bytes, available, channels_, n, first, second,
-                                         frames);
-        case SERIAL_FORMAT_F32:
-        case SERIAL_FORMAT_F32_BE:
-            return CSound_DecodeSerialFloat(format_, bytes, available, channels_, n, first, second,
-                                            frames);
-        case SERIAL_FORMAT_IQ12:
-            return CSound_DecodeSerialIQ12(bytes, available, n, first, second, frames);
-        case SERIAL_FORMAT_GPSDO3:
-            return CSound_DecodeSerialGPSDO3(bytes, available, n, first, second, frames);
-        default:
-            *frames = 0;
-            return -1;
-    }
-}
-
 int CSerialAudioInput::Read(float* first, float* second, int n, int timeoutMs, int* msWaited,
                             int* errorCode) {
     if (msWaited != nullptr) *msWaited = 0;
@@ -326,7 +293,8 @@ int CSerialAudioInput::Read(float* first, float* second, int n, int timeoutMs, i
         pending = writeIndex_ - readIndex_;
         if (pending > 4 && n > 0) {
             int frames = 0;
-            const int used = DecodeFrom(pending, n, first, second, &frames);
+            const int used = SerialAudio_Decode(format_, ring_ + readIndex_, pending, channels_, n,
+                                                first, second, &frames);
             if (used < 0) {
                 if (errorCode != nullptr) *errorCode = kErrorUnknownFormat;
                 result = -1;

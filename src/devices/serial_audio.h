@@ -69,6 +69,11 @@ int CSound_DecodeSerialIQ12(const uint8_t* bytes, int byteCount, int framesWante
 int CSound_DecodeSerialGPSDO3(const uint8_t* bytes, int byteCount, int framesWanted, float* first,
                               float* second, int* framesDecoded);
 
+// Decodes with the decoder of the format (arguments as above); -1 and no frames for a format
+// without one (0, "Ogg", or a code outside the table).
+int SerialAudio_Decode(int format, const uint8_t* bytes, int byteCount, int channels,
+                       int framesWanted, float* first, float* second, int* framesDecoded);
+
 // What a parameter string says, with the sound device's asked channels and bits filled in
 // where the string leaves them open.
 struct T_SerialAudioParams {
@@ -124,7 +129,6 @@ public:
     int RingSize() const { return ring_ != nullptr ? SERIAL_RING_SIZE : 0; }
 
 private:
-    int DecodeFrom(int available, int n, float* first, float* second, int* frames);
     void CheckEndMarker();
     void FreeRing();
 

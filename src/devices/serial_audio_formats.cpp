@@ -346,3 +346,44 @@ int CSound_DecodeSerialGPSDO3(const uint8_t* bytes, int byteCount, int framesWan
     if (framesDecoded != nullptr) *framesDecoded = frames;
     return pos;
 }
+
+int SerialAudio_Decode(int format, const uint8_t* bytes, int byteCount, int channels,
+                       int framesWanted, float* first, float* second, int* framesDecoded) {
+    switch (format & SERIAL_FORMAT_MASK) {
+        case SERIAL_FORMAT_U8:
+        case SERIAL_FORMAT_S8:
+            return CSound_DecodeSerial8(format, bytes, byteCount, channels, framesWanted, first,
+                                        second, framesDecoded);
+        case SERIAL_FORMAT_U16:
+        case SERIAL_FORMAT_S16:
+        case SERIAL_FORMAT_U16_BE:
+        case SERIAL_FORMAT_S16_BE:
+            return CSound_DecodeSerial16(format, bytes, byteCount, channels, framesWanted, first,
+                                         second, framesDecoded);
+        case SERIAL_FORMAT_U24:
+        case SERIAL_FORMAT_S24:
+        case SERIAL_FORMAT_U24_BE:
+        case SERIAL_FORMAT_S24_BE:
+            return CSound_DecodeSerial24(format, bytes, byteCount, channels, framesWanted, first,
+                                         second, framesDecoded);
+        case SERIAL_FORMAT_U32:
+        case SERIAL_FORMAT_S32:
+        case SERIAL_FORMAT_U32_BE:
+        case SERIAL_FORMAT_S32_BE:
+            return CSound_DecodeSerial32(format, bytes, byteCount, channels, framesWanted, first,
+                                         second, framesDecoded);
+        case SERIAL_FORMAT_F32:
+        case SERIAL_FORMAT_F32_BE:
+            return CSound_DecodeSerialFloat(format, bytes, byteCount, channels, framesWanted, first,
+                                            second, framesDecoded);
+        case SERIAL_FORMAT_IQ12:
+            return CSound_DecodeSerialIQ12(bytes, byteCount, framesWanted, first, second,
+                                           framesDecoded);
+        case SERIAL_FORMAT_GPSDO3:
+            return CSound_DecodeSerialGPSDO3(bytes, byteCount, framesWanted, first, second,
+                                             framesDecoded);
+        default:
+            if (framesDecoded != nullptr) *framesDecoded = 0;
+            return -1;
+    }
+}

@@ -32,49 +32,9 @@ Decoded Decode(int format, const Bytes& bytes, int channels, int wanted, bool wi
     float* second = withSecond ? d.second.data() : nullptr;
     const int count = static_cast<int>(bytes.size());
     int frames = -1;
-    switch (format & SERIAL_FORMAT_MASK) {
-        case SERIAL_FORMAT_U8:
-        case SERIAL_FORMAT_S8:
-            d.consumed = CSound_DecodeSerial8(format, bytes.data(), count, channels, wanted,
-                                              d.first.data(), second, &frames);
-            break;
-        case SERIAL_FORMAT_U16:
-        case SERIAL_FORMAT_S16:
-        case SERIAL_FORMAT_U16_BE:
-        case SERIAL_FORMAT_S16_BE:
-            d.consumed = CSound_DecodeSerial16(format, bytes.data(), count, channels, wanted,
-                                               d.first.data(), second, &frames);
-            break;
-        case SERIAL_FORMAT_U24:
-        case SERIAL_FORMAT_S24:
-        case SERIAL_FORMAT_U24_BE:
-        case SERIAL_FORMAT_S24_BE:
-            d.consumed = CSound_DecodeSerial24(format, bytes.data(), count, channels, wanted,
-                                               d.first.data(), second, &frames);
-            break;
-        case SERIAL_FORMAT_U32:
-        case SERIAL_FORMAT_S32:
-        case SERIAL_FORMAT_U32_BE:
-        case SERIAL_FORMAT_S32_BE:
-            d.consumed = CSound_DecodeSerial32(format, bytes.data(), count, channels, wanted,
-                                               d.first.data(), second, &frames);
-            break;
-        case SERIAL_FORMAT_F32:
-        case SERIAL_FORMAT_F32_BE:
-            d.consumed = CSound_DecodeSerialFloat(format, bytes.data(), count, channels, wanted,
-                                                  d.first.data(), second, &frames);
-            break;
-        case SERIAL_FORMAT_IQ12:
-            d.consumed = CSound_DecodeSerialIQ12(bytes.data(), count, wanted, d.first.data(),
-                                                 second, &frames);
-            break;
-        case SERIAL_FORMAT_GPSDO3:
-            d.consumed = CSound_DecodeSerialGPSDO3(bytes.data(), count, wanted, d.first.data(),
-                                                   second, &frames);
-            break;
-        default:
-            ADD_FAILURE() << "no decoder for " << format;
-    }
+    d.consumed = SerialAudio_Decode(format, bytes.data(), count, channels, wanted, d.first.data(),
+                                    second, &frames);
+    EXPECT_GE(d.consumed, 0) << "no decoder for " << format;
     // Nothing is written beyond the frames reported.
     EXPECT_EQ(d.first[static_cast<size_t>(frames)], kUntouched);
     EXPECT_EQ(d.second[static_cast<size_t>(frames)], kUntouched);
@@ -356,5 +316,17 @@ TEST(SerialAudioFormats, TheSameSamplesWhereverTheStreamIsCut) {
                 ASSERT_EQ(head.consumed + tail.consumed, whole.consumed);
             }
         }
+    }
+}
+
+TEST(SerialAudioFormats, FormatsWithoutADecoder) {
+    const uint8_t bytes[16] = {};
+    float first[4];
+    for (const int format : {SERIAL_FORMAT_UNKNOWN, SERIAL_FORMAT_OGG,
+                             SERIAL_FORMAT_OGG | SERIAL_FORMAT_SYNC, 17, 999}) {
+        int frames = -1;
+        EXPECT_EQ(SerialAudio_Decode(format, bytes, 16, 1, 4, first, nullptr, &frames), -1)
+            << format;
+        EXPECT_EQ(frames, 0) << format;
     }
 }

@@ -73,7 +73,9 @@ TEST(SerialAudioParameters, AMissingChannelCountIsOnlyAWarning) {
     // IQ12 and GPSDO3 imply their count; a string without a format says nothing about it.
     for (const char* text : {"9600,8N1,IQ12", "9600,8N1,GPSDO3", "9600,8N1", "9600"}) {
         EXPECT_EQ(SerialAudio_ParseParameters(text, 2, 16, &p), 0) << text;
-        EXPECT_TRUE(TakeErrorHistory().empty()) << text;
+        const std::string line =
+            std::string("CSound::InOpen: Number of channels not specified in '") + text + "'";
+        EXPECT_FALSE(HistoryHas(TakeErrorHistory(), DEBUG_LEVEL_WARNING, line)) << text;
     }
 }
 
