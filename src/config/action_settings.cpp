@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/data_folders.h"
+#include "config/path_fields.h"
 #include "config/section_io.h"
 #include "config/settings_rows.h"
 #include "config/user_config.h"
@@ -87,7 +88,8 @@ constexpr auto CaptureRows(T_ScreenCaptureConfig& c)
             return i == 0 ? line.Script("Capt1InfoDef1") : line.Script("Capt1InfoDef2", i == 1);
         }),
         Rows(Int("SequenceNr", c.SequenceNr).Default(0).Script("Capt1Sequence"),
-             FileName("SequenceName", c.SequenceName).Script("Capt1FileName"),
+             FileName("SequenceName", c.SequenceName).SaveWith(CFG_SaveDataFileName)
+                 .Script("Capt1FileName"),
              Int("UseJpegFormat", c.UseJpegFormat)
                  .ReadDefault(CFG_IMAGE_JPG).Default(CFG_IMAGE_JPG).Script("Capt1FileType"),
              Int("JpegQuality", c.JpegQuality).Default(50).Script("JpegQuality")),

@@ -43,19 +43,19 @@ void DecideBitEncoding(const CIniFile&, const char*, t_DigM_Settings& d)
 // One-byte flags are written as 0 or 1; any other number reads as 1.
 constexpr auto ModesRows(t_DigM_Settings& d)
 {
-    return Rows(Int("OperMode", d.OperMode),
-                Int("Modulation", d.Modulation),
-                Int("CodesetNr", d.CodesetNr),
-                Int("BitEncoding", d.BitEncoding).ReadDefault(DIGIM_BITENC_GUESS),
+    return Rows(Int("OperMode", d.OperMode).Default(DIGIM_OPMODE_CHARACTERS),
+                Int("Modulation", d.Modulation).Default(DIGIM_MOD_BPSK),
+                Int("CodesetNr", d.CodesetNr).Default(DIGIM_CODESET_VARICODE),
+                Int("BitEncoding", d.BitEncoding).ReadDefault(DIGIM_BITENC_GUESS).Default(DIGIM_BITENC_GUESS),
                 Int("UseDecoderNr", d.UseDecoderNr),
                 Int("BitSyncAlgo", d.BitSyncAlgo),
                 Int("DisableFilters", d.DisableFilters).ReadDefault(0),
                 Int("SpecialFlags", d.SpecialFlags).ReadDefault(0),
-                Int("ScopeMode", d.ScopeMode),
+                Int("ScopeMode", d.ScopeMode).Default(DIGIM_SCOPE_BIT_PHASE_VECTORS),
                 Int("ScopeTrigger", d.ScopeTrigger),
-                Int("ScopeUpdateTime", d.ScopeUpdateTime),
-                Double("ScopeHorzSecPerDiv", d.ScopeHorzSecPerDiv),
-                Int("ScopeHorzPixelPerDiv", d.ScopeHorzPixelPerDiv).ReadDefault(20),
+                Int("ScopeUpdateTime", d.ScopeUpdateTime).Default(500),
+                Double("ScopeHorzSecPerDiv", d.ScopeHorzSecPerDiv).Default(0.1),
+                Int("ScopeHorzPixelPerDiv", d.ScopeHorzPixelPerDiv).ReadDefault(20).Default(10),
                 Int("ScopeHorzOpt", d.ScopeHorzOpt).Default(DIGIM_SCOPE_HORZ_SLOW_FADE),
                 Int("ScopeVertOpt", d.ScopeVertOpt),
                 Flag("AutoSwitch2Rx", d.AutoSwitch2Rx).ReadDefault(0),
@@ -74,38 +74,38 @@ void LimitTuningStep(const CIniFile&, const char*, t_DigM_Settings& d)
 
 constexpr auto FrequencyRows(t_DigM_Settings& d)
 {
-    return Rows(Double("fc_rx", d.fc_rx),
-                Double("fc_tx", d.fc_tx),
-                Double("f_shift", d.f_shift),
+    return Rows(Double("fc_rx", d.fc_rx).Default(2200.0),
+                Double("fc_tx", d.fc_tx).Default(2200.0),
+                Double("f_shift", d.f_shift).Default(170.0),
                 Double("fc_stepwidth", d.fc_stepwidth),
                 Step<LimitTuningStep, nullptr>(d));
 }
 
 constexpr auto ModulationRows(t_DigM_Settings& d)
 {
-    return Rows(Double("symbol_rate", d.symbol_rate),
+    return Rows(Double("symbol_rate", d.symbol_rate).Default(31.25),
                 Flag("rev_keying", d.rev_keying),
-                Int("tx_freq_multiplier", d.tx_freq_multiplier),
-                Int("pulse_shaping", d.pulse_shaping),
-                Double("shape_percent", d.shape_percent),
-                Double("output_level", d.output_level),
+                Int("tx_freq_multiplier", d.tx_freq_multiplier).Default(1),
+                Int("pulse_shaping", d.pulse_shaping).Default(DIGIM_SHAPING_AMPLITUDE_RAMP),
+                Double("shape_percent", d.shape_percent).Default(100.0),
+                Double("output_level", d.output_level).Default(75.0),
                 Int("special_options", d.special_options));
 }
 
 constexpr auto DetectorRows(t_DigM_Settings& d)
 {
-    return Rows(Flag("use_afc", d.use_afc),
+    return Rows(Flag("use_afc", d.use_afc).Default(1),
                 Flag("narrow_afc", d.narrow_afc),
-                Double("afc_tune_range", d.afc_tune_range),
-                Int("squelch_thrsh", d.squelch_thrsh));
+                Double("afc_tune_range", d.afc_tune_range).Default(100.0),
+                Int("squelch_thrsh", d.squelch_thrsh).Default(25));
 }
 
 constexpr auto SerialDecoderRows(t_DigM_Settings& d)
 {
-    return Rows(Int("AsyncStartBit", d.AsyncStartBit),
-                Int("AsyncDataBits", d.AsyncDataBits),
+    return Rows(Int("AsyncStartBit", d.AsyncStartBit).Default(DIGIM_START_BIT_LOW),
+                Int("AsyncDataBits", d.AsyncDataBits).Default(8),
                 Int("AsyncParityBit", d.AsyncParityBit),
-                Int("AsyncStopBit", d.AsyncStopBit),
+                Int("AsyncStopBit", d.AsyncStopBit).Default(DIGIM_STOP_BITS_ONE),
                 Int("AsyncMsbFirst", d.AsyncMsbFirst));
 }
 
@@ -126,7 +126,7 @@ constexpr auto SwitchingRows(t_DigM_Settings& d)
 // A file without a plug-in name names none: the channel uses its built-in modems.
 constexpr auto ModeDllRows(t_DigM_Settings& d)
 {
-    return Rows(Text("name", d.ModeDllName).ReadDefault(""),
+    return Rows(Text("name", d.ModeDllName).ReadDefault("").Default("DemoDll.dll"),
                 Flag("use_it", d.ModeDllUseIt).ReadDefault(0));
 }
 
@@ -193,6 +193,7 @@ constexpr auto kSections = AllSections();
 void CFG_SetDigimodeDefaults()
 {
     t_DigM_Settings& first = DigiModeSettings[0];
+    first = t_DigM_Settings{};
     CFG_SetSectionDefaults(std::span(kSections).first(kSectionsPerChannel));
     for (int ch = 1; ch < CFG_NUM_DIGIMODE_CHANNELS; ++ch) DigiModeSettings[ch] = first;
 }

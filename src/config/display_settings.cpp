@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "config/data_folders.h"
 #include "config/general_settings.h"
 #include "config/path_fields.h"
 #include "config/section_io.h"
@@ -26,8 +25,6 @@ constexpr int32_t kDefaultPenColors[CFG_NUM_SPECTRUM_PENS] = {
     8388863,   // pink
     16744703,  // violet
 };
-
-constexpr size_t kMaxPaletteLength = sizeof(T_DisplayChannelConfig::WaterColorPalette) - 1;
 
 // ---- the main window's cursors ----
 
@@ -51,20 +48,6 @@ constexpr auto CursorRows(bool read)
 
 // ---- one display ----
 
-// A palette name as the file gets it: '/' separators and, when the user wants relative
-// paths, relative to the data-files directory. A relative form too long to load back whole
-// would name another file; the full name is written then.
-void SavePaletteName(CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
-{
-    const std::string name = cfg_paths::WithForwardSlashes(static_cast<const char*>(row.Field));
-    std::string written = name;
-    if (UConfig.UseRelativePaths != 0) {
-        const std::string relative = CFG_GetDataFilePath(name);
-        if (relative.size() <= kMaxPaletteLength) written = relative;
-    }
-    CFG_WriteString(ini, s, CFG_KeyName(row.Key).c_str(), written.c_str());
-}
-
 // Older files gave the scroll interval in milliseconds; the newer key still decides.
 void LoadScrollInterval(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
@@ -78,7 +61,7 @@ void LoadScrollInterval(const CIniFile& ini, const char* s, const T_CFG_SettingR
 constexpr auto SectionRows(T_DisplayChannelConfig& c, int k, bool scripted)
 {
     return Rows(FileName(ChannelKey("WaterColorPalette", k), c.WaterColorPalette)
-                    .SaveWith(SavePaletteName),
+                    .SaveWith(CFG_SaveDataFileName),
                 Int(ChannelKey("VisualAGCMode", k), c.VisualAGCMode),
                 Double(ChannelKey("VisualAGCRef", k), c.VisualAGCRef)
                     .ReadDefault(-100.0).Default(-100.0),

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "config/data_folders.h"
+#include "config/path_fields.h"
 #include "config/section_io.h"
 #include "config/settings_rows.h"
 #include "config/user_config.h"
@@ -34,7 +35,7 @@ constexpr auto InterpreterRows(T_InterpreterConfig& i)
                     .Default(CFG_MSG_ERRORS | CFG_MSG_WARNINGS | CFG_MSG_DEBUG_HINTS |
                              CFG_MSG_FILE_ACTIONS | CFG_MSG_SCHEDULED_ACTIONS |
                              CFG_MSG_INTER_APPLICATION),
-                FileName("CommandFileName", i.CommandFileName));
+                FileName("CommandFileName", i.CommandFileName).SaveWith(CFG_SaveDataFileName));
 }
 
 // The FFT export's file name may be a string expression: it is kept as written.

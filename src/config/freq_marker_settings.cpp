@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/data_folders.h"
+#include "config/path_fields.h"
 #include "config/section_io.h"
 #include "config/settings_rows.h"
 #include "config/user_config.h"
@@ -101,7 +102,7 @@ constexpr auto MarkersRows(T_FreqMarkersConfig& f)
 // The field has room for 259 characters, but a file name keeps at most 255.
 constexpr auto ReferenceRows(T_SpectrumRefConfig& r)
 {
-    return Rows(FileName<255>("FileName", r.FileName).Script("SpectRefFile"),
+    return Rows(FileName<255>("FileName", r.FileName).SaveWith(CFG_SaveDataFileName).Script("SpectRefFile"),
                 Int("Color", r.Color).Default(kDefaultReferenceColor).Script("SpectRefColor"),
                 Int("Visible", r.Visible).Default(0).Script("SpectRefEnable"),
                 Int("Subtract", r.Subtract).Default(0).Script("SpectRefSubtr"));
