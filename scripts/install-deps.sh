@@ -20,12 +20,13 @@ packages=(
   sox ffmpeg
   # fuzz targets (libFuzzer comes with clang's runtime)
   clang libclang-rt-14-dev
-  # the font that rendered-image tests draw text with, so their pixels repeat on every machine
+  # the font that rendered-image tests draw text with and the painters fall back on, so that
+  # drawn text and pixels are the same on every machine
   fonts-dejavu-core
   # German locale for the tests that check number formats do not follow the locale
   locales
-  # the font family the painters fall back on, so that drawn text is the same on every machine
-  fonts-dejavu-core
+  # live-sound tests: a JACK server with its dummy back-end, and arecord/aplay as yardsticks
+  jackd2 alsa-utils
 )
 
 missing=()
@@ -44,7 +45,47 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 
+# Another package manager (an unattended upgrade, a second build) may hold apt's locks. apt-get
+# waits for the dpkg lock when given DPkg::Lock::Timeout, but not for the lock of the package
+# lists that "update" takes, nor for the download cache: a refused lock is retried here until
+# the same time is up, and only then does the script give up, saying why.
+lock_wait=600  # seconds
+retry_pause=5  # seconds between tries
+
+apt_get() {
+  local started=$SECONDS waited=0 status log announced=0
+  log=$(mktemp)
+  while true; do
+    status=0
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" </dev/null 2>"$log" || status=$?
+    if [ "$status" -eq 0 ]; then
+      cat "$log" >&2
+      rm -f "$log"
+      return 0
+    fi
+    if ! grep -qE 'Could not get lock|Unable to lock|Unable to acquire' "$log"; then
+      cat "$log" >&2
+      rm -f "$log"
+      echo "install-deps.sh: apt-get $1 failed (exit status $status)." >&2
+      exit "$status"
+    fi
+    if [ $((SECONDS - started)) -ge "$lock_wait" ] || [ "$waited" -ge "$lock_wait" ]; then
+      cat "$log" >&2
+      rm -f "$log"
+      echo "install-deps.sh: another program still holds the package lock after ${lock_wait} s;" \
+        "apt-get $1 did not run. Run scripts/install-deps.sh again when it has finished." >&2
+      exit "$status"
+    fi
+    if [ "$announced" -eq 0 ]; then
+      echo "install-deps.sh: another program holds the package lock; waiting for it (at most ${lock_wait} s)..." >&2
+      announced=1
+    fi
+    sleep "$retry_pause"
+    waited=$((waited + retry_pause))
+  done
+}
+
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+apt_get update -q
+apt_get install -y -q --no-install-recommends "${missing[@]}"

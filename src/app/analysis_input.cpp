@@ -40,6 +40,7 @@
 #include "util/pending_util.h"
 #include "util/qfile.h"
 #include "util/str_lib.h"
+#include "util/text_utils.h"
 
 int32_t EndHandled = 0;
 int32_t MoreFileData = 0;
@@ -60,25 +61,16 @@ constexpr int kMaxFramesPerRead = 4096;
 constexpr double kFillTimeLimitSeconds = 0.020;
 
 T_InputFileChooser g_chooser = nullptr;
+// The input whose early end was reported last: a play list in a loop reopens it again and
+// again, and says so once.
+std::string g_reportedEarlyEnd;
 
-// The sound thread's file-access lock, held for a scope. Without a thread object nobody else
-// reads the file; the object is created and deleted on this (the main) thread only.
-class InputFileLock {
-  public:
-    InputFileLock() : m_thread(SOUND_Thread)
-    {
-        if (m_thread != nullptr) m_thread->FileAccessLock.lock();
-    }
-    ~InputFileLock()
-    {
-        if (m_thread != nullptr) m_thread->FileAccessLock.unlock();
-    }
-    InputFileLock(const InputFileLock&) = delete;
-    InputFileLock& operator=(const InputFileLock&) = delete;
+// The sound thread reads the input file, moves along the play list and reads the analysis
+// input's record under its file-access lock: they are changed here only under it (and what the
+// thread changes is read under it).
+using InputFileLock = CSoundFileAccessLock;
 
-  private:
-    TSoundThread* m_thread;
-};
+void CloseInputFileUnderLock(const char* reason);
 
 T_AnalyserChannelConfig& MainParamSet()
 {
@@ -170,9 +162,27 @@ bool IdentifyStream(std::string* name, int* kind)
     return true;
 }
 
+// A line about the input on the status line (before, the name without its path, after), in
+// view at once. A lifetime of 0 keeps it until the next open replaces it or a click on the
+// status line dismisses it.
+void ShowInputProblem(const std::string& name, const std::string& before, const std::string& after,
+                      int32_t lifetimeMs)
+{
+    constexpr int kWidth = SPECDISP_STATUS_TEXT_SIZE - 1;
+    // The reason must stay readable: a long name gives way.
+    const int room = std::clamp(kWidth - static_cast<int>(before.size() + after.size()), 12, kWidth);
+    char shortName[SPECDISP_STATUS_TEXT_SIZE];
+    UTL_ShortenText(shortName, QFILE_GetFileNameWithoutPath(name.c_str()), room, room);
+    const std::string line = before + shortName + after;
+    SPECDISP_SetStatusMessage(ANALYSIS_INPUT_STATUS_SLOT | SPECDISP_STATUS_MAKE_CURRENT, line.c_str());
+    SpecDispStatusLifetimeMs[ANALYSIS_INPUT_STATUS_SLOT] = lifetimeMs;
+}
+
 void ReportOpenFailure(const std::string& name, bool interactive, bool stream)
 {
     std::string error = AnalysisInputFile.GetLastErrorText().substr(0, 80);
+    ShowInputProblem(name, "Could not open ", " - " + error, 0);
+    g_reportedEarlyEnd.clear();
     const std::string text = "Problem:\r\nCould not open \"" + name +
                              "\"\r for analysis. Possibly wrong file format ?\r\n (" + error + ")";
     if (interactive) APP_ShowMessageBox(text.c_str(), "Telvoro");
@@ -212,6 +222,21 @@ bool OpenFileObject(const std::string& name, int kind, bool stream, char* info)
         }
     }
     return false;
+}
+
+// A file that ends before its header says plays what it holds; the user learns how much that
+// is. Any other successful open takes the previous problem off the status line.
+void ReportEarlyEnd(const std::string& name, const std::string& missing, bool interactive)
+{
+    if (missing.empty()) {
+        SPECDISP_SetStatusMessage(ANALYSIS_INPUT_STATUS_SLOT, nullptr);
+        SpecDispStatusLifetimeMs[ANALYSIS_INPUT_STATUS_SLOT] = 0;
+        return;
+    }
+    if (!interactive && name == g_reportedEarlyEnd) return;
+    g_reportedEarlyEnd = name;
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1.0, "%s %s", name.c_str(), missing.c_str());
+    ShowInputProblem(name, "", " " + missing, ANALYSIS_INPUT_NOTICE_MS);
 }
 
 void TakeInfoText(const char* info, bool stream, const std::string& name)
@@ -267,7 +292,7 @@ bool CompleteFileParams(const std::string& name, bool interactive, bool stream, 
     if (interactive) {
         const std::string caption = "File analysis - " + name;
         if (AFILEPROP_RunDialog(caption.c_str(), &p) != 1) {
-            CloseAnalysisInputFile("params not ok");
+            CloseInputFileUnderLock("params not ok");
             return false;
         }
     }
@@ -402,7 +427,10 @@ void PrepareChainOrDirect(int mode)
             SOUND_OutputKind.store(OutputKindForDevice());
         }
     } else {
-        AudioFileParams.Mode = ANALYSIS_MODE_DIRECT;
+        {
+            InputFileLock lock;
+            AudioFileParams.Mode = ANALYSIS_MODE_DIRECT;
+        }
         WaterfallStates[0].ReadIndex = 0;
         WaterfallStates[0].LineCounter = 0;
     }
@@ -513,12 +541,13 @@ bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive)
         p.Paused = 1;
         FileAnalysisLineInterval = UConfig.Display[0].WaterScrollInterval;
     }
-    if (list->Count < 1) list->Count = 1;
     bool opened = false;
     bool stream = false;
     std::string name;
+    std::string missing;  // what a file that ends early lacks
     {
         InputFileLock lock;
+        if (list->Count < 1) list->Count = 1;
         PLAYLIST_CheckIndex(list);
         name = list->Entries[list->CurrentIndex].Name;
         int kind = list->Entries[list->CurrentIndex].Tag;
@@ -550,9 +579,11 @@ bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive)
             opened = CompleteFileParams(name, interactive, stream, kind) && AskAboutIQ(interactive);
             if (!opened) AnalysisInputFile.CloseFile("params not ok");
         }
+        if (opened) missing = AnalysisInputFile.DescribeMissingData();
     }
     if (opened) {
         ApplyRateAndBandwidth(mode, flags);
+        ReportEarlyEnd(name, missing, interactive);
         SetLineIntervalAndStatus(name);
         PrepareChainOrDirect(mode);
         ReplayStartedEvent.store(1);
@@ -573,7 +604,9 @@ bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive)
     return opened;
 }
 
-void CloseAnalysisInputFile(const char* reason)
+namespace {
+
+void CloseInputFileUnderLock(const char* reason)
 {
     if (AnalysisInputFile.IsInputOpen() != 0) {
         char name[256];
@@ -594,6 +627,14 @@ void CloseAnalysisInputFile(const char* reason)
     AnalysisInputFile.CloseFile(reason);
 }
 
+}  // namespace
+
+void CloseAnalysisInputFile(const char* reason)
+{
+    InputFileLock lock;
+    CloseInputFileUnderLock(reason);
+}
+
 void CloseAnalysisInput()
 {
     bool wasRunning = false;
@@ -602,8 +643,9 @@ void CloseAnalysisInput()
         if (IsInputFromFileStreamOrSerial()) wasRunning = SOUND_InputEnabled.exchange(0) != 0;
         AudioFileParams.Mode = ANALYSIS_MODE_NONE;
         if (AudioFileParams.SpeedIndex > 1) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
-        CloseAnalysisInputFile(nullptr);
+        CloseInputFileUnderLock(nullptr);
     }
+    g_reportedEarlyEnd.clear();
     if (wasRunning) {
         SPECDISP_SetStatusMessage(4, "File analysis done");
         SPECDISP_SetStatusMessage(5, "");
@@ -615,10 +657,13 @@ void CloseAnalysisInput()
 
 int PlayNextListEntry(T_PLAYLIST* list, int mode)
 {
-    CloseAnalysisInputFile("to play next file from list");
-    PLAYLIST_CheckIndex(list);
-    if (list->CurrentIndex + 1 >= list->Count) return 0;
-    ++list->CurrentIndex;
+    {
+        InputFileLock lock;
+        CloseInputFileUnderLock("to play next file from list");
+        PLAYLIST_CheckIndex(list);
+        if (list->CurrentIndex + 1 >= list->Count) return 0;
+        ++list->CurrentIndex;
+    }
     const int flags = mode == ANALYSIS_MODE_DIRECT ? ANALYSIS_OPEN_KEEP_PARAMS : 0;
     if (!OpenAnalysisInput(list, mode, flags, false)) return 0;
     UpdateAudioSettings();
@@ -638,6 +683,7 @@ bool AdvancePlayListOrClose()
 
 void UpdatePlayListPosition(T_PLAYLIST* list)
 {
+    InputFileLock lock;
     const double rate = std::max(1.0, AnalysisInputFile.GetSampleRate());
     list->Position = static_cast<int32_t>(AnalysisInputFile.GetParameterByID(AUDIO_PARAM_CURRENT_INDEX) / rate);
     list->Duration = static_cast<int32_t>(AnalysisInputFile.GetParameterByID(AUDIO_PARAM_TOTAL_SAMPLES) / rate);
@@ -646,8 +692,11 @@ void UpdatePlayListPosition(T_PLAYLIST* list)
 int RestartPlayList()
 {
     if (AudioFileParams.EndlessLoop == 0 || AudioFileParams.Mode == ANALYSIS_MODE_NONE) return 0;
-    AudioPlayList.CurrentIndex = 0;
-    PLAYLIST_CheckIndex(&AudioPlayList);
+    {
+        InputFileLock lock;
+        AudioPlayList.CurrentIndex = 0;
+        PLAYLIST_CheckIndex(&AudioPlayList);
+    }
     return OpenAnalysisInput(&AudioPlayList, AudioFileParams.Mode, ANALYSIS_OPEN_KEEP_PARAMS, false)
                ? 1
                : 0;
@@ -658,10 +707,13 @@ void ServiceWebStreamRequests()
     const int request = WEBSTREAM_ConnectRequest;
     WEBSTREAM_ConnectRequest = 0;
     if (request == 1) {
-        PLAYLIST_Clear(&AudioPlayList);
-        PLAYLIST_Add(&AudioPlayList, UConfig.AnalysedStream, UConfig.StreamFormat,
-                     PLAYLIST_ADD_APPEND);
-        AudioFileParams.Mode = ANALYSIS_MODE_PLAY;
+        {
+            InputFileLock lock;
+            PLAYLIST_Clear(&AudioPlayList);
+            PLAYLIST_Add(&AudioPlayList, UConfig.AnalysedStream, UConfig.StreamFormat,
+                         PLAYLIST_ADD_APPEND);
+            AudioFileParams.Mode = ANALYSIS_MODE_PLAY;
+        }
         if (OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, ANALYSIS_OPEN_CONFIGURE_RINGS,
                               false)) {
             UConfig.StartSoundInput = 1;
@@ -680,6 +732,31 @@ void ServiceWebStreamRequests()
         AnalyserPaused = 1;
         CloseAnalysisInput();
     }
+}
+
+bool GetAnalysisInputPosition(double* seconds, std::string* name)
+{
+    InputFileLock lock;
+    if (AnalysisInputFile.IsInputOpen() == 0) return false;
+    double rate = AnalysisInputFile.GetSampleRate();
+    if (rate < 1.0) rate = std::max(1.0, CFG_GetInputSampleRate());
+    *seconds = static_cast<double>(AnalysisInputFile.GetParameterByID(AUDIO_PARAM_CURRENT_INDEX)) / rate;
+    char buffer[512];
+    AnalysisInputFile.GetFileName(buffer, sizeof buffer);
+    *name = buffer;
+    return true;
+}
+
+int GetPlayListIndex(const T_PLAYLIST* list)
+{
+    InputFileLock lock;
+    return list->CurrentIndex;
+}
+
+bool IsAnalysisInputFileOpen()
+{
+    InputFileLock lock;
+    return AnalysisInputFile.IsInputOpen() != 0;
 }
 
 bool IsAnalysisInputRunning()

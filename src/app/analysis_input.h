@@ -2,7 +2,8 @@
 // play-list entry (wave, raw and text files; network streams once a stream client exists),
 // the file's analysis parameters, moving on through the play list, closing, and the direct
 // analysis that reads a file on the main thread straight into the analysers' sample rings
-// without the sound thread. Main thread only, except the message callback.
+// without the sound thread. Main thread only, except the message callback; what the sound thread
+// shares (the file, the play list, the analysis input's record) is changed under its file lock.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,12 @@
 // Flags of OpenAnalysisInput.
 constexpr int32_t ANALYSIS_OPEN_CONFIGURE_RINGS = 1;
 constexpr int32_t ANALYSIS_OPEN_KEEP_PARAMS = 2;  // a play list moves on
+
+// The status slot in which the analysis input says why a file could not be opened, or that a
+// file ends before its header says; forced into view. Slot 4 keeps its short state text.
+constexpr int ANALYSIS_INPUT_STATUS_SLOT = 9;
+// How long the notice of a file that ends early stays on the status line.
+constexpr int32_t ANALYSIS_INPUT_NOTICE_MS = 30000;
 
 extern int32_t EndHandled;        // the main loop has dealt with the current end of input
 extern int32_t MoreFileData;      // the last direct read got samples
@@ -60,6 +67,14 @@ void ServiceWebStreamRequests();
 
 // True while a file, stream or serial port is analysed and its end has not been dealt with.
 bool IsAnalysisInputRunning();
+// The analysis input file's position (seconds) and name, read under the sound thread's file
+// lock (the thread reads the file, and may open the play list's next entry meanwhile); false
+// when no input file is open.
+bool GetAnalysisInputPosition(double* seconds, std::string* name);
+// The play list's current index, and whether the input file is open, read under the same lock:
+// the sound thread moves the index on, closes the file and opens the next.
+int GetPlayListIndex(const T_PLAYLIST* list);
+bool IsAnalysisInputFileOpen();
 
 // The first line of an M3U redirector's text when it is an http (or https) URL: the only
 // address a redirector may send us to. False otherwise.

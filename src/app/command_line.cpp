@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "app/analysis_input.h"
 #include "app/main_window_services.h"
@@ -126,11 +128,23 @@ int HandleSwitch(int execute, int index, const char* text)
 void AddToPlayList(const char* text)
 {
     if (CmdLineAudioFileCount >= CMDLINE_MAX_PLAYLIST_ADDS) return;
+    const CSoundFileAccessLock lock;  // a forwarded line may come while the sound thread plays the list
     if (CmdLineAudioFileCount == 0) PLAYLIST_Clear(&AudioPlayList);
     if (!PLAYLIST_Add(&AudioPlayList, text, 0, PLAYLIST_ADD_APPEND)) return;
     ++CmdLineAudioFileCount;
     AudioPlayList.Count = CmdLineAudioFileCount;
     AudioPlayList.CurrentIndex = 0;
+}
+
+bool HasFileArgumentExtension(const char* text)
+{
+    const char* dot = std::strrchr(text, '.');
+    const char* slash = std::strrchr(text, '/');
+    if (dot == nullptr || (slash != nullptr && dot < slash)) return false;
+    for (const char* extension : {".jpg", ".bmp", ".wav", ".mp3", ".ogg", ".usr"}) {
+        if (strcasecmp(dot, extension) == 0) return true;
+    }
+    return false;
 }
 
 // On Linux a file named by its absolute path begins with '/', like a switch. It is taken as a
@@ -141,13 +155,53 @@ bool IsAbsoluteFilePath(const char* text)
     if (text[0] != '/') return false;
     struct stat info {};
     if (stat(text, &info) == 0) return true;
-    const char* dot = std::strrchr(text, '.');
-    const char* slash = std::strrchr(text, '/');
-    if (dot == nullptr || dot < slash) return false;
-    for (const char* extension : {".jpg", ".bmp", ".wav", ".mp3", ".ogg", ".usr"}) {
-        if (strcasecmp(dot, extension) == 0) return true;
+    return HasFileArgumentExtension(text);
+}
+
+bool IsAssignment(const char* text, size_t length)
+{
+    return length >= 3 && text[1] == '=';
+}
+
+bool IsSwitch(const char* text)
+{
+    return (text[0] == '\\' || text[0] == '/') && !IsAbsoluteFilePath(text);
+}
+
+// A file of this machine named by a relative path: what the handler takes as a file argument,
+// but not a stream address.
+bool IsRelativeFileArgument(const char* text)
+{
+    const size_t length = std::strlen(text);
+    if (length < 1 || length > CMDLINE_MAX_ARG || IsAssignment(text, length) || text[0] == '/' ||
+        text[0] == '\\' || std::strncmp(text, "cfg.", 4) == 0 || std::strstr(text, "://") != nullptr ||
+        strncasecmp(text, "http:", 5) == 0) {
+        return false;
     }
-    return false;
+    return HasFileArgumentExtension(text);
+}
+
+// The arguments after the first WIN_MAX_ARGS are not read: say which, so that a lost "quit"
+// or file does not go unnoticed. The last is always named.
+void ReportDroppedArguments()
+{
+    const std::vector<std::string>& dropped = WIN_GetDroppedArgs();
+    if (dropped.empty()) return;
+    std::string names;
+    for (size_t i = 0; i < dropped.size(); ++i) {
+        const std::string quoted = "\"" + dropped[i] + "\"";
+        if (i + 1 < dropped.size() && names.size() + quoted.size() > 300) {
+            names += " ... \"" + dropped.back() + "\"";
+            break;
+        }
+        if (!names.empty()) names += ' ';
+        names += quoted;
+    }
+    char text[DEBUG_ERROR_HISTORY_TEXT_SIZE];
+    std::snprintf(text, sizeof text, "Command line: %zu arguments after the first %d were not read: %s",
+                  dropped.size(), WIN_MAX_ARGS - 1, names.c_str());
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "%s", text);
+    std::fprintf(stderr, "telvoro: %s\n", text);
 }
 
 void HandleFileArgument(int execute, const char* text)
@@ -192,13 +246,11 @@ int SPECDISP_HandleCommandLineArg(int execute, int index, const char* text)
     if (text == nullptr) return 0;
     const size_t length = strnlen(text, CMDLINE_MAX_ARG + 1);
     if (length < 1 || length > CMDLINE_MAX_ARG) return 0;
-    if (length >= 3 && text[1] == '=') {
+    if (IsAssignment(text, length)) {
         HandleAssignment(execute, text);
         return 0;
     }
-    if ((text[0] == '\\' || text[0] == '/') && !IsAbsoluteFilePath(text)) {
-        return HandleSwitch(execute, index, text);
-    }
+    if (IsSwitch(text)) return HandleSwitch(execute, index, text);
     if (std::strncmp(text, "cfg.", 4) == 0) {
         QueueOrRunCommand(execute, text);
         return 0;
@@ -215,6 +267,7 @@ void SPECDISP_ParseCommandLine(int execute)
         first = CommandLineRequests.WaitIndex;
         CommandLineRequests.WaitIndex = 0;
     }
+    if (execute == CMDLINE_PASS1) ReportDroppedArguments();
     const int count = WIN_GetArgCount();
     for (int i = first; i < count; ++i) {
         char arg[CMDLINE_MAX_ARG + 2];
@@ -251,6 +304,27 @@ bool CMDLINE_ServiceMainTimer()
         RunCommandNow(command);
     }
     return false;
+}
+
+std::vector<std::string> CMDLINE_WithAbsoluteFileNames(const std::vector<std::string>& args,
+                                                       const std::string& folder)
+{
+    std::vector<std::string> result = args;
+    if (folder.empty() || folder[0] != '/') return result;
+    for (size_t i = 1; i < result.size(); ++i) {
+        std::string name = result[i];
+        if (name.size() > CMDLINE_MAX_ARG) continue;
+        char unquoted[CMDLINE_MAX_ARG + 1];
+        STR_SafeStrncpy(unquoted, name.c_str(), sizeof unquoted);
+        WIN_StripQuotes(unquoted);
+        if (!IsRelativeFileArgument(unquoted)) continue;
+        const std::string absolute =
+            (std::filesystem::path(folder) / unquoted).lexically_normal().string();
+        // A name that would grow past what an argument may hold stays as given: it still names
+        // the file from this folder, which is the program's current directory for good.
+        if (absolute.size() <= CMDLINE_MAX_ARG) result[i] = absolute;
+    }
+    return result;
 }
 
 std::string CMDLINE_JoinArgsForForwarding(const std::vector<std::string>& args, size_t first)

@@ -47,6 +47,8 @@ int SPECDISP_HandleCommandLineArg(int execute, int index, const char* text);
 
 // Walks the program's arguments (WIN_GetArgCount, WIN_GetArg): from argument 1, or from the
 // pending wait index, which is then cleared; stops after an argument that set a new wait index.
+// The first pass also names the arguments beyond those that WIN_GetArg hands out, in the error
+// history and on standard error.
 void SPECDISP_ParseCommandLine(int execute);
 
 // The main timer's command-line work once start-up is over, after the forwarded command lines
@@ -55,6 +57,14 @@ void SPECDISP_ParseCommandLine(int execute);
 // on "quit" under the same condition, hides the menus on "nomenu", and runs the queued
 // commands. Returns true when the main window is being closed (the tick ends).
 bool CMDLINE_ServiceMainTimer();
+
+// The program's arguments with every relative file argument (an audio file, a settings
+// profile, an image; not a stream address, a switch, an assignment or a command) made absolute
+// against folder, the current directory the program was started in. The names then mean the
+// same wherever they are resolved, also in the first instance that "si" hands them to.
+// Argument 0 stays as it is.
+std::vector<std::string> CMDLINE_WithAbsoluteFileNames(const std::vector<std::string>& args,
+                                                       const std::string& folder);
 
 // The text that a second instance started with "si" hands to the first: the arguments after
 // the switch, joined by blanks, an argument with a blank enclosed in double quotes (the

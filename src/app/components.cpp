@@ -13,7 +13,9 @@
 #include "app/file_analysis_commands.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
+#include "app/main_window_layout.h"
 #include "app/pending_app.h"
+#include "app/saved_files.h"
 #include "app/shutdown.h"
 #include "media/stream_log.h"
 #include "devices/pending_devices.h"
@@ -151,6 +153,9 @@ constexpr T_AppComponent Components[] = {
     // Loading also starts the interpreter (its exit is the row "interpreter"), sets the macro
     // buttons' defaults and starts the time base.
     Row("configuration").Init<LoadConfiguration>(IN_FORM_CREATE).Exit<SaveConfigurationOnExit>(170),
+    // Knows the files this run may save once the configuration has named them; its exit step
+    // comes last, after every save.
+    Row("saved files").Init<RemoveStaleTemporaryFiles>(IN_FORM_CREATE).Serve<ShowSaveFailures>(365).Exit<ReportSaveFailuresOnExit>(340),
     // Scripts and "cfg." arguments of the command line reach the settings by name.
     Row("settings script object").Init<CFG_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("compass display").Init<InitCompassDisplay>(IN_FORM_CREATE).Exit<CDF_Exit>(310),
@@ -169,6 +174,8 @@ constexpr T_AppComponent Components[] = {
     Row("waterfall").Init<InitWaterfallStates>(IN_FORM_CREATE),
     Row("input buffers").Init<ClearInputBuffers>(IN_FORM_CREATE).Exit<FreeInputBuffers>(290),
     Row("zoom history").Init<ResetZoomHistory>(IN_FORM_CREATE),
+    // Placed before the window first shows; its place is taken before the settings are saved.
+    Row("main window place").Init<RestoreMainWindowLayout>(IN_FORM_CREATE).Exit<SaveMainWindowLayout>(105),
     Row("display area and help").Init<InitDisplayAreaAndHelp>(IN_FORM_CREATE),
     // The COMM window itself is made by the constructor, before the first command-line pass.
     Row("inter-program messages").Init<InitInterProgramMessages>(IN_FORM_CREATE).Serve<ServeInterProgramMessages>(50).Exit<DestroyCommWindow>(270),

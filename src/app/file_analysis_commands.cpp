@@ -87,7 +87,10 @@ int PlaylistCommand(T_PLAYLIST* list, int command, int value)
     if (list == nullptr) return 0;
     switch (command) {
         case PLAYLIST_CMD_PLAY: {
-            list->CurrentIndex = value;
+            {
+                CSoundFileAccessLock lock;  // the sound thread may be moving along the list
+                list->CurrentIndex = value;
+            }
             if (!OpenAnalysisInput(list, ANALYSIS_MODE_PLAY, ANALYSIS_OPEN_CONFIGURE_RINGS, false)) {
                 return 0;
             }
@@ -111,7 +114,7 @@ int PlaylistCommand(T_PLAYLIST* list, int command, int value)
             list->Playing = (IsAnalysisInputRunning() && EndHandled == 0) ? 1 : 0;
             return list->Playing;
         case PLAYLIST_CMD_CURRENT_INDEX:
-            return list->CurrentIndex;
+            return GetPlayListIndex(list);
         default:
             return 0;
     }
@@ -192,7 +195,7 @@ void ProgressButtonClick(int shownSlot)
             SPECDISP_SetStatusMessage(3, "");
             break;
         case 4:
-            if (AnalysisInputFile.IsInputOpen() != 0) {
+            if (IsAnalysisInputFileOpen()) {
                 AnalyserPaused = 1;
                 CloseAnalysisInput();
             }

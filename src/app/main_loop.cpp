@@ -129,19 +129,6 @@ bool AnalysingDirectly()
     return AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && AnalysisInputFile.IsInputOpen() != 0;
 }
 
-// The analysed file's position (seconds) and name; false when no input file is open.
-bool GetAnalysisInputPosition(double* seconds, std::string* name)
-{
-    if (AnalysisInputFile.IsInputOpen() == 0) return false;
-    double rate = AnalysisInputFile.GetSampleRate();
-    if (rate < 1.0) rate = std::max(1.0, CFG_GetInputSampleRate());
-    *seconds = static_cast<double>(AnalysisInputFile.GetParameterByID(AUDIO_PARAM_CURRENT_INDEX)) / rate;
-    char buffer[512];
-    AnalysisInputFile.GetFileName(buffer, sizeof buffer);
-    *name = buffer;
-    return true;
-}
-
 // The recording's size (kB) and name; false when no output file or stream is open.
 bool GetRecordingSize(int64_t* kilobytes, std::string* name)
 {

@@ -35,6 +35,10 @@ constexpr int APP_SLOT_ANALYSER_PAUSED = 8;
 constexpr int APP_SLOT_ACQUISITION = 10;
 constexpr int APP_SLOT_NEXT_EVENT = 11;
 constexpr int APP_SLOT_SOUND_THREAD = 12;
+constexpr int APP_SLOT_SAVE_FAILURE = 13;
+
+// The event log's file in the data-files directory.
+constexpr const char* APP_EVENT_LOG_FILE = "SpecEventLog.txt";
 
 // What the core asks of the window. Every hook may be empty (no window: nothing happens).
 struct T_MainWindowHooks {
@@ -51,6 +55,10 @@ struct T_MainWindowHooks {
     std::function<void()> ImagesChanged;  // the core drew into its bitmaps
     // A question with Yes, No and Cancel; returns 1 for Yes, 4 for No, 2 otherwise.
     std::function<int(const char* caption, const char* text)> AskYesNoCancel;
+    // The window's place (the corner of its frame) and size (of its client area), as the windowing
+    // system takes them back; of its normal state while it is maximised or minimised.
+    std::function<void(int32_t* left, int32_t* top, int32_t* width, int32_t* height)> GetWindowRect;
+    std::function<void(int32_t left, int32_t top, int32_t width, int32_t height)> SetWindowRect;
     // The sizes of Img_SpectrumPlot and Img_Waterfall in pixels.
     std::function<void(int* width, int* height)> GetWaterfallSize;
     std::function<void(int* width, int* height)> GetGraphSize;
@@ -125,6 +133,8 @@ struct T_MainWindow {
     int32_t StatusTextWidth = 80;  // characters of the status line
     int32_t StatusShownSlot = 0;        // the slot the rotation showed last
     int32_t CpuUsagePercent = 0;
+    int32_t SaveFailuresAtStart = 0;  // failed saves reported before this window started
+    int32_t SaveFailuresShown = 0;    // failed saves shown to the user so far
     std::string Caption;     // the window caption
 
     // Start-up.

@@ -25,6 +25,7 @@ namespace {
 T_SplashWindowHooks g_hooks;
 int g_requestedInstance = -1;  // what "inst=" asked for
 bool g_instanceRefused = false;  // the requested number is held by another process
+bool g_refused = false;          // CheckInstanceAndForwardCommands turned this process away
 
 bool WindowExists()
 {
@@ -119,6 +120,12 @@ void SplashScreen_ResetForTest()
     InstanceInfo = T_InstanceInfo{};
     g_requestedInstance = -1;
     g_instanceRefused = false;
+    g_refused = false;
+}
+
+bool SplashScreen_InstanceRefused()
+{
+    return g_refused;
 }
 
 int SplashScreen_RequestedInstance()
@@ -268,11 +275,13 @@ bool CheckInstanceAndForwardCommands()
         if (g_hooks.MessageBox) g_hooks.MessageBox("Telvoro", text);
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "%s", text);
         run = false;
+        g_refused = true;
     }
     if (run && InstanceInfo.InstanceNr > APP_MAX_INSTANCES - 1) {
         if (g_hooks.MessageBox) g_hooks.MessageBox("Telvoro", "Too many instances already running");
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Too many instances already running");
         run = false;
+        g_refused = true;
     }
     return run;
 }

@@ -46,6 +46,9 @@ void SplashScreen_StartDebugLog();
 void SplashScreen_ReadDataFilePaths();
 // The "si" forwarding and the instance checks; true when this process shall run.
 bool CheckInstanceAndForwardCommands();
+// True when CheckInstanceAndForwardCommands refused this process (its "inst=" number is in use,
+// or every number is), not when it handed its command line to the first instance.
+bool SplashScreen_InstanceRefused();
 
 // The instance number that "inst=" asked for (0..39), or -1 when the switch was not given or
 // named no number within 1..40.

@@ -103,7 +103,7 @@ void OpenSpectrumBuffer(T_MainWindow& form)
                         UConfig.MaxSpectrumBufferFftBins, Megabytes(MConfig.MaxSpectrumBufferFileSizeMB), false);
     MainSpectrumBuffer = &SpectrumBuffer;
     SpecEventLog.Clear();
-    SpecEventLog.LoadFromFile(DataFile("SpecEventLog.txt").c_str());
+    SpecEventLog.LoadFromFile(DataFile(APP_EVENT_LOG_FILE).c_str());
     WaterfallStates[0].Lines = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);
     Splash("init waterfall preview");
     SpectrumBufferPreview.Init(&SpectrumBuffer);

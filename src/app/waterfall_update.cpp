@@ -110,7 +110,9 @@ void LookUpEventBefore(T_WATERFALL_STATE& state, double time)
     }
 }
 
-// Time labels of the redraw: a label is drawn once enough older rows lie below it.
+// Time labels of the redraw: a label is drawn once enough older rows lie below it, and only
+// when it is earlier than the label above it (lines of the same file twice, or of an older file
+// after a newer one, would otherwise give labels out of time order).
 void RedrawTimeLabel(T_WATERFALL_STATE& state, QImage* bitmap, uint64_t indexAfterRead)
 {
     const T_DisplayConfig& d = Display();
@@ -135,31 +137,46 @@ void RedrawTimeLabel(T_WATERFALL_STATE& state, QImage* bitmap, uint64_t indexAft
     if (distance <= 16 || distance <= state.TextHeight || state.RestartTime <= 0.0) return;
     const int lag = static_cast<int>(static_cast<uint32_t>(state.LineCounter - state.RestartLineCounter));
     const int row = RedrawRow(state, state.RestartIndex, d.WaterScrollEnabled != 0 ? lag : 0);
-    if (row >= 0) {
+    const bool inOrder = state.RepaintLabelTime <= 0.0 || state.RestartTime < state.RepaintLabelTime;
+    if (row >= 0 && inOrder) {
         uint64_t index = state.PendingLabelIndex;
         if (SPECDISP_ReadNextBufferedSpectrum(&index, &WaterfallReadSpectra[0])) {
             state.TextHeight = SPECDISP_DrawTimeGridLine(&d, bitmap, row, WaterfallReadSpectra[0],
                                                          state.RestartTime + TIM_LocalTimeOffset.load());
+            state.RepaintLabelTime = state.RestartTime;
         }
     }
     state.RestartIndex = -1;
     state.RestartTime = -1.0;
 }
 
-// The live line's time grid.
+// The live line's time grid. A label hangs below its grid line over the lines before it, so the
+// next label waits until its own line lies the label's height above: at the start and where the
+// input switches, the grid line of a new time comes only a few lines after the last label. And a
+// label earlier than the newest one still in view (the same file again after "/wait", or an older
+// one) is left out, so the labels in view run in time order.
 void LiveTimeLabel(T_WATERFALL_STATE& state, QImage* bitmap, int row)
 {
     const T_DisplayConfig& d = Display();
     if (state.LinesSinceLabel < 32767) ++state.LinesSinceLabel;
     const double spacing = SPECDISP_GetTimeGridSpacing(0);
+    const int32_t lineWidth = std::clamp(d.WaterLineWidth, 1, 2);
     if ((d.WaterTimeGrid & CFG_TIME_GRID_ON) == 0 || spacing <= 0.0 ||
-        d.SpectrumStyleNPos == CFG_STYLE_3D || state.LinesSinceLabel <= 8) {
+        d.SpectrumStyleNPos == CFG_STYLE_3D || state.LinesSinceLabel <= 8 ||
+        state.LinesSinceLabel * lineWidth <= state.NewestLabelHeight) {
         return;
     }
     const double t = SPECDISP_GetLineTime(6, &d, WaterfallReadSpectra[0]);
     if (static_cast<int64_t>(state.LastGridTime / spacing) != static_cast<int64_t>(t / spacing)) {
-        state.TextHeight = SPECDISP_DrawTimeGridLine(&d, bitmap, row, WaterfallReadSpectra[0], t + TIM_LocalTimeOffset.load());
-        state.LinesSinceLabel = 0;
+        const bool newestInView = state.NewestLabelTime > 0.0 && state.LineCounter - state.NewestLabelLine < state.Lines;
+        if (!newestInView || t > state.NewestLabelTime) {
+            state.TextHeight = SPECDISP_DrawTimeGridLine(&d, bitmap, row, WaterfallReadSpectra[0],
+                                                         t + TIM_LocalTimeOffset.load());
+            state.LinesSinceLabel = 0;
+            state.NewestLabelTime = t;
+            state.NewestLabelLine = state.LineCounter;
+            state.NewestLabelHeight = state.TextHeight;
+        }
     }
     state.LastGridTime = t;
 }

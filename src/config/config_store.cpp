@@ -11,8 +11,7 @@
 #include "config/user_config.h"
 #include "platform/instance_info.h"
 #include "util/crc16.h"
-#include "util/error_history.h"
-#include "util/text_utils.h"
+#include "util/save_failures.h"
 
 uint32_t MConfigSavedCrc = 0;
 int32_t MConfigModified = 0;
@@ -22,15 +21,6 @@ namespace {
 
 constexpr const char* kAbout = "ABOUT";
 constexpr int32_t kWrittenFormatVersion = 2;
-
-std::string ResolveFileName(const char* fileName)
-{
-    const std::string name = fileName != nullptr ? fileName : "";
-    if (!name.empty() && name[0] == '/') return name;
-    std::string directory = APP_DataFilesDirectory();
-    if (!directory.empty() && directory.back() != '/') directory += '/';
-    return directory + name;
-}
 
 uint32_t MachineRecordCrc()
 {
@@ -54,11 +44,20 @@ void WriteAboutHeader(CIniFile& ini, const char* info1)
 
 }  // namespace
 
+std::string CFG_ConfigFilePath(const char* fileName)
+{
+    const std::string name = fileName != nullptr ? fileName : "";
+    if (!name.empty() && name[0] == '/') return name;
+    std::string directory = APP_DataFilesDirectory();
+    if (!directory.empty() && directory.back() != '/') directory += '/';
+    return directory + name;
+}
+
 void CFG_LoadConfig(const char* fileName, uint8_t flags)
 {
     CIniFile ini;
     // A missing or unreadable file loads as an empty one: every key takes its read default.
-    (void)ini.LoadFromFile(ResolveFileName(fileName));
+    (void)ini.LoadFromFile(CFG_ConfigFilePath(fileName));
 
     if (flags & CFG_MACHINE_SECTIONS) {
         ReadFormatVersion(ini);
@@ -78,13 +77,12 @@ void CFG_LoadConfig(const char* fileName, uint8_t flags)
 
 int CFG_SaveConfig(const char* fileName, uint8_t flags)
 {
-    const std::string path = ResolveFileName(fileName);
+    const std::string path = CFG_ConfigFilePath(fileName);
     CIniFile ini;
     // Keys of the file that this call does not write must survive, so a file that exists but
     // cannot be read is not overwritten.
     if (!ini.LoadFromFile(path)) {
-        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Cannot save configuration: reading %s failed: %s",
-                                path.c_str(), UTL_GetSystemErrorText(errno));
+        UTL_ReportSaveFailure(path.c_str(), errno, "Cannot save configuration: reading %s failed", path.c_str());
         return 0;
     }
 
@@ -113,8 +111,7 @@ int CFG_SaveConfig(const char* fileName, uint8_t flags)
     const bool written = ini.SaveToFile(path, mode);
     ConfigChangeFlags &= ~CFG_CHANGE_USER_CONFIG;
     if (!written) {
-        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Cannot save configuration to %s: %s",
-                                path.c_str(), UTL_GetSystemErrorText(errno));
+        UTL_ReportSaveFailure(path.c_str(), errno, "Cannot save configuration to %s", path.c_str());
         return 0;
     }
     // Only a file that really holds the machine settings makes them count as saved.

@@ -34,11 +34,15 @@ struct T_WindowPosition {
     int32_t Left, Top, Width, Height, Visible, FormStyle;
 };
 
+// The path of a configuration file: a relative name is taken relative to the data-files
+// directory.
+std::string CFG_ConfigFilePath(const char* fileName);
+
 // Loads the selected sections of a file into the records. A relative name is taken
 // relative to the data-files directory. A missing or unreadable file loads as an empty one.
 void CFG_LoadConfig(const char* fileName, uint8_t flags);
 // Saves the selected sections; returns 1 on success, 0 when the file could not be written
-// (the old file is then unchanged and the failure is in the error history). Keys and
+// (the old file is then unchanged and the failure reported, util/save_failures.h). Keys and
 // sections that the file held and this call does not write stay in the file. A file that
 // holds the machine sections is written readable by its owner only.
 int CFG_SaveConfig(const char* fileName, uint8_t flags);

@@ -15,10 +15,10 @@
 #include "config/section_io.h"
 #include "config/settings_rows.h"
 #include "config/user_config.h"
+#include "platform/atomic_file.h"
 #include "platform/ini_file.h"
-#include "util/error_history.h"
 #include "util/qfile.h"
-#include "util/text_utils.h"
+#include "util/save_failures.h"
 
 int32_t StreamInfoChanged = 0;
 
@@ -31,11 +31,6 @@ using cfg_io::CopyText;
 using namespace cfg_rows;
 
 constexpr int32_t kMenuTextLength = 64;
-
-std::string UserMenuFilePath()
-{
-    return CFG_GetDataSubfolder("") + CFG_USER_MENU_FILE;
-}
 
 // An entry is worth writing when its caption and its file begin with a visible character. A
 // byte above 127 starts a UTF-8 letter ("Übung") and counts as visible.
@@ -79,11 +74,6 @@ std::mutex& CacheLock()
 }
 
 T_StreamInfo StreamInfoCache[CFG_STREAM_INFO_CACHE_SIZE];
-
-std::string CacheFilePath()
-{
-    return CFG_GetDataSubfolder("configurations") + CFG_STREAM_INFO_CACHE_FILE;
-}
 
 void ClearCacheLocked()
 {
@@ -164,24 +154,32 @@ bool SameContents(const T_StreamInfo& a, const T_StreamInfo& b)
 
 }  // namespace
 
+std::string CFG_UserMenuFilePath()
+{
+    return CFG_GetDataSubfolder("") + CFG_USER_MENU_FILE;
+}
+
+std::string CFG_StreamInfoCacheFilePath()
+{
+    return CFG_GetDataSubfolder("configurations") + CFG_STREAM_INFO_CACHE_FILE;
+}
+
 void CFG_LoadUserMenus()
 {
     CIniFile ini;
     // A missing or unreadable file reads as an empty one: every key takes its read default.
-    (void)ini.LoadFromFile(UserMenuFilePath());
+    (void)ini.LoadFromFile(CFG_UserMenuFilePath());
     CFG_LoadSections(ini, kUserMenuSections);
 }
 
 int CFG_SaveUserMenus()
 {
-    const std::string path = UserMenuFilePath();
+    const std::string path = CFG_UserMenuFilePath();
     CIniFile ini;
     // Sections of entries not written now must survive, so a file that cannot be read is not
     // replaced.
     if (!ini.LoadFromFile(path)) {
-        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1,
-                                "Cannot save user menus: reading %s failed: %s", path.c_str(),
-                                UTL_GetSystemErrorText(errno));
+        UTL_ReportSaveFailure(path.c_str(), errno, "Cannot save user menus: reading %s failed", path.c_str());
         return 0;
     }
     CFG_WriteString(ini, "ABOUT", "Info1",
@@ -189,8 +187,7 @@ int CFG_SaveUserMenus()
     CFG_WriteString(ini, "ABOUT", "Info2", "Compilation date " __DATE__);
     CFG_SaveSections(ini, kUserMenuSections);
     if (!ini.SaveToFile(path)) {
-        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Cannot save user menus to %s: %s",
-                                path.c_str(), UTL_GetSystemErrorText(errno));
+        UTL_ReportSaveFailure(path.c_str(), errno, "Cannot save user menus to %s", path.c_str());
         return 0;
     }
     return 1;
@@ -208,7 +205,7 @@ int CFG_LoadStreamInfoCache()
     auto entries = std::make_unique<T_StreamInfo[]>(CFG_STREAM_INFO_CACHE_SIZE);
     int count = 0;
     auto file = std::make_unique<T_QFile>();
-    const bool opened = QFILE_Open(file.get(), CacheFilePath().c_str(), QFILE_O_RDONLY) != 0;
+    const bool opened = QFILE_Open(file.get(), CFG_StreamInfoCacheFilePath().c_str(), QFILE_O_RDONLY) != 0;
     if (opened) {
         char line[kCacheLineSize];
         while (count < CFG_STREAM_INFO_CACHE_SIZE &&
@@ -234,18 +231,21 @@ int CFG_SaveStreamInfoCache()
         std::lock_guard<std::mutex> guard(CacheLock());
         for (int i = 0; i < CFG_STREAM_INFO_CACHE_SIZE; ++i) entries[i] = StreamInfoCache[i];
     }
-    auto file = std::make_unique<T_QFile>();
-    if (!QFILE_Create(file.get(), CacheFilePath().c_str(), 0)) return 0;
-    bool ok = true;
+    std::string text;
     for (const char* comment : kCacheHeader) {
-        ok = ok && QFILE_WriteString(file.get(), comment) && QFILE_WriteString(file.get(), "\r\n");
+        text += comment;
+        text += "\r\n";
     }
     for (int i = 0; i < CFG_STREAM_INFO_CACHE_SIZE; ++i) {
-        if (entries[i].Name[0] == '\0') continue;
-        ok = ok && QFILE_WriteString(file.get(), FormatCacheLine(entries[i]).c_str());
+        if (entries[i].Name[0] != '\0') text += FormatCacheLine(entries[i]);
     }
-    const bool closed = QFILE_Close(file.get()) != 0;
-    return ok && closed ? 1 : 0;
+    const std::string path = CFG_StreamInfoCacheFilePath();
+    // Written whole or not at all: the old file stays when anything fails.
+    if (!PLAT_ReplaceFile(path, text, PLAT_USER_FILE_MODE)) {
+        UTL_ReportSaveFailure(path.c_str(), errno, "Cannot save audio device info to %s", path.c_str());
+        return 0;
+    }
+    return 1;
 }
 
 int CFG_FindStreamInfo(const char* name, T_StreamInfo* found)

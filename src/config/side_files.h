@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "config/settings_rows.h"
 
@@ -26,12 +27,17 @@ struct T_StreamInfo {
 // exit only then, and clears the flag.
 extern int32_t StreamInfoChanged;
 
+// The paths of the two files in the data-files directory.
+std::string CFG_UserMenuFilePath();
+std::string CFG_StreamInfoCacheFilePath();
+
 // Reads the user-menu file into UserMenuTable (config/user_config.h). Without a file every
 // entry keeps its MenuText and Filename and loses its InfoText.
 void CFG_LoadUserMenus();
 // Writes UserMenuTable into the user-menu file: entries whose MenuText and Filename begin
 // with a visible character; sections of other entries stay as the file had them. Returns 1,
-// or 0 when the file could not be written (the failure is in the error history).
+// or 0 when the file could not be written (the old file is kept and the failure reported,
+// util/save_failures.h).
 int CFG_SaveUserMenus();
 // The rows of the user-menu file's sections [USER_MENU0] .. [USER_MENU9].
 T_CFG_SectionList CFG_UserMenuSections();
@@ -39,7 +45,9 @@ T_CFG_SectionList CFG_UserMenuSections();
 // Empties the cache and reads the cache file; returns 1 when at least one entry was read.
 // Clears StreamInfoChanged.
 int CFG_LoadStreamInfoCache();
-// Writes the cache file (CR LF line ends); returns 1 when it was written completely.
+// Writes the cache file (CR LF line ends) whole, or not at all (platform/atomic_file.h);
+// returns 1 when it was written, else 0 with the old file kept and the failure reported
+// (util/save_failures.h).
 int CFG_SaveStreamInfoCache();
 // Copies the entry whose Name equals the name (case-sensitive) into *found; returns 1, or 0
 // when there is none. The cache is locked meanwhile, so any thread may ask.

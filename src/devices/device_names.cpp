@@ -6,9 +6,10 @@
 
 namespace {
 
+// A bare affix names no file: the name must be longer (as the kind told from the name has it).
 bool EndsWithIgnoringCase(std::string_view name, std::string_view suffix)
 {
-    if (name.size() < suffix.size()) return false;
+    if (name.size() <= suffix.size()) return false;
     const std::string_view end = name.substr(name.size() - suffix.size());
     for (size_t i = 0; i < suffix.size(); ++i) {
         const char c = end[i];
@@ -40,7 +41,7 @@ const char* ParseDeviceName(const char* name, int32_t* identifier)
         id = DEVICE_ID_SDR_IQ;
     } else if (text == "Perseus") {
         id = DEVICE_ID_PERSEUS;
-    } else if ((text.starts_with("COM") && text.size() > 3 && IsDigit(text[3])) || text.starts_with("/dev/")) {
+    } else if ((text.starts_with("COM") && text.size() > 3 && IsDigit(text[3])) || (text.starts_with("/dev/") && text.size() > 5)) {
         id = DEVICE_ID_COM_PORT;
     } else {
         const char* p = own;

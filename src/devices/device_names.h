@@ -15,9 +15,10 @@ inline constexpr int32_t DEVICE_ID_COM_PORT = -6;
 inline constexpr int32_t DEVICE_ID_NETWORK_STREAM = -7;
 
 // Stores the identifier of the name and returns where the device's own name begins within
-// it. Tested in this order: a plug-in library (ending ".dll" or ".so", any case) -4 and the
-// whole name; "A: " -5 and the name after it; "SDR-IQ / SDR-14" -2, "Perseus" -3, "COM" and a
-// digit or a path beginning "/dev/" -6, each with the whole name; otherwise a leading signed
+// it. Tested in this order: a plug-in library (ending ".dll" or ".so", any case, after at
+// least one character) -4 and the whole name; "A: " -5 and the name after it; "SDR-IQ /
+// SDR-14" -2, "Perseus" -3, "COM" and a digit or a path beginning "/dev/" (and longer) -6,
+// each with the whole name; otherwise a leading signed
 // number (none when a '-' follows its digits directly), blanks after it skipped, and the rest.
 // So '3 Line In (USB Audio)' gives 3 and 'Line In (USB Audio)', 'hw:1' gives 0 and 'hw:1'.
 const char* ParseDeviceName(const char* name, int32_t* identifier);

@@ -69,7 +69,8 @@ int SPECDISP_CountInputGroups(int analyser)
 
 bool SPECDISP_IsAnalysingFile()
 {
-    return AnalysisInputFile.IsInputOpen() != 0 && AudioFileParams.Mode == ANALYSIS_MODE_DIRECT;
+    // The mode first: in the other modes the sound thread may be opening or closing the file.
+    return AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && AnalysisInputFile.IsInputOpen() != 0;
 }
 
 double SPECDISP_GetAnalyserInputRate(int analyser, int which)

@@ -21,6 +21,7 @@
 #include "digimodes/pending_digimodes.h"
 #include "display/click_areas.h"
 #include "display/display_hooks.h"
+#include "display/label_places.h"
 #include "display/pending_display.h"
 #include "display/spectrum_frequencies.h"
 #include "dsp/pending_dsp.h"
@@ -97,6 +98,7 @@ int32_t PixelOf(const SectionFrame& f, double frequency, int mode)
 void DrawText(QPainter& p, const char* text, int x, int y, double angle)
 {
     GRAF_TextOutRotated(&p, text, nullptr, x, y, angle);
+    SPECDISP_ReportLabel(p, text, x, y, angle);
 }
 
 
@@ -538,20 +540,25 @@ class ScaleTicks {
             const ScaleLabel label = LabelOf(v);
             width = label.width;
             const int32_t xl = std::max(x, f_.start + (f_.mirror ? 0 : bound_));
+            // The layout rounds the sections' weights to whole pixels, so a section may reach past
+            // the image's edge; a label that would cross the edge is left out.
+            const int32_t edge = std::min(f_.end, f_.width);
             p_.setPen(gridPen_);
             if (layout_.angle == 90.0) {
                 if (layout_.centred) e.label = (f_.height - 1) - ((f_.height - 1) - label.width) / 2;
-                DrawText(p_, label.text, xl - th_ / 2, e.label, 90.0);
-                firstLabel_ = false;
+                if (xl + th_ / 2 <= f_.width) {
+                    DrawText(p_, label.text, xl - th_ / 2, e.label, 90.0);
+                    firstLabel_ = false;
+                }
                 width = th_;
             } else if (layout_.angle == 0.0) {
-                if (xl + label.width <= f_.end) {
+                if (xl + label.width <= f_.end && xl - label.numberWidth / 2 + label.width <= edge) {
                     DrawText(p_, label.text, xl - label.numberWidth / 2, e.label, 0.0);
                     firstLabel_ = false;
                 }
             } else {
                 width = th_;
-                if (xl + th_ / 2 <= f_.end) {
+                if (xl + th_ / 2 <= edge) {
                     DrawText(p_, label.text, xl + th_ / 2, e.label, 270.0);
                     firstLabel_ = false;
                 }
@@ -570,7 +577,7 @@ class ScaleTicks {
         const ScaleLabel label = LabelOf(v);
         const int32_t half = layout_.angle == 0.0 ? th_ / 2 : label.width / 2;
         const bool allowed = f_.mirror ? y > bound_ + half - guard_ : y < bound_ - half + guard_;
-        if (!allowed) return;
+        if (!allowed || y + half > f_.height) return;  // as above, the section may pass the edge
         p_.setPen(gridPen_);
         if (layout_.angle == 270.0) {
             DrawText(p_, label.text, e.label + th_, y - half, 270.0);
@@ -866,6 +873,9 @@ void SPECDISP_DrawAmplitudeBar(int display, const T_DisplayConfig* record, QImag
     const bool vertical = record->SpectrumOrient == 1;
     const QRect rect = vertical ? QRect(QPoint(0, start), QPoint(W - 1, start + size - 1))
                                 : QRect(QPoint(start, 0), QPoint(start + size - 1, H - 1));
+    // The layout rounds the sections' weights to whole pixels, so the bar may reach past the
+    // image's edge; its labels stay inside the image.
+    const int32_t labelEnd = std::min(start + size, vertical ? H : W);
     QPainter p(bitmap);
     SPECDISP_SetScaleBackground(&p, 0, foreground, background);
     p.fillRect(rect, Colour(background >= 0 ? background : 0xFFFFFF));
@@ -905,7 +915,7 @@ void SPECDISP_DrawAmplitudeBar(int display, const T_DisplayConfig* record, QImag
                 const int32_t y = (start + size - 1) - u;
                 const int32_t x2 = std::min(W - 1, major ? 8 : (labels != 0 ? 3 : 8));
                 p.drawLine(0, y, x2, y);
-                if (labels != 0 && major && th / 2 + start + 2 < y && y < start + size - 1 - th / 2 - 2) {
+                if (labels != 0 && major && th / 2 + start + 2 < y && y < labelEnd - 1 - th / 2 - 2) {
                     int32_t width = TextWidth(fm, text);
                     if (width + 2 * mw < W - 1) {
                         std::strncat(text, unit, sizeof text - std::strlen(text) - 1);
@@ -923,7 +933,7 @@ void SPECDISP_DrawAmplitudeBar(int display, const T_DisplayConfig* record, QImag
                     if (first) std::strncat(text, unit, sizeof text - std::strlen(text) - 1);
                     const int32_t full = TextWidth(fm, text);
                     const int32_t left = x - width / 2;
-                    if (left > bound && left >= start && left + full <= start + size) {
+                    if (left > bound && left >= start && left + full <= labelEnd) {
                         DrawText(p, text, left, std::max(0, (H - 1) - th - 10), 0.0);
                         bound = left + full + mw / 2;
                         first = false;

@@ -18,6 +18,7 @@
 #include "display/click_areas.h"
 #include "display/display_averaging.h"
 #include "display/frequency_scale.h"
+#include "display/label_places.h"
 #include "display/long_term_average.h"
 #include "display/palettes.h"
 #include "display/reference_spectrum.h"
@@ -110,9 +111,10 @@ double ToUnit(const T_SPECTRUM* spectrum, double value, int32_t unit)
     return value;
 }
 
-void DrawAmplitudeGrid(QPainter& p, const T_DisplayConfig& d, const T_SPECDISP_LAYOUT& layout,
-                       int section, int32_t W, int32_t H, bool lastSection, const char* label)
+void DrawAmplitudeGrid(QPainter& p, const QImage* bitmap, const T_DisplayConfig& d,
+                       const T_SPECDISP_LAYOUT& layout, int section, bool lastSection, const char* label)
 {
+    const int32_t W = bitmap->width(), H = bitmap->height();
     double lo = 0.0, hi = 0.0, scale = 0.0, offset = 0.0;
     int32_t unit = 0, last = 0;
     SPECDISP_GetAmplitudeDisplayRange(&d, section, &lo, &hi, &unit);
@@ -136,6 +138,9 @@ void DrawAmplitudeGrid(QPainter& p, const T_DisplayConfig& d, const T_SPECDISP_L
     int32_t previousLabel = -1000;
     const int32_t start = layout.CurrentStart, end = layout.CurrentEnd;
     const bool bar = lastSection && SPECDISP_HasAmplitudeBar(&d);
+    const QRect image(0, 0, W, H);
+    // Labels one text height apart at least, or the cell of one would cover the next.
+    const int32_t spacing = std::max(9, th - 1);
     double v = lo - std::fmod(lo, step);
     for (int lines = 0; lines < 200 && v <= hi; ++lines, v += step) {
         const double pos = v * scale + offset;
@@ -154,32 +159,42 @@ void DrawAmplitudeGrid(QPainter& p, const T_DisplayConfig& d, const T_SPECDISP_L
                                        layout.SectionSize[CFG_DISPLAY_SECTION_AMPLITUDE_BAR];
                 x = tw < d.AmplitudeBarSize ? end : barEnd - 4 - tw;
             }
-            if (top > 0 && top < H - 1 - th && std::abs(top - previousLabel) > 9 && x > 10) {
+            // The layout rounds the sections' weights to whole pixels, so the last section (or
+            // the bar after it) may reach past the image's edge: the label then ends where the
+            // image does.
+            x = std::min(x, W - 4 - tw);
+            if (top > 0 && top < H - 1 - th && std::abs(top - previousLabel) > spacing && x > 10 &&
+                image.contains(QRect(x, top, tw, th))) {
                 p.setPen(Colour(d.SpectrumGridColor));
                 GRAF_TextOutRotated(&p, text, nullptr, x, top, 0.0);
+                SPECDISP_ReportLabel(p, text, x, top, 0.0);
                 previousLabel = top;
             }
         } else {
             p.drawLine(a, start, a, end - 1);
             char spaced[100];
             std::snprintf(spaced, sizeof spaced, " %s", text);
-            if (std::abs(a - previousLabel) > 9) {
-                if (d.SpectrumStyleNPos == 1) {
-                    GRAF_TextOutRotated(&p, spaced, nullptr, a - 8, end - 2, 90.0);
-                } else {
-                    GRAF_TextOutRotated(&p, spaced, nullptr, a + th + 2, end - tw, 270.0);
-                }
+            const int32_t sw = fm.horizontalAdvance(QString::fromUtf8(spaced));
+            // Turned by 90 degrees the text reads upwards from its corner, by 270 downwards.
+            const bool up = d.SpectrumStyleNPos == 1;
+            const int32_t bottom = std::min(end, H);  // as above, the section may reach past the image
+            const int32_t x = up ? a - 8 : a + th + 2;
+            const int32_t y = up ? bottom - 2 : bottom - sw;
+            const QRect box = up ? QRect(x, y - sw, th, sw) : QRect(x - th, y, th, sw);
+            if (std::abs(a - previousLabel) > spacing && image.contains(box)) {
+                GRAF_TextOutRotated(&p, spaced, nullptr, x, y, up ? 90.0 : 270.0);
+                SPECDISP_ReportLabel(p, spaced, x, y, up ? 90.0 : 270.0);
                 previousLabel = a;
             }
         }
     }
     if ((d.DrawingOptions & CFG_DRAW_LABEL_DIAGRAMS) != 0 && label != nullptr) {
         p.setPen(Colour(d.WaterLabelTextColor));
-        if (d.SpectrumOrient == 0) {
-            GRAF_TextOutRotated(&p, label, nullptr, start + 2, 2, 0.0);
-        } else {
-            GRAF_TextOutRotated(&p, label, nullptr, W - 3, start + 2, d.SpectrumStyleNPos == 1 ? 90.0 : 270.0);
-        }
+        const int32_t x = d.SpectrumOrient == 0 ? start + 2 : W - 3;
+        const int32_t y = d.SpectrumOrient == 0 ? 2 : start + 2;
+        const double angle = d.SpectrumOrient == 0 ? 0.0 : d.SpectrumStyleNPos == 1 ? 90.0 : 270.0;
+        GRAF_TextOutRotated(&p, label, nullptr, x, y, angle);
+        SPECDISP_ReportLabel(p, label, x, y, angle);
     }
     p.setBackgroundMode(previousMode);
 }
@@ -500,7 +515,7 @@ void SPECDISP_DrawSpectrumGraph(T_MainFormDisplay* mainForm, QImage* bitmap,
             }
             if (d.AmplitudeGrid != 0 && !style3D) {
                 QPainter grid(bitmap);
-                DrawAmplitudeGrid(grid, d, layout, s, W, H, s == lastSection, label);
+                DrawAmplitudeGrid(grid, bitmap, d, layout, s, s == lastSection, label);
             }
         }
         // 4.12 Plug-in, station labels, digimode markers.

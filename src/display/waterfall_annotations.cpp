@@ -13,6 +13,7 @@
 
 #include "config/user_config.h"
 #include "display/display_layout.h"
+#include "display/label_places.h"
 #include "display/spectrum_frequencies.h"
 #include "dsp/time_base.h"
 #include "instruments/pending_instruments.h"
@@ -303,6 +304,7 @@ int32_t SPECDISP_DrawTimeGridLine(const T_DisplayConfig* record, QImage* bitmap,
         if (label[0] != '\0') {
             canvas.setPen(textPen);
             GRAF_TextOutRotated(&canvas, label, nullptr, 2, y + 1, 0.0);
+            SPECDISP_ReportLabel(canvas, label, 2, y + 1, 0.0);
         }
     } else {
         const int32_t x = width - n * lw - 2;
@@ -313,6 +315,7 @@ int32_t SPECDISP_DrawTimeGridLine(const T_DisplayConfig* record, QImage* bitmap,
         if (label[0] != '\0') {
             canvas.setPen(textPen);
             GRAF_TextOutRotated(&canvas, label, nullptr, x - textHeight, end - 2, 90.0);
+            SPECDISP_ReportLabel(canvas, label, x - textHeight, end - 2, 90.0);
         }
     }
     return textHeight;

@@ -97,6 +97,7 @@ void SPECDISP_RestartWaterfall(T_WATERFALL_STATE* state)
     state->RestartTime = -1.0;
     state->RestartLineInterval = SPECDISP_GetLineInterval(0);
     state->RestartTime2 = 0.0;
+    state->RepaintLabelTime = 0.0;
     std::memset(state->StripBookkeeping, 0, sizeof state->StripBookkeeping);
     state->RestartLineCounter = state->LineCounter;
     for (int s = 0; s < 4; ++s) WaterfallAgcOffsets[s] = SPECDISP_AGC_NOT_SET;

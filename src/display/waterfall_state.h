@@ -48,7 +48,11 @@ struct T_WATERFALL_STATE {
     uint64_t NewestIndex;       // spectrum-buffer index of the newest line
     double LastGridTime;        // time of the live time grid's last line
     int32_t LinesSinceLabel;
+    double NewestLabelTime;     // time of the live grid's newest label (0: none yet)
+    int64_t NewestLabelLine;    // LineCounter when it was drawn
+    int32_t NewestLabelHeight;  // its text height in pixels
     uint64_t PendingLabelIndex;  // buffer index of the repaint's pending time label
+    double RepaintLabelTime;     // time of the repaint's last label (0: none yet)
     uint64_t ReadIndex;          // next sample index the analysis reads (file analysis)
     int64_t LastProductiveCall;  // performance-counter stamps of the analysis scheduler
     int64_t LastIdleCall;

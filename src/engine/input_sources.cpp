@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "config/audio_io_settings.h"
 #include "config/machine_config.h"
@@ -112,7 +113,8 @@ void TakeRead(TSoundThread* thread, int r, int totalBefore)
     SOUND_ThreadFileInput.store(1);
 }
 
-// End of the input file: next play-list entry, rewind, or finished. True when finished.
+// End of the input file: next play-list entry, rewind, or finished. True when finished. Under
+// the file lock: the play list and the analysis input's record are the main thread's too.
 bool EndOfInput(TSoundThread* thread)
 {
     const T_SoundSettings& s = SOUND_Settings();
@@ -129,20 +131,16 @@ bool EndOfInput(TSoundThread* thread)
         return true;
     }
     bool finished = false;
-    {
-        // The analysis input's record is read under the lock the main thread holds to change it.
-        std::lock_guard<std::mutex> lock(thread->FileAccessLock);
-        if (SOUND_InputFile.SetParameterByID(4, 0) != 0) {
-            SOUND_SecondsProcessed.store(0.0);
-            thread->WorkingChunkInfo.TotalSampleCounter = 0;
-            thread->SampleCounter = 0;
-            thread->RunningTime = AudioFileParams.StartTime;
-            thread->WorkingChunkInfo.UnixTime = AudioFileParams.StartTime;
-            ReplayStartedEvent.store(1);
-            if (AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && s.WaveAnalysisSp >= 2) SOUND_RequestWaterfallRestart();
-        } else {
-            finished = true;
-        }
+    if (SOUND_InputFile.SetParameterByID(4, 0) != 0) {
+        SOUND_SecondsProcessed.store(0.0);
+        thread->WorkingChunkInfo.TotalSampleCounter = 0;
+        thread->SampleCounter = 0;
+        thread->RunningTime = AudioFileParams.StartTime;
+        thread->WorkingChunkInfo.UnixTime = AudioFileParams.StartTime;
+        ReplayStartedEvent.store(1);
+        if (AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && s.WaveAnalysisSp >= 2) SOUND_RequestWaterfallRestart();
+    } else {
+        finished = true;
     }
     thread->Untimed = true;
     return finished;
@@ -153,6 +151,10 @@ void ReadFile(TSoundThread* thread, int n)
     bool finished = false;
     SOUND_InputKind.store(SOUND_InputFile.IsStream() != 0 ? SOUND_IO_STREAM : SOUND_IO_AUDIO_FILE);
     const bool stream = SOUND_InputKind.load() == SOUND_IO_STREAM;
+    // The file, the play list and the analysis input's record are shared with the main thread,
+    // which opens, closes and changes them under this lock: the whole step holds it, so that a
+    // file closed or replaced in between is never read.
+    std::unique_lock<std::mutex> lock(thread->FileAccessLock);
     int total = 0;
     if (SOUND_InputFile.IsInputOpen() == 0) {
         finished = true;
@@ -162,14 +164,10 @@ void ReadFile(TSoundThread* thread, int n)
         s_readChunkInfo.ValidityFlags = 0;
         thread->PacedSource = true;
         while (!thread->Terminated() && SOUND_TerminateRequest.load() == 0) {
-            int r = 0;
-            {
-                std::lock_guard<std::mutex> lock(thread->FileAccessLock);
-                s_readChunkInfo.PrecSamplingRate = AudioFileParams.FileSampleRate;
-                SOUND_LineAudioThd.store(__LINE__);
-                r = SOUND_InputFile.ReadSamples(0, n - total, Left() + total, Right() + total, &s_readChunkInfo,
-                                                s_infoText, 83);
-            }
+            s_readChunkInfo.PrecSamplingRate = AudioFileParams.FileSampleRate;
+            SOUND_LineAudioThd.store(__LINE__);
+            const int r = SOUND_InputFile.ReadSamples(0, n - total, Left() + total, Right() + total,
+                                                      &s_readChunkInfo, s_infoText, 83);
             if (stream && SOUND_InputFile.GetParameterByID(22) > 0) thread->Pacer = 1;
             if (r > 0) {
                 TakeRead(thread, r, total);
@@ -198,11 +196,12 @@ void ReadFile(TSoundThread* thread, int n)
         }
     }
     if (!finished) return;
+    char name[256];
+    SOUND_InputFile.GetFileName(name, sizeof name);
+    lock.unlock();
     SOUND_FileFinished.store(1);
     SOUND_SetPrivateComponentState(kWaveFileInput, COMPONENT_PASSIVE);
     if (SOUND_FinishedNoticeGiven.exchange(1) == 0) {
-        char name[256];
-        SOUND_InputFile.GetFileName(name, sizeof name);
         QueueStreamLogMessage(0, "Audio thread finished reading '%s'", name);
     }
 }
@@ -411,8 +410,10 @@ void SOUND_HandleStoppedInput(TSoundThread* thread)
         SOUND_SetPrivateComponentState(kAudioInput1, COMPONENT_ERROR);
         if (SOUND_InputErrorText[0] != '\0') SetInputError("Failed to configure SDR");
     }
-    if (kind == SOUND_IO_AUDIO_FILE || kind == SOUND_IO_STREAM) SOUND_ReopenInputStream();
-    (void)thread;
+    if (kind == SOUND_IO_AUDIO_FILE || kind == SOUND_IO_STREAM) {
+        const std::lock_guard<std::mutex> lock(thread->FileAccessLock);
+        SOUND_ReopenInputStream();
+    }
 }
 
 void SOUND_AdjustInput(TSoundThread* thread, int n)

@@ -29,6 +29,9 @@ void SOUND_HandleStoppedInput(TSoundThread* thread);
 // After a pass with input: I/Q balance and phase, and the extra input channels.
 void SOUND_AdjustInput(TSoundThread* thread, int n);
 
+// Sound thread, under its FileAccessLock: closes the input file and opens the play list's next
+// entry, which becomes the current one. False when the list has no further entry or the open
+// failed.
 bool SOUND_PlayNextFile(T_PLAYLIST* playList, T_ChunkInfo* chunkInfo);
 int SOUND_GetFileInputPacing();
 bool SOUND_IsInputRunning();

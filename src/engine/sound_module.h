@@ -92,6 +92,8 @@ int SOUND_GetChainWidth();
 bool SOUND_IsInputPreprocessingOn();
 bool SOUND_IsOutputResamplerNeeded();
 bool SOUND_UsesOutputDevice();
+// Sound thread, under its FileAccessLock: opens a broken input stream again when the settings
+// ask for it. True when it was opened again.
 bool SOUND_ReopenInputStream();
 void SOUND_ClearArbitraryWaveform(int length);
 float SOUND_GetArbitraryWaveformValue(float phase);

@@ -126,6 +126,7 @@ bool SOUND_IsThreadParked()
 {
     TSoundThread* thread = SOUND_Thread;
     if (thread == nullptr || thread->Suspended() || thread->Finished()) return true;
+    if (!thread->Entered.load()) return false;  // resumed, still on its way into the body
     return s_inPass.load() == 0;
 }
 
@@ -192,6 +193,7 @@ bool TSoundThread::BeginExecute()
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Launching Sound Thread..");
     UTL_WriteLog("Launching Sound Thread");
     s_inPass.store(1);
+    Entered.store(true);
     SOUND_ThreadFinished.store(0);
     SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].store(0);
     if (AllocdChunkSize.load() <= 0 || SOUND_HasFatalError()) {
@@ -587,7 +589,8 @@ bool SOUND_TerminateAndDeleteThread()
         UTL_ShowCloseProgress("Waiting for thread termination");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_terminateTimeoutMs);
         for (int round = 0; round < 200; ++round) {
-            if (thread->Suspended() || SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].load() != 0 ||
+            if (thread->Suspended() || thread->Finished() ||
+                SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].load() != 0 ||
                 SOUND_ThreadFinished.load() != 0) {
                 break;
             }
@@ -595,7 +598,7 @@ bool SOUND_TerminateAndDeleteThread()
             if (std::chrono::steady_clock::now() >= deadline) break;
         }
         // Execute may still be on its last lines after the flag: let it return for real.
-        finished = (thread->Suspended() || SOUND_ThreadFinished.load() != 0 ||
+        finished = (thread->Suspended() || thread->Finished() || SOUND_ThreadFinished.load() != 0 ||
                     SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].load() != 0) &&
                    thread->WaitFor(2000);
         if (finished) {
@@ -635,6 +638,16 @@ bool SOUND_TerminateAndDeleteThread()
     UTL_ShowCloseProgress("Returning from SOUND_TerminateAndDeleteThread()");
     s_terminateGuard.store(0);
     return finished;
+}
+
+CSoundFileAccessLock::CSoundFileAccessLock() : m_Thread(SOUND_Thread)
+{
+    if (m_Thread != nullptr) m_Thread->FileAccessLock.lock();
+}
+
+CSoundFileAccessLock::~CSoundFileAccessLock()
+{
+    if (m_Thread != nullptr) m_Thread->FileAccessLock.unlock();
 }
 
 bool SOUND_IsThreadRunning()

@@ -86,12 +86,17 @@ public:
     explicit TSoundThread(bool createSuspended);
     ~TSoundThread() override;
 
-    // Held around every read, rewind or re-open of the input file or stream.
+    // Held by the thread around its whole source step while it reads a file or stream (every
+    // read, rewind, re-open and move along the play list), by the main thread as
+    // CSoundFileAccessLock.
     std::mutex FileAccessLock;
     std::mutex SecondLock;  // initialised, never entered
     std::atomic<int32_t> FailedReads{0};
     std::atomic<int32_t> ChunksWritten{0};
     std::atomic<int32_t> FailedWrites{0};
+    // Set when the thread body has begun. Between Resume and this point the thread is starting,
+    // not parked: it has yet to read the chunk buffers, so they must not be rebuilt under it.
+    std::atomic<bool> Entered{false};
 
     // The pieces of Execute, public so that a test can drive passes on its own thread.
     bool BeginExecute();  // false: the thread ends at once
@@ -137,6 +142,23 @@ private:
 // Main thread: created before the thread starts and deleted after it ended; the thread itself
 // only reads it while it runs.
 extern TSoundThread* SOUND_Thread;
+
+// Main thread: holds the thread's FileAccessLock for a scope, or nothing while no thread object
+// exists (then nobody else touches what it guards). It guards what the thread's source step
+// shares with the main thread: the input file, the play list (the thread moves on to the next
+// entry by itself) and the analysis input's record. The main thread changes them, and reads
+// what the thread changes (the file's state and position, the list's current index), only
+// under it. Never held while waiting for the thread.
+class CSoundFileAccessLock {
+public:
+    CSoundFileAccessLock();
+    ~CSoundFileAccessLock();
+    CSoundFileAccessLock(const CSoundFileAccessLock&) = delete;
+    CSoundFileAccessLock& operator=(const CSoundFileAccessLock&) = delete;
+
+private:
+    TSoundThread* m_Thread;
+};
 
 // How long the main thread waits for the thread to say that it idles before it gives up
 // (5 s; tests shorten it).

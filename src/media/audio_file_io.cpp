@@ -128,13 +128,14 @@ int C_AnyAudioFileIO::InOpen(const char* fileName, int typeHint, int /*openOptio
     }
     if (m_auxActive) {
         const std::string auxName = AudioFileAuxName(fileName);
-        if (!QFILE_Open(&m_auxFile, auxName.c_str(), QFILE_O_RDONLY)) {
+        if (!QFILE_Open(&m_auxFile, auxName.c_str(), QFILE_O_RDONLY | QFILE_O_REGULAR_ONLY)) {
             m_auxActive = false;
             m_errorText = "missing aux file: " + auxName;
         }
     }
     m_auxRow.ChunkInfo.PrecSamplingRate = m_sampleRate;
     m_auxRowAhead = m_auxRow;
+    NoteWhetherStream();
     return ok ? 1 : 0;
 }
 
@@ -229,6 +230,7 @@ int C_AnyAudioFileIO::OutOpen(const char* fileName, int typeHint, int append, in
     } else {
         RefuseMissingBackEnd(m_fileType);
     }
+    NoteWhetherStream();
     return ok;
 }
 
@@ -285,6 +287,7 @@ int C_AnyAudioFileIO::CloseFile(const char* /*reason*/) {
     const bool auxOpen = QFILE_IsOpen(&m_auxFile) != 0;
     if (auxOpen) QFILE_Close(&m_auxFile);
     m_appending = false;
+    NoteWhetherStream();
     return (auxOpen || anyOpen) ? 1 : 0;
 }
 
@@ -311,6 +314,7 @@ int C_AnyAudioFileIO::SetParameterByID(int id, int64_t value) {
     if (id == AUDIO_PARAM_FILE_TYPE && value != m_fileType) {
         CloseFile("to switch format");
         m_fileType = static_cast<int>(value);
+        NoteWhetherStream();
     }
     if (IsWaveType()) return m_wave.SetParameterByID(id, value);
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.SetParameterByID(id, value);
@@ -396,13 +400,21 @@ void C_AnyAudioFileIO::GetFileName(char* buffer, int size) const {
 }
 
 int C_AnyAudioFileIO::IsStream() const {
+    return m_stream.load() ? 1 : 0;
+}
+
+void C_AnyAudioFileIO::NoteWhetherStream() {
+    m_stream.store(NameIsStream());
+}
+
+bool C_AnyAudioFileIO::NameIsStream() const {
     char name[QFILE_MAX_FILENAME];
     GetFileName(name, sizeof name);
     // A scheme of at most five characters: "http://", "tcp://" and the like.
     for (int i = 0; i < 6 && name[i] != '\0'; ++i) {
-        if (name[i] == ':') return (name[i + 1] == '/' && name[i + 2] == '/') ? 1 : 0;
+        if (name[i] == ':') return name[i + 1] == '/' && name[i + 2] == '/';
     }
-    return 0;
+    return false;
 }
 
 std::string C_AnyAudioFileIO::GetLastErrorText() const {
@@ -441,6 +453,10 @@ int C_AnyAudioFileIO::AllParamsIncluded() const {
         default:
             return 0;  // wave types: the caller describes the samples (analysis dialog)
     }
+}
+
+std::string C_AnyAudioFileIO::DescribeMissingData() const {
+    return IsWaveType() ? m_wave.DescribeMissingData() : std::string();
 }
 
 // ------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // end in this program yet: opening them fails with an error text that says so.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -104,16 +105,23 @@ class C_AnyAudioFileIO {
     void SetStartTime(double unixSeconds);
     void GetFileName(char* buffer, int size) const;
     const std::string& GetOpenName() const { return m_openName; }
+    // Whether the file's name is a network address. Answered without the lock that guards the
+    // rest of a file object shared between threads: the sound thread asks before it takes it.
     int IsStream() const;
     void GetLastErrorText(char* buffer, int size) const;
     std::string GetLastErrorText() const;
     int IsInputOpen() const;
     int IsOutputOpen() const;
     int AllParamsIncluded() const;
+    // For an input file that ends before its header says: how much it holds against what the
+    // header gives ("ends early: ..."); empty otherwise.
+    std::string DescribeMissingData() const;
     int GetFileType() const { return m_fileType; }
 
   private:
     bool IsWaveType() const;
+    bool NameIsStream() const;
+    void NoteWhetherStream();  // after every change of the type or the back end's file
     bool RefuseMissingBackEnd(int type);
     bool CreateAuxFile();
     bool ReadNextAuxRow();
@@ -136,6 +144,7 @@ class C_AnyAudioFileIO {
     std::string m_openName;
     std::string m_streamLogName;
     bool m_streamLogWanted = false;
+    std::atomic<bool> m_stream{false};  // NameIsStream() as of the last change
     bool m_headerPending = false;
     bool m_appending = false;  // the output continues an existing recording
     C_WaveIO m_wave;

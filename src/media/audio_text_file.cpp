@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "media/audio_file_open.h"
 #include "media/audio_file_types.h"
 
 namespace {
@@ -58,10 +59,7 @@ int C_AudioTextIO::InOpen(const char* fileName) {
     m_sampleIndex = 0;
     m_totalSamples = -1;
     m_bytePosition = 0;
-    if (fileName == nullptr || !QFILE_Open(&m_file, fileName, QFILE_O_RDONLY)) {
-        m_errorText = "_open failed";
-        return 0;
-    }
+    if (!AUDIO_OpenRegularFile(&m_file, fileName, QFILE_O_RDONLY, &m_errorText)) return 0;
     m_startTime = FileModificationTime(m_file.iHandle);
     if (!ScanHeader()) {
         if (m_errorText.empty()) m_errorText = "other 'open' error";

@@ -1,10 +1,14 @@
 // The play list and its file.
 #include "media/play_list.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "platform/atomic_file.h"
 #include "util/qfile.h"
+#include "util/save_failures.h"
 #include "util/str_lib.h"
 
 T_PLAYLIST AudioPlayList{};
@@ -80,7 +84,11 @@ bool PLAYLIST_Add(T_PLAYLIST* list, const char* text, int32_t tag, int32_t mode)
 bool PLAYLIST_LoadFromFile(T_PLAYLIST* list, const char* fileName, int32_t flags)
 {
     auto file = std::make_unique<T_QFile>();
-    if (fileName == nullptr || QFILE_Open(file.get(), fileName, QFILE_O_RDONLY) == 0) return false;
+    // A FIFO named like a play list would block the main thread in its open.
+    if (fileName == nullptr ||
+        QFILE_Open(file.get(), fileName, QFILE_O_RDONLY | QFILE_O_REGULAR_ONLY) == 0) {
+        return false;
+    }
 
     int32_t next = (flags & PLAYLIST_LOAD_APPEND) != 0 ? CountEntriesInUse(list) : 0;
     auto line = std::make_unique<char[]>(kLineBufferSize);
@@ -109,15 +117,18 @@ bool PLAYLIST_LoadFromFile(T_PLAYLIST* list, const char* fileName, int32_t flags
 
 bool PLAYLIST_SaveToFile(T_PLAYLIST* list, const char* fileName)
 {
-    auto file = std::make_unique<T_QFile>();
-    if (fileName == nullptr || QFILE_Create(file.get(), fileName, 0) == 0) return false;
-    bool ok = QFILE_WriteString(file.get(), "# Audio playlist, one file or URL per line\r\n") != 0;
+    if (fileName == nullptr) return false;
+    std::string text = "# Audio playlist, one file or URL per line\r\n";
     for (int32_t i = 0; i < list->Count && i < PLAYLIST_MAX_ENTRIES; ++i) {
         if (list->Entries[i].Name[0] == '\0') break;
-        ok = QFILE_WriteString(file.get(), list->Entries[i].Name) != 0 && ok;
-        ok = QFILE_WriteString(file.get(), "\r\n") != 0 && ok;
+        text += list->Entries[i].Name;
+        text += "\r\n";
     }
-    ok = QFILE_Close(file.get()) != 0 && ok;
-    if (ok) list->Modified = 0;
-    return ok;
+    // Written whole or not at all: the old list file stays when anything fails.
+    if (!PLAT_ReplaceFile(fileName, text, PLAT_USER_FILE_MODE)) {
+        UTL_ReportSaveFailure(fileName, errno, "Cannot save playlist to %s", fileName);
+        return false;
+    }
+    list->Modified = 0;
+    return true;
 }

@@ -49,5 +49,7 @@ bool PLAYLIST_Add(T_PLAYLIST* list, const char* text, int32_t tag, int32_t mode)
 // unchanged, when the file cannot be opened; else true when the list holds an entry.
 bool PLAYLIST_LoadFromFile(T_PLAYLIST* list, const char* fileName, int32_t flags);
 // Writes the header line and every entry in use, each line ended by CR LF. True when every
-// write succeeded; the modified flag is then cleared.
+// write succeeded; the modified flag is then cleared. The file is replaced whole
+// (platform/atomic_file.h): a crash or a full disk leaves the old file; a failure is reported
+// (util/save_failures.h).
 bool PLAYLIST_SaveToFile(T_PLAYLIST* list, const char* fileName);

@@ -14,6 +14,7 @@
 #include <new>
 
 #include "dsp/standard_sample_rates.h"
+#include "media/audio_file_open.h"
 #include "media/audio_file_types.h"
 #include "media/inf1_chunk.h"
 #include "media/sample_conversion.h"
@@ -143,15 +144,15 @@ int C_WaveIO::OpenAndParseHeader(const char* fileName, int readWrite, char* info
     m_format = T_WaveFormatBlock{};
     m_exactRate = false;
     m_factPosition = 0;
-    m_dataStart = m_position = m_highestPosition = m_dataSize = 0;
+    m_dataStart = m_position = m_highestPosition = m_dataSize = m_statedDataSize = 0;
     if (infoText != nullptr && infoTextSize > 0) infoText[0] = '\0';
     if (fileName == nullptr) {
         Fail("_open failed");
         return 0;
     }
     const bool waveName = EndsWithNoCase(fileName, ".wav");
-    if (!QFILE_Open(&m_file, fileName, readWrite ? QFILE_O_RDWR : QFILE_O_RDONLY)) {
-        Fail("_open failed");
+    if (!AUDIO_OpenRegularFile(&m_file, fileName, readWrite ? QFILE_O_RDWR : QFILE_O_RDONLY,
+                               &m_errorText)) {
         return 0;
     }
     m_fileName = fileName;
@@ -196,6 +197,7 @@ int C_WaveIO::OpenAndParseHeader(const char* fileName, int readWrite, char* info
             // size of 0 is what an unfinished recording leaves: then the rest of the file is data.
             const int64_t available =
                 std::max<int64_t>(FileLength(m_file.iHandle) - m_dataStart, 0);
+            if (m_dataSize > available) m_statedDataSize = m_dataSize;
             if (m_dataSize == 0 || m_dataSize > available) m_dataSize = available;
             // Appending goes on behind the last sample, over anything that followed the data.
             m_position = readWrite ? QFILE_Seek(&m_file, m_dataStart + m_dataSize, 0) : m_dataStart;
@@ -216,6 +218,21 @@ int C_WaveIO::OpenAndParseHeader(const char* fileName, int readWrite, char* info
     m_inputOpen = true;
     if (readWrite) m_outputOpen = true;
     return 1;
+}
+
+std::string C_WaveIO::DescribeMissingData() const {
+    if (!m_inputOpen || m_statedDataSize <= m_dataSize) return {};
+    char text[120];
+    const double bytesPerSecond = m_blockAlign * m_sampleRate;
+    if (bytesPerSecond > 0.0) {
+        std::snprintf(text, sizeof text, "ends early: %.3f s of the %.3f s in its header",
+                      static_cast<double>(m_dataSize) / bytesPerSecond,
+                      static_cast<double>(m_statedDataSize) / bytesPerSecond);
+    } else {
+        std::snprintf(text, sizeof text, "ends early: %lld of the %lld data bytes in its header",
+                      static_cast<long long>(m_dataSize), static_cast<long long>(m_statedDataSize));
+    }
+    return text;
 }
 
 void C_WaveIO::SetIq8Defaults() {

@@ -116,6 +116,10 @@ class C_WaveIO {
     // True while the output continues a file that existed (its header stays as it is).
     bool IsAppending() const { return m_appending; }
     const std::string& GetLastErrorText() const { return m_errorText; }
+    // For a wave file open for input that ends before its data chunk's size says (it holds
+    // only what is there): how much it holds against the size in its header, e.g. "ends
+    // early: 5.000 s of the 43200.000 s in its header". Empty for a complete file.
+    std::string DescribeMissingData() const;
     // The record made from the "inf1" text of the file read, with its channel count.
     const T_ChunkInfo& GetStoredChunkInfo() const { return m_storedChunkInfo; }
 
@@ -160,6 +164,7 @@ class C_WaveIO {
     int64_t m_position = 0;
     int64_t m_highestPosition = 0;
     int64_t m_dataSize = 0;
+    int64_t m_statedDataSize = 0;  // the data chunk's size when the file ends before it; else 0
     std::string m_fileName;
     std::vector<uint8_t> m_frameBuffer;  // conversion buffer, kept between calls
 };

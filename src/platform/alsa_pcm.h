@@ -6,5 +6,6 @@
 #include <string>
 
 // Opens the named PCM for capture without blocking and closes it again. 0 when it opened,
-// else ALSA's (negative errno) result, with ALSA's text of it in *text when given.
+// else ALSA's (negative errno) result, with ALSA's text of it in *text when given. ALSA's own
+// messages (from the first call on, in any thread) go to the debug log, never to the terminal.
 int PLAT_TryOpenAlsaCapture(const char* pcmName, std::string* text);

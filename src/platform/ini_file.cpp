@@ -5,13 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <unordered_map>
 #include <utility>
 
+#include "platform/atomic_file.h"
 #include "util/text_decoding.h"
 
 namespace {
@@ -221,62 +219,6 @@ bool ReadWholeFile(int fd, std::string* bytes)
     }
 }
 
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string DirectoryOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// A symbolic link stays a link: the file it points to is the one replaced.
-std::string ResolveLink(const std::string& path)
-{
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* real = realpath(path.c_str(), nullptr);
-    if (real == nullptr) return path;
-    std::string resolved(real);
-    free(real);
-    return resolved;
-}
-
-// Opens a new, unique temporary file next to target.
-int CreateTemporaryFile(const std::string& target, unsigned mode, std::string* name)
-{
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *name = target + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-        const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                            static_cast<mode_t>(mode));
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-void SyncDirectory(const std::string& directory)
-{
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    // The new file is already in place; a file system that cannot sync folders loses nothing.
-    (void)fsync(fd);
-    close(fd);
-}
-
 }  // namespace
 
 // --- The image ---
@@ -471,39 +413,7 @@ std::string CIniFile::ToText() const
 
 bool CIniFile::SaveToFile(const std::string& path, unsigned mode) const
 {
-    const std::string target = ResolveLink(path);
-    mode &= 07777;
-    struct stat existing {};
-    const bool exists = stat(target.c_str(), &existing) == 0;
-    if (exists) {
-        // Writing in place would fail on a file the user made read-only; so does this.
-        if (access(target.c_str(), W_OK) != 0) return false;
-        // The new file never grants more than the old one did.
-        mode &= static_cast<unsigned>(existing.st_mode) & 07777;
-    }
-
-    std::string temporary;
-    const int fd = CreateTemporaryFile(target, mode, &temporary);
-    if (fd < 0) return false;
-    const std::string text = ToText();
-    bool ok = (!exists || fchmod(fd, static_cast<mode_t>(mode)) == 0) && WriteAll(fd, text) &&
-              fsync(fd) == 0;
-    int savedErrno = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        unlink(temporary.c_str());
-        errno = savedErrno;
-        return false;
-    }
-    SyncDirectory(DirectoryOf(target));
-    return true;
+    return PLAT_ReplaceFile(path, ToText(), mode);
 }
 
 bool CIniFile::SectionExists(std::string_view section) const

@@ -28,11 +28,12 @@ public:
     // Replaces the contents with INI text.
     void LoadFromText(std::string_view text);
 
-    // Writes the whole image to path (temporary file in the same folder, fsync, rename, fsync
-    // of the folder). mode: the permission bits of a newly created file (less the umask); an
-    // existing file keeps its bits, limited to mode (never widened). A file the caller may not
-    // write is not replaced; a symbolic link stays and its target is replaced. Returns false
-    // and sets errno when any step fails; the old file is then untouched.
+    // Writes the whole image to path with PLAT_ReplaceFile (platform/atomic_file.h): temporary
+    // file in the same folder, fsync, rename, fsync of the folder; in place only in a folder
+    // that refuses new files. mode: the permission bits of a newly created file (less the
+    // umask); an existing file keeps its bits, limited to mode (never widened). A file the
+    // caller may not write is not replaced; a symbolic link stays and its target is replaced.
+    // Returns false and sets errno when any step fails; the old file is then untouched.
     bool SaveToFile(const std::string& path, unsigned mode = 0644) const;
     std::string ToText() const;
 

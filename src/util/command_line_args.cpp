@@ -8,13 +8,20 @@
 namespace {
 
 std::vector<std::string> g_args;
+std::vector<std::string> g_dropped;
 
 }  // namespace
 
 void WIN_SetCommandLine(const std::vector<std::string>& args)
 {
-    g_args.assign(args.begin(),
-                  args.size() > WIN_MAX_ARGS ? args.begin() + WIN_MAX_ARGS : args.end());
+    const auto end = args.size() > WIN_MAX_ARGS ? args.begin() + WIN_MAX_ARGS : args.end();
+    g_args.assign(args.begin(), end);
+    g_dropped.assign(end, args.end());
+}
+
+const std::vector<std::string>& WIN_GetDroppedArgs()
+{
+    return g_dropped;
 }
 
 int WIN_GetArgCount()

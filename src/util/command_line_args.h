@@ -8,8 +8,12 @@
 
 constexpr int WIN_MAX_ARGS = 100;
 
-// Keeps the arguments of main() (argument 0 the program file); at most WIN_MAX_ARGS.
+// Keeps the arguments of main() (argument 0 the program file); at most WIN_MAX_ARGS. The
+// arguments beyond them are kept apart, so that the command line can say which it did not read.
 void WIN_SetCommandLine(const std::vector<std::string>& args);
+
+// The arguments beyond the first WIN_MAX_ARGS, in their order; empty when all were kept.
+const std::vector<std::string>& WIN_GetDroppedArgs();
 
 // Number of arguments, the program file counted as argument 0.
 int WIN_GetArgCount();

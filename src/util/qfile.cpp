@@ -302,6 +302,42 @@ void ConsumePairedLineEnd(T_QFile* f, uint8_t c) {
     }
 }
 
+// ------------------------------------------------------------------------------------------
+// Regular files only
+
+// 0 for a regular file, else the errno that refuses it.
+int NonRegularFileError(mode_t fileMode) {
+    if (S_ISREG(fileMode)) return 0;
+    return S_ISDIR(fileMode) ? EISDIR : ENOTSUP;
+}
+
+// open() for a regular file only; -1 with errno set otherwise. A FIFO or device found by the
+// name is never opened; one swapped in before the open is opened without blocking, seen by
+// fstat and closed again.
+int OpenRegularFile(const char* fileName, int flags) {
+    struct stat info {};
+    if (stat(fileName, &info) == 0) {
+        const int refused = NonRegularFileError(info.st_mode);
+        if (refused != 0) {
+            errno = refused;
+            return -1;
+        }
+    }
+    const int fd = open(fileName, flags | O_NONBLOCK);
+    if (fd < 0) return -1;
+    int refused = fstat(fd, &info) == 0 ? NonRegularFileError(info.st_mode) : errno;
+    if (refused == 0) {
+        const int status = fcntl(fd, F_GETFL);
+        if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) refused = errno;
+    }
+    if (refused != 0) {
+        close(fd);
+        errno = refused;
+        return -1;
+    }
+    return fd;
+}
+
 bool HasMoreText(T_QFile* f) {
     if (!QFILE_IsOpen(f)) return false;
     return f->iPendingCount > 0 || f->iDecoderState > 0 || f->dwIndex < f->dwFill ||
@@ -318,8 +354,11 @@ int32_t QFILE_Open(T_QFile* pFile, const char* fileName, int32_t mode) {
     int access = O_RDONLY;
     if ((mode & QFILE_O_ACCESS_MASK) == QFILE_O_WRONLY) access = O_WRONLY;
     if ((mode & QFILE_O_ACCESS_MASK) == QFILE_O_RDWR) access = O_RDWR;
-    int fd = open(fileName, access | O_CLOEXEC);
-    if (fd < 0 && (mode & QFILE_O_CREATE_IF_MISSING)) {
+    const bool regularOnly = (mode & QFILE_O_REGULAR_ONLY) != 0;
+    int fd = regularOnly ? OpenRegularFile(fileName, access | O_CLOEXEC)
+                         : open(fileName, access | O_CLOEXEC);
+    // A refused directory or FIFO is there: creating would open it after all.
+    if (fd < 0 && (mode & QFILE_O_CREATE_IF_MISSING) && !(regularOnly && errno != ENOENT)) {
         // A file that was just created is of use only when it can be written.
         fd = open(fileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     }

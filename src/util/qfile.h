@@ -14,6 +14,12 @@ constexpr int32_t QFILE_O_WRONLY = 1;
 constexpr int32_t QFILE_O_RDWR = 2;
 constexpr int32_t QFILE_O_ACCESS_MASK = 0x3;
 constexpr int32_t QFILE_O_CREATE_IF_MISSING = 0x4000;  // create when the open fails
+// Opens only a regular file. A directory, FIFO, device or socket is refused, and never opened
+// in a way that could block (a FIFO blocks a reading open until a writer comes): the name is
+// checked before the open, and the descriptor of a non-blocking open after it, so a file
+// swapped in between is refused too. dwLastError is EISDIR for a directory, ENOTSUP for the
+// other kinds.
+constexpr int32_t QFILE_O_REGULAR_ONLY = 0x8000;
 
 // Values of T_QFile::iEncoding.
 constexpr int32_t QFILE_ENCODING_8BIT = 0;

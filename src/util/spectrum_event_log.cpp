@@ -7,6 +7,7 @@
 //   <an empty line>
 #include "util/spectrum_event_log.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,8 +16,10 @@
 #include <new>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "util/date_time.h"
 #include "util/qfile.h"
+#include "util/save_failures.h"
 #include "util/str_lib.h"
 #include "util/value_format.h"
 
@@ -98,9 +101,15 @@ std::string FormatBlock(double time, double frequency, int32_t flags, const std:
 {
     char frequencyText[400];
     UTL_FormatFloatToWidth(frequency, frequencyText, kFrequencyWidth, sizeof frequencyText);
-    std::string block = "[" + FormatTime(time) + "]\r\nfr=";
+    // Appended piece by piece: "literal" + temporary string inserts at the front of the
+    // temporary, whose copy GCC cannot prove free of overlap (-Wrestrict at -O2 and above).
+    std::string block = "[";
+    block += FormatTime(time);
+    block += "]\r\nfr=";
     block += frequencyText;
-    block += "\r\nfl=" + std::to_string(flags) + "\r\n";
+    block += "\r\nfl=";
+    block += std::to_string(flags);
+    block += "\r\n";
     block += WithCrLf(text);
     block += "\r\n\r\n";
     return block;
@@ -222,17 +231,20 @@ int CSpecEventLog::SaveToFile(const char* fileName)
 {
     if (fileName != nullptr && fileName[0] != '\0') fileName_ = fileName;
     if (events_.empty() || fileName_.empty()) return 0;
-    auto file = std::make_unique<T_QFile>();
-    if (!QFILE_Create(file.get(), fileName_.c_str(), 0)) return 0;
-    bool ok = true;
-    for (const T_SpecEvent& event : events_) {
-        ok = QFILE_WriteString(file.get(),
-                               FormatBlock(event.Time, event.Frequency, event.Flags, event.Text)
-                                   .c_str()) != 0;
-        if (!ok) break;
+    std::string text;
+    try {
+        for (const T_SpecEvent& event : events_) {
+            text += FormatBlock(event.Time, event.Frequency, event.Flags, event.Text);
+        }
+    } catch (const std::bad_alloc&) {
+        UTL_ReportSaveFailure(fileName_.c_str(), ENOMEM, "Cannot save event log to %s", fileName_.c_str());
+        return 0;
     }
-    const bool closed = QFILE_Close(file.get()) != 0;
-    if (!ok || !closed) return 0;
+    // Written whole or not at all: the old file stays when anything fails.
+    if (!PLAT_ReplaceFile(fileName_, text, PLAT_USER_FILE_MODE)) {
+        UTL_ReportSaveFailure(fileName_.c_str(), errno, "Cannot save event log to %s", fileName_.c_str());
+        return 0;
+    }
     modified_ = 0;
     return 1;
 }

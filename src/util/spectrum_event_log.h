@@ -23,6 +23,8 @@ public:
     int LoadFromFile(const char* fileName);
     // Writes all events (name handling as above) and clears the modified flag. Returns 1 when
     // every write succeeded; 0, writing nothing, when the list is empty or no name is known.
+    // The file is replaced whole (platform/atomic_file.h): a crash or a full disk leaves the
+    // old file; a failure keeps the modified flag and is reported (util/save_failures.h).
     int SaveToFile(const char* fileName);
 
     // Adds an event in time order (before any event of the same time); trailing CR and LF are

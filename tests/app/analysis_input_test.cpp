@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "app/file_analysis_commands.h"
+#include "app/main_loop.h"
 #include "app_test_support.h"
 #include "config/defaults.h"
+#include "config/audio_io_settings.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "display/analyser_queries.h"
@@ -25,6 +27,7 @@
 #include "engine/audio_settings.h"
 #include "engine/engine_test_support.h"
 #include "media/media_test_support.h"
+#include "media/pending_media.h"
 #include "support/test_support.h"
 
 namespace {
@@ -291,6 +294,62 @@ TEST_F(AnalysisInput, MissingFileFailsWithStatusAndMessage)
     EXPECT_TRUE(app_test::HistoryHas(app_test::DrainErrorHistory(), "Could not open"));
 }
 
+// The reason of a failed open is in view on the status line at once; the next good file takes
+// it away.
+TEST_F(AnalysisInput, AFailedOpenPutsItsReasonInViewUntilTheNextGoodFile)
+{
+    UseList({dir_.file("missing.wav")});
+    EXPECT_FALSE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, 0, false));
+    EXPECT_STREQ(SpecDispStatusText[ANALYSIS_INPUT_STATUS_SLOT], "Could not open missing.wav - _open failed");
+    EXPECT_EQ(SpecDispCurrentStatusSlot, ANALYSIS_INPUT_STATUS_SLOT);
+    EXPECT_EQ(SpecDispStatusLifetimeMs[ANALYSIS_INPUT_STATUS_SLOT], 0);  // until replaced
+
+    // A long name gives way to the reason.
+    const std::string longName = dir_.file(std::string(120, 'n') + ".wav");
+    UseList({longName});
+    EXPECT_FALSE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, 0, false));
+    const std::string shown = SpecDispStatusText[ANALYSIS_INPUT_STATUS_SLOT];
+    EXPECT_EQ(shown.rfind("Could not open nnn", 0), 0U) << shown;
+    EXPECT_NE(shown.find(".. - _open failed"), std::string::npos) << shown;
+    EXPECT_LE(shown.size(), 80U);
+
+    UseList({MonoTone("tone.wav", 0.5, 1000.0)});
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, 0, false));
+    EXPECT_STREQ(SpecDispStatusText[ANALYSIS_INPUT_STATUS_SLOT], "");
+}
+
+// A file that ends before its header says is reported once, not at every turn of a play list
+// in a loop; opened anew after the input closed, it is reported again.
+TEST_F(AnalysisInput, AFileThatEndsEarlyIsReportedOncePerPlay)
+{
+    const std::string cut = dir_.file("cut.wav");
+    test_support::WriteFile(cut, media_test::WaveEndingEarly(8000, 16000, 4000));
+    const std::string notice = "ends early: 0.500 s of the 2.000 s in its header";
+    auto reports = [&] {
+        int n = 0;
+        for (const std::string& line : app_test::DrainErrorHistory()) n += line.find(cut + " " + notice) != std::string::npos;
+        return n;
+    };
+    UConfig.PlayInLoops = 1;
+    UseList({cut});
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, ANALYSIS_OPEN_CONFIGURE_RINGS, false));
+    EXPECT_EQ(reports(), 1);
+    EXPECT_STREQ(SpecDispStatusText[ANALYSIS_INPUT_STATUS_SLOT], ("cut.wav " + notice).c_str());
+    EXPECT_EQ(SpecDispCurrentStatusSlot, ANALYSIS_INPUT_STATUS_SLOT);
+    EXPECT_EQ(SpecDispStatusLifetimeMs[ANALYSIS_INPUT_STATUS_SLOT], ANALYSIS_INPUT_NOTICE_MS);
+    EXPECT_EQ(AudioFileParams.NumberOfSamples, 4000);  // what it holds
+
+    // It plays what it holds, and the loop starts it again without a second report.
+    ASSERT_EQ(FillRingsFromFile(0, 4000, 4000), 1);
+    ASSERT_EQ(FillRingsFromFile(4000, 4000, 4000), 1);
+    EXPECT_EQ(AnalysisInputFile.GetTotalSampleCount(), 4000U);
+    EXPECT_EQ(reports(), 0);
+
+    CloseAnalysisInput();
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, 0, false));
+    EXPECT_EQ(reports(), 1);
+}
+
 // Until a network stream client exists, a URL is refused and says why.
 TEST_F(AnalysisInput, StreamsAreRefusedWithAClearMessage)
 {
@@ -326,7 +385,46 @@ class ChainAnalysis : public engine_test::EngineTest {
         CloseAnalysisInput();
         EngineTest::TearDown();
         AudioFileParams = T_AudioFileParams{};
+        PLAYLIST_Clear(&AudioPlayList);
     }
+
+    // A sox-made tone of 8 kS/s.
+    std::string Tone(const std::string& name, double seconds, double hertz)
+    {
+        const std::string path = dir_.file(name);
+        EXPECT_EQ(RunTool({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", path, "synth",
+                           std::to_string(seconds), "sine", std::to_string(hertz), "vol", "0.5"})
+                      .exitCode,
+                  0);
+        return path;
+    }
+
+    // Opens the play list's first entry for the chain and starts the real sound thread on it.
+    void StartChainOn(const std::vector<std::string>& paths)
+    {
+        for (const std::string& path : paths) PLAYLIST_Add(&AudioPlayList, path.c_str(), 0, PLAYLIST_ADD_APPEND);
+        ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_CHAIN, ANALYSIS_OPEN_CONFIGURE_RINGS,
+                                      false));
+        UpdateAudioSettings();
+        SOUND_CircuitRequest.store(1);
+        SOUND_Housekeeping();
+        SOUND_Thread = new TSoundThread(true);
+        SOUND_Thread->Resume();
+    }
+
+    // Waits (on the real clock; the thread runs on the fake one and so as fast as it can) until
+    // the condition holds; false after a minute.
+    template <typename Condition>
+    static bool WaitFor(Condition condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
     test_support::TempDir dir_;
 };
 
@@ -348,17 +446,14 @@ TEST_F(ChainAnalysis, TheSoundThreadFeedsTheFilesToneIntoTheAnalyserRing)
 
     SOUND_Thread = new TSoundThread(true);
     SOUND_Thread->Resume();
-    for (int wait = 0; wait < 2000 && SOUND_FileFinished.load() == 0; ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(WaitFor([] { return SOUND_FileFinished.load() != 0; }));
     ASSERT_EQ(SOUND_FileFinished.load(), 1);
     EXPECT_FALSE(IsAnalysisInputRunning());
     EXPECT_EQ(PlaylistCommand(&AudioPlayList, PLAYLIST_CMD_IS_PLAYING, 0), 0);
-    // Closed while the thread still runs: under its file-access lock.
-    CloseAnalysisInput();
-    EXPECT_EQ(AnalysisInputFile.IsInputOpen(), 0);
-    ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
 
+    // The file's first samples are in the ring now. They are read before the input is closed:
+    // with the input closed the thread runs the chain on silence as fast as its fake clock
+    // lets it, and soon overwrites them.
     T_BigBuf* ring = BigBuffers[0].load();
     T_BigBufStatus status{};
     ASSERT_EQ(BIGBUF_GetStatus(ring, &status), 1);
@@ -372,6 +467,68 @@ TEST_F(ChainAnalysis, TheSoundThreadFeedsTheFilesToneIntoTheAnalyserRing)
     int crossings = 0;
     for (size_t i = 1; i < values.size(); ++i) crossings += (values[i - 1] < 0.0F) != (values[i] < 0.0F) ? 1 : 0;
     EXPECT_NEAR(crossings, 2 * 1000 * 4096 / 8000, 3);  // 1 kHz at 8 kS/s
+
+    // Closed while the thread still runs: under its file-access lock.
+    CloseAnalysisInput();
+    EXPECT_EQ(AnalysisInputFile.IsInputOpen(), 0);
+    ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
+}
+
+// The status line reads the file's position and name on the main thread while the sound
+// thread reads the file (ThreadSanitizer checks that the two never touch it at once).
+TEST_F(ChainAnalysis, TheStatusLineFollowsTheFileTheSoundThreadReads)
+{
+    StartChainOn({Tone("status.wav", 3.0, 1000.0)});
+    T_MainWindow form;
+    ASSERT_TRUE(WaitFor([&] {
+        PostStatusTexts(form);
+        return SOUND_FileFinished.load() != 0;
+    }));
+    PostStatusTexts(form);
+    EXPECT_STREQ(SpecDispStatusText[APP_SLOT_FILE_POSITION], "Read 3 sec");
+    EXPECT_STREQ(SpecDispStatusText[APP_SLOT_FILE_NAME], "status.wav");
+    ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
+}
+
+// The sound thread moves through the play list on its own; the main thread's questions about
+// the list meanwhile see its index go from one entry to the next.
+TEST_F(ChainAnalysis, ThePlayListsIndexFollowsTheSoundThread)
+{
+    StartChainOn({Tone("first.wav", 0.5, 500.0), Tone("second.wav", 0.5, 2000.0)});
+    std::vector<int> indices;
+    ASSERT_TRUE(WaitFor([&] {
+        const int index = PlaylistCommand(&AudioPlayList, PLAYLIST_CMD_CURRENT_INDEX, 0);
+        if (indices.empty() || indices.back() != index) indices.push_back(index);
+        return SOUND_FileFinished.load() != 0;
+    }));
+    EXPECT_EQ(indices, (std::vector<int>{0, 1}));
+    ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
+}
+
+// A stream asked for from the web-stream window replaces the play list and the analysis mode
+// while the sound thread loops a file (and reads both when it rewinds).
+TEST_F(ChainAnalysis, AStreamRequestReplacesTheLoopingFile)
+{
+    UConfig.PlayInLoops = 1;
+    UConfig.StreamOptions &= ~CFG_STREAM_RECONNECT_INPUT;
+    StartChainOn({Tone("loop.wav", 0.25, 1000.0)});
+    // Two passes of 1024 samples read the 2000-sample file: twenty passes rewind it ten times.
+    std::atomic<int32_t>& passes = SOUND_PublishedComponentStates[SOUND_PUB_LOOP_COUNTER];
+    ASSERT_TRUE(WaitFor([&] { return passes.load() > 20; }));
+    // Ten more, watched without synchronising with the thread: ThreadSanitizer then sees its
+    // reads of the list and the mode and the writes below unordered unless a lock orders them.
+    const int32_t seen = passes.load();
+    ASSERT_TRUE(WaitFor([&] { return passes.load(std::memory_order_relaxed) > seen + 20; }));
+    std::snprintf(UConfig.AnalysedStream, sizeof UConfig.AnalysedStream, "%s", "http://radio.example/live");
+    WEBSTREAM_ConnectRequest = 1;
+    ServiceWebStreamRequests();
+    EXPECT_EQ(WEBSTREAM_ConnectRequest, 0);
+    ASSERT_EQ(AudioPlayList.Count, 1);
+    EXPECT_STREQ(AudioPlayList.Entries[0].Name, "http://radio.example/live");
+    EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_PLAY);
+    EXPECT_STREQ(SpecDispStatusText[4], "File-Open-error");  // no network stream client yet
+    EXPECT_EQ(ReconnectCountdown, -1);
+    ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
 }
 
 TEST(M3URedirector, OnlyAnHttpFirstLineIsFollowed)

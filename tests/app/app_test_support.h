@@ -81,13 +81,12 @@ class AppTest : public testing::Test {
         MainWindowMenusHidden = 0;
         AnalysisInputFile.CloseFile();
         AudioFileParams = T_AudioFileParams{};
-        SOUND_InputKind.store(0);
-        SOUND_InputEnabled.store(0);
-        SOUND_FileFinished.store(0);
+        ResetAnalysisInputState();
         for (int slot = 0; slot < SPECDISP_STATUS_SLOTS; ++slot) {
             SpecDispStatusText[slot][0] = '\0';
             SpecDispStatusLifetimeMs[slot] = 0;
         }
+        SpecDispCurrentStatusSlot = 0;  // a failed open forces its reason into view
         DrainErrorHistory();
     }
     void TearDown() override
@@ -95,8 +94,25 @@ class AppTest : public testing::Test {
         CLI_RegisterHandler("spectrum", nullptr, 0);
         InstanceInfo.MainWindow = nullptr;
         AnalysisInputFile.CloseFile();
+        AudioFileParams = T_AudioFileParams{};
+        ResetAnalysisInputState();
         WIN_SetCommandLine(std::vector<std::string>{});
         CMDLINE_Reset();
+    }
+
+    // The analysis input's flags as a new process has them: the tests open, pause, stop and
+    // finish inputs, and tests of the main loop that run after them must not find an analyser
+    // left paused or an end left handled.
+    static void ResetAnalysisInputState()
+    {
+        SOUND_InputKind.store(0);
+        SOUND_InputEnabled.store(0);
+        SOUND_FileFinished.store(0);
+        AnalyserPaused = 0;
+        EndHandled = 0;
+        MoreFileData = 0;
+        ReconnectCountdown = -1;
+        CloseWebStreamForm = 0;
     }
 
     T_MainWindow form_;  // only its hooks: what the commands ask of the main window

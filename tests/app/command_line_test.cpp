@@ -190,7 +190,7 @@ TEST_F(CommandLine, PlayListTakesAThousandFilesAndEmptiesItFirst)
     PLAYLIST_Add(&AudioPlayList, "old.wav", 0, PLAYLIST_ADD_APPEND);
     AudioPlayList.CurrentIndex = 0;
     for (int i = 0; i < 1001; ++i) {
-        const std::string name = "f" + std::to_string(i) + ".wav";
+        const std::string name = std::string("f").append(std::to_string(i)).append(".wav");
         SPECDISP_HandleCommandLineArg(CMDLINE_PASS1, i + 1, name.c_str());
     }
     EXPECT_EQ(AudioPlayList.Count, 1000);
@@ -288,6 +288,90 @@ TEST_F(CommandLine, QuitAndWaitHoldWhileAFileIsAnalysed)
     SOUND_FileFinished.store(1);  // read to its end
     EXPECT_TRUE(CMDLINE_ServiceMainTimer());
     EXPECT_EQ(MainWindowCloseRequests, 1);
+}
+
+// At start, relative file names become absolute against the folder the program was started in;
+// everything else stays as it was typed.
+TEST_F(CommandLine, RelativeFileArgumentsBecomeAbsoluteAgainstTheStartFolder)
+{
+    const std::string tooLong = std::string(240, 'x') + ".wav";  // fits alone, not behind the folder
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"tone.wav", "/home/me/rec/tone.wav"},
+        {"./tone.wav", "/home/me/rec/tone.wav"},
+        {"../x/B.MP3", "/home/me/x/B.MP3"},
+        {"sub/c.ogg", "/home/me/rec/sub/c.ogg"},
+        {"evening.usr", "/home/me/rec/evening.usr"},
+        {"shot.JPG", "/home/me/rec/shot.JPG"},
+        {"pic.bmp", "/home/me/rec/pic.bmp"},
+        {"\"my file.wav\"", "/home/me/rec/my file.wav"},
+        {"/data/a.wav", "/data/a.wav"},
+        {"/quit", "/quit"},
+        {"/wait", "/wait"},
+        {"\\w", "\\w"},
+        {"/spectrum.pause=1", "/spectrum.pause=1"},
+        {"cfg.x=1.wav", "cfg.x=1.wav"},
+        {"m=other.ini", "m=other.ini"},
+        {"u=mine.usr", "u=mine.usr"},
+        {"T=title.wav", "T=title.wav"},
+        {"http://host/live.ogg", "http://host/live.ogg"},
+        {"HTTP:stream.mp3", "HTTP:stream.mp3"},
+        {"ftp://host/a.wav", "ftp://host/a.wav"},
+        {"notes.txt", "notes.txt"},
+        {"README", "README"},
+        {"", ""},
+        {tooLong, tooLong},
+    };
+    std::vector<std::string> args = {"relative/telvoro.wav"};  // argument 0 is the program
+    for (const auto& c : cases) args.push_back(c.first);
+    const std::vector<std::string> result = CMDLINE_WithAbsoluteFileNames(args, "/home/me/rec");
+    ASSERT_EQ(result.size(), args.size());
+    EXPECT_EQ(result[0], "relative/telvoro.wav");
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(result[i + 1], cases[i].second) << cases[i].first;
+
+    // Without a usable folder nothing changes.
+    EXPECT_EQ(CMDLINE_WithAbsoluteFileNames(args, ""), args);
+
+    // What the walk makes of them.
+    WIN_SetCommandLine(CMDLINE_WithAbsoluteFileNames({"telvoro", "tone.wav", "evening.usr"}, "/home/me/rec"));
+    SPECDISP_ParseCommandLine(CMDLINE_PASS1);
+    EXPECT_EQ(PlayListNames(), std::vector<std::string>{"/home/me/rec/tone.wav"});
+    EXPECT_STREQ(CommandLineRequests.UserConfigFile, "/home/me/rec/evening.usr");
+}
+
+// 150 arguments, the last "quit": those that are not read are named, the last among them, in
+// the error history and on standard error.
+TEST_F(CommandLine, ArgumentsBeyondThoseReadAreNamed)
+{
+    std::vector<std::string> args = {"telvoro"};
+    for (int i = 1; i < 150; ++i) args.push_back(std::string("f").append(std::to_string(i)).append(".wav"));
+    args.push_back("/quit");
+    WIN_SetCommandLine(args);
+    testing::internal::CaptureStderr();
+    SPECDISP_ParseCommandLine(CMDLINE_PASS1);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(AudioPlayList.Count, WIN_MAX_ARGS - 1);
+    EXPECT_EQ(CommandLineRequests.QuitRequest, 0);
+    const std::vector<std::string> history = app_test::DrainErrorHistory();
+    for (const std::string& part : {std::string("51 arguments after the first 99 were not read"),
+                                    std::string("\"f100.wav\" \"f101.wav\""), std::string("\"/quit\"")}) {
+        EXPECT_TRUE(app_test::HistoryHas(history, part)) << part;
+        EXPECT_NE(errors.find(part), std::string::npos) << part << "\n" << errors;
+    }
+    EXPECT_EQ(errors.find("\"f99.wav\""), std::string::npos);  // read, so not named
+
+    // Said once, in the first pass; a second pass after "wait" does not repeat it.
+    testing::internal::CaptureStderr();
+    SPECDISP_ParseCommandLine(CMDLINE_PASS2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(app_test::DrainErrorHistory().empty());
+
+    // Ninety-nine arguments are all read; nothing is said.
+    args.resize(WIN_MAX_ARGS);
+    WIN_SetCommandLine(args);
+    testing::internal::CaptureStderr();
+    SPECDISP_ParseCommandLine(CMDLINE_PASS1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(app_test::DrainErrorHistory().empty());
 }
 
 TEST_F(CommandLine, ForwardingTextQuotesArgumentsWithBlanks)

@@ -46,6 +46,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: digimodes",
         "FormCreate: reassigned spectrum",
         "FormCreate: configuration",
+        "FormCreate: saved files",
         "FormCreate: settings script object",
         "FormCreate: compass display",
         "FormCreate: spectrum display",
@@ -63,6 +64,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: waterfall",
         "FormCreate: input buffers",
         "FormCreate: zoom history",
+        "FormCreate: main window place",
         "FormCreate: display area and help",
         "FormCreate: inter-program messages",
         "phase 7: sound device, if still missing",
@@ -128,6 +130,7 @@ TEST(ComponentTable, MainLoopOrder)
         "view requests",
         "graph and preview",
         "status messages",
+        "saved files",
         "status texts [cycle & 15 == 15]",
         "status line [cycle & 15 == 15]",
         "decimal separator [optional]",
@@ -164,6 +167,7 @@ TEST(ComponentTable, ShutDownOrder)
         "stream output",
         "stream server",
         "analysis input",
+        "main window place",
         "child windows",
         "digimodes",
         "SDR-IQ and Perseus",
@@ -187,6 +191,7 @@ TEST(ComponentTable, ShutDownOrder)
         "compass display",
         "frequency list",
         "event log",
+        "saved files",
     };
     EXPECT_EQ(names, expected);
 }

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app_test_support.h"
+#include "platform/instance_lock.h"
 #include "support/test_support.h"
 #include "util/inter_program_messages.h"
 
@@ -58,13 +60,22 @@ class Forwarding : public AppTest {
     // Starts this test program again as the second instance; returns its exit status.
     int RunSecondProcess()
     {
-        std::vector<std::string> args = {"/proc/self/exe",
-                                         "--gtest_filter=ForwardingChild.SendsItsCommandLine"};
+        return Spawn("/proc/self/exe", {"--gtest_filter=ForwardingChild.SendsItsCommandLine"}, "",
+                     {std::string(kChildVariable) + "=1"});
+    }
+
+    // Starts the program (arguments after its name) in the folder given (empty: this one), with
+    // this test's runtime folder and the extra environment entries; returns its exit status.
+    int Spawn(const std::string& program, const std::vector<std::string>& arguments,
+              const std::string& folder, const std::vector<std::string>& extra)
+    {
+        std::vector<std::string> args = {program};
+        args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        std::vector<std::string> env = {std::string(kChildVariable) + "=1",
-                                        "XDG_RUNTIME_DIR=" + dir_.path()};
+        std::vector<std::string> env = extra;
+        env.push_back("XDG_RUNTIME_DIR=" + dir_.path());
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
             if (entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("GTEST_", 0) != 0) {
@@ -77,8 +88,9 @@ class Forwarding : public AppTest {
         posix_spawn_file_actions_t quiet;
         posix_spawn_file_actions_init(&quiet);
         posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&quiet, folder.c_str());
         pid_t pid = -1;
-        const int rc = posix_spawn(&pid, "/proc/self/exe", &quiet, nullptr, argv.data(), envp.data());
+        const int rc = posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&quiet);
         if (rc != 0) return -1;
         int status = 0;
@@ -104,6 +116,31 @@ TEST_F(Forwarding, CommandLineOfASecondProcessReachesTheFirst)
     EXPECT_STREQ(CommandLineRequests.MachineConfigFile, "MCONFIG.INI");  // refused
     EXPECT_EQ(CommandLineRequests.QuitRequest, 1);
     EXPECT_EQ(IPC_GetReceivedCount(), 1);
+}
+
+// The program started with "si" from another folder, while this test is the first instance:
+// relative file names arrive as the absolute names they meant in that folder.
+TEST_F(Forwarding, RelativeFileNamesArriveAbsoluteFromTheProgramInAnotherFolder)
+{
+    const int lock = PLAT_TryLockInstance(0);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(IPC_CreateCommWindow(IPC_CommWindowClassName(0).c_str()), 1);
+    test_support::TempDir caller;  // where the user typed the command
+    test_support::TempDir config;
+    test_support::TempDir data;
+    std::filesystem::create_directories(config.path() + "/telvoro");
+    test_support::WriteFile(config.path() + "/telvoro/data_file_paths.txt", "data_files=" + data.path() + "\n");
+    const int status = Spawn(std::string(TELVORO_BINARY_DIR) + "/telvoro",
+                             {"/si", "./tone.wav", "sub/../my tone.wav", "http://host/live.ogg"}, caller.path(),
+                             {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.path(), "HOME=" + data.path()});
+    PLAT_UnlockInstance(lock);
+    ASSERT_EQ(status, 0);
+    IPC_ProcessReceivedCommands();
+    const std::string folder = std::filesystem::canonical(caller.path()).string();
+    ASSERT_EQ(AudioPlayList.Count, 3);
+    EXPECT_EQ(std::string(AudioPlayList.Entries[0].Name), folder + "/tone.wav");
+    EXPECT_EQ(std::string(AudioPlayList.Entries[1].Name), folder + "/my tone.wav");
+    EXPECT_STREQ(AudioPlayList.Entries[2].Name, "http://host/live.ogg");
 }
 
 TEST_F(Forwarding, WithoutAFirstInstanceNothingIsDelivered)

@@ -1,5 +1,5 @@
 // Real program processes take instance numbers one after another: 0, 1, 2, and a number that is
-// freed by its holder's end is taken again. The locks are read from /proc/locks, so the test
+// freed by its holder's end is taken again; a number asked for that is taken is refused. The locks are read from /proc/locks, so the test
 // never holds one itself.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -61,7 +61,8 @@ protected:
         }
     }
 
-    pid_t Launch()
+    // Starts the program with the arguments; its standard error goes to errorFile.
+    pid_t Launch(const std::vector<std::string>& arguments = {}, const std::string& errorFile = "/dev/null")
     {
         const std::string program = std::string(TELVORO_BINARY_DIR) + "/telvoro";
         std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime_.path(),
@@ -76,14 +77,17 @@ protected:
         std::vector<char*> envp;
         for (std::string& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
-        std::string name = program;
-        char* argv[] = {name.data(), nullptr};
+        std::vector<std::string> args = {program};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid_t pid = 0;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) return 0;
         children_.push_back(pid);
@@ -99,6 +103,19 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
+    }
+    // The exit status of the process, or -1 when it did not end by itself within a minute.
+    int WaitForExit(pid_t pid)
+    {
+        for (int i = 0; i < 1200; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                children_.erase(std::remove(children_.begin(), children_.end(), pid), children_.end());
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
     }
     void Kill(pid_t pid)
     {
@@ -129,6 +146,28 @@ TEST_F(InstanceProcesses, ThreeProcessesGetNumbersZeroOneTwo)
     const pid_t fourth = Launch();
     ASSERT_TRUE(WaitUntilHolds(fourth, 1));
     EXPECT_EQ(LockHolder(runtime_.file("Telvoro2.lock")), third);
+}
+
+// "inst=" asking for a number that another process holds: the process says so and ends with a
+// status that tells whoever started it that it did not run.
+TEST_F(InstanceProcesses, RefusedInstanceSaysSoAndExitsNonZero)
+{
+    const pid_t first = Launch();
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitUntilHolds(first, 0));
+    const std::string errors = data_.file("refused.err");
+    const pid_t second = Launch({"/inst=1", "/quit"}, errors);
+    ASSERT_GT(second, 0);
+    const int status = WaitForExit(second);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, -1);  // it ended by itself, not by a signal or the time-out
+    EXPECT_NE(test_support::ReadFile(errors).find("Instance 1 is already running"), std::string::npos)
+        << test_support::ReadFile(errors);
+    EXPECT_EQ(LockHolder(runtime_.file("Telvoro0.lock")), first);  // the first runs on
+
+    // A free number asked for runs, and "quit" ends it normally.
+    const pid_t third = Launch({"/inst=3", "/quit"});
+    EXPECT_EQ(WaitForExit(third), 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "app/main_form.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
+#include "app/pending_app.h"
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
 #include "devices/pending_devices.h"
@@ -122,6 +123,7 @@ protected:
         engine_.Install();
         for (std::atomic<T_BigBuf*>& ring : BigBuffers) BIGBUF_Delete(&ring);  // no rings yet
         MainLoopCycle = 0;  // as in a new process
+        AnalyserPaused = 0;
         form_.Clock.NowUtc = [this] { return now_; };
         form_.Clock.Counter = [this] { return counter_; };
         form_.Clock.CounterFrequency = 1000000000;

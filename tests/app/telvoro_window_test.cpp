@@ -1,84 +1,43 @@
 // The main window under the offscreen platform: it starts with a temporary data folder, runs
-// its timer through the start-up into the main loop, names its controls as designed, and writes
-// its files when it closes (or leaves them alone when told to exit without saving).
+// its timer through the start-up into the main loop, names its controls as designed, writes
+// its files when it closes (or leaves them alone when told to exit without saving), and opens
+// where and as large as it was when it closed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRect>
 #include <QTimer>
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
-#include "app/splash_screen.h"
-#include "app/ui/splash_window.h"
-#include "app/ui/telvoro_form.h"
+#include "app/saved_files.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "display/pending_display.h"
 #include "display/waterfall_state.h"
 #include "main_loop_harness.h"
+#include "platform/ini_file.h"
 #include "platform/instance_info.h"
 #include "platform/instance_lock.h"
 #include "support/alsa_config.h"
 #include "support/gui_application.h"
+#include "window_test_support.h"
+
+// Rectangles read as "left,top widthxheight" in failure messages.
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.left() << "," << r.top() << " " << r.width() << "x" << r.height();
+}
 
 namespace {
 
-// Processes events until the condition holds; false after the time-out.
-template <typename Condition>
-bool WaitFor(Condition condition, int timeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-class TelvoroWindow : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        SplashScreen_ResetForTest();
-        std::filesystem::create_directories(config_.path() + "/telvoro");
-        test_support::WriteFile(config_.path() + "/telvoro/data_file_paths.txt", "data_files=" + data_.path() + "\n");
-        APP_SetProcessArguments({"telvoro"});
-        SPLASH_InstallWindow();
-        SplashScreen_Open();
-    }
-    void TearDown() override
-    {
-        window_.reset();
-        SplashScreen_SetWindowHooks({});
-        SplashScreen_ResetForTest();
-    }
-
-    // Starts the window and waits until its main loop runs.
-    void StartWindow()
-    {
-        window_ = std::make_unique<TTelvoro>();
-        window_->show();
-        ASSERT_TRUE(WaitFor([this] { return window_->Core().InitCountdown == 0 && TimerCallCount > 30; }));
-    }
-    void CloseWindow()
-    {
-        window_->close();
-        ASSERT_TRUE(WaitFor([this] { return window_->Core().FormClosed != 0; }));
-    }
-    std::string File(const char* name) const { return data_.file(name); }
-
-    test_support::TempDir data_;
-    test_support::TempDir runtime_;
-    test_support::TempDir config_;
-    app_test::ScopedEnvironment runtimeVariable_{"XDG_RUNTIME_DIR", runtime_.path()};
-    app_test::ScopedEnvironment configVariable_{"XDG_CONFIG_HOME", config_.path()};
-    std::unique_ptr<TTelvoro> window_;
-};
+using app_test::TelvoroWindow;
+using app_test::WaitFor;
 
 TEST_F(TelvoroWindow, StartsRunsAndSavesOnClose)
 {
@@ -119,6 +78,70 @@ TEST_F(TelvoroWindow, ExitWithoutSavingLeavesTheFiles)
     CloseWindow();
     EXPECT_EQ(test_support::ReadFile(File("MCONFIG.INI")), machine);
     EXPECT_EQ(test_support::ReadFile(File("SETTINGS.INI")), user);
+}
+
+// The user closes the window and a file cannot be saved: a message box says which and why.
+TEST_F(TelvoroWindow, AFailedSaveOnCloseIsShownInAMessageBox)
+{
+    StartWindow();
+    SpecEventLog.AddEvent(1.7e9, 7.0e6, 0, "a note");
+    std::filesystem::create_directory(File("SpecEventLog.txt"));  // a folder where the file goes
+    QString shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    answer.start(20);
+    CloseWindow();
+    EXPECT_TRUE(shown.contains(QString::fromStdString(File("SpecEventLog.txt")))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Is a directory")) << shown.toStdString();
+    EXPECT_EQ(APP_ExitStatus(), 1);
+}
+
+TEST_F(TelvoroWindow, PlaceAndSizeSurviveACloseAndANewStart)
+{
+    StartWindow();
+    const QRect chosen(13, 9, 760, 580);  // as the user left it, on the offscreen 800 x 600 desktop
+    window_->resize(chosen.size());
+    window_->move(chosen.topLeft());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Placed(), chosen);
+    CloseWindow();
+    CIniFile ini;
+    ASSERT_TRUE(ini.LoadFromFile(File("SETTINGS.INI")));
+    EXPECT_EQ(ini.ReadInteger("MAIN_WINDOW", "Left", 0), 13);
+    EXPECT_EQ(ini.ReadInteger("MAIN_WINDOW", "Top", 0), 9);
+    EXPECT_EQ(ini.ReadInteger("MAIN_WINDOW", "Width", 0), 760);
+    EXPECT_EQ(ini.ReadInteger("MAIN_WINDOW", "Height", 0), 580);
+
+    RestartWindow();
+    EXPECT_EQ(Placed(), chosen);
+    EXPECT_TRUE(window_->isVisible());
+    CloseWindow();
+
+    // A place off the desktop and a size larger than it (another screen, since unplugged): the
+    // window comes back on the desktop, no larger than it, at least 20 pixels of it in view.
+    window_.reset();
+    ASSERT_TRUE(ini.LoadFromFile(File("SETTINGS.INI")));
+    ini.WriteInteger("MAIN_WINDOW", "Left", 5000);
+    ini.WriteInteger("MAIN_WINDOW", "Top", -400);
+    ini.WriteInteger("MAIN_WINDOW", "Width", 3000);
+    ini.WriteInteger("MAIN_WINDOW", "Height", 2000);
+    ASSERT_TRUE(ini.SaveToFile(File("SETTINGS.INI")));
+    RestartWindow();
+    const QRect desktop(QPoint(InstanceInfo.DesktopLeft, InstanceInfo.DesktopTop),
+                        QPoint(InstanceInfo.DesktopRight, InstanceInfo.DesktopBottom));
+    const QRect placed = Placed();
+    EXPECT_EQ(placed.width(), desktop.width() - 1);
+    EXPECT_EQ(placed.height(), desktop.height() - 1);
+    EXPECT_EQ(placed.left(), desktop.right() - 20);
+    EXPECT_EQ(placed.top(), desktop.top() - 29);
+    EXPECT_GE(placed.intersected(desktop).width(), 20);
+    EXPECT_GE(placed.intersected(desktop).height(), 20);
+    CloseWindow();
 }
 
 TEST_F(TelvoroWindow, WithoutASoundCardTheStatusLineSaysSo)

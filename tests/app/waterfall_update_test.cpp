@@ -5,16 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/pending_app.h"
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
+#include "display/label_places.h"
 #include "display/pending_display.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
+#include "dsp/time_base.h"
 #include "engine/pending_engine.h"
 #include "main_loop_harness.h"
 #include "script/conditional_action_events.h"
@@ -219,6 +225,123 @@ TEST_F(Waterfall, RedrawBatchesDrawInPlaceAndShowTheirLines)
     // The shown image has every repainted row, and nothing below them.
     for (int row : {0, 30, 59}) EXPECT_NE(form_.WaterfallImage.pixel(50, row), unpainted) << row;
     EXPECT_EQ(form_.WaterfallImage.pixel(50, 60), unpainted);
+}
+
+// The live time labels where a file starts after live input and where the next file starts after
+// "/wait" (here the same file again, so its times begin anew). A label hangs below its grid line
+// over older lines: once the newest line is drawn, every label still in view is measured with its
+// font where it stands now.
+class WaterfallTimeLabels : public Waterfall {
+protected:
+    void SetUp() override
+    {
+        Waterfall::SetUp();
+        T_DisplayConfig& d = UConfig.Display[0];
+        d.WaterTimeGrid = CFG_TIME_GRID_ON;
+        d.TimeGridSeconds = 10.0;
+        d.WaterTimeLabel = CFG_TIME_LABEL_HH_MM_SS;
+        d.WaterLabelTransparent = 0;
+        std::snprintf(d.WaterLabelFontName, sizeof d.WaterLabelFontName, "Arial");
+        d.WaterLabelFontSize = 8;
+        offset_ = TIM_LocalTimeOffset.load();
+        TIM_LocalTimeOffset.store(0.0);
+        SPECDISP_LabelObserver = [this](const T_SPECDISP_LABEL_PLACE& label) {
+            const bool waterfall = label.Bitmap == &form_.WaterfallBitmaps[0] ||
+                                   label.Bitmap == &form_.WaterfallBitmaps[1] || label.Bitmap == &form_.WaterfallImage;
+            if (waterfall) drawn_.push_back({state().LineCounter, label.Y, label.Text, QFontMetrics(label.Font).height()});
+        };
+    }
+    void TearDown() override
+    {
+        SPECDISP_LabelObserver = nullptr;
+        TIM_LocalTimeOffset.store(offset_);
+        Waterfall::TearDown();
+    }
+    // Lines of one input: from the time on, one every 0.3 s.
+    void Run(double start, int lines)
+    {
+        for (int i = 0; i < lines; ++i) AddLine(start + 0.3 * i);
+    }
+
+    struct Drawn {
+        int64_t line;  // LineCounter when it was drawn
+        int32_t y;
+        std::string text;
+        int32_t height;
+    };
+    struct Standing {
+        int32_t top, height;
+        std::string text;
+    };
+    // The labels in view, from the top (newest) down.
+    std::vector<Standing> InView() const
+    {
+        std::vector<Standing> labels;
+        const int lw = UConfig.Display[0].WaterLineWidth;
+        for (const Drawn& d : drawn_) {
+            const int32_t top = d.y + static_cast<int32_t>(WaterfallStates[0].LineCounter - d.line) * lw;
+            if (top < form_.WaterfallImage.height()) labels.push_back({top, d.height, d.text});
+        }
+        std::sort(labels.begin(), labels.end(), [](const Standing& a, const Standing& b) { return a.top < b.top; });
+        return labels;
+    }
+    static int Seconds(const std::string& hhmmss)
+    {
+        int h = 0, m = 0, s = 0;
+        EXPECT_EQ(std::sscanf(hhmmss.c_str(), "%d:%d:%d", &h, &m, &s), 3) << hhmmss;
+        return (h * 60 + m) * 60 + s;
+    }
+    void ExpectApartAndInOrder(const char* when) const
+    {
+        const std::vector<Standing> labels = InView();
+        ASSERT_GE(labels.size(), 2u) << when;
+        for (size_t i = 1; i < labels.size(); ++i) {
+            const Standing& newer = labels[i - 1];
+            const Standing& older = labels[i];
+            EXPECT_GE(older.top, newer.top + newer.height)
+                << when << ": \"" << newer.text << "\" at " << newer.top << " covers \"" << older.text << "\" at " << older.top;
+            EXPECT_GT(Seconds(newer.text), Seconds(older.text))
+                << when << ": \"" << newer.text << "\" above \"" << older.text << "\"";
+        }
+    }
+
+    double offset_ = 0.0;
+    std::vector<Drawn> drawn_;
+};
+
+TEST_F(WaterfallTimeLabels, ApartAndInOrderAcrossInputs)
+{
+    const double noon = 1700049600.0;  // 12:00:00 UTC
+    // Live input: the first label comes with the ninth line, the next grid line (12:00:10) three
+    // lines later.
+    Run(noon + 7.0, 28);
+    ExpectApartAndInOrder("live input");
+    // A file recorded ten minutes later: its first line crosses a grid line ten lines after the
+    // last label.
+    Run(noon + 600.0, 50);
+    ExpectApartAndInOrder("file start");
+    // "/wait" and the same file again: its lines begin at the file's start time anew.
+    Run(noon + 600.0, 60);
+    ExpectApartAndInOrder("after /wait");
+    // Everything before scrolled out of the 200 lines: labels come again.
+    const size_t before = drawn_.size();
+    Run(noon + 700.0, 200);
+    EXPECT_GT(drawn_.size(), before);
+    ExpectApartAndInOrder("later");
+}
+
+// A repaint from the buffer (after a resize or a change of settings) walks from the newest line
+// back and labels the lines again: the same rules hold for its labels.
+TEST_F(WaterfallTimeLabels, RepaintKeepsThemApartAndInOrder)
+{
+    const double noon = 1700049600.0;
+    Run(noon + 7.0, 28);
+    Run(noon + 600.0, 50);
+    Run(noon + 600.0, 60);
+    drawn_.clear();  // the repaint paints every row again
+    SPECDISP_RestartWaterfall(&state());
+    for (int calls = 0; state().NewStripIndex >= 0 && calls < 100; ++calls) RedrawWaterfallFromBuffer(form_);
+    ExpectApartAndInOrder("repaint");
 }
 
 TEST_F(Waterfall, UserDbOffset)

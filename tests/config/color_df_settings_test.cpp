@@ -47,9 +47,13 @@ const SectionTable kColorDF{{
 }};
 SECTION_HARNESS_TABLE(ColorDF, kColorDF);
 
+// The record as the program starts, taken before any test runs (the record itself is
+// initialised before any code runs: its values are constants).
+const T_ColorDFConfig kRecordAtStart = ColorDFConfig;
+
 TEST(ColorDFRecord, StartsWithTheDirectionFindersValues)
 {
-    const T_ColorDFConfig& start = ColorDFConfig;  // before any test changed it
+    const T_ColorDFConfig& start = kRecordAtStart;  // before any test changed it
     EXPECT_EQ(start.AntennaSetup, CDF_ANTENNA_LOOPS_AND_E_FIELD);
     EXPECT_EQ(start.IntensityScaling, CDF_SCALING_LOGARITHMIC);
     EXPECT_EQ(start.IntensitySource, CDF_SOURCE_BOTH);

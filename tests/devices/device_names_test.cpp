@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "config/input_devices.h"
+
 TEST(DeviceNames, ParseDeviceName)
 {
     struct Case {
@@ -40,4 +42,23 @@ TEST(DeviceNames, ParseDeviceName)
     int32_t id = 1;
     EXPECT_STREQ(ParseDeviceName(nullptr, &id), "");
     EXPECT_EQ(id, 0);
+}
+
+// A bare affix names no file: ".dll" is no plug-in library and "/dev/" no serial port, as the
+// kind told from the name (config/input_devices) has it; such a name is an ordinary
+// sound-card name.
+TEST(DeviceNames, ABareAffixIsNoLibraryAndNoPort)
+{
+    for (const char* name : {".dll", ".DLL", ".so", "/dev/"}) {
+        int32_t id = 12345;
+        EXPECT_STREQ(ParseDeviceName(name, &id), name);
+        EXPECT_EQ(id, 0) << name;
+        EXPECT_EQ(CFG_GetInputDeviceType(name), CFG_INPUT_SOUNDCARD) << name;
+    }
+    for (const char* name : {"x.dll", "/dev/x"}) {
+        int32_t id = 0;
+        ParseDeviceName(name, &id);
+        EXPECT_EQ(id, name[0] == '/' ? DEVICE_ID_COM_PORT : DEVICE_ID_AUDIO_IO_DLL) << name;
+        EXPECT_EQ(CFG_GetInputDeviceType(name), name[0] == '/' ? CFG_INPUT_SERIAL_PORT : CFG_INPUT_DLL) << name;
+    }
 }

@@ -81,6 +81,8 @@ inline void SetPlainDisplay()
     }
     std::memset(DisplayUpdateRequests, 0, sizeof DisplayUpdateRequests);
     SPECDISP_InitWaterfallUnit();
+    // A repaint without the automatic range forgets the levels that earlier tests plotted.
+    SPECDISP_BeginAutoRange(&UConfig.Display[0]);
 }
 
 // A real spectrum in dBfs: every bin at `floor`, the peaks at their levels.

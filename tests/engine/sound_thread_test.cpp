@@ -229,6 +229,20 @@ TEST_F(SoundThread, BusyFlagParksTheRunningThreadBeforeBuffersAreRebuilt)
     EXPECT_EQ(SOUND_Thread, nullptr);
 }
 
+// A thread whose body ends at once (no chunk buffers to run on) has finished: it is deleted,
+// not reported as stuck.
+TEST_F(SoundThread, AThreadThatEndedAtItsStartIsDeletedNotReportedStuck)
+{
+    SOUND_SetClock(nullptr);
+    DeleteAudioBuffers();
+    SOUND_Thread = new TSoundThread(true);
+    SOUND_Thread->Resume();
+    ASSERT_TRUE(SOUND_Thread->WaitFor(5000));
+    EXPECT_TRUE(SOUND_IsThreadParked());
+    EXPECT_TRUE(SOUND_TerminateAndDeleteThread());
+    EXPECT_EQ(SOUND_Thread, nullptr);
+}
+
 TEST_F(SoundThread, StopsWithinTheTimeOut)
 {
     SOUND_SetClock(nullptr);

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "media/media_test_support.h"
+#include "support/fifo_watchdog.h"
 #include "support/test_support.h"
 
 namespace {
@@ -108,6 +110,81 @@ TEST(AudioFileIO, InputsWithoutABackEndFailWithAClearText) {
         float samples[4];
         EXPECT_EQ(in->ReadSamples(0, 4, samples, nullptr, nullptr, nullptr, 0), 0) << c.name;
         EXPECT_EQ(in->IsInputOpen(), 0);
+    }
+}
+
+// Inputs that cannot be read say why, and nothing that is no regular file is ever opened: a
+// FIFO would block the caller until some writer came.
+TEST(AudioFileIO, InputsThatCannotBeReadSayWhyAndNeverBlock) {
+    TempDir dir;
+    test_support::WriteFile(dir.file("empty.wav"), "");
+    test_support::WriteFile(dir.file("text.wav"), "These are not samples.\n");
+    std::filesystem::create_directory(dir.file("folder.wav"));
+    std::filesystem::create_directory(dir.file("folder.txt"));
+    test_support::FifoWatchdog fifo(dir.file("pipe.wav"));
+    test_support::FifoWatchdog textFifo(dir.file("pipe.txt"));
+    ASSERT_TRUE(fifo.Made() && textFifo.Made());
+    struct Case {
+        std::string name;
+        int hint;
+        const char* error;
+    };
+    const Case cases[] = {
+        {dir.file("missing.wav"), 0, "_open failed"},
+        {dir.file("empty.wav"), 0, "no RIFF id"},
+        {dir.file("text.wav"), 0, "no RIFF id"},
+        {dir.file("folder.wav"), 0, "is a directory"},
+        {dir.file("folder.txt"), 0, "is a directory"},
+        {fifo.Path(), 0, "is a FIFO (named pipe)"},
+        {textFifo.Path(), 0, "is a FIFO (named pipe)"},
+        {"/dev/zero", AUDIO_FILE_TYPE_WAVE, "is a device"},
+        {"/dev/zero", AUDIO_FILE_TYPE_RAW, "is a device"},
+    };
+    for (const Case& c : cases) {
+        auto in = NewFile();
+        EXPECT_EQ(in->InOpen(c.name.c_str(), c.hint, 0, nullptr, 0), 0) << c.name;
+        EXPECT_EQ(in->GetLastErrorText(), c.error) << c.name;
+        EXPECT_EQ(in->IsInputOpen(), 0) << c.name;
+    }
+    EXPECT_FALSE(fifo.ReaderSeen());
+    EXPECT_FALSE(textFifo.ReaderSeen());
+}
+
+// A wave file that ends before its data chunk says plays what it holds and says how much that
+// is; a complete file says nothing.
+TEST(AudioFileIO, AFileThatEndsEarlyPlaysWhatItHoldsAndSaysHowMuch) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int heldFrames;
+        const char* notice;
+    };
+    const Case cases[] = {
+        // Cut at 1,000 bytes: 44 bytes of header, 478 frames of the 16,000 (2 s) it claims.
+        {"cut.wav", media_test::WaveEndingEarly(8000, 16000, 478), 478,
+         "ends early: 0.060 s of the 2.000 s in its header"},
+        // A data size of 12 hours around 5 s of samples.
+        {"twelve_hours.wav", media_test::WaveEndingEarly(8000, 8000u * 43200u, 40000), 40000,
+         "ends early: 5.000 s of the 43200.000 s in its header"},
+        {"complete.wav", media_test::WaveEndingEarly(8000, 4000, 4000), 4000, ""},
+        // An unfinished recording leaves a size of 0: the rest of the file is data.
+        {"unfinished.wav", media_test::WaveEndingEarly(8000, 0, 300), 300, ""},
+    };
+    ASSERT_EQ(cases[0].bytes.size(), 1000U);
+    for (const Case& c : cases) {
+        const std::string path = dir.file(c.name);
+        test_support::WriteFile(path, c.bytes);
+        auto in = NewFile();
+        ASSERT_EQ(in->InOpen(path.c_str(), 0, 0, nullptr, 0), 1) << c.name;
+        EXPECT_EQ(in->DescribeMissingData(), c.notice) << c.name;
+        EXPECT_EQ(in->GetParameterByID(AUDIO_PARAM_TOTAL_SAMPLES), c.heldFrames) << c.name;
+        std::vector<float> samples;
+        EXPECT_EQ(ReadAll(*in, &samples, nullptr), c.heldFrames) << c.name;
+        EXPECT_FLOAT_EQ(samples.back(), static_cast<float>(((c.heldFrames - 1) * 37) & 0x3FFF) / 32768.0f)
+            << c.name;
+        in->CloseFile();
+        EXPECT_EQ(in->DescribeMissingData(), "") << c.name;
     }
 }
 

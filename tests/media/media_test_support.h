@@ -127,6 +127,15 @@ inline std::string RiffFile(const std::string& chunks) {
     return s + "WAVE" + chunks;
 }
 
+// A 16-bit mono wave file of rate S/s whose data chunk claims claimedFrames while the file
+// holds only heldFrames of them (a recording cut short, or a header that lies).
+inline std::string WaveEndingEarly(int rate, uint32_t claimedFrames, uint32_t heldFrames) {
+    std::string data = "data";
+    Put32(data, claimedFrames * 2);
+    for (uint32_t i = 0; i < heldFrames; ++i) Put16(data, (i * 37) & 0x3FFF);
+    return RiffFile(Chunk("fmt ", FormatBody(1, 1, rate, 16)) + data);
+}
+
 // --- External tools ---
 
 struct ToolResult {

@@ -64,13 +64,20 @@ inline std::vector<std::string> SplitLines(const std::string& text)
 
 enum class ChildExit { Immediate, RunExitHandlers };
 
+// Set in the child of RunInChild: its leak check is off (see child_process_helpers.cpp).
+extern bool InForkedChild;
+
 // Runs body in a forked child and returns its exit status (or -1 when it did not exit).
 // Immediate ends the child with _exit (no exit handlers, no leak check); RunExitHandlers ends
-// it with exit, as a normal program end does.
+// it with exit, as a normal program end does, but without LeakSanitizer's check: the child
+// has only the forking thread, so what the test program's other threads (Qt's, the sound
+// thread of an earlier test) still point to would show as the child's leaks, and whether there
+// is any depends on which tests ran before.
 inline int RunInChild(const std::function<int()>& body, ChildExit how = ChildExit::Immediate)
 {
     const pid_t pid = fork();
     if (pid == 0) {
+        InForkedChild = true;
         const int rc = body();
         if (how == ChildExit::RunExitHandlers) std::exit(rc);
         _exit(rc);

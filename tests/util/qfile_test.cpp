@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/fifo_watchdog.h"
 #include "util/qfile_test_support.h"
 
 namespace {
@@ -64,6 +65,55 @@ TEST_F(QFileTest, AccessBitsOfOpenAreEnforced) {
         EXPECT_EQ(file_->dwLastError, static_cast<uint32_t>(EBADF));
     }
     EXPECT_EQ(ReadBytes(path), "0123456789");
+}
+
+// Regular files only: anything else is refused by its kind, and a FIFO never blocks the open.
+TEST_F(QFileTest, RegularOnlyRefusesDirectoriesFifosAndDevicesWithoutBlocking) {
+    const std::string regular = WriteBytes("tone.wav", "RIFF");
+    std::filesystem::create_directory(PathOf("folder.wav"));
+    test_support::FifoWatchdog fifo(PathOf("pipe.wav"));
+    ASSERT_TRUE(fifo.Made());
+    struct Case {
+        std::string path;
+        int32_t access;
+        int opened;
+        int error;
+    };
+    const Case cases[] = {
+        {regular, QFILE_O_RDONLY, 1, 0},
+        {regular, QFILE_O_RDWR, 1, 0},
+        {PathOf("missing.wav"), QFILE_O_RDONLY, 0, ENOENT},
+        {PathOf("folder.wav"), QFILE_O_RDONLY, 0, EISDIR},
+        {PathOf("folder.wav"), QFILE_O_RDWR, 0, EISDIR},
+        {fifo.Path(), QFILE_O_RDONLY, 0, ENOTSUP},
+        {fifo.Path(), QFILE_O_RDWR, 0, ENOTSUP},
+        {"/dev/null", QFILE_O_RDONLY, 0, ENOTSUP},
+        // A refused name is not created over either.
+        {PathOf("folder.wav"), QFILE_O_RDONLY | QFILE_O_CREATE_IF_MISSING, 0, EISDIR},
+        {fifo.Path(), QFILE_O_RDONLY | QFILE_O_CREATE_IF_MISSING, 0, ENOTSUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " mode " + std::to_string(c.access));
+        ASSERT_EQ(QFILE_Open(file_.get(), c.path.c_str(), c.access | QFILE_O_REGULAR_ONLY), c.opened);
+        if (c.opened == 0) {
+            EXPECT_EQ(file_->dwLastError, static_cast<uint32_t>(c.error));
+            EXPECT_EQ(file_->iHandle, -1);
+            continue;
+        }
+        // The descriptor blocks again as any other: only the open itself was non-blocking.
+        EXPECT_EQ(fcntl(file_->iHandle, F_GETFL) & O_NONBLOCK, 0);
+        char bytes[8] = {};
+        EXPECT_EQ(QFILE_Read(file_.get(), bytes, sizeof bytes), 4);
+        EXPECT_EQ(QFILE_Close(file_.get()), 1);
+    }
+    EXPECT_FALSE(fifo.ReaderSeen());
+    // Without the flag a directory still opens for reading, as it always did.
+    ASSERT_EQ(QFILE_Open(file_.get(), PathOf("folder.wav").c_str(), QFILE_O_RDONLY), 1);
+    QFILE_Close(file_.get());
+    // And the watchdog sees a reader: a plain open of the FIFO would have hung here.
+    EXPECT_EQ(QFILE_Open(file_.get(), fifo.Path().c_str(), QFILE_O_RDONLY), 1);
+    QFILE_Close(file_.get());
+    EXPECT_TRUE(fifo.ReaderSeenWithin(std::chrono::seconds(5)));
 }
 
 TEST_F(QFileTest, CreateTruncatesAndKeepsTheNameUpTo511Characters) {

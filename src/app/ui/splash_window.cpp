@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <cstdio>
 
 #include "app/splash_screen.h"
 #include "platform/instance_info.h"
@@ -120,6 +121,13 @@ void SPLASH_InstallWindow()
     };
     hooks.PumpMessages = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
     hooks.MessageBox = [](const char* caption, const char* text) {
+        // On a platform that shows nothing (offscreen, minimal) a modal box would wait for a
+        // click that can never come: the text goes to standard error instead.
+        const QString platform = QGuiApplication::platformName();
+        if (platform == "offscreen" || platform == "minimal") {
+            std::fprintf(stderr, "%s: %s\n", caption, text);
+            return;
+        }
         QMessageBox::warning(nullptr, QString::fromUtf8(caption), QString::fromUtf8(text));
     };
     SplashScreen_SetWindowHooks(hooks);

@@ -170,6 +170,25 @@ void TTelvoro::InstallHooks()
                                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         return answer == QMessageBox::Yes ? 1 : answer == QMessageBox::No ? 4 : 2;
     };
+    h.GetWindowRect = [this](int32_t* left, int32_t* top, int32_t* width, int32_t* height) {
+        // move() places the frame's corner and resize() sizes the client area: the same pair
+        // comes back. A maximised or minimised window gives the place it returns to.
+        QPoint corner = pos();
+        QSize size = this->size();
+        const QRect normal = normalGeometry();
+        if ((isMaximized() || isMinimized() || isFullScreen()) && normal.isValid()) {
+            corner = normal.topLeft() - (geometry().topLeft() - pos());
+            size = normal.size();
+        }
+        *left = corner.x();
+        *top = corner.y();
+        *width = size.width();
+        *height = size.height();
+    };
+    h.SetWindowRect = [this](int32_t left, int32_t top, int32_t width, int32_t height) {
+        resize(width, height);
+        move(left, top);
+    };
     h.GetWaterfallSize = [this](int* width, int* height) {
         *width = Img_Waterfall->width();
         *height = Img_Waterfall->height();

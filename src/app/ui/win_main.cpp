@@ -6,10 +6,13 @@
 
 #include <clocale>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+#include "app/saved_files.h"
 #include "app/splash_screen.h"
 #include "app/ui/splash_window.h"
 #include "app/ui/telvoro_form.h"
@@ -23,7 +26,9 @@ int Run(QApplication& application)
 {
     if (!CheckInstanceAndForwardCommands()) {
         SplashScreen_ReleaseInstanceMutex();
-        return 0;
+        // A process that handed its command line on ends normally; one that was refused says
+        // so to whoever started it.
+        return SplashScreen_InstanceRefused() ? 1 : 0;
     }
     if (UTL_IsLogOpen()) {
         UTL_WriteLog("Executable: %s", (PLAT_GetProgramDirectory() + "/telvoro").c_str());
@@ -36,7 +41,7 @@ int Run(QApplication& application)
     form->show();
     SplashScreen_SetText(nullptr, "going to 'run' the application..");
     application.exec();
-    return 0;
+    return APP_ExitStatus();
 }
 
 }  // namespace
@@ -46,8 +51,12 @@ int WinMain(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName("Telvoro");
     std::setlocale(LC_NUMERIC, "C");  // Qt takes the locale from the environment
-    std::vector<std::string> arguments(argv, argv + argc);
-    APP_SetProcessArguments(arguments);
+    // File names on the command line mean what they mean in the folder the program was
+    // started from, also when another instance or a later pass resolves them.
+    const std::vector<std::string> arguments(argv, argv + argc);
+    std::error_code error;
+    const std::string folder = std::filesystem::current_path(error).string();
+    APP_SetProcessArguments(CMDLINE_WithAbsoluteFileNames(arguments, error ? std::string() : folder));
     SPLASH_InstallWindow();
     SplashScreen_Open();
     SplashScreen_SetCaption("Loading Telvoro");
@@ -60,5 +69,5 @@ int WinMain(int argc, char** argv)
     } catch (...) {
         SplashScreen_SetText(nullptr, "Some OTHER EXCEPTION in WinMain() !");
     }
-    return 0;
+    return 1;  // the program ended on an error: whoever started it must not read success
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/analysis_input.h"
 #include "app/file_analysis_commands.h"
 #include "config/data_folders.h"
 #include "config/user_config.h"
@@ -25,6 +26,23 @@ const char* const kPlaylistFilter = "Audio Playlists (*.m3u *.M3U)";
 const char* const kAudioFilter = "Audio files (wav,mp3,ogg) (*.wav *.WAV *.mp3 *.MP3 *.ogg *.OGG)";
 
 TPlayListForm* g_form = nullptr;
+
+// What the window shows of the list beside its entries, read at once under the sound thread's
+// file lock: the thread moves the current index on while it plays the list.
+struct T_ShownState {
+    int32_t Count;
+    int32_t CurrentIndex;
+    int32_t Playing;
+    int32_t Position;
+    int32_t Duration;
+};
+
+T_ShownState ShownState()
+{
+    const CSoundFileAccessLock lock;
+    const T_PLAYLIST& l = AudioPlayList;
+    return {l.Count, l.CurrentIndex, l.Playing, l.Position, l.Duration};
+}
 
 QString HoursMinutesSeconds(int32_t seconds)
 {
@@ -103,23 +121,29 @@ void TPlayListForm::showEvent(QShowEvent* event)
 
 void TPlayListForm::Refresh()
 {
-    const T_PLAYLIST& list = AudioPlayList;
+    QStringList names;
+    {
+        // The sound thread moves along the list while it plays it.
+        const CSoundFileAccessLock lock;
+        const T_PLAYLIST& list = AudioPlayList;
+        for (int32_t i = 0; i < list.Count && i < PLAYLIST_MAX_ENTRIES; ++i) {
+            names.append(QString::fromUtf8(list.Entries[i].Name));
+        }
+        shownCurrentIndex_ = list.CurrentIndex;
+    }
     int selected = PL->currentRow();
     const QSignalBlocker block(PL);
     PL->clear();
-    for (int32_t i = 0; i < list.Count && i < PLAYLIST_MAX_ENTRIES; ++i) {
-        PL->addItem(QString::fromUtf8(list.Entries[i].Name));
-    }
+    PL->addItems(names);
     if (selected >= PL->count()) selected = PL->count() - 1;
     if (selected >= 0) PL->setCurrentRow(selected);
-    shownCurrentIndex_ = list.CurrentIndex;
     PaintItems();
     UpdateInfo();
 }
 
 void TPlayListForm::PaintItems()
 {
-    const int current = AudioPlayList.CurrentIndex;
+    const int current = GetPlayListIndex(&AudioPlayList);
     for (int i = 0; i < PL->count(); ++i) {
         PL->item(i)->setBackground(i == current ? QBrush(Qt::green) : QBrush());
     }
@@ -127,14 +151,14 @@ void TPlayListForm::PaintItems()
 
 void TPlayListForm::UpdateInfo()
 {
-    const T_PLAYLIST& list = AudioPlayList;
+    const T_ShownState list = ShownState();
     const int shown = PL->currentRow() >= 0 ? PL->currentRow() + 1 : list.CurrentIndex + 1;
     Info1->setText(QStringLiteral("%1 / %2").arg(shown).arg(list.Count));
 }
 
 void TPlayListForm::UpdateCaption()
 {
-    const T_PLAYLIST& list = AudioPlayList;
+    const T_ShownState list = ShownState();
     if (list.CurrentIndex != shownCurrentIndex_) Refresh();
     setWindowTitle(QStringLiteral("Playlist : %1%2 %3 / %4")
                        .arg(list.Playing != 0 ? QStringLiteral("playing track #")
@@ -146,17 +170,20 @@ void TPlayListForm::UpdateCaption()
 
 void TPlayListForm::RebuildListFromListBox()
 {
-    T_PLAYLIST& list = AudioPlayList;
-    const int32_t current = list.CurrentIndex;
-    PLAYLIST_Clear(&list);
-    for (int i = 0; i < PL->count(); ++i) {
-        const QByteArray name = PL->item(i)->text().toUtf8();
-        PLAYLIST_Add(&list, name.constData(), 0, PLAYLIST_ADD_APPEND);
+    {
+        const CSoundFileAccessLock lock;
+        T_PLAYLIST& list = AudioPlayList;
+        const int32_t current = list.CurrentIndex;
+        PLAYLIST_Clear(&list);
+        for (int i = 0; i < PL->count(); ++i) {
+            const QByteArray name = PL->item(i)->text().toUtf8();
+            PLAYLIST_Add(&list, name.constData(), 0, PLAYLIST_ADD_APPEND);
+        }
+        list.CurrentIndex = current;
+        PLAYLIST_CheckIndex(&list);
+        list.Count = std::min<int32_t>(list.Count, PL->count());
+        list.Modified = 1;
     }
-    list.CurrentIndex = current;
-    PLAYLIST_CheckIndex(&list);
-    list.Count = std::min<int32_t>(list.Count, PL->count());
-    list.Modified = 1;
     Refresh();
 }
 
@@ -174,20 +201,23 @@ QString TPlayListForm::InitialFolder() const
 
 void TPlayListForm::TakeChosenFiles(const QStringList& files)
 {
-    T_PLAYLIST& list = AudioPlayList;
-    int taken = 0;
-    for (const QString& file : files) {
-        if (++taken > PLAYLIST_MAX_ENTRIES) break;
-        const QByteArray name = file.toUtf8();
-        if (file.endsWith(QStringLiteral(".m3u"), Qt::CaseInsensitive)) {
-            if (PLAYLIST_LoadFromFile(&list, name.constData(), PLAYLIST_LOAD_APPEND)) {
-                std::snprintf(list.PlaylistName, sizeof list.PlaylistName, "%s", name.constData());
+    {
+        const CSoundFileAccessLock lock;
+        T_PLAYLIST& list = AudioPlayList;
+        int taken = 0;
+        for (const QString& file : files) {
+            if (++taken > PLAYLIST_MAX_ENTRIES) break;
+            const QByteArray name = file.toUtf8();
+            if (file.endsWith(QStringLiteral(".m3u"), Qt::CaseInsensitive)) {
+                if (PLAYLIST_LoadFromFile(&list, name.constData(), PLAYLIST_LOAD_APPEND)) {
+                    std::snprintf(list.PlaylistName, sizeof list.PlaylistName, "%s", name.constData());
+                }
+            } else if (!QFileInfo(file).suffix().isEmpty()) {
+                PLAYLIST_Add(&list, name.constData(), 0, PLAYLIST_ADD_APPEND);
             }
-        } else if (!QFileInfo(file).suffix().isEmpty()) {
-            PLAYLIST_Add(&list, name.constData(), 0, PLAYLIST_ADD_APPEND);
         }
+        list.Modified = 1;
     }
-    list.Modified = 1;
     Refresh();
 }
 
@@ -197,7 +227,10 @@ void TPlayListForm::Btn_LoadClick()
         this, tr("Select a playlist or file(s) to build one"), InitialFolder(),
         QStringLiteral("%1;;%2").arg(QLatin1String(kPlaylistFilter), QLatin1String(kAudioFilter)));
     if (files.isEmpty()) return;
-    PLAYLIST_Clear(&AudioPlayList);
+    {
+        const CSoundFileAccessLock lock;
+        PLAYLIST_Clear(&AudioPlayList);
+    }
     TakeChosenFiles(files);
 }
 
@@ -224,9 +257,13 @@ void TPlayListForm::Btn_SaveClick()
 
 void TPlayListForm::Btn_StartClick()
 {
-    T_PLAYLIST& list = AudioPlayList;
-    if (PL->currentRow() >= 0) PLAYLIST_SetCurrentIndex(&list, PL->currentRow());
-    PlaylistCommand(&list, 1, list.CurrentIndex);
+    int32_t index = 0;
+    {
+        const CSoundFileAccessLock lock;
+        if (PL->currentRow() >= 0) PLAYLIST_SetCurrentIndex(&AudioPlayList, PL->currentRow());
+        index = AudioPlayList.CurrentIndex;
+    }
+    PlaylistCommand(&AudioPlayList, 1, index);
     Refresh();
 }
 

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(data_file_paths_fuzz)

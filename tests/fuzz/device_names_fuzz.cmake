@@ -1,0 +1,1 @@
+telvoro_add_fuzz(device_names_fuzz)

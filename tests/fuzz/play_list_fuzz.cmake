@@ -1,0 +1,1 @@
+telvoro_add_fuzz(play_list_fuzz)

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(raw_sample_files_fuzz)

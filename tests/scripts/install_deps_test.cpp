@@ -1,0 +1,133 @@
+// scripts/install-deps.sh while another program holds apt's locks: it waits its turn, passes
+// apt's own lock time-out on, and gives up with a message only when the time is up. apt-get,
+// dpkg-query, sudo and sleep are stand-ins on PATH: the first replays a script of answers
+// and records how it was called.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+using test_support::ReadFile;
+using test_support::SplitLines;
+using test_support::TempDir;
+using test_support::WriteFile;
+
+// What the stand-in apt-get answers, one line per call (the last line repeats): "ok",
+// "locked" (apt's message for a lock another process holds), or "broken" (another failure).
+// It records each call's arguments as one line of calls.txt.
+constexpr const char* kFakeAptGet = R"sh(#!/bin/bash
+n=$(wc -l < "$FAKE_DIR/calls.txt")
+echo "$*" >> "$FAKE_DIR/calls.txt"
+mapfile -t answers < "$FAKE_DIR/answers.txt"
+i=$(( n < ${#answers[@]} ? n : ${#answers[@]} - 1 ))
+case "${answers[$i]}" in
+  ok) exit 0 ;;
+  locked)
+    echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 4242 (apt-get)" >&2
+    echo "E: Unable to lock directory /var/lib/apt/lists/" >&2
+    exit 100 ;;
+  *) echo "E: Unable to locate package libtelvoro-missing" >&2; exit 100 ;;
+esac
+)sh";
+
+struct ScriptRun {
+    int status;
+    std::string err;
+    std::vector<std::string> calls;
+    int sleeps;
+};
+
+class InstallDeps : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteScript("apt-get", kFakeAptGet);
+        // Every package is missing unless the test says otherwise.
+        WriteScript("dpkg-query", "#!/bin/bash\n[ -e \"$FAKE_DIR/all-installed\" ] && echo -n 'install ok installed'\nexit 0\n");
+        WriteScript("sudo", "#!/bin/bash\nexec \"$@\"\n");
+        WriteScript("sleep", "#!/bin/bash\necho \"$1\" >> \"$FAKE_DIR/sleeps.txt\"\n");
+        WriteFile(dir_.file("calls.txt"), "");
+        WriteFile(dir_.file("sleeps.txt"), "");
+    }
+    void WriteScript(const std::string& name, const std::string& text)
+    {
+        const std::string path = bin_.file(name);
+        WriteFile(path, text);
+        chmod(path.c_str(), 0755);
+    }
+    ScriptRun RunScript(const std::string& answers)
+    {
+        WriteFile(dir_.file("answers.txt"), answers);
+        const std::string command = "FAKE_DIR='" + dir_.path() + "' PATH='" + bin_.path() + ":" +
+                                    std::getenv("PATH") + "' bash '" + TELVORO_SOURCE_DIR +
+                                    "/scripts/install-deps.sh' >/dev/null 2>'" + dir_.file("err.txt") + "'";
+        const int raw = std::system(command.c_str());
+        ScriptRun run;
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.err = ReadFile(dir_.file("err.txt"));
+        run.calls = SplitLines(ReadFile(dir_.file("calls.txt")));
+        run.sleeps = static_cast<int>(SplitLines(ReadFile(dir_.file("sleeps.txt"))).size());
+        return run;
+    }
+
+    TempDir bin_;
+    TempDir dir_;
+};
+
+bool StartsWith(const std::string& text, const std::string& start)
+{
+    return text.rfind(start, 0) == 0;
+}
+
+TEST_F(InstallDeps, WaitsWhileTheLockIsHeldThenInstalls)
+{
+    const ScriptRun run = RunScript("locked\nlocked\nlocked\nok\nlocked\nok\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Three refused updates, the update, one refused install, the install.
+    ASSERT_EQ(run.calls.size(), 6U);
+    for (size_t i = 0; i < run.calls.size(); ++i) {
+        EXPECT_TRUE(StartsWith(run.calls[i], "-o DPkg::Lock::Timeout=600 ")) << run.calls[i];
+        EXPECT_NE(run.calls[i].find(i < 4 ? " update" : " install"), std::string::npos) << run.calls[i];
+    }
+    EXPECT_EQ(run.sleeps, 4);
+    EXPECT_NE(run.err.find("holds the package lock; waiting"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Could not get lock"), std::string::npos) << run.err;  // no false alarm
+}
+
+TEST_F(InstallDeps, GivesUpWithAClearMessageOnlyWhenTheWaitIsOver)
+{
+    const ScriptRun run = RunScript("locked\n");
+    EXPECT_EQ(run.status, 100);
+    EXPECT_EQ(run.sleeps, 600 / 5);  // waited the whole time, in steps
+    EXPECT_EQ(run.calls.size(), 600U / 5 + 1);
+    for (const std::string& call : run.calls) EXPECT_NE(call.find(" update"), std::string::npos) << call;
+    EXPECT_NE(run.err.find("another program still holds the package lock after 600 s"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Could not get lock"), std::string::npos) << run.err;  // apt's own words too
+}
+
+TEST_F(InstallDeps, OtherFailuresEndAtOnce)
+{
+    const ScriptRun run = RunScript("ok\nbroken\n");
+    EXPECT_EQ(run.status, 100);
+    EXPECT_EQ(run.calls.size(), 2U);
+    EXPECT_EQ(run.sleeps, 0);
+    EXPECT_NE(run.err.find("Unable to locate package"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("apt-get install failed (exit status 100)"), std::string::npos) << run.err;
+}
+
+TEST_F(InstallDeps, NothingMissingAsksAptNothing)
+{
+    WriteFile(dir_.file("all-installed"), "");
+    const ScriptRun run = RunScript("broken\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.calls.empty());
+}
+
+}  // namespace
