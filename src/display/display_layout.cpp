@@ -68,7 +68,6 @@ int32_t Trunc(double v)
     return static_cast<int32_t>(v);
 }
 
-// The analyser channel whose FFT settings describe a section.
 // Sizes and shares from the settings as the layout uses them: a size on the screen's scale
 // (beyond it nothing could be seen anyway) and a share of at most 100 percent, so that sums
 // and products of them stay far inside 32 bits.
@@ -82,6 +81,7 @@ int32_t Percent(int32_t share)
     return std::clamp(share, 0, 100);
 }
 
+// The analyser channel whose FFT settings describe a section.
 int ChannelOfSection(int section)
 {
     return (section >= 0 && section < CFG_NUM_ANALYSER_CHANNELS) ? section : 0;
@@ -228,9 +228,18 @@ void SPECDISP_CalcLayout(int display, int32_t width, int32_t height, int32_t str
             if (weights[s] < 1) weights[s] = 10;
             total += weights[s];
         }
-        const int32_t unit = total > 0 ? (total / 2 + available) / total : 0;
+        // Each section ends where its share of the pixels, counted from the first section,
+        // ends: the sizes add up to exactly what is available, so neither the sections nor
+        // the bar behind them pass the image's edge.
+        const int64_t pixels = std::max(available, 0);
+        int64_t cumulative = 0;
+        int32_t end = 0;
         for (int s = 0; s < CFG_DISPLAY_SECTION_AMPLITUDE_BAR; ++s) {
-            result.SectionSize[s] = std::max(0, weights[s] * unit);
+            if (weights[s] == 0) continue;
+            cumulative += weights[s];
+            const auto next = static_cast<int32_t>(pixels * cumulative / total);
+            result.SectionSize[s] = next - end;
+            end = next;
         }
         int32_t position = 0;
         for (int s = 0; s < CFG_NUM_DISPLAY_SECTIONS; ++s) {
