@@ -9,13 +9,16 @@
 #include <string>
 
 #include "config/data_folders.h"
+#include "config/path_fields.h"
 #include "config/section_io.h"
+#include "config/setting_limits.h"
 #include "config/settings_rows.h"
 #include "config/user_config.h"
 
 namespace {
 
 using namespace cfg_rows;
+using namespace cfg_limits;
 
 constexpr const char* kCaptureCommand = "capture";
 constexpr int32_t kDefaultNumEvents = 12;
@@ -58,26 +61,31 @@ void SaveInfoLine(CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 constexpr auto PeriodicRows(T_PeriodicActionConfig& p)
 {
     return Join(
-        Rows(WholeSeconds("Time_From", p.Time_From).Default(0.0).Script("PeriodicStart"),
-             WholeSeconds("Time_To", p.Time_To).Default(86399.0)  // 23:59:59
+        Rows(WholeSeconds("Time_From", p.Time_From).Limits(kSignedSeconds).Default(0.0)
+                 .Script("PeriodicStart"),
+             WholeSeconds("Time_To", p.Time_To).Limits(kSignedSeconds).Default(86399.0)  // 23:59:59
                  .Script("PeriodicStop"),
-             WholeSeconds("TimeInterval", p.TimeInterval).Default(900.0).Script("PeriodicIntrvl"),
-             Int("TimerActive", p.TimerActive).Default(0).Script("PeriodicEnable")),
+             WholeSeconds("TimeInterval", p.TimeInterval).Limits(kSignedSeconds).Default(900.0)
+                 .Script("PeriodicIntrvl"),
+             Int("TimerActive", p.TimerActive).Limits(kAnyInteger).Default(0)
+                 .Script("PeriodicEnable")),
         Repeat<CFG_NUM_PERIODIC_ACTION_LINES>([&p](int k) {
             return Text(ChannelKey("PeriodicAction", k), p.PeriodicAction[k])
-                .Default(k == 0 ? kCaptureCommand : "")
+                       .Default(k == 0 ? kCaptureCommand : "")
                 .Script("PeriodicAction", k == 0);
         }),
-        Rows(Int("ScheduleActive", p.ScheduleActive).Default(0).Script("ScheduleEnable")));
+        Rows(Int("ScheduleActive", p.ScheduleActive).Limits(kAnyInteger).Default(0)
+                 .Script("ScheduleEnable")));
 }
 
 constexpr auto CaptureRows(T_ScreenCaptureConfig& c)
 {
     return Join(
-        Rows(Int("Options", c.Options).Default(CFG_CAPTURE_COLOR_LEGEND).Script("Capt1Options"),
-             Int("InfoOvl", c.InfoOvl).Default(CFG_CAPTURE_INFO_BOX),
-             Int("InfoPos", c.InfoPos).Default(CFG_CAPTURE_LEFT_BOTTOM),
-             Int("InfoStk", c.InfoStk)
+        Rows(Int("Options", c.Options).Limits(kAnyInteger).Default(CFG_CAPTURE_COLOR_LEGEND)
+                 .Script("Capt1Options"),
+             Int("InfoOvl", c.InfoOvl).Limits(kAnyInteger).Default(CFG_CAPTURE_INFO_BOX),
+             Int("InfoPos", c.InfoPos).Limits(kAnyInteger).Default(CFG_CAPTURE_LEFT_BOTTOM),
+             Int("InfoStk", c.InfoStk).Limits(kAnyInteger)
                  .ReadDefault(CFG_CAPTURE_STACK_VERTICAL).Default(CFG_CAPTURE_STACK_VERTICAL)),
         Repeat<CFG_NUM_CAPTURE_INFO_LINES>([&c](int i) {
             const T_CFG_SettingRow line =
@@ -86,11 +94,13 @@ constexpr auto CaptureRows(T_ScreenCaptureConfig& c)
                     .LoadWith(LoadInfoLine).SaveWith(SaveInfoLine);
             return i == 0 ? line.Script("Capt1InfoDef1") : line.Script("Capt1InfoDef2", i == 1);
         }),
-        Rows(Int("SequenceNr", c.SequenceNr).Default(0).Script("Capt1Sequence"),
-             FileName("SequenceName", c.SequenceName).Script("Capt1FileName"),
-             Int("UseJpegFormat", c.UseJpegFormat)
+        Rows(Int("SequenceNr", c.SequenceNr).Limits(Between(0, 2000000000)).Default(0)
+                 .Script("Capt1Sequence"),
+             FileName("SequenceName", c.SequenceName).SaveWith(CFG_SaveDataFileName)
+                 .Script("Capt1FileName"),
+             Int("UseJpegFormat", c.UseJpegFormat).Limits(kAnyInteger)
                  .ReadDefault(CFG_IMAGE_JPG).Default(CFG_IMAGE_JPG).Script("Capt1FileType"),
-             Int("JpegQuality", c.JpegQuality).Default(50).Script("JpegQuality")),
+             Int("JpegQuality", c.JpegQuality).Limits(kPercent).Default(50).Script("JpegQuality")),
         Repeat<CFG_NUM_CAPTURE_MACROS>(
             [&c](int i) { return Text(Key("Macro", i), c.Macro[i]); }));
 }
@@ -120,7 +130,7 @@ bool ScheduleRowInUse(const T_CFG_SettingRow& row)
 constexpr auto ScheduleEntryRows(T_ScheduleEntry& e, int row)
 {
     const bool standard = row < kNumDefaultScheduleRows;
-    return Rows(Int("Time", e.Time)
+    return Rows(Int("Time", e.Time).Limits(kAnyInteger)
                     .Default(standard ? kDefaultScheduleTimes[row] : CFG_SCHEDULE_EMPTY)
                     .OnlyWhen(ScheduleRowInUse).At(row),
                 Text("ActionCmd", e.ActionCmd)
@@ -130,7 +140,7 @@ constexpr auto ScheduleEntryRows(T_ScheduleEntry& e, int row)
 
 constexpr auto ScheduleRows(T_PeriodicActionConfig& p)
 {
-    return Rows(Int("NumEvents", p.NumEvents)
+    return Rows(Int("NumEvents", p.NumEvents).Limits(Between(INT32_MIN, CFG_NUM_SCHEDULE_ENTRIES))
                     .ReadDefault(kDefaultNumEvents).Default(kDefaultNumEvents)
                     .LoadWith(LoadNumEvents).SaveWith(SaveNumEvents));
 }
@@ -147,8 +157,9 @@ void LoadEvalInterval(const CIniFile& ini, const char* s, const T_CFG_SettingRow
 // All lines are written, also the empty ones, so that a shorter table replaces a longer one.
 constexpr auto ConditionRows(T_ConditionalActionConfig& c)
 {
-    return Join(Rows(Int("Active", c.Active).ReadDefault(0).Default(0),
+    return Join(Rows(Int("Active", c.Active).Limits(kAnyInteger).ReadDefault(0).Default(0),
                      Int("EvalIntv", c.EvalIntv)
+                         .Limits(Between(CFG_MIN_CONDITION_INTERVAL_MS, 86400000))
                          .ReadDefault(kDefaultEvalIntv).Default(kDefaultEvalIntv)
                          .LoadWith(LoadEvalInterval)),
                 Repeat<CFG_NUM_CONDITIONAL_ACTIONS>([&c](int i) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/setting_limits.h"
 #include "config/settings_rows.h"
 #include "config/user_config.h"
 #include "util/units.h"
@@ -12,6 +13,7 @@
 namespace {
 
 using namespace cfg_rows;
+using namespace cfg_limits;
 
 // Channel 1's keys, and channels 1..3 apart from channel 0, exist only when the analyser's
 // channels do not all use channel 0's settings.
@@ -29,12 +31,16 @@ void CopyChannel0(const CIniFile&, const char*, T_AnalyserConfig& a)
 // The keys that channel 1 has of its own when the channels differ.
 constexpr auto Channel1InputRows(T_AnalyserChannelConfig& c, int a)
 {
-    return Rows(Int(ChannelKey("NrOfSamples", 1), c.NrOfSamples).OnlyWhen(ChannelsDiffer).At(a),
-                Int(ChannelKey("RateDivisor", 1), c.RateDivisor).OnlyWhen(ChannelsDiffer).At(a),
-                Int(ChannelKey("WindowFunc", 1), c.WindowFunc).OnlyWhen(ChannelsDiffer).At(a),
-                Double(ChannelKey("CenterFrequency", 1), c.CenterFrequency)
+    return Rows(Int(ChannelKey("NrOfSamples", 1), c.NrOfSamples).Limits(Between(32, 2097152))
                     .OnlyWhen(ChannelsDiffer).At(a),
-                Int(ChannelKey("ComplexFFT", 1), c.ComplexFFT).OnlyWhen(ChannelsDiffer).At(a));
+                Int(ChannelKey("RateDivisor", 1), c.RateDivisor).Limits(Between(1, 531441))
+                    .OnlyWhen(ChannelsDiffer).At(a),
+                Int(ChannelKey("WindowFunc", 1), c.WindowFunc).Limits(kAnyInteger)
+                    .OnlyWhen(ChannelsDiffer).At(a),
+                Double(ChannelKey("CenterFrequency", 1), c.CenterFrequency).Limits(kFrequency)
+                    .OnlyWhen(ChannelsDiffer).At(a),
+                Int(ChannelKey("ComplexFFT", 1), c.ComplexFFT).Limits(kAnyInteger)
+                    .OnlyWhen(ChannelsDiffer).At(a));
 }
 
 // [FFT_INPUT] of analyser 0 (the script reaches it), [FFT_INPUT2] of analyser 1.
@@ -43,35 +49,42 @@ constexpr auto InputRows(T_AnalyserConfig& a, int index)
     const bool scripted = index == 0;
     T_AnalyserChannelConfig& c0 = a.Channel[0];
     return Join(
-        Rows(Int("ConnectSpectrumTo", a.ConnectSpectrumTo).Default(index == 0 ? 1 : 2),  // L1, R1
-             Int("ConnectSpectrumTo_Q", a.ConnectSpectrumTo_Q),
-             Int("ConnectSpectrumCh2To", a.ConnectSpectrumCh2To),
-             Int("ConnectSpectrumCh2To_Q", a.ConnectSpectrumCh2To_Q),
-             Int("ConnectSpectrumCh3To", a.ConnectSpectrumCh3To),
-             Int("ConnectSpectrumCh3To_Q", a.ConnectSpectrumCh3To_Q),
-             Int("ConnectSpectrumCh4To", a.ConnectSpectrumCh4To),
-             Int("ConnectSpectrumCh4To_Q", a.ConnectSpectrumCh4To_Q),
-             Int("Same4AllChnls", a.Same4AllChnls).ReadDefault(1).Default(1),
-             Int("RateDivisor", c0.RateDivisor).Default(1).Script("FFTInputDec", scripted),
-             Int("AntiAlias", a.AntiAlias).ReadDefault(1).Default(1),
-             Int("ApplyFOCalib", a.ApplyFOCalib),
-             Int("TrigOptions", a.TrigOptions),
-             Int("TriggeredAverages", a.TriggeredAverages),
+        Rows(Int("ConnectSpectrumTo", a.ConnectSpectrumTo).Limits(kCircuitNode)
+                 .Default(index == 0 ? 1 : 2),  // L1, R1
+             Int("ConnectSpectrumTo_Q", a.ConnectSpectrumTo_Q).Limits(kCircuitNode),
+             Int("ConnectSpectrumCh2To", a.ConnectSpectrumCh2To).Limits(kCircuitNode),
+             Int("ConnectSpectrumCh2To_Q", a.ConnectSpectrumCh2To_Q).Limits(kCircuitNode),
+             Int("ConnectSpectrumCh3To", a.ConnectSpectrumCh3To).Limits(kCircuitNode),
+             Int("ConnectSpectrumCh3To_Q", a.ConnectSpectrumCh3To_Q).Limits(kCircuitNode),
+             Int("ConnectSpectrumCh4To", a.ConnectSpectrumCh4To).Limits(kCircuitNode),
+             Int("ConnectSpectrumCh4To_Q", a.ConnectSpectrumCh4To_Q).Limits(kCircuitNode),
+             Int("Same4AllChnls", a.Same4AllChnls).Limits(kAnyInteger).ReadDefault(1).Default(1),
+             Int("RateDivisor", c0.RateDivisor).Limits(Between(1, 531441)).Default(1)
+                 .Script("FFTInputDec", scripted),
+             Int("AntiAlias", a.AntiAlias).Limits(kAnyInteger).ReadDefault(1).Default(1),
+             Int("ApplyFOCalib", a.ApplyFOCalib).Limits(kAnyInteger),
+             Int("TrigOptions", a.TrigOptions).Limits(kAnyInteger),
+             Int("TriggeredAverages", a.TriggeredAverages).Limits(kCount),
              // The main window's analyser starts as every Quick-Settings preset leaves it:
              // 16384 points averaged once. The second spectrogram's starts smaller and
              // without averaging.
-             Int("NrOfSamples", c0.NrOfSamples).Default(index == 0 ? 16384 : 8192)
+             Int("NrOfSamples", c0.NrOfSamples).Limits(Between(32, 2097152))
+                 .Default(index == 0 ? 16384 : 8192)
                  .Script("FFTSize", scripted),
-             Int("Average", c0.Average).Default(index == 0 ? 1 : 0).Script("FFTAverage", scripted),
-             Int("BinSmoothing", c0.BinSmoothing),
-             Int("WindowFunc", c0.WindowFunc).Default(CFG_WINDOW_HANN)
+             Int("Average", c0.Average).Limits(kCount).Default(index == 0 ? 1 : 0)
+                 .Script("FFTAverage", scripted),
+             Int("BinSmoothing", c0.BinSmoothing).Limits(Between(0, 65536)),
+             Int("WindowFunc", c0.WindowFunc).Limits(kAnyInteger).Default(CFG_WINDOW_HANN)
                  .Script("FFTWindowFunc", scripted),
-             Int("ComplexFFT", c0.ComplexFFT).Default(CFG_FFT_REAL),
-             Double("CenterFrequency", c0.CenterFrequency).Script("FFTCenterFreq", scripted),
+             Int("ComplexFFT", c0.ComplexFFT).Limits(kAnyInteger).Default(CFG_FFT_REAL),
+             Double("CenterFrequency", c0.CenterFrequency).Limits(kFrequency)
+                 .Script("FFTCenterFreq", scripted),
              Step<CopyChannel0, nullptr>(a)),
         Channel1InputRows(a.Channel[1], index),
-        Rows(Double("LoSweepRate", a.LoSweepRate).ReadDefault(0.0).Script("FFTLoSweepRate", scripted),
-             Int("LoSweepMode", a.LoSweepMode).ReadDefault(0).Script("FFTLoSweepMode", scripted)));
+        Rows(Double("LoSweepRate", a.LoSweepRate).Limits(kFrequency).ReadDefault(0.0)
+                 .Script("FFTLoSweepRate", scripted),
+             Int("LoSweepMode", a.LoSweepMode).Limits(kAnyInteger).ReadDefault(0)
+                 .Script("FFTLoSweepMode", scripted)));
 }
 
 // Unit names are stored as text; an empty text keeps the unit.
@@ -123,13 +136,15 @@ constexpr auto OutputRows(T_AnalyserConfig& a, int index)
     T_AnalyserChannelConfig& c0 = a.Channel[0];
     T_AnalyserChannelConfig& c1 = a.Channel[1];
     return Rows(
-        Int("PhysicalUnit", c0.PhysicalUnit).Default(UNIT_DB)
+        Int("PhysicalUnit", c0.PhysicalUnit).Limits(kAnyInteger).Default(UNIT_DB)
             .LoadWith(LoadUnitOrScale).SaveWith(SaveUnit),
-        Int("NeedPhaseInfo", c0.NeedPhaseInfo).Default(CFG_OUTPUT_AMPLITUDE),
+        Int("NeedPhaseInfo", c0.NeedPhaseInfo).Limits(kAnyInteger).Default(CFG_OUTPUT_AMPLITUDE),
         Step<CopyOutputOfChannel0, nullptr>(a),
-        Int(ChannelKey("PhysicalUnit", 1), c1.PhysicalUnit).LoadWith(LoadUnit).SaveWith(SaveUnit)
+        Int(ChannelKey("PhysicalUnit", 1), c1.PhysicalUnit).Limits(kAnyInteger).LoadWith(LoadUnit)
+            .SaveWith(SaveUnit)
             .OnlyWhen(ChannelsDiffer).At(index),
-        Int(ChannelKey("NeedPhaseInfo", 1), c1.NeedPhaseInfo).LoadWith(LoadPhaseInfoOfChannel1)
+        Int(ChannelKey("NeedPhaseInfo", 1), c1.NeedPhaseInfo).Limits(kAnyInteger)
+            .LoadWith(LoadPhaseInfoOfChannel1)
             .OnlyWhen(ChannelsDiffer).At(index),
         Text<255>("UserDbOffset", UConfig.Display[index].UserDbOffset)
             .Script("SpecDbOffsExpr", index == 0));

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "config/path_fields.h"
+#include "config/settings_rows.h"
+#include "config/user_config.h"
 #include "platform/instance_info.h"
 
 namespace {
@@ -64,4 +66,15 @@ std::string CFG_GetDataFilePath(const std::string& path)
         if (i + 1 < n.size()) relative += '/';
     }
     return relative;
+}
+
+void CFG_SaveDataFileName(CIniFile& ini, const char* section, const T_CFG_SettingRow& row)
+{
+    const std::string name = cfg_paths::WithForwardSlashes(static_cast<const char*>(row.Field));
+    std::string written = name;
+    if (UConfig.UseRelativePaths != 0) {
+        const std::string relative = CFG_GetDataFilePath(name);
+        if (relative.size() <= static_cast<size_t>(row.Length)) written = relative;
+    }
+    CFG_WriteString(ini, section, CFG_KeyName(row.Key).c_str(), written.c_str());
 }

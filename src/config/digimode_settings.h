@@ -167,9 +167,11 @@ struct t_DigM_Settings {
 // The four channels' settings; the digimode engine owns them, the configuration fills them.
 extern t_DigM_Settings DigiModeSettings[CFG_NUM_DIGIMODE_CHANNELS];
 
-// What the configuration defaults add to the digimode engine's own start values: channel 0
-// idle, decoding the left input and sending to the left output, its tuning scope fading
-// slowly; then channel 0's record is copied onto channels 1 to 3.
+// The channels' defaults: channel 0 cleared, then idle, decoding the left input and sending to
+// the left output, set for BPSK31 with Varicode at 2200 Hz (AFC on, squelch 25), its tuning
+// scope showing bit phase vectors every 500 ms and fading slowly, and an asynchronous
+// character format of one start bit, eight data bits and one stop bit; then channel 0's
+// record is copied onto channels 1 to 3.
 void CFG_SetDigimodeDefaults();
 
 // The rows of the ten sections of every channel, channel 0 first.

@@ -5,16 +5,17 @@
 #include <cstring>
 #include <string>
 
-#include "config/data_folders.h"
 #include "config/general_settings.h"
 #include "config/path_fields.h"
 #include "config/section_io.h"
+#include "config/setting_limits.h"
 #include "config/settings_rows.h"
 #include "config/user_config.h"
 
 namespace {
 
 using namespace cfg_rows;
+using namespace cfg_limits;
 
 constexpr int32_t kDefaultPenColors[CFG_NUM_SPECTRUM_PENS] = {
     65535,     // yellow
@@ -27,8 +28,6 @@ constexpr int32_t kDefaultPenColors[CFG_NUM_SPECTRUM_PENS] = {
     16744703,  // violet
 };
 
-constexpr size_t kMaxPaletteLength = sizeof(T_DisplayChannelConfig::WaterColorPalette) - 1;
-
 // ---- the main window's cursors ----
 
 // The cursors belong to the main window: the first display's section holds them, and the
@@ -37,11 +36,14 @@ constexpr auto CursorRows(bool read)
 {
     T_UConfig& u = UConfig;
     const auto rows = Rows(
-        Int("ReadCursorMode", u.ReadCursorMode).Default(CFG_CURSOR_TWO_INDEPENDENT)
+        Int("ReadCursorMode", u.ReadCursorMode).Limits(kAnyInteger)
+            .Default(CFG_CURSOR_TWO_INDEPENDENT)
             .Script("ReadCursorMode", read),
-        Int("ReadCursorOpts", u.ReadCursorOpts)
-            .Default(CFG_CURSOR_FOLLOWS_MOUSE | CFG_CURSOR_OPAQUE_TEXT).Script("ReadCursorOpts", read),
-        Int("PeakDetCursor", u.PeakDetCursor).Default(1).Script("PeakDetCursor", read),
+        Int("ReadCursorOpts", u.ReadCursorOpts).Limits(kAnyInteger)
+            .Default(CFG_CURSOR_FOLLOWS_MOUSE | CFG_CURSOR_OPAQUE_TEXT)
+            .Script("ReadCursorOpts", read),
+        Int("PeakDetCursor", u.PeakDetCursor).Limits(kAnyInteger).Default(1)
+            .Script("PeakDetCursor", read),
         Text("UserCursorExpr1", u.UserCursorExpr1));
     if (read) return rows;
     auto copies = rows;
@@ -51,25 +53,19 @@ constexpr auto CursorRows(bool read)
 
 // ---- one display ----
 
-// A palette name as the file gets it: '/' separators and, when the user wants relative
-// paths, relative to the data-files directory. A relative form too long to load back whole
-// would name another file; the full name is written then.
-void SavePaletteName(CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
-{
-    const std::string name = cfg_paths::WithForwardSlashes(static_cast<const char*>(row.Field));
-    std::string written = name;
-    if (UConfig.UseRelativePaths != 0) {
-        const std::string relative = CFG_GetDataFilePath(name);
-        if (relative.size() <= kMaxPaletteLength) written = relative;
-    }
-    CFG_WriteString(ini, s, CFG_KeyName(row.Key).c_str(), written.c_str());
-}
-
 // Older files gave the scroll interval in milliseconds; the newer key still decides.
 void LoadScrollInterval(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
     const int32_t scrollTime_ms = ini.ReadInteger(s, "WaterScrollTime", -1);
-    if (scrollTime_ms > 0) *static_cast<double*>(row.Field) = scrollTime_ms * 0.001;
+    if (scrollTime_ms > 0) {
+        // The older key is no safer than the newer one.
+        const double seconds = scrollTime_ms * 0.001;
+        const double limited = CFG_ClampNumber(row.Range, seconds);
+        if (limited != seconds) {
+            CFG_ReportClampedValue(s, "WaterScrollTime", std::to_string(scrollTime_ms));
+        }
+        *static_cast<double*>(row.Field) = limited;
+    }
     CFG_ReadRowValue(ini, s, row);
 }
 
@@ -78,15 +74,18 @@ void LoadScrollInterval(const CIniFile& ini, const char* s, const T_CFG_SettingR
 constexpr auto SectionRows(T_DisplayChannelConfig& c, int k, bool scripted)
 {
     return Rows(FileName(ChannelKey("WaterColorPalette", k), c.WaterColorPalette)
-                    .SaveWith(SavePaletteName),
-                Int(ChannelKey("VisualAGCMode", k), c.VisualAGCMode),
-                Double(ChannelKey("VisualAGCRef", k), c.VisualAGCRef)
+                    .SaveWith(CFG_SaveDataFileName),
+                Int(ChannelKey("VisualAGCMode", k), c.VisualAGCMode).Limits(kAnyInteger),
+                Double(ChannelKey("VisualAGCRef", k), c.VisualAGCRef).Limits(kDecibels)
                     .ReadDefault(-100.0).Default(-100.0),
-                Int(ChannelKey("ColorPalContrast", k), c.ColorPalContrast).Default(100)
+                Int(ChannelKey("ColorPalContrast", k), c.ColorPalContrast).Limits(kByte)
+                    .Default(100)
                     .Script("Wat1ClContrast", scripted && k == 0),
-                Int(ChannelKey("ColorPalBrightness", k), c.ColorPalBrightness).Default(128)
+                Int(ChannelKey("ColorPalBrightness", k), c.ColorPalBrightness).Limits(kByte)
+                    .Default(128)
                     .Script("Wat1ClBrightns", scripted && k == 0),
-                Int(ChannelKey("ColorPalSaturation", k), c.ColorPalSaturation).Default(128));
+                Int(ChannelKey("ColorPalSaturation", k), c.ColorPalSaturation).Limits(kByte)
+                    .Default(128));
 }
 
 // The rows of display index (the script reaches display 0). The cursors, the dB reference
@@ -99,127 +98,168 @@ constexpr auto DisplayRows(T_DisplayConfig& d, int index)
     // Section 2 carries the correlogram's lag and amplitude range.
     T_DisplayChannelConfig& s2 = d.Section[2];
     const auto ranges = Rows(
-        Int("SpectrumSource", s0.SpectrumSource).ReadDefault(0),
-        Double("FreqMin", s0.FreqMin).Default(0.0).Script("SpecFreqMin", scripted),
-        Double("FreqMax", s0.FreqMax).Default(5000.0).Script("SpecFreqMax", scripted),
-        Int("SpectrumSource2", s1.SpectrumSource).ReadDefault(0),
-        Double("FreqMin2", s1.FreqMin).Default(600.0),
-        Double("FreqMax2", s1.FreqMax).Default(800.0),
-        Double("FreqOffset", d.FreqOffset).Default(0.0).Script("SpecFreqOffs", scripted),
-        Int("EditFWithoutOffset", d.EditFWithoutOffset).Default(0),
-        Double("AmplMin", s0.AmplMin).Default(-120.0).Script("SpecAmplMin", scripted),
-        Double("AmplMax", s0.AmplMax).Default(0.0).Script("SpecAmplMax", scripted),
-        Double("AmplMin2", s1.AmplMin).Default(-120.0),
-        Double("AmplMax2", s1.AmplMax).Default(0.0),
+        Int("SpectrumSource", s0.SpectrumSource).Limits(kAnyInteger).ReadDefault(0),
+        Double("FreqMin", s0.FreqMin).Limits(kFrequency).Default(0.0)
+            .Script("SpecFreqMin", scripted),
+        Double("FreqMax", s0.FreqMax).Limits(kFrequency).Default(5000.0)
+            .Script("SpecFreqMax", scripted),
+        Int("SpectrumSource2", s1.SpectrumSource).Limits(kAnyInteger).ReadDefault(0),
+        Double("FreqMin2", s1.FreqMin).Limits(kFrequency).Default(600.0),
+        Double("FreqMax2", s1.FreqMax).Limits(kFrequency).Default(800.0),
+        Double("FreqOffset", d.FreqOffset).Limits(kFrequency).Default(0.0)
+            .Script("SpecFreqOffs", scripted),
+        Int("EditFWithoutOffset", d.EditFWithoutOffset).Limits(kAnyInteger).Default(0),
+        Double("AmplMin", s0.AmplMin).Limits(kFactor).Default(-120.0)
+            .Script("SpecAmplMin", scripted),
+        Double("AmplMax", s0.AmplMax).Limits(kFactor).Default(0.0).Script("SpecAmplMax", scripted),
+        Double("AmplMin2", s1.AmplMin).Limits(kFactor).Default(-120.0),
+        Double("AmplMax2", s1.AmplMax).Limits(kFactor).Default(0.0),
         // Older readers take the correlogram's amplitude range from these keys.
         Double("CorrelAmplMin", s2.AmplMin).SaveOnly(),
         Double("CorrelAmplMax", s2.AmplMax).SaveOnly());
     const auto layout = Join(
-        Rows(Int("SpectrumActive", d.SpectrumActive).Default(index == 0 ? 1 : 0)
+        Rows(Int("SpectrumActive", d.SpectrumActive).Limits(kAnyInteger).Default(index == 0 ? 1 : 0)
                  .Script("SpectrumActive", scripted),
-             Int("SpectrumOrient", d.SpectrumOrient).Default(0).Script("SpecDispOrient", scripted),
-             Int("SpecGraphArea", d.SpecGraphArea).ReadDefault(100).Default(100)
+             Int("SpectrumOrient", d.SpectrumOrient).Limits(kAnyInteger).Default(0)
+                 .Script("SpecDispOrient", scripted),
+             Int("SpecGraphArea", d.SpecGraphArea).Limits(kPixels).ReadDefault(100).Default(100)
                  .Script("SpecGraphArea", scripted),
-             Int("DrawingOptions", d.DrawingOptions).Default(0).Script("SpecDrawOptions", scripted),
-             Int("LongTermAvrgOptions", d.LongTermAvrgOptions).Default(0),
-             Int("OnePixelPerBin1", s0.OnePixelPerBin).Script("SpecDisp1PPBin", scripted),
-             Int("OnePixelPerBin2", s1.OnePixelPerBin),
-             Int("LogFreqScale", d.LogFreqScale).Default(0),
-             Int("WaterStripPixels", d.WaterStripPixels).Default(100),
-             Int("SplitFreqScale", d.SplitFreqScale).Default(0).Script("SpecDispSplitF", scripted)),
+             Int("DrawingOptions", d.DrawingOptions).Limits(kAnyInteger).Default(0)
+                 .Script("SpecDrawOptions", scripted),
+             Int("LongTermAvrgOptions", d.LongTermAvrgOptions).Limits(kAnyInteger).Default(0),
+             Int("OnePixelPerBin1", s0.OnePixelPerBin).Limits(kAnyInteger)
+                 .Script("SpecDisp1PPBin", scripted),
+             Int("OnePixelPerBin2", s1.OnePixelPerBin).Limits(kAnyInteger),
+             Int("LogFreqScale", d.LogFreqScale).Limits(kAnyInteger).Default(0),
+             Int("WaterStripPixels", d.WaterStripPixels).Limits(kPixels).Default(100),
+             Int("SplitFreqScale", d.SplitFreqScale).Limits(kAnyInteger).Default(0)
+                 .Script("SpecDispSplitF", scripted)),
         Repeat<4>([&d](int i) {
-            return Int(ChannelKey("SplitFreqPercent", i), d.SplitFreqPercent[i])
-                .Default(i == 0 ? 50 : 0);
+            return Int(ChannelKey("SplitFreqPercent", i), d.SplitFreqPercent[i]).Limits(kPercent)
+                       .Default(i == 0 ? 50 : 0);
         }),
-        Rows(Int("CorrelogramVisible", d.CorrelogramVisible).Default(0),
-             Int("CorrelogramOptions", d.CorrelogramOptions).Default(0),
-             Double("CorrelFmin", d.CorrelFmin),
-             Double("CorrelFmax", d.CorrelFmax),
-             Int("CorrelogramWidthPercent", d.CorrelogramWidthPercent).Default(33),
-             Double("CorrelatorLagMin", s2.FreqMin).Default(-0.1),
-             Double("CorrelatorLagMax", s2.FreqMax).Default(0.1),
-             Double("CorrelatorAmplMin", s2.AmplMin).Default(-1.0).Script("CorrelAmplMin", scripted),
-             Double("CorrelatorAmplMax", s2.AmplMax).Default(10.0).Script("CorrelAmplMax", scripted),
-             Int("AmplitudeBar", d.AmplitudeBar).Default(0).Script("SpecAmplBar", scripted),
-             Int("AmplitudeBarOpts", d.AmplitudeBarOpts).Default(2).Script("SpecAmplBarOpt", scripted),
-             Int("AmplitudeBarSize", d.AmplitudeBarSize).Default(75),
-             Double("AmplitudeBarRange", d.AmplitudeBarRange).Default(100.0),
+        Rows(Int("CorrelogramVisible", d.CorrelogramVisible).Limits(kAnyInteger).Default(0),
+             Int("CorrelogramOptions", d.CorrelogramOptions).Limits(kAnyInteger).Default(0),
+             Double("CorrelFmin", d.CorrelFmin).Limits(kFrequency),
+             Double("CorrelFmax", d.CorrelFmax).Limits(kFrequency),
+             Int("CorrelogramWidthPercent", d.CorrelogramWidthPercent).Limits(kPercent).Default(33),
+             Double("CorrelatorLagMin", s2.FreqMin).Limits(kSignedSeconds).Default(-0.1),
+             Double("CorrelatorLagMax", s2.FreqMax).Limits(kSignedSeconds).Default(0.1),
+             Double("CorrelatorAmplMin", s2.AmplMin).Limits(kFactor).Default(-1.0)
+                 .Script("CorrelAmplMin", scripted),
+             Double("CorrelatorAmplMax", s2.AmplMax).Limits(kFactor).Default(10.0)
+                 .Script("CorrelAmplMax", scripted),
+             Int("AmplitudeBar", d.AmplitudeBar).Limits(kAnyInteger).Default(0)
+                 .Script("SpecAmplBar", scripted),
+             Int("AmplitudeBarOpts", d.AmplitudeBarOpts).Limits(kAnyInteger).Default(2)
+                 .Script("SpecAmplBarOpt", scripted),
+             Int("AmplitudeBarSize", d.AmplitudeBarSize).Limits(kPixels).Default(75),
+             Double("AmplitudeBarRange", d.AmplitudeBarRange).Limits(kAnyNumber).Default(100.0),
              Int("AmplBarShowChannelsFromWatchWindow", d.AmplBarShowChannelsFromWatchWindow)
+                 .Limits(kAnyInteger)
                  .ReadDefault(0).Default(0),
-             Int("SpectrumMirror", d.SpectrumMirror).Default(0).Script("SpecDispMirror", scripted)));
+             Int("SpectrumMirror", d.SpectrumMirror).Limits(kAnyInteger).Default(0)
+                 .Script("SpecDispMirror", scripted)));
     // Font names keep at most 40 characters.
     const auto style = Rows(
         Text<40>("WaterLabelFontName", d.WaterLabelFontName).Default("Arial"),
-        Int("WaterLabelFontSize", d.WaterLabelFontSize).ReadDefault(8).Default(8),
+        Int("WaterLabelFontSize", d.WaterLabelFontSize).Limits(Between(1, 500)).ReadDefault(8)
+            .Default(8),
         Text<40>("ScaleFontName", d.ScaleFontName).Default("Courier New"),
-        Int("ScaleFontSize", d.ScaleFontSize).ReadDefault(8).Default(8),
+        Int("ScaleFontSize", d.ScaleFontSize).Limits(Between(1, 500)).ReadDefault(8).Default(8),
         Text<40>("SpectrumGridFontName", d.SpectrumGridFontName).Default("Arial"),
-        Int("SpectrumGridFontSize", d.SpectrumGridFontSize).ReadDefault(8).Default(8),
-        Int("SpectrumGridFontStyle", d.SpectrumGridFontStyle).ReadDefault(0).Default(0),
-        Int("FreqScaleOptions", d.FreqScaleOptions).Default(257),
-        Int("FreqScaleFixedSize", d.FreqScaleFixedSize).ReadDefault(0).Default(0),
-        Int("SpectrumStyleNPos", d.SpectrumStyleNPos).Default(CFG_STYLE_GRAPH_RIGHT)
+        Int("SpectrumGridFontSize", d.SpectrumGridFontSize).Limits(Between(1, 500)).ReadDefault(8)
+            .Default(8),
+        Int("SpectrumGridFontStyle", d.SpectrumGridFontStyle).Limits(kAnyInteger).ReadDefault(0)
+            .Default(0),
+        Int("FreqScaleOptions", d.FreqScaleOptions).Limits(kAnyInteger).Default(257),
+        Int("FreqScaleFixedSize", d.FreqScaleFixedSize).Limits(kPixels).ReadDefault(0).Default(0),
+        Int("SpectrumStyleNPos", d.SpectrumStyleNPos).Limits(kAnyInteger)
+            .Default(CFG_STYLE_GRAPH_RIGHT)
             .Script("SpecDispStyle", scripted),
-        Int("SpectrumMathOptions", d.SpectrumMathOptions).Default(0),
-        Int("SpecialDisplayMode", d.SpecialDisplayMode).Default(0).Script("SpecDispMode", scripted),
-        Int("ReassignmentFlags", d.ReassignmentFlags).ReadDefault(0).Default(0)
+        Int("SpectrumMathOptions", d.SpectrumMathOptions).Limits(kAnyInteger).Default(0),
+        Int("SpecialDisplayMode", d.SpecialDisplayMode).Limits(kAnyInteger).Default(0)
+            .Script("SpecDispMode", scripted),
+        Int("ReassignmentFlags", d.ReassignmentFlags).Limits(kAnyInteger).ReadDefault(0).Default(0)
             .Script("SpecReassigned", scripted),
-        Int("WaterLineWidth", d.WaterLineWidth).Default(1).Script("Wat1LineWidth", scripted),
-        Int("WaterScrollEnabled", d.WaterScrollEnabled).Default(1).Script("Wat1Scrolling", scripted),
-        Int("AutoScrollSpeed", d.AutoScrollSpeed).Default(1).Script("Wat1AutoSpeed", scripted),
-        Int("AutoScrollOverlap", d.AutoScrollOverlap).Default(2),
-        Int("SmoothScroll", d.SmoothScroll).Default(1).Script("Wat1SmoothScr", scripted),
-        Int("AmplitudeGrid", d.AmplitudeGrid).Default(1).Script("SpecAmplGrid", scripted),
-        Int("FrequencyGrid", d.FrequencyGrid).Default(1).Script("SpecFreqGrid", scripted),
-        Int("FreqGridStyle", d.FreqGridStyle).Default(1).Script("SpecFreqGridSt", scripted),
-        Int("TDDisplayOptions", d.TDDisplayOptions).Default(1),
+        Int("WaterLineWidth", d.WaterLineWidth).Limits(kPixels).Default(1)
+            .Script("Wat1LineWidth", scripted),
+        Int("WaterScrollEnabled", d.WaterScrollEnabled).Limits(kAnyInteger).Default(1)
+            .Script("Wat1Scrolling", scripted),
+        Int("AutoScrollSpeed", d.AutoScrollSpeed).Limits(kAnyInteger).Default(1)
+            .Script("Wat1AutoSpeed", scripted),
+        Int("AutoScrollOverlap", d.AutoScrollOverlap).Limits(kAnyInteger).Default(2),
+        Int("SmoothScroll", d.SmoothScroll).Limits(kAnyInteger).Default(1)
+            .Script("Wat1SmoothScr", scripted),
+        Int("AmplitudeGrid", d.AmplitudeGrid).Limits(kAnyInteger).Default(1)
+            .Script("SpecAmplGrid", scripted),
+        Int("FrequencyGrid", d.FrequencyGrid).Limits(kAnyInteger).Default(1)
+            .Script("SpecFreqGrid", scripted),
+        Int("FreqGridStyle", d.FreqGridStyle).Limits(kAnyInteger).Default(1)
+            .Script("SpecFreqGridSt", scripted),
+        Int("TDDisplayOptions", d.TDDisplayOptions).Limits(kAnyInteger).Default(1),
         Text<40>("TDFontName", d.TDFontName).Default("Arial"),
-        Int("TDFontSize", d.TDFontSize).ReadDefault(9).Default(9));
+        Int("TDFontSize", d.TDFontSize).Limits(Between(1, 500)).ReadDefault(9).Default(9));
     const auto colours = Join(
-        Rows(Int("SpectrumBgColor", d.SpectrumBgColor).Default(0).Script("SpecBkgndColor", scripted),
-             Int("SpectrumGridColor", d.SpectrumGridColor).Default(8421504)  // grey
+        Rows(Int("SpectrumBgColor", d.SpectrumBgColor).Limits(kAnyInteger).Default(0)
+                 .Script("SpecBkgndColor", scripted),
+             Int("SpectrumGridColor", d.SpectrumGridColor).Limits(kAnyInteger)
+                 .Default(8421504)  // grey
                  .Script("SpecGridColor", scripted)),
         Repeat<CFG_NUM_SPECTRUM_PENS>([&d, scripted](int i) {
-            return Int(Key("SpectrumPenColor", i), d.SpectrumPenColor[i])
-                .Default(kDefaultPenColors[i])
+            return Int(Key("SpectrumPenColor", i), d.SpectrumPenColor[i]).Limits(kAnyInteger)
+                       .Default(kDefaultPenColors[i])
                 .ScriptArray("SpecGrPenColor", CFG_NUM_SPECTRUM_PENS, scripted && i == 0);
         }),
-        Rows(Int("FreqscaleBgColor", d.FreqscaleBgColor).Default(16777215)  // white
+        Rows(Int("FreqscaleBgColor", d.FreqscaleBgColor).Limits(kAnyInteger)
+                 .Default(16777215)  // white
                  .Script("FrScaleBgColor", scripted),
-             Int("FreqscaleFgColor", d.FreqscaleFgColor).Default(0).Script("FrScaleFgColor", scripted),
-             Int("StationFreqColor", d.StationFreqColor).Default(16776960),  // cyan
-             Int("AmplBarBgColor", d.AmplBarBgColor).Default(16711680),      // blue
-             Int("WaterBadColor", d.WaterBadColor).Default(4144959)          // dark grey
+             Int("FreqscaleFgColor", d.FreqscaleFgColor).Limits(kAnyInteger).Default(0)
+                 .Script("FrScaleFgColor", scripted),
+             Int("StationFreqColor", d.StationFreqColor).Limits(kAnyInteger)
+                 .Default(16776960),  // cyan
+             Int("AmplBarBgColor", d.AmplBarBgColor).Limits(kAnyInteger)
+                 .Default(16711680),      // blue
+             Int("WaterBadColor", d.WaterBadColor).Limits(kAnyInteger)
+                 .Default(4144959)          // dark grey
                  .Script("Wat1BadColor", scripted),
-             Int("WaterGridColor", d.WaterGridColor).Default(16777215).Script("Wat1GridColor", scripted),
-             Int("WaterLabelTextColor", d.WaterLabelTextColor).Default(16777215)
+             Int("WaterGridColor", d.WaterGridColor).Limits(kAnyInteger).Default(16777215)
+                 .Script("Wat1GridColor", scripted),
+             Int("WaterLabelTextColor", d.WaterLabelTextColor).Limits(kAnyInteger).Default(16777215)
                  .Script("Wat1TextColor", scripted),
-             Int("WaterLabelBkgndColor", d.WaterLabelBkgndColor).Default(0)
+             Int("WaterLabelBkgndColor", d.WaterLabelBkgndColor).Limits(kAnyInteger).Default(0)
                  .Script("Wat1LabBkColor", scripted),
-             Int("WaterLabelTransparent", d.WaterLabelTransparent).Default(1)
+             Int("WaterLabelTransparent", d.WaterLabelTransparent).Limits(kAnyInteger).Default(1)
                  .Script("Wat1LabelTrans", scripted),
-             Int("CursorTextColor", d.CursorTextColor).Default(8355839),  // light red
-             Int("CursorBkgndColor", d.CursorBkgndColor).Default(0)));
+             Int("CursorTextColor", d.CursorTextColor).Limits(kAnyInteger)
+                 .Default(8355839),  // light red
+             Int("CursorBkgndColor", d.CursorBkgndColor).Limits(kAnyInteger).Default(0)));
     // The waterfall's grids and time labels; the time texts keep at most 80 characters.
     const auto timeGrid = Rows(
-        Int("WaterFreqGrid", d.WaterFreqGrid).Default(0).Script("Wat1FreqGrid", scripted),
-        Int("WaterTimeGrid", d.WaterTimeGrid).Default(3).Script("Wat1TimeGrid", scripted),
-        Int("WaterTimeLabel", d.WaterTimeLabel).Default(CFG_TIME_LABEL_HH_MM_SS)
+        Int("WaterFreqGrid", d.WaterFreqGrid).Limits(kAnyInteger).Default(0)
+            .Script("Wat1FreqGrid", scripted),
+        Int("WaterTimeGrid", d.WaterTimeGrid).Limits(kAnyInteger).Default(3)
+            .Script("Wat1TimeGrid", scripted),
+        Int("WaterTimeLabel", d.WaterTimeLabel).Limits(kAnyInteger).Default(CFG_TIME_LABEL_HH_MM_SS)
             .Script("Wat1TimeLabel", scripted),
-        Int("TDTimeLabel", d.TDTimeLabel).Default(1),
+        Int("TDTimeLabel", d.TDTimeLabel).Limits(kAnyInteger).Default(1),
         Text<80>("UserTimeLabel", d.UserTimeLabel).Default("YYYY-MM-DD hh:mm:ss"),
-        Double("TimeGridSeconds", d.TimeGridSeconds).Default(60.0).Script("TimeGridSecnds", scripted),
+        Double("TimeGridSeconds", d.TimeGridSeconds).Limits(Between(0.0, 1e9)).Default(60.0)
+            .Script("TimeGridSecnds", scripted),
         Text<80>("TimeGridSource", d.TimeGridSource).Default(""),
-        Int("TimeGridStyle", d.TimeGridStyle).Default(1).Script("TimeGridStyle", scripted),
-        Int("ChnIndividualContrast", d.ChnIndividualContrast).Default(0));
+        Int("TimeGridStyle", d.TimeGridStyle).Limits(kAnyInteger).Default(1)
+            .Script("TimeGridStyle", scripted),
+        Int("ChnIndividualContrast", d.ChnIndividualContrast).Limits(kAnyInteger).Default(0));
     const auto sections = Repeat<CFG_NUM_DISPLAY_SECTIONS>(
         [&d, scripted](int k) { return SectionRows(d.Section[k], k, scripted); });
     const auto scrolling = Rows(
-        Double("WaterScrollInterval", d.WaterScrollInterval).Default(0.3)
+        Double("WaterScrollInterval", d.WaterScrollInterval).Limits(Between(0.0, 86400.0))
+            .Default(0.3)
             .Script("Wat1ScrollTime", scripted).LoadWith(LoadScrollInterval),
-        Int("WaterfallAveraging", d.WaterfallAveraging).Default(1).Script("SpecOptiAverag", scripted),
-        Double("PeakInterval", d.PeakInterval).Default(5.0),
-        Double("LTAvrgHalfLife", d.LTAvrgHalfLife).Default(0.0));
+        Int("WaterfallAveraging", d.WaterfallAveraging).Limits(kAnyInteger).Default(1)
+            .Script("SpecOptiAverag", scripted),
+        Double("PeakInterval", d.PeakInterval).Limits(Between(0.0, 86400.0)).Default(5.0),
+        Double("LTAvrgHalfLife", d.LTAvrgHalfLife).Limits(kAnyNumber).Default(0.0));
     return Join(ranges, layout, style, colours, timeGrid, sections, scrolling);
 }
 

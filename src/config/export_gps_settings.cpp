@@ -5,13 +5,16 @@
 #include <iterator>
 
 #include "config/data_folders.h"
+#include "config/path_fields.h"
 #include "config/section_io.h"
+#include "config/setting_limits.h"
 #include "config/settings_rows.h"
 #include "config/user_config.h"
 
 namespace {
 
 using namespace cfg_rows;
+using namespace cfg_limits;
 
 constexpr T_UConfig& u = UConfig;
 
@@ -19,37 +22,44 @@ constexpr T_UConfig& u = UConfig;
 
 constexpr auto GpsRows(T_GpsUserConfig& g)
 {
-    return Rows(Int("PosEmitInterval", g.PosEmitInterval).Default(10),
-                Int("Options", g.Options),
+    return Rows(Int("PosEmitInterval", g.PosEmitInterval).Limits(Between(0, 86400)).Default(10),
+                Int("Options", g.Options).Limits(kAnyInteger),
                 Double("SecondsAddedToGPStoSyncSystemTime", g.SecondsAddedToGPStoSyncSystemTime)
+                    .Limits(kSignedSeconds)
                     .ReadDefault(0.0),
-                Int("ExportColumnSeparator", g.ExportColumnSeparator).Default(32),
+                Int("ExportColumnSeparator", g.ExportColumnSeparator).Limits(kAnyInteger)
+                    .Default(32),
                 FileName("RawLogfile", g.RawLogfile));
 }
 
 constexpr auto InterpreterRows(T_InterpreterConfig& i)
 {
-    return Rows(Int("MsgDisplay", i.MsgDisplay)
+    return Rows(Int("MsgDisplay", i.MsgDisplay).Limits(kAnyInteger)
                     .ReadDefault(15)
                     .Default(CFG_MSG_ERRORS | CFG_MSG_WARNINGS | CFG_MSG_DEBUG_HINTS |
                              CFG_MSG_FILE_ACTIONS | CFG_MSG_SCHEDULED_ACTIONS |
                              CFG_MSG_INTER_APPLICATION),
-                FileName("CommandFileName", i.CommandFileName));
+                FileName("CommandFileName", i.CommandFileName).SaveWith(CFG_SaveDataFileName));
 }
 
 // The FFT export's file name may be a string expression: it is kept as written.
 constexpr auto FftExportRows(T_ExportConfig& e)
 {
-    return Rows(Double("NextWriteTime", e.NextWriteTime).Default(0.0),
-                Int("FftExportOptions", e.FftExportOptions),
-                Int("FftExportFormat", e.FftExportFormat),
-                Int("FftExportHeaders", e.FftExportHeaders),
-                Int("FftExportSeparator", e.FftExportSeparator).ReadDefault(9).Default(9),
-                Int("FftExportMaxNrBins", e.FftExportMaxNrBins).ReadDefault(1024).Default(1024),
-                Int("FftExportMaxFileSize", e.FftExportMaxFileSize).ReadDefault(0),
-                Double("FftExportStartFreqHz", e.FftExportStartFreqHz).ReadDefault(0.0),
+    return Rows(Double("NextWriteTime", e.NextWriteTime).Limits(Between(-1e12, 1e12)).Default(0.0),
+                Int("FftExportOptions", e.FftExportOptions).Limits(kAnyInteger),
+                Int("FftExportFormat", e.FftExportFormat).Limits(kAnyInteger),
+                Int("FftExportHeaders", e.FftExportHeaders).Limits(kAnyInteger),
+                Int("FftExportSeparator", e.FftExportSeparator).Limits(kAnyInteger).ReadDefault(9)
+                    .Default(9),
+                Int("FftExportMaxNrBins", e.FftExportMaxNrBins).Limits(Between(0, 2097152))
+                    .ReadDefault(1024).Default(1024),
+                Int("FftExportMaxFileSize", e.FftExportMaxFileSize).Limits(Between(0, 2147483647))
+                    .ReadDefault(0),
+                Double("FftExportStartFreqHz", e.FftExportStartFreqHz).Limits(kFrequency)
+                    .ReadDefault(0.0),
                 Text("FftExportFileName", e.FftExportFileName).Default("FftLog1.txt"),
-                Text("FftExportTimeFormat", e.FftExportTimeFormat).Default("YYYY-MM-DD hh:mm:ss.s"));
+                Text("FftExportTimeFormat", e.FftExportTimeFormat)
+                    .Default("YYYY-MM-DD hh:mm:ss.s"));
 }
 
 // ---- [EXPORT_FORMAT] ----
@@ -91,17 +101,20 @@ constexpr auto ColumnRows(T_ExportColumn& c, int n)
                     .ReadDefault("").Default(d.expression).OnlyWhen(ColumnInUse).At(n),
                 Text<32>(Key("Format", n), c.Format)
                     .ReadDefault("###0.#").Default(d.format).OnlyWhen(ColumnInUse).At(n),
-                Int(Key("Flags", n), c.Flags).ReadDefault(0).Default(0)
+                Int(Key("Flags", n), c.Flags).Limits(kAnyInteger).ReadDefault(0).Default(0)
                     .OnlyWhen(ColumnInUse).At(n));
 }
 
 constexpr auto ExportFormatRows(T_ExportConfig& e)
 {
-    return Join(Rows(Int("NrOfColumns", e.NrOfColumns).ReadDefault(5).Default(4)
+    return Join(Rows(Int("NrOfColumns", e.NrOfColumns).Limits(Between(1, 40)).ReadDefault(5)
+                         .Default(4)
                          .LoadWith(LoadColumnCount),
-                     Int("Active", e.Active).ReadDefault(0).Default(0),
-                     Int("SeparatorChr", e.SeparatorChr).ReadDefault(9).Default(9),
-                     FileName("FileName", e.FileName).ReadDefault("test.txt").Default("exported.txt"),
+                     Int("Active", e.Active).Limits(kAnyInteger).ReadDefault(0).Default(0),
+                     Int("SeparatorChr", e.SeparatorChr).Limits(kAnyInteger).ReadDefault(9)
+                         .Default(9),
+                     FileName("FileName", e.FileName).ReadDefault("test.txt")
+                         .Default("exported.txt"),
                      FileName("FileName2", e.FileName2).ReadDefault("expt2.txt")),
                 Repeat<CFG_MAX_EXPORT_COLUMNS>(
                     [&e](int n) { return ColumnRows(e.Columns[n], n); }));
@@ -114,9 +127,10 @@ constexpr auto ExportActionRows(T_ExportConfig& e)
     return Rows(Text("CmdAfterSpectrum", e.CmdAfterSpectrum).ReadDefault(""),
                 Text("CmdBeforeWrite", e.CmdBeforeWrite).ReadDefault(""),
                 Text("CmdAfterWrite", e.CmdAfterWrite).ReadDefault(""),
-                Int("UsePreciseInterval", e.UsePreciseInterval).ReadDefault(0).Default(1),
-                Double("WriteIntervalSec", e.WriteIntervalSec).Default(1.0),
-                Int("PwrFailSafe", e.PwrFailSafe).ReadDefault(1).Default(0));
+                Int("UsePreciseInterval", e.UsePreciseInterval).Limits(kAnyInteger).ReadDefault(0)
+                    .Default(1),
+                Double("WriteIntervalSec", e.WriteIntervalSec).Limits(kSeconds).Default(1.0),
+                Int("PwrFailSafe", e.PwrFailSafe).Limits(kAnyInteger).ReadDefault(1).Default(0));
 }
 
 constexpr auto kGpsRows = GpsRows(u.Gps);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "config/setting_limits.h"
 #include "config/settings_rows.h"
 #include "config/user_config.h"
 #include "dsp/fft_filter_response.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using namespace cfg_rows;
+using namespace cfg_limits;
 
 constexpr int kCurveDigits = 6;  // significant digits of the stored curves
 // Room per value of a curve's text: the longest group one value can make is a comma and a
@@ -77,10 +79,10 @@ void LoadFirstNotchFlags(const CIniFile& ini, const char* s, const T_CFG_Setting
 constexpr auto NotchLimitRows(T_FftFilterConfig& f, int n, int r)
 {
     const NotchLimit limit = NotchLimitOf(f, r);
-    const T_CFG_SettingRow flags = Int(FlagsKey(r), *limit.flags).Default(0);
+    const T_CFG_SettingRow flags = Int(FlagsKey(r), *limit.flags).Default(0).Limits(kAnyInteger);
     return Rows(r == 1 ? flags.LoadWith(LoadFirstNotchFlags).At(n) : flags.ReadDefault(0),
-                Double(StartKey(r), *limit.start).Default(1000.0 * r),
-                Double(EndKey(r), *limit.end).Default(1000.0 * r + 500.0));
+                Double(StartKey(r), *limit.start).Default(1000.0 * r).Limits(kFrequency),
+                Double(EndKey(r), *limit.end).Default(1000.0 * r + 500.0).Limits(kFrequency));
 }
 
 // Without a key of its own, the region around a notch is four notches wide.
@@ -163,12 +165,15 @@ constexpr const char* kSpecialRangeParamKeys[CFG_FFTF_NUM_SPECIAL_RANGE_PARAMS] 
 
 constexpr auto SpecialRangeRows(T_FftFilterSpecialRange& range, int j)
 {
-    return Join(Rows(Int(Key("SpecialRangeType", j), range.SpecialRangeType).ReadDefault(0),
-                     Double(Key("SpecialRangeF1_", j), range.SpecialRangeF1).ReadDefault(0.0),
-                     Double(Key("SpecialRangeF2_", j), range.SpecialRangeF2).ReadDefault(0.0)),
+    return Join(Rows(Int(Key("SpecialRangeType", j), range.SpecialRangeType).Limits(kAnyInteger)
+                         .ReadDefault(0),
+                     Double(Key("SpecialRangeF1_", j), range.SpecialRangeF1).Limits(kFrequency)
+                         .ReadDefault(0.0),
+                     Double(Key("SpecialRangeF2_", j), range.SpecialRangeF2).Limits(kFrequency)
+                         .ReadDefault(0.0)),
                 Repeat<CFG_FFTF_NUM_SPECIAL_RANGE_PARAMS>([&range, j](int k) {
                     return Double(Key(kSpecialRangeParamKeys[k], j), range.SpecialRangeP[k])
-                        .ReadDefault(0.0);
+                               .ReadDefault(0.0).Limits(kAnyNumber);
                 }));
 }
 
@@ -183,46 +188,52 @@ constexpr auto FilterRows(T_FftFiltersConfig& filters, int n)
              FileName("CoeffFile", filters.CoeffFile[n]).ReadDefault("default.flt"),
              FileName("IIR2DesignFile", filters.IIR2DesignFile[n]).ReadDefault("default.flc"),
              FileName("FIR2DesignFile", filters.FIR2DesignFile[n]).ReadDefault("default.fir"),
-             Int("FilterFftSize", f.FilterFftSize).Default(32768),
-             Int("FftSame4All", f.FftSame4All).ReadDefault(0).Default(0),
-             Double("FftANotchSpeed", f.FftANotchSpeed).Default(0.1),
-             Double("FftANotchWidth", f.FftANotchWidth).Default(5.0),
-             Double("FftANRegionWidth", f.FftANRegionWidth).Default(20.0)
+             Int("FilterFftSize", f.FilterFftSize).Limits(Between(64, 131072)).Default(32768),
+             Int("FftSame4All", f.FftSame4All).Limits(kAnyInteger).ReadDefault(0).Default(0),
+             Double("FftANotchSpeed", f.FftANotchSpeed).Limits(kAnyNumber).Default(0.1),
+             Double("FftANotchWidth", f.FftANotchWidth).Limits(kAnyNumber).Default(5.0),
+             Double("FftANRegionWidth", f.FftANRegionWidth).Limits(kAnyNumber).Default(20.0)
                  .LoadWith(LoadRegionWidth).At(n),
-             Int("FftANotchTransitionWidth", f.FftANotchTransitionWidth),
-             Double("FftANotchThrsh", f.FftANotchThrsh).Default(4.0),
-             Double("FftANotchBurstReject", f.FftANotchBurstReject).Default(6.0),
-             Int("FftANotchNumCombLines", f.FftANotchNumCombLines),
-             Double("FftANotchCombSpacing", f.FftANotchCombSpacing).Default(50.0)),
+             Int("FftANotchTransitionWidth", f.FftANotchTransitionWidth).Limits(Between(0, 131072)),
+             Double("FftANotchThrsh", f.FftANotchThrsh).Limits(kAnyNumber).Default(4.0),
+             Double("FftANotchBurstReject", f.FftANotchBurstReject).Limits(kAnyNumber).Default(6.0),
+             Int("FftANotchNumCombLines", f.FftANotchNumCombLines).Limits(Between(0, 65536)),
+             Double("FftANotchCombSpacing", f.FftANotchCombSpacing).Limits(kFrequency)
+                 .Default(50.0)),
         Repeat<CFG_FFTF_NUM_NOTCH_LIMITS>([&f, n](int i) { return NotchLimitRows(f, n, i + 1); }),
-        Rows(Double("FftDenoiserLvl", f.FftDenoiserLvl).Default(-80.0),
-             Double("ChirpRate", f.ChirpRate),
-             Int("DecimateOutputSRateBy", f.DecimateOutputSRateBy).ReadDefault(1).Default(1),
-             Double("GraphMinLevel", f.GraphMinLevel).ReadDefault(-100.0).Default(-100.0),
-             Double("GraphMaxLevel", f.GraphMaxLevel).ReadDefault(0.0).Default(0.0),
-             Int("FftFilterType", f.FftFilterType).Default(CFG_FFTF_TYPE_BANDPASS),
-             Int("FftFilterOptions", f.FftFilterOptions).Default(n == 0 ? CFG_FFTF_SHOW_PASSBAND : 0),
-             Double("FftFilterFC", f.FftFilterFC).Default(650.0),
-             Double("FftFilterBW", f.FftFilterBW).Default(200.0),
-             Double("FftFilterSW", f.FftFilterSW).Default(50.0),
-             Double("FftFreqShift", f.FftFreqShift),
-             Double("FftInvertFrom", f.FftInvertFrom).ReadDefault(0.0),
-             Double("FftInvertTo", f.FftInvertTo).ReadDefault(0.0),
+        Rows(Double("FftDenoiserLvl", f.FftDenoiserLvl).Limits(kDecibels).Default(-80.0),
+             Double("ChirpRate", f.ChirpRate).Limits(kFrequency),
+             Int("DecimateOutputSRateBy", f.DecimateOutputSRateBy).Limits(Between(1, 256))
+                 .ReadDefault(1).Default(1),
+             Double("GraphMinLevel", f.GraphMinLevel).Limits(kDecibels).ReadDefault(-100.0)
+                 .Default(-100.0),
+             Double("GraphMaxLevel", f.GraphMaxLevel).Limits(kDecibels).ReadDefault(0.0)
+                 .Default(0.0),
+             Int("FftFilterType", f.FftFilterType).Limits(kAnyInteger)
+                 .Default(CFG_FFTF_TYPE_BANDPASS),
+             Int("FftFilterOptions", f.FftFilterOptions).Limits(kAnyInteger)
+                 .Default(n == 0 ? CFG_FFTF_SHOW_PASSBAND : 0),
+             Double("FftFilterFC", f.FftFilterFC).Limits(kFrequency).Default(650.0),
+             Double("FftFilterBW", f.FftFilterBW).Limits(kFrequency).Default(200.0),
+             Double("FftFilterSW", f.FftFilterSW).Limits(kFrequency).Default(50.0),
+             Double("FftFreqShift", f.FftFreqShift).Limits(kFrequency),
+             Double("FftInvertFrom", f.FftInvertFrom).Limits(kFrequency).ReadDefault(0.0),
+             Double("FftInvertTo", f.FftInvertTo).Limits(kFrequency).ReadDefault(0.0),
              FileName("FftFilterResponse", f.FftFilterResponse).ReadDefault("default.frs"),
              Curve("ResponseRe", response.ResponseRe, n, SaveResponseCurve),
              Curve("ResponseIm", response.ResponseIm, n, SaveResponseCurve),
              Curve("LimiterThrsh", response.LimiterThrsh, n, SaveLimiterCurve),
              FileName("FftFilterPlugin", f.FftFilterPlugin).ReadDefault(""),
-             Int("When2CallPlugin", f.When2CallPlugin)
+             Int("When2CallPlugin", f.When2CallPlugin).Limits(kAnyInteger)
                  .ReadDefault(CFG_FFTF_PLUGIN_FIRST).Default(CFG_FFTF_PLUGIN_FIRST),
-             Int("PluginWinX", f.PluginWinX).Default(10),
-             Int("PluginWinY", f.PluginWinY).Default(10),
-             Int("PluginWinWidth", f.PluginWinWidth).Default(320),
-             Int("PluginWinHeight", f.PluginWinHeight).Default(240)),
+             Int("PluginWinX", f.PluginWinX).Limits(kWindowCoordinate).Default(10),
+             Int("PluginWinY", f.PluginWinY).Limits(kWindowCoordinate).Default(10),
+             Int("PluginWinWidth", f.PluginWinWidth).Limits(kWindowCoordinate).Default(320),
+             Int("PluginWinHeight", f.PluginWinHeight).Limits(kWindowCoordinate).Default(240)),
         Repeat<CFG_FFTF_NUM_PLUGIN_PARAMS>([&f](int j) {
             // A missing parameter reads as 0, so zeros need no key (and an old one must go).
-            return Double(Key("FFPluginParam", j), f.FFPluginParam[j])
-                .ReadDefault(0.0).SavedWhen(CFG_DiffersFromReadDefault, true);
+            return Double(Key("FFPluginParam", j), f.FFPluginParam[j]).Limits(kAnyNumber)
+                       .ReadDefault(0.0).SavedWhen(CFG_DiffersFromReadDefault, true);
         }),
         Repeat<CFG_FFTF_NUM_SPECIAL_RANGES>(
             [&f](int j) { return SpecialRangeRows(f.SpecialRange[j], j); }));
@@ -230,7 +241,7 @@ constexpr auto FilterRows(T_FftFiltersConfig& filters, int n)
 
 constexpr T_FftFiltersConfig& kFilters = UConfig.FftFilters;
 constexpr auto kDisplayRows = Rows(
-    Int("DisplayOptions", kFilters.DisplayOptions)
+    Int("DisplayOptions", kFilters.DisplayOptions).Limits(kAnyInteger)
         .Default(CFG_FFTF_SHOW_INPUT_SPECTRUM | CFG_FFTF_SHOW_OUTPUT_SPECTRUM));
 constexpr auto kFilterRows =
     Instances<CFG_NUM_FFT_FILTERS>([](int n) { return FilterRows(kFilters, n); });

@@ -2,11 +2,14 @@
 // [FREQ_MARKERS] and [SPECTRUM_REF].
 #include "config/freq_marker_settings.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "config/data_folders.h"
+#include "config/path_fields.h"
 #include "config/section_io.h"
+#include "config/setting_limits.h"
 #include "config/settings_rows.h"
 #include "config/user_config.h"
 
@@ -15,6 +18,7 @@ T_FreqMarkerState FreqMarkerState[CFG_NUM_FREQ_MARKERS]{};
 namespace {
 
 using namespace cfg_rows;
+using namespace cfg_limits;
 
 constexpr int32_t kDefaultMarkerColors[CFG_NUM_FREQ_MARKERS] = {
     255,      65280,    16711680, 65535,    16711935, 16776960, 32767,    8388352,
@@ -65,7 +69,9 @@ void LoadMarkerValue(const CIniFile& ini, const char* s, const T_CFG_SettingRow&
                                     m.InfoStr));
     const std::string value = CFG_ReadString(ini, s, CFG_KeyName(row.Key).c_str(), info);
     T_FreqMarkerState& state = FreqMarkerState[row.Index];
-    state.CurrValue = state.NewValue = CFG_StrToFloatDef(value.c_str(), 0.0);
+    const double number = CFG_StrToFloatDef(value.c_str(), 0.0);
+    state.CurrValue = state.NewValue =
+        std::isnan(number) ? 0.0 : CFG_ClampNumber(row.Range, number);
     state.Valid = 1;
 }
 
@@ -75,10 +81,10 @@ constexpr auto MarkerRows(T_FreqMarker& m, int i)
     return Rows(Text(Key("Name", i), m.Name)
                     .ReadDefault(kMarkerNumbers[i].Text).Default(decoder ? "decoder" : ""),
                 Text(Key("Type", i), m.Type).ReadDefault("").SavedWhen(MarkerInUse, false).At(i),
-                Int(Key("Color", i), m.Color)
+                Int(Key("Color", i), m.Color).Limits(kAnyInteger)
                     .ReadDefault(kDefaultMarkerColors[i]).Default(kDefaultMarkerColors[i])
                     .SavedWhen(MarkerInUse, false).At(i),
-                Int(Key("FreqIncludesVFO", i), m.FreqIncludesVFO)
+                Int(Key("FreqIncludesVFO", i), m.FreqIncludesVFO).Limits(kAnyInteger)
                     .ReadDefault(0).SavedWhen(MarkerInUse, false).At(i),
                 Text(Key("SetProc", i), m.SetProc)
                     .Default(decoder ? "digimode.decoder.afc.freq=x" : "")
@@ -86,25 +92,28 @@ constexpr auto MarkerRows(T_FreqMarker& m, int i)
                 Text(Key("GetFunc", i), m.GetFunc)
                     .Default(decoder ? "digimode.decoder.afc.freq" : "")
                     .SavedWhen(MarkerTextGiven, false).At(i),
-                Double(Key("CurrValue", i), FreqMarkerState[i].CurrValue)
+                Double(Key("CurrValue", i), FreqMarkerState[i].CurrValue).Limits(kAnyNumber)
                     .LoadWith(LoadMarkerValue).SavedWhen(MarkerValueKept, false).At(i),
                 Text(Key("InfoStr", i), m.InfoStr).SavedWhen(MarkerTextGiven, false).At(i));
 }
 
 constexpr auto MarkersRows(T_FreqMarkersConfig& f)
 {
-    return Join(Rows(Int("Hidden", f.Hidden).ReadDefault(0).Default(1),
-                     Int("ShowInScreenshot", f.ShowInScreenshot).ReadDefault(0).Default(0)),
+    return Join(Rows(Int("Hidden", f.Hidden).Limits(kAnyInteger).ReadDefault(0).Default(1),
+                     Int("ShowInScreenshot", f.ShowInScreenshot).Limits(kAnyInteger).ReadDefault(0)
+                         .Default(0)),
                 Repeat<CFG_NUM_FREQ_MARKERS>([&f](int i) { return MarkerRows(f.Marker[i], i); }));
 }
 
 // The field has room for 259 characters, but a file name keeps at most 255.
 constexpr auto ReferenceRows(T_SpectrumRefConfig& r)
 {
-    return Rows(FileName<255>("FileName", r.FileName).Script("SpectRefFile"),
-                Int("Color", r.Color).Default(kDefaultReferenceColor).Script("SpectRefColor"),
-                Int("Visible", r.Visible).Default(0).Script("SpectRefEnable"),
-                Int("Subtract", r.Subtract).Default(0).Script("SpectRefSubtr"));
+    return Rows(FileName<255>("FileName", r.FileName).SaveWith(CFG_SaveDataFileName)
+                    .Script("SpectRefFile"),
+                Int("Color", r.Color).Limits(kAnyInteger).Default(kDefaultReferenceColor)
+                    .Script("SpectRefColor"),
+                Int("Visible", r.Visible).Limits(kAnyInteger).Default(0).Script("SpectRefEnable"),
+                Int("Subtract", r.Subtract).Limits(kAnyInteger).Default(0).Script("SpectRefSubtr"));
 }
 
 constexpr auto kMarkersRows = MarkersRows(UConfig.FreqMarkers);

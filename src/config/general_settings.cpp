@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "config/setting_limits.h"
 #include "config/settings_rows.h"
 #include "config/user_config.h"
 #include "util/debug_log.h"
@@ -11,6 +12,7 @@
 namespace {
 
 using namespace cfg_rows;
+using namespace cfg_limits;
 
 constexpr T_UConfig& u = UConfig;
 
@@ -39,23 +41,31 @@ constexpr auto kAboutRows = Rows(
     Text<254>("InfoText", u.InfoText).Default(""));
 
 constexpr auto kGeneralRows = Rows(
-    Int("UseRelativePaths", u.UseRelativePaths).Default(1).Script("UseRelativePath"),
-    Int("LockWindows", u.LockWindows).ReadDefault(0).Default(0),
-    Int("UseMousewheelToZoomOrScroll", u.UseMousewheelToZoomOrScroll).Default(1),
-    Int("EnableDDE", u.EnableDDE).ReadDefault(0).Default(0),
-    Int("DebugFlags", u.DebugFlags).ReadDefault(0).Default(0).Script("DebugFlags"),
+    Int("UseRelativePaths", u.UseRelativePaths).Limits(kAnyInteger).Default(1)
+        .Script("UseRelativePath"),
+    Int("LockWindows", u.LockWindows).Limits(kAnyInteger).ReadDefault(0).Default(0),
+    Int("UseMousewheelToZoomOrScroll", u.UseMousewheelToZoomOrScroll).Limits(kAnyInteger)
+        .Default(1),
+    Int("EnableDDE", u.EnableDDE).Limits(kAnyInteger).ReadDefault(0).Default(0),
+    Int("DebugFlags", u.DebugFlags).Limits(kAnyInteger).ReadDefault(0).Default(0)
+        .Script("DebugFlags"),
     Value("UseOutputDebugString", T_CFG_Form::Step, &UseOutputDebugString)
         .LoadWith(LoadDebugOutput).SaveWith(SaveDebugOutput),
-    Double("PrefRxAudioCenterFreq", u.PrefRxAudioCenterFreq).ReadDefault(-1.0).Default(-1.0),
-    Double("PrefTxAudioCenterFreq", u.PrefTxAudioCenterFreq).ReadDefault(-1.0).Default(-1.0),
+    Double("PrefRxAudioCenterFreq", u.PrefRxAudioCenterFreq).Limits(kFrequency).ReadDefault(-1.0)
+        .Default(-1.0),
+    Double("PrefTxAudioCenterFreq", u.PrefTxAudioCenterFreq).Limits(kFrequency).ReadDefault(-1.0)
+        .Default(-1.0),
     // An empty list in the file keeps the current one.
     SlashedFileName("FrequencyListFile", u.FrequencyListFile)
         .KeepWhenEmpty().Default(kDefaultFrequencyLists),
-    Int("PlainFreqInputFields", u.PlainFreqInputFields).ReadDefault(0).Default(0),
-    Int("FreqInputFieldsMinMax", u.FreqInputFieldsMinMax).ReadDefault(0).Default(0),
-    Int("FreqInputFieldsNumDecimalPlaces", u.FreqInputFieldsNumDecimalPlaces).Default(0),
-    Int("RigControlFlags", u.RigControlFlags).ReadDefault(0).Default(0),
-    Int("CATMonitorFlags", u.CATMonitorFlags).ReadDefault(0).Default(0));
+    Int("PlainFreqInputFields", u.PlainFreqInputFields).Limits(kAnyInteger).ReadDefault(0)
+        .Default(0),
+    Int("FreqInputFieldsMinMax", u.FreqInputFieldsMinMax).Limits(kAnyInteger).ReadDefault(0)
+        .Default(0),
+    Int("FreqInputFieldsNumDecimalPlaces", u.FreqInputFieldsNumDecimalPlaces).Limits(Between(0, 2))
+        .Default(0),
+    Int("RigControlFlags", u.RigControlFlags).Limits(kAnyInteger).ReadDefault(0).Default(0),
+    Int("CATMonitorFlags", u.CATMonitorFlags).Limits(kAnyInteger).ReadDefault(0).Default(0));
 
 constexpr T_CFG_Section kSections[] = {
     {"ABOUT", -1, kAboutRows},

@@ -3,6 +3,7 @@
 // handles are noted where they occur.
 #include "config/machine_config.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "config/config_store.h"
 #include "config/sample_rates.h"
 #include "config/section_io.h"
+#include "config/setting_limits.h"
 #include "config/settings_rows.h"
 #include "config/user_config.h"
 #include "config/winamp_plugins.h"
@@ -21,6 +23,7 @@ T_MConfig MConfig{};
 namespace {
 
 using namespace cfg_rows;
+using namespace cfg_limits;
 using cfg_io::CopyText;
 
 constexpr T_MConfig& m = MConfig;
@@ -32,23 +35,23 @@ constexpr auto kRecentFilesRows = Repeat<CFG_NUM_RECENT_FILES>(
 
 constexpr auto kPttControlRows = Rows(
     Text("FullPortName", m.PttFullPortName).ReadDefault(""),
-    Int("PttPortNumber", m.PttPortNumber).Default(0),
-    Int("PttLineNr", m.PttLineNr).Default(2),
-    Int("KeyerLineNr", m.KeyerLineNr).Default(3),
-    Int("AlertBellLineNr", m.AlertBellLineNr).Default(1),
-    Int("PTTPilotFreq", m.PTTPilotFreq).Default(0));
+    Int("PttPortNumber", m.PttPortNumber).Limits(Between(0, 99)).Default(0),
+    Int("PttLineNr", m.PttLineNr).Limits(kAnyInteger).Default(2),
+    Int("KeyerLineNr", m.KeyerLineNr).Limits(kAnyInteger).Default(3),
+    Int("AlertBellLineNr", m.AlertBellLineNr).Limits(kAnyInteger).Default(1),
+    Int("PTTPilotFreq", m.PTTPilotFreq).Limits(Between(0, 1000000)).Default(0));
 
 // ---- serial port parameters, shared by [RADIO_CONTROL] and the client ports ----
 
 constexpr auto SerialLineRows(T_SerialPortConfig& port)
 {
     return Rows(Text("FullPortName", port.FullPortName).ReadDefault(""),
-                Int("PortNumber", port.PortNumber).ReadDefault(0),
-                Int("Baudrate", port.Baudrate).ReadDefault(9600),
-                Int("SerialDataBits", port.SerialDataBits).ReadDefault(8),
-                Int("SerialParity", port.SerialParity).ReadDefault(0),
-                Int("SerialStopbits", port.SerialStopbits).ReadDefault(1),
-                Int("FlowControl", port.FlowControl).ReadDefault(0));
+                Int("PortNumber", port.PortNumber).Limits(Between(0, 99)).ReadDefault(0),
+                Int("Baudrate", port.Baudrate).Limits(Between(0, 100000000)).ReadDefault(9600),
+                Int("SerialDataBits", port.SerialDataBits).Limits(kAnyInteger).ReadDefault(8),
+                Int("SerialParity", port.SerialParity).Limits(kAnyInteger).ReadDefault(0),
+                Int("SerialStopbits", port.SerialStopbits).Limits(kAnyInteger).ReadDefault(1),
+                Int("FlowControl", port.FlowControl).Limits(kAnyInteger).ReadDefault(0));
 }
 
 // ---- [RADIO_CONTROL] ----
@@ -88,9 +91,9 @@ void LoadLoginText(const CIniFile& ini, const char* s, const T_CFG_SettingRow& r
 // than the 15 the fields were once cut to. Never logged.
 constexpr auto kRadioControlRows = Join(
     SerialLineRows(m.SerialPorts[0]),
-    Rows(Int("CtrlProtocol", m.CtrlProtocol).ReadDefault(0),
-         Int("RadioAddress", m.RadioAddress).ReadDefault(72),
-         Int("MasterAddress", m.MasterAddress).ReadDefault(224),
+    Rows(Int("CtrlProtocol", m.CtrlProtocol).Limits(kAnyInteger).ReadDefault(0),
+         Int("RadioAddress", m.RadioAddress).Limits(kByte).ReadDefault(72),
+         Int("MasterAddress", m.MasterAddress).Limits(kByte).ReadDefault(224),
          Text("RadioUserID", m.RadioUserID).LoadWith(LoadLoginText).SaveWith(SaveLoginText),
          Text("RadioPasswd", m.RadioPasswd).LoadWith(LoadLoginText).SaveWith(SaveLoginText)));
 
@@ -99,7 +102,7 @@ constexpr auto kRadioControlRows = Join(
 constexpr auto ClientPortRows(T_SerialPortConfig& port)
 {
     return Join(SerialLineRows(port),
-                Rows(Int("ClientOptions", port.ClientOptions).ReadDefault(0)));
+                Rows(Int("ClientOptions", port.ClientOptions).Limits(kAnyInteger).ReadDefault(0)));
 }
 
 constexpr auto kClientPort1Rows = ClientPortRows(m.SerialPorts[1]);
@@ -109,19 +112,22 @@ constexpr auto kClientPort2Rows = ClientPortRows(m.SerialPorts[2]);
 
 constexpr auto kGpsReceiverRows = Rows(
     Text("FullPortName", m.GpsFullPortName).ReadDefault(""),
-    Int("PortNumber", m.GpsPortNumber).ReadDefault(0).Default(0),
-    Int("Baudrate", m.GpsBaudrate).ReadDefault(9600).Default(9600),
-    Int("InitialLat_asec", m.InitialLat_asec).ReadDefault(0),
-    Int("InitialLon_asec", m.InitialLon_asec).ReadDefault(0),
-    Int("GpsDateRolloverCorrectionInDays", m.GpsDateRolloverCorrectionInDays).ReadDefault(0));
+    Int("PortNumber", m.GpsPortNumber).Limits(Between(0, 99)).ReadDefault(0).Default(0),
+    Int("Baudrate", m.GpsBaudrate).Limits(Between(0, 100000000)).ReadDefault(9600).Default(9600),
+    Int("InitialLat_asec", m.InitialLat_asec).Limits(Between(-324000, 324000)).ReadDefault(0),
+    Int("InitialLon_asec", m.InitialLon_asec).Limits(Between(-648000, 648000)).ReadDefault(0),
+    Int("GpsDateRolloverCorrectionInDays", m.GpsDateRolloverCorrectionInDays)
+        .Limits(Between(-100000, 100000)).ReadDefault(0));
 
 // ---- [MEMORY] ----
 
 constexpr auto kMemoryRows = Rows(
-    Int("MaxSpectrumBufferSize_RAM_MB", m.MaxSpectrumBufferSize_RAM_MB).Default(64),
-    Int("UseFileAsSpectrumBuffer", m.UseFileAsSpectrumBuffer).Default(0),
-    Int("PeriodicallySave", m.PeriodicallySave).Default(0),
-    Int("MaxSpectrumBufferFileSizeMB", m.MaxSpectrumBufferFileSizeMB).Default(128),
+    Int("MaxSpectrumBufferSize_RAM_MB", m.MaxSpectrumBufferSize_RAM_MB).Limits(Between(0, 65536))
+        .Default(64),
+    Int("UseFileAsSpectrumBuffer", m.UseFileAsSpectrumBuffer).Limits(kAnyInteger).Default(0),
+    Int("PeriodicallySave", m.PeriodicallySave).Limits(kAnyInteger).Default(0),
+    Int("MaxSpectrumBufferFileSizeMB", m.MaxSpectrumBufferFileSizeMB).Limits(Between(0, 1048576))
+        .Default(128),
     // The user's bin limit of the spectrum buffer, for information only: the loader takes it
     // from the user's [SPECTRUM_BUFFER].
     Int("MaxSpectrumBufferFftBins", UConfig.MaxSpectrumBufferFftBins).SaveOnly(),
@@ -134,7 +140,13 @@ constexpr auto kMemoryRows = Rows(
 void LoadUtcOffset(const CIniFile& ini, const char* s, const T_CFG_SettingRow& row)
 {
     const double localMinusUtc = CFG_ReadDouble(ini, s, "LocalMinusUTC", 0.0);
-    CFG_ReadRowValue(ini, s, row, {-3600.0 * localMinusUtc});
+    // The older key is no safer than the newer one.
+    const double fallback = -3600.0 * localMinusUtc;
+    const double limited = std::isnan(fallback) ? 0.0 : CFG_ClampNumber(row.Range, fallback);
+    if (limited != fallback) {
+        CFG_ReportClampedValue(s, "LocalMinusUTC", std::to_string(localMinusUtc));
+    }
+    CFG_ReadRowValue(ini, s, row, {limited});
 }
 
 // Stored in MHz; a value far from the system's counter frequency is taken as a typing error.
@@ -163,19 +175,21 @@ void SaveEnabledPlugins(CIniFile& ini, const char* s, const T_CFG_SettingRow& ro
 }
 
 constexpr auto kSystemRows = Rows(
-    Int("StopBuggingMe", m.StopBuggingMe).ReadDefault(0).Default(0),
-    Int("AutoOpenErrorWindow", m.AutoOpenErrorWindow).ReadDefault(1).Default(1),
-    Double("SecondsAddedToUTC_for_Display", m.SecondsAddedToUTC_for_Display).Default(0.0)
+    Int("StopBuggingMe", m.StopBuggingMe).Limits(kAnyInteger).ReadDefault(0).Default(0),
+    Int("AutoOpenErrorWindow", m.AutoOpenErrorWindow).Limits(kAnyInteger).ReadDefault(1).Default(1),
+    Double("SecondsAddedToUTC_for_Display", m.SecondsAddedToUTC_for_Display).Limits(kSignedSeconds)
+        .Default(0.0)
         .LoadWith(LoadUtcOffset),
-    Int("GetTimeZoneFromOS", m.GetTimeZoneFromOS).ReadDefault(1).Default(1),
-    Double("DailyRtcError", m.DailyRtcError).Default(0.0),
-    Double("DailyRtcReference", m.DailyRtcReference).Default(0.0),
-    Double("PerformanceTimerFrequency", m.PerformanceTimerFrequency)
+    Int("GetTimeZoneFromOS", m.GetTimeZoneFromOS).Limits(kAnyInteger).ReadDefault(1).Default(1),
+    Double("DailyRtcError", m.DailyRtcError).Limits(kAnyNumber).Default(0.0),
+    Double("DailyRtcReference", m.DailyRtcReference).Limits(Between(-1e12, 1e12)).Default(0.0),
+    Double("PerformanceTimerFrequency", m.PerformanceTimerFrequency).Limits(Between(0.0, 1e15))
         .Default(CFG_OS_COUNTER_FREQUENCY_HZ)
         .LoadWith(LoadCounterFrequency).SaveWith(SaveCounterFrequency),
-    Int("AudioThreadPriority", m.AudioThreadPriority).ReadDefault(0),
-    Int("DisableOverloadDetection", m.DisableOverloadDetection).ReadDefault(0),
-    Int("ConfirmExit", m.ConfirmExit).ReadDefault(0).ScriptUnusable("ConfirmExit"),
+    Int("AudioThreadPriority", m.AudioThreadPriority).Limits(kAnyInteger).ReadDefault(0),
+    Int("DisableOverloadDetection", m.DisableOverloadDetection).Limits(kAnyInteger).ReadDefault(0),
+    Int("ConfirmExit", m.ConfirmExit).Limits(kAnyInteger).ReadDefault(0)
+        .ScriptUnusable("ConfirmExit"),
     Text("HtmlBrowser", HELP_BrowserCommand).ReadDefault(""),
     Value("AllowedWinampPlugins", T_CFG_Form::Step, nullptr)
         .LoadWith(LoadEnabledPlugins).SaveWith(SaveEnabledPlugins));
@@ -183,14 +197,15 @@ constexpr auto kSystemRows = Rows(
 // ---- [HTTP_SERVER], [AUDIO_SERVER] ----
 
 constexpr auto kHttpServerRows = Rows(
-    Int("Options", m.HttpOptions).Default(0),
-    Int("BandwidthLimit", m.BandwidthLimit).ReadDefault(0).Default(0),
-    Int("MaxFileAge_ms", m.MaxFileAge_ms).ReadDefault(500).Default(1000),
-    Int("PortNr", m.HttpPortNr).Default(80),
+    Int("Options", m.HttpOptions).Limits(kAnyInteger).Default(0),
+    Int("BandwidthLimit", m.BandwidthLimit).Limits(kAnyInteger).ReadDefault(0).Default(0),
+    Int("MaxFileAge_ms", m.MaxFileAge_ms).Limits(kMilliseconds).ReadDefault(500).Default(1000),
+    Int("PortNr", m.HttpPortNr).Limits(kPortNumber).Default(80),
     Text("WebPageDir", m.WebPageDir),
     Text("ServerHostnameOrPublicIP", m.ServerHostnameOrPublicIP).Default("127.0.0.1"));
 
-constexpr auto kAudioServerRows = Rows(Int("PortNr", m.AudioServerPortNr).Default(1024));
+constexpr auto kAudioServerRows = Rows(Int("PortNr", m.AudioServerPortNr).Limits(kPortNumber)
+                                           .Default(1024));
 
 // ---- [EXTRA_INPUT_DEVICES], [EXTRA_OUTPUT_DEVICES] ----
 
@@ -265,7 +280,12 @@ void LoadSampleRateSlots(const CIniFile& ini, const char* s, T_MConfig& config)
     for (int slot = CFG_FIRST_USER_RATE_SLOT; slot < CFG_NUM_SAMPLE_RATE_SLOTS; ++slot) {
         const std::string key =
             CFG_IndexedKeyName("NonStandardSampleRate", slot - CFG_FIRST_USER_RATE_SLOT);
-        const int32_t rate = ini.ReadInteger(s, key, 0);
+        int32_t rate = ini.ReadInteger(s, key, 0);
+        const double limited = CFG_ClampNumber(kSampleRate, rate);
+        if (limited != rate) {
+            CFG_ReportClampedValue(s, key.c_str(), std::to_string(rate));
+            rate = static_cast<int32_t>(limited);
+        }
         config.SampleRateSlots[slot] = CFG_IsStandardSampleRate(rate) ? 0 : rate;
     }
     for (int slot = 0; slot < CFG_NUM_SAMPLE_RATE_SLOTS; ++slot) {
@@ -302,27 +322,28 @@ void SaveSampleRateSlots(CIniFile& ini, const char* s, const T_MConfig& config)
 }
 
 constexpr auto kSoundcardRows = Rows(
-    Int("AudioChunkSize_ms", m.AudioChunkSize_ms).ReadDefault(200),
-    Int("InputTimeout_ms", m.InputTimeout_ms).ReadDefault(500).Default(500),
+    Int("AudioChunkSize_ms", m.AudioChunkSize_ms).Limits(Between(0, 2000)).ReadDefault(200),
+    Int("InputTimeout_ms", m.InputTimeout_ms).Limits(kMilliseconds).ReadDefault(500).Default(500),
     Text("AudioInputDeviceOrDriver", m.AudioInputDeviceOrDriver).Default("")
         .LoadWith(LoadInputDevice),
     Text("AudioInputDriverParamStr", m.AudioInputDriverParamStr).ReadDefault(""),
     Text("AudioOutputDeviceOrDriver", m.AudioOutputDeviceOrDriver).Default("")
         .LoadWith(LoadOutputDevice),
     Text("AudioOutputDriverParamStr", m.AudioOutputDriverParamStr).ReadDefault(""),
-    Int("ASIOInputSelector", m.ASIOInputSelector).ReadDefault(3).Default(3),
-    Int("ASIOOutputSelector", m.ASIOOutputSelector).ReadDefault(3).Default(3),
+    Int("ASIOInputSelector", m.ASIOInputSelector).Limits(kAnyInteger).ReadDefault(3).Default(3),
+    Int("ASIOOutputSelector", m.ASIOOutputSelector).Limits(kAnyInteger).ReadDefault(3).Default(3),
     Step<LoadSampleRateSlots, SaveSampleRateSlots>(m));
 
 // ---- [SDR_IQ], [PERSEUS], machine parts ----
 
 constexpr auto kSdrIqRows = Rows(
-    DoublePrecise("AdcClockFrequency", m.SdrIqAdcClockFrequency).Default(66666666.667),
+    DoublePrecise("AdcClockFrequency", m.SdrIqAdcClockFrequency).Limits(kFrequency)
+        .Default(66666666.667),
     Text<80>("RemoteIPAddr", m.SdrIqRemoteIPAddr).ReadDefault(""));
 
 constexpr auto kPerseusRows = Rows(
     Text("PathToFPGAAndDriver", m.PathToFPGAAndDriver).ReadDefault(""),
-    DoublePrecise("AdcClockFrequency", m.PerseusAdcClockFrequency),
+    DoublePrecise("AdcClockFrequency", m.PerseusAdcClockFrequency).Limits(kFrequency),
     Text<80>("RemoteIPAddr", m.PerseusRemoteIPAddr).ReadDefault(""));
 
 constexpr T_CFG_Section kSections[] = {

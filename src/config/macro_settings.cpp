@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/section_io.h"
+#include "config/setting_limits.h"
 #include "config/settings_rows.h"
 
 T_MacroTables MacroTables{};
@@ -13,6 +14,7 @@ T_MacroTables MacroTables{};
 namespace {
 
 using namespace cfg_rows;
+using namespace cfg_limits;
 using cfg_io::CopyText;
 
 // Read default of a button's Options; bit 0 is added on every read.
@@ -53,9 +55,11 @@ constexpr auto ButtonRows(T_MacroDef& b, int n)
 {
     return Rows(Text(Key("Exprs", n), b.Caption).SavedWhen(ButtonDefined, true).At(n),
                 Text(Key("Commands", n), b.Commands).SavedWhen(ButtonDefined, true).At(n),
-                Int(Key("Options", n), b.Options).ReadDefault(kButtonOptionsReadDefault)
+                Int(Key("Options", n), b.Options).Limits(kAnyInteger)
+                    .ReadDefault(kButtonOptionsReadDefault)
                     .LoadWith(LoadButtonOptions).SavedWhen(ButtonDefined, true).At(n),
-                Int(Key("Hotkey", n), b.Hotkey).ReadDefault(0).SavedWhen(ButtonDefined, true).At(n));
+                Int(Key("Hotkey", n), b.Hotkey).Limits(kAnyInteger).ReadDefault(0)
+                    .SavedWhen(ButtonDefined, true).At(n));
 }
 
 // A menu item's Options are written for information but not read back.
@@ -63,8 +67,8 @@ constexpr auto MenuItemRows(T_MacroDef& item, int n)
 {
     return Rows(Text(Key("Exprs", n), item.Caption).ReadDefault(CFG_USER_MENU_PLACEHOLDER),
                 Text(Key("Commands", n), item.Commands).ReadDefault(""),
-                Int(Key("Options", n), item.Options).SaveOnly(),
-                Int(Key("Hotkey", n), item.Hotkey).ReadDefault(0));
+                Int(Key("Options", n), item.Options).Limits(kAnyInteger).SaveOnly(),
+                Int(Key("Hotkey", n), item.Hotkey).Limits(kAnyInteger).ReadDefault(0));
 }
 
 constexpr auto kButtonRows = Repeat<CFG_NUM_MACRO_BUTTONS>(

@@ -25,3 +25,11 @@ inline void WriteFileName(CIniFile& ini, const char* section, const char* key,
 }
 
 }  // namespace cfg_paths
+
+struct T_CFG_SettingRow;
+
+// The saver of a row that names a file in the data folder: '/' separators and, when the user
+// wants relative paths ([GENERAL] UseRelativePaths), relative to the data-files directory. A
+// relative form too long to load back whole would name another file; the full name is
+// written then.
+void CFG_SaveDataFileName(CIniFile& ini, const char* section, const T_CFG_SettingRow& row);

@@ -2,12 +2,14 @@
 // player: [WAVE_ANALYSIS], [WAVE_SAVE] and [SpectrumPlayer].
 #include "config/recorder_settings.h"
 
+#include "config/setting_limits.h"
 #include "config/settings_rows.h"
 #include "config/user_config.h"
 
 namespace {
 
 using namespace cfg_rows;
+using namespace cfg_limits;
 
 constexpr T_UConfig& u = UConfig;
 
@@ -22,54 +24,70 @@ void LoadRawFileRate(const CIniFile& ini, const char* s, const T_CFG_SettingRow&
 }
 
 constexpr auto kWaveAnalysisRows = Rows(
-    Int("PlayInLoops", u.PlayInLoops).Default(0).Script("WavePlayLoops"),
-    Int("StopAnalyzerOnEOF", u.StopAnalyzerOnEOF).Default(1),
-    Int("PlayUpsampled", u.PlayUpsampled).Default(1).Script("WavePlayUpsamp"),
-    Int("WaveAnalysisSp", u.WaveAnalysisSp).Default(CFG_FILE_ANALYSIS_SPEED_MEDIUM)
+    Int("PlayInLoops", u.PlayInLoops).Limits(kAnyInteger).Default(0).Script("WavePlayLoops"),
+    Int("StopAnalyzerOnEOF", u.StopAnalyzerOnEOF).Limits(kAnyInteger).Default(1),
+    Int("PlayUpsampled", u.PlayUpsampled).Limits(kAnyInteger).Default(1).Script("WavePlayUpsamp"),
+    Int("WaveAnalysisSp", u.WaveAnalysisSp).Limits(kAnyInteger)
+        .Default(CFG_FILE_ANALYSIS_SPEED_MEDIUM)
         .Script("WaveAnalysisSp"),
-    Int("WaveAnalysisScMode", u.WaveAnalysisScMode).Default(CFG_FILE_ANALYSIS_SCROLL_AS_REALTIME),
-    Int("WaveAnalysisOptions", u.WaveAnalysisOptions).ReadDefault(0).Default(0),
-    Int("WaveAnalysisNumThreads", u.WaveAnalysisNumThreads).ReadDefault(1).Default(1),
-    Int("WaveAnalysisRawDataType", u.WaveAnalysisRawDataType).ReadDefault(2).Default(0),
-    Int("WaveAnalysisRawTypeFlags", u.WaveAnalysisRawTypeFlags).ReadDefault(0).Default(0),
-    Int("WaveAnalysisRawNChannels", u.WaveAnalysisRawNChannels).ReadDefault(0).Default(0),
-    Double("WaveAnalysisRawFileSampleRate", u.WaveAnalysisRawFileSampleRate).Default(0.0)
+    Int("WaveAnalysisScMode", u.WaveAnalysisScMode).Limits(kAnyInteger)
+        .Default(CFG_FILE_ANALYSIS_SCROLL_AS_REALTIME),
+    Int("WaveAnalysisOptions", u.WaveAnalysisOptions).Limits(kAnyInteger).ReadDefault(0).Default(0),
+    Int("WaveAnalysisNumThreads", u.WaveAnalysisNumThreads).Limits(Between(0, 256)).ReadDefault(1)
+        .Default(1),
+    Int("WaveAnalysisRawDataType", u.WaveAnalysisRawDataType).Limits(Between(0, 8)).ReadDefault(2)
+        .Default(0),
+    Int("WaveAnalysisRawTypeFlags", u.WaveAnalysisRawTypeFlags).Limits(kAnyInteger).ReadDefault(0)
+        .Default(0),
+    Int("WaveAnalysisRawNChannels", u.WaveAnalysisRawNChannels).Limits(Between(0, 64))
+        .ReadDefault(0).Default(0),
+    Double("WaveAnalysisRawFileSampleRate", u.WaveAnalysisRawFileSampleRate).Limits(kCalibratedRate)
+        .Default(0.0)
         .LoadWith(LoadRawFileRate),
     Double("WaveAnalysisFullScaleSampleValue", u.WaveAnalysisFullScaleSampleValue)
+        .Limits(kAnyNumber)
         .ReadDefault(1.0).Default(1.0));
 
 constexpr auto kWaveSaveRows = Rows(
-    Int("Downsampled", u.Downsampled).Default(0).Script("WaveSaveDowns"),
-    Double("SampleRate", u.WaveSaveSampleRate).Default(4000.0).Script("WaveSaveSRate"),
-    Int("BitsPerSample", u.WaveSaveBitsPerSample).ReadDefault(16).Default(16)
+    Int("Downsampled", u.Downsampled).Limits(kAnyInteger).Default(0).Script("WaveSaveDowns"),
+    Double("SampleRate", u.WaveSaveSampleRate).Limits(kCalibratedRate).Default(4000.0)
+        .Script("WaveSaveSRate"),
+    Int("BitsPerSample", u.WaveSaveBitsPerSample).Limits(Between(0, 32)).ReadDefault(16).Default(16)
         .Script("WaveSaveBitsPS"),
-    Int("AsComplexPairs", u.AsComplexPairs).Default(0).Script("WaveSaveIQpair"),
-    Int("InvertQChannel", u.InvertQChannel).Default(0),
-    Double("CenterFrequency", u.CenterFrequency).Default(0.0).Script("WaveSaveCtFreq"),
-    Int("WaveFileFormat", u.WaveFileFormat).Default(CFG_WAVE_FORMAT_WAVE).Script("WaveSaveFormat"),
-    Int("WaveSaveFileMode", u.WaveSaveFileMode).Default(CFG_WAVE_SAVE_OVERWRITE),
-    Int("InfoInHeader", u.InfoInHeader).Default(1).Script("WaveSaveInfos"),
-    Int("WriteAuxFile", u.WriteAuxFile).Default(0).Script("WaveSaveAuxFile"),
-    Int("TimestampsMandatory", u.TimestampsMandatory).Default(0).Script("WaveSaveTstamps"),
-    Int("MaxFileSize", u.MaxFileSize).Default(1400).Script("WaveSaveMaxKb"),
-    Int("Flags", u.RecorderFlags).ReadDefault(0).Default(0),
-    Int("Source", u.RecorderSource).ReadDefault(kLeftOutput).Default(kOutputPair),
-    Int("FileIndex", u.FileIndex).ReadDefault(0).Default(0),
+    Int("AsComplexPairs", u.AsComplexPairs).Limits(kAnyInteger).Default(0).Script("WaveSaveIQpair"),
+    Int("InvertQChannel", u.InvertQChannel).Limits(kAnyInteger).Default(0),
+    Double("CenterFrequency", u.CenterFrequency).Limits(kFrequency).Default(0.0)
+        .Script("WaveSaveCtFreq"),
+    Int("WaveFileFormat", u.WaveFileFormat).Limits(kAnyInteger).Default(CFG_WAVE_FORMAT_WAVE)
+        .Script("WaveSaveFormat"),
+    Int("WaveSaveFileMode", u.WaveSaveFileMode).Limits(kAnyInteger)
+        .Default(CFG_WAVE_SAVE_OVERWRITE),
+    Int("InfoInHeader", u.InfoInHeader).Limits(kAnyInteger).Default(1).Script("WaveSaveInfos"),
+    Int("WriteAuxFile", u.WriteAuxFile).Limits(kAnyInteger).Default(0).Script("WaveSaveAuxFile"),
+    Int("TimestampsMandatory", u.TimestampsMandatory).Limits(kAnyInteger).Default(0)
+        .Script("WaveSaveTstamps"),
+    Int("MaxFileSize", u.MaxFileSize).Limits(Between(0, 2147483647)).Default(1400)
+        .Script("WaveSaveMaxKb"),
+    Int("Flags", u.RecorderFlags).Limits(kAnyInteger).ReadDefault(0).Default(0),
+    Int("Source", u.RecorderSource).Limits(kCircuitNode).ReadDefault(kLeftOutput)
+        .Default(kOutputPair),
+    Int("FileIndex", u.FileIndex).Limits(Between(0, 2147483647)).ReadDefault(0).Default(0),
     // An empty name in the file keeps the current one.
     SlashedFileName("TrigRecorderFile", u.TrigRecorderFile)
         .KeepWhenEmpty().Default("RecordedAudio_nnnn.WAV"),
-    Int("TrigRecorderFileMode", u.TrigRecorderFileMode)
+    Int("TrigRecorderFileMode", u.TrigRecorderFileMode).Limits(kAnyInteger)
         .ReadDefault(CFG_RECORDER_FILE_SEQUENCE).Default(CFG_RECORDER_FILE_SEQUENCE),
-    Double("PreTrigSeconds", u.PreTrigSeconds).Default(5.0),
-    Double("PostTrigSeconds", u.PostTrigSeconds).Default(5.0));
+    Double("PreTrigSeconds", u.PreTrigSeconds).Limits(Between(0.0, 86400.0)).Default(5.0),
+    Double("PostTrigSeconds", u.PostTrigSeconds).Limits(Between(0.0, 86400.0)).Default(5.0));
 
 constexpr auto kSpectrumPlayerRows = Rows(
-    Int("Options", u.PlayerOptions).ReadDefault(0).Default(0),
-    Int("LoopMode", u.LoopMode).ReadDefault(CFG_PLAYER_LOOP_ONCE).Default(CFG_PLAYER_LOOP_ONCE),
-    Int("Gain_dB", u.Gain_dB).ReadDefault(0).Default(0),
-    Double("FinMin", u.FinMin).ReadDefault(0.0).Default(0.0),
-    Double("FinMax", u.FinMax).ReadDefault(3000.0).Default(3000.0),
-    Double("FoutMin", u.FoutMin).ReadDefault(0.0).Default(0.0));
+    Int("Options", u.PlayerOptions).Limits(kAnyInteger).ReadDefault(0).Default(0),
+    Int("LoopMode", u.LoopMode).Limits(kAnyInteger).ReadDefault(CFG_PLAYER_LOOP_ONCE)
+        .Default(CFG_PLAYER_LOOP_ONCE),
+    Int("Gain_dB", u.Gain_dB).Limits(Between(-1000, 1000)).ReadDefault(0).Default(0),
+    Double("FinMin", u.FinMin).Limits(kFrequency).ReadDefault(0.0).Default(0.0),
+    Double("FinMax", u.FinMax).Limits(kFrequency).ReadDefault(3000.0).Default(3000.0),
+    Double("FoutMin", u.FoutMin).Limits(kFrequency).ReadDefault(0.0).Default(0.0));
 
 constexpr T_CFG_Section kSections[] = {
     {"WAVE_ANALYSIS", -1, kWaveAnalysisRows},

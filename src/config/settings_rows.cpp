@@ -2,13 +2,18 @@
 // form, and the walks over rows and sections.
 #include "config/settings_rows.h"
 
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "config/path_fields.h"
+#include "config/setting_limits.h"
 #include "config/section_io.h"
+#include "util/debug_log.h"
 #include "util/error_history.h"
 
 namespace {
@@ -58,6 +63,27 @@ const char* TextConstant(const T_CFG_Constant& constant)
     return constant.Text != nullptr ? constant.Text : "";
 }
 
+// A number as the debug log shows it.
+std::string FormatNumber(double x)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.12g", x);
+    return text;
+}
+
+template <typename T>
+T Limited(const char* section, const char* key, const T_CFG_SettingRow& row, T value);
+
+// A double that the file gives; a text that is no number, or spells a NaN, gives the fallback.
+double ReadLimitedDouble(const CIniFile& ini, const char* section, const char* key,
+                         const T_CFG_SettingRow& row, double fallback)
+{
+    const double value = CFG_ReadDouble(ini, section, key, fallback);
+    if (std::isnan(value)) return fallback;
+    if (value == fallback) return value;
+    return Limited(section, key, row, value);
+}
+
 // readDefault: null = the field keeps its value.
 void ReadText(const CIniFile& ini, const char* section, const char* key,
               const T_CFG_SettingRow& row, const T_CFG_Constant* readDefault)
@@ -76,31 +102,66 @@ void ReadText(const CIniFile& ini, const char* section, const char* key,
     cfg_io::CopyText(field, row.Length + 1, text);
 }
 
+// A number read from the file clamped into the row's range and reported when it had to move.
+// Only a value that the file gave is checked: the fallback (the field's value or the read
+// default) is left as it is.
+template <typename T>
+T Limited(const char* section, const char* key, const T_CFG_SettingRow& row, T value)
+{
+    if (!row.Range.Set) return value;
+    const double x = static_cast<double>(value);
+    const double limited = CFG_ClampNumber(row.Range, x);
+    if (limited == x) return value;
+    CFG_ReportClampedValue(section, key, FormatNumber(x));
+    return static_cast<T>(limited);
+}
+
+// A window's edges and size stay on a desktop's scale, so that no sum of them overflows.
+void ReadWindowPosition(const CIniFile& ini, const char* section, T_WindowPosition* position)
+{
+    CFG_ReadWindowPosition(ini, section, position);
+    const std::pair<const char*, int32_t*> values[] = {
+        {"Left", &position->Left},       {"Top", &position->Top},
+        {"Width", &position->Width},     {"Height", &position->Height},
+        {"Visible", &position->Visible}, {"FormStyle", &position->FormStyle}};
+    for (const auto& [key, value] : values) {
+        const double limited = CFG_ClampNumber(cfg_limits::kWindowCoordinate, *value);
+        if (limited == *value) continue;
+        CFG_ReportClampedValue(section, key, FormatNumber(*value));
+        *value = static_cast<int32_t>(limited);
+    }
+}
+
 void ReadValue(const CIniFile& ini, const char* section, const T_CFG_SettingRow& row,
                const T_CFG_Constant* readDefault)
 {
     if (row.Form == T_CFG_Form::WindowPosition) {
-        CFG_ReadWindowPosition(ini, section, static_cast<T_WindowPosition*>(row.Field));
+        ReadWindowPosition(ini, section, static_cast<T_WindowPosition*>(row.Field));
         return;
     }
     if (row.Key.Name == nullptr || row.Field == nullptr) return;
     const std::string keyName = CFG_KeyName(row.Key);
     const char* key = keyName.c_str();
     switch (row.Form) {
-        case T_CFG_Form::Integer:
-            IntField(row) = ini.ReadInteger(
-                section, key, readDefault != nullptr ? IntegerConstant(*readDefault) : IntField(row));
+        case T_CFG_Form::Integer: {
+            const int32_t fallback =
+                readDefault != nullptr ? IntegerConstant(*readDefault) : IntField(row);
+            const int32_t value = ini.ReadInteger(section, key, fallback);
+            IntField(row) = value == fallback ? value : Limited(section, key, row, value);
             break;
+        }
         case T_CFG_Form::Double:
         case T_CFG_Form::DoublePrecise:
-        case T_CFG_Form::WholeSeconds:
-            DoubleField(row) = CFG_ReadDouble(
-                ini, section, key, readDefault != nullptr ? readDefault->Number : DoubleField(row));
+        case T_CFG_Form::WholeSeconds: {
+            const double fallback = readDefault != nullptr ? readDefault->Number : DoubleField(row);
+            DoubleField(row) = ReadLimitedDouble(ini, section, key, row, fallback);
             break;
-        case T_CFG_Form::Float:
-            FloatField(row) = static_cast<float>(CFG_ReadDouble(
-                ini, section, key, readDefault != nullptr ? readDefault->Number : FloatField(row)));
+        }
+        case T_CFG_Form::Float: {
+            const double fallback = readDefault != nullptr ? readDefault->Number : FloatField(row);
+            FloatField(row) = static_cast<float>(ReadLimitedDouble(ini, section, key, row, fallback));
             break;
+        }
         case T_CFG_Form::Flag: {
             const int32_t fallback =
                 readDefault != nullptr ? IntegerConstant(*readDefault) : FlagField(row);
@@ -117,6 +178,14 @@ void ReadValue(const CIniFile& ini, const char* section, const T_CFG_SettingRow&
             break;
     }
 }
+
+// Clamped values of the section being loaded (one debug-log line per section).
+struct ClampReport {
+    int count = 0;
+    std::string keys;
+};
+thread_local ClampReport* t_clampReport = nullptr;
+std::atomic<int64_t> g_clampedValues{0};
 
 }  // namespace
 
@@ -138,6 +207,31 @@ std::string CFG_KeyName(const T_CFG_Key& key)
 std::string CFG_SectionName(const T_CFG_Section& section)
 {
     return CFG_KeyName(T_CFG_Key(section.Name, section.Number));
+}
+
+double CFG_ClampNumber(const T_CFG_Range& range, double x)
+{
+    if (!range.Set) return x;
+    if (std::isnan(x) || x < range.Min) return range.Min;
+    return x > range.Max ? range.Max : x;
+}
+
+void CFG_ReportClampedValue(const char* section, const char* key, const std::string& value)
+{
+    g_clampedValues.fetch_add(1);
+    const std::string entry = std::string(key) + "=" + value;
+    if (t_clampReport == nullptr) {
+        UTL_WriteLog("Settings [%s]: a value out of range was clamped: %s", section, entry.c_str());
+        return;
+    }
+    ++t_clampReport->count;
+    if (!t_clampReport->keys.empty()) t_clampReport->keys += ", ";
+    t_clampReport->keys += entry;
+}
+
+int64_t CFG_ClampedValueCount()
+{
+    return g_clampedValues.load();
 }
 
 void CFG_ReadRowValue(const CIniFile& ini, const char* section, const T_CFG_SettingRow& row)
@@ -241,7 +335,17 @@ void CFG_SaveRow(CIniFile& ini, const char* section, const T_CFG_SettingRow& row
 
 void CFG_LoadRows(const CIniFile& ini, const char* section, std::span<const T_CFG_SettingRow> rows)
 {
+    // A section's own code may load rows of its section again: the outermost load reports.
+    ClampReport report;
+    const bool outermost = t_clampReport == nullptr;
+    if (outermost) t_clampReport = &report;
     for (const T_CFG_SettingRow& row : rows) CFG_LoadRow(ini, section, row);
+    if (!outermost) return;
+    t_clampReport = nullptr;
+    if (report.count > 0) {
+        UTL_WriteLog("Settings [%s]: %d value(s) out of range were clamped: %s", section,
+                     report.count, report.keys.c_str());
+    }
 }
 
 void CFG_SaveRows(CIniFile& ini, const char* section, std::span<const T_CFG_SettingRow> rows)

@@ -65,7 +65,8 @@ struct T_CFG_Constant {
     const char* Text = nullptr;
 };
 
-// Room for the limits of a value; loading does not check them yet.
+// The limits of a number. A value read from a file is clamped into them, so that no code
+// that derives sizes, indices or loop counts from a setting sees a value it cannot use.
 struct T_CFG_Range {
     double Min = 0.0;
     double Max = 0.0;
@@ -174,6 +175,25 @@ struct T_CFG_SettingRow {
         return row;
     }
 
+    // The limits of the value (integers: whole numbers within the 32-bit range).
+    constexpr T_CFG_SettingRow Limits(double min, double max) const
+    {
+        if (!IsNumber()) CFG_RowMisuse("limits for a row that is no number");
+        if (!(min <= max)) CFG_RowMisuse("limits whose minimum lies above their maximum");
+        if (IsInteger() && (min != static_cast<double>(static_cast<int64_t>(min)) ||
+                            max != static_cast<double>(static_cast<int64_t>(max)) ||
+                            min < -2147483648.0 || max > 2147483647.0)) {
+            CFG_RowMisuse("limits of an integer row must be 32-bit integers");
+        }
+        T_CFG_SettingRow row = *this;
+        row.Range = T_CFG_Range{min, max, true};
+        return row;
+    }
+    constexpr T_CFG_SettingRow Limits(const T_CFG_Range& range) const
+    {
+        return Limits(range.Min, range.Max);
+    }
+
     constexpr T_CFG_SettingRow SaveOnly() const { return WithFlags(CFG_ROW_SAVE_ONLY); }
     constexpr T_CFG_SettingRow KeepWhenEmpty() const
     {
@@ -263,6 +283,16 @@ void CFG_WriteRowValue(CIniFile& ini, const char* section, const T_CFG_SettingRo
 // A test for SavedWhen: the field's value differs from the row's constant read default, so
 // that the key is needed (numbers only).
 bool CFG_DiffersFromReadDefault(const T_CFG_SettingRow& row);
+
+// x clamped into the range (unchanged without one; a NaN becomes the minimum).
+double CFG_ClampNumber(const T_CFG_Range& range, double x);
+
+// The values of the section being loaded that lay out of their ranges: the row readers
+// report each clamped value here, and CFG_LoadRows writes one debug-log line per section
+// that had any. Outside such a load a clamped value is logged on its own.
+void CFG_ReportClampedValue(const char* section, const char* key, const std::string& value);
+// How many values loading has clamped since the program started.
+int64_t CFG_ClampedValueCount();
 
 // Loading and saving rows with everything they say, in their order.
 void CFG_LoadRow(const CIniFile& ini, const char* section, const T_CFG_SettingRow& row);

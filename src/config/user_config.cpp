@@ -19,6 +19,7 @@
 #include "config/receiver_settings.h"
 #include "config/recorder_settings.h"
 #include "config/section_io.h"
+#include "config/setting_limits.h"
 #include "config/settings_rows.h"
 #include "config/sound_thread_settings.h"
 #include "config/spectrum_buffer_settings.h"
@@ -36,6 +37,7 @@ static_assert(offsetof(T_UConfig, GuardLast) == sizeof(T_UConfig) - 2 * sizeof(i
 namespace {
 
 using namespace cfg_rows;
+using namespace cfg_limits;
 using cfg_io::CopyText;
 
 constexpr int32_t kNotSet = -9999;
@@ -46,14 +48,14 @@ constexpr T_UConfig& u = UConfig;
 
 constexpr auto kMainWindowRows = Rows(
     Window(u.MainWindow),
-    Int("ShowWindowsInTaskBar", u.ShowWindowsInTaskBar),
-    Int("MinimizeToSystemTray", u.MinimizeToSystemTray),
-    Int("BottomCtrls", u.BottomCtrls).ReadDefault(0),
-    Int("LeftCtrls", u.LeftCtrls).ReadDefault(1),
-    Int("LeftCtrlWidth", u.LeftCtrlWidth).ReadDefault(-1),
-    Int("LeftCtrlVSplit", u.LeftCtrlVSplit).ReadDefault(-1),
-    Int("HideBorderAndMenus", u.HideBorderAndMenus).ReadDefault(0),
-    Int("ContrastSliderUsage", u.ContrastSliderUsage).ReadDefault(0));
+    Int("ShowWindowsInTaskBar", u.ShowWindowsInTaskBar).Limits(kAnyInteger),
+    Int("MinimizeToSystemTray", u.MinimizeToSystemTray).Limits(kAnyInteger),
+    Int("BottomCtrls", u.BottomCtrls).Limits(kAnyInteger).ReadDefault(0),
+    Int("LeftCtrls", u.LeftCtrls).Limits(kAnyInteger).ReadDefault(1),
+    Int("LeftCtrlWidth", u.LeftCtrlWidth).Limits(kWindowCoordinate).ReadDefault(-1),
+    Int("LeftCtrlVSplit", u.LeftCtrlVSplit).Limits(kWindowCoordinate).ReadDefault(-1),
+    Int("HideBorderAndMenus", u.HideBorderAndMenus).Limits(kAnyInteger).ReadDefault(0),
+    Int("ContrastSliderUsage", u.ContrastSliderUsage).Limits(kAnyInteger).ReadDefault(0));
 
 // ---- [CircuitForm], [GeneratorForm], [FilterControlForm] ----
 
@@ -69,30 +71,33 @@ constexpr auto kCircuitFormRows =
     Rows(Window(u.CircuitForm), Step<PlaceCircuitForm, nullptr>(u.CircuitForm));
 
 constexpr auto kGeneratorFormRows = Rows(Window(u.GeneratorForm),
-                                         Int("FSliderMin", u.FSliderMin).ReadDefault(0),
-                                         Int("FSliderMax", u.FSliderMax).ReadDefault(5512));
+                                         Int("FSliderMin", u.FSliderMin)
+                                             .Limits(Between(-100000000, 100000000)).ReadDefault(0),
+                                         Int("FSliderMax", u.FSliderMax)
+                                             .Limits(Between(-100000000, 100000000))
+                                             .ReadDefault(5512));
 
 // The graph limits are written as doubles and read back as doubles, so that a limit with a
 // fraction survives.
 constexpr auto kFilterControlFormRows = Rows(
     Window(u.FilterControlForm),
-    Int("FFP_VSplit", u.FFP_VSplit).ReadDefault(-1),
-    Int("FftEditSel", u.FftEditSel).ReadDefault(0),
-    Int("FftLogScale", u.FftLogScale).ReadDefault(1),
-    Double("FftGraphFmin", u.FftGraphFmin).ReadDefault(0.0),
-    Double("FftGraphFmax", u.FftGraphFmax).ReadDefault(3000.0),
-    Double("FftGraphAmplMin", u.FftGraphAmplMin).ReadDefault(-100.0),
-    Double("FftGraphAmplMax", u.FftGraphAmplMax).ReadDefault(0.0));
+    Int("FFP_VSplit", u.FFP_VSplit).Limits(kWindowCoordinate).ReadDefault(-1),
+    Int("FftEditSel", u.FftEditSel).Limits(kAnyInteger).ReadDefault(0),
+    Int("FftLogScale", u.FftLogScale).Limits(kAnyInteger).ReadDefault(1),
+    Double("FftGraphFmin", u.FftGraphFmin).Limits(kFrequency).ReadDefault(0.0),
+    Double("FftGraphFmax", u.FftGraphFmax).Limits(kFrequency).ReadDefault(3000.0),
+    Double("FftGraphAmplMin", u.FftGraphAmplMin).Limits(kDecibels).ReadDefault(-100.0),
+    Double("FftGraphAmplMax", u.FftGraphAmplMax).Limits(kDecibels).ReadDefault(0.0));
 
 // ---- [TerminalForm], [TerminalForm2] .. [TerminalForm4] ----
 
 constexpr auto TerminalRows(T_TerminalWindowConfig& t)
 {
     return Rows(Window(t.Position),
-                Int("TuWidth", t.TuWidth).ReadDefault(-1),
-                Int("TuHeight", t.TuHeight).ReadDefault(-1),
-                Int("TxHeight", t.TxHeight).ReadDefault(-1),
-                Int("AutoLineBreak", t.AutoLineBreak).ReadDefault(0),
+                Int("TuWidth", t.TuWidth).Limits(kWindowCoordinate).ReadDefault(-1),
+                Int("TuHeight", t.TuHeight).Limits(kWindowCoordinate).ReadDefault(-1),
+                Int("TxHeight", t.TxHeight).Limits(kWindowCoordinate).ReadDefault(-1),
+                Int("AutoLineBreak", t.AutoLineBreak).Limits(kAnyInteger).ReadDefault(0),
                 Text("TxTextFilename", t.TxTextFilename).ReadDefault("test.txt"),
                 Text("RxTextFilename", t.RxTextFilename).ReadDefault("rcvd.txt"));
 }
@@ -105,10 +110,11 @@ constexpr auto kTerminalRows =
 constexpr auto kConfigWindowRows = Rows(Window(u.ConfigWindow));
 constexpr auto kHttpServerWindowRows =
     Rows(Window(u.HttpServerWindow),
-         Int("ActivePage", u.HttpServerWindowActivePage).ReadDefault(0));
+         Int("ActivePage", u.HttpServerWindowActivePage).Limits(kAnyInteger).ReadDefault(0));
 constexpr auto kPaletteEditorFormRows = Rows(Window(u.PaletteEditorForm));
 constexpr auto kDebugFormRows =
-    Rows(Window(u.DebugForm), Int("ActivePage", u.DebugFormActivePage).ReadDefault(0));
+    Rows(Window(u.DebugForm), Int("ActivePage", u.DebugFormActivePage).Limits(kAnyInteger)
+                                  .ReadDefault(0));
 constexpr auto kPeriodicActionFormRows = Rows(Window(u.PeriodicActionForm));
 constexpr auto kDcf77FormRows = Rows(Window(u.DCF77Form));
 
@@ -116,10 +122,12 @@ constexpr auto kDcf77FormRows = Rows(Window(u.DCF77Form));
 
 constexpr auto kSecondSpectrogramRows =
     Rows(Window(u.SecondSpectrogram),
-         Int("ControlsVisible", u.SecondSpectrogramControlsVisible).ReadDefault(1));
+         Int("ControlsVisible", u.SecondSpectrogramControlsVisible).Limits(kAnyInteger)
+             .ReadDefault(1));
 
 constexpr auto kCommandFormRows = Rows(Window(u.CommandForm),
-                                       Int("VSplit1", u.VSplit1).ReadDefault(-1),
+                                       Int("VSplit1", u.VSplit1).Limits(kWindowCoordinate)
+                                           .ReadDefault(-1),
                                        Text("EditorFindText", u.EditorFindText).ReadDefault(""));
 
 // ---- [InputMonitor], [OutputMonitor] ----
@@ -143,17 +151,18 @@ void CheckMonitor(const CIniFile&, const char*, T_MonitorScopesConfig& scopes, i
 constexpr auto MonitorRows(T_MonitorScopesConfig& scopes, int m)
 {
     return Rows(Window(scopes.Position[m]),
-                Float("YMagnify", scopes.YMagnify[m]).ReadDefault(1.0),
-                Float("XMagnify", scopes.XMagnify[m]).ReadDefault(1.0),
-                Int("Trigger", scopes.Trigger[m]).ReadDefault(1),
-                Int("Options", scopes.Options[m]).ReadDefault(0),
-                Int("BackgndColor", scopes.BackgndColor[m])
-                    .ReadDefault(CFG_MONITOR_BACKGROUND_COLOR).Default(CFG_MONITOR_BACKGROUND_COLOR),
-                Int("GridColor", scopes.GridColor[m])
+                Float("YMagnify", scopes.YMagnify[m]).Limits(kFactor).ReadDefault(1.0),
+                Float("XMagnify", scopes.XMagnify[m]).Limits(kFactor).ReadDefault(1.0),
+                Int("Trigger", scopes.Trigger[m]).Limits(kAnyInteger).ReadDefault(1),
+                Int("Options", scopes.Options[m]).Limits(kAnyInteger).ReadDefault(0),
+                Int("BackgndColor", scopes.BackgndColor[m]).Limits(kAnyInteger)
+                    .ReadDefault(CFG_MONITOR_BACKGROUND_COLOR)
+                    .Default(CFG_MONITOR_BACKGROUND_COLOR),
+                Int("GridColor", scopes.GridColor[m]).Limits(kAnyInteger)
                     .ReadDefault(CFG_MONITOR_GRID_COLOR).Default(CFG_MONITOR_GRID_COLOR),
-                Int("CurveColor", scopes.CurveColor[m])
+                Int("CurveColor", scopes.CurveColor[m]).Limits(kAnyInteger)
                     .ReadDefault(CFG_MONITOR_CURVE_COLOR).Default(CFG_MONITOR_CURVE_COLOR),
-                Int("ClippedCurveColor", scopes.ClippedCurveColor[m])
+                Int("ClippedCurveColor", scopes.ClippedCurveColor[m]).Limits(kAnyInteger)
                     .ReadDefault(CFG_MONITOR_CLIPPED_CURVE_COLOR)
                     .Default(CFG_MONITOR_CLIPPED_CURVE_COLOR),
                 Step<CheckMonitor, nullptr>(scopes, m));

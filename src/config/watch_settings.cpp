@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/section_io.h"
+#include "config/setting_limits.h"
 #include "config/settings_rows.h"
 #include "config/user_config.h"
 #include "platform/instance_info.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using namespace cfg_rows;
+using namespace cfg_limits;
 using cfg_io::CopyText;
 
 constexpr T_UConfig& u = UConfig;
@@ -83,12 +85,13 @@ bool IsInstancePlotFile(const char* name)
 
 constexpr auto kWindowRows = Rows(
     Window(w.Position),
-    Int("HideBorderAndMenus", u.WatchListAndPlotter.HideBorderAndMenus).ReadDefault(0));
+    Int("HideBorderAndMenus", u.WatchListAndPlotter.HideBorderAndMenus).Limits(kAnyInteger)
+        .ReadDefault(0));
 
 constexpr auto kListAndPlotterRows = Rows(
-    Int("Flags", u.WatchListAndPlotter.Flags),
-    Int("TextExportFlags", u.WatchListAndPlotter.TextExportFlags),
-    Int("CursorMode", u.WatchListAndPlotter.CursorMode));
+    Int("Flags", u.WatchListAndPlotter.Flags).Limits(kAnyInteger),
+    Int("TextExportFlags", u.WatchListAndPlotter.TextExportFlags).Limits(kAnyInteger),
+    Int("CursorMode", u.WatchListAndPlotter.CursorMode).Limits(kAnyInteger));
 
 // ---- [WatchList]: keys of watch entry e carry the number e + 1 ----
 
@@ -105,7 +108,8 @@ constexpr auto EntryRows(T_WatchListEntry& entry, int e)
 constexpr auto kListRows = Join(
     Repeat<CFG_NUM_WATCH_ENTRIES>([](int e) { return EntryRows(w.List[e], e); }),
     Repeat<CFG_NUM_WATCH_COLUMN_WIDTHS>(
-        [](int n) { return Int(Key("ColWidth", n), w.ColWidth[n]).ReadDefault(-1); }),
+        [](int n) { return Int(Key("ColWidth", n), w.ColWidth[n]).Limits(kWindowCoordinate)
+                               .ReadDefault(-1); }),
     Rows(Text<kLongText>("CmdsAfterScrollStep", w.CmdsAfterScrollStep).ReadDefault("")));
 
 // ---- [WatchHistoryMemory] ----
@@ -127,15 +131,15 @@ void LoadPlotExportName(const CIniFile& ini, const char* s, const T_CFG_SettingR
 }
 
 constexpr auto kMemoryRows = Rows(
-    Int("PlotMaxSamples", w.PlotMaxSamples).ReadDefault(2000),
-    Int("PlotMaxChannels", w.PlotMaxChannels).ReadDefault(6),
+    Int("PlotMaxSamples", w.PlotMaxSamples).Limits(Between(0, 16777216)).ReadDefault(2000),
+    Int("PlotMaxChannels", w.PlotMaxChannels).Limits(Between(0, 100)).ReadDefault(6),
     FileName<kLongText>("PlotFileName", w.PlotFileName).LoadWith(LoadPlotFileName),
     FileName<kLongText>("PlotExportName", w.PlotExportName).LoadWith(LoadPlotExportName),
-    Int("PlotExportTimeColumn", w.PlotExportTimeColumn).ReadDefault(0),
+    Int("PlotExportTimeColumn", w.PlotExportTimeColumn).Limits(Between(0, 1000)).ReadDefault(0),
     Text<kLongText>("PlotExportTimeFormat", w.PlotExportTimeFormat)
         .ReadDefault("YYYY-MM-DD hh:mm:ss"),
-    Int("ColumnSeparator", w.ColumnSeparator).ReadDefault(9),
-    Int("PlotExportPeriodic", w.PlotExportPeriodic).ReadDefault(0));
+    Int("ColumnSeparator", w.ColumnSeparator).Limits(kAnyInteger).ReadDefault(9),
+    Int("PlotExportPeriodic", w.PlotExportPeriodic).Limits(kAnyInteger).ReadDefault(0));
 
 // ---- [WatchHistoryPlotter] ----
 
@@ -154,44 +158,50 @@ bool WiderThanReadDefault(const T_CFG_SettingRow& row)
 // loses its key, so that it does not take an old value from the file again.
 constexpr auto PenRows(T_WatchListEntry& entry, int e)
 {
-    return Rows(Int(Key("PenColor", e + 1), entry.PenColor)
+    return Rows(Int(Key("PenColor", e + 1), entry.PenColor).Limits(kAnyInteger)
                     .ReadDefault(CFG_WATCH_DEFAULT_PEN_COLORS[e % CFG_NUM_WATCH_PEN_COLORS])
                     .SavedWhen(CFG_DiffersFromReadDefault, true),
-                Int(Key("PenWidth", e + 1), entry.PenWidth).ReadDefault(kPenWidthReadDefault)
+                Int(Key("PenWidth", e + 1), entry.PenWidth).Limits(Between(1, 6))
+                    .ReadDefault(kPenWidthReadDefault)
                     .LoadWith(LoadPenWidth).SavedWhen(WiderThanReadDefault, true),
-                Int(Key("ShowWhat", e + 1), entry.ShowWhat).ReadDefault(kShowWhatReadDefault)
+                Int(Key("ShowWhat", e + 1), entry.ShowWhat).Limits(kAnyInteger)
+                    .ReadDefault(kShowWhatReadDefault)
                     .SavedWhen(CFG_DiffersFromReadDefault, true),
-                Int(Key("PenDisplayStyle", e + 1), entry.PenDisplayStyle)
+                Int(Key("PenDisplayStyle", e + 1), entry.PenDisplayStyle).Limits(kAnyInteger)
                     .ReadDefault(kPenStyleReadDefault).SavedWhen(CFG_DiffersFromReadDefault, true));
 }
 
 constexpr auto kPlotterRows = Join(
-    Rows(Int("Running", w.Running).ReadDefault(0),
+    Rows(Int("Running", w.Running).Limits(kAnyInteger).ReadDefault(0),
          FileName<kLongText>("CaptureFileName", w.CaptureFileName).ReadDefault("plot.jpg"),
-         Double("SecPerStep", w.SecPerStep).ReadDefault(1.0),
-         Int("SmallMarker", w.SmallMarker).ReadDefault(CFG_WATCH_MARKER_DOTTED_LINE),
+         Double("SecPerStep", w.SecPerStep).Limits(kSeconds).ReadDefault(1.0),
+         Int("SmallMarker", w.SmallMarker).Limits(kAnyInteger)
+             .ReadDefault(CFG_WATCH_MARKER_DOTTED_LINE),
          Text<kLabelText>("SmallInterval", w.SmallInterval).ReadDefault("30"),
-         Int("LargeMarker", w.LargeMarker).ReadDefault(CFG_WATCH_MARKER_THIN_LINE),
+         Int("LargeMarker", w.LargeMarker).Limits(kAnyInteger)
+             .ReadDefault(CFG_WATCH_MARKER_THIN_LINE),
          Text<kLabelText>("LargeInterval", w.LargeInterval).ReadDefault("2*60"),
          Text<kLabelText>("TimeLabelFormat", w.TimeLabelFormat).ReadDefault("hh:mm"),
          Text<kLabelText>("DateLabelFormat", w.DateLabelFormat).ReadDefault("YY-MM-DD"),
-         Int("VertScalePenStyle", w.VertScalePenStyle).ReadDefault(3),
-         Int("BkgndColor", w.BkgndColor).ReadDefault(0),
-         Int("GridColor", w.GridColor).ReadDefault(0xCFCFCF),
-         Int("LabelColor", w.LabelColor).ReadDefault(0xFFFFFF)),
+         Int("VertScalePenStyle", w.VertScalePenStyle).Limits(kAnyInteger).ReadDefault(3),
+         Int("BkgndColor", w.BkgndColor).Limits(kAnyInteger).ReadDefault(0),
+         Int("GridColor", w.GridColor).Limits(kAnyInteger).ReadDefault(0xCFCFCF),
+         Int("LabelColor", w.LabelColor).Limits(kAnyInteger).ReadDefault(0xFFFFFF)),
     Repeat<CFG_NUM_WATCH_ENTRIES>([](int e) { return PenRows(w.List[e], e); }),
-    Rows(Int("VerticalSplit", w.VerticalSplit).ReadDefault(0),
-         Int("VSplitUpperChannels", w.VSplitUpperChannels).ReadDefault(10),
-         Int("LegendPos", w.LegendPos).ReadDefault(CFG_WATCH_LEGEND_BOTTOM),
-         Int("LegendDetails", w.LegendDetails).ReadDefault(CFG_WATCH_LEGEND_NAME),
+    Rows(Int("VerticalSplit", w.VerticalSplit).Limits(kAnyInteger).ReadDefault(0),
+         Int("VSplitUpperChannels", w.VSplitUpperChannels).Limits(Between(0, 100)).ReadDefault(10),
+         Int("LegendPos", w.LegendPos).Limits(kAnyInteger).ReadDefault(CFG_WATCH_LEGEND_BOTTOM),
+         Int("LegendDetails", w.LegendDetails).Limits(kAnyInteger)
+             .ReadDefault(CFG_WATCH_LEGEND_NAME),
          Text<kLabelText>("LegendFontName", w.LegendFontName).ReadDefault("Arial"),
-         Int("LegendFontSize", w.LegendFontSize).ReadDefault(8),
+         Int("LegendFontSize", w.LegendFontSize).Limits(Between(0, 500)).ReadDefault(8),
          Text<kLabelText>("HorzAxisFontName", w.HorzAxisFontName).ReadDefault("Arial"),
-         Int("HorzAxisFontSize", w.HorzAxisFontSize).ReadDefault(8),
+         Int("HorzAxisFontSize", w.HorzAxisFontSize).Limits(Between(0, 500)).ReadDefault(8),
          Text<kLabelText>("VertAxisFontName", w.VertAxisFontName).ReadDefault("Arial"),
-         Int("VertAxisFontSize", w.VertAxisFontSize).ReadDefault(8)),
+         Int("VertAxisFontSize", w.VertAxisFontSize).Limits(Between(0, 500)).ReadDefault(8)),
     Repeat<CFG_NUM_WATCH_AXES>([](int n) {
-        return Rows(Int(Key("AxisAssign", n), w.Axis[n].AxisAssign).ReadDefault(1),
+        return Rows(Int(Key("AxisAssign", n), w.Axis[n].AxisAssign).Limits(Between(0, 100))
+                        .ReadDefault(1),
                     Text<kLabelText>(Key("AxisLabel", n), w.Axis[n].AxisLabel).ReadDefault(""));
     }));
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -29,6 +30,14 @@ T_SPECTRUM* CorrelogramSpectrum = nullptr;
 CCorrelator Correlator;
 
 namespace {
+
+// A count of samples, FFTs or lines derived from the settings' times and a rate: rounded down,
+// and kept within 32 bits (a NaN counts as 0) however long the times or fast the rate.
+int32_t CountOf(double x)
+{
+    if (!(x > 0.0)) return 0;
+    return x >= 2147483647.0 ? INT32_MAX : static_cast<int32_t>(x);
+}
 
 struct T_TriggeredAverage {
     int32_t FloatsAllocated;
@@ -108,16 +117,16 @@ void SPECDISP_CalcFftTiming(const T_AnalyserConfig* analyser, const T_DisplayCon
     const int complexFactor = set0.ComplexFFT != 0 ? 2 : 1;
     timing->FftSize = n;
     timing->InputValuesPerFft = n * complexFactor;
-    timing->SamplesPerLine = timing->SamplesPerHop = static_cast<int32_t>(s * rate + 0.5);
+    timing->SamplesPerLine = timing->SamplesPerHop = CountOf(s * rate + 0.5);
     timing->FftDuration = n / rate;
     timing->LineInterval = timing->HopTime = s;
     timing->FftsPerLine = 1;
     if (d.WaterfallAveraging != 0 && d.WaterScrollInterval > timing->FftDuration) {
-        int32_t ffts = static_cast<int32_t>(2.0 * d.WaterScrollInterval / timing->FftDuration);
+        int32_t ffts = CountOf(2.0 * d.WaterScrollInterval / timing->FftDuration);
         if (set0.WindowFunc == CFG_WINDOW_RECTANGLE) ffts /= 2;
         timing->FftsPerLine = std::max(2, ffts);
         timing->HopTime = d.WaterScrollInterval / timing->FftsPerLine;
-        timing->SamplesPerHop = static_cast<int32_t>(timing->HopTime * rate + 0.5);
+        timing->SamplesPerHop = CountOf(timing->HopTime * rate + 0.5);
     }
     timing->InputValuesPerHop = timing->SamplesPerHop * complexFactor;
 }
@@ -186,7 +195,7 @@ void SPECDISP_UpdatePeakHold(int channel, const T_SPECTRUM* spectrum)
     if (channel < 0 || channel > 1 || !IsValidSpectrum(spectrum)) return;
     const T_DisplayConfig& d = UConfig.Display[0];
     const int32_t window = d.WaterScrollInterval > 0.0
-                               ? static_cast<int32_t>(d.PeakInterval / d.WaterScrollInterval)
+                               ? CountOf(d.PeakInterval / d.WaterScrollInterval)
                                : 20;
     int32_t& counter = DisplayUpdateRequests[channel];
     T_SPECTRUM** hold = PeakHoldSpectra[channel];

@@ -68,6 +68,19 @@ int32_t Trunc(double v)
     return static_cast<int32_t>(v);
 }
 
+// Sizes and shares from the settings as the layout uses them: a size on the screen's scale
+// (beyond it nothing could be seen anyway) and a share of at most 100 percent, so that sums
+// and products of them stay far inside 32 bits.
+int32_t Pixels(int32_t size)
+{
+    return std::clamp(size, 0, 1 << 16);
+}
+
+int32_t Percent(int32_t share)
+{
+    return std::clamp(share, 0, 100);
+}
+
 // The analyser channel whose FFT settings describe a section.
 int ChannelOfSection(int section)
 {
@@ -157,14 +170,18 @@ void SPECDISP_CalcWaterfallStrips(const T_DisplayConfig* record, int32_t width, 
     int32_t size = 0;
     if (record != nullptr) {
         const int32_t b = record->SpectrumOrient == 0 ? width : height;
-        int32_t e = record->WaterStripPixels + 2;
-        if (SPECDISP_HasAmplitudeBar(record)) e += record->AmplitudeBarSize;
-        if (SPECDISP_HasCorrelogram(record)) e += b * record->CorrelogramWidthPercent / 100;
+        // In 64 bits from sizes kept on the screen's scale: a strip wider than the display
+        // only means a single strip.
+        int64_t e = int64_t{Pixels(record->WaterStripPixels)} + 2;
+        if (SPECDISP_HasAmplitudeBar(record)) e += Pixels(record->AmplitudeBarSize);
+        if (SPECDISP_HasCorrelogram(record)) {
+            e += int64_t{b} * Percent(record->CorrelogramWidthPercent) / 100;
+        }
         size = b;
         if ((record->DrawingOptions & CFG_DRAW_MULTI_STRIP) != 0 &&
             record->SpectrumStyleNPos != CFG_STYLE_GRAPH_ONLY && e > 4 && b >= 2 * e) {
-            n = (b + e - 4) / e;
-            size = e;
+            n = static_cast<int32_t>((b + e - 4) / e);
+            size = static_cast<int32_t>(e);
         }
     }
     if (count != nullptr) *count = std::max(n, 1);
@@ -198,20 +215,31 @@ void SPECDISP_CalcLayout(int display, int32_t width, int32_t height, int32_t str
         if (strip != -1) SPECDISP_CalcWaterfallStrips(&d, width, height, &result.StripCount, nullptr);
         int32_t available = (d.SpectrumOrient == 0 ? width : height) - 4 * (n - 1);
         if (present[CFG_DISPLAY_SECTION_AMPLITUDE_BAR]) {
-            result.SectionSize[CFG_DISPLAY_SECTION_AMPLITUDE_BAR] = d.AmplitudeBarSize;
-            available -= d.AmplitudeBarSize;
+            // The bar never takes more than the display has.
+            const int32_t bar = std::min(Pixels(d.AmplitudeBarSize), std::max(available, 0));
+            result.SectionSize[CFG_DISPLAY_SECTION_AMPLITUDE_BAR] = bar;
+            available -= bar;
         }
         int32_t weights[CFG_DISPLAY_SECTION_AMPLITUDE_BAR] = {};
         int32_t total = 0;
         for (int s = 0; s < CFG_DISPLAY_SECTION_AMPLITUDE_BAR; ++s) {
             if (!present[s]) continue;
-            weights[s] = s < 4 ? d.SplitFreqPercent[s] : d.CorrelogramWidthPercent;
+            weights[s] = Percent(s < 4 ? d.SplitFreqPercent[s] : d.CorrelogramWidthPercent);
             if (weights[s] < 1) weights[s] = 10;
             total += weights[s];
         }
-        const int32_t unit = total > 0 ? (total / 2 + available) / total : 0;
+        // Each section ends where its share of the pixels, counted from the first section,
+        // ends: the sizes add up to exactly what is available, so neither the sections nor
+        // the bar behind them pass the image's edge.
+        const int64_t pixels = std::max(available, 0);
+        int64_t cumulative = 0;
+        int32_t end = 0;
         for (int s = 0; s < CFG_DISPLAY_SECTION_AMPLITUDE_BAR; ++s) {
-            result.SectionSize[s] = std::max(0, weights[s] * unit);
+            if (weights[s] == 0) continue;
+            cumulative += weights[s];
+            const auto next = static_cast<int32_t>(pixels * cumulative / total);
+            result.SectionSize[s] = next - end;
+            end = next;
         }
         int32_t position = 0;
         for (int s = 0; s < CFG_NUM_DISPLAY_SECTIONS; ++s) {

@@ -25,6 +25,14 @@ T_LogPalette SpecDispEffectivePalettes[CFG_NUM_DISPLAYS][SPECDISP_EFFECTIVE_SLOT
 
 namespace {
 
+// Contrast, brightness and saturation are slider positions 0..255: values beyond (a script or
+// an older file) are taken as the nearest end, so that the gains computed from them stay
+// within 32 bits.
+int32_t PaletteControl(int32_t value)
+{
+    return std::clamp(value, 0, 255);
+}
+
 struct T_PaletteKey {
     int index;
     uint8_t red, green, blue;
@@ -93,6 +101,8 @@ int SPECDISP_GetPaletteIndex(int display, int section)
 void SPECDISP_ContrastBrightnessGain(int32_t contrast, int32_t brightness, int32_t* gain,
                                      int32_t* shift)
 {
+    contrast = PaletteControl(contrast);
+    brightness = PaletteControl(brightness);
     const int32_t square = (contrast + 8) * (contrast + 8);
     const int32_t g = square < 64 ? 2 : square / 32;
     if (gain != nullptr) *gain = g;
@@ -148,6 +158,9 @@ void SPECDISP_DualChannelColour(double a, double b, double min, double max,
         nb = (b - min) / (max - min);
     }
     const double mean = (na + nb) / 2.0;
+    brightness = PaletteControl(brightness);
+    contrast = PaletteControl(contrast);
+    saturation = PaletteControl(saturation);
     int index = 127;
     if (mean > 0.0) {
         const int32_t gain = (saturation + 15) * (saturation + 15) / 256;

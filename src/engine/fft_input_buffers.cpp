@@ -2,6 +2,8 @@
 // parameters from the analysers' settings, their sources, their configuration and the
 // alignment of two rings' write counters.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "config/display_settings.h"
 #include "config/sample_rates.h"
@@ -17,9 +19,26 @@ std::atomic<int32_t> SOUND_BigBufReadersHold{0};
 
 namespace {
 
-int RoundUpTo4(int value)
+// Lengths derived from the settings or a file's header are computed in 64 bits. One that
+// does not fit an int is given as the largest int: no block holds that many samples, so
+// creating the ring fails and is reported instead of a wrapped length making a short ring.
+constexpr int64_t kLongestLength = INT32_MAX;
+
+int64_t RoundUpTo4(int64_t value)
 {
     return (value + 3) / 4 * 4;
+}
+
+// A count of samples: 0 for no count (a NaN too), at most the longest length.
+int64_t Samples(double count)
+{
+    if (!(count > 0.0)) return 0;
+    return count >= static_cast<double>(kLongestLength) ? kLongestLength : static_cast<int64_t>(count);
+}
+
+int32_t RingLength(int64_t base, double extra)
+{
+    return static_cast<int32_t>(std::min(base + Samples(extra), kLongestLength));
 }
 
 // Sources of ring i: analyser 1's channel keys for 0..3, analyser 2's first for 4.
@@ -50,39 +69,39 @@ void SOUND_GetBigBufferParams(int index, int* channels, int* length, double* sam
     }
     const bool analysis = SOUND_IsFileAnalysisRunning();
     const double rate = analysis ? AudioFileParams.FileSampleRate : SOUND_GetNodeSampleRate(nodes[0] & 0xFF);
-    const int half = static_cast<int>(rate) / 2;
-    const int base = std::max(RoundUpTo4(half), 65536);
-    int len = base;
+    const int64_t base = std::max<int64_t>(RoundUpTo4(Samples(rate) / 2), 65536);
+    int32_t len = RingLength(base, 0.0);
     int dec = 1;
     double nco = 0.0;
     const T_AnalyserConfig& a1 = UConfig.Analyser[0];
     const T_AnalyserConfig& a2 = UConfig.Analyser[1];
     switch (index) {
         case 0:
-            len = base + a1.Channel[0].NrOfSamples;
+            len = RingLength(base, a1.Channel[0].NrOfSamples);
             dec = a1.Channel[0].RateDivisor;
             if (dec > 1) nco = CFG_GetAnalyserCenterFrequency(0, 0);
             break;
         case 1: {
             const int ch = a1.Channel[0].NeedPhaseInfo == 1 ? 0 : 1;
-            len = base + a1.Channel[ch].NrOfSamples;
+            len = RingLength(base, a1.Channel[ch].NrOfSamples);
             dec = a1.Channel[ch].RateDivisor;
             if (dec > 1) nco = CFG_GetAnalyserCenterFrequency(0, 0);
             break;
         }
         case 4:
             if (analysis) {
-                len = base + static_cast<int>(AudioFileParams.FileSampleRate);
+                len = RingLength(base, AudioFileParams.FileSampleRate);
             } else {
-                len = base + a2.Channel[0].NrOfSamples;
+                len = RingLength(base, a2.Channel[0].NrOfSamples);
                 dec = a2.Channel[0].RateDivisor;
                 if (dec > 1) nco = CFG_GetAnalyserCenterFrequency(1, 0);
             }
             break;
         case 5:
         case 6:
-            len = RoundUpTo4(static_cast<int>(analysis ? AudioFileParams.FileSampleRate
-                                                        : SOUND_GetNodeSampleRate(NODE_L1)));
+            len = RingLength(0, static_cast<double>(RoundUpTo4(Samples(
+                                    analysis ? AudioFileParams.FileSampleRate
+                                             : SOUND_GetNodeSampleRate(NODE_L1)))));
             break;
         default:
             break;

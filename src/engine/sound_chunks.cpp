@@ -1,6 +1,8 @@
 // Allocation and release of the chunk buffers; the chunk length rule.
 #include "engine/sound_chunks.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -30,12 +32,14 @@ float* SOUND_GeneratorOutput[SOUND_NUM_GENERATOR_OUTPUTS] = {};
 
 namespace {
 
-// A zeroed float block of the tracked allocator, or null.
-float* AllocateFloats(const char* tag, int count)
+// A zeroed float block of the tracked allocator, or null (also for a count whose size in
+// bytes the allocator cannot take).
+float* AllocateFloats(const char* tag, int64_t count)
 {
-    if (count <= 0) return nullptr;
-    auto* block = static_cast<float*>(UTL_NamedMalloc(tag, count * static_cast<int32_t>(sizeof(float))));
-    if (block != nullptr) std::memset(block, 0, static_cast<size_t>(count) * sizeof(float));
+    const int64_t bytes = count * static_cast<int64_t>(sizeof(float));
+    if (count <= 0 || bytes > INT32_MAX) return nullptr;
+    auto* block = static_cast<float*>(UTL_NamedMalloc(tag, static_cast<int32_t>(bytes)));
+    if (block != nullptr) std::memset(block, 0, static_cast<size_t>(bytes));
     return block;
 }
 
@@ -47,14 +51,17 @@ void FreeFloats(float** block)
 
 // The length of one SndChunks entry: the output side (L6, R6 and the fourth input's slot)
 // leaves room for the output resampler when it raises the rate.
-int ChunkEntryLength(int index, int n)
+int32_t ChunkEntryLength(int index, int32_t n)
 {
     if (index != SND_L6 && index != SND_R6 && index != 14) return n;
     if (!SOUND_IsOutputResamplerNeeded()) return n;
     const double rateAtL6 = SOUND_GetNodeSampleRateEx(false, NODE_L6);
-    if (rateAtL6 <= 0.0) return n;
+    if (!(rateAtL6 > 0.0)) return n;
     const double ratio = CFG_GetOutputSampleRate() / rateAtL6;
-    return ratio > 1.0 ? static_cast<int>(n * (ratio + 0.1)) : n;
+    if (!(ratio > 1.0)) return n;
+    // An extreme ratio is the resampler's to refuse; the buffer stays within bounds.
+    const double length = std::min(n * (ratio + 0.1), 4.0 * SOUND_MAX_CHUNK_SAMPLES);
+    return static_cast<int32_t>(length);
 }
 
 }  // namespace
@@ -69,8 +76,9 @@ bool SOUND_AllocAudioChunks(int sampleRate)
     if (ms < 10) ms = 10;
     if (ms > 2000) ms = 2000;
 
-    int n = 64;
-    while (static_cast<int64_t>(n) * 1000 / rate < ms) n *= 2;
+    // The shortest power of two that lasts the chunk time, up to the longest chunk.
+    int32_t n = 64;
+    while (static_cast<int64_t>(n) * 1000 / rate < ms && n < SOUND_MAX_CHUNK_SAMPLES) n *= 2;
     SOUND_PowerOfTwoChunkSize.store(n);
     if (UConfig.ResampleInputMode > 0) n += n / 4;
     SOUND_AllocatedForRate = rate;
@@ -78,11 +86,11 @@ bool SOUND_AllocAudioChunks(int sampleRate)
     SOUND_AllocatedForResampleMode = UConfig.ResampleInputMode;
 
     bool ok = true;
-    SOUND_PairedBuffer = AllocateFloats("SndChunk", 4 * n);
+    SOUND_PairedBuffer = AllocateFloats("SndChunk", 4 * static_cast<int64_t>(n));
     SOUND_PairedBufferLength = SOUND_PairedBuffer != nullptr ? 4 * n : 0;
     ok = ok && SOUND_PairedBuffer != nullptr;
     for (int i = 0; i < SOUND_NUM_CHUNKS; ++i) {
-        const int length = (i >= 12 && UConfig.ADC_Channels <= 2) ? 0 : ChunkEntryLength(i, n);
+        const int32_t length = (i >= 12 && UConfig.ADC_Channels <= 2) ? 0 : ChunkEntryLength(i, n);
         SndChunkLength[i].store(0);
         if (length == 0) continue;
         SndChunks[i] = AllocateFloats("SndChunk", length);

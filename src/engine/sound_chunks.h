@@ -52,6 +52,10 @@ extern float* SOUND_SilenceBuffer;
 extern float* SOUND_DigimodeOutput[SOUND_NUM_DIGIMODE_OUTPUTS];
 extern float* SOUND_GeneratorOutput[SOUND_NUM_GENERATOR_OUTPUTS];
 
+// The longest chunk in samples: at 192 kHz it still holds the longest chunk time of 2 s; at
+// higher rates the chunks get shorter than asked for rather than unboundedly large.
+inline constexpr int32_t SOUND_MAX_CHUNK_SAMPLES = 1 << 19;
+
 // Allocates every chunk buffer for the input rate (truncated by the caller). True only when
 // every allocation succeeded; a failed one leaves its entry null. Main thread, with the sound
 // thread gone or parked.

@@ -166,6 +166,20 @@ protected:
     {
         for (int i = 0; i < n; ++i) Tick();
     }
+    // A second window started as the program starts it again after the first one closed, run
+    // through the countdown into its main loop on the first one's clock.
+    void StartAgain(T_MainWindow& second)
+    {
+        SplashScreen_ResetForTest();
+        second.Clock = form_.Clock;
+        form_.FormClosed = 1;
+        APP_SetProcessArguments({"telvoro"});
+        SplashScreen_Open();
+        MainWindow_Construct(second, "Telvoro");
+        FormCreate(second);
+        FormShow(second);
+        for (int i = 0; i < APP_STARTUP_COUNTDOWN + 5; ++i) Timer1Timer(second);
+    }
     // Through the countdown into the main loop.
     void StartAndRunUp()
     {

@@ -108,16 +108,8 @@ TEST_F(ShutDown, ExitWithoutSavingLeavesTheFilesByteIdentical)
     const std::string user = test_support::ReadFile(File("SETTINGS.INI"));
     ASSERT_FALSE(user.empty());
 
-    SplashScreen_ResetForTest();
     T_MainWindow second;
-    second.Clock = form_.Clock;
-    form_.FormClosed = 1;
-    APP_SetProcessArguments({"telvoro"});
-    SplashScreen_Open();
-    MainWindow_Construct(second, "Telvoro");
-    FormCreate(second);
-    FormShow(second);
-    for (int i = 0; i < APP_STARTUP_COUNTDOWN + 5; ++i) Timer1Timer(second);
+    StartAgain(second);
     UConfig.Display[0].WaterScrollInterval = 7.5;
     MConfig.HttpPortNr = 8123;
     second.ExitWithoutSaving = 1;

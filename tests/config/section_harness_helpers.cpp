@@ -9,6 +9,8 @@
 #include <type_traits>
 
 #include "config/config_store.h"
+#include "config/setting_limits.h"
+#include "config/settings_table.h"
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 
@@ -157,7 +159,50 @@ Value Normalised(const Row& row, const Value& v)
     return Use(AsFieldType(row.field, v.number));
 }
 
+// The limits that loading applies to the row's key, or null.
+const T_CFG_Range* LimitsOf(const Row& row)
+{
+    static const char* const kPositionKeys[] = {"Left", "Top", "Width", "Height", "Visible", "FormStyle"};
+    for (T_CFG_SectionList sections : CFG_AllSettingsSections()) {
+        for (const T_CFG_Section& section : sections) {
+            if (CFG_SectionName(section) != row.section) continue;
+            for (const T_CFG_SettingRow& r : section.Rows) {
+                if (r.Form == T_CFG_Form::WindowPosition) {
+                    for (const char* key : kPositionKeys) {
+                        if (std::strcmp(key, row.key) == 0) return &cfg_limits::kWindowCoordinate;
+                    }
+                }
+                if (r.Key.Name != nullptr && CFG_KeyName(r.Key) == row.key && r.Range.Set) return &r.Range;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// A number the form chose, moved into the key's limits when it lies outside them: a value
+// with many digits inside the range (a whole number for integer fields).
+Value WithinLimits(const Row& row, const Value& chosen)
+{
+    const T_CFG_Range* limits = LimitsOf(row);
+    if (limits == nullptr || (chosen.number >= limits->Min && chosen.number <= limits->Max)) return chosen;
+    const double span = limits->Max - limits->Min;
+    const double inside = limits->Min + span * 0.3456789012345678;
+    const bool whole = !std::holds_alternative<float*>(row.field) && !std::holds_alternative<double*>(row.field);
+    return Use(whole ? std::floor(inside) : inside);
+}
+
+Value ChosenTestValue(const Row& row);
+
 Value TestValueOf(const Row& row)
+{
+    if (row.test.set || IsText(row.field) || row.form.kind == FormKind::Flag ||
+        row.form.kind == FormKind::BitList) {
+        return ChosenTestValue(row);
+    }
+    return WithinLimits(row, ChosenTestValue(row));
+}
+
+Value ChosenTestValue(const Row& row)
 {
     if (row.test.set) return row.test;
     if (IsText(row.field)) return Use(PatternText(MaxTextLength(row)).c_str());

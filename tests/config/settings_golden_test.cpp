@@ -3,9 +3,9 @@
 // with the built-in defaults and once with a configuration in which almost every key holds a
 // value of its own. Each is also loaded and saved again, which must give the same bytes.
 //
-// The rich configuration is made from the defaults fixture: every value is changed by a fixed
-// rule (numbers moved, texts extended), a few keys that only appear under conditions are
-// added, and the result is loaded and saved. Texts that depend on the machine, the build date
+// The rich configuration is made from a copy of the defaults fixture kept as its base
+// (rich_base_*): every value is changed by a fixed rule (numbers moved, texts extended), a few
+// keys that only appear under conditions are added, and the result is loaded and saved. Texts that depend on the machine, the build date
 // and the data-files directory, are kept in the fixtures as "<date>" and "<data>".
 //
 // The fixtures were written once by this test with TELVORO_WRITE_GOLDEN=1 in the environment;
@@ -335,10 +335,12 @@ class SettingsGoldenFiles : public testing::Test {
                       << (i < linesB.size() ? linesB[i] : "<end>") << "\"";
     }
 
-    // Builds the rich configuration from the defaults fixture and returns its saved files.
+    // Builds the rich configuration from its base fixture (the defaults as they were when the
+    // rich configuration was made: a changed default must not move every value derived from
+    // it) and returns its saved files.
     Files SaveRichConfiguration()
     {
-        const Files defaults = ReadGolden("defaults");
+        const Files defaults = ReadGolden("rich_base");
         CIniFile machine;
         machine.LoadFromText(ChangedFile(defaults.machine));
         AddConditionalMachineKeys(&machine);

@@ -8,6 +8,7 @@
 // script name for each row of the script's table and the table's field for each such row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -168,9 +169,31 @@ void Set(const T_CFG_SettingRow& row, const FieldValue& v)
     }
 }
 
+// A number of row n's own inside the row's limits, for a number the row cannot keep.
+double InsideLimits(const T_CFG_SettingRow& row, double x, int n)
+{
+    if (!row.Range.Set || (x >= row.Range.Min && x <= row.Range.Max)) return x;
+    const double span = row.Range.Max - row.Range.Min;
+    if (row.IsInteger() || row.Form == T_CFG_Form::WholeSeconds) {
+        return row.Range.Min + static_cast<double>(n % (static_cast<int64_t>(span) + 1));
+    }
+    // A multiple of a quarter, so that the written text reads back exactly.
+    const double inside = std::round((row.Range.Min + span * ((n % 997) + 0.25) / 1000.0) * 4.0) / 4.0;
+    return std::clamp(inside, row.Range.Min, row.Range.Max);
+}
+
+FieldValue DistinctNumber(const RowRef& ref, int n);
+
 // A value of row n's own: no other row gets it, it survives the row's written form, and it
-// lies where no correction on loading moves it.
+// lies where no correction on loading moves it (inside the row's limits).
 FieldValue Distinct(const RowRef& ref, int n)
+{
+    FieldValue v = DistinctNumber(ref, n);
+    if (v.numbers.size() == 1) v.numbers[0] = InsideLimits(*ref.row, v.numbers[0], n);
+    return v;
+}
+
+FieldValue DistinctNumber(const RowRef& ref, int n)
 {
     const T_CFG_SettingRow& row = *ref.row;
     switch (row.Form) {

@@ -28,16 +28,18 @@ TEST_F(DisplayLayout, DividesTheImageByWeights)
         int32_t starts[6];
     };
     const Case cases[] = {
-        // One weight of 10: unit = (5 + 804) / 10 = 80; the rest stays unused.
-        {"one channel", 0, 0, 0, 0, 804, {800, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
-        // A = 800, unit = (10 + 800) / 20 = 40: 400 pixels each, 4 pixels apart.
+        // The available pixels A (the image less the 4-pixel gaps and the bar) are shared out
+        // by the weights' running total T: a section ends at A x (weights up to it) / T.
+        // One section, no gap: all of A = 804.
+        {"one channel", 0, 0, 0, 0, 804, {804, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        // A = 800: 400 pixels each, 4 pixels apart.
         {"two channels", 1, 0, 0, 0, 804, {400, 400, 0, 0, 0, 0}, {0, 404, 0, 0, 0, 0}},
-        // The bar takes its 32 pixels first: A = 804 - 4 - 32 = 768, unit (5 + 768) / 10 = 77.
-        {"with bar", 0, 0, 0, 1, 804, {770, 0, 0, 0, 0, 32}, {0, 0, 0, 0, 0, 774}},
-        // Correlogram weight 20 against 10: T = 30, A = 800, unit = (15 + 800) / 30 = 27.
-        {"correlogram", 0, 0, 1, 0, 804, {270, 0, 0, 0, 540, 0}, {0, 0, 0, 0, 274, 0}},
-        // Three channels: T = 30, A = 792, unit = (15 + 792) / 30 = 26; the rest stays unused.
-        {"three channels", 1, 1, 0, 0, 800, {260, 260, 260, 0, 0, 0}, {0, 264, 528, 0, 0, 0}},
+        // The bar takes its 32 pixels first: A = 804 - 4 - 32 = 768; the bar ends at the edge.
+        {"with bar", 0, 0, 0, 1, 804, {768, 0, 0, 0, 0, 32}, {0, 0, 0, 0, 0, 772}},
+        // Correlogram weight 20 against 10: T = 30, A = 800; 800 x 10 / 30 = 266.
+        {"correlogram", 0, 0, 1, 0, 804, {266, 0, 0, 0, 534, 0}, {0, 0, 0, 0, 270, 0}},
+        // Three channels: T = 30, A = 792, 264 each.
+        {"three channels", 1, 1, 0, 0, 800, {264, 264, 264, 0, 0, 0}, {0, 268, 536, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SetPlainDisplay();
@@ -57,6 +59,70 @@ TEST_F(DisplayLayout, DividesTheImageByWeights)
         }
         EXPECT_EQ(layout.WidthM1, c.width - 1);
         EXPECT_EQ(layout.Valid, 1);
+    }
+}
+
+// Whatever the shares, the bar's size and the image's length, the sections and the amplitude
+// bar lie inside the image in their order, and with their 4-pixel gaps fill it exactly.
+TEST_F(DisplayLayout, SectionsAndTheBarFillTheImageExactly)
+{
+    struct Shares {
+        int ch2, ch3, ch4, correlogram, bar;
+        int32_t percent[4];
+        int32_t correlogramPercent, barSize;
+    };
+    const Shares shares[] = {
+        {0, 0, 0, 0, 1, {10, 0, 0, 0}, 33, 32},
+        {0, 0, 0, 1, 0, {10, 0, 0, 0}, 20, 75},
+        {1, 1, 0, 0, 0, {10, 10, 10, 0}, 33, 75},
+        {1, 1, 1, 1, 1, {50, 33, 7, 90}, 33, 75},
+        {1, 1, 1, 1, 1, {100, 100, 100, 100}, 100, 2},
+        {1, 0, 1, 1, 1, {1, 1, 99, 1}, 1, 300},
+        {1, 1, 1, 0, 1, {99, 98, 97, 96}, 0, 16384},
+    };
+    const int32_t lengths[] = {804, 800, 333, 101, 1921, 3840};
+    for (const Shares& c : shares) {
+        for (const int32_t length : lengths) {
+            SetPlainDisplay();
+            UConfig.Analyser[0].ConnectSpectrumCh2To = c.ch2;
+            UConfig.Analyser[0].ConnectSpectrumCh3To = c.ch3;
+            UConfig.Analyser[0].ConnectSpectrumCh4To = c.ch4;
+            D().CorrelogramVisible = c.correlogram;
+            D().CorrelogramWidthPercent = c.correlogramPercent;
+            D().AmplitudeBar = c.bar;
+            D().AmplitudeBarSize = c.barSize;
+            for (int s = 0; s < 4; ++s) D().SplitFreqPercent[s] = c.percent[s];
+            T_SPECDISP_LAYOUT layout;
+            SPECDISP_CalcLayout(0, length, 100, -1, &layout);
+            SCOPED_TRACE(testing::Message() << "length " << length << ", shares " << c.percent[0]
+                                            << "/" << c.percent[1] << "/" << c.percent[2] << "/"
+                                            << c.percent[3] << ", bar " << c.bar << " of "
+                                            << c.barSize);
+            int32_t next = 0;
+            int sections = 0;
+            for (int s = 0; s < 6; ++s) {
+                if (layout.SectionSize[s] == 0) continue;
+                ++sections;
+                EXPECT_GT(layout.SectionSize[s], 0) << "section " << s;
+                EXPECT_EQ(layout.SectionStart[s], next) << "section " << s;
+                EXPECT_LE(layout.SectionStart[s] + layout.SectionSize[s], length) << "section " << s;
+                next = layout.SectionStart[s] + layout.SectionSize[s] + 4;
+            }
+            EXPECT_GT(sections, 0);
+            EXPECT_LE(next - 4, length);
+            if (c.bar != 0) {
+                EXPECT_GT(layout.SectionSize[5], 0);
+            }
+            // With room for every section, the last one ends at the image's edge (a bar as long
+            // as the image leaves the others none, and their gaps stay unused).
+            const int present = 1 + c.ch2 + c.ch3 + c.ch4 + c.correlogram + c.bar;
+            if (sections == present) {
+                EXPECT_EQ(next - 4, length);
+            }
+            if (c.barSize < length / 2) {
+                EXPECT_EQ(sections, present);
+            }
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <QImage>
 
 #include "display_test_support.h"
@@ -126,6 +128,42 @@ TEST_F(Palettes, TwoChannelColour)
     // (255 - 128) x 383 / 256 + 64 = 254.
     SPECDISP_DualChannelColour(20.0, 80.0, 5.0, 5.0, &p, 255, 56, 128, &r, &g, &b);
     EXPECT_EQ(g, 128 * 254 / 128);
+}
+
+// Contrast, brightness and saturation beyond the sliders' 0..255 (a script, an older file)
+// act as the nearest end instead of overflowing the gains computed from them.
+TEST_F(Palettes, ControlsBeyondTheirEndsActAsTheEnds)
+{
+    struct Case {
+        int32_t contrast, brightness;
+        int32_t asContrast, asBrightness;
+    };
+    const Case cases[] = {
+        {65536, 128, 255, 128},
+        {INT32_MAX, INT32_MAX, 255, 255},
+        {INT32_MIN, INT32_MIN, 0, 0},
+        {-8, 65536, 0, 255},
+    };
+    T_LogPalette p;
+    for (int i = 0; i < 256; ++i) p.palPalEntry[i] = T_PaletteEntry{uint8_t(i), uint8_t(255 - i), 100, 0};
+    for (const Case& c : cases) {
+        int32_t gain = 0, shift = 0, endGain = 0, endShift = 0;
+        SPECDISP_ContrastBrightnessGain(c.contrast, c.brightness, &gain, &shift);
+        SPECDISP_ContrastBrightnessGain(c.asContrast, c.asBrightness, &endGain, &endShift);
+        EXPECT_EQ(gain, endGain) << c.contrast;
+        EXPECT_EQ(shift, endShift) << c.contrast;
+        int32_t r = 0, g = 0, b = 0, endR = 0, endG = 0, endB = 0;
+        SPECDISP_DualChannelColour(80.0, 20.0, 0.0, 100.0, &p, c.brightness, c.contrast, c.contrast, &r, &g,
+                                   &b);
+        SPECDISP_DualChannelColour(80.0, 20.0, 0.0, 100.0, &p, c.asBrightness, c.asContrast, c.asContrast,
+                                   &endR, &endG, &endB);
+        EXPECT_EQ(r, endR) << c.contrast;
+        EXPECT_EQ(g, endG) << c.contrast;
+        EXPECT_EQ(b, endB) << c.contrast;
+        S(0).ColorPalContrast = c.contrast;
+        S(0).ColorPalBrightness = c.brightness;
+        SPECDISP_ApplyContrastBrightness(0, 0);  // no overflow on the way
+    }
 }
 
 TEST_F(Palettes, ColourLegendShowsTheEffectivePaletteAndItsScale)

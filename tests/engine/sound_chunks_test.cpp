@@ -24,6 +24,12 @@ TEST_F(EngineTest, ChunkLengthFollowsRateAndDuration)
         {1, 10, 0, 0, 64},         // a rate of 1 counts as 2
         {44100, 90, 0, 1, 5120},   // 4096 plus a quarter for the input resampler
         {48000, 5, 0, 0, 512},     // durations below 10 ms count as 10
+        // Rates and chunk times that no device has (a damaged settings file) end at the
+        // longest chunk: the length neither overflows nor doubles on without end.
+        {2147483647, 200, 0, 0, SOUND_MAX_CHUNK_SAMPLES},
+        {2147483647, 2000, 0, 0, SOUND_MAX_CHUNK_SAMPLES},
+        {2147483647, 2000, 0, 1, SOUND_MAX_CHUNK_SAMPLES + SOUND_MAX_CHUNK_SAMPLES / 4},
+        {192000, 2000, 0, 0, SOUND_MAX_CHUNK_SAMPLES},  // 2.7 s: the longest chunk still fits
     };
     for (const LengthCase& c : cases) {
         DeleteAudioBuffers();

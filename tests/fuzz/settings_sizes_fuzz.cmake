@@ -1,0 +1,1 @@
+telvoro_add_fuzz(settings_sizes_fuzz)
