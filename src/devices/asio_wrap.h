@@ -7,7 +7,8 @@
 // double buffer); JACK's float samples are converted on the way in and out (clamped to the
 // 32-bit range). The server's sample rate cannot be changed from here: asking for another rate
 // fails with "Cannot set %ld samples/second". The server's period is never changed; it is the
-// buffer size in use.
+// buffer size in use. Should another JACK client change it, those periods bring no buffer
+// switch (their input is dropped, our outputs are silent) until the period is back.
 //
 // The buffer switch: on every JACK period, on JACK's process thread, the wrapper fills the
 // input half `index` of every input channel, calls the user callback (driver record, index,
@@ -18,9 +19,10 @@
 // driver record's Vanished flag (atomic; read it with std::memory_order_acquire) and calls the
 // user callback once more with buffer index -1, from a JACK thread, so that a reader waiting
 // for input can be woken at once; with index -1 no buffer may be touched. After that no buffer
-// switch comes any more. AsioWrap_HasVanished(handle) tells the same from any thread. The slot
-// stays in use until it is closed; AsioWrap_SetRunning then fails (the error text says the
-// server is gone) and AsioWrap_CloseDriver releases it as usual.
+// switch comes any more. AsioWrap_HasVanished(handle) tells the same from any thread, and the
+// driver record's DriverInfo.ErrorMessage holds JACK's reason. The slot stays in use until it
+// is closed; starting it again fails (last error text "ASE_NotPresent") and
+// AsioWrap_CloseDriver releases it as usual.
 #pragma once
 
 #include <atomic>
@@ -111,7 +113,7 @@ struct T_AsioWrapTimeRecord {
     // Time info: flag 1 = system time valid, flag 2 = sample position valid, flag 4 = sample
     // rate valid.
     double Speed;
-    uint32_t SystemTimeHi, SystemTimeLo;          // nanoseconds, CLOCK_MONOTONIC
+    uint32_t SystemTimeHi, SystemTimeLo;          // CLOCK_MONOTONIC ns when the period arrived
     uint32_t SamplePositionHi, SamplePositionLo;  // frames since the server started
     double SampleRate;
     unsigned long Flags;
@@ -135,7 +137,7 @@ struct T_AsioWrapDriver {
     T_AsioWrapChannelInfo ChannelInfos[2 * ASIOWRAP_MAX_CHANNELS];
     T_AsioWrapTimeRecord Time;    // of the latest buffer switch
     double SamplePosition;        // hi x 2^32 + lo, 0 when not valid
-    double SystemTime;            // nanoseconds; 0 when not valid
+    double SystemTime;            // CLOCK_MONOTONIC ns of the period's arrival; 0 when not valid
     double TimeCodeSamples;       // 0 when not valid
     uint32_t TickCountMs;         // millisecond tick (monotonic clock) of the latest switch
     std::atomic<bool> Vanished;   // the server went away: see the top of this file
