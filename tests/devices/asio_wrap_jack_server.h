@@ -94,11 +94,11 @@ public:
     const std::string& Why() const { return why_; }
     const std::string& Name() const { return name_; }
 
-    // Kills the server the hard way (as a crash would) and reaps it.
-    void Kill()
+    // Ends the server with the signal (SIGKILL: the hard way, as a crash would) and reaps it.
+    void Kill(int signal = SIGKILL)
     {
-        Stop(SIGKILL);
-        killed_ = true;
+        Stop(signal);
+        killed_ = killed_ || signal == SIGKILL;
     }
 
 private:

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -191,6 +192,9 @@ private:
 // What the user callback sees: it copies each input half to the same output half and keeps
 // the first periods of the two input buffers and the buffer indices.
 struct Loopback {
+    // No buffer switch may reach a Loopback that is gone (also when a test stops early).
+    ~Loopback() { AsioWrap_CloseDriver(0); }
+
     static constexpr int kKeptPeriods = 32;
     std::atomic<int> switches{0};
     std::atomic<int> vanishedCalls{0};
@@ -325,6 +329,7 @@ TEST_F(AsioWrapJackTest, SamplesPassUnchangedThroughTheDoubleBuffers)
     ASSERT_TRUE(WaitFor([&] { return feeder.RecordedFrames() >= Feeder::kCapacity; }));
     ASSERT_TRUE(WaitFor([&] { return loop.keptPeriods.load(std::memory_order_acquire) == Loopback::kKeptPeriods; }));
     EXPECT_EQ(AsioWrap_SetRunning(0, 0), 0);
+    AsioWrap_CloseDriver(0);
 
     // The index alternates from 0 on.
     for (int n = 0; n < Loopback::kKeptPeriods; ++n) EXPECT_EQ(loop.indices[n], n % 2) << n;
@@ -412,37 +417,52 @@ TEST_F(AsioWrapJackTest, PeriodsOfAnotherSizeBringNoBufferSwitchUntilThePeriodIs
     EXPECT_TRUE(WaitFor([&] { return loop.switches.load() > switches + 2; }));
 }
 
-TEST_F(AsioWrapJackTest, AKilledServerIsReportedAsVanished)
+// Killed (as a crash would) or shut down properly: the server is gone either way.
+TEST_F(AsioWrapJackTest, AServerThatGoesAwayIsReportedAsVanished)
 {
-    Loopback loop;
-    ASSERT_EQ(Open(48000.0, &loop), 0) << AsioWrap_GetLastErrorText();
-    ASSERT_EQ(AsioWrap_SetRunning(0, 1), 1) << AsioWrap_GetLastErrorText();
-    ASSERT_TRUE(WaitFor([&] { return loop.switches.load() >= 2; }));
-    EXPECT_FALSE(AsioWrap_HasVanished(0));
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGKILL ? "killed" : "shut down");
+        if (signal != SIGKILL) {
+            // A server of its own (the first one's turn is given back first).
+            AsioWrap_Exit();
+            server_.reset();
+            server_ = std::make_unique<JackTestServer>();
+            ASSERT_FALSE(server_->Failed()) << server_->Why();
+            ASSERT_TRUE(AsioWrap_Init());
+            driverName_ = "A: " + server_->Name();
+        }
+        Loopback loop;
+        ASSERT_EQ(Open(48000.0, &loop), 0) << AsioWrap_GetLastErrorText();
+        ASSERT_EQ(AsioWrap_SetRunning(0, 1), 1) << AsioWrap_GetLastErrorText();
+        ASSERT_TRUE(WaitFor([&] { return loop.switches.load() >= 2; }));
+        EXPECT_FALSE(AsioWrap_HasVanished(0));
 
-    server_->Kill();
-    ASSERT_TRUE(WaitFor([&] { return loop.vanishedCalls.load() > 0; }));
-    EXPECT_EQ(loop.vanishedCalls.load(), 1);
-    EXPECT_TRUE(AsioWrap_HasVanished(0));
-    const T_AsioWrapDriver* driver = AsioWrap_GetDriver(0);
-    ASSERT_NE(driver, nullptr);
-    EXPECT_TRUE(driver->Vanished.load());
-    const int switches = loop.switches.load();
+        server_->Kill(signal);
+        ASSERT_TRUE(WaitFor([&] { return loop.vanishedCalls.load() > 0; }));
+        EXPECT_EQ(loop.vanishedCalls.load(), 1);
+        EXPECT_TRUE(AsioWrap_HasVanished(0));
+        const T_AsioWrapDriver* driver = AsioWrap_GetDriver(0);
+        ASSERT_NE(driver, nullptr);
+        EXPECT_TRUE(driver->Vanished.load());
+        const int switches = loop.switches.load();
 
-    // Stopping and starting again: no start on a server that is gone.
-    EXPECT_EQ(AsioWrap_SetRunning(0, 0), 0);
-    EXPECT_EQ(AsioWrap_SetRunning(0, 1), 0);
-    EXPECT_STREQ(AsioWrap_GetLastErrorText(), "ASE_NotPresent");
-    EXPECT_EQ(loop.switches.load(), switches);
-    AsioWrap_CloseDriver(0);
-    EXPECT_EQ(AsioWrap_GetDriver(0), nullptr);
+        // Stopping and starting again: no start on a server that is gone.
+        EXPECT_EQ(AsioWrap_SetRunning(0, 0), 0);
+        EXPECT_EQ(AsioWrap_SetRunning(0, 1), 0);
+        EXPECT_STREQ(AsioWrap_GetLastErrorText(), "ASE_NotPresent");
+        EXPECT_EQ(loop.switches.load(), switches);
+        AsioWrap_CloseDriver(0);
+        EXPECT_EQ(AsioWrap_GetDriver(0), nullptr);
 
-    // The server is no driver any more, and no longer listed.
-    EXPECT_EQ(Open(48000.0, &loop), -1);
-    EXPECT_STREQ(AsioWrap_GetLastErrorText(), ("Failed to load driver (" + server_->Name() + ")").c_str());
-    AsioWrap_Exit();
-    ASSERT_TRUE(AsioWrap_Init());
-    for (int i = 0; i < AsioWrap_GetDriverNameCount(); ++i) EXPECT_NE(server_->Name(), AsioWrap_GetDriverName(i));
+        // The server is no driver any more, and no longer listed.
+        EXPECT_EQ(Open(48000.0, &loop), -1);
+        EXPECT_STREQ(AsioWrap_GetLastErrorText(), ("Failed to load driver (" + server_->Name() + ")").c_str());
+        AsioWrap_Exit();
+        ASSERT_TRUE(AsioWrap_Init());
+        for (int i = 0; i < AsioWrap_GetDriverNameCount(); ++i) {
+            EXPECT_NE(server_->Name(), AsioWrap_GetDriverName(i));
+        }
+    }
 }
 
 }  // namespace
