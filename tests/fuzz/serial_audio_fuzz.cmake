@@ -1,0 +1,1 @@
+telvoro_add_fuzz(serial_audio_fuzz)
