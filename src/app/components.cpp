@@ -18,6 +18,7 @@
 #include "app/saved_files.h"
 #include "app/shutdown.h"
 #include "media/stream_log.h"
+#include "devices/asio_wrap.h"
 #include "devices/pending_devices.h"
 #include "digimodes/pending_digimodes.h"
 #include "display/pending_display.h"

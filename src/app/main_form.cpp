@@ -28,6 +28,7 @@
 #include "config/macro_settings.h"
 #include "config/side_files.h"
 #include "config/user_config.h"
+#include "devices/asio_wrap.h"
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "digimodes/pending_digimodes.h"

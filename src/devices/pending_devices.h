@@ -137,9 +137,7 @@ inline void CloseReceiverPanels(bool /*saving*/) {}
 // Applies the receiver's (Perseus or SDR-IQ) gain compensation to a spectrum. No receivers yet.
 inline void ApplyReceiverGainCompensation(float* /*values*/, int /*bins*/) {}
 
-// The low-latency driver list and the Winamp plug-in host: not built yet.
-inline void AsioWrap_Init() {}
-inline void AsioWrap_Exit() {}
+// The Winamp plug-in host: not built yet.
 inline void WPH_Exit() {}
 // Initialises the plug-in host and scans its plug-ins; the number of input plug-ins.
 inline int WPH_InitAndScan()

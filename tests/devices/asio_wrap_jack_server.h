@@ -1,0 +1,173 @@
+// A JACK server of the test's own: `jackd --no-realtime -d dummy` under a name no other test
+// process uses, waited for with a bound, and ended and reaped when the test ends.
+//
+// JACK keeps a registry of at most 8 servers per machine in /dev/shm, and a server that is
+// killed keeps its entry until a server of the same name starts again; so after Kill() the
+// name is started once more and ended properly. The server gets SIGTERM when the test program
+// dies, so that it never outlives it.
+#pragma once
+
+#include <fcntl.h>
+#include <jack/jack.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace test_support {
+
+class JackTestServer {
+public:
+    // Starts the server at `rate` S/s with periods of 1,024 frames. Failed() then tells
+    // whether it came up; Why() says why not.
+    explicit JackTestServer(int rate = 48000)
+    {
+        static std::atomic<int> counter{0};
+        name_ = "telvoro-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        log_ = logDir_.file("jackd.log");
+        rate_ = rate;
+        // Another test program's servers may fill JACK's registry for a moment: try again.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!Start() && why_.find("Too many servers") != std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+    ~JackTestServer()
+    {
+        Stop(SIGTERM);
+        if (killed_) {
+            // Frees the registry entry the killed server kept.
+            if (Start()) Stop(SIGTERM);
+        }
+        RemoveLeftovers();
+    }
+    JackTestServer(const JackTestServer&) = delete;
+    JackTestServer& operator=(const JackTestServer&) = delete;
+
+    bool Failed() const { return !up_; }
+    const std::string& Why() const { return why_; }
+    const std::string& Name() const { return name_; }
+
+    // Kills the server the hard way (as a crash would) and reaps it.
+    void Kill()
+    {
+        Stop(SIGKILL);
+        killed_ = true;
+    }
+
+private:
+    // Starts jackd and waits until it takes clients; false with the reason in why_.
+    bool Start()
+    {
+        up_ = false;
+        why_.clear();
+        const std::string rateText = std::to_string(rate_);
+        std::vector<std::string> args = {"jackd", "--no-realtime", "-n", name_, "-d", "dummy",
+                                         "-r", rateText, "-p", "1024"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const int logFd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Only async-signal-safe calls until exec.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(127);
+            dup2(nullFd, STDIN_FILENO);
+            dup2(logFd, STDOUT_FILENO);
+            dup2(logFd, STDERR_FILENO);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        if (logFd >= 0) close(logFd);
+        if (nullFd >= 0) close(nullFd);
+        if (pid_ < 0) {
+            why_ = "cannot fork for jackd";
+            return false;
+        }
+        WaitUntilReachable();
+        return up_;
+    }
+
+    void WaitUntilReachable()
+    {
+        // The probes below fail until the server is up; JACK would print each failure.
+        jack_set_error_function([](const char*) {});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                why_ = WIFEXITED(status) && WEXITSTATUS(status) == 127
+                           ? "jackd is not installed"
+                           : "jackd ended at start: " + ReadFile(log_);
+                return;
+            }
+            jack_status_t jackStatus{};
+            jack_client_t* probe =
+                jack_client_open(("probe-" + std::to_string(getpid())).c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                 &jackStatus, name_.c_str());
+            if (probe != nullptr) {
+                jack_client_close(probe);
+                up_ = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        why_ = "jackd did not accept clients within 20 s: " + ReadFile(log_);
+    }
+
+    // Ends the server with the signal; a server that does not go within 10 s is killed.
+    void Stop(int signal)
+    {
+        if (pid_ <= 0) return;
+        kill(pid_, signal);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        pid_ = -1;
+    }
+
+    // A killed server leaves its socket and semaphores behind.
+    void RemoveLeftovers()
+    {
+        std::error_code error;
+        std::filesystem::directory_iterator it("/dev/shm", error);
+        for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+            const std::string file = it->path().filename().string();
+            if (file.find("_" + name_ + "_") != std::string::npos) {
+                std::error_code ignored;
+                std::filesystem::remove(it->path(), ignored);
+            }
+        }
+    }
+
+    TempDir logDir_;
+    std::string name_;
+    std::string log_;
+    std::string why_;
+    int rate_ = 48000;
+    pid_t pid_ = -1;
+    bool up_ = false;
+    bool killed_ = false;
+};
+
+}  // namespace test_support
