@@ -12,6 +12,7 @@
 
 #include "devices/device_names.h"
 #include "dsp/audio_error_codes.h"
+#include "platform/instance_info.h"
 #include "util/debug_log.h"
 #include "util/memory.h"
 
@@ -68,6 +69,7 @@ int Clamp(int v, int lo, int hi)
 // PCMs, else the name as ALSA knows it, else the default device.
 std::string PcmNameFor(const char* deviceName, int32_t parsedId, const char* parsedName, bool input)
 {
+    if (parsedId == DEVICE_ID_ASIO) return "default";  // the low-latency driver is not allowed
     SOUND_VerboseDeviceLookup.store(true);
     const int32_t found = input ? InputDeviceNameToDeviceID(deviceName) : OutputDeviceNameToDeviceID(deviceName);
     const std::vector<std::string> devices = PLAT_ListAlsaPcms(input);
@@ -145,12 +147,12 @@ void CSound::SetOutputError(int code, const char* text)
     if (text != nullptr) std::snprintf(OutputErrorText, sizeof OutputErrorText, "%s", text);
 }
 
-int CSound::InOpen(const char* deviceName, const char* /*parameters*/, const char* /*streamId*/,
+int CSound::InOpen(const char* deviceName, const char* parameters, const char* /*streamId*/,
                    const char* /*clientName*/, int sampleRate, int bitsPerSample, int channels,
-                   int bufferFrames, unsigned sampleLimit, int /*start*/)
+                   int bufferFrames, unsigned sampleLimit, int start)
 {
     if (IsInputOpen() || InputThread.joinable()) InClose();
-    SerialHandle = -1;
+    SerialInput.Close();
     ReaderWaiting.store(false);
     OverrunFlag.store(false);
     InputVanished.store(0);
@@ -176,14 +178,31 @@ int CSound::InOpen(const char* deviceName, const char* /*parameters*/, const cha
             SetInputError(2120, text);
             return InputErrorCode;
         }
-        case DEVICE_ID_COM_PORT:
-            SetInputError(2101, "Audio via a serial port is not available in this build");
-            return InputErrorCode;
-        case DEVICE_ID_ASIO:
-            SetInputError(2132, "The low-latency driver (JACK) is not available in this build");
-            UTL_WriteLog("CSound::InOpen: Failed to open ASIO-driver !");
-            return InputErrorCode;
+        case DEVICE_ID_COM_PORT: {
+            int bits = bitsPerSample;
+            int streamChannels = channels;
+            const int result = SerialInput.Open(deviceName, parameters, &bits, &streamChannels, &InputErrorCode,
+                                                InputErrorText, sizeof InputErrorText);
+            if (result != 0) return result;
+            InputWaveFormat = PcmFormat(sampleRate, bits, streamChannels);
+            InputBytesPerFrame = SerialInput.BytesPerFrame();
+            if (bufferFrames == 0) {
+                SerialInput.Close();
+                return 0;
+            }
+            InputSampleLimit = sampleLimit;
+            InputOpen.store(true);
+            return 0;
+        }
         default: break;
+    }
+    const bool asio = InputDeviceId == DEVICE_ID_ASIO && InstanceInfo.AsioAllowed != 0;
+    if (asio && (AsioUsage.load() & 1) == 0) {
+        const int result = OpenAsio(true, name, channels, sampleRate, bitsPerSample);
+        if (result != 0) {
+            UTL_WriteLog("CSound::InOpen: Failed to open ASIO-driver !");
+            return result;
+        }
     }
 
     if (bufferFrames != 0) {
@@ -197,6 +216,25 @@ int CSound::InOpen(const char* deviceName, const char* /*parameters*/, const cha
     }
     InputSampleLimit = sampleLimit;
     InputStarted = false;
+    AsioInFill = 0;
+    if (asio) {
+        if (bufferFrames == 0) {
+            ReleaseAsio(1);
+            return 0;
+        }
+        if (start != 0) {
+            UTL_WriteLog("CSound::InOpen: Starting input from ASIO driver");
+            if (AsioWrap_SetRunning(AsioHandle, 1) == 0) {
+                if (InputErrorText[0] == '\0') std::snprintf(InputErrorText, 80, "%s", AsioWrap_GetLastErrorText());
+                InputErrorCode = 2132;
+                ReleaseAsio(1);
+                return InputErrorCode;
+            }
+        }
+        UTL_WriteLog("CSound::InOpen: Successfully opened audio input");
+        InputOpen.store(true);
+        return 0;
+    }
 
     const std::string pcm = PcmNameFor(deviceName, InputDeviceId, name, true);
     std::snprintf(InputPcmName, sizeof InputPcmName, "%s", pcm.c_str());
@@ -234,10 +272,11 @@ void CSound::InClose()
         std::unique_lock<std::mutex> lock(InputRing.Lock);
         InputRing.Changed.wait_for(lock, std::chrono::seconds(5), [this] { return ReadersInside.load() == 0; });
     }
+    SerialInput.Close();
     StopInputThread();
     InputPcm.Close();
     InputStarted = false;
-    if ((AsioUsage & 1) != 0) AsioUsage &= ~1;
+    ReleaseAsio(1);
 }
 
 int CSound::OutOpen(const char* deviceName, const char* /*streamId*/, const char* /*clientName*/,
@@ -262,10 +301,12 @@ int CSound::OutOpen(const char* deviceName, const char* /*streamId*/, const char
     OutputChannelMask = WidenedMask(OutputChannelMask, channels);
     const char* name = ParseDeviceName(deviceName, &OutputDeviceId);
 
+    const bool asio = OutputDeviceId == DEVICE_ID_ASIO && InstanceInfo.AsioAllowed != 0;
+    if (asio && (AsioUsage.load() & 2) == 0) {
+        const int result = OpenAsio(false, name, channels, sampleRate, bitsPerSample);
+        if (result != 0) return result;
+    }
     switch (OutputDeviceId) {
-        case DEVICE_ID_ASIO:
-            SetOutputError(2132, "The low-latency driver (JACK) is not available in this build");
-            return OutputErrorCode;
         case DEVICE_ID_AUDIO_IO_DLL:
             SetOutputError(2115, "Couldn't load AUDIO_IO DLL");
             return OutputErrorCode;
@@ -275,6 +316,22 @@ int CSound::OutOpen(const char* deviceName, const char* /*streamId*/, const char
     int count = 0;
     int size = 0;
     SOUND_RingSize(false, bufferFrames, static_cast<unsigned>(sampleRate), OutputBytesPerFrame, &count, &size);
+    if (asio) {
+        if (bufferFrames == 0) {
+            ReleaseAsio(2);
+            return 0;
+        }
+        if (!AllocateRing(&OutputRing, "TSoundO", count, size)) {
+            ReleaseAsio(2);
+            SetOutputError(2100, nullptr);
+            return OutputErrorCode;
+        }
+        std::memset(OutputRing.Memory, 0, static_cast<size_t>(OutputRing.Count) * static_cast<size_t>(OutputRing.Size));
+        AsioOutRead = 0;
+        OutputPaused.store(false);
+        OutputOpen.store(true);
+        return 0;
+    }
 
     const std::string pcm = PcmNameFor(deviceName, OutputDeviceId, name, false);
     std::snprintf(OutputPcmName, sizeof OutputPcmName, "%s", pcm.c_str());
@@ -314,13 +371,63 @@ void CSound::OutClose()
     OutputOpen.store(false);
     StopOutputThread();
     OutputPcm.Close();
-    if ((AsioUsage & 2) != 0) AsioUsage &= ~2;
+    ReleaseAsio(2);
+}
+
+int CSound::OpenAsio(bool input, const char* driverName, int channels, int sampleRate, int bitsPerSample)
+{
+    AsioWrap_Init();
+    T_AsioWrapFormat format{};
+    AsioWrap_InitFormat(&format, channels, sampleRate, bitsPerSample);
+    if (AsioHandle < 0) {
+        UTL_WriteLog("CSound::%s: Opening ASIO driver '%s'", input ? "InOpen" : "OutOpen", driverName);
+        AsioHandle = AsioWrap_OpenDriver(driverName, &format, CSound_AsioCallback, this);
+    }
+    char* text = input ? InputErrorText : OutputErrorText;
+    int& code = input ? InputErrorCode : OutputErrorCode;
+    if (AsioHandle < 0) {
+        std::snprintf(text, 80, "%s", AsioWrap_GetLastErrorText());
+        if (!input && text[0] == '\0') std::snprintf(text, 80, "Could not load ASIO driver");
+        code = 2132;
+        return code;
+    }
+    AsioUsage.fetch_or(input ? 1 : 2);
+    std::snprintf(input ? InputPcmName : OutputPcmName, sizeof InputPcmName, "%s", driverName);
+    // The driver's sample type sets the ring's width; JACK's ports come as Int32LSB.
+    const T_AsioWrapChannelInfo* info = AsioWrap_GetChannelInfo(AsioHandle, 0, input ? 1 : 0);
+    int bits = bitsPerSample;
+    if (info != nullptr) {
+        if (input) {
+            std::snprintf(InputDeviceName, sizeof InputDeviceName, "%s:%s (ASIO chn)", driverName, info->Name);
+        }
+        switch (info->Type) {
+            case ASIOSTInt16LSB: bits = 16; break;
+            case ASIOSTInt24LSB: bits = 24; break;
+            case ASIOSTInt32LSB: bits = 32; break;
+            default: std::snprintf(text, 80, "ASIO data type not supported"); break;
+        }
+    }
+    T_WaveFormat& wave = input ? InputWaveFormat : OutputWaveFormat;
+    wave = PcmFormat(sampleRate, bits, channels);
+    (input ? InputBytesPerFrame : OutputBytesPerFrame) = wave.BlockAlign;
+    return 0;
+}
+
+void CSound::ReleaseAsio(int usageBit)
+{
+    if ((AsioUsage.load() & usageBit) == 0) return;
+    AsioUsage.fetch_and(~usageBit);
+    if (AsioUsage.load() == 0 && AsioHandle >= 0) {
+        AsioWrap_CloseDriver(AsioHandle);
+        AsioHandle = -1;
+    }
 }
 
 void CSound::Start()
 {
     // Only the low-latency driver starts here; a sound card starts with its first read or
     // once half its output ring is queued.
+    if (AsioHandle >= 0 && AsioUsage.load() != 0) AsioWrap_SetRunning(AsioHandle, 1);
 }
 
 bool CSound::GetInputFormat(T_SoundFormat* format) const

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "devices/asio_wrap.h"
+#include "devices/serial_audio.h"
 #include "dsp/extended_float.h"
 #include "platform/alsa_pcm.h"
 
@@ -59,7 +61,14 @@ struct T_SoundRing {
 // frames, the rate and the bytes per frame.
 void SOUND_RingSize(bool input, int bufferFrames, unsigned rate, int bytesPerFrame, int* count, int* size);
 
+class CSound;
+// The low-latency driver's buffer switch (on JACK's process thread): moves one period between
+// the driver's double buffers and the rings. Index -1: the server has gone.
+void CSound_AsioCallback(T_AsioWrapDriver* driver, long bufferIndex, void* userData);
+
 class CSound {
+    friend void CSound_AsioCallback(T_AsioWrapDriver* driver, long bufferIndex, void* userData);
+
 public:
     CSound();
     virtual ~CSound();
@@ -143,8 +152,7 @@ public:
     T_WaveFormat InputWaveFormat{};
     T_WaveFormat OutputWaveFormat{};
     double InputPreciseRate = 0.0;
-    int SerialHandle = -1;       // the serial port of audio via a serial port
-    int SerialSampleFormat = 0;  // low 10 bits the format, bit 10 "SYNC"
+    int SerialSampleFormat() const { return SerialInput.FormatCode(); }  // low 10 bits the format, bit 10 "SYNC"
 
 private:
     static int FramesOf(int bytes, int frameBytes) { return frameBytes > 0 ? bytes / frameBytes : bytes; }
@@ -164,9 +172,14 @@ private:
     bool WaitForInputBuffer(int timeoutMs, int* waited);
     bool NextInputBuffer(bool wait, int* waited);
     void StampInputChunk(T_ChunkInfo* chunkInfo);
+    void TakeRateFrom(T_ChunkInfo* chunkInfo);
     int WriteOutputBlock(int timeoutMs);
     void ReportInputVanished();
     void ReportOutputVanished();
+    int OpenAsio(bool input, const char* driverName, int channels, int sampleRate, int bitsPerSample);
+    void ReleaseAsio(int usageBit);
+    void AsioInput(const T_AsioWrapDriver* driver, long index);
+    void AsioOutput(const T_AsioWrapDriver* driver, long index);
 
     char InputDeviceName[256] = "";
     char OutputDeviceName[256] = "";
@@ -175,6 +188,7 @@ private:
     int InputBytesPerFrame = 0;
     int OutputBytesPerFrame = 0;
 
+    CSerialAudioInput SerialInput;  // audio via a serial port
     T_SoundRing InputRing;
     T_SoundRing OutputRing;
     CAlsaPcm InputPcm;
@@ -204,7 +218,9 @@ private:
     long double RunningTime = 0.0L;
     int TimeJumps = 0;
     int AsioHandle = -1;
-    int AsioUsage = 0;  // 1 the input, 2 the output
+    std::atomic<int> AsioUsage{0};  // 1 the input, 2 the output
+    int AsioInFill = 0;              // bytes the driver side wrote into the input's head buffer
+    int AsioOutRead = 0;             // bytes the driver side took from the output's tail buffer
     float* InterleaveBuffer = nullptr;
     int InterleaveFrames = 0;
 };

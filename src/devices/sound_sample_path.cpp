@@ -307,6 +307,21 @@ void CSound::StampInputChunk(T_ChunkInfo* chunkInfo)
     chunkInfo->ValidityFlags &= ~CHUNK_INFO_TIME_OK;
 }
 
+// A calibrated rate from the caller near the nominal one is taken over; a chunk info without
+// a rate gets the input's.
+void CSound::TakeRateFrom(T_ChunkInfo* chunkInfo)
+{
+    if (chunkInfo == nullptr) return;
+    const double rate = chunkInfo->PrecSamplingRate;
+    if ((chunkInfo->ValidityFlags & CHUNK_INFO_VALID_SAMPLE_RATE) != 0 && rate > 0.9 * InputPreciseRate &&
+        rate < 1.1 * InputPreciseRate) {
+        InputPreciseRate = rate;
+    } else if ((chunkInfo->ValidityFlags & CHUNK_INFO_VALID_SAMPLE_RATE) == 0) {
+        chunkInfo->PrecSamplingRate = InputPreciseRate;
+        chunkInfo->ValidityFlags |= CHUNK_INFO_VALID_SAMPLE_RATE;
+    }
+}
+
 int CSound::InRead(float* const* destinations, int channels, int n, int timeoutMs, int* waited,
                    T_ChunkInfo* chunkInfo)
 {
@@ -330,25 +345,22 @@ int CSound::ReadRing(float* const* destinations, int channels, int n, int timeou
     int k = std::min({c, channels, 4});
     while (k > 1 && destinations[k - 1] == nullptr) --k;
     const int given = std::min(channels, 4);
+    if (InputOpen.load() && SerialInput.IsOpen()) {
+        if (n <= 0 || destinations[0] == nullptr) return 0;
+        TakeRateFrom(chunkInfo);
+        return SerialInput.Read(destinations[0], k >= 2 ? destinations[1] : nullptr, n, timeoutMs, waited,
+                                &InputErrorCode);
+    }
     if (!InputOpen.load() || InputRing.Memory == nullptr || InputRing.Count < 1) {
         InputErrorCode = SOUND_ERROR_INPUT_NOT_OPEN;
         return -1;
     }
     if (n <= 0 || k < 1 || destinations[0] == nullptr) return 0;
-    if (!InputStarted) {
+    if (!InputStarted && (AsioUsage.load() & 1) == 0) {
         InputStarted = true;
         StartInputThread();
     }
-    if (chunkInfo != nullptr) {
-        const double rate = chunkInfo->PrecSamplingRate;
-        if ((chunkInfo->ValidityFlags & CHUNK_INFO_VALID_SAMPLE_RATE) != 0 && rate > 0.9 * InputPreciseRate &&
-            rate < 1.1 * InputPreciseRate) {
-            InputPreciseRate = rate;  // a calibrated rate from the caller
-        } else if ((chunkInfo->ValidityFlags & CHUNK_INFO_VALID_SAMPLE_RATE) == 0) {
-            chunkInfo->PrecSamplingRate = InputPreciseRate;
-            chunkInfo->ValidityFlags |= CHUNK_INFO_VALID_SAMPLE_RATE;
-        }
-    }
+    TakeRateFrom(chunkInfo);
     if (OverrunFlag.exchange(false)) {
         InputErrorCode = 2112;
         std::snprintf(InputErrorText, sizeof InputErrorText, "%s", SOUND_ErrorCodeToString(2112));
@@ -439,7 +451,7 @@ int CSound::OutWrite(const float* left, const float* right, int n, int timeoutMs
 int CSound::WriteOutputBlock(int timeoutMs)
 {
     T_SoundRing& ring = OutputRing;
-    if (ring.Memory == nullptr || !OutputThread.joinable()) {
+    if (ring.Memory == nullptr || (!OutputThread.joinable() && (AsioUsage.load() & 2) == 0)) {
         if (OutputErrorCode == 0) OutputErrorCode = SOUND_ERROR_OUTPUT_NOT_OPEN;
         return -1;
     }
@@ -482,4 +494,110 @@ int CSound::WriteOutputBlock(int timeoutMs)
     if (OutputPaused.load() && head >= n / 2) OutputPaused.store(false);
     ring.Notify();
     return waitedMs;
+}
+
+namespace {
+
+// The driver's buffers of one direction whose channels the mask takes, in order, for at most
+// `slots` ring channels; their count.
+int TakenChannels(const T_AsioWrapDriver* driver, bool input, uint32_t mask, long index, int slots, int32_t** buffers)
+{
+    int taken = 0;
+    for (int b = 0; b < driver->NumBuffers && taken < slots && taken < ASIOWRAP_MAX_CHANNELS; ++b) {
+        const T_AsioWrapBufferInfo& info = driver->BufferInfos[b];
+        if ((info.IsInput != 0) != input || info.ChannelNum < 0 || info.ChannelNum >= 32) continue;
+        if ((mask & (1u << info.ChannelNum)) == 0) continue;
+        buffers[taken++] = static_cast<int32_t*>(info.Buffers[index]);
+    }
+    return taken;
+}
+
+}  // namespace
+
+// The driver side of the low-latency driver: it runs on JACK's process thread, so it only
+// copies, moves indices and wakes the waiting side.
+void CSound_AsioCallback(T_AsioWrapDriver* driver, long bufferIndex, void* userData)
+{
+    auto* sound = static_cast<CSound*>(userData);
+    if (sound == nullptr || driver == nullptr || sound->AsioUsage.load() == 0) return;
+    if (bufferIndex < 0) {
+        // The server has gone: both sides fail their next call, naming it.
+        if ((sound->AsioUsage.load() & 1) != 0) sound->InputVanished.store(ENODEV);
+        if ((sound->AsioUsage.load() & 2) != 0) sound->OutputVanished.store(ENODEV);
+        sound->InputRing.Notify();
+        sound->OutputRing.Notify();
+        return;
+    }
+    if ((sound->AsioUsage.load() & 1) != 0 && sound->InputOpen.load()) sound->AsioInput(driver, bufferIndex);
+    if ((sound->AsioUsage.load() & 2) != 0 && sound->OutputOpen.load()) sound->AsioOutput(driver, bufferIndex);
+}
+
+void CSound::AsioInput(const T_AsioWrapDriver* driver, long index)
+{
+    T_SoundRing& ring = InputRing;
+    const int bytes = InputWaveFormat.BitsPerSample / 8;
+    const int slots = InputWaveFormat.Channels;
+    if (ring.Memory == nullptr || ring.Count < 1 || bytes != 4 || slots < 1) return;
+    const int frameBytes = InputBytesPerFrame;
+    const long n = driver->BufferSize;
+    // The driver's inputs taken by the channel mask, in order, fill slots 0, 1 ...
+    int32_t* sources[ASIOWRAP_MAX_CHANNELS] = {};
+    const int taken = TakenChannels(driver, true, InputChannelMask, index, slots, sources);
+    int head = ring.Head.load(std::memory_order_relaxed);
+    bool woke = false;
+    for (long f = 0; f < n; ++f) {
+        if (AsioInFill == 0 && (head + 1) % ring.Count == ring.Tail.load(std::memory_order_acquire)) {
+            // No free buffer: the rest of this period is dropped, and counted.
+            OverrunFlag.store(true);
+            OverrunCount.fetch_add(1);
+            break;
+        }
+        uint8_t* frame = ring.Memory + static_cast<ptrdiff_t>(head) * ring.Size + AsioInFill;
+        for (int k = 0; k < taken; ++k) std::memcpy(frame + k * bytes, sources[k] + f, 4);
+        for (int k = taken; k < slots; ++k) std::memset(frame + k * bytes, 0, 4);
+        AsioInFill += frameBytes;
+        if (AsioInFill >= ring.Size) {
+            AsioInFill = 0;
+            ring.Times[head] = 0.0L;  // no time of its own: the reader stamps the current time
+            head = (head + 1) % ring.Count;
+            ring.Head.store(head, std::memory_order_release);
+            woke = true;
+        }
+    }
+    if (woke) ring.Notify();
+}
+
+void CSound::AsioOutput(const T_AsioWrapDriver* driver, long index)
+{
+    T_SoundRing& ring = OutputRing;
+    const int bytes = OutputWaveFormat.BitsPerSample / 8;
+    const int slots = OutputWaveFormat.Channels;
+    if (ring.Memory == nullptr || ring.Count < 1 || bytes != 4 || slots < 1) return;
+    const int frameBytes = OutputBytesPerFrame;
+    const long n = driver->BufferSize;
+    int32_t* targets[ASIOWRAP_MAX_CHANNELS] = {};
+    const int taken = TakenChannels(driver, false, OutputChannelMask, index, slots, targets);
+    int tail = ring.Tail.load(std::memory_order_relaxed);
+    bool freed = false;
+    for (long f = 0; f < n; ++f) {
+        if (tail == ring.Head.load(std::memory_order_acquire)) {
+            // Nothing queued: silence for the rest of the period.
+            for (int k = 0; k < taken; ++k) std::memset(targets[k] + f, 0, static_cast<size_t>(n - f) * 4);
+            break;
+        }
+        const uint8_t* frame = ring.Memory + static_cast<ptrdiff_t>(tail) * ring.Size + AsioOutRead;
+        for (int k = 0; k < taken; ++k) std::memcpy(targets[k] + f, frame + k * bytes, 4);
+        AsioOutRead += frameBytes;
+        if (AsioOutRead >= ring.Size) {
+            AsioOutRead = 0;
+            tail = (tail + 1) % ring.Count;
+            ring.Tail.store(tail, std::memory_order_release);
+            freed = true;
+            if (tail == ring.Head.load(std::memory_order_acquire)) {
+                UnderflowFlag.store(true);
+                UnderflowCount.fetch_add(1);
+            }
+        }
+    }
+    if (freed) ring.Notify();
 }

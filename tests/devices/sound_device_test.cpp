@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "devices/device_names.h"
+#include "devices/serial_audio_test_support.h"
 #include "dsp/audio_error_codes.h"
+#include "dsp/chunk_info.h"
 #include "support/alsa_config.h"
 #include "util/memory.h"
 
@@ -167,9 +169,9 @@ TEST_F(SoundDevice, FailuresLeaveTheSideClosedWithCodeAndText)
         {"-1 Default WAVE input", true, MMSYSERR_NODRIVER, ""},
         {"telvoro_no_such_pcm", true, MMSYSERR_NODRIVER, ""},
         {"telvoro_no_such_pcm", false, MMSYSERR_NODRIVER, ""},
-        {"A: telvoro", true, 2132, "JACK"},
-        {"A: telvoro", false, 2132, "JACK"},
-        {"COM3", true, 2101, "serial"},
+        {"A: telvoro", true, 2132, "telvoro"},
+        {"A: telvoro", false, 2132, "telvoro"},
+        {"COM300", true, 2101, "Invalid COM port number (300)"},
         {"plugin.dll", true, 2120, "Failed to load plugin.dll"},
         {"plugin.dll", false, 2115, "Couldn't load AUDIO_IO DLL"},
         // A format the card cannot do even through the converter: 8 channels of 20 bits.
@@ -220,6 +222,35 @@ TEST_F(SoundDevice, ReadAndWriteOnClosedSidesFail)
     EXPECT_EQ(sound.InputTimeoutMs, 100);
     sound.SetInputTimeout(60000);
     EXPECT_EQ(sound.InputTimeoutMs, 5000);
+}
+
+TEST_F(SoundDevice, ASerialPortInputReadsThroughTheDevice)
+{
+    serial_test::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    CSound sound;
+    ASSERT_EQ(sound.InOpen(pty.path().c_str(), "115200,8N1,S16,2", "", "", 8000, 16, 2, 1024, 0, 0), 0)
+        << sound.InputErrorText;
+    EXPECT_TRUE(sound.IsInputOpen());
+    // Four stereo frames: 0x4000 / 0xC000 (0.5 / -0.5), then full scale.
+    const std::vector<uint8_t> bytes = {0x00, 0x40, 0x00, 0xC0, 0x00, 0x40, 0x00, 0xC0,
+                                        0xFF, 0x7F, 0x00, 0x80, 0xFF, 0x7F, 0x00, 0x80};
+    ASSERT_EQ(pty.WriteNow(bytes), bytes.size());
+    float left[4] = {};
+    float right[4] = {};
+    float* arrays[4] = {left, right, nullptr, nullptr};
+    T_ChunkInfo ci{};
+    ChunkInfo_Init(&ci);
+    ASSERT_EQ(sound.InRead(arrays, 2, 4, 5000, nullptr, &ci), 4) << sound.InputErrorText;
+    EXPECT_EQ(left[0], 0.5f);
+    EXPECT_EQ(right[1], -0.5f);
+    EXPECT_EQ(left[3], 32767.0f / 32768.0f);
+    EXPECT_EQ(right[3], -1.0f);
+    EXPECT_EQ(ci.PrecSamplingRate, 8000.0);  // the rate hand-shake, as for a sound card
+    sound.InClose();
+    EXPECT_FALSE(sound.IsInputOpen());
+    EXPECT_EQ(sound.InRead(arrays, 2, 4, 100, nullptr, nullptr), -1);
+    EXPECT_EQ(sound.InputErrorCode, SOUND_ERROR_INPUT_NOT_OPEN);
 }
 
 }  // namespace

@@ -187,8 +187,10 @@ TEST_F(SamplePath, AFullRingArrivesIntactAndTheOverrunIsReportedOnce)
     std::vector<float> right;
     // The first read starts the device; it runs unpaced and fills the ring while we wait.
     ASSERT_EQ(Read(sound, 2, 1, &left, &right), 1);
-    EXPECT_EQ(sound.InputErrorCode, 0);
-    ASSERT_TRUE(Eventually([&] { return sound.GetOverrunCount() > 0; }));
+    // (The device may have filled the ring before that read even looked.)
+    sound.InputErrorCode = 0;
+    const int overruns = sound.GetOverrunCount();
+    ASSERT_TRUE(Eventually([&] { return sound.GetOverrunCount() > overruns; }));
     ASSERT_EQ(Read(sound, 2, ringFrames - 1, &left, &right), ringFrames - 1) << sound.InputErrorText;
     EXPECT_EQ(sound.InputErrorCode, 2112);
     int wrong = 0;
