@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devices/asio_wrap.h"
@@ -114,6 +115,28 @@ TEST_F(SoundDeviceJack, OutputComesBackAtTheInput)
     int wrong = 0;
     for (int k = 0; k < kChunk; ++k) wrong += got[start + static_cast<size_t>(k)] != ReadBack(k);
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(SoundDeviceJack, AFullRingIsNotReadAsEmpty)
+{
+    CSound& sound = *sound_;
+    ASSERT_EQ(sound.InOpen(name_.c_str(), "", "", "", 48000, 16, 2, kChunk, 0, 1), 0) << sound.InputErrorText;
+    // Nobody reads: the driver fills the ring and then drops what does not fit.
+    ASSERT_TRUE([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (sound.GetOverrunCount() == 0) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }());
+    EXPECT_EQ(sound.GetInputBufferUsagePercent(), (sound.GetNumInputBuffers() - 1) * 100 / sound.GetNumInputBuffers());
+    // What the ring holds is there at once, without waiting, with the overrun reported.
+    const int held = (sound.GetNumInputBuffers() - 1) * sound.GetInputBufferSize();
+    std::vector<float> l(static_cast<size_t>(held));
+    float* arrays[4] = {l.data(), nullptr, nullptr, nullptr};
+    ASSERT_EQ(sound.InRead(arrays, 1, held, 1, nullptr, nullptr), held) << sound.InputErrorText;
+    EXPECT_EQ(sound.InputErrorCode, 2112);
 }
 
 TEST_F(SoundDeviceJack, AKilledServerFailsTheNextReadAndWriteNamingIt)
