@@ -368,7 +368,12 @@ int CSound::OutOpen(const char* deviceName, const char* /*streamId*/, const char
 
 void CSound::OutClose()
 {
-    OutputOpen.store(false);
+    if (OutputOpen.exchange(false)) {
+        // A writer waiting for a free block wakes up, sees the output closed and leaves first.
+        OutputRing.Notify();
+        std::unique_lock<std::mutex> lock(OutputRing.Lock);
+        OutputRing.Changed.wait_for(lock, std::chrono::seconds(5), [this] { return WritersInside.load() == 0; });
+    }
     StopOutputThread();
     OutputPcm.Close();
     ReleaseAsio(2);

@@ -120,6 +120,7 @@ public:
     int GetInputVFO() const { return InputVfoFrequency; }
     int GetAsioHandle() const { return AsioHandle; }
     bool IsReaderWaiting() const { return ReaderWaiting.load(); }
+    bool IsWriterWaiting() const { return WriterWaiting.load(); }
     int GetOverrunCount() const { return OverrunCount.load(); }
     int GetUnderflowCount() const { return UnderflowCount.load(); }
     int GetTimeJumpCount() const { return TimeJumps; }
@@ -169,6 +170,8 @@ private:
     void StopOutputThread();
     int ReadRing(float* const* destinations, int channels, int n, int timeoutMs, int* waited,
                  T_ChunkInfo* chunkInfo);
+    int WriteRing(const float* left, const float* right, int n, int timeoutMs, int* waited,
+                  const T_ChunkInfo* chunkInfo);
     bool WaitForInputBuffer(int timeoutMs, int* waited);
     bool NextInputBuffer(bool wait, int* waited);
     void StampInputChunk(T_ChunkInfo* chunkInfo);
@@ -202,6 +205,8 @@ private:
     bool InputStarted = false;
 
     std::atomic<int> ReadersInside{0};
+    std::atomic<int> WritersInside{0};
+    bool CloseAfterWrite = false;  // the writer's own close, done once it is out
     std::atomic<bool> ReaderWaiting{false};
     std::atomic<bool> WriterWaiting{false};
     std::atomic<bool> OutputPaused{false};  // until half the ring is queued

@@ -407,13 +407,29 @@ int CSound::OutWrite(const float* left, const float* right, int n, int timeoutMs
                      const T_ChunkInfo* chunkInfo)
 {
     if (waited != nullptr) *waited = 0;
+    WritersInside.fetch_add(1);
+    CloseAfterWrite = false;
+    const int result = WriteRing(left, right, n, timeoutMs, waited, chunkInfo);
+    WritersInside.fetch_sub(1);
+    OutputRing.Notify();  // a closing thread may wait for this writer to leave
+    // Closes this writer asked for, now that it is out.
+    if (CloseAfterWrite) {
+        OutClose();
+        if (result == 0 && OutputErrorCode != 0) return -1;
+    }
+    return result;
+}
+
+int CSound::WriteRing(const float* left, const float* right, int n, int timeoutMs, int* waited,
+                      const T_ChunkInfo* chunkInfo)
+{
     if (!OutputOpen.load()) {
         OutputErrorCode = SOUND_ERROR_OUTPUT_NOT_OPEN;
         return -1;
     }
     if (n == 0) {
-        OutClose();
-        return OutputErrorCode != 0 ? -1 : 0;
+        CloseAfterWrite = true;
+        return 0;
     }
     if (UnderflowFlag.exchange(false) && (OutputErrorCode == 0 || OutputErrorCode == 2118)) {
         SetOutputError(2116, SOUND_ErrorCodeToString(2116));
@@ -437,13 +453,14 @@ int CSound::OutWrite(const float* left, const float* right, int n, int timeoutMs
         if (ring.Position >= ring.Size) {
             const int r = WriteOutputBlock(timeoutMs);
             if (r < 0) return -1;
+            if (r == 0 && !OutputOpen.load()) return 0;
             if (waited != nullptr) *waited += r;
         }
     }
     OutputFramesWritten += n;
     if (OutputSampleLimit > 0 && OutputFramesWritten >= static_cast<int64_t>(OutputSampleLimit)) {
-        OutClose();
-        return OutputErrorCode != 0 ? -1 : 0;
+        CloseAfterWrite = true;
+        return 0;
     }
     return n;
 }
@@ -468,7 +485,10 @@ int CSound::WriteOutputBlock(int timeoutMs)
         {
             std::unique_lock<std::mutex> lock(ring.Lock);
             freed = ring.Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                          [&] { return !full() || OutputVanished.load() != 0 || OutputStopRequest.load(); });
+                                          [&] {
+                                              return !full() || OutputVanished.load() != 0 || OutputStopRequest.load() ||
+                                                     !OutputOpen.load();
+                                          });
         }
         WriterWaiting.store(false);
         waitedMs = ElapsedMs(start);
@@ -477,9 +497,10 @@ int CSound::WriteOutputBlock(int timeoutMs)
                 ReportOutputVanished();
                 return -1;
             }
+            if (!OutputOpen.load()) return 0;  // closed while waiting: nothing failed
             if (!freed) {
                 OutputErrorCode = 2119;
-                OutClose();
+                CloseAfterWrite = true;
             }
             return -1;
         }
