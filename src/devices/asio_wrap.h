@@ -22,7 +22,8 @@
 // switch comes any more. AsioWrap_HasVanished(handle) tells the same from any thread, and the
 // driver record's DriverInfo.ErrorMessage holds JACK's reason. The slot stays in use until it
 // is closed; starting it again fails (last error text "ASE_NotPresent") and
-// AsioWrap_CloseDriver releases it as usual.
+// AsioWrap_CloseDriver releases it as usual. While the driver is stopped JACK may not tell
+// that its server went away; starting it then fails ("ASE_HWMalfunction").
 #pragma once
 
 #include <atomic>

@@ -77,6 +77,11 @@ int PLAT_JackClient::Open(const char* serverName, const char* clientName, Proces
     // client is closed before the object goes.
     callbacks_ = Callbacks{process, shutdown, user};
     jack_set_process_callback(client_, OnProcess, &callbacks_);
+    // Our buffers keep their size when another client changes the period (the process
+    // callback skips periods of another size), so there is nothing to do here. Without a
+    // callback installed, libjack 1.9.21 was seen to crash in jack_deactivate after such a
+    // change.
+    jack_set_buffer_size_callback(client_, [](jack_nframes_t, void*) { return 0; }, nullptr);
     jack_on_info_shutdown(client_, OnShutdown, &callbacks_);
     return 0;
 }

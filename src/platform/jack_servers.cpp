@@ -10,24 +10,28 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 namespace {
 
-// True when a server listens on the socket: a socket whose server was killed refuses.
+// True when a server listens on the socket: a socket whose server was killed refuses. The
+// connection is tried without blocking: a server that is going down may still listen without
+// accepting, and a full queue would hold a blocking connect for good.
 bool AcceptsConnections(const std::string& path)
 {
     sockaddr_un address{};
     if (path.size() >= sizeof address.sun_path) return false;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
-    const bool accepted = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool listening = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+                           errno == EAGAIN || errno == EINPROGRESS;
     close(fd);
-    return accepted;
+    return listening;
 }
 
 }  // namespace

@@ -5,16 +5,25 @@
 // killed keeps its entry until a server of the same name starts again; so after Kill() the
 // name is started once more and ended properly. The server gets SIGTERM when the test program
 // dies, so that it never outlives it.
+//
+// All servers and clients of a user share JACK's property database in /dev/shm/jack_db-<uid>,
+// which a server removes when it ends: a client of one test program opening it while another
+// program's server ends can crash in the library. So the test servers of all test programs
+// take turns: each holds an exclusive lock on a common file from its start until it is gone
+// (JackTestTurn; a test that opens JACK clients without a server of its own takes one too).
 #pragma once
 
 #include <fcntl.h>
 #include <jack/jack.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -24,6 +33,31 @@
 #include "support/test_support.h"
 
 namespace test_support {
+
+// One turn at JACK for this test program: waits (at most 3 minutes, then goes ahead) until no
+// other test program has one.
+class JackTestTurn {
+public:
+    JackTestTurn()
+    {
+        const std::string path = (std::filesystem::temp_directory_path() / "telvoro-jack-tests.lock").string();
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (flock(fd_, LOCK_EX | LOCK_NB) != 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~JackTestTurn()
+    {
+        if (fd_ >= 0) close(fd_);  // gives the turn back
+    }
+    JackTestTurn(const JackTestTurn&) = delete;
+    JackTestTurn& operator=(const JackTestTurn&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 class JackTestServer {
 public:
@@ -35,10 +69,12 @@ public:
         name_ = "telvoro-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
         log_ = logDir_.file("jackd.log");
         rate_ = rate;
-        // Another test program's servers may fill JACK's registry for a moment: try again.
+        // A full registry: other servers run for a moment, or test programs that crashed left
+        // their servers' entries behind; those are freed, then the start is tried again.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!Start() && why_.find("Too many servers") != std::string::npos &&
                std::chrono::steady_clock::now() < deadline) {
+            FreeEntriesOfEndedTestPrograms();
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     }
@@ -58,11 +94,11 @@ public:
     const std::string& Why() const { return why_; }
     const std::string& Name() const { return name_; }
 
-    // Kills the server the hard way (as a crash would) and reaps it.
-    void Kill()
+    // Ends the server with the signal (SIGKILL: the hard way, as a crash would) and reaps it.
+    void Kill(int signal = SIGKILL)
     {
-        Stop(SIGKILL);
-        killed_ = true;
+        Stop(signal);
+        killed_ = killed_ || signal == SIGKILL;
     }
 
 private:
@@ -146,6 +182,27 @@ private:
         pid_ = -1;
     }
 
+    // Registry entries "jack-<uid>:telvoro-test-<pid>-<n>:" of test programs that no longer
+    // run: a server of the same name takes the entry over and gives it up when it ends.
+    void FreeEntriesOfEndedTestPrograms()
+    {
+        const std::string registry = ReadFile("/dev/shm/jack-shm-registry");
+        const std::string prefix = "jack-" + std::to_string(getuid()) + ":telvoro-test-";
+        const std::string own = name_;
+        for (size_t at = registry.find(prefix); at != std::string::npos; at = registry.find(prefix, at + 1)) {
+            const size_t begin = at + prefix.size() - std::string("telvoro-test-").size();
+            const size_t end = registry.find(':', begin);
+            if (end == std::string::npos) break;
+            const std::string name = registry.substr(begin, end - begin);
+            const pid_t owner = static_cast<pid_t>(std::atol(name.c_str() + std::string("telvoro-test-").size()));
+            if (owner <= 0 || kill(owner, 0) == 0 || errno != ESRCH) continue;
+            name_ = name;
+            if (Start()) Stop(SIGTERM);
+            RemoveLeftovers();
+        }
+        name_ = own;
+    }
+
     // A killed server leaves its socket and semaphores behind.
     void RemoveLeftovers()
     {
@@ -160,6 +217,7 @@ private:
         }
     }
 
+    JackTestTurn turn_;  // first: taken before the server starts, given back after it is gone
     TempDir logDir_;
     std::string name_;
     std::string log_;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -149,9 +150,51 @@ private:
     std::atomic<size_t> recordedFrames_{0};
 };
 
+// A JACK client of the test that changes the server's period and counts the periods it sees
+// of each size.
+class PeriodChanger {
+public:
+    explicit PeriodChanger(const std::string& server)
+    {
+        jack_status_t status{};
+        client_ = jack_client_open(("changer-" + std::to_string(getpid())).c_str(),
+                                   static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+                                   server.c_str());
+        if (client_ == nullptr) return;
+        jack_set_process_callback(client_, &PeriodChanger::Process, this);
+        jack_activate(client_);
+    }
+    ~PeriodChanger()
+    {
+        if (client_ != nullptr) jack_client_close(client_);
+    }
+    bool Ok() const { return client_ != nullptr; }
+    bool SetPeriod(jack_nframes_t frames) { return jack_set_buffer_size(client_, frames) == 0; }
+    int PeriodsOf(jack_nframes_t frames) const
+    {
+        return frames == 2048 ? long_.load() : (frames == kPeriod ? usual_.load() : 0);
+    }
+
+private:
+    static int Process(jack_nframes_t frames, void* arg)
+    {
+        auto* self = static_cast<PeriodChanger*>(arg);
+        if (frames == 2048) self->long_.fetch_add(1);
+        if (frames == kPeriod) self->usual_.fetch_add(1);
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    std::atomic<int> long_{0};
+    std::atomic<int> usual_{0};
+};
+
 // What the user callback sees: it copies each input half to the same output half and keeps
 // the first periods of the two input buffers and the buffer indices.
 struct Loopback {
+    // No buffer switch may reach a Loopback that is gone (also when a test stops early).
+    ~Loopback() { AsioWrap_CloseDriver(0); }
+
     static constexpr int kKeptPeriods = 32;
     std::atomic<int> switches{0};
     std::atomic<int> vanishedCalls{0};
@@ -270,6 +313,14 @@ TEST_F(AsioWrapJackTest, SamplesPassUnchangedThroughTheDoubleBuffers)
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(driver->BufferSize, kPeriod);  // the server's period, never changed
     ASSERT_EQ(driver->NumBuffers, 4);
+    // The channel records are now those of the created channels.
+    const T_AsioWrapChannelInfo* output2 = AsioWrap_GetChannelInfo(0, 1, 0);
+    ASSERT_NE(output2, nullptr);
+    EXPECT_EQ(output2, &driver->ChannelInfos[3]);
+    EXPECT_STREQ(output2->Name, "system:playback_2");
+    EXPECT_EQ(output2->IsActive, 1);
+    EXPECT_EQ(driver->BufferInfos[3].IsInput, 0);
+    EXPECT_EQ(driver->BufferInfos[3].ChannelNum, 1);
     ASSERT_EQ(AsioWrap_SetRunning(0, 1), 1) << AsioWrap_GetLastErrorText();
 
     Feeder feeder(server_->Name());
@@ -278,6 +329,7 @@ TEST_F(AsioWrapJackTest, SamplesPassUnchangedThroughTheDoubleBuffers)
     ASSERT_TRUE(WaitFor([&] { return feeder.RecordedFrames() >= Feeder::kCapacity; }));
     ASSERT_TRUE(WaitFor([&] { return loop.keptPeriods.load(std::memory_order_acquire) == Loopback::kKeptPeriods; }));
     EXPECT_EQ(AsioWrap_SetRunning(0, 0), 0);
+    AsioWrap_CloseDriver(0);
 
     // The index alternates from 0 on.
     for (int n = 0; n < Loopback::kKeptPeriods; ++n) EXPECT_EQ(loop.indices[n], n % 2) << n;
@@ -344,34 +396,73 @@ TEST_F(AsioWrapJackTest, ARateTheServerDoesNotRunAtIsRefused)
     EXPECT_EQ(Open(48000.4, &loop), 0) << AsioWrap_GetLastErrorText();
 }
 
-TEST_F(AsioWrapJackTest, AKilledServerIsReportedAsVanished)
+TEST_F(AsioWrapJackTest, PeriodsOfAnotherSizeBringNoBufferSwitchUntilThePeriodIsBack)
 {
     Loopback loop;
     ASSERT_EQ(Open(48000.0, &loop), 0) << AsioWrap_GetLastErrorText();
     ASSERT_EQ(AsioWrap_SetRunning(0, 1), 1) << AsioWrap_GetLastErrorText();
     ASSERT_TRUE(WaitFor([&] { return loop.switches.load() >= 2; }));
-    EXPECT_FALSE(AsioWrap_HasVanished(0));
 
-    server_->Kill();
-    ASSERT_TRUE(WaitFor([&] { return loop.vanishedCalls.load() > 0; }));
-    EXPECT_EQ(loop.vanishedCalls.load(), 1);
-    EXPECT_TRUE(AsioWrap_HasVanished(0));
-    const T_AsioWrapDriver* driver = AsioWrap_GetDriver(0);
-    ASSERT_NE(driver, nullptr);
-    EXPECT_TRUE(driver->Vanished.load());
+    // Periods twice as long as our buffers: none may reach them.
+    PeriodChanger changer(server_->Name());
+    ASSERT_TRUE(changer.Ok());
+    ASSERT_TRUE(changer.SetPeriod(2048));
+    ASSERT_TRUE(WaitFor([&] { return changer.PeriodsOf(2048) >= 2; }));
     const int switches = loop.switches.load();
-
-    // Stopping and starting again: no start on a server that is gone.
-    EXPECT_EQ(AsioWrap_SetRunning(0, 0), 0);
-    EXPECT_EQ(AsioWrap_SetRunning(0, 1), 0);
-    EXPECT_STREQ(AsioWrap_GetLastErrorText(), "ASE_NotPresent");
+    ASSERT_TRUE(WaitFor([&] { return changer.PeriodsOf(2048) >= 7; }));
     EXPECT_EQ(loop.switches.load(), switches);
-    AsioWrap_CloseDriver(0);
-    EXPECT_EQ(AsioWrap_GetDriver(0), nullptr);
+    EXPECT_EQ(AsioWrap_GetDriver(0)->BufferSize, kPeriod);
 
-    // The server is no driver any more.
-    EXPECT_EQ(Open(48000.0, &loop), -1);
-    EXPECT_STREQ(AsioWrap_GetLastErrorText(), ("Failed to load driver (" + server_->Name() + ")").c_str());
+    ASSERT_TRUE(changer.SetPeriod(kPeriod));
+    EXPECT_TRUE(WaitFor([&] { return loop.switches.load() > switches + 2; }));
+}
+
+// Killed (as a crash would) or shut down properly: the server is gone either way.
+TEST_F(AsioWrapJackTest, AServerThatGoesAwayIsReportedAsVanished)
+{
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGKILL ? "killed" : "shut down");
+        if (signal != SIGKILL) {
+            // A server of its own (the first one's turn is given back first).
+            AsioWrap_Exit();
+            server_.reset();
+            server_ = std::make_unique<JackTestServer>();
+            ASSERT_FALSE(server_->Failed()) << server_->Why();
+            ASSERT_TRUE(AsioWrap_Init());
+            driverName_ = "A: " + server_->Name();
+        }
+        Loopback loop;
+        ASSERT_EQ(Open(48000.0, &loop), 0) << AsioWrap_GetLastErrorText();
+        ASSERT_EQ(AsioWrap_SetRunning(0, 1), 1) << AsioWrap_GetLastErrorText();
+        ASSERT_TRUE(WaitFor([&] { return loop.switches.load() >= 2; }));
+        EXPECT_FALSE(AsioWrap_HasVanished(0));
+
+        server_->Kill(signal);
+        ASSERT_TRUE(WaitFor([&] { return loop.vanishedCalls.load() > 0; }));
+        EXPECT_EQ(loop.vanishedCalls.load(), 1);
+        EXPECT_TRUE(AsioWrap_HasVanished(0));
+        const T_AsioWrapDriver* driver = AsioWrap_GetDriver(0);
+        ASSERT_NE(driver, nullptr);
+        EXPECT_TRUE(driver->Vanished.load());
+        const int switches = loop.switches.load();
+
+        // Stopping and starting again: no start on a server that is gone.
+        EXPECT_EQ(AsioWrap_SetRunning(0, 0), 0);
+        EXPECT_EQ(AsioWrap_SetRunning(0, 1), 0);
+        EXPECT_STREQ(AsioWrap_GetLastErrorText(), "ASE_NotPresent");
+        EXPECT_EQ(loop.switches.load(), switches);
+        AsioWrap_CloseDriver(0);
+        EXPECT_EQ(AsioWrap_GetDriver(0), nullptr);
+
+        // The server is no driver any more, and no longer listed.
+        EXPECT_EQ(Open(48000.0, &loop), -1);
+        EXPECT_STREQ(AsioWrap_GetLastErrorText(), ("Failed to load driver (" + server_->Name() + ")").c_str());
+        AsioWrap_Exit();
+        ASSERT_TRUE(AsioWrap_Init());
+        for (int i = 0; i < AsioWrap_GetDriverNameCount(); ++i) {
+            EXPECT_NE(server_->Name(), AsioWrap_GetDriverName(i));
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "devices/asio_wrap.h"
+#include "devices/asio_wrap_jack_server.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ TEST_F(AsioWrapTest, TheDefaultServerIsListedFirstEvenWhenNoServerRuns)
 
 TEST_F(AsioWrapTest, AServerThatDoesNotRunFailsToLoad)
 {
+    const test_support::JackTestTurn turn;  // the JACK library's shared files are opened
     ASSERT_TRUE(AsioWrap_Init());
     const std::string name = "telvoro-absent-" + std::to_string(getpid());
     T_AsioWrapFormat format{};
