@@ -4,7 +4,10 @@
 // maps to an identifier: a sound card's number, or a negative kind.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 inline constexpr int32_t DEVICE_ID_DEFAULT = -1;  // the system's default sound card
 inline constexpr int32_t DEVICE_ID_SDR_IQ = -2;
@@ -22,3 +25,15 @@ inline constexpr int32_t DEVICE_ID_NETWORK_STREAM = -7;
 // number (none when a '-' follows its digits directly), blanks after it skipped, and the rest.
 // So '3 Line In (USB Audio)' gives 3 and 'Line In (USB Audio)', 'hw:1' gives 0 and 'hw:1'.
 const char* ParseDeviceName(const char* name, int32_t* identifier);
+
+// The identifier of a configured name among the system's sound cards (ALSA's PCM names for
+// that direction, numbered from 0 in ALSA's order): -5, -2, -3, -4 as ParseDeviceName tells
+// them; else the number of the device found by name (exact, or for input a best bet: a device
+// name beginning with the name, or holding it in parentheses), -7 for an input name that is a
+// network stream's URL, or -1 (the default device) when nothing matched.
+int32_t InputDeviceNameToDeviceID(const char* name);
+int32_t OutputDeviceNameToDeviceID(const char* name);
+// The same lookups over a given device list.
+int32_t DeviceNameToDeviceID(const char* name, const std::vector<std::string>& devices, bool input);
+// When set, the next lookup writes its enumeration to the debug log (and clears the flag).
+extern std::atomic<bool> SOUND_VerboseDeviceLookup;

@@ -81,8 +81,9 @@ class BadAnalysisInput : public app_test::TelvoroWindow {
         return window_->findChild<QPushButton*>("ProgressButton")->text().toStdString();
     }
 
-    // "default" opens ALSA's null device: no sound-card message takes the status line.
-    test_support::ScopedAlsaConfig alsa_{test_support::kAlsaDefaultNull};
+    // "default" opens a sound card of the tests' own that keeps real time: no sound-card
+    // message takes the status line or the error history.
+    test_support::ScopedAlsaConfig alsa_{test_support::AlsaTestPluginPcm("!default")};
     test_support::TempDir inputs_;
 };
 

@@ -19,6 +19,7 @@ namespace {
 
 using engine_test::CountEntries;
 using engine_test::TakeErrorHistory;
+using test_support::kAlsaDefaultCaptureOnly;
 using test_support::kAlsaDefaultMissing;
 using test_support::kAlsaDefaultNull;
 using test_support::ScopedAlsaConfig;
@@ -148,7 +149,7 @@ TEST_F(AudioDevices, OnlyASoundCardInputThatIsSwitchedOnIsOpened)
 
 TEST_F(AudioDevices, SlowOutputGetsShorterBuffersAndAFailedOutputIsNotRetried)
 {
-    ScopedAlsaConfig alsa(kAlsaDefaultNull);
+    ScopedAlsaConfig alsa(kAlsaDefaultCaptureOnly);  // the output fails to open
     // Output at 8000 S/s, chain at 48000 S/s, 8192-sample chunks: k = 48000 / 8001 = 5, so
     // 8192 -> 4096 (k 2), and no further since 4096 is not above 4096.
     ASSERT_EQ(SOUND_LastGoodChunkSize.load(), 8192);
