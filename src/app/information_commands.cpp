@@ -34,15 +34,19 @@ const char* Text(const char* text)
 
 void AppendSoundCard(std::string* text, const CSound& device)
 {
+    T_SoundFormat in{};
+    T_SoundFormat out{};
+    device.GetInputFormat(&in);
+    device.GetOutputFormat(&out);
     Append(text,
            " Input  device : %s\n Output device: %s\n Channels:  \tIn=%d, \tOut=%d\n"
            " Samprate:  \tIn=%ld Hz, \tOut=%ld Hz\n Resolution: \tIn=%d bit, \tOut=%d bit\n"
            " Buffers:   \tIn=%d*%d,  \tOut=%d*%d samples .",
-           Text(device.GetInputDeviceName()), Text(device.GetOutputDeviceName()), device.InputFormat.Channels,
-           device.OutputFormat.Channels, static_cast<long>(device.GetInputSampleRate()),
-           static_cast<long>(device.GetOutputSampleRate()), device.InputFormat.BitsPerSample,
-           device.OutputFormat.BitsPerSample, device.GetNumInputBuffers(), device.GetInputBufferSize(),
-           device.GetNumOutputBuffers(), device.GetOutputBufferSize());
+           Text(device.GetInputDeviceName()), Text(device.GetOutputDeviceName()), in.Channels,
+           out.Channels, static_cast<long>(device.GetInputSampleRate()),
+           static_cast<long>(device.GetOutputSampleRate()), in.BitsPerSample, out.BitsPerSample,
+           device.GetNumInputBuffers(), device.GetInputBufferSize(), device.GetNumOutputBuffers(),
+           device.GetOutputBufferSize());
 }
 
 }  // namespace
