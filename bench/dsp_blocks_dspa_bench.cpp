@@ -1,0 +1,70 @@
+// The black box's band-pass (a 10-pole prototype as ten resonator sections) and the
+// demodulator's 10-pole Chebyshev low-pass, running over one second of 48 kS/s audio in
+// chunks of 4,096 as the chain feeds them; the band-pass's target is at least 50 times real
+// time. "x_realtime" is the seconds of input handled per second of processing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "dsp/recursive_filter_design.h"
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kChunk = 4096;
+
+const std::vector<float>& Input()
+{
+    static const std::vector<float> values = [] {
+        std::vector<float> v(static_cast<size_t>(kRate));  // one second
+        uint32_t seed = 1;
+        for (size_t i = 0; i < v.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const double noise = static_cast<double>(seed >> 8) / static_cast<double>(1u << 23) - 1.0;
+            v[i] = static_cast<float>(0.3 * std::sin(2.0 * 3.141592653589793 * 1000.0 * static_cast<double>(i) / kRate) +
+                                      0.1 * noise);
+        }
+        return v;
+    }();
+    return values;
+}
+
+void RunOneSecond(benchmark::State& state, T_DigitalFilter* filter)
+{
+    const std::vector<float>& in = Input();
+    std::vector<float> out(kChunk);
+    for (auto _ : state) {
+        for (size_t pos = 0; pos < in.size(); pos += kChunk) {
+            const int n = static_cast<int>(std::min<size_t>(kChunk, in.size() - pos));
+            DSP_RunFilter(in.data() + pos, out.data(), n, filter);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * in.size() / kRate, benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+// Argument: the response type (0..7).
+static void BM_BlackboxBandpass(benchmark::State& state)
+{
+    T_DigitalFilter filter{};
+    if (DSP_DesignIIRFilter(1500.0, 1400.0, kRate, static_cast<int>(state.range(0)), &filter) != 1) {
+        state.SkipWithError("design failed");
+        return;
+    }
+    RunOneSecond(state, &filter);
+}
+BENCHMARK(BM_BlackboxBandpass)->Arg(0)->Arg(2);
+
+static void BM_ChebyshevLowpass10(benchmark::State& state)
+{
+    T_DigitalFilter filter{};
+    DSP_DesignChebyshev(10, 0.05, 0, 10.0, &filter);
+    RunOneSecond(state, &filter);
+}
+BENCHMARK(BM_ChebyshevLowpass10);
