@@ -387,8 +387,8 @@ void ComputeChannels(T_AnalysisPass& p)
                 p.mathReduced = true;
             }
             if (display.CorrelogramVisible != 0 && c == last) {
-                SPECDISP_ComputeCorrelogram(form.InputBlocks[0].pfltData,
-                                            p.channels >= 2 ? form.InputBlocks[1].pfltData : nullptr, &p.chunk,
+                SPECDISP_ComputeCorrelogram(form.FftOutputs[0].pfltData,
+                                            p.channels >= 2 ? form.FftOutputs[1].pfltData : nullptr, &p.chunk,
                                             p.timing.FftSize / 2, &CorrelogramSpectrum);
             }
         }

@@ -33,6 +33,7 @@
 #include "display/spectrum_graph.h"
 #include "display/spectrum_history.h"
 #include "media/play_list.h"
+#include "dsp/cross_correlator.h"
 #include "dsp/dsp_maths.h"
 #include "dsp/pending_dsp.h"
 #include "media/server/pending_media_server.h"

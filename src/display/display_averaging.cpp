@@ -17,7 +17,7 @@
 #include "display/waterfall_state.h"
 #include "dsp/cosine_table.h"
 #include "dsp/dsp_maths.h"
-#include "dsp/pending_dsp.h"
+#include "dsp/cross_correlator.h"
 #include "engine/node_rates.h"
 #include "media/analysis_input_record.h"
 #include "util/error_history.h"

@@ -49,8 +49,8 @@ void SPECDISP_UpdatePeakHold(int channel, const T_SPECTRUM* spectrum);
 void SPECDISP_ScaleTriggeredAverage(int analyser, double percent);
 bool SPECDISP_AccumulateTriggeredAverage(int analyser, int32_t line, const T_SPECTRUM* input,
                                          T_SPECTRUM* output);
-// The correlogram of n samples of each channel (channel 2 null: the autocorrelation) into the
-// existing record *correlogram (replaced by a larger one when needed).
+// The correlogram of n complex bins (re, im pairs) of each channel (channel 2 null: the
+// autocorrelation) into the existing record *correlogram (replaced by a larger one when needed).
 bool SPECDISP_ComputeCorrelogram(const float* channel1, const float* channel2,
                                  const T_ChunkInfo* chunkInfo, int32_t n,
                                  T_SPECTRUM** correlogram);

@@ -1,8 +1,7 @@
 // Stand-ins for DSP blocks that are not built yet: the FFT filters of the processing chain with
 // their plug-in tap, passband and drawing hook, the frequency counter, the phase and amplitude
-// meters, the periodic-pattern remover and the correlator. Each passes the samples on unchanged
-// or takes no part, as the chain does when the block is switched off; the correlator is a plain
-// time-domain cross-correlation, enough for the display's correlogram.
+// meters and the periodic-pattern remover. Each passes the samples on unchanged or takes no
+// part, as the chain does when the block is switched off.
 #pragma once
 
 #include <cstdint>
@@ -74,48 +73,6 @@ inline void PPRMV_Init(double sampleRate, double period)
     PPRMV_IsInitialised = true;
 }
 inline void PPRMV_ProcessSamples(float* /*samples*/, int /*count*/) {}
-
-class CCorrelator {
-public:
-    // 1 on success; -1 without samples, -2 for fewer than 64 samples, -3 for a band outside
-    // 0..n - 1. The band limits are not applied by this stand-in.
-    int Calculate(const float* x, const float* y, double fullScale, int32_t n, int32_t firstBin,
-                  int32_t lastBin, int /*sizeOption*/)
-    {
-        if (x == nullptr) return -1;
-        if (n < 64) return -2;
-        if (firstBin < 0 || lastBin >= n || firstBin > lastBin) return -3;
-        if (y == nullptr) y = x;
-        half_ = n / 2;
-        values_.assign(static_cast<size_t>(n), 0.0f);
-        const double norm = fullScale > 0.0 ? 1.0 / (fullScale * fullScale * n) : 1.0;
-        for (int32_t lag = -half_; lag < half_; ++lag) {
-            double sum = 0.0;
-            for (int32_t i = 0; i < n; ++i) {
-                const int32_t j = i + lag;
-                if (j >= 0 && j < n) sum += static_cast<double>(x[i]) * y[j];
-            }
-            values_[static_cast<size_t>(lag + half_)] = static_cast<float>(sum * norm);
-        }
-        return 1;
-    }
-    int32_t GetMinLag() const { return -half_; }
-    int32_t GetMaxLag() const { return half_ > 0 ? half_ - 1 : 0; }
-    double GetValue(int32_t lag) const
-    {
-        const int64_t index = static_cast<int64_t>(lag) + half_;
-        return index >= 0 && index < static_cast<int64_t>(values_.size()) ? values_[static_cast<size_t>(index)] : 0.0;
-    }
-    void FreeBuffers()
-    {
-        values_.clear();
-        half_ = 0;
-    }
-
-private:
-    std::vector<float> values_;
-    int32_t half_ = 0;
-};
 
 // The passband of FFT filter c (0 or 1): zero frequency, lower and upper edge in Hz. Until the
 // FFT filter exists, the stand-in record (invalid = no passband).

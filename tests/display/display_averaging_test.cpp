@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/main_form_display.h"
+#include "dsp/fft_wrappers.h"
 #include "display_test_support.h"
 
 namespace {
@@ -109,20 +110,28 @@ TEST_F(DisplayAveraging, TriggeredAverageMeansEachLinePosition)
 
 TEST_F(DisplayAveraging, CorrelogramOfIdenticalChannelsPeaksAtLagZero)
 {
-    std::vector<float> x(256);
-    for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(1000.0 * std::sin(0.37 * i * i));
+    // The analyser hands over complex bins: those of 256 samples' real FFT, bins 0..127.
+    std::vector<float> re(256), im(256, 0.0f);
+    for (size_t i = 0; i < re.size(); ++i) re[i] = static_cast<float>(1000.0 * std::sin(0.37 * i * i));
+    DSP_RealFFT(256, re.data(), im.data());
+    std::vector<float> x;
+    for (size_t k = 0; k < 128; ++k) {
+        x.push_back(re[k]);
+        x.push_back(im[k]);
+    }
     T_ChunkInfo info{};
     info.PrecSamplingRate = 8000.0;
     CorrelogramSpectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 1, 16);
-    ASSERT_TRUE(SPECDISP_ComputeCorrelogram(x.data(), x.data(), &info, 256, &CorrelogramSpectrum));
+    ASSERT_TRUE(SPECDISP_ComputeCorrelogram(x.data(), x.data(), &info, 128, &CorrelogramSpectrum));
     const T_SPECTRUM* c = CorrelogramSpectrum;
-    ASSERT_EQ(c->iNrOfBins, 256);
+    ASSERT_EQ(c->iNrOfBins, 257);  // lags -128..128
     EXPECT_DOUBLE_EQ(c->dblBinWidth_Hz, 1.0 / 8000.0);
     EXPECT_DOUBLE_EQ(c->dblFreqOffset_Hz, -128.0 / 8000.0);
     const float* v = SpectrumFloats(c);
     int best = 0;
     for (int j = 1; j < c->iNrOfBins; ++j) best = v[j] > v[best] ? j : best;
     EXPECT_EQ(best, 128);  // bin -min = lag 0
+    EXPECT_EQ(v[256], 0.0f);  // the highest lag lies beyond the transform's values
     EXPECT_FALSE(SPECDISP_ComputeCorrelogram(x.data(), nullptr, &info, 32, &CorrelogramSpectrum));
     DeleteSpectrum(&CorrelogramSpectrum);
 }
