@@ -1,7 +1,7 @@
 // Stand-ins for DSP blocks that are not built yet: the FFT filters of the processing chain with
-// their plug-in tap, passband and drawing hook, the frequency counter, the phase and amplitude
-// meters, the periodic-pattern remover and the correlator. Each passes the samples on unchanged
-// or takes no part, as the chain does when the block is switched off; the correlator is a plain
+// their plug-in tap, passband and drawing hook, the phase and amplitude meters, the
+// periodic-pattern remover and the correlator. Each passes the samples on unchanged or takes
+// no part, as the chain does when the block is switched off; the correlator is a plain
 // time-domain cross-correlation, enough for the display's correlogram.
 #pragma once
 
@@ -32,20 +32,6 @@ public:
     {
     }
 };
-
-// The frequency counter / event timer. Not built: it takes no part (state passive).
-struct T_FreqCounter {
-    int32_t Mode;
-};
-inline int COUNTER_ProcessSamples(T_FreqCounter* /*counter*/, const float* /*samples*/,
-                                  const float* /*partner*/, const T_ChunkInfo* /*chunkInfo*/)
-{
-    return 0;
-}
-inline void COUNTER_Init(T_FreqCounter* counter, int32_t mode, int /*fullReset*/)
-{
-    counter->Mode = mode;
-}
 
 // A phase and amplitude meter: the source word (low byte a node, bit 8 take the partner) is
 // all the engine reads; without the meters no source is set.

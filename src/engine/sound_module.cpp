@@ -35,7 +35,7 @@ C_AnyAudioFileIO& AnalysisInputFile = SOUND_InputFile;
 C_AnyAudioFileIO SOUND_RecorderFile;
 CFftFilter SOUND_FftFilters[2];
 T_PhaseAmplMeter SOUND_PhaseAmplMeters[10];
-T_FreqCounter SOUND_Counter{};
+T_CounterTimer SOUND_Counter{};
 CSoundDecimatingBuffer SOUND_WaveSaveBuffer;
 CSoundUpsamplingBuffer SOUND_UpsamplingBuffer;
 CSoundDecimatingBuffer SOUND_DacOutputBuffer;
@@ -175,7 +175,9 @@ void SOUND_Init()
             for (double& r : meter.Results) r = 0.0;
         }
     }
-    COUNTER_Init(&SOUND_Counter, UConfig.Counter.Mode, s_firstInit ? 1 : 0);
+    const T_CounterConfig& counter = UConfig.Counter;
+    COUNTER_Init(&SOUND_Counter, counter.Mode, counter.Options, counter.TriggerLevel, counter.Hysteresis,
+                 counter.GateTime, counter.HoldoffTime, s_firstInit ? 1 : 0);
     s_firstInit = false;
     std::memset(SOUND_InputErrorText, 0, sizeof SOUND_InputErrorText);
     std::memset(SOUND_OutputErrorText, 0, sizeof SOUND_OutputErrorText);

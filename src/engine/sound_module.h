@@ -10,6 +10,7 @@
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/sample_rates.h"
+#include "dsp/frequency_counter.h"
 #include "dsp/pending_dsp.h"
 #include "dsp/upsampling_buffer.h"
 #include "engine/circuit_nodes.h"
@@ -57,7 +58,7 @@ extern C_AnyAudioFileIO SOUND_RecorderFile;  // the recorder's output (main thre
 // them after the thread ended.
 extern CFftFilter SOUND_FftFilters[2];
 extern T_PhaseAmplMeter SOUND_PhaseAmplMeters[10];
-extern T_FreqCounter SOUND_Counter;
+extern T_CounterTimer SOUND_Counter;
 // Buffers between the sound thread and another thread (a producer or a consumer each side);
 // they carry their own hand-over.
 extern CSoundDecimatingBuffer SOUND_WaveSaveBuffer;
