@@ -1,13 +1,18 @@
 // Speed of the counter and the Goertzel filter bank at 48 kS/s. "x_realtime" is the seconds of
-// audio handled per second of processing: the counter must reach at least 50.
+// audio handled per second of processing: the counter must reach at least 50. The Goertzel
+// rows also give "vs_fftw": the bank's time per block over the time of one FFTW real transform
+// of the same block length (the same resolution), so below 1 the bank is the cheaper way.
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "dsp/chunk_info.h"
 #include "dsp/frequency_counter.h"
+#include "dsp/goertzel_bank.h"
 
 namespace {
 
@@ -51,3 +56,44 @@ static void BM_CounterTwoChannels(benchmark::State& state)
     ReportRealTime(state, kChunk);
 }
 BENCHMARK(BM_CounterTwoChannels);
+
+namespace {
+
+// Seconds per FFTW real transform of n points, from a few hundred runs.
+double FftwSecondsPerBlock(int n)
+{
+    float* in = fftwf_alloc_real(static_cast<size_t>(n));
+    fftwf_complex* out = fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1));
+    const fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE);
+    const std::vector<float> tone = Tone(1234.0, n);
+    std::copy(tone.begin(), tone.end(), in);
+    constexpr int kRuns = 300;
+    fftwf_execute(plan);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRuns; ++i) fftwf_execute(plan);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(out);
+    return elapsed.count() / kRuns;
+}
+
+}  // namespace
+
+// One block of 4800 samples (10 Hz resolution) through a bank of range(0) filters.
+static void BM_GoertzelBank(benchmark::State& state)
+{
+    constexpr int kBlock = 4800;
+    const int filters = static_cast<int>(state.range(0));
+    auto bank = std::make_unique<CGoertzel>();
+    bank->Init(kBlock, filters, 0, kRate, 100.0, 10.0);
+    const std::vector<float> x = Tone(1000.0, kBlock);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bank->ProcessSamples(x.data(), nullptr, kBlock, nullptr, nullptr));
+    }
+    ReportRealTime(state, kBlock);
+    const double fftw = FftwSecondsPerBlock(kBlock);
+    state.counters["vs_fftw"] = benchmark::Counter(
+        fftw * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GoertzelBank)->Arg(10)->Arg(100)->Arg(4096);
