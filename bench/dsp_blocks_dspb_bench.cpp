@@ -1,5 +1,6 @@
-// Speed of the counter and the Goertzel filter bank at 48 kS/s. "x_realtime" is the seconds of
-// audio handled per second of processing: the counter must reach at least 50. The Goertzel
+// Speed of the counter, the Goertzel filter bank and the phase and amplitude meter at 48 kS/s.
+// "x_realtime" is the seconds of audio handled per second of processing: the counter must
+// reach at least 50, a CW meter of 4096 filters at least 2. The Goertzel
 // rows also give "vs_fftw": the bank's time per block over the time of one FFTW real transform
 // of the same block length (the same resolution), so below 1 the bank is the cheaper way.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include "dsp/chunk_info.h"
 #include "dsp/frequency_counter.h"
 #include "dsp/goertzel_bank.h"
+#include "dsp/phase_ampl_meter.h"
 
 namespace {
 
@@ -27,6 +29,15 @@ std::vector<float> Tone(double frequency, int n)
             static_cast<float>(0.5 * std::sin(2.0 * 3.141592653589793 * frequency * i / kRate));
     }
     return values;
+}
+
+T_ChunkInfo Chunk()
+{
+    T_ChunkInfo ci;
+    ChunkInfo_Init(&ci);
+    ci.PrecSamplingRate = kRate;
+    ci.NrOfSamplePoints = kChunk;
+    return ci;
 }
 
 void ReportRealTime(benchmark::State& state, int samplesPerIteration)
@@ -44,11 +55,8 @@ static void BM_CounterTwoChannels(benchmark::State& state)
     COUNTER_Init(counter.get(), COUNTER_MODE_FREQUENCY, 0, 0.0, 10.0, 10.0, 0.0, 1);
     const std::vector<float> a = Tone(1000.0, kChunk);
     const std::vector<float> b = Tone(1500.0, kChunk);
-    T_ChunkInfo ci;
-    ChunkInfo_Init(&ci);
-    ci.PrecSamplingRate = kRate;
+    T_ChunkInfo ci = Chunk();
     ci.SampleValueRange = 1.0;
-    ci.NrOfSamplePoints = kChunk;
     for (auto _ : state) {
         benchmark::DoNotOptimize(COUNTER_ProcessSamples(counter.get(), a.data(), b.data(), &ci));
     }
@@ -97,3 +105,33 @@ static void BM_GoertzelBank(benchmark::State& state)
         fftw * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GoertzelBank)->Arg(10)->Arg(100)->Arg(4096);
+
+// A CW meter with 10 s blocks (0.1 Hz bins) over 409.6 Hz: 4096 filters.
+static void BM_PhaseAmplMeterCw4096(benchmark::State& state)
+{
+    auto meter = std::make_unique<T_PhaseAmplMeter>();
+    PAM_Init(meter.get(), PAM_MODE_CW, kRate, 1000.0, 409.6, 10.0, 1);
+    const std::vector<float> x = Tone(1000.0, kChunk);
+    T_ChunkInfo ci = Chunk();
+    for (auto _ : state) {
+        PAM_ProcessSamples(meter.get(), x.data(), nullptr, &ci);
+        ci.TotalSampleCounter += kChunk;
+    }
+    state.counters["filters"] = meter->Bank.GetNumFilters();
+    ReportRealTime(state, kChunk);
+}
+BENCHMARK(BM_PhaseAmplMeterCw4096);
+
+// An MSK meter at 200 bit/s with 10 s blocks: down-mixer, decimator, squaring and FFT.
+static void BM_PhaseAmplMeterMsk(benchmark::State& state)
+{
+    auto meter = std::make_unique<T_PhaseAmplMeter>();
+    PAM_Init(meter.get(), PAM_MODE_MSK, kRate, 1000.0, 200.0, 10.0, 1);
+    const std::vector<float> x = Tone(1050.0, kChunk);
+    T_ChunkInfo ci = Chunk();
+    for (auto _ : state) {
+        PAM_ProcessSamples(meter.get(), x.data(), nullptr, &ci);
+    }
+    ReportRealTime(state, kChunk);
+}
+BENCHMARK(BM_PhaseAmplMeterMsk);

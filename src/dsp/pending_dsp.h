@@ -1,8 +1,8 @@
 // Stand-ins for DSP blocks that are not built yet: the FFT filters of the processing chain with
-// their plug-in tap, passband and drawing hook, the phase and amplitude meters, the
-// periodic-pattern remover and the correlator. Each passes the samples on unchanged or takes
-// no part, as the chain does when the block is switched off; the correlator is a plain
-// time-domain cross-correlation, enough for the display's correlogram.
+// their plug-in tap, passband and drawing hook, the periodic-pattern remover and the
+// correlator. Each passes the samples on unchanged or takes no part, as the chain does when
+// the block is switched off; the correlator is a plain time-domain cross-correlation, enough
+// for the display's correlogram.
 #pragma once
 
 #include <cstdint>
@@ -32,22 +32,6 @@ public:
     {
     }
 };
-
-// A phase and amplitude meter: the source word (low byte a node, bit 8 take the partner) is
-// all the engine reads; without the meters no source is set.
-struct T_PhaseAmplMeter {
-    int32_t SourceWord;
-    double Results[4];
-};
-inline void PAM_Init(T_PhaseAmplMeter* meter, int /*mode*/, double /*rate*/, double /*frequency*/,
-                     double /*bandwidth*/, double /*parameter*/, int /*forcedReset*/)
-{
-    meter->SourceWord = 0;
-}
-inline void PAM_ProcessSamples(T_PhaseAmplMeter* /*meter*/, const float* /*samples*/,
-                               const float* /*partner*/, const T_ChunkInfo* /*chunkInfo*/)
-{
-}
 
 // The periodic-pattern remover of the calibrator's input: leaves the samples unchanged.
 inline bool PPRMV_IsInitialised = false;

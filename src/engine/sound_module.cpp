@@ -34,7 +34,7 @@ C_AnyAudioFileIO SOUND_InputFile;
 C_AnyAudioFileIO& AnalysisInputFile = SOUND_InputFile;
 C_AnyAudioFileIO SOUND_RecorderFile;
 CFftFilter SOUND_FftFilters[2];
-T_PhaseAmplMeter SOUND_PhaseAmplMeters[10];
+T_PhaseAmplMeter SOUND_PhaseAmplMeters[PAM_NUM_METERS];
 T_CounterTimer SOUND_Counter{};
 CSoundDecimatingBuffer SOUND_WaveSaveBuffer;
 CSoundUpsamplingBuffer SOUND_UpsamplingBuffer;
@@ -171,8 +171,7 @@ void SOUND_Init()
             SOUND_Blackboxes[i].ComponentNr = 55 + i;
         }
         for (T_PhaseAmplMeter& meter : SOUND_PhaseAmplMeters) {
-            PAM_Init(&meter, 0, CFG_GetInputSampleRate(), 10000.0, 1.0, 10.0, 1);
-            for (double& r : meter.Results) r = 0.0;
+            PAM_Init(&meter, PAM_MODE_NONE, CFG_GetInputSampleRate(), 10000.0, 1.0, 10.0, 1);
         }
     }
     const T_CounterConfig& counter = UConfig.Counter;
