@@ -1,7 +1,6 @@
 // Stand-ins for DSP blocks that are not built yet: the FFT filters of the processing chain with
-// their plug-in tap, passband and drawing hook, the frequency counter, the phase and amplitude
-// meters and the periodic-pattern remover. Each passes the samples on unchanged or takes no
-// part, as the chain does when the block is switched off.
+// their plug-in tap, passband and drawing hook, and the periodic-pattern remover. Each passes
+// the samples on unchanged or takes no part, as the chain does when the block is switched off.
 #pragma once
 
 #include <cstdint>
@@ -31,36 +30,6 @@ public:
     {
     }
 };
-
-// The frequency counter / event timer. Not built: it takes no part (state passive).
-struct T_FreqCounter {
-    int32_t Mode;
-};
-inline int COUNTER_ProcessSamples(T_FreqCounter* /*counter*/, const float* /*samples*/,
-                                  const float* /*partner*/, const T_ChunkInfo* /*chunkInfo*/)
-{
-    return 0;
-}
-inline void COUNTER_Init(T_FreqCounter* counter, int32_t mode, int /*fullReset*/)
-{
-    counter->Mode = mode;
-}
-
-// A phase and amplitude meter: the source word (low byte a node, bit 8 take the partner) is
-// all the engine reads; without the meters no source is set.
-struct T_PhaseAmplMeter {
-    int32_t SourceWord;
-    double Results[4];
-};
-inline void PAM_Init(T_PhaseAmplMeter* meter, int /*mode*/, double /*rate*/, double /*frequency*/,
-                     double /*bandwidth*/, double /*parameter*/, int /*forcedReset*/)
-{
-    meter->SourceWord = 0;
-}
-inline void PAM_ProcessSamples(T_PhaseAmplMeter* /*meter*/, const float* /*samples*/,
-                               const float* /*partner*/, const T_ChunkInfo* /*chunkInfo*/)
-{
-}
 
 // The periodic-pattern remover of the calibrator's input: leaves the samples unchanged.
 inline bool PPRMV_IsInitialised = false;

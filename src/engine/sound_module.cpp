@@ -34,8 +34,8 @@ C_AnyAudioFileIO SOUND_InputFile;
 C_AnyAudioFileIO& AnalysisInputFile = SOUND_InputFile;
 C_AnyAudioFileIO SOUND_RecorderFile;
 CFftFilter SOUND_FftFilters[2];
-T_PhaseAmplMeter SOUND_PhaseAmplMeters[10];
-T_FreqCounter SOUND_Counter{};
+T_PhaseAmplMeter SOUND_PhaseAmplMeters[PAM_NUM_METERS];
+T_CounterTimer SOUND_Counter{};
 CSoundDecimatingBuffer SOUND_WaveSaveBuffer;
 CSoundUpsamplingBuffer SOUND_UpsamplingBuffer;
 CSoundDecimatingBuffer SOUND_DacOutputBuffer;
@@ -171,11 +171,12 @@ void SOUND_Init()
             SOUND_Blackboxes[i].ComponentNr = 55 + i;
         }
         for (T_PhaseAmplMeter& meter : SOUND_PhaseAmplMeters) {
-            PAM_Init(&meter, 0, CFG_GetInputSampleRate(), 10000.0, 1.0, 10.0, 1);
-            for (double& r : meter.Results) r = 0.0;
+            PAM_Init(&meter, PAM_MODE_NONE, CFG_GetInputSampleRate(), 10000.0, 1.0, 10.0, 1);
         }
     }
-    COUNTER_Init(&SOUND_Counter, UConfig.Counter.Mode, s_firstInit ? 1 : 0);
+    const T_CounterConfig& counter = UConfig.Counter;
+    COUNTER_Init(&SOUND_Counter, counter.Mode, counter.Options, counter.TriggerLevel, counter.Hysteresis,
+                 counter.GateTime, counter.HoldoffTime, s_firstInit ? 1 : 0);
     s_firstInit = false;
     std::memset(SOUND_InputErrorText, 0, sizeof SOUND_InputErrorText);
     std::memset(SOUND_OutputErrorText, 0, sizeof SOUND_OutputErrorText);

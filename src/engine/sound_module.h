@@ -10,7 +10,9 @@
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/sample_rates.h"
+#include "dsp/frequency_counter.h"
 #include "dsp/pending_dsp.h"
+#include "dsp/phase_ampl_meter.h"
 #include "dsp/upsampling_buffer.h"
 #include "engine/circuit_nodes.h"
 #include "engine/input_sources.h"
@@ -56,8 +58,8 @@ extern C_AnyAudioFileIO SOUND_RecorderFile;  // the recorder's output (main thre
 // The sound thread's, in its chunks; the main thread sets them up in SOUND_Init and frees
 // them after the thread ended.
 extern CFftFilter SOUND_FftFilters[2];
-extern T_PhaseAmplMeter SOUND_PhaseAmplMeters[10];
-extern T_FreqCounter SOUND_Counter;
+extern T_PhaseAmplMeter SOUND_PhaseAmplMeters[PAM_NUM_METERS];
+extern T_CounterTimer SOUND_Counter;
 // Buffers between the sound thread and another thread (a producer or a consumer each side);
 // they carry their own hand-over.
 extern CSoundDecimatingBuffer SOUND_WaveSaveBuffer;

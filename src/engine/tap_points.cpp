@@ -12,6 +12,8 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "digimodes/pending_digimodes.h"
+#include "dsp/frequency_counter.h"
+#include "dsp/phase_ampl_meter.h"
 #include "dsp/sample_ring.h"
 #include "engine/circuit_nodes.h"
 #include "engine/engine_hooks.h"

@@ -1,0 +1,137 @@
+// Speed of the counter, the Goertzel filter bank and the phase and amplitude meter at 48 kS/s.
+// "x_realtime" is the seconds of audio handled per second of processing: the counter must
+// reach at least 50, a CW meter of 4096 filters at least 2. The Goertzel
+// rows also give "vs_fftw": the bank's time per block over the time of one FFTW real transform
+// of the same block length (the same resolution), so below 1 the bank is the cheaper way.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "dsp/chunk_info.h"
+#include "dsp/frequency_counter.h"
+#include "dsp/goertzel_bank.h"
+#include "dsp/phase_ampl_meter.h"
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kChunk = 4096;
+
+std::vector<float> Tone(double frequency, int n)
+{
+    std::vector<float> values(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        values[static_cast<size_t>(i)] =
+            static_cast<float>(0.5 * std::sin(2.0 * 3.141592653589793 * frequency * i / kRate));
+    }
+    return values;
+}
+
+T_ChunkInfo Chunk()
+{
+    T_ChunkInfo ci;
+    ChunkInfo_Init(&ci);
+    ci.PrecSamplingRate = kRate;
+    ci.NrOfSamplePoints = kChunk;
+    return ci;
+}
+
+void ReportRealTime(benchmark::State& state, int samplesPerIteration)
+{
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * samplesPerIteration / kRate, benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+// The counter on both channels, 1 kHz and 1.5 kHz, 10 ms gate.
+static void BM_CounterTwoChannels(benchmark::State& state)
+{
+    auto counter = std::make_unique<T_CounterTimer>();
+    COUNTER_Init(counter.get(), COUNTER_MODE_FREQUENCY, 0, 0.0, 10.0, 10.0, 0.0, 1);
+    const std::vector<float> a = Tone(1000.0, kChunk);
+    const std::vector<float> b = Tone(1500.0, kChunk);
+    T_ChunkInfo ci = Chunk();
+    ci.SampleValueRange = 1.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(COUNTER_ProcessSamples(counter.get(), a.data(), b.data(), &ci));
+    }
+    benchmark::DoNotOptimize(COUNTER_GetFrequency(counter.get(), 0));
+    ReportRealTime(state, kChunk);
+}
+BENCHMARK(BM_CounterTwoChannels);
+
+namespace {
+
+// Seconds per FFTW real transform of n points, from a few hundred runs.
+double FftwSecondsPerBlock(int n)
+{
+    float* in = fftwf_alloc_real(static_cast<size_t>(n));
+    fftwf_complex* out = fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1));
+    const fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE);
+    const std::vector<float> tone = Tone(1234.0, n);
+    std::copy(tone.begin(), tone.end(), in);
+    constexpr int kRuns = 300;
+    fftwf_execute(plan);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRuns; ++i) fftwf_execute(plan);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(out);
+    return elapsed.count() / kRuns;
+}
+
+}  // namespace
+
+// One block of 4800 samples (10 Hz resolution) through a bank of range(0) filters.
+static void BM_GoertzelBank(benchmark::State& state)
+{
+    constexpr int kBlock = 4800;
+    const int filters = static_cast<int>(state.range(0));
+    auto bank = std::make_unique<CGoertzel>();
+    bank->Init(kBlock, filters, 0, kRate, 100.0, 10.0);
+    const std::vector<float> x = Tone(1000.0, kBlock);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bank->ProcessSamples(x.data(), nullptr, kBlock, nullptr, nullptr));
+    }
+    ReportRealTime(state, kBlock);
+    const double fftw = FftwSecondsPerBlock(kBlock);
+    state.counters["vs_fftw"] = benchmark::Counter(
+        fftw * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GoertzelBank)->Arg(10)->Arg(100)->Arg(4096);
+
+// A CW meter with 10 s blocks (0.1 Hz bins) over 409.6 Hz: 4096 filters.
+static void BM_PhaseAmplMeterCw4096(benchmark::State& state)
+{
+    auto meter = std::make_unique<T_PhaseAmplMeter>();
+    PAM_Init(meter.get(), PAM_MODE_CW, kRate, 1000.0, 409.6, 10.0, 1);
+    const std::vector<float> x = Tone(1000.0, kChunk);
+    T_ChunkInfo ci = Chunk();
+    for (auto _ : state) {
+        PAM_ProcessSamples(meter.get(), x.data(), nullptr, &ci);
+        ci.TotalSampleCounter += kChunk;
+    }
+    state.counters["filters"] = meter->Bank.GetNumFilters();
+    ReportRealTime(state, kChunk);
+}
+BENCHMARK(BM_PhaseAmplMeterCw4096);
+
+// An MSK meter at 200 bit/s with 10 s blocks: down-mixer, decimator, squaring and FFT.
+static void BM_PhaseAmplMeterMsk(benchmark::State& state)
+{
+    auto meter = std::make_unique<T_PhaseAmplMeter>();
+    PAM_Init(meter.get(), PAM_MODE_MSK, kRate, 1000.0, 200.0, 10.0, 1);
+    const std::vector<float> x = Tone(1050.0, kChunk);
+    T_ChunkInfo ci = Chunk();
+    for (auto _ : state) {
+        PAM_ProcessSamples(meter.get(), x.data(), nullptr, &ci);
+    }
+    ReportRealTime(state, kChunk);
+}
+BENCHMARK(BM_PhaseAmplMeterMsk);
