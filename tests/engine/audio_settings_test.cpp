@@ -57,7 +57,9 @@ protected:
 // sanitizers see no use of a freed chunk and no race, and it passes on afterwards.
 TEST_F(AudioSettings, ChangesWhileTheThreadRunsAreAppliedAtItsIdlePointAndDevicesReopened)
 {
-    test_support::ScopedAlsaConfig alsa(test_support::kAlsaDefaultNull);
+    // A card that keeps real time: an unpaced input overruns at every read, and its reports
+    // would push the device messages out of the error history before they are read.
+    test_support::ScopedAlsaConfig alsa(test_support::AlsaTestPluginPcm("!default"));
     SOUND_SetClock(nullptr);
     MConfig.AudioInputDeviceOrDriver[0] = '\0';  // the default card
     SOUND_InputKind.store(SOUND_IO_ADC);
