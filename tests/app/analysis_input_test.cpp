@@ -369,6 +369,9 @@ class ChainAnalysis : public engine_test::EngineTest {
     {
         EngineTest::SetUp();
         if (!HaveTool("sox")) GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh)";
+        // As in a program that is running: a window test before may have closed its window,
+        // and a closing program takes no status texts.
+        InstanceInfo.Closing = 0;
         PLAYLIST_Clear(&AudioPlayList);
         AudioFileParams = T_AudioFileParams{};
         UConfig.PlayInLoops = 0;
