@@ -87,6 +87,9 @@ protected:
     void SetUp() override
     {
         MainWindowHarness::SetUp();
+        // As in a new process, no chunk buffers are left from an earlier test: start-up sizes
+        // them only when there are none.
+        DeleteAudioBuffers();
         APP_ConnectEngine();  // the real engine: its buffers are sized at start-up
     }
 };
