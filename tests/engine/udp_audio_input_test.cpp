@@ -27,7 +27,7 @@ using engine_test::TakeErrorHistory;
 
 constexpr uint32_t kMagic = 0x80008000u;
 
-struct BlockSpec {
+struct BlockFields {
     uint32_t type = 1;
     uint32_t headerSize = 0;  // 0: the type's own
     uint32_t magic = kMagic;
@@ -50,27 +50,27 @@ void Put(std::vector<uint8_t>& bytes, size_t offset, T value)
 }
 
 // An audio-message block as a sender lays it out, with the values after its header.
-std::vector<uint8_t> MakeBlock(const BlockSpec& spec, const std::vector<int16_t>& values)
+std::vector<uint8_t> MakeBlock(const BlockFields& fields, const std::vector<int16_t>& values)
 {
-    const size_t header = spec.headerSize != 0 ? spec.headerSize : static_cast<size_t>(OwnHeaderSize(spec.type));
-    const size_t room = std::max<size_t>(header, static_cast<size_t>(OwnHeaderSize(spec.type)));
+    const size_t header = fields.headerSize != 0 ? fields.headerSize : static_cast<size_t>(OwnHeaderSize(fields.type));
+    const size_t room = std::max<size_t>(header, static_cast<size_t>(OwnHeaderSize(fields.type)));
     std::vector<uint8_t> bytes(room + values.size() * 2, 0);
-    Put<uint32_t>(bytes, 0, spec.magic);
-    Put<uint32_t>(bytes, 4, spec.headerSize != 0 ? spec.headerSize : static_cast<uint32_t>(header));
-    Put<uint32_t>(bytes, 8, spec.type);
-    Put<double>(bytes, 16, spec.rate);
-    const uint32_t channels = spec.channels;
-    const uint32_t points = spec.points >= 0 ? static_cast<uint32_t>(spec.points)
+    Put<uint32_t>(bytes, 0, fields.magic);
+    Put<uint32_t>(bytes, 4, fields.headerSize != 0 ? fields.headerSize : static_cast<uint32_t>(header));
+    Put<uint32_t>(bytes, 8, fields.type);
+    Put<double>(bytes, 16, fields.rate);
+    const uint32_t channels = fields.channels;
+    const uint32_t points = fields.points >= 0 ? static_cast<uint32_t>(fields.points)
                                              : (channels != 0 ? static_cast<uint32_t>(values.size() / channels) : 0u);
-    if (spec.type == 2) {
+    if (fields.type == 2) {
         Put<uint16_t>(bytes, 26, static_cast<uint16_t>(channels));
         Put<uint32_t>(bytes, 28, points);
     } else {
         Put<uint32_t>(bytes, 28, channels);
         Put<uint32_t>(bytes, 40, points);
-        Put<uint32_t>(bytes, 44, spec.counter);
+        Put<uint32_t>(bytes, 44, fields.counter);
     }
-    if (spec.type == 3) ExtendedFloat_Encode(spec.time, bytes.data() + 144);
+    if (fields.type == 3) ExtendedFloat_Encode(fields.time, bytes.data() + 144);
     if (!values.empty()) std::memcpy(bytes.data() + header, values.data(), values.size() * 2);
     bytes.resize(header + values.size() * 2);
     return bytes;
@@ -191,11 +191,11 @@ TEST_F(UdpAudioInput, BlocksOfEachTypeReachTheUpsamplingBufferFromTheSocket)
     ASSERT_TRUE(sender.Bound());
     for (const uint32_t type : {1u, 2u, 3u}) {
         SCOPED_TRACE(type);
-        BlockSpec spec;
-        spec.type = type;
-        spec.time = 1.7e9L + 0.25L;
+        BlockFields fields;
+        fields.type = type;
+        fields.time = 1.7e9L + 0.25L;
         const std::vector<int16_t> values = Ramp(400, static_cast<int>(type) * 1000);
-        ASSERT_TRUE(sender.Send(port, MakeBlock(spec, values)));
+        ASSERT_TRUE(sender.Send(port, MakeBlock(fields, values)));
         TickWhenArrived();
         EXPECT_EQ(SOUND_UdpBlocksLost.load(), 0);
         EXPECT_EQ(SOUND_UdpForeignDatagrams.load(), 0);
@@ -212,24 +212,24 @@ TEST_F(UdpAudioInput, BlocksOfEachTypeReachTheUpsamplingBufferFromTheSocket)
 TEST_F(UdpAudioInput, TypeOneCarriesRateAndCounterAndAGapCountsOneLostBlock)
 {
     UConfig.ADC_Channels = 2;
-    BlockSpec spec;
-    spec.rate = 47999.5;
-    spec.counter = 1000;
+    BlockFields fields;
+    fields.rate = 47999.5;
+    fields.counter = 1000;
     const std::vector<int16_t> values = Ramp(200);  // 100 points, 200 values
-    auto block = MakeBlock(spec, values);
+    auto block = MakeBlock(fields, values);
     SOUND_OnUdpAudioPacket(block.data(), static_cast<int>(block.size()));
     T_ChunkInfo info;
     ASSERT_EQ(ReadAll(&info).size(), values.size());
     EXPECT_DOUBLE_EQ(info.PrecSamplingRate, 47999.5);
     EXPECT_EQ(info.TotalSampleCounter, 1000);
     // The next block follows on: its counter is the running one plus the values.
-    spec.counter = 1200;
-    block = MakeBlock(spec, values);
+    fields.counter = 1200;
+    block = MakeBlock(fields, values);
     SOUND_OnUdpAudioPacket(block.data(), static_cast<int>(block.size()));
     EXPECT_EQ(SOUND_UdpBlocksLost.load(), 0);
     // One that skips ahead shows a block lost on the way.
-    spec.counter = 5000;
-    block = MakeBlock(spec, values);
+    fields.counter = 5000;
+    block = MakeBlock(fields, values);
     SOUND_OnUdpAudioPacket(block.data(), static_cast<int>(block.size()));
     EXPECT_EQ(SOUND_UdpBlocksLost.load(), 1);
     EXPECT_EQ(SOUND_UdpBlocksEntered.load(), 3);
@@ -239,27 +239,27 @@ TEST_F(UdpAudioInput, BadHeadersAreIgnored)
 {
     struct Case {
         const char* name;
-        BlockSpec spec;
+        BlockFields fields;
         int values;
     };
-    auto spec = [](uint32_t type, uint32_t header, uint32_t magic) {
-        BlockSpec s;
+    auto withHeader = [](uint32_t type, uint32_t header, uint32_t magic) {
+        BlockFields s;
         s.type = type;
         s.headerSize = header;
         s.magic = magic;
         return s;
     };
     const Case cases[] = {
-        {"wrong magic", spec(1, 144, 0x80008001u), 200},
-        {"type 1 with a 40-byte header", spec(1, 40, kMagic), 200},
-        {"type 2 with a 144-byte header", spec(2, 144, kMagic), 200},
-        {"type 3 with a 144-byte header", spec(3, 144, kMagic), 200},
-        {"a query (type 4)", spec(4, 144, kMagic), 200},
-        {"an unknown type", spec(9, 144, kMagic), 200},
-        {"a header size beyond the datagram", spec(1, 4096, kMagic), 20},
+        {"wrong magic", withHeader(1, 144, 0x80008001u), 200},
+        {"type 1 with a 40-byte header", withHeader(1, 40, kMagic), 200},
+        {"type 2 with a 144-byte header", withHeader(2, 144, kMagic), 200},
+        {"type 3 with a 144-byte header", withHeader(3, 144, kMagic), 200},
+        {"a query (type 4)", withHeader(4, 144, kMagic), 200},
+        {"an unknown type", withHeader(9, 144, kMagic), 200},
+        {"a header size beyond the datagram", withHeader(1, 4096, kMagic), 20},
     };
     for (const Case& c : cases) {
-        const auto block = MakeBlock(c.spec, Ramp(c.values));
+        const auto block = MakeBlock(c.fields, Ramp(c.values));
         SOUND_OnUdpAudioPacket(block.data(), static_cast<int>(block.size()));
         EXPECT_EQ(SOUND_UpsamplingBuffer.GetNumSamplesAvailable(), 0) << c.name;
         EXPECT_EQ(SOUND_UdpBlocksEntered.load() + SOUND_UdpBlocksLost.load(), 0) << c.name;
@@ -272,7 +272,7 @@ TEST_F(UdpAudioInput, DatagramsOf144And145BytesEnterNothing)
     Sender sender("127.0.0.1");
     // 144 bytes: a type-1 header alone, not even looked at. 145 bytes: a type-1 header and
     // half a 16-bit value.
-    std::vector<uint8_t> header = MakeBlock(BlockSpec{}, {});
+    std::vector<uint8_t> header = MakeBlock(BlockFields{}, {});
     ASSERT_EQ(header.size(), 144u);
     std::vector<uint8_t> plusOne = header;
     plusOne.push_back(0x7F);
@@ -283,7 +283,7 @@ TEST_F(UdpAudioInput, DatagramsOf144And145BytesEnterNothing)
     EXPECT_EQ(SOUND_UdpBlocksEntered.load() + SOUND_UdpBlocksLost.load(), 0);
     // The socket still takes the next good block.
     const std::vector<int16_t> values = Ramp(64);
-    ASSERT_TRUE(sender.Send(port, MakeBlock(BlockSpec{}, values)));
+    ASSERT_TRUE(sender.Send(port, MakeBlock(BlockFields{}, values)));
     TickWhenArrived();
     EXPECT_EQ(ReadAll(), AsFloats(values));
 }
@@ -295,11 +295,11 @@ TEST_F(UdpAudioInput, ChannelCountsOutsideTheInputsAreDroppedAsLost)
     UConfig.ADC_Channels = 2;
     for (const uint32_t type : {1u, 2u, 3u}) {
         for (const uint32_t channels : {0u, 3u, 65535u, 0x80000000u}) {
-            BlockSpec spec;
-            spec.type = type;
-            spec.channels = channels;
-            spec.points = 100;
-            const auto block = MakeBlock(spec, Ramp(200));
+            BlockFields fields;
+            fields.type = type;
+            fields.channels = channels;
+            fields.points = 100;
+            const auto block = MakeBlock(fields, Ramp(200));
             const int64_t lost = SOUND_UdpBlocksLost.load();
             SOUND_OnUdpAudioPacket(block.data(), static_cast<int>(block.size()));
             EXPECT_EQ(SOUND_UdpBlocksLost.load(), lost + 1) << "type " << type << ", channels " << channels;
@@ -308,7 +308,7 @@ TEST_F(UdpAudioInput, ChannelCountsOutsideTheInputsAreDroppedAsLost)
     EXPECT_EQ(SOUND_UpsamplingBuffer.GetNumSamplesAvailable(), 0);
     EXPECT_EQ(SOUND_UdpBlocksEntered.load(), 0);
     // One channel fills the other with silence.
-    BlockSpec mono;
+    BlockFields mono;
     mono.channels = 1;
     const auto block = MakeBlock(mono, Ramp(3, 7));
     SOUND_OnUdpAudioPacket(block.data(), static_cast<int>(block.size()));
@@ -318,16 +318,16 @@ TEST_F(UdpAudioInput, ChannelCountsOutsideTheInputsAreDroppedAsLost)
 TEST_F(UdpAudioInput, PointsAreLimitedToTheValuesAndABlockThatDoesNotFitIsLost)
 {
     // A header that announces more points than the datagram holds enters what it holds.
-    BlockSpec spec;
-    spec.points = 1000;
-    auto block = MakeBlock(spec, Ramp(20));
+    BlockFields fields;
+    fields.points = 1000;
+    auto block = MakeBlock(fields, Ramp(20));
     SOUND_OnUdpAudioPacket(block.data(), static_cast<int>(block.size()));
     EXPECT_EQ(ReadAll().size(), 20u);
     // Fill the buffer to one point short of a block, then send the block.
     const int free = SOUND_UpsamplingBuffer.GetFreeSpace();
     std::vector<float> filler(static_cast<size_t>(2 * (free - 9)), 0.0f);
     ASSERT_EQ(SOUND_UpsamplingBuffer.EnterSamples(filler.data(), free - 9, nullptr), free - 9);
-    BlockSpec next;
+    BlockFields next;
     next.counter = 20;  // follows on from the first block's 20 values: no gap
     block = MakeBlock(next, Ramp(20));
     SOUND_OnUdpAudioPacket(block.data(), static_cast<int>(block.size()));
@@ -344,7 +344,7 @@ TEST_F(UdpAudioInput, DatagramsFromAnotherHostAreCountedAndReportedOnce)
     ASSERT_TRUE(stranger.Bound());
     Sender expected("127.0.0.1");
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(stranger.Send(port, MakeBlock(BlockSpec{}, Ramp(40))));
+        ASSERT_TRUE(stranger.Send(port, MakeBlock(BlockFields{}, Ramp(40))));
         TickWhenArrived();
     }
     EXPECT_EQ(SOUND_UpsamplingBuffer.GetNumSamplesAvailable(), 0);
@@ -352,7 +352,7 @@ TEST_F(UdpAudioInput, DatagramsFromAnotherHostAreCountedAndReportedOnce)
     const auto history = TakeErrorHistory();
     EXPECT_EQ(CountEntries(history, DEBUG_LEVEL_ERROR, "UDP client: ignoring audio from 127.0.0.2, expected from 127.0.0.1"), 1);
     const std::vector<int16_t> values = Ramp(40, 500);
-    ASSERT_TRUE(expected.Send(port, MakeBlock(BlockSpec{}, values)));
+    ASSERT_TRUE(expected.Send(port, MakeBlock(BlockFields{}, values)));
     TickWhenArrived();
     EXPECT_EQ(ReadAll(), AsFloats(values));
 }
