@@ -92,7 +92,9 @@ class AppTest : public testing::Test {
     void TearDown() override
     {
         CLI_RegisterHandler("spectrum", nullptr, 0);
-        InstanceInfo.MainWindow = nullptr;
+        // The instance record as a new process has it: a title or instance number set here
+        // must not reach the captions of window tests that run later.
+        InstanceInfo = T_InstanceInfo{};
         AnalysisInputFile.CloseFile();
         AudioFileParams = T_AudioFileParams{};
         ResetAnalysisInputState();
