@@ -18,6 +18,9 @@ fi
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTELVORO_SANITIZE=ON -DTELVORO_WERROR=ON \
   "${launcher[@]}"
 cmake --build build-test -j"$jobs"
+# Every test program runs its tests in a random order (the seed is printed at the start), so a
+# test that relies on what an earlier one left behind shows up.
+export GTEST_SHUFFLE=1
 ctest --test-dir build-test --output-on-failure -j"$jobs" -LE fuzz
 
 # ThreadSanitizer cannot share a build with AddressSanitizer: a build of its own, of only the

@@ -145,6 +145,9 @@ bool SOUND_WaitUntilThreadIdle(int timeoutMs)
 TSoundThread::TSoundThread(bool createSuspended) : CThread(createSuspended)
 {
     UTL_ShowStartupProgress("Creating sound thread");
+    // The flag tells of the thread that ran before this one: until this one enters its body, a
+    // start request must not take it for a thread that has already ended.
+    SOUND_ThreadFinished.store(0);
     SOUND_InputDeviceType.store(CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver));
     SOUND_OutputDeviceType.store(CFG_GetInputDeviceType(MConfig.AudioOutputDeviceOrDriver));
     SOUND_InputMonitor.Request.store(1);

@@ -92,9 +92,12 @@ class AppTest : public testing::Test {
     void TearDown() override
     {
         CLI_RegisterHandler("spectrum", nullptr, 0);
-        // The instance record as a new process has it: a title or instance number set here
-        // must not reach the captions of window tests that run later.
+        // The instance record and the captions as a new process has them: a title or instance
+        // number set here must not reach the captions of window tests that run later.
         InstanceInfo = T_InstanceInfo{};
+        MainWindowCaption.clear();
+        ApplicationTitle.clear();
+        CaptionSetByScript = 0;
         AnalysisInputFile.CloseFile();
         AudioFileParams = T_AudioFileParams{};
         ResetAnalysisInputState();

@@ -243,6 +243,26 @@ TEST_F(SoundThread, AThreadThatEndedAtItsStartIsDeletedNotReportedStuck)
     EXPECT_EQ(SOUND_Thread, nullptr);
 }
 
+// The finished flag of a thread that was stopped must not reach its successor: until the new one
+// has entered its body, a start request would take it for one that ended by itself and replace it.
+TEST_F(SoundThread, ANewThreadIsNotTakenForTheFinishedOneBeforeIt)
+{
+    SOUND_SetClock(nullptr);
+    MConfig.AudioChunkSize_ms = 10;
+    DeleteAudioBuffers();
+    ASSERT_TRUE(SOUND_AllocAudioChunks(48000));
+    SOUND_Thread = new TSoundThread(true);
+    SOUND_InputEnabled.store(0);
+    SOUND_Thread->Resume();
+    ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
+    ASSERT_EQ(SOUND_ThreadFinished.load(), 1);
+
+    SOUND_Thread = new TSoundThread(true);  // created suspended: it has not run a line yet
+    EXPECT_EQ(SOUND_ThreadFinished.load(), 0);
+    SOUND_Thread->Resume();
+    EXPECT_TRUE(SOUND_TerminateAndDeleteThread());
+}
+
 TEST_F(SoundThread, StopsWithinTheTimeOut)
 {
     SOUND_SetClock(nullptr);
