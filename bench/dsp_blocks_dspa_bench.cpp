@@ -1,7 +1,8 @@
-// The black box's band-pass (a 10-pole prototype as ten resonator sections) and the
-// demodulator's 10-pole Chebyshev low-pass, running over one second of 48 kS/s audio in
-// chunks of 4,096 as the chain feeds them; the band-pass's target is at least 50 times real
-// time. "x_realtime" is the seconds of input handled per second of processing.
+// The black boxes' blocks over one second of 48 kS/s audio in chunks of 4,096 as the chain
+// feeds them: the band-pass (a 10-pole prototype as ten resonator sections), the
+// demodulator's 10-pole Chebyshev low-pass, the modulation block in each of its modes; each
+// has a target of at least 50 times real time. "x_realtime" is the seconds of input handled
+// per second of processing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/am_fm_demodulator.h"
+#include "dsp/chunk_info.h"
 #include "dsp/recursive_filter_design.h"
 
 namespace {
@@ -32,6 +35,22 @@ const std::vector<float>& Input()
     return values;
 }
 
+void ReportRealTime(benchmark::State& state)
+{
+    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) *
+                                                          static_cast<double>(Input().size()) / kRate,
+                                                      benchmark::Counter::kIsRate);
+}
+
+T_ChunkInfo Chunk(int n)
+{
+    T_ChunkInfo info{};
+    ChunkInfo_Init(&info);
+    info.PrecSamplingRate = kRate;
+    info.NrOfSamplePoints = n;
+    return info;
+}
+
 void RunOneSecond(benchmark::State& state, T_DigitalFilter* filter)
 {
     const std::vector<float>& in = Input();
@@ -43,8 +62,7 @@ void RunOneSecond(benchmark::State& state, T_DigitalFilter* filter)
             benchmark::DoNotOptimize(out.data());
         }
     }
-    state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * in.size() / kRate, benchmark::Counter::kIsRate);
+    ReportRealTime(state);
 }
 
 }  // namespace
@@ -68,3 +86,21 @@ static void BM_ChebyshevLowpass10(benchmark::State& state)
     RunOneSecond(state, &filter);
 }
 BENCHMARK(BM_ChebyshevLowpass10);
+
+// Argument: the mode (1..7); the input is real.
+static void BM_ModulationBlock(benchmark::State& state)
+{
+    CAmFmDeModulator block;
+    block.Init(static_cast<int32_t>(state.range(0)), 0, kRate, 1000.0, 3000.0, 1.0, 0.5);
+    const std::vector<float>& in = Input();
+    std::vector<float> out(kChunk);
+    for (auto _ : state) {
+        for (size_t pos = 0; pos < in.size(); pos += kChunk) {
+            const T_ChunkInfo info = Chunk(static_cast<int>(std::min<size_t>(kChunk, in.size() - pos)));
+            block.ProcessSamples(in.data() + pos, nullptr, out.data(), &info);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    ReportRealTime(state);
+}
+BENCHMARK(BM_ModulationBlock)->DenseRange(AMFM_MODE_AM_DEMOD, AMFM_MODE_FREQ_SHIFT);
