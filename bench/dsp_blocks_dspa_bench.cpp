@@ -1,8 +1,8 @@
 // The black boxes' blocks over one second of 48 kS/s audio in chunks of 4,096 as the chain
 // feeds them: the band-pass (a 10-pole prototype as ten resonator sections), the
-// demodulator's 10-pole Chebyshev low-pass, the modulation block in each of its modes; each
-// has a target of at least 50 times real time. "x_realtime" is the seconds of input handled
-// per second of processing.
+// demodulator's 10-pole Chebyshev low-pass and the modulation block in each of its modes, each
+// with a target of at least 50 times real time; the chirp filter, at least 20 times with
+// 9,600 taps. "x_realtime" is the seconds of input handled per second of processing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dsp/am_fm_demodulator.h"
+#include "dsp/chirp_filter.h"
 #include "dsp/chunk_info.h"
 #include "dsp/recursive_filter_design.h"
 
@@ -104,3 +105,27 @@ static void BM_ModulationBlock(benchmark::State& state)
     ReportRealTime(state);
 }
 BENCHMARK(BM_ModulationBlock)->DenseRange(AMFM_MODE_AM_DEMOD, AMFM_MODE_FREQ_SHIFT);
+
+// Argument: the taps (48 runs in the time domain; 960 and 9,600 by FFT), I/Q input.
+static void BM_ChirpFilter(benchmark::State& state)
+{
+    TChirpFilter filter;
+    if (filter.Init(kRate, 20000.0, 500.0, static_cast<double>(state.range(0)) / kRate) != 1) {
+        state.SkipWithError("init failed");
+        return;
+    }
+    filter.OutputMagnitude = 0;
+    const std::vector<float>& in = Input();
+    std::vector<float> re(kChunk);
+    std::vector<float> im(kChunk);
+    for (auto _ : state) {
+        for (size_t pos = 0; pos < in.size(); pos += kChunk) {
+            const size_t n = std::min<size_t>(kChunk, in.size() - pos);
+            for (size_t i = 0; i < n; ++i) filter.ProcessSample(in[pos + i], in[pos + n - 1 - i], &re[i], &im[i]);
+            benchmark::DoNotOptimize(re.data());
+            benchmark::DoNotOptimize(im.data());
+        }
+    }
+    ReportRealTime(state);
+}
+BENCHMARK(BM_ChirpFilter)->Arg(48)->Arg(960)->Arg(9600);
