@@ -1,7 +1,7 @@
 // The black boxes' blocks over one second of 48 kS/s audio in chunks of 4,096 as the chain
 // feeds them: the band-pass (a 10-pole prototype as ten resonator sections), the
-// demodulator's 10-pole Chebyshev low-pass and the modulation block in each of its modes, each
-// with a target of at least 50 times real time; the chirp filter, at least 20 times with
+// demodulator's 10-pole Chebyshev low-pass, the modulation block in each of its modes and the
+// two noise blankers, each with a target of at least 50 times real time; the chirp filter, at least 20 times with
 // 9,600 taps. "x_realtime" is the seconds of input handled per second of processing.
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,8 @@
 #include "dsp/am_fm_demodulator.h"
 #include "dsp/chirp_filter.h"
 #include "dsp/chunk_info.h"
+#include "dsp/delay_line_blanker.h"
+#include "dsp/noise_blanker.h"
 #include "dsp/recursive_filter_design.h"
 
 namespace {
@@ -129,3 +131,50 @@ static void BM_ChirpFilter(benchmark::State& state)
     ReportRealTime(state);
 }
 BENCHMARK(BM_ChirpFilter)->Arg(48)->Arg(960)->Arg(9600);
+
+// The average-power blanker with the black box's default times (ramp 10 ms, pre-trigger
+// 0.5 ms); the input's noise crosses the trigger now and then.
+static void BM_NoiseBlanker(benchmark::State& state)
+{
+    CNoiseBlanker blanker;
+    blanker.Init(kRate);
+    blanker.SetRampTime(0.01);
+    blanker.SetPreTriggerTime(0.0005);
+    blanker.SetPostTriggerTime(0.001);
+    blanker.SetTriggerLevel_dB(3.0);
+    blanker.SetRiseTimeConst(0.1);
+    const std::vector<float>& in = Input();
+    std::vector<float> out(kChunk);
+    for (auto _ : state) {
+        for (size_t pos = 0; pos < in.size(); pos += kChunk) {
+            T_ChunkInfo info = Chunk(static_cast<int>(std::min<size_t>(kChunk, in.size() - pos)));
+            info.SampleValueRange = 1.0;
+            blanker.ProcessSamples(in.data() + pos, out.data(), &info);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    ReportRealTime(state);
+}
+BENCHMARK(BM_NoiseBlanker);
+
+// The delay-line blanker on one real channel in chunks of 1,024 (its ring holds 8,192), with
+// a level that the input's peaks cross.
+static void BM_DelayLineBlanker(benchmark::State& state)
+{
+    ENB_Reset();
+    ENB_Params.PreTriggerTime = 0.0005;
+    ENB_Params.PostTriggerTime = 0.001;
+    ENB_Params.TriggerLevel = 0.38;
+    constexpr int kRingChunk = 1024;
+    const std::vector<float>& in = Input();
+    std::vector<float> out(kRingChunk);
+    for (auto _ : state) {
+        for (size_t pos = 0; pos < in.size(); pos += kRingChunk) {
+            const int n = static_cast<int>(std::min<size_t>(kRingChunk, in.size() - pos));
+            DSP_DelayLine(ENB_MODE_REAL, kRate, in.data() + pos, out.data(), n);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    ReportRealTime(state);
+}
+BENCHMARK(BM_DelayLineBlanker);
