@@ -5,6 +5,7 @@
 // only; no locking.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int32_t PLOT_SAMPLE_CHANNELS = 100;
@@ -52,6 +53,13 @@ public:
     int32_t Points() const { return points_; }
     // The time stored with a point (0 outside the array).
     double PointTime(int32_t point) const;
+    // One cell, for readers that need a single channel of many points (null outside).
+    const T_PlotChannelSample* Cell(int32_t point, int32_t channel) const
+    {
+        if (point < 0 || point >= points_ || channel < 0 || channel >= channels_ || cells_ == nullptr)
+            return nullptr;
+        return cells_ + static_cast<size_t>(point) * channels_ + channel;
+    }
 
 private:
     struct PointHeader {
