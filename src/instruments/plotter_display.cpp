@@ -68,6 +68,22 @@ void WATCH_DrawPlot(TBitmap* bitmap, bool /*scroll*/)
 
     PLOT_LayoutDiagram(bitmap, &d);
     if (d.iCurveRight <= 9) return;
+    // The time axis spans the visible columns: column c shows the row of age (steps - c), and
+    // rows lie one plot interval apart.
+    {
+        T_PlotSample newest{};
+        const double s = d.dblPlotInterval > 0.0 ? d.dblPlotInterval : 1.0;
+        const int64_t rows = std::min<int64_t>(WatchPlotBuffer.Header.dwValidRows, WatchPlotBuffer.Header.dwCapacity);
+        const int64_t steps = WatchForm.iScrollPos == 0
+                                  ? CurveWidth()
+                                  : CurveWidth() + WatchForm.iScrollPos * std::max<int64_t>(rows - CurveWidth(), 0) / 100;
+        const double t1 = PLOT_ReadSample(&WatchPlotBuffer, PLOT_RowIndex(&WatchPlotBuffer, 1), &newest)
+                              ? newest.dblTime
+                              : 0.0;
+        time.dblMin = t1 - static_cast<double>(steps - 1) * s;
+        time.dblMax = time.dblMin + (CurveWidth() - 1) * s;
+        std::snprintf(time.szNumberFormat, sizeof time.szNumberFormat, "hh:mm:ss");
+    }
     PLOT_ClearDiagram(bitmap, &d);
     PLOT_DrawLegend(bitmap, &d);
     PLOT_DrawDiagramScales(bitmap, &d);
