@@ -14,6 +14,7 @@
 #include "dsp/time_base.h"
 #include "instruments/graph_renderer.h"
 #include "instruments/plot_text_file.h"
+#include "instruments/watch_script.h"
 #include "script/interpreter.h"
 #include "util/units.h"
 
@@ -102,6 +103,7 @@ void WATCH_Init()
 {
     PLOT_InitBuffer(&WatchPlotBuffer);
     TIM_ReadPerformanceCounter(&WatchForm.llRedrawStamp);
+    WATCH_RegisterScriptHandlers();
 }
 
 std::string WATCH_ResolvePath(const char* name)

@@ -81,6 +81,8 @@ struct T_WatchWindowHooks {
     void (*DrawPlot)(bool scroll);
     void (*UpdateOptionControls)();
     void (*ExportSettingsToControls)();
+    // Left, top, width or height (0..3) of the window; with `set` the value is applied first.
+    int32_t (*WindowDimension)(int32_t which, bool set, int32_t value);
 };
 extern T_WatchWindowHooks WATCH_WindowHooks;
 
@@ -95,7 +97,8 @@ struct T_WatchAnalysisHooks {
 };
 extern T_WatchAnalysisHooks WATCH_AnalysisHooks;
 
-// The plot buffer closed; the redraw stamp taken.
+// The plot buffer closed; the redraw stamp taken; the script objects "plot" and "wv"
+// registered.
 void WATCH_Init();
 // Settings into the grid and the diagram; requests a redraw and an update of the controls.
 void WATCH_SettingsToState();

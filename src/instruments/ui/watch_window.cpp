@@ -53,6 +53,20 @@ void InstallHooks()
         WatchForm.bOptionControlsUpdate = false;
     };
     WATCH_WindowHooks.ExportSettingsToControls = [] { WatchExportSettingsChanged = false; };
+    WATCH_WindowHooks.WindowDimension = [](int32_t which, bool set, int32_t value) -> int32_t {
+        if (g_form == nullptr) return 0;
+        QRect r = g_form->geometry();
+        if (set) {
+            if (which == 0) r.moveLeft(value);
+            if (which == 1) r.moveTop(value);
+            if (which == 2) r.setWidth(value);
+            if (which == 3) r.setHeight(value);
+            g_form->setGeometry(r);
+            r = g_form->geometry();
+        }
+        const int32_t dimensions[4] = {r.left(), r.top(), r.width(), r.height()};
+        return dimensions[std::clamp(which, 0, 3)];
+    };
 }
 
 }  // namespace
