@@ -327,6 +327,25 @@ TEST(WatchPlotter, HoursOfStepsIntoThePlotFileSurviveAReopen)
     EXPECT_NEAR(f.Row(999).dblTime, start + 3 * 3600 - 10 * 999, 1e-3);
 }
 
+// A plot file that another opener holds (another instance) leaves the plotter a RAM ring of
+// the configured rows.
+TEST(WatchFiles, AHeldPlotFileGivesARamRing)
+{
+    WatchFixture f(300);
+    test_support::TempDir dir;
+    const std::string path = dir.file("held.tmp");
+    T_PlotBuffer other;
+    PLOT_InitBuffer(&other);
+    ASSERT_TRUE(PLOT_OpenFile(&other, path.c_str(), 100, 1, true));
+    EXPECT_FALSE(WATCH_OpenPlotFile(path.c_str()));
+    EXPECT_EQ(WatchPlotBuffer.iState, PLOT_BUFFER_RAM);
+    EXPECT_EQ(WatchPlotBuffer.Header.dwCapacity, 300u);
+    EXPECT_EQ(WatchPlotBuffer.Header.dwChannels, 3u);
+    f.Ticks(0, 201);
+    EXPECT_EQ(f.Rows(), 3u);
+    PLOT_CloseFile(&other);
+}
+
 TEST(WatchFiles, RelativeNamesResolveAgainstTheDataFilesDirectory)
 {
     const std::string saved = APP_DataFilesDirectory();
