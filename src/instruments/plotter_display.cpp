@@ -42,7 +42,7 @@ struct GradientColumns {
 int32_t WATCH_FirstVisibleRow()
 {
     const int32_t w = CurveWidth();
-    const int32_t pos = std::clamp(WatchForm.iScrollPos, 0, 100);
+    const int32_t pos = std::clamp(WatchFormState.iScrollPos, 0, 100);
     int64_t steps = w;
     if (pos != 0) {
         const int64_t rows = std::min<int64_t>(WatchPlotBuffer.Header.dwValidRows, WatchPlotBuffer.Header.dwCapacity);
@@ -74,9 +74,9 @@ void WATCH_DrawPlot(TBitmap* bitmap, bool /*scroll*/)
         T_PlotSample newest{};
         const double s = d.dblPlotInterval > 0.0 ? d.dblPlotInterval : 1.0;
         const int64_t rows = std::min<int64_t>(WatchPlotBuffer.Header.dwValidRows, WatchPlotBuffer.Header.dwCapacity);
-        const int64_t steps = WatchForm.iScrollPos == 0
+        const int64_t steps = WatchFormState.iScrollPos == 0
                                   ? CurveWidth()
-                                  : CurveWidth() + WatchForm.iScrollPos * std::max<int64_t>(rows - CurveWidth(), 0) / 100;
+                                  : CurveWidth() + WatchFormState.iScrollPos * std::max<int64_t>(rows - CurveWidth(), 0) / 100;
         const double t1 = PLOT_ReadSample(&WatchPlotBuffer, PLOT_RowIndex(&WatchPlotBuffer, 1), &newest)
                               ? newest.dblTime
                               : 0.0;
@@ -114,35 +114,35 @@ void WATCH_DrawPlot(TBitmap* bitmap, bool /*scroll*/)
             if (d.dblLastMarkerTime == 0.0) d.dblLastMarkerTime = d.dblLastLabelTime = sample.dblTime;
             PLOT_DrawTimeMarkers(bitmap, &d, static_cast<int32_t>(n), sample.dblTime);
             PLOT_DrawCurves(bitmap, &d, &array, 1, 0, 0, column);
-            if (columns.first < 0 && sample.dblTime >= WatchForm.dblGradT1) columns.first = column;
-            if (columns.second < 0 && sample.dblTime >= WatchForm.dblGradT2) columns.second = column;
+            if (columns.first < 0 && sample.dblTime >= WatchFormState.dblGradT1) columns.first = column;
+            if (columns.second < 0 && sample.dblTime >= WatchFormState.dblGradT2) columns.second = column;
         }
         if (++i >= capacity) i = 0;
     }
-    if (WatchForm.bGradientLine) {
-        const int32_t c = WatchForm.iGradChannel;
-        const int32_t dg = std::clamp(WatchForm.iGradHitIndex, 0, 1);
+    if (WatchFormState.bGradientLine) {
+        const int32_t c = WatchFormState.iGradChannel;
+        const int32_t dg = std::clamp(WatchFormState.iGradHitIndex, 0, 1);
         if (UConfig.WatchListAndPlotter.CursorMode == WATCH_CURSOR_GRADIENT && c >= 0 && c < 100 &&
             columns.first >= 0 && columns.second >= 0) {
             bitmap->Pen.Color = d.Channel[c].dwColor;
             bitmap->Pen.Width = 1;
             bitmap->Pen.Style = CANVAS_PEN_SOLID;
-            bitmap->Line(PLOT_SampleToX(&d, dg, columns.first), PLOT_ValueToY(&d, c, dg, WatchForm.dblGradV1),
-                         PLOT_SampleToX(&d, dg, columns.second), PLOT_ValueToY(&d, c, dg, WatchForm.dblGradV2));
+            bitmap->Line(PLOT_SampleToX(&d, dg, columns.first), PLOT_ValueToY(&d, c, dg, WatchFormState.dblGradV1),
+                         PLOT_SampleToX(&d, dg, columns.second), PLOT_ValueToY(&d, c, dg, WatchFormState.dblGradV2));
         }
-        WatchForm.bCursorRedrawRequest = false;
+        WatchFormState.bCursorRedrawRequest = false;
     }
-    TIM_ReadPerformanceCounter(&WatchForm.llRedrawStamp);
+    TIM_ReadPerformanceCounter(&WatchFormState.llRedrawStamp);
 }
 
 T_WatchScrollBarState WATCH_TimeScrollBarState()
 {
     T_WatchScrollBarState s{};
-    int32_t& pos = WatchForm.iScrollPos;
+    int32_t& pos = WatchFormState.iScrollPos;
     pos = std::clamp(pos, 0, 100);
     s.iBarPosition = 100 - pos;
-    s.bLabelsChanged = pos != WatchForm.iShownScrollPos;
-    WatchForm.iShownScrollPos = pos;
+    s.bLabelsChanged = pos != WatchFormState.iShownScrollPos;
+    WatchFormState.iShownScrollPos = pos;
     s.bPresentUnderlined = pos == 0;
     const int64_t m = std::min<int64_t>(WatchPlotBuffer.Header.dwValidRows, WatchPlotBuffer.Header.dwCapacity);
     const int64_t w = std::max<int64_t>(CurveWidth(), 100);
@@ -154,14 +154,14 @@ T_WatchScrollBarState WATCH_TimeScrollBarState()
 bool WATCH_SetScrollFromBar(int32_t barPosition)
 {
     const int32_t pos = std::clamp(100 - barPosition, 0, 100);
-    if (pos == WatchForm.iScrollPos) return false;
-    WatchForm.iScrollPos = pos;
+    if (pos == WatchFormState.iScrollPos) return false;
+    WatchFormState.iScrollPos = pos;
     return true;
 }
 
 void WATCH_ShowCursorReadout(int32_t x, int32_t y, bool button)
 {
-    T_WatchFormState& f = WatchForm;
+    T_WatchFormState& f = WatchFormState;
     const T_PlotDiagram& d = WatchDiagram;
     f.iLastMouseX = x;
     f.iLastMouseY = y;

@@ -36,7 +36,7 @@ T_WatchScrollBarState WATCH_TimeScrollBarState();
 // The bar moved to a position (0 oldest .. 100 present); true when the view changed.
 bool WATCH_SetScrollFromBar(int32_t barPosition);
 
-// Hit test and readout for a mouse position in the plot; the texts go to WatchForm's cursor
+// Hit test and readout for a mouse position in the plot; the texts go to WatchFormState's cursor
 // field and title readout. Redraws through the window's hook when a cursor line changed.
 void WATCH_ShowCursorReadout(int32_t x, int32_t y, bool button);
 

@@ -24,7 +24,7 @@ T_PlotSample WatchStagingSample;
 T_PlotBuffer WatchPlotBuffer;
 T_PlotDiagram WatchDiagram;
 double WatchLastPlotTime = 0.0;
-T_WatchFormState WatchForm;
+T_WatchFormState WatchFormState;
 bool WatchWindowClosed = true;
 bool WatchExportSettingsChanged = false;
 T_WatchWindowHooks WATCH_WindowHooks{};
@@ -81,7 +81,7 @@ void Accumulate(int32_t c, double v)
 void SetUpGrid()
 {
     const int32_t rows = std::clamp(WatchDiagram.iChannelCount, 2, WATCH_CHANNELS) + 1;
-    auto& grid = WatchForm.Grid;
+    auto& grid = WatchFormState.Grid;
     const size_t old = grid.size();
     grid.resize(static_cast<size_t>(rows));
     for (int k = 0; k < WATCH_GRID_COLUMNS; ++k) grid[0][k] = kGridTitles[k];
@@ -89,7 +89,7 @@ void SetUpGrid()
         const T_WatchListEntry& e = UConfig.Watch.List[r - 1];
         grid[r] = {std::to_string(r - 1), e.Title, e.Expr, "", e.Form, e.MinV, e.MaxV};
     }
-    WatchForm.bGridSetUp = true;
+    WatchFormState.bGridSetUp = true;
 }
 
 void CopyText(char* destination, size_t room, const std::string& text, size_t maxChars)
@@ -102,7 +102,7 @@ void CopyText(char* destination, size_t room, const std::string& text, size_t ma
 void WATCH_Init()
 {
     PLOT_InitBuffer(&WatchPlotBuffer);
-    TIM_ReadPerformanceCounter(&WatchForm.llRedrawStamp);
+    TIM_ReadPerformanceCounter(&WatchFormState.llRedrawStamp);
     WATCH_RegisterScriptHandlers();
 }
 
@@ -134,10 +134,10 @@ void WATCH_ClosePlotFile()
 
 void WATCH_SettingsToState()
 {
-    ++WatchForm.iUpdating;
+    ++WatchFormState.iUpdating;
     const T_WatchWindowConfig& w = UConfig.Watch;
     T_PlotDiagram& d = WatchDiagram;
-    auto& grid = WatchForm.Grid;
+    auto& grid = WatchFormState.Grid;
     grid.assign(WATCH_CHANNELS + 1, T_WatchGridRow{});
     for (int k = 0; k < WATCH_GRID_COLUMNS; ++k) grid[0][k] = kGridTitles[k];
     for (int c = 0; c < WATCH_CHANNELS; ++c) {
@@ -182,16 +182,16 @@ void WATCH_SettingsToState()
         CopyText(s.szCaption, sizeof s.szCaption, w.Axis[a].AxisLabel, 80);
     }
     for (auto& s : d.Scale) s.iVisible = s.iChannel >= 0 ? 1 : 0;
-    WatchForm.bGridEdited = true;
-    WatchForm.bRedrawRequest = true;
-    WatchForm.bOptionControlsUpdate = true;
+    WatchFormState.bGridEdited = true;
+    WatchFormState.bRedrawRequest = true;
+    WatchFormState.bOptionControlsUpdate = true;
     WatchExportSettingsChanged = true;
-    --WatchForm.iUpdating;
+    --WatchFormState.iUpdating;
 }
 
 void WATCH_GridToSettings()
 {
-    const auto& grid = WatchForm.Grid;
+    const auto& grid = WatchFormState.Grid;
     const size_t rows = std::min<size_t>(grid.size(), WATCH_CHANNELS + 1);
     for (size_t r = 1; r < rows; ++r) {
         T_WatchListEntry& e = UConfig.Watch.List[r - 1];
@@ -207,9 +207,9 @@ void WATCH_EvaluateWatchList(bool force)
 {
     T_CLI_Context* probe = CLI_GetContext(CLI_KIND_WATCH, "");
     if (probe == nullptr) return;
-    ++WatchForm.iUpdating;
-    if (force || !WatchForm.bGridSetUp) SetUpGrid();
-    auto& grid = WatchForm.Grid;
+    ++WatchFormState.iUpdating;
+    if (force || !WatchFormState.bGridSetUp) SetUpGrid();
+    auto& grid = WatchFormState.Grid;
     const int32_t last = std::min<int32_t>(static_cast<int32_t>(grid.size()) - 1, WATCH_CHANNELS);
     T_CLI_Value value;
     CLI_InitValue(&value, CLI_TYPE_VOID);
@@ -219,7 +219,7 @@ void WATCH_EvaluateWatchList(bool force)
         const int32_t c = r - 1;
         T_WatchGridRow& row = grid[static_cast<size_t>(r)];
         const std::string& expr = row[WATCH_COL_EXPR];
-        const bool evaluated = WatchForm.iEditorRow != r && !expr.empty() &&
+        const bool evaluated = WatchFormState.iEditorRow != r && !expr.empty() &&
                                static_cast<unsigned char>(expr[0]) > ' ';
         if (!evaluated) {
             row[WATCH_COL_RESULT].clear();
@@ -257,8 +257,8 @@ void WATCH_EvaluateWatchList(bool force)
         if (error < 0) std::snprintf(text, sizeof text, "%s", CLI_ErrorCodeToString(context, error));
         CLI_ReleaseContext(context);
         row[WATCH_COL_RESULT] = text;
-        if (c == WatchForm.iSelectedChannel) WatchForm.MeasureText = text;
-        if (WatchForm.bGridEdited) {
+        if (c == WatchFormState.iSelectedChannel) WatchFormState.MeasureText = text;
+        if (WatchFormState.bGridEdited) {
             T_WatchListEntry& e = UConfig.Watch.List[c];
             CopyText(e.Title, sizeof e.Title, row[WATCH_COL_TITLE], 40);
             SetChannelName(c, row[WATCH_COL_TITLE]);
@@ -278,11 +278,11 @@ void WATCH_EvaluateWatchList(bool force)
     }
     // One more evaluation of the list in the current interval.
     WatchDiagram.dblAverageCount += 1.0;
-    WatchForm.bGridEdited = false;
-    WatchForm.bForceEvaluation = false;
+    WatchFormState.bGridEdited = false;
+    WatchFormState.bForceEvaluation = false;
     CLI_FreeValue(&value);
     CLI_ReleaseContext(probe);
-    --WatchForm.iUpdating;
+    --WatchFormState.iUpdating;
     if (WATCH_WindowHooks.ShowEvaluation != nullptr) WATCH_WindowHooks.ShowEvaluation();
 }
 
@@ -292,7 +292,7 @@ void WATCH_AppendSample(double unixTime)
     // A ring without rows (file and RAM ring both failed) takes nothing.
     PLOT_AppendSample(&WatchPlotBuffer, &WatchStagingSample);
     int32_t n = static_cast<int32_t>(std::min<uint32_t>(WatchPlotBuffer.Header.dwChannels, WATCH_CHANNELS));
-    n = std::min<int32_t>(n, static_cast<int32_t>(WatchForm.Grid.size()));
+    n = std::min<int32_t>(n, static_cast<int32_t>(WatchFormState.Grid.size()));
     for (int32_t c = 0; c < n; ++c) {
         T_PlotChannelSample& cell = WatchStagingSample.Channels[c];
         cell.iValid = 1;
@@ -312,8 +312,8 @@ void WATCH_PlotterStep(double t)
 {
     T_WatchWindowConfig& w = UConfig.Watch;
     const int32_t flags = UConfig.WatchListAndPlotter.Flags;
-    if (w.Running != WatchForm.iRunningSeen) {
-        WatchForm.iRunningSeen = w.Running;
+    if (w.Running != WatchFormState.iRunningSeen) {
+        WatchFormState.iRunningSeen = w.Running;
         if (WATCH_WindowHooks.UpdateRunStopCaption != nullptr) WATCH_WindowHooks.UpdateRunStopCaption();
     }
     const int32_t spectrumBits =
@@ -338,7 +338,7 @@ void WATCH_PlotterStep(double t)
     if (due) WATCH_EvaluateMarkerIntervals();
     const bool perSpectrum = (flags & (CFG_WATCH_UPDATE_EVERY_FFT | CFG_WATCH_SCROLL_WITH_SPECTRUM)) != 0 ||
                              UConfig.Display[0].AmplBarShowChannelsFromWatchWindow != 0;
-    if (due || WatchForm.bForceEvaluation || (perSpectrum && spectrumBits != 0)) {
+    if (due || WatchFormState.bForceEvaluation || (perSpectrum && spectrumBits != 0)) {
         WATCH_EvaluateWatchList(false);
         if (WATCH_AnalysisHooks.ClearNewSpectrumFlags != nullptr)
             WATCH_AnalysisHooks.ClearNewSpectrumFlags(WATCH_NEW_SPECTRUM_BITS);
@@ -348,14 +348,14 @@ void WATCH_PlotterStep(double t)
         WATCH_AppendSample(t);
         if (WATCH_WindowHooks.UpdateTimeScrollBar != nullptr) WATCH_WindowHooks.UpdateTimeScrollBar();
         if (WATCH_WindowHooks.DrawPlot != nullptr) WATCH_WindowHooks.DrawPlot(true);
-        WatchForm.bRedrawRequest = false;
+        WatchFormState.bRedrawRequest = false;
         if (w.PlotExportPeriodic != 0) WATCH_ExportNewestRow();
-    } else if (WatchForm.bRedrawRequest) {
+    } else if (WatchFormState.bRedrawRequest) {
         WATCH_EvaluateMarkerIntervals();
         if (WATCH_WindowHooks.DrawPlot != nullptr) WATCH_WindowHooks.DrawPlot(false);
-        WatchForm.bRedrawRequest = false;
+        WatchFormState.bRedrawRequest = false;
     }
-    if (WatchForm.bOptionControlsUpdate && WATCH_WindowHooks.UpdateOptionControls != nullptr)
+    if (WatchFormState.bOptionControlsUpdate && WATCH_WindowHooks.UpdateOptionControls != nullptr)
         WATCH_WindowHooks.UpdateOptionControls();
     if (WatchExportSettingsChanged && WATCH_WindowHooks.ExportSettingsToControls != nullptr)
         WATCH_WindowHooks.ExportSettingsToControls();

@@ -65,7 +65,7 @@ struct T_WatchFormState {
     std::string TitleReadout;          // readout in the title bar (cursor mode 0)
     int64_t llRedrawStamp = 0;         // performance counter after the last redraw
 };
-extern T_WatchFormState WatchForm;
+extern T_WatchFormState WatchFormState;
 
 // Module state: the window is closed (set by close and destroy, cleared by show); the export
 // settings were changed by a script.

@@ -39,8 +39,8 @@ struct PlotFixture {
         WatchDiagram.Channel[0].dblDisplayMin = 0.0;
         WatchDiagram.Channel[0].dblDisplayMax = 400.0;
         std::strcpy(WatchDiagram.szChannelNames[0], "Phase");
-        WatchForm = T_WatchFormState{};
-        WatchForm.iSelectedChannel = 0;
+        WatchFormState = T_WatchFormState{};
+        WatchFormState.iSelectedChannel = 0;
         WATCH_WindowHooks = {};
         std::fill(std::begin(WatchUnitCodes), std::end(WatchUnitCodes), -1);
         PLOT_InitBuffer(&WatchPlotBuffer);
@@ -70,7 +70,7 @@ TEST(PlotterDisplay, ScrolledToTheOldestTheColumnsShowAgesThreeHundredToOneHundr
 {
     PlotFixture f(300);
     ASSERT_EQ(WatchDiagram.iCurveRight - WatchDiagram.iCurveLeft + 1, 200);
-    WatchForm.iScrollPos = 100;
+    WatchFormState.iScrollPos = 100;
     EXPECT_EQ(WATCH_FirstVisibleRow(), PLOT_RowIndex(&WatchPlotBuffer, 300));
     WATCH_DrawPlot(&f.bitmap, false);
     const uint32_t red = WatchDiagram.Channel[0].dwColor;
@@ -80,7 +80,7 @@ TEST(PlotterDisplay, ScrolledToTheOldestTheColumnsShowAgesThreeHundredToOneHundr
     EXPECT_EQ(f.bitmap.Pixel(f.X(198), f.Y(198)), red);  // age 102
     EXPECT_NE(f.bitmap.Pixel(f.X(199), f.Y(199)), red);  // 199 columns only
     // At the present end the newest drawn column is two steps before the write index.
-    WatchForm.iScrollPos = 0;
+    WatchFormState.iScrollPos = 0;
     WATCH_DrawPlot(&f.bitmap, false);
     EXPECT_EQ(f.bitmap.Pixel(f.X(0), f.Y(100)), red);
     EXPECT_EQ(f.bitmap.Pixel(f.X(198), f.Y(298)), red);
@@ -134,12 +134,12 @@ TEST(PlotterDisplay, GradientOfDegreesOverTwoSecondsReadsInHertz)
 {
     GradientFixture f;
     WATCH_ShowCursorReadout(f.X(50), f.YOf(10), true);   // the press at 10 degrees
-    EXPECT_NE(WatchForm.CursorText.find(": Phase="), std::string::npos) << WatchForm.CursorText;
-    EXPECT_TRUE(WatchForm.bGradientLine);
+    EXPECT_NE(WatchFormState.CursorText.find(": Phase="), std::string::npos) << WatchFormState.CursorText;
+    EXPECT_TRUE(WatchFormState.bGradientLine);
     WATCH_ShowCursorReadout(f.X(52), f.YOf(730), false);  // 2 s later at 730 degrees
-    EXPECT_NE(WatchForm.CursorText.find("delta Phase / delta T ="), std::string::npos) << WatchForm.CursorText;
-    EXPECT_NE(WatchForm.CursorText.find("1 Hz"), std::string::npos) << WatchForm.CursorText;
-    EXPECT_EQ(WatchForm.CursorText.find("/s"), std::string::npos);
+    EXPECT_NE(WatchFormState.CursorText.find("delta Phase / delta T ="), std::string::npos) << WatchFormState.CursorText;
+    EXPECT_NE(WatchFormState.CursorText.find("1 Hz"), std::string::npos) << WatchFormState.CursorText;
+    EXPECT_EQ(WatchFormState.CursorText.find("/s"), std::string::npos);
 }
 
 TEST(PlotterDisplay, GradientWithoutTimeDifferenceShowsThePlainDifference)
@@ -150,28 +150,28 @@ TEST(PlotterDisplay, GradientWithoutTimeDifferenceShowsThePlainDifference)
     std::strcpy(WatchDiagram.szDisplayFormats[0], "##0.#");
     WATCH_ShowCursorReadout(f.X(50), f.YOf(100), true);
     WATCH_ShowCursorReadout(f.X(50), f.YOf(250), false);
-    EXPECT_NE(WatchForm.CursorText.find(": Phase=150"), std::string::npos) << WatchForm.CursorText;
+    EXPECT_NE(WatchFormState.CursorText.find(": Phase=150"), std::string::npos) << WatchFormState.CursorText;
 }
 
 TEST(PlotterDisplay, ReadoutTextsOfTheOtherRegionsAndModes)
 {
     PlotFixture f(300);
-    WatchForm.iScrollPos = 100;
+    WatchFormState.iScrollPos = 100;
     // Tracking: the stored average, whatever the mouse's height.
     UConfig.WatchListAndPlotter.CursorMode = WATCH_CURSOR_TRACKING;
     WATCH_ShowCursorReadout(f.X(40), f.Y(300), false);
-    EXPECT_NE(WatchForm.CursorText.find("1970-01-01 00:17:20: Phase=40"), std::string::npos) << WatchForm.CursorText;
+    EXPECT_NE(WatchFormState.CursorText.find("1970-01-01 00:17:20: Phase=40"), std::string::npos) << WatchFormState.CursorText;
     // Cursor off: the readout also goes into the title, an empty one too.
     UConfig.WatchListAndPlotter.CursorMode = WATCH_CURSOR_OFF;
     WATCH_ShowCursorReadout(f.X(40), f.Y(300), false);
-    EXPECT_EQ(WatchForm.TitleReadout, WatchForm.CursorText);
+    EXPECT_EQ(WatchFormState.TitleReadout, WatchFormState.CursorText);
     WATCH_ShowCursorReadout(f.X(40), WatchDiagram.iCurveBottom[0] + 30, false);
-    EXPECT_EQ(WatchForm.TitleReadout, "");
+    EXPECT_EQ(WatchFormState.TitleReadout, "");
     // A channel index outside 0..99.
-    WatchForm.iSelectedChannel = 100;
+    WatchFormState.iSelectedChannel = 100;
     UConfig.WatchListAndPlotter.CursorMode = WATCH_CURSOR_NORMAL;
     WATCH_ShowCursorReadout(f.X(40), f.Y(100), false);
-    EXPECT_EQ(WatchForm.CursorText.substr(0, 38), "can't retrieve data for channel index ");
+    EXPECT_EQ(WatchFormState.CursorText.substr(0, 38), "can't retrieve data for channel index ");
 }
 
 TEST(PlotterDisplay, CaptureBeforeShowingFailsAndAPngLoadsBackWithTheSamePixels)

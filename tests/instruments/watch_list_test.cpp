@@ -69,7 +69,7 @@ struct WatchFixture {
         std::strcpy(w.LargeInterval, "2*60");
         UConfig.Display[0].AmplBarShowChannelsFromWatchWindow = 0;
         PLOT_InitDiagram(&WatchDiagram, nullptr, 8);
-        WatchForm = T_WatchFormState{};
+        WatchFormState = T_WatchFormState{};
         WATCH_WindowHooks = {};
         WATCH_AnalysisHooks = {};
         std::memset(&WatchStagingSample, 0, sizeof WatchStagingSample);
@@ -117,7 +117,7 @@ TEST(WatchPlotter, TenMillisecondTicksGiveARowEveryPlotInterval)
     EXPECT_EQ(f.Row(1).Channels[0].dblAvg, (200 + 300) / 2.0);
     EXPECT_EQ(f.Row(1).Channels[1].dblMax, 600.0);
     EXPECT_EQ(f.Row(1).Channels[1].dblMin, 400.0);
-    EXPECT_EQ(WatchForm.Grid[1][WATCH_COL_RESULT], "300");
+    EXPECT_EQ(WatchFormState.Grid[1][WATCH_COL_RESULT], "300");
 }
 
 // With the list evaluated after every new spectrum, a row's average is the plain mean of the
@@ -152,7 +152,7 @@ TEST(WatchPlotter, ThreeChannelsFourForcedEvaluationsBetweenRows)
     for (int i = 0; i < 4; ++i) {
         RunLine("a=" + std::to_string(values[i]));
         RunLine("b=" + std::to_string(i + 2));
-        WatchForm.bForceEvaluation = true;
+        WatchFormState.bForceEvaluation = true;
         WATCH_PlotterStep(1000.1 + 0.1 * i);
     }
     WATCH_PlotterStep(1001.0);  // evaluates once more with the values as they stand
@@ -206,7 +206,7 @@ TEST(WatchPlotter, SampleAtTimeIsLiveAfterTheLastRowStoredBefore)
     WatchFixture f;
     f.Ticks(0, 201);  // rows at 1000, 1001, 1002
     RunLine("a=777");
-    WatchForm.bForceEvaluation = true;
+    WatchFormState.bForceEvaluation = true;
     WATCH_PlotterStep(1002.5);
     T_PlotSample s{};
     EXPECT_EQ(WATCH_GetSampleAtTime(1002.7, &s), 1);
@@ -225,40 +225,40 @@ TEST(WatchList, StringResultsAndBlankExpressionsKeepTheChannelsValues)
 {
     WatchFixture f;
     RunLine("a=5");
-    WatchForm.bForceEvaluation = true;
+    WatchFormState.bForceEvaluation = true;
     WATCH_PlotterStep(1000.0);
-    WatchForm.Grid[1][WATCH_COL_EXPR] = "\"text\"";
-    WatchForm.Grid[2][WATCH_COL_EXPR] = "  ";
+    WatchFormState.Grid[1][WATCH_COL_EXPR] = "\"text\"";
+    WatchFormState.Grid[2][WATCH_COL_EXPR] = "  ";
     RunLine("a=9");
     WATCH_EvaluateWatchList(false);
-    EXPECT_EQ(WatchForm.Grid[1][WATCH_COL_RESULT], "text");
-    EXPECT_EQ(WatchForm.Grid[2][WATCH_COL_RESULT], "");
+    EXPECT_EQ(WatchFormState.Grid[1][WATCH_COL_RESULT], "text");
+    EXPECT_EQ(WatchFormState.Grid[2][WATCH_COL_RESULT], "");
     EXPECT_EQ(WatchCurrentValues[0], 5.0);
     EXPECT_EQ(WatchCurrentValues[1], 10.0);
     EXPECT_EQ(WatchStagingSample.Channels[0].dblMax, 5.0);
     // An error shows its text and keeps the value.
-    WatchForm.Grid[1][WATCH_COL_EXPR] = "nosuchname+1";
+    WatchFormState.Grid[1][WATCH_COL_EXPR] = "nosuchname+1";
     WATCH_EvaluateWatchList(false);
-    EXPECT_NE(WatchForm.Grid[1][WATCH_COL_RESULT].find("unknown"), std::string::npos)
-        << WatchForm.Grid[1][WATCH_COL_RESULT];
+    EXPECT_NE(WatchFormState.Grid[1][WATCH_COL_RESULT].find("unknown"), std::string::npos)
+        << WatchFormState.Grid[1][WATCH_COL_RESULT];
     EXPECT_EQ(WatchCurrentValues[0], 5.0);
 }
 
 TEST(WatchList, EditedGridRowsBecomeChannelNamesFormatsAndRanges)
 {
     WatchFixture f;
-    WatchForm.Grid[1][WATCH_COL_TITLE] = "@\"Volt\"+\"age\"";
-    WatchForm.Grid[1][WATCH_COL_MIN] = "-5*2";
-    WatchForm.Grid[1][WATCH_COL_MAX] = "broken(";
+    WatchFormState.Grid[1][WATCH_COL_TITLE] = "@\"Volt\"+\"age\"";
+    WatchFormState.Grid[1][WATCH_COL_MIN] = "-5*2";
+    WatchFormState.Grid[1][WATCH_COL_MAX] = "broken(";
     WatchDiagram.Channel[0].dblDisplayMax = 33.0;
-    WatchForm.bGridEdited = true;
+    WatchFormState.bGridEdited = true;
     WATCH_EvaluateWatchList(false);
     EXPECT_STREQ(WatchDiagram.szChannelNames[0], "Voltage");
     EXPECT_EQ(WatchDiagram.Channel[0].dblDisplayMin, -10.0);
     EXPECT_EQ(WatchDiagram.Channel[0].dblDisplayMax, 33.0);
     EXPECT_STREQ(WatchDiagram.szDisplayFormats[0], "##0.###");
     EXPECT_STREQ(UConfig.Watch.List[0].Title, "@\"Volt\"+\"age\"");
-    EXPECT_FALSE(WatchForm.bGridEdited);
+    EXPECT_FALSE(WatchFormState.bGridEdited);
 }
 
 // A ring whose file and RAM ring both failed has no rows: a step stores nothing and the
@@ -315,7 +315,7 @@ TEST(WatchPlotter, HoursOfStepsIntoThePlotFileSurviveAReopen)
     UConfig.Watch.SecPerStep = 10.0;
     WatchDiagram.dblPlotInterval = 10.0;
     std::strcpy(UConfig.Watch.List[0].Expr, "sin(now/600)");
-    WatchForm.Grid[1][WATCH_COL_EXPR] = "sin(now/600)";
+    WatchFormState.Grid[1][WATCH_COL_EXPR] = "sin(now/600)";
     const double start = 1700000000.0;
     for (int k = 0; k < 3 * 3600 * 100; ++k) WATCH_PlotterStep(start + k / 100.0);
     EXPECT_EQ(f.Rows(), 1000u);  // 1080 steps in three hours: the ring wrapped

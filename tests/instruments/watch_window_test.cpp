@@ -54,7 +54,7 @@ struct WindowFixture {
         w.Axis[0].AxisAssign = 1;
         std::strcpy(w.LegendFontName, "DejaVu Sans");
         UConfig.WatchListAndPlotter = {};
-        WatchForm = T_WatchFormState{};
+        WatchFormState = T_WatchFormState{};
         WATCH_Init();
         form = std::make_unique<TWatchForm>();
         form->resize(700, 420);
@@ -95,7 +95,7 @@ TEST(WatchWindow, ShowsGridResultsAndOpensThePlotFileInTheDataFolder)
     EXPECT_EQ(grid->item(0, 3)->text(), "2.0");
     // An edit in the grid reaches the list at the next evaluation.
     grid->item(0, 2)->setText("lvl*10");
-    WatchForm.bForceEvaluation = true;
+    WatchFormState.bForceEvaluation = true;
     WATCH_PlotterStep(1700000002.5);
     EXPECT_EQ(grid->item(0, 3)->text(), "20.0");
 }
@@ -109,14 +109,14 @@ TEST(WatchWindow, ScrollBarFollowsTheRowsAndTheEndLabelsJump)
     EXPECT_TRUE(f.form->TimeScrollBar()->isEnabled());
     EXPECT_TRUE(f.form->PresentLabel()->font().underline());
     f.form->Lab_pastClick();
-    EXPECT_EQ(WatchForm.iScrollPos, 100);
+    EXPECT_EQ(WatchFormState.iScrollPos, 100);
     EXPECT_EQ(f.form->TimeScrollBar()->value(), 0);
     EXPECT_TRUE(f.form->PastLabel()->font().underline());
     EXPECT_FALSE(f.form->PresentLabel()->font().underline());
     f.form->TimeScrollBar()->setValue(60);
-    EXPECT_EQ(WatchForm.iScrollPos, 40);
+    EXPECT_EQ(WatchFormState.iScrollPos, 40);
     f.form->Lab_presentClick();
-    EXPECT_EQ(WatchForm.iScrollPos, 0);
+    EXPECT_EQ(WatchFormState.iScrollPos, 0);
 }
 
 TEST(WatchWindow, PlotImageShowsTheCurveAndCapturesLoadBack)

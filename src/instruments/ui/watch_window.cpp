@@ -36,8 +36,8 @@ TWatchForm* g_form = nullptr;
 
 // Blocks the window's control handlers while code fills the controls.
 struct Updating {
-    Updating() { ++WatchForm.iUpdating; }
-    ~Updating() { --WatchForm.iUpdating; }
+    Updating() { ++WatchFormState.iUpdating; }
+    ~Updating() { --WatchFormState.iUpdating; }
 };
 
 void InstallHooks()
@@ -49,8 +49,8 @@ void InstallHooks()
     WATCH_WindowHooks.DrawPlot = [](bool scroll) { if (g_form != nullptr) g_form->DrawPlot(scroll); };
     WATCH_WindowHooks.UpdateOptionControls = [] {
         // The option pages come with the window's settings pages; the selection is kept here.
-        if (WatchForm.iSelectedChannel < 0 && g_form != nullptr) g_form->SelectChannel(0);
-        WatchForm.bOptionControlsUpdate = false;
+        if (WatchFormState.iSelectedChannel < 0 && g_form != nullptr) g_form->SelectChannel(0);
+        WatchFormState.bOptionControlsUpdate = false;
     };
     WATCH_WindowHooks.ExportSettingsToControls = [] { WatchExportSettingsChanged = false; };
     WATCH_WindowHooks.WindowDimension = [](int32_t which, bool set, int32_t value) -> int32_t {
@@ -128,7 +128,7 @@ TWatchForm::TWatchForm(QWidget* parent) : QMainWindow(parent, Qt::Window)
     setWindowTitle(caption_);
     resize(640, 420);
     Updating updating;
-    WatchForm.iSelectedChannel = -1;
+    WatchFormState.iSelectedChannel = -1;
     PLOT_InitDiagram(&WatchDiagram, nullptr, 8);
     std::fill(std::begin(WatchCurrentValues), std::end(WatchCurrentValues), 0.0);
     std::fill(std::begin(WatchUnitCodes), std::end(WatchUnitCodes), -1);
@@ -227,7 +227,7 @@ TWatchForm::~TWatchForm()
 void TWatchForm::FillGrid()
 {
     Updating updating;
-    const auto& g = WatchForm.Grid;
+    const auto& g = WatchFormState.Grid;
     grid_->setRowCount(static_cast<int>(g.size()) > 0 ? static_cast<int>(g.size()) - 1 : 0);
     QStringList titles;
     if (!g.empty()) {
@@ -245,26 +245,26 @@ void TWatchForm::FillGrid()
 
 void TWatchForm::GridCellChanged(int row, int column)
 {
-    if (WatchForm.iUpdating > 0) return;
-    auto& g = WatchForm.Grid;
+    if (WatchFormState.iUpdating > 0) return;
+    auto& g = WatchFormState.Grid;
     const size_t r = static_cast<size_t>(row) + 1;
     if (r >= g.size() || column < 0 || column >= WATCH_GRID_COLUMNS) return;
     const QTableWidgetItem* item = grid_->item(row, column);
     g[r][static_cast<size_t>(column)] = item != nullptr ? item->text().toStdString() : std::string();
-    WatchForm.bGridEdited = true;
+    WatchFormState.bGridEdited = true;
 }
 
 void TWatchForm::ShowEvaluation()
 {
     Updating updating;
-    const auto& g = WatchForm.Grid;
+    const auto& g = WatchFormState.Grid;
     if (grid_->rowCount() != static_cast<int>(g.size()) - 1) FillGrid();
     for (size_t r = 1; r < g.size(); ++r) {
         QTableWidgetItem* item = grid_->item(static_cast<int>(r) - 1, WATCH_COL_RESULT);
         const QString text = QString::fromStdString(g[r][WATCH_COL_RESULT]);
         if (item != nullptr && item->text() != text) item->setText(text);
     }
-    if (WatchForm.iSelectedChannel >= 0) lab_measure_->setText(QString::fromStdString(WatchForm.MeasureText));
+    if (WatchFormState.iSelectedChannel >= 0) lab_measure_->setText(QString::fromStdString(WatchFormState.MeasureText));
 }
 
 void TWatchForm::UpdateRunStopCaption()
@@ -277,7 +277,7 @@ void TWatchForm::UpdateRunStopCaption()
 
 void TWatchForm::UpdateTimeScrollBar()
 {
-    if (WatchForm.iUpdating > 0) return;
+    if (WatchFormState.iUpdating > 0) return;
     Updating updating;
     const T_WatchScrollBarState s = WATCH_TimeScrollBarState();
     scb_time_->setValue(s.iBarPosition);
@@ -304,12 +304,12 @@ void TWatchForm::DrawPlot(bool scroll)
 void TWatchForm::SelectChannel(int channel)
 {
     if (channel < 0 || channel >= WATCH_CHANNELS) return;
-    WatchForm.iSelectedChannel = channel;
+    WatchFormState.iSelectedChannel = channel;
     const T_PlotChannelDisplay& ch = WatchDiagram.Channel[channel];
     pnl_measure_->setStyleSheet(QStringLiteral("background-color: #%1").arg(UTL_ColorRefToQRgb(ch.dwColor) & 0xFFFFFF, 6, 16, QLatin1Char('0')));
     Updating updating;
     for (int b = 0; b < 3; ++b) quick_[b]->setChecked((ch.iValues & (1 << b)) != 0);
-    const auto& g = WatchForm.Grid;
+    const auto& g = WatchFormState.Grid;
     if (static_cast<size_t>(channel) + 1 < g.size()) {
         pnl_measure_->setText(QString::fromLatin1(WatchDiagram.szChannelNames[channel], static_cast<int>(strnlen(WatchDiagram.szChannelNames[channel], 16))));
         lab_measure_->setText(QString::fromStdString(g[static_cast<size_t>(channel) + 1][WATCH_COL_RESULT]));
@@ -321,23 +321,23 @@ void TWatchForm::SelectChannel(int channel)
 
 void TWatchForm::SCB_TimeChange(int value)
 {
-    if (WatchForm.iUpdating > 0) return;
+    if (WatchFormState.iUpdating > 0) return;
     if (WATCH_SetScrollFromBar(value)) DrawPlot(false);
     UpdateTimeScrollBar();
 }
 
 void TWatchForm::Lab_presentClick()
 {
-    if (WatchForm.iUpdating > 0 || WatchForm.iScrollPos == 0) return;
-    WatchForm.iScrollPos = 0;
+    if (WatchFormState.iUpdating > 0 || WatchFormState.iScrollPos == 0) return;
+    WatchFormState.iScrollPos = 0;
     DrawPlot(false);
     UpdateTimeScrollBar();
 }
 
 void TWatchForm::Lab_pastClick()
 {
-    if (WatchForm.iUpdating > 0 || WatchForm.iScrollPos == 100) return;
-    WatchForm.iScrollPos = 100;
+    if (WatchFormState.iUpdating > 0 || WatchFormState.iScrollPos == 100) return;
+    WatchFormState.iScrollPos = 100;
     DrawPlot(false);
     UpdateTimeScrollBar();
 }
@@ -346,7 +346,7 @@ void TWatchForm::TS_PlotterResize()
 {
     bitmap_ = TBitmap(std::max(1, img_plotter_->width()), std::max(1, img_plotter_->height()));
     PLOT_LayoutDiagram(&bitmap_, &WatchDiagram);
-    WatchForm.bRedrawRequest = true;
+    WatchFormState.bRedrawRequest = true;
 }
 
 void TWatchForm::Img_PlotterMouseMove(int x, int y, bool leftButton)
@@ -357,8 +357,8 @@ void TWatchForm::Img_PlotterMouseMove(int x, int y, bool leftButton)
 
 void TWatchForm::Img_PlotterMouseDown(int x, int y)
 {
-    if (WatchForm.bGradientLine) {
-        WatchForm.bGradientLine = false;
+    if (WatchFormState.bGradientLine) {
+        WatchFormState.bGradientLine = false;
         DrawPlot(false);
     }
     WATCH_ShowCursorReadout(x, y, true);
@@ -375,8 +375,8 @@ void TWatchForm::Img_PlotterClick()
 {
     for (int c = 0; c < WATCH_CHANNELS; ++c) {
         const T_PlotRect& r = WatchDiagram.Rect[PLOT_RECT_LEGEND_ITEM + c];
-        if (WatchForm.iLastMouseX >= r.left && WatchForm.iLastMouseX <= r.right && WatchForm.iLastMouseY >= r.top &&
-            WatchForm.iLastMouseY <= r.bottom && r.right > r.left) {
+        if (WatchFormState.iLastMouseX >= r.left && WatchFormState.iLastMouseX <= r.right && WatchFormState.iLastMouseY >= r.top &&
+            WatchFormState.iLastMouseY <= r.bottom && r.right > r.left) {
             SelectChannel(c);
             return;
         }
@@ -385,11 +385,11 @@ void TWatchForm::Img_PlotterClick()
 
 void TWatchForm::UpdateTitle()
 {
-    ed_cursor_->setText(QString::fromStdString(WatchForm.CursorText));
+    ed_cursor_->setText(QString::fromStdString(WatchFormState.CursorText));
     // The readout of cursor mode 0 goes into the caption.
     QString title = caption_;
-    if (UConfig.WatchListAndPlotter.CursorMode == WATCH_CURSOR_OFF && !WatchForm.TitleReadout.empty())
-        title += QStringLiteral("   ") + QString::fromStdString(WatchForm.TitleReadout);
+    if (UConfig.WatchListAndPlotter.CursorMode == WATCH_CURSOR_OFF && !WatchFormState.TitleReadout.empty())
+        title += QStringLiteral("   ") + QString::fromStdString(WatchFormState.TitleReadout);
     if (windowTitle() != title) setWindowTitle(title);
 }
 
@@ -402,7 +402,7 @@ void TWatchForm::Menu_CursorClick()
 void TWatchForm::SetCursorMode(int mode)
 {
     UConfig.WatchListAndPlotter.CursorMode = mode;
-    WatchForm.bGradientLine = false;
+    WatchFormState.bGradientLine = false;
     ShowCursorControls();
 }
 
@@ -427,8 +427,8 @@ void TWatchForm::MI_RunStopClick()
 void TWatchForm::MI_RefreshDisplayClick()
 {
     pages_->setCurrentIndex(1);
-    WatchForm.bGridEdited = true;
-    WatchForm.bForceEvaluation = true;
+    WatchFormState.bGridEdited = true;
+    WatchFormState.bForceEvaluation = true;
     WATCH_EvaluateWatchList(false);
     WATCH_EvaluateMarkerIntervals();
     DrawPlot(false);
@@ -436,9 +436,9 @@ void TWatchForm::MI_RefreshDisplayClick()
 
 void TWatchForm::Pnl_Measure1Click()
 {
-    const auto& g = WatchForm.Grid;
+    const auto& g = WatchFormState.Grid;
     for (int step = 1; step <= WATCH_CHANNELS; ++step) {
-        const int c = (std::max(WatchForm.iSelectedChannel, -1) + step) % WATCH_CHANNELS;
+        const int c = (std::max(WatchFormState.iSelectedChannel, -1) + step) % WATCH_CHANNELS;
         if (static_cast<size_t>(c) + 1 < g.size()) {
             const std::string& expr = g[static_cast<size_t>(c) + 1][WATCH_COL_EXPR];
             if (!expr.empty() && static_cast<unsigned char>(expr[0]) > ' ') {
@@ -451,8 +451,8 @@ void TWatchForm::Pnl_Measure1Click()
 
 void TWatchForm::QuickBoxClick(int bit)
 {
-    const int c = WatchForm.iSelectedChannel;
-    if (WatchForm.iUpdating > 0 || c < 0 || c >= WATCH_CHANNELS) return;
+    const int c = WatchFormState.iSelectedChannel;
+    if (WatchFormState.iUpdating > 0 || c < 0 || c >= WATCH_CHANNELS) return;
     WatchDiagram.Channel[c].iValues ^= (1 << bit);
     UConfig.Watch.List[c].ShowWhat = WatchDiagram.Channel[c].iValues;
     SelectChannel(c);
@@ -466,16 +466,16 @@ void TWatchForm::showEvent(QShowEvent* event)
     T_WatchWindowConfig& w = UConfig.Watch;
     if (w.PlotFileName[0] == '\0') std::snprintf(w.PlotFileName, sizeof w.PlotFileName, "plotter%d.tmp", InstanceInfo.InstanceNr);
     if (WatchPlotBuffer.Header.dwCapacity == 0) WATCH_OpenPlotFile(w.PlotFileName);
-    WatchForm.bGridEdited = true;
-    WatchForm.bForceEvaluation = true;
+    WatchFormState.bGridEdited = true;
+    WatchFormState.bForceEvaluation = true;
     WATCH_EvaluateWatchList(false);
     WATCH_EvaluateMarkerIntervals();
-    if (WatchForm.iSelectedChannel < 0) SelectChannel(0);
+    if (WatchFormState.iSelectedChannel < 0) SelectChannel(0);
     DrawPlot(false);
     UpdateTimeScrollBar();
     WatchPlotBitmap = &bitmap_;
     WatchWindowClosed = false;
-    WatchForm.iUpdating = 0;
+    WatchFormState.iUpdating = 0;
 }
 
 void TWatchForm::closeEvent(QCloseEvent* event)
