@@ -26,7 +26,7 @@
 #include "engine/input_sources.h"
 #include "engine/sound_thread.h"
 #include "media/play_list.h"
-#include "instruments/pending_instruments.h"
+#include "instruments/watch_list.h"
 #include "media/server/pending_media_server.h"
 #include "platform/instance_info.h"
 #include "script/conditional_action_events.h"

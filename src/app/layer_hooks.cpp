@@ -27,6 +27,7 @@
 #include "dsp/time_base.h"
 #include "engine/engine_hooks.h"
 #include "engine/node_rates.h"
+#include "instruments/watch_list.h"
 #include "media/server/pending_media_server.h"
 #include "script/interpreter.h"
 #include "script/script_hooks.h"
@@ -118,6 +119,16 @@ void InstallEngineHooks()
     SOUND_Hooks.StreamOutputLog = STREAMOUT_Log;
 }
 
+void InstallInstrumentsHooks()
+{
+    WATCH_AnalysisHooks.NewSpectrumFlags = [] { return NewSpectrumFlags; };
+    WATCH_AnalysisHooks.ClearNewSpectrumFlags = [](int32_t bits) { NewSpectrumFlags &= ~bits; };
+    WATCH_AnalysisHooks.LatestSpectrumRef = [](int channel) { return &CurrentSpectra[channel]; };
+    WATCH_AnalysisHooks.LatestSpectrumTime = [] {
+        return CurrentSpectra[0] != nullptr ? CurrentSpectra[0]->dblUnixTime : 0.0;
+    };
+}
+
 void InstallDisplayHooks()
 {
     SPECDISP_Hooks.UpdateFreqScaleControls = [] { UpdateFreqScaleControls(); };
@@ -133,6 +144,7 @@ void APP_InstallLayerHooks()
     InstallConfigHooks();
     InstallScriptHooks();
     InstallEngineHooks();
+    InstallInstrumentsHooks();
     InstallDisplayHooks();
 }
 

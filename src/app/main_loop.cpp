@@ -42,6 +42,7 @@
 #include "engine/sound_module.h"
 #include "media/play_list.h"
 #include "instruments/pending_instruments.h"
+#include "instruments/watch_list.h"
 #include "media/pending_media.h"
 #include "media/server/pending_media_server.h"
 #include "media/stream_log.h"

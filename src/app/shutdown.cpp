@@ -32,6 +32,7 @@
 #include "display/spectrum_display_unit.h"
 #include "display/spectrum_graph.h"
 #include "display/spectrum_history.h"
+#include "instruments/watch_list.h"
 #include "media/play_list.h"
 #include "dsp/cross_correlator.h"
 #include "dsp/dsp_maths.h"
@@ -160,6 +161,7 @@ void CloseReceivers(T_ShutdownState& state)
 void CloseWatchWindows()
 {
     ShowCloseProgress("Closing watch/plot forms..");
+    WATCH_ClosePlotFile();
 }
 
 void SwitchPttOff()

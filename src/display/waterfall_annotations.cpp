@@ -16,7 +16,7 @@
 #include "display/label_places.h"
 #include "display/spectrum_frequencies.h"
 #include "dsp/time_base.h"
-#include "instruments/pending_instruments.h"
+#include "instruments/watch_list.h"
 #include "references/pending_references.h"
 #include "script/formatting.h"
 #include "script/interpreter_context.h"
@@ -412,14 +412,20 @@ void SPECDISP_DrawWatchChannels(const T_DisplayConfig* record, QImage* bitmap, i
     const bool joined = std::abs(n - previousLine) <= 1 && previousBar == x;
     QPainter canvas(bitmap);
     canvas.setPen(Qt::NoPen);
+    // The plotter's row for the line's time (or its live values), read once for all channels.
+    T_PlotSample sample;
+    bool haveSample = false, sampleRead = false;
     for (int channel = 0; channel < 32; ++channel) {
         if ((record->AmplBarShowChannelsFromWatchWindow & (1 << channel)) == 0) continue;
-        double min = 0.0, max = 0.0, value = 0.0;
-        int32_t colour = 0;
-        if (!WATCH_GetChannelRange(channel, &min, &max, &colour) || !(max > min) ||
-            !WATCH_GetSampleAtTime(channel, t, &value)) {
-            continue;
+        const T_PlotChannelDisplay* display = WATCH_GetChannel(channel);
+        const double min = display->dblDisplayMin, max = display->dblDisplayMax;
+        const auto colour = static_cast<int32_t>(display->dwColor);
+        if (!sampleRead) {
+            haveSample = WATCH_GetSampleAtTime(t, &sample) != 0;
+            sampleRead = true;
         }
+        if (!(max > min) || !haveSample || sample.Channels[channel].iValid != 1) continue;
+        const double value = sample.Channels[channel].dblAvg;
         const double h = std::clamp((value - min) / (max - min), 0.0, 1.0);
         const int32_t across = static_cast<int32_t>(
             record->SpectrumOrient == 0 ? h * barSize : (1.0 - h) * barSize);

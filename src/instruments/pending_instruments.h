@@ -1,25 +1,5 @@
-// Stand-ins for the watch window's plotter channels until they exist: no channel has samples.
+// Stand-ins for the monitor scopes until they exist.
 #pragma once
-
-#include <cstdint>
-
-// The watch window's plotter channels: colour, range and the sample at a time. Not built yet:
-// no channel has samples.
-inline bool WATCH_GetChannelRange(int /*channel*/, double* /*min*/, double* /*max*/,
-                                  int32_t* /*colour*/)
-{
-    return false;
-}
-inline bool WATCH_GetSampleAtTime(int /*channel*/, double /*unixTime*/, double* /*value*/)
-{
-    return false;
-}
 
 // Draws each visible monitor scope whose snapshot is complete and not yet drawn. No scopes yet.
 inline void DrawMonitorScopes() {}
-
-// One plotter step of the watch window when it is visible. No watch window yet.
-inline void WATCH_PlotterStepWhenVisible(double /*unixTime*/) {}
-
-// Initialises the plot buffer and the plotter's time base.
-inline void WATCH_Init() {}

@@ -58,3 +58,11 @@ inline int DEBUG_ShowWindow(int /*page*/)
 {
     return 0;
 }
+
+// Image files: not built yet. Saves the bitmap by the name's extension (".jpg" with the
+// quality 0..100, ".png", ".bmp"); false when it cannot be written.
+#include <QtGui/QImage>
+inline bool IMG_SaveBitmap(const char* fileName, const QImage& image, int quality)
+{
+    return fileName != nullptr && image.save(QString::fromUtf8(fileName), nullptr, quality);
+}

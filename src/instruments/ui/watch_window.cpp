@@ -1,0 +1,517 @@
+// The watch window: grid, plot image, scrolling, cursor readout and run/stop.
+#include "instruments/ui/watch_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "config/user_config.h"
+#include "config/watch_settings.h"
+#include "instruments/graph_renderer.h"
+#include "instruments/plot_diagram.h"
+#include "instruments/plotter_display.h"
+#include "instruments/watch_list.h"
+#include "platform/instance_info.h"
+#include "util/colour_conversion.h"
+
+namespace {
+
+TWatchForm* g_form = nullptr;
+
+// Blocks the window's control handlers while code fills the controls.
+struct Updating {
+    Updating() { ++WatchFormState.iUpdating; }
+    ~Updating() { --WatchFormState.iUpdating; }
+};
+
+void InstallHooks()
+{
+    WATCH_WindowHooks.IsVisible = [] { return g_form != nullptr && g_form->isVisible(); };
+    WATCH_WindowHooks.UpdateRunStopCaption = [] { if (g_form != nullptr) g_form->UpdateRunStopCaption(); };
+    WATCH_WindowHooks.ShowEvaluation = [] { if (g_form != nullptr) g_form->ShowEvaluation(); };
+    WATCH_WindowHooks.UpdateTimeScrollBar = [] { if (g_form != nullptr) g_form->UpdateTimeScrollBar(); };
+    WATCH_WindowHooks.DrawPlot = [](bool scroll) { if (g_form != nullptr) g_form->DrawPlot(scroll); };
+    WATCH_WindowHooks.UpdateOptionControls = [] {
+        // The option pages come with the window's settings pages; the selection is kept here.
+        if (WatchFormState.iSelectedChannel < 0 && g_form != nullptr) g_form->SelectChannel(0);
+        WatchFormState.bOptionControlsUpdate = false;
+    };
+    WATCH_WindowHooks.ExportSettingsToControls = [] { WatchExportSettingsChanged = false; };
+    WATCH_WindowHooks.WindowDimension = [](int32_t which, bool set, int32_t value) -> int32_t {
+        if (g_form == nullptr) return 0;
+        QRect r = g_form->geometry();
+        if (set) {
+            if (which == 0) r.moveLeft(value);
+            if (which == 1) r.moveTop(value);
+            if (which == 2) r.setWidth(value);
+            if (which == 3) r.setHeight(value);
+            g_form->setGeometry(r);
+            r = g_form->geometry();
+        }
+        const int32_t dimensions[4] = {r.left(), r.top(), r.width(), r.height()};
+        return dimensions[std::clamp(which, 0, 3)];
+    };
+}
+
+}  // namespace
+
+// ---- The plot image ----
+
+TPlotImage::TPlotImage(TWatchForm* form, QWidget* parent) : QWidget(parent), form_(form)
+{
+    setObjectName(QStringLiteral("Img_Plotter"));
+    setMouseTracking(true);
+    setMinimumSize(120, 80);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+}
+
+void TPlotImage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QImage& image = form_->PlotBitmap().Image;
+    if (image.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+    } else {
+        painter.drawImage(0, 0, image);
+    }
+}
+
+void TPlotImage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    form_->TS_PlotterResize();
+}
+
+void TPlotImage::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    form_->Img_PlotterMouseMove(p.x(), p.y(), (event->buttons() & Qt::LeftButton) != 0);
+}
+
+void TPlotImage::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) form_->Img_PlotterMouseDown(p.x(), p.y());
+}
+
+void TPlotImage::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    if (event->button() != Qt::LeftButton) return;
+    form_->Img_PlotterMouseUp(p.x(), p.y());
+    form_->Img_PlotterClick();
+}
+
+// ---- The window ----
+
+TWatchForm::TWatchForm(QWidget* parent) : QMainWindow(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("WatchForm"));
+    caption_ = QStringLiteral("XQ Watch List and Plotter");
+    if (InstanceInfo.InstanceNr > 0) caption_ += QStringLiteral(" [%1]").arg(InstanceInfo.InstanceNr + 1);
+    setWindowTitle(caption_);
+    resize(640, 420);
+    Updating updating;
+    WatchFormState.iSelectedChannel = -1;
+    PLOT_InitDiagram(&WatchDiagram, nullptr, 8);
+    std::fill(std::begin(WatchCurrentValues), std::end(WatchCurrentValues), 0.0);
+    std::fill(std::begin(WatchUnitCodes), std::end(WatchUnitCodes), -1);
+
+    // Menus.
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("E&xit"), this, &QWidget::close);
+    QMenu* plotter = menuBar()->addMenu(tr("&Plotter"));
+    mi_runstop_ = plotter->addAction(tr("&Run/Stop"), this, &TWatchForm::MI_RunStopClick);
+    mi_runstop_->setCheckable(true);
+    plotter->addAction(tr("Refresh &Display"), this, &TWatchForm::MI_RefreshDisplayClick);
+    menu_cursor_ = menuBar()->addMenu(tr("&Cursor"));
+    mi_cursor_[0] = menu_cursor_->addAction(tr("&Off"), this, &TWatchForm::MI_CursorOffClick);
+    mi_cursor_[1] = menu_cursor_->addAction(tr("&Normal"), this, &TWatchForm::MI_CursorNormalClick);
+    mi_cursor_[2] = menu_cursor_->addAction(tr("&Tracking"), this, &TWatchForm::MI_CursorTrackClick);
+    mi_cursor_[3] = menu_cursor_->addAction(tr("&Gradient"), this, &TWatchForm::MI_CursorGradientClick);
+    for (QAction* a : mi_cursor_) a->setCheckable(true);
+    connect(menu_cursor_, &QMenu::aboutToShow, this, &TWatchForm::Menu_CursorClick);
+
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("PageControl"));
+    setCentralWidget(pages_);
+
+    // "Watch List": the grid.
+    grid_ = new QTableWidget(0, WATCH_GRID_COLUMNS, pages_);
+    grid_->setObjectName(QStringLiteral("Grid"));
+    grid_->verticalHeader()->hide();
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    pages_->addTab(grid_, tr("Watch List"));
+    connect(grid_, &QTableWidget::cellChanged, this, &TWatchForm::GridCellChanged);
+
+    // "Plotter": the image, below it the plot controls or the cursor field.
+    auto* plotPage = new QWidget(pages_);
+    auto* plotLayout = new QVBoxLayout(plotPage);
+    plotLayout->setContentsMargins(4, 4, 4, 4);
+    img_plotter_ = new TPlotImage(this, plotPage);
+    img_plotter_->installEventFilter(this);
+    plotLayout->addWidget(img_plotter_, 1);
+    plot_controls_ = new QWidget(plotPage);
+    auto* controls = new QHBoxLayout(plot_controls_);
+    controls->setContentsMargins(0, 0, 0, 0);
+    pnl_measure_ = new QPushButton(tr("Measure"), plot_controls_);
+    pnl_measure_->setObjectName(QStringLiteral("Pnl_Measure1"));
+    connect(pnl_measure_, &QPushButton::clicked, this, &TWatchForm::Pnl_Measure1Click);
+    lab_measure_ = new QLabel(QStringLiteral("--"), plot_controls_);
+    lab_measure_->setObjectName(QStringLiteral("Lab_Measure1"));
+    controls->addWidget(pnl_measure_);
+    controls->addWidget(lab_measure_);
+    const char* quickNames[3] = {"min", "max", "avrg"};
+    for (int b = 0; b < 3; ++b) {
+        quick_[b] = new QCheckBox(QString::fromLatin1(quickNames[b]), plot_controls_);
+        quick_[b]->setObjectName(QStringLiteral("Chk_Quick_%1").arg(QString::fromLatin1(quickNames[b])));
+        connect(quick_[b], &QCheckBox::clicked, this, [this, b] { QuickBoxClick(b); });
+        controls->addWidget(quick_[b]);
+    }
+    lab_past_ = new QLabel(tr("past"), plot_controls_);
+    lab_past_->setObjectName(QStringLiteral("Lab_past"));
+    lab_past_->installEventFilter(this);
+    scb_time_ = new QScrollBar(Qt::Horizontal, plot_controls_);
+    scb_time_->setObjectName(QStringLiteral("SCB_Time"));
+    scb_time_->setRange(0, 100);
+    scb_time_->setValue(100);
+    connect(scb_time_, &QScrollBar::valueChanged, this, &TWatchForm::SCB_TimeChange);
+    lab_present_ = new QLabel(tr("present"), plot_controls_);
+    lab_present_->setObjectName(QStringLiteral("Lab_present"));
+    lab_present_->installEventFilter(this);
+    controls->addWidget(lab_past_);
+    controls->addWidget(scb_time_, 1);
+    controls->addWidget(lab_present_);
+    plotLayout->addWidget(plot_controls_);
+    ed_cursor_ = new QLabel(plotPage);
+    ed_cursor_->setObjectName(QStringLiteral("Ed_Cursor"));
+    ed_cursor_->setFrameShape(QFrame::StyledPanel);
+    plotLayout->addWidget(ed_cursor_);
+    pages_->addTab(plotPage, tr("Plotter"));
+
+    WATCH_SettingsToState();
+    FillGrid();
+    ShowCursorControls();
+    pages_->setCurrentIndex(UConfig.Watch.Running != 0 ? 1 : 0);
+    UpdateRunStopCaption();
+    g_form = this;
+    InstallHooks();
+}
+
+TWatchForm::~TWatchForm()
+{
+    WatchWindowClosed = true;
+    if (WatchPlotBitmap == &bitmap_) WatchPlotBitmap = nullptr;
+    if (g_form == this) {
+        g_form = nullptr;
+        WATCH_ClosePlotFile();
+    }
+}
+
+void TWatchForm::FillGrid()
+{
+    Updating updating;
+    const auto& g = WatchFormState.Grid;
+    grid_->setRowCount(static_cast<int>(g.size()) > 0 ? static_cast<int>(g.size()) - 1 : 0);
+    QStringList titles;
+    if (!g.empty()) {
+        for (const auto& t : g[0]) titles << QString::fromStdString(t);
+    }
+    grid_->setHorizontalHeaderLabels(titles);
+    for (size_t r = 1; r < g.size(); ++r) {
+        for (int c = 0; c < WATCH_GRID_COLUMNS; ++c) {
+            auto* item = new QTableWidgetItem(QString::fromStdString(g[r][static_cast<size_t>(c)]));
+            if (c == WATCH_COL_NR || c == WATCH_COL_RESULT) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            grid_->setItem(static_cast<int>(r) - 1, c, item);
+        }
+    }
+}
+
+void TWatchForm::GridCellChanged(int row, int column)
+{
+    if (WatchFormState.iUpdating > 0) return;
+    auto& g = WatchFormState.Grid;
+    const size_t r = static_cast<size_t>(row) + 1;
+    if (r >= g.size() || column < 0 || column >= WATCH_GRID_COLUMNS) return;
+    const QTableWidgetItem* item = grid_->item(row, column);
+    g[r][static_cast<size_t>(column)] = item != nullptr ? item->text().toStdString() : std::string();
+    WatchFormState.bGridEdited = true;
+}
+
+void TWatchForm::ShowEvaluation()
+{
+    Updating updating;
+    const auto& g = WatchFormState.Grid;
+    if (grid_->rowCount() != static_cast<int>(g.size()) - 1) FillGrid();
+    for (size_t r = 1; r < g.size(); ++r) {
+        QTableWidgetItem* item = grid_->item(static_cast<int>(r) - 1, WATCH_COL_RESULT);
+        const QString text = QString::fromStdString(g[r][WATCH_COL_RESULT]);
+        if (item != nullptr && item->text() != text) item->setText(text);
+    }
+    if (WatchFormState.iSelectedChannel >= 0) lab_measure_->setText(QString::fromStdString(WatchFormState.MeasureText));
+}
+
+void TWatchForm::UpdateRunStopCaption()
+{
+    const bool running = UConfig.Watch.Running != 0;
+    mi_runstop_->setChecked(running);
+    mi_runstop_->setText(running ? tr("Stop (now running)") : tr("Run (now stopped)"));
+    pages_->setTabText(1, running ? tr("Plotter") : tr("Plotter (stopped)"));
+}
+
+void TWatchForm::UpdateTimeScrollBar()
+{
+    if (WatchFormState.iUpdating > 0) return;
+    Updating updating;
+    const T_WatchScrollBarState s = WATCH_TimeScrollBarState();
+    scb_time_->setValue(s.iBarPosition);
+    scb_time_->setEnabled(s.bEnabled);
+    scb_time_->setPageStep(s.iPageSize);
+    if (s.bLabelsChanged) {
+        QFont underlined = lab_present_->font();
+        underlined.setUnderline(true);
+        QFont plain = underlined;
+        plain.setUnderline(false);
+        lab_present_->setFont(s.bPresentUnderlined ? underlined : plain);
+        lab_past_->setFont(s.bPresentUnderlined ? plain : underlined);
+    }
+}
+
+void TWatchForm::DrawPlot(bool scroll)
+{
+    if (bitmap_.Width() != img_plotter_->width() || bitmap_.Height() != img_plotter_->height())
+        bitmap_ = TBitmap(std::max(1, img_plotter_->width()), std::max(1, img_plotter_->height()));
+    WATCH_DrawPlot(&bitmap_, scroll);
+    img_plotter_->update();
+}
+
+void TWatchForm::SelectChannel(int channel)
+{
+    if (channel < 0 || channel >= WATCH_CHANNELS) return;
+    WatchFormState.iSelectedChannel = channel;
+    const T_PlotChannelDisplay& ch = WatchDiagram.Channel[channel];
+    pnl_measure_->setStyleSheet(QStringLiteral("background-color: #%1").arg(UTL_ColorRefToQRgb(ch.dwColor) & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+    Updating updating;
+    for (int b = 0; b < 3; ++b) quick_[b]->setChecked((ch.iValues & (1 << b)) != 0);
+    const auto& g = WatchFormState.Grid;
+    if (static_cast<size_t>(channel) + 1 < g.size()) {
+        pnl_measure_->setText(QString::fromLatin1(WatchDiagram.szChannelNames[channel], static_cast<int>(strnlen(WatchDiagram.szChannelNames[channel], 16))));
+        lab_measure_->setText(QString::fromStdString(g[static_cast<size_t>(channel) + 1][WATCH_COL_RESULT]));
+    } else {
+        pnl_measure_->setText(QStringLiteral("NoData"));
+        lab_measure_->setText(QStringLiteral("--"));
+    }
+}
+
+void TWatchForm::SCB_TimeChange(int value)
+{
+    if (WatchFormState.iUpdating > 0) return;
+    if (WATCH_SetScrollFromBar(value)) DrawPlot(false);
+    UpdateTimeScrollBar();
+}
+
+void TWatchForm::Lab_presentClick()
+{
+    if (WatchFormState.iUpdating > 0 || WatchFormState.iScrollPos == 0) return;
+    WatchFormState.iScrollPos = 0;
+    DrawPlot(false);
+    UpdateTimeScrollBar();
+}
+
+void TWatchForm::Lab_pastClick()
+{
+    if (WatchFormState.iUpdating > 0 || WatchFormState.iScrollPos == 100) return;
+    WatchFormState.iScrollPos = 100;
+    DrawPlot(false);
+    UpdateTimeScrollBar();
+}
+
+void TWatchForm::TS_PlotterResize()
+{
+    bitmap_ = TBitmap(std::max(1, img_plotter_->width()), std::max(1, img_plotter_->height()));
+    PLOT_LayoutDiagram(&bitmap_, &WatchDiagram);
+    WatchFormState.bRedrawRequest = true;
+}
+
+void TWatchForm::Img_PlotterMouseMove(int x, int y, bool leftButton)
+{
+    WATCH_ShowCursorReadout(x, y, leftButton);
+    UpdateTitle();
+}
+
+void TWatchForm::Img_PlotterMouseDown(int x, int y)
+{
+    if (WatchFormState.bGradientLine) {
+        WatchFormState.bGradientLine = false;
+        DrawPlot(false);
+    }
+    WATCH_ShowCursorReadout(x, y, true);
+    UpdateTitle();
+}
+
+void TWatchForm::Img_PlotterMouseUp(int x, int y)
+{
+    WATCH_ShowCursorReadout(x, y, false);
+    UpdateTitle();
+}
+
+void TWatchForm::Img_PlotterClick()
+{
+    for (int c = 0; c < WATCH_CHANNELS; ++c) {
+        const T_PlotRect& r = WatchDiagram.Rect[PLOT_RECT_LEGEND_ITEM + c];
+        if (WatchFormState.iLastMouseX >= r.left && WatchFormState.iLastMouseX <= r.right && WatchFormState.iLastMouseY >= r.top &&
+            WatchFormState.iLastMouseY <= r.bottom && r.right > r.left) {
+            SelectChannel(c);
+            return;
+        }
+    }
+}
+
+void TWatchForm::UpdateTitle()
+{
+    ed_cursor_->setText(QString::fromStdString(WatchFormState.CursorText));
+    // The readout of cursor mode 0 goes into the caption.
+    QString title = caption_;
+    if (UConfig.WatchListAndPlotter.CursorMode == WATCH_CURSOR_OFF && !WatchFormState.TitleReadout.empty())
+        title += QStringLiteral("   ") + QString::fromStdString(WatchFormState.TitleReadout);
+    if (windowTitle() != title) setWindowTitle(title);
+}
+
+void TWatchForm::Menu_CursorClick()
+{
+    const int mode = std::clamp(UConfig.WatchListAndPlotter.CursorMode, 0, 3);
+    for (int m = 0; m < 4; ++m) mi_cursor_[m]->setChecked(m == mode);
+}
+
+void TWatchForm::SetCursorMode(int mode)
+{
+    UConfig.WatchListAndPlotter.CursorMode = mode;
+    WatchFormState.bGradientLine = false;
+    ShowCursorControls();
+}
+
+void TWatchForm::ShowCursorControls()
+{
+    const bool cursor = UConfig.WatchListAndPlotter.CursorMode != WATCH_CURSOR_OFF;
+    ed_cursor_->setVisible(cursor);
+    plot_controls_->setVisible(!cursor);
+}
+
+void TWatchForm::MI_CursorOffClick() { SetCursorMode(WATCH_CURSOR_OFF); }
+void TWatchForm::MI_CursorNormalClick() { SetCursorMode(WATCH_CURSOR_NORMAL); }
+void TWatchForm::MI_CursorTrackClick() { SetCursorMode(WATCH_CURSOR_TRACKING); }
+void TWatchForm::MI_CursorGradientClick() { SetCursorMode(WATCH_CURSOR_GRADIENT); }
+
+void TWatchForm::MI_RunStopClick()
+{
+    // The captions follow at the next plot step.
+    UConfig.Watch.Running = UConfig.Watch.Running != 0 ? 0 : 1;
+}
+
+void TWatchForm::MI_RefreshDisplayClick()
+{
+    pages_->setCurrentIndex(1);
+    WatchFormState.bGridEdited = true;
+    WatchFormState.bForceEvaluation = true;
+    WATCH_EvaluateWatchList(false);
+    WATCH_EvaluateMarkerIntervals();
+    DrawPlot(false);
+}
+
+void TWatchForm::Pnl_Measure1Click()
+{
+    const auto& g = WatchFormState.Grid;
+    for (int step = 1; step <= WATCH_CHANNELS; ++step) {
+        const int c = (std::max(WatchFormState.iSelectedChannel, -1) + step) % WATCH_CHANNELS;
+        if (static_cast<size_t>(c) + 1 < g.size()) {
+            const std::string& expr = g[static_cast<size_t>(c) + 1][WATCH_COL_EXPR];
+            if (!expr.empty() && static_cast<unsigned char>(expr[0]) > ' ') {
+                SelectChannel(c);
+                return;
+            }
+        }
+    }
+}
+
+void TWatchForm::QuickBoxClick(int bit)
+{
+    const int c = WatchFormState.iSelectedChannel;
+    if (WatchFormState.iUpdating > 0 || c < 0 || c >= WATCH_CHANNELS) return;
+    WatchDiagram.Channel[c].iValues ^= (1 << bit);
+    UConfig.Watch.List[c].ShowWhat = WatchDiagram.Channel[c].iValues;
+    SelectChannel(c);
+    WATCH_EvaluateMarkerIntervals();
+    DrawPlot(false);
+}
+
+void TWatchForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    T_WatchWindowConfig& w = UConfig.Watch;
+    if (w.PlotFileName[0] == '\0') std::snprintf(w.PlotFileName, sizeof w.PlotFileName, "plotter%d.tmp", InstanceInfo.InstanceNr);
+    if (WatchPlotBuffer.Header.dwCapacity == 0) WATCH_OpenPlotFile(w.PlotFileName);
+    WatchFormState.bGridEdited = true;
+    WatchFormState.bForceEvaluation = true;
+    WATCH_EvaluateWatchList(false);
+    WATCH_EvaluateMarkerIntervals();
+    if (WatchFormState.iSelectedChannel < 0) SelectChannel(0);
+    DrawPlot(false);
+    UpdateTimeScrollBar();
+    WatchPlotBitmap = &bitmap_;
+    WatchWindowClosed = false;
+    WatchFormState.iUpdating = 0;
+}
+
+void TWatchForm::closeEvent(QCloseEvent* event)
+{
+    WatchWindowClosed = true;
+    WATCH_GridToSettings();
+    UConfig.Watch.Position.Visible = 0;
+    WATCH_ClosePlotFile();
+    QMainWindow::closeEvent(event);
+}
+
+bool TWatchForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == lab_present_) Lab_presentClick();
+        if (watched == lab_past_) Lab_pastClick();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+TWatchForm* WATCH_Form()
+{
+    return g_form;
+}
+
+bool WATCH_ShowForm()
+{
+    if (g_form == nullptr) new TWatchForm();
+    g_form->show();
+    g_form->raise();
+    return g_form->isVisible();
+}
+
+void WATCH_CloseForm()
+{
+    if (g_form == nullptr) return;
+    g_form->close();
+    delete g_form;
+}

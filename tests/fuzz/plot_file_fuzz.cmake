@@ -1,0 +1,1 @@
+telvoro_add_fuzz(plot_file_fuzz)

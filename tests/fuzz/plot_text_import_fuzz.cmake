@@ -1,0 +1,1 @@
+telvoro_add_fuzz(plot_text_import_fuzz)
