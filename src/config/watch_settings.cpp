@@ -200,7 +200,7 @@ constexpr auto kPlotterRows = Join(
          Text<kLabelText>("VertAxisFontName", w.VertAxisFontName).ReadDefault("Arial"),
          Int("VertAxisFontSize", w.VertAxisFontSize).Limits(Between(0, 500)).ReadDefault(8)),
     Repeat<CFG_NUM_WATCH_AXES>([](int n) {
-        return Rows(Int(Key("AxisAssign", n), w.Axis[n].AxisAssign).Limits(Between(0, 100))
+        return Rows(Int(Key("AxisAssign", n), w.Axis[n].AxisAssign).Limits(Between(-1, 100))
                         .ReadDefault(1),
                     Text<kLabelText>(Key("AxisLabel", n), w.Axis[n].AxisLabel).ReadDefault(""));
     }));

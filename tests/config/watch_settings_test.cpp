@@ -275,6 +275,21 @@ TEST_F(WatchSections, PenWidthIsLimitedToOneToSix)
     }
 }
 
+// -1 switches an axis off; numbers past the last watch channel are taken back to it.
+TEST_F(WatchSections, AxisAssignKeepsOffAndLimitsTheChannel)
+{
+    struct Case {
+        const char* value;
+        int32_t channel;
+    };
+    const Case cases[] = {{"-1", -1}, {"0", 0}, {"7", 7}, {"100", 100}, {"-5", -1}, {"250", 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Load(std::string("[WatchHistoryPlotter]\nAxisAssign3=") + c.value + "\n");
+        EXPECT_EQ(Watch().Axis[3].AxisAssign, c.channel);
+    }
+}
+
 TEST_F(WatchSections, UnchangedPensLeaveNoKeys)
 {
     for (int e = 0; e < CFG_NUM_WATCH_ENTRIES; ++e) {
