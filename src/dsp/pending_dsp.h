@@ -56,15 +56,6 @@ inline void FFTFILT_CallPluginOnDrawSpectrum(int /*filter*/, const void* /*drawI
 
 // --- What the main window starts, drives and ends of the DSP blocks not built yet ---
 
-// The reassigned spectrum's contexts, and the reassigned spectrum of one block: nothing is
-// computed yet.
-inline void RASP_Init() {}
-inline void RASP_Exit() {}
-inline void RASP_ComputeSpectrum(T_SPECTRUM** /*spectrum*/, const float* /*block*/, int /*fftSize*/,
-                                 bool /*complexInput*/, const T_ChunkInfo* /*chunkInfo*/, double* /*levels*/)
-{
-}
-
 // The FFT filters' configuration, their plug-ins' parameters and their closing at exit; the
 // first filter's plug-in's view of the display spectrum. No filters or plug-ins yet.
 inline void FFTFILT_ApplyConfig() {}
