@@ -14,6 +14,7 @@
 
 #include "dsp/chunk_info.h"
 #include "dsp/processing_gate.h"
+#include "util/units.h"
 
 inline constexpr uint32_t PPRMV_MAGIC = 0x70710678;
 inline constexpr int32_t PPRMV_BINS_PER_SAMPLE = 16;
@@ -22,7 +23,7 @@ inline constexpr int32_t PPRMV_MAX_COUNT = 100;
 // How far an empty bin looks for learned neighbours, in bins on each side.
 inline constexpr int32_t PPRMV_NEIGHBOUR_RANGE = 15;
 // The unit code of a bin's time: seconds.
-inline constexpr int PPRMV_UNIT_SECONDS = 18;
+inline constexpr int PPRMV_UNIT_SECONDS = UNIT_SECOND;
 // What PPRMV_GetBinValue gives for a remover without bins.
 inline constexpr double PPRMV_NO_VALUE = -1e20;
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "block_thread_support.h"
 #include "dsp/periodic_pattern_remover.h"
 #include "util/memory.h"
 
@@ -257,22 +258,23 @@ TEST_F(PatternRemover, PulsePerSecondFadesOverAHundredPeriods)
 }
 
 // A long block is being processed on another thread when the remover is deleted: the delete
-// must not free the bins under it, so it returns only after the block has left.
+// must not free the bins under it, so when it returns the block is over (its last sample has
+// been corrected: after the first seconds the template equals the constant input).
 TEST_F(PatternRemover, DeleteWaitsUntilTheRunningBlockHasLeft)
 {
     ASSERT_EQ(PPRMV_Init(r.get(), 48000.0, 1.0), 1);
     constexpr int kLong = 4'000'000;
     std::vector<float> x(kLong, 0.25f);
-    std::atomic<bool> finished{false};
     std::atomic<int> result{-1};
     std::thread sound([&] {
-        T_ChunkInfo ci = Chunk(kLong, 48000.0, 1.7e9L);
+        T_ChunkInfo ci = Chunk(kLong, 48000.5, 1.7e9L);
         result.store(PPRMV_ProcessSamples(r.get(), x.data(), &ci));
-        finished.store(true);
     });
-    while (r->Gate.Inside() == 0 && !finished.load()) std::this_thread::yield();
+    // The block is under way once it has taken the chunk's rate.
+    while (r->SampleRate.load() != 48000.5 && result.load() < 0) std::this_thread::yield();
     PPRMV_Delete(r.get());
-    EXPECT_TRUE(finished.load());
+    EXPECT_EQ(r->Gate.Inside(), 0);
+    EXPECT_EQ(x[kLong - 1], 0.0f);
     sound.join();
     EXPECT_EQ(result.load(), 1);
     EXPECT_FALSE(PPRMV_IsValid(r.get()));
@@ -282,17 +284,13 @@ TEST_F(PatternRemover, DeleteWaitsUntilTheRunningBlockHasLeft)
 TEST_F(PatternRemover, RestartsWhileBlocksRunStayConsistent)
 {
     ASSERT_EQ(PPRMV_Init(r.get(), 8000.0, 0.5), 1);
-    std::atomic<bool> stop{false};
-    std::atomic<int> processed{0};
-    std::thread sound([&] {
-        std::vector<float> x(256);
-        long double t = 1.7e9L;
-        while (!stop.load()) {
-            for (int i = 0; i < 256; ++i) x[i] = static_cast<float>(i % 7);
-            T_ChunkInfo ci = Chunk(256, 8000.0, t);
-            processed.fetch_add(PPRMV_ProcessSamples(r.get(), x.data(), &ci));
-            t += 256.0L / 8000.0L;
-        }
+    std::vector<float> x(256);
+    long double t = 1.7e9L;
+    dsp_test::BlockThread sound([&] {
+        for (int i = 0; i < 256; ++i) x[i] = static_cast<float>(i % 7);
+        T_ChunkInfo ci = Chunk(256, 8000.0, t);
+        t += 256.0L / 8000.0L;
+        return PPRMV_ProcessSamples(r.get(), x.data(), &ci);
     });
     for (int round = 0; round < 200; ++round) {
         switch (round % 4) {
@@ -301,14 +299,9 @@ TEST_F(PatternRemover, RestartsWhileBlocksRunStayConsistent)
         case 2: PPRMV_GetBinValue(r.get(), round); break;
         default: PPRMV_Delete(r.get()); break;
         }
-        if (round % 4 == 0) {
-            const int before = processed.load();
-            while (processed.load() == before) std::this_thread::yield();
-        }
+        if (round % 4 == 0) sound.WaitForAnotherBlock();
     }
-    stop.store(true);
-    sound.join();
-    EXPECT_GT(processed.load(), 0);
+    EXPECT_GT(sound.Processed(), 0);
 }
 
 }  // namespace
