@@ -1,6 +1,7 @@
-// Speed of the counter, the Goertzel filter bank and the phase and amplitude meter at 48 kS/s.
-// "x_realtime" is the seconds of audio handled per second of processing: the counter must
-// reach at least 50, a CW meter of 4096 filters at least 2. The Goertzel
+// Speed of the counter, the Goertzel filter bank, the phase and amplitude meter, the periodic
+// pattern remover and the hum filter at 48 kS/s. "x_realtime" is the seconds of audio handled
+// per second of processing: the counter, the pattern remover and the hum filter of 8 stages
+// must reach at least 50, a CW meter of 4096 filters at least 2. The Goertzel
 // rows also give "vs_fftw": the bank's time per block over the time of one FFTW real transform
 // of the same block length (the same resolution), so below 1 the bank is the cheaper way.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,8 @@
 #include "dsp/chunk_info.h"
 #include "dsp/frequency_counter.h"
 #include "dsp/goertzel_bank.h"
+#include "dsp/hum_filter.h"
+#include "dsp/periodic_pattern_remover.h"
 #include "dsp/phase_ampl_meter.h"
 
 namespace {
@@ -135,3 +138,36 @@ static void BM_PhaseAmplMeterMsk(benchmark::State& state)
     ReportRealTime(state, kChunk);
 }
 BENCHMARK(BM_PhaseAmplMeterMsk);
+
+// The pulse remover of a one-second period at 48 kS/s (768,000 bins), learning and subtracting
+// chunk after chunk along running time.
+static void BM_PeriodicPatternRemover(benchmark::State& state)
+{
+    auto remover = std::make_unique<T_PeriodicPatternRemover>();
+    PPRMV_Init(remover.get(), kRate, 1.0);
+    std::vector<float> x = Tone(1000.0, kChunk);
+    T_ChunkInfo ci = Chunk();
+    ci.ValidityFlags = CHUNK_INFO_NO_RATE_CALIBRATOR;
+    ci.UnixTime = 1.7e9L;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PPRMV_ProcessSamples(remover.get(), x.data(), &ci));
+        ci.UnixTime += kChunk / kRate;
+    }
+    PPRMV_Delete(remover.get());
+    ReportRealTime(state, kChunk);
+}
+BENCHMARK(BM_PeriodicPatternRemover);
+
+// The hum filter of a black box with 8 stages at 50 Hz, tracking with version 1.1 and 1.2.
+static void BM_HumFilter8Stages(benchmark::State& state)
+{
+    auto filter = std::make_unique<CHumFilter>();
+    filter->Init(kRate, static_cast<int>(state.range(0)), 8, 0.5, 5.0, 0.01, 0.02);
+    const std::vector<float> x = Tone(50.2, kChunk);
+    std::vector<float> out(kChunk);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(filter->ProcessSamples(x.data(), out.data(), kChunk));
+    }
+    ReportRealTime(state, kChunk);
+}
+BENCHMARK(BM_HumFilter8Stages)->Arg(HUMFILT_TRACKING_V11)->Arg(HUMFILT_TRACKING_V12);

@@ -2,6 +2,7 @@
 #include "app/channel_spectrum.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/analysis_driver.h"
 #include "app/engine_link.h"
@@ -18,6 +19,7 @@
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "dsp/pending_dsp.h"
+#include "dsp/reassigned_spectrum.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
 #include "engine/tap_points.h"
@@ -109,8 +111,10 @@ void ComputeChannelSpectrum(T_MainWindow& form, int analyser, int channel, int v
     SPECDISP_GetMinMax(input.pfltData + skip, nUse, range, &levels[0], &levels[1]);
     const T_AnalyserChannelConfig& set = UConfig.Analyser[0].Channel[SPECDISP_GetFftParamSet(analyser, channel)];
     if (UConfig.Display[0].ReassignmentFlags != 0) {
-        RASP_ComputeSpectrum(&NewestSpectra[GetNewestSpectrumSlot(analyser, channel)], input.pfltData, fftSize,
-                             IsComplexFft(set.ComplexFFT), chunkInfo, levels);
+        const double rate = chunkInfo != nullptr ? chunkInfo->PrecSamplingRate : 0.0;
+        const int hop = static_cast<int>(std::lround(SPECDISP_GetLineInterval(0) * rate));
+        RASP_ComputeSpectrum(&NewestSpectra[GetNewestSpectrumSlot(analyser, channel)], channel, input.pfltData,
+                             fftSize, IsComplexFft(set.ComplexFFT), hop, chunkInfo, set.WindowFunc, levels);
     } else {
         const int averages = form.RestartAveraging != 0 ? 0 : set.Average;
         fft->CalcSpectrum(input.pfltData, averages, channel, static_cast<float>(1.0 / range), output.pfltData, bins);

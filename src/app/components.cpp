@@ -24,6 +24,7 @@
 #include "display/pending_display.h"
 #include "display/spectrum_display_unit.h"
 #include "dsp/pending_dsp.h"
+#include "dsp/reassigned_spectrum.h"
 #include "media/pending_media.h"
 #include "media/server/pending_media_server.h"
 #include "script/delay_line_blanker_script.h"

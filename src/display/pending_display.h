@@ -1,8 +1,8 @@
 // Stand-ins for the parts of the spectrum display that are not built yet: the colour direction
-// finder, the reassigned-spectrum cells, the display setters' range limits, the frequency
-// lists, the reference spectrum files, the size of each display image as the windows would lay
-// them out, the spectrum player and replay window, the buffer overview, the 3-D history plot,
-// the display arrangement and the recent settings files.
+// finder, the display setters' range limits, the frequency lists, the reference spectrum
+// files, the size of each display image as the windows would lay them out, the spectrum player
+// and replay window, the buffer overview, the 3-D history plot, the display arrangement and the
+// recent settings files.
 #pragma once
 
 #include <cstdint>
@@ -41,13 +41,6 @@ inline int32_t CDF_AzimuthToColour(const T_DisplayConfig* /*record*/, double /*l
                                    int32_t /*azimuthTenths*/, int /*flags*/)
 {
     return 0x808080;
-}
-
-// The reassigned-spectrum painter's cells of a waterfall line. Not built yet: it fails.
-inline bool RASP_DrawCells(int /*display*/, const T_SPECTRUM* /*spectrum*/, int /*channel*/,
-                           uint8_t* /*rgbPixels*/, int32_t /*count*/)
-{
-    return false;
 }
 
 // The display setters' limiting of the frequency ranges to what the analysers deliver; true

@@ -9,6 +9,7 @@
 #include "display/display_layout.h"
 #include "display/palettes.h"
 #include "display/pending_display.h"
+#include "display/reassigned_cells.h"
 #include "util/units.h"
 
 namespace {
@@ -258,9 +259,9 @@ bool SPECDISP_SpectrumToPixelColours(int display, const T_SPECTRUM* spectrum,
                                               reinterpret_cast<uint8_t*>(pixels), count);
                 break;
             case SPECTRUM_TYPE_REASSIGNED:
-                ok = RASP_DrawCells(display, spectrum,
-                                    section < CFG_NUM_ANALYSER_CHANNELS ? section : 0,
-                                    reinterpret_cast<uint8_t*>(pixels), count);
+                ok = RASP_DrawCells(section >= 0 && section < CFG_NUM_ANALYSER_CHANNELS ? section : 0,
+                                    spectrum, record, section, reinterpret_cast<uint8_t*>(pixels),
+                                    count) != 0;
                 break;
             default: break;
         }

@@ -1,6 +1,6 @@
 // Stand-ins for DSP blocks that are not built yet: the FFT filters of the processing chain with
-// their plug-in tap, passband and drawing hook, and the periodic-pattern remover. Each passes
-// the samples on unchanged or takes no part, as the chain does when the block is switched off.
+// their plug-in tap, passband and drawing hook. Each passes the samples on unchanged or takes
+// no part, as the chain does when the block is switched off.
 #pragma once
 
 #include <cstdint>
@@ -31,18 +31,6 @@ public:
     }
 };
 
-// The periodic-pattern remover of the calibrator's input: leaves the samples unchanged.
-inline bool PPRMV_IsInitialised = false;
-inline double PPRMV_Period = 0.0;
-inline double PPRMV_SampleRate = 0.0;
-inline void PPRMV_Init(double sampleRate, double period)
-{
-    PPRMV_SampleRate = sampleRate;
-    PPRMV_Period = period;
-    PPRMV_IsInitialised = true;
-}
-inline void PPRMV_ProcessSamples(float* /*samples*/, int /*count*/) {}
-
 // The passband of FFT filter c (0 or 1): zero frequency, lower and upper edge in Hz. Until the
 // FFT filter exists, the stand-in record (invalid = no passband).
 struct T_StandInPassband {
@@ -67,15 +55,6 @@ inline void FFTFILT_CallPluginOnDrawSpectrum(int /*filter*/, const void* /*drawI
 }
 
 // --- What the main window starts, drives and ends of the DSP blocks not built yet ---
-
-// The reassigned spectrum's contexts, and the reassigned spectrum of one block: nothing is
-// computed yet.
-inline void RASP_Init() {}
-inline void RASP_Exit() {}
-inline void RASP_ComputeSpectrum(T_SPECTRUM** /*spectrum*/, const float* /*block*/, int /*fftSize*/,
-                                 bool /*complexInput*/, const T_ChunkInfo* /*chunkInfo*/, double* /*levels*/)
-{
-}
 
 // The FFT filters' configuration, their plug-ins' parameters and their closing at exit; the
 // first filter's plug-in's view of the display spectrum. No filters or plug-ins yet.

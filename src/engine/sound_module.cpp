@@ -267,6 +267,7 @@ void SOUND_TerminateAll()
     UTL_WriteLog("Deleting frequency calibrators ...");
     FREQCAL_Free(&SOUND_SrCalibrator);
     FREQCAL_Free(&SOUND_FoCalibrator);
+    PPRMV_Delete(&SOUND_PulseRemover);
     UTL_WriteLog("Deleting external I/O buffers ...");
     SOUND_FreeAudioMessageInput();
     SOUND_InputFile.FreeResources();

@@ -30,6 +30,7 @@ T_MonitorSnapshot SOUND_InputMonitor;
 T_MonitorSnapshot SOUND_OutputMonitor;
 T_FREQ_CALIBRATOR SOUND_SrCalibrator{};
 T_FREQ_CALIBRATOR SOUND_FoCalibrator{};
+T_PeriodicPatternRemover SOUND_PulseRemover;
 std::atomic<float> SOUND_TriggerMinPercent{0.0f};
 std::atomic<float> SOUND_TriggerMaxPercent{0.0f};
 char SOUND_RecorderSourceText[16] = "";
@@ -292,12 +293,17 @@ void SOUND_FeedCalibrators(int leftNode, float* left, int rightNode, float* righ
             FREQCAL_ProcessSamples(&SOUND_SrCalibrator, own, (s.SrCalConnectTo & NODE_STEREO_PAIR) != 0 ? right : nullptr, ci);
         }
         if (s.SubtractPulseFromInput != 0) {
+            // The reference is given as a frequency: its period is the remover's (1 s for a
+            // pulse per second). A period that needs more bins than fit leaves the remover
+            // invalid and the samples as they are; it is tried again on the next chunk.
             const double rate = ci->PrecSamplingRate;
-            if (!PPRMV_IsInitialised || PPRMV_Period != s.SrCalRefFrequency ||
-                PPRMV_SampleRate < 0.9 * rate || PPRMV_SampleRate > 1.1 * rate) {
-                PPRMV_Init(rate, s.SrCalRefFrequency);
+            const double period = 1.0 / s.SrCalRefFrequency;
+            const double removerRate = SOUND_PulseRemover.SampleRate.load(std::memory_order_relaxed);
+            if (!PPRMV_IsValid(&SOUND_PulseRemover) || SOUND_PulseRemover.Period.load() != period ||
+                removerRate < 0.9 * rate || removerRate > 1.1 * rate) {
+                PPRMV_Init(&SOUND_PulseRemover, rate, period);
             }
-            PPRMV_ProcessSamples(own, n);
+            PPRMV_ProcessSamples(&SOUND_PulseRemover, own, ci);
         }
         SOUND_SetPrivateComponentState(kSrCalibrator, SOUND_SrCalibrator.State);
         if (s.TestPulseOutput != 0 && ci->PrecSamplingRate > 0.0) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "dsp/chunk_info.h"
+#include "dsp/periodic_pattern_remover.h"
 #include "dsp/seq_lock.h"
 #include "references/pending_references.h"
 
@@ -65,6 +66,10 @@ extern T_MonitorSnapshot SOUND_OutputMonitor;
 // after the thread ended and reads the output-frequency offset when it re-tunes the rings.
 extern T_FREQ_CALIBRATOR SOUND_SrCalibrator;
 extern T_FREQ_CALIBRATOR SOUND_FoCalibrator;
+
+// The pulse subtraction at the sample-rate calibrator's input: the sound thread learns and
+// subtracts, the calibrator's window clears and reads the learnt pulse.
+extern T_PeriodicPatternRemover SOUND_PulseRemover;
 
 // Universal trigger: the lowest and highest sample of the last block in percent of the value
 // range (shown by the circuit window; the sound thread writes, atomic).

@@ -129,6 +129,23 @@ protected:
         return s->dblFreqOffset_Hz + peak * s->dblBinWidth_Hz;
     }
 
+    // The column of the brightest pixel of the newest waterfall line in section 0.
+    int BrightestColumn(const T_SPECDISP_LAYOUT& layout) const
+    {
+        const QImage& image = form_.WaterfallImage;
+        int brightest = -1;
+        int best = -1;
+        for (int x = layout.SectionStart[0]; x < layout.SectionStart[0] + layout.SectionSize[0]; ++x) {
+            const QRgb p = image.pixel(x, 0);
+            const int sum = qRed(p) + qGreen(p) + qBlue(p);
+            if (sum > best) {
+                best = sum;
+                brightest = x;
+            }
+        }
+        return brightest;
+    }
+
     T_BigBuf* ring_ = nullptr;
     double streamStart_ = 0.0;
     int64_t written_ = 0;
@@ -175,16 +192,9 @@ TEST_F(AnalysisPath, WaterfallShowsTheTone)
     ASSERT_FALSE(image.isNull());
     T_SPECDISP_LAYOUT layout{};
     SPECDISP_CalcLayout(0, image.width(), image.height(), 0, &layout);
-    int brightest = -1;
-    int best = -1;
-    for (int x = layout.SectionStart[0]; x < layout.SectionStart[0] + layout.SectionSize[0]; ++x) {
-        const QRgb p = image.pixel(x, 0);
-        const int sum = qRed(p) + qGreen(p) + qBlue(p);
-        if (sum > best) {
-            best = sum;
-            brightest = x;
-        }
-    }
+    const int brightest = BrightestColumn(layout);
+    const QRgb top = image.pixel(brightest, 0);
+    const int best = qRed(top) + qGreen(top) + qBlue(top);
     const double expected = layout.SectionStart[0] + kTone / 5000.0 * (layout.SectionSize[0] - 1);
     EXPECT_NEAR(brightest, expected, 3.0);
     const QRgb far = image.pixel(layout.SectionStart[0] + layout.SectionSize[0] - 5, 0);
@@ -472,6 +482,35 @@ TEST(LineAverage, RootMeanSquare)
     TakeLineAverage(&average, out5, 5);
     EXPECT_NEAR(out5[4], 2.0f, 1e-6f);
     UTL_free(average.Values);
+}
+
+// With the reassigned display on, the analysis stores reassigned spectra whose strongest bin
+// points at the tone, and the waterfall paints the tone at its column.
+TEST_F(AnalysisPath, ReassignedWaterfallShowsTheTone)
+{
+    StartAnalyser();
+    UConfig.Display[0].Section[0].FreqMin = 0.0;
+    UConfig.Display[0].Section[0].FreqMax = 5000.0;
+    UConfig.Display[0].ReassignmentFlags = 1;
+    RunFor(2.0);
+    ASSERT_GE(SpectrumBuffer.GetCount(), 10);
+    T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REASSIGNED, 1, 1);
+    ASSERT_TRUE(SpectrumBuffer.GetSpectrumByIndex(SpectrumBuffer.GetLastAppendedIndex(), &spectrum));
+    ASSERT_EQ(spectrum->iDataType, SPECTRUM_TYPE_REASSIGNED);
+    EXPECT_EQ(spectrum->iNrOfBins, kFftSize / 2 + 1);
+    const float* bins = SpectrumFloats(spectrum);
+    int peak = 0;
+    for (int i = 1; i < spectrum->iNrOfBins; ++i) {
+        if (bins[3 * i] > bins[3 * peak]) peak = i;
+    }
+    EXPECT_NEAR(bins[3 * peak + 1], kTone, 0.1);
+    DeleteSpectrum(&spectrum);
+
+    const QImage& image = form_.WaterfallImage;
+    T_SPECDISP_LAYOUT layout{};
+    SPECDISP_CalcLayout(0, image.width(), image.height(), 0, &layout);
+    const double expected = layout.SectionStart[0] + kTone / 5000.0 * (layout.SectionSize[0] - 1);
+    EXPECT_NEAR(BrightestColumn(layout), expected, 2.0);
 }
 
 }  // namespace
