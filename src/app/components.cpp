@@ -28,6 +28,7 @@
 #include "media/server/pending_media_server.h"
 #include "script/settings_script_handler.h"
 #include "util/pending_util.h"
+#include "util/socket_module.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ constexpr T_AppComponent Components[] = {
     Row("sound device").Init<CreateSoundDevice>(IN_CONSTRUCTOR),
 
     // --- Started in FormCreate ---
-    Row("sockets").Init<WSOCK_Init>(IN_FORM_CREATE).Exit<WSOCK_Exit>(210),
+    Row("sockets").Init<[](T_MainWindow& form) { WSOCK_Init(&form); }>(IN_FORM_CREATE).Exit<WSOCK_Exit>(210),
     Row("stream server").Init<STREAMSRV_ClearLog>(IN_FORM_CREATE).Exit<STREAMSRV_Stop>(90),
     Row("DDE").Init<InitDde>(IN_FORM_CREATE),
     // Its exit closes the time-signal decoder's window with the export window.
