@@ -43,6 +43,7 @@
 #include "media/play_list.h"
 #include "instruments/pending_instruments.h"
 #include "media/pending_media.h"
+#include "media/server/http_server.h"
 #include "media/server/pending_media_server.h"
 #include "media/stream_log.h"
 #include "platform/instance_info.h"
