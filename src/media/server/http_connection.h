@@ -169,3 +169,6 @@ struct T_HTTP_CONNECTION {
     const T_HTTP_SERVER_PARAMS* pParams;
     T_HTTP_CONNECTION* pNext;
 };
+
+// An idle connection costs its record alone (no RAM file until an answer needs one).
+static_assert(sizeof(T_HTTP_CONNECTION) <= 32 * 1024);

@@ -62,6 +62,10 @@ TEST_F(HttpServer, NoRequestReachesAFileOutsideThePageFolder)
     const char* paths[] = {"/../c", "/..\\c", "/%2e%2e/c", "/a/../../c", "c", "cd", "/sub/../../c",
                            "/..", "../pagesc", "/..%2fc"};
     const char* methods[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS"};
+    // The same client reaches a file inside the page folder.
+    const std::string inside = RunClient({"curl", "-s", "--path-as-is", "http://127.0.0.1:" + std::to_string(port_) + "/sub/../a.txt"});
+    EXPECT_EQ(inside, "<body><h1>400 Bad Request</h1></body>");
+    EXPECT_EQ(RunClient({"curl", "-s", "--path-as-is", "http://127.0.0.1:" + std::to_string(port_) + "/a.txt"}), "plain text");
     for (const char* method : methods) {
         for (const char* path : paths) {
             const std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/";
