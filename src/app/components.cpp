@@ -25,6 +25,7 @@
 #include "display/spectrum_display_unit.h"
 #include "dsp/pending_dsp.h"
 #include "media/pending_media.h"
+#include "media/server/audio_stream_resource.h"
 #include "media/server/pending_media_server.h"
 #include "script/settings_script_handler.h"
 #include "util/pending_util.h"

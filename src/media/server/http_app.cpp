@@ -12,6 +12,7 @@
 
 #include "display/spectrum_history.h"
 #include "dsp/spectrum_record.h"
+#include "media/server/audio_stream_resource.h"
 #include "media/server/http_connections.h"
 #include "media/server/http_request_parser.h"
 #include "media/server/http_server.h"
@@ -359,6 +360,7 @@ int HTTPAPP_OnRequest(T_HTTP_CONNECTION* c, int event)
         return Blacklist(c, "ContentLength in req");
     }
     if (event == 6) {
+        if (strcasecmp(FileName(c), "_audiostream.ogg") == 0) HTTPAPP_OpenAudioStream(c, 6);
         HTTPSRV_RamFileFree(c);
         return 0;
     }
@@ -378,6 +380,8 @@ int HTTPAPP_OnRequest(T_HTTP_CONNECTION* c, int event)
             result = ServeFftExport(c);
         } else if (c->iContentKind == HTTP_KIND_WRX) {
             result = OWRX_ServeTemplate(c);
+        } else if (strcasecmp(name, "_audiostream.ogg") == 0) {
+            result = HTTPAPP_OpenAudioStream(c, 2);
         } else if (strcasecmp(name, "VER") == 0) {
             result = OWRX_ServeVersion(c);
         } else if (EndsWithNoCase(name, ".php")) {

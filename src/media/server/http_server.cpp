@@ -550,6 +550,9 @@ void HTTPSRV_OnTimer(double unixTime)
                         static_cast<long>((unixTime - c->dblAcceptTime) / 60.0));
             if (c->iState == HTTP_STATE_WEBSOCKET) {
                 HTTPSRV_CloseWebSocket(c, WS_CLOSE_GOING_AWAY);
+            } else if (c->iState == HTTP_STATE_SENDING_BODY) {
+                // An answer is under way: an error page now would only corrupt its body.
+                HTTPSRV_CloseConnection(c);
             } else {
                 HTTPSRV_SendErrorAndClose(c, index);
             }

@@ -86,10 +86,9 @@ inline bool AudioViaTCP_IsServerRunning()
 }
 inline void AudioViaTCP_StopServer() {}
 
-// The stream output: its log and its stop. The stream server: its log and its stop.
+// The stream output: its log and its stop. The stream server: its stop.
 inline void STREAMOUT_Log(const char* /*text*/) {}
 inline void STREAMOUT_Stop() {}
-inline void STREAMSRV_ClearLog() {}
 inline void STREAMSRV_Stop() {}
 
 // The export of spectra: its start and its step for each new spectrum.

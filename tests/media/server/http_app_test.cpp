@@ -2,6 +2,7 @@
 // strict parser, interpreter results that stay one script whatever their text, interpreter
 // procedures of remote callers, and the requests that blacklist their sender.
 #include "media/server/http_app.h"
+#include "media/server/audio_stream_resource.h"
 
 #include <gtest/gtest.h>
 
@@ -169,4 +170,48 @@ TEST_F(HttpApp, HostileRequestsBlacklistTheirSender)
     }
     HTTPSRV_ClearIPLists();
     EXPECT_NE(Exchange("GET /a.txt HTTP/1.1\r\n\r\n", "127.0.0.9").find("plain text"), std::string::npos);
+}
+
+TEST_F(HttpApp, AudioStreamListenersWaitForTheFeeder)
+{
+    STREAMSRV_ClearLog();
+    const int s = Connect();
+    const std::string request = "GET /_audiostream.ogg HTTP/1.1\r\n\r\n";
+    send(s, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    bool closed = false;
+    ServeUntil([&] {
+        answer += ReadAvailable(s, &closed);
+        return closed || answer.find("\r\n\r\n") != std::string::npos;
+    });
+    // No length: the stream has no end.
+    EXPECT_EQ(answer, "HTTP/1.1 200 OK\r\nContent-Type: audio/ogg\r\n\r\n");
+    for (int i = 0; i < 5; ++i) HTTPSRV_OnTimer(http_test::FakeNow);
+    EXPECT_EQ(HTTPSRV_GetConnectionCount(), 1);
+    int listeners = 0;
+    T_HTTP_CONNECTION* listener = nullptr;
+    EXPECT_TRUE(HTTPAPP_GetStreamClientInfo(-1, &listeners, nullptr));
+    EXPECT_EQ(listeners, 1);
+    EXPECT_TRUE(HTTPAPP_GetStreamClientInfo(0, nullptr, &listener));
+    EXPECT_EQ(listener, HTTPSRV_FirstConnection());
+    EXPECT_EQ(HTTPAPP_GetPagesWaiting(listener), 0);
+    ASSERT_GE(STREAMSRV_LogLineCount, 1);
+    EXPECT_NE(std::string(STREAMSRV_LogRing[0].Text).find("Connected by 127.0.0.1:"), std::string::npos);
+    EXPECT_NE(std::string(STREAMSRV_LogRing[0].Text).find(", initial headers n/a, pse wait"), std::string::npos);
+    EXPECT_EQ(std::string(STREAMSRV_LogRing[0].Text).substr(0, 22), "2023-11-14 22:13:20.0 ");
+    EXPECT_TRUE(LogHas("AudioStreamServer: Connected by"));
+    // Nothing arrives for a minute: the listener is let go without an error page in its stream.
+    http_test::FakeNow += 61;
+    HTTPSRV_OnTimer(http_test::FakeNow);
+    EXPECT_EQ(HTTPSRV_GetConnectionCount(), 0);
+    std::string rest;
+    ServeUntil([&] {
+        rest += ReadAvailable(s, &closed);
+        return closed;
+    }, 50);
+    close(s);
+    EXPECT_EQ(rest, "");
+    ASSERT_EQ(STREAMSRV_LogLineCount, 2);
+    EXPECT_NE(std::string(STREAMSRV_LogRing[1].Text).find("Disconnected from 127.0.0.1:"), std::string::npos);
+    EXPECT_NE(std::string(STREAMSRV_LogRing[1].Text).find(" Byte sent"), std::string::npos);
 }
