@@ -154,6 +154,17 @@ TEST_F(HttpServer, HeaderInSegmentsAndOverlongHeader)
     EXPECT_TRUE(LogHas("too long request-header"));
 }
 
+TEST_F(HttpServer, RequestLogShowsTheDecodedQuery)
+{
+    test_support::WriteFile(root_ + "/x.txt", "x");
+    Exchange("GET /x.txt?a=1&b=%41+c HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(LogHas("reads " + root_ + "/x.txt?a=1&b=A c"));
+    Exchange("HEAD /a.txt HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(LogHas("wants 'HEAD' for " + root_ + "/a.txt"));
+    EXPECT_TRUE(LogHas("rcvd hdr[24]=\"HEAD /a.txt HTTP/1.1"));
+    EXPECT_TRUE(LogHas("closed, socket "));
+}
+
 TEST_F(HttpServer, KeepAliveStillClosesAfterTheAnswer)
 {
     const std::string answer = Exchange("GET /a.txt HTTP/1.1\r\nConnection: keep-alive\r\n\r\n");
