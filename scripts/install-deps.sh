@@ -27,6 +27,9 @@ packages=(
   locales
   # live-sound tests: a JACK server with its dummy back-end, and arecord/aplay as yardsticks
   jackd2 alsa-utils
+  # HTTP server tests and benchmark: curl as a client, python3-websockets as an independent
+  # WebSocket client, ab (apache2-utils) for the requests/s measure
+  curl python3-websockets apache2-utils
 )
 
 missing=()

@@ -26,10 +26,12 @@
 #include "dsp/pending_dsp.h"
 #include "dsp/reassigned_spectrum.h"
 #include "media/pending_media.h"
+#include "media/server/audio_stream_resource.h"
 #include "media/server/pending_media_server.h"
 #include "script/delay_line_blanker_script.h"
 #include "script/settings_script_handler.h"
 #include "util/pending_util.h"
+#include "util/socket_module.h"
 
 namespace {
 
@@ -144,7 +146,7 @@ constexpr T_AppComponent Components[] = {
     Row("sound device").Init<CreateSoundDevice>(IN_CONSTRUCTOR),
 
     // --- Started in FormCreate ---
-    Row("sockets").Init<WSOCK_Init>(IN_FORM_CREATE).Exit<WSOCK_Exit>(210),
+    Row("sockets").Init<[](T_MainWindow& form) { WSOCK_Init(&form); }>(IN_FORM_CREATE).Exit<WSOCK_Exit>(210),
     Row("stream server").Init<STREAMSRV_ClearLog>(IN_FORM_CREATE).Exit<STREAMSRV_Stop>(90),
     Row("DDE").Init<InitDde>(IN_FORM_CREATE),
     // Its exit closes the time-signal decoder's window with the export window.

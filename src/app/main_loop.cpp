@@ -44,6 +44,7 @@
 #include "instruments/pending_instruments.h"
 #include "instruments/watch_list.h"
 #include "media/pending_media.h"
+#include "media/server/http_server.h"
 #include "media/server/pending_media_server.h"
 #include "media/stream_log.h"
 #include "platform/instance_info.h"

@@ -37,6 +37,8 @@
 #include "dsp/cross_correlator.h"
 #include "dsp/dsp_maths.h"
 #include "dsp/pending_dsp.h"
+#include "media/server/http_server.h"
+#include "media/server/ip_block_lists.h"
 #include "media/server/pending_media_server.h"
 #include "platform/instance_info.h"
 #include "references/pending_references.h"

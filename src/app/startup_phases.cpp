@@ -24,6 +24,8 @@
 #include "display/waterfall_state.h"
 #include "dsp/pending_dsp.h"
 #include "media/pending_media.h"
+#include "media/server/http_server.h"
+#include "media/server/ip_block_lists.h"
 #include "media/server/pending_media_server.h"
 #include "platform/instance_info.h"
 #include "script/conditional_action_events.h"
@@ -126,7 +128,11 @@ void RunNetworkSelfTest()
 void StartHttpServer()
 {
     if ((MConfig.HttpOptions & CFG_HTTP_SERVER_ON) != 0) {
-        if (HTTPSRV_Start(MConfig.HttpPortNr, MConfig.WebPageDir)) {
+        HTTPSRV_Options = MConfig.HttpOptions;
+        HTTPSRV_BandwidthLimit = MConfig.BandwidthLimit;
+        if (HTTPSRV_Start(MConfig.HttpPortNr, nullptr, MConfig.WebPageDir, HTTPSRV_WINDOW_MESSAGE)) {
+            HTTPAPP_LoadIPBlockLists();
+            HTTPAPP_LoadAutoBlacklist();
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Started built-in HTTP server on port %d .", MConfig.HttpPortNr);
         } else {
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Couldn't start XQ's HTTP server !");

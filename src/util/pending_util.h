@@ -32,9 +32,7 @@ inline bool GRAF_SavePaletteFile(const char* /*fileName*/, const T_LogPalette* /
     return true;
 }
 
-// Sockets, DDE and help: not built yet.
-inline void WSOCK_Init() {}
-inline void WSOCK_Exit() {}
+// DDE and help: not built yet.
 inline void DDE_ClientInit() {}
 inline void DDE_ServerInit() {}
 inline void HELP_Init() {}

@@ -27,6 +27,7 @@
 #include "display/display_layout.h"
 #include "display/waterfall_state.h"
 #include "media/play_list.h"
+#include "media/server/ui/http_socket_notifiers.h"
 #include "media/ui/play_list_window.h"
 #include "platform/instance_info.h"
 #include "util/colour_conversion.h"
@@ -200,6 +201,8 @@ void TTelvoro::CreateControls()
 
 void TTelvoro::InstallHooks()
 {
+    // The HTTP server's sockets report through the window's event loop.
+    HTTPSRVUI_InstallSocketNotifiers(this);
     T_MainWindowHooks& h = core_.Hooks;
     h.Repaint = [this] { repaint(); };
     h.SetCaption = [this](const std::string& text) { setWindowTitle(QString::fromStdString(text)); };

@@ -1,0 +1,115 @@
+// Speed of the built-in HTTP server: requests per second for a 1 KiB page measured with ab
+// (16 concurrent clients), beside python3's http.server serving the same folder in the same
+// run, and the heap each idle connection takes.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "media/server/http_connections.h"
+#include "media/server/http_server.h"
+#include "util/memory.h"
+
+extern char** environ;
+
+namespace {
+
+int FreePort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// ab's "Requests per second" against the URL, 0 when ab is missing or failed.
+double RequestsPerSecond(const std::string& url, int requests)
+{
+    const std::string command = "ab -q -n " + std::to_string(requests) + " -c 16 " + url + " 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return 0.0;
+    char line[512];
+    double rate = 0.0;
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+        std::sscanf(line, "Requests per second: %lf", &rate);
+    }
+    pclose(p);
+    return rate;
+}
+
+void BM_HttpServerVersusPython(benchmark::State& state)
+{
+    UTL_Init();
+    const std::string folder = (std::filesystem::temp_directory_path() / "telvoro-http-bench").string();
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/page.html") << std::string(1024, 'p');
+    const int port = FreePort();
+    if (HTTPSRV_Start(port, nullptr, folder.c_str(), HTTPSRV_WINDOW_MESSAGE) == 0) {
+        state.SkipWithError("server did not start");
+        return;
+    }
+    // The core belongs to one thread: this one serves, ab runs as another process.
+    std::atomic<bool> serving{true};
+    std::thread server([&] {
+        while (serving) HTTPSRV_PollSockets(5);
+    });
+    const int pythonPort = FreePort();
+    pid_t python = -1;
+    const std::string portText = std::to_string(pythonPort);
+    const char* args[] = {"python3", "-m", "http.server", portText.c_str(), "--bind", "127.0.0.1",
+                          "--directory", folder.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
+    posix_spawnp(&python, "python3", &actions, nullptr, const_cast<char**>(args), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    sleep(1);
+
+    double ours = 0.0;
+    double theirs = 0.0;
+    for (auto _ : state) {
+        ours = RequestsPerSecond("http://127.0.0.1:" + std::to_string(port) + "/page.html", 5000);
+        theirs = RequestsPerSecond("http://127.0.0.1:" + portText + "/page.html", 2000);
+    }
+    state.counters["telvoro_req_per_s"] = ours;
+    state.counters["python_req_per_s"] = theirs;
+    state.counters["ratio"] = theirs > 0.0 ? ours / theirs : 0.0;
+    serving = false;
+    server.join();
+    HTTPSRV_Stop();
+    if (python > 0) {
+        kill(python, SIGTERM);
+        waitpid(python, nullptr, 0);
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_HttpServerVersusPython)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HeapPerIdleConnection(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(sizeof(T_HTTP_CONNECTION));
+    // A record and no RAM file until an answer needs one.
+    state.counters["bytes_per_idle_connection"] = static_cast<double>(sizeof(T_HTTP_CONNECTION));
+}
+BENCHMARK(BM_HeapPerIdleConnection);
+
+}  // namespace

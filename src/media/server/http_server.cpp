@@ -1,0 +1,896 @@
+// The HTTP server core.
+#include "media/server/http_server.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "media/server/http_app.h"
+#include "media/server/http_connections.h"
+#include "media/server/http_request_parser.h"
+#include "media/server/ip_block_lists.h"
+#include "media/server/websocket.h"
+#include "platform/clock.h"
+#include "util/socket_module.h"
+
+HTTPSRV_LOG_LINE HTTPSRV_LogRing[HTTPSRV_LOG_LINES];
+uint16_t HTTPSRV_LogWriteIndex = 0;
+int32_t HTTPSRV_LogLineCount = 0;
+T_HTTP_SERVER_STATS HTTPSRV_Stats{};
+int32_t HTTPSRV_Options = 0;
+int32_t HTTPSRV_BandwidthLimit = 0;
+double (*HTTPSRV_Clock)() = PLAT_GetRealtimeSeconds;
+T_HttpServerHooks HTTPSRV_Hooks{};
+const T_HttpApplication HTTPSRV_DefaultApp = {HTTPAPP_OnRequest, HTTPAPP_OnIdle, HTTPAPP_OnIdleTimeout,
+                                              HTTPAPP_OnWebSocketOpened, HTTPAPP_OnWebSocketData,
+                                              HTTPAPP_OnConnectionClosed};
+T_HttpApplication HTTPSRV_App = HTTPSRV_DefaultApp;
+
+namespace {
+
+constexpr int BODY_CHUNK = 4096;
+constexpr int MIN_BUDGET = 64;
+
+int ListenSocket = -1;
+int ListenPort = 0;
+T_HTTP_SERVER_PARAMS Params{};
+int BusyCount = 0;
+
+struct T_Status {
+    const char* Line;
+    const char* Name;
+};
+
+constexpr T_Status Statuses[] = {
+    {"200 OK", "OK"},
+    {"201 Created", "created"},
+    {"202 Accepted", "accepted"},
+    {"204 No Content", "NoContent"},
+    {"301 Moved Permanently", "MovedPerm"},
+    {"302 Moved Temporarily", "MovedPerm"},
+    {"304 Not Modified", "NotModified"},
+    {"400 Bad Request", "bad request"},
+    {"401 Unauthorized", "unauthorized"},
+    {"403 Forbidden", "forbidden"},
+    {"404 Not Found", "not found"},
+    {"500 Internal Server Error", "server error"},
+    {"501 Not Implemented", "not implemented"},
+    {"502 Bad Gateway", "bad gateway"},
+    {"503 Service Unavailable", "unavailable"},
+    {"504 Server Timeout", "unknown status"},
+    {"101 Switching Protocols", "Switching Protocols"},
+    {"507 Insufficient Storage", "insufficient storage"},
+    {"451 Unavailable/Suspicious", "long poll"},
+    {"403 Forbidden", "unknown status"},
+    {"409 Conflict", "you're blocked"},
+};
+
+void SocketsChanged()
+{
+    if (HTTPSRV_Hooks.SocketsChanged != nullptr) HTTPSRV_Hooks.SocketsChanged();
+}
+
+void CloseSocket(int socket)
+{
+    if (socket < 0) return;
+    if (HTTPSRV_Hooks.SocketClosing != nullptr) HTTPSRV_Hooks.SocketClosing(socket);
+    close(socket);
+}
+
+int LastSocketError()
+{
+    return WSOCK_ErrnoToCode(errno);
+}
+
+bool WouldBlock()
+{
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+}
+
+bool SetNonBlocking(int socket)
+{
+    const int flags = fcntl(socket, F_GETFL, 0);
+    return flags >= 0 && fcntl(socket, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+struct BusyGuard {
+    BusyGuard() { ++BusyCount; }
+    ~BusyGuard() { --BusyCount; }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+};
+
+const char* MethodPhrase(int method)
+{
+    switch (method) {
+    case HTTP_METHOD_GET: return "reads ";
+    case HTTP_METHOD_POST: return "wants to POST ";
+    case HTTP_METHOD_PUT: return "wants to PUT ";
+    case HTTP_METHOD_DELETE: return "wants to DELETE ";
+    case HTTP_METHOD_OPTIONS: return "wants OPTIONS for ";
+    case HTTP_METHOD_HEAD: return "wants 'HEAD' for ";
+    default: return "didn't specify a method for ";
+    }
+}
+
+// The query pairs joined by '&', for the request log.
+void JoinQuery(const T_HTTP_CONNECTION* c, char* out, int size)
+{
+    int n = 0;
+    out[0] = '\0';
+    for (int i = 0; i < c->iQueryParamCount; ++i) {
+        const char* name = HTTPSRV_GetQueryName(c, i);
+        const char* value = HTTPSRV_GetQueryValue(c, i);
+        if (name == nullptr) break;
+        n += std::snprintf(out + n, static_cast<size_t>(size - n), "%s%s=%s", i > 0 ? "&" : "", name,
+                           value != nullptr ? value : "");
+        if (n >= size) break;
+    }
+}
+
+void LogRequest(const T_HTTP_CONNECTION* c, int code)
+{
+    char query[HTTPSRV_QUERY_AREA_SIZE + 64];
+    JoinQuery(c, query, sizeof query);
+    char what[64];
+    if (code != 0) {
+        std::snprintf(what, sizeof what, "%d - ", code);
+    } else {
+        std::snprintf(what, sizeof what, "%s", MethodPhrase(c->iMethod));
+    }
+    HTTPSRV_Log(32, "Connection #%d %s%s%s%s", c->iConnectionNumber, what, c->sz511FilePath,
+                query[0] != '\0' ? "?" : "", query);
+    HTTPSRV_Log(128, "Connection #%d rcvd hdr[%d]=\"%s\"", c->iConnectionNumber,
+                c->iRequestHeaderLength, c->RequestHeader);
+}
+
+int NotifyApplication(int event, T_HTTP_CONNECTION* c)
+{
+    switch (event) {
+    case 2: return HTTPSRV_App.OnRequest(c, 2);
+    case 4: LogRequest(c, 0); return 0;
+    case 5: LogRequest(c, 404); return 0;
+    case 6:
+        if (c->iNotifyOnClose != 0) {
+            c->iNotifyOnClose = 0;
+            return HTTPSRV_App.OnRequest(c, 6);
+        }
+        return 0;
+    default: return 0;
+    }
+}
+
+// Starts the answer from the RAM file or the file named by the file path.
+void SendResponse(T_HTTP_CONNECTION* c)
+{
+    if (c->iRamFile != 0) {
+        c->dwAnswerLength = c->iStreaming != 0 ? 0 : c->dwRamContentLength;
+    } else {
+        const int fd = open(c->sz511FilePath, O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (fd >= 0) close(fd);
+            NotifyApplication(5, c);
+            HTTPSRV_SendErrorAndClose(c, HTTP_STATUS_NOT_FOUND);
+            return;
+        }
+        c->iFile = fd;
+        c->i64FilePosition = 0;
+        c->dwAnswerLength = static_cast<uint32_t>(st.st_size);
+    }
+    char* p = HTTPSRV_BeginResponseHeader(c);
+    const char* end = c->ResponseHeader + HTTPSRV_RESPONSE_HEADER_SIZE;
+    HTTPSRV_AppendFormat(&p, end, "HTTP/%s 200 OK\r\nContent-Type: %s\r\n", c->sz7HttpVersion,
+                         HTTPSRV_ContentTypeOfKind(c->iContentKind));
+    if (!(c->iRamFile != 0 && c->iStreaming != 0)) {
+        HTTPSRV_AppendFormat(&p, end, "Content-Length: %ld\r\n", static_cast<long>(c->dwAnswerLength));
+    }
+    HTTPSRV_AppendText(&p, end, "\r\n");
+    HTTPSRV_EndResponseHeader(c);
+    NotifyApplication(4, c);
+    HTTPSRV_SendBody(c);
+}
+
+// The answer once the request has been parsed.
+void DecideAnswer(T_HTTP_CONNECTION* c)
+{
+    HTTPSRV_BeginResponseHeader(c);
+    c->iResponseHeaderLength = 0;
+    const int result = NotifyApplication(2, c);
+    if (result == 0 || result == 1) {
+        SendResponse(c);
+    } else if (result == HTTP_STATUS_SWITCHING_PROTOCOLS) {
+        c->iResponseHeaderSent = 0;
+        HTTPSRV_SendBody(c);
+    } else if (result == HTTP_STATUS_BLACKLIST) {
+        char peer[32];
+        HTTPSRV_GetPeerText(c, peer, sizeof peer);
+        if (HTTPSRV_AutoBlacklistAdd(c->dwPeerAddress, nullptr) != 0) {
+            HTTPSRV_Log(260, "Auto-blackisted IP %s (see 'Statistics')", HTTPSRV_IPToText(c->dwPeerAddress));
+        }
+        HTTPSRV_Log(128, "Connection #%d, from %s (now blacklisted) : hdr[%d]=\"%s\"",
+                    c->iConnectionNumber, peer, c->iRequestHeaderLength, c->RequestHeader);
+        HTTPSRV_CloseConnection(c);
+    } else {
+        const char* afterMethod = std::strchr(c->RequestHeader, ' ');
+        char request[128];
+        std::snprintf(request, sizeof request, "%s", afterMethod != nullptr ? afterMethod + 1 : "");
+        request[std::strcspn(request, "\r\n")] = '\0';
+        HTTPSRV_Log(259, "Application refused to send %s : %s", request, HTTPSRV_StatusName(result));
+        HTTPSRV_SendErrorAndClose(c, result);
+    }
+}
+
+bool ReceiveHeader(T_HTTP_CONNECTION* c)
+{
+    const int room = HTTPSRV_REQUEST_HEADER_SIZE - c->iRequestHeaderLength;
+    if (room <= 0) {
+        HTTPSRV_LogSocketError("too long request-header", 10061);
+        HTTPSRV_CloseConnection(c);
+        return false;
+    }
+    const ssize_t n = recv(c->iSocket, c->RequestHeader + c->iRequestHeaderLength,
+                           static_cast<size_t>(room), 0);
+    if (n < 0) {
+        if (WouldBlock()) return true;
+        HTTPSRV_LogSocketError("recv()", LastSocketError());
+        HTTPSRV_CloseConnection(c);
+        return false;
+    }
+    if (n == 0) {
+        // The peer closed: here this is the close notification.
+        HTTPSRV_OnSocketEvent(c->iSocket, HTTPSRV_EVENT_CLOSE);
+        return false;
+    }
+    c->iRequestHeaderLength += static_cast<int32_t>(n);
+    c->dwBytesReceived += static_cast<uint32_t>(n);
+    HTTPSRV_Stats.BytesReceived += static_cast<uint64_t>(n);
+    c->RequestHeader[c->iRequestHeaderLength] = '\0';
+    if (std::strstr(c->RequestHeader, "\r\n\r\n") == nullptr) {
+        if (c->iRequestHeaderLength >= HTTPSRV_REQUEST_HEADER_SIZE) {
+            HTTPSRV_LogSocketError("too long request-header", 10061);
+            HTTPSRV_CloseConnection(c);
+            return false;
+        }
+        return true;
+    }
+    c->iState = HTTP_STATE_REQUEST_COMPLETE;
+    if (HTTPSRV_ParseRequest(c, c->RequestHeader, c->iRequestHeaderLength) != 0) return false;
+    DecideAnswer(c);
+    return true;
+}
+
+void OnAccept()
+{
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    const int socket = accept4(ListenSocket, reinterpret_cast<sockaddr*>(&peer), &length,
+                               SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (socket < 0) {
+        if (!WouldBlock()) HTTPSRV_LogSocketError("accept() error", LastSocketError());
+        return;
+    }
+    ++HTTPSRV_Stats.ConnectionsAccepted;
+    if (HTTPSRV_IsAddressAllowed(peer.sin_addr.s_addr) == 0) {
+        ++HTTPSRV_Stats.ConnectionsBlocked;
+        close(socket);
+        return;
+    }
+    char peerText[32];
+    std::snprintf(peerText, sizeof peerText, "%s:%u", HTTPSRV_IPToText(peer.sin_addr.s_addr),
+                  static_cast<unsigned>(ntohs(peer.sin_port)));
+    if (HTTPSRV_GetConnectionCount() >= HTTPSRV_MAX_CONNECTIONS) {
+        close(socket);
+        HTTPSRV_Log(275, "Connection rejected from %s (too many connections)", peerText);
+        return;
+    }
+    T_HTTP_CONNECTION* c = HTTPSRV_NewConnection(socket, &peer);
+    if (c == nullptr) {
+        close(socket);
+        HTTPSRV_Log(275, "Connection #%d rejected from %s (too many connections?)",
+                    HTTPSRV_GetConnectionCount(), peerText);
+        return;
+    }
+    const double now = HTTPSRV_Now();
+    c->dblAcceptTime = c->dblLastActivity = c->dblTimeNow = now;
+    std::snprintf(c->sz7HttpVersion, sizeof c->sz7HttpVersion, "1.1");
+    HTTPSRV_Log(16, "Connection #%d accepted on socket %d from %s", c->iConnectionNumber, socket, peerText);
+}
+
+void DrainAndClose(int socket)
+{
+    char buffer[512];
+    while (recv(socket, buffer, sizeof buffer, 0) > 0) {
+    }
+    CloseSocket(socket);
+}
+
+void OnRead(int socket)
+{
+    T_HTTP_CONNECTION* c = HTTPSRV_FindConnection(socket);
+    if (c == nullptr) {
+        DrainAndClose(socket);
+        return;
+    }
+    c->dblTimeNow = c->dblLastActivity = HTTPSRV_Now();
+    if (c->iState == HTTP_STATE_RECEIVING_HEADER) {
+        ReceiveHeader(c);
+    } else if (c->iState == HTTP_STATE_WEBSOCKET) {
+        HTTPSRV_WebSocketRead(c);
+    }
+}
+
+void OnWrite(int socket)
+{
+    T_HTTP_CONNECTION* c = HTTPSRV_FindConnection(socket);
+    if (c == nullptr) {
+        DrainAndClose(socket);
+        return;
+    }
+    c->dblTimeNow = c->dblLastActivity = HTTPSRV_Now();
+    if (c->iWsTxFill > 0) {
+        HTTPSRV_FlushTx(c);
+        return;
+    }
+    if (c->iState == HTTP_STATE_REQUEST_COMPLETE || c->iState == HTTP_STATE_SENDING_BODY) {
+        HTTPSRV_SendBody(c);
+    }
+}
+
+void OnClose(int socket, int errorCode)
+{
+    T_HTTP_CONNECTION* c = HTTPSRV_FindConnection(socket);
+    if (c == nullptr) return;
+    if ((c->dwConnectionOptions & HTTP_CONN_KEEP_ALIVE) != 0 && c->iState != HTTP_STATE_WEBSOCKET) {
+        char context[64];
+        std::snprintf(context, sizeof context, "Socket %d closed by remote client despite KEEP_ALIVE", socket);
+        HTTPSRV_LogSocketError(context, errorCode);
+    }
+    HTTPSRV_CloseConnection(c);
+}
+
+bool AnswerPending(const T_HTTP_CONNECTION* c)
+{
+    return c->iResponseHeaderSent < c->iResponseHeaderLength || c->iFile >= 0 || c->iRamFile != 0;
+}
+
+}  // namespace
+
+double HTTPSRV_Now()
+{
+    return HTTPSRV_Clock != nullptr ? HTTPSRV_Clock() : PLAT_GetRealtimeSeconds();
+}
+
+// --- Log ---
+
+void HTTPSRV_Log(uint32_t category, const char* format, ...)
+{
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    for (char* p = text; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 32 && c != '\r' && c != '\n') *p = static_cast<char>(167);
+    }
+    HTTPSRV_LOG_LINE& line = HTTPSRV_LogRing[HTTPSRV_LogWriteIndex];
+    const size_t length = strnlen(text, sizeof line.Text - 1);
+    std::memcpy(line.Text, text, length);
+    line.Text[length] = '\0';
+    line.Category = category;
+    line.Time = HTTPSRV_Now();
+    HTTPSRV_LogWriteIndex = static_cast<uint16_t>((HTTPSRV_LogWriteIndex + 1) % HTTPSRV_LOG_LINES);
+    if (HTTPSRV_LogLineCount < HTTPSRV_LOG_LINES) ++HTTPSRV_LogLineCount;
+}
+
+void HTTPSRV_ClearLog()
+{
+    HTTPSRV_LogWriteIndex = 0;
+    HTTPSRV_LogLineCount = 0;
+}
+
+void HTTPSRV_LogSocketError(const char* context, int code)
+{
+    const uint32_t category = (code == 0 || code == 10036 || code == 10054) ? 258 : 259;
+    HTTPSRV_Log(category, "%s : %s", context, WSOCK_ErrorCodeToString(code));
+}
+
+// --- Life ---
+
+int HTTPSRV_Start(int port, const void* windowHandle, const char* rootDir, int messageNumber, int /*unused*/)
+{
+    if (ListenSocket >= 0) HTTPSRV_Stop();
+    Params = T_HTTP_SERVER_PARAMS{};
+    Params.WindowHandle = windowHandle;
+    Params.MessageNumber = messageNumber;
+    if (port == 0) {
+        const servent* service = getservbyname("http", "tcp");
+        port = service != nullptr ? ntohs(static_cast<uint16_t>(service->s_port)) : 80;
+    }
+    Params.Port = static_cast<uint16_t>(port);
+    std::snprintf(Params.sz255RootDir, sizeof Params.sz255RootDir, "%s",
+                  rootDir != nullptr && rootDir[0] != '\0' ? rootDir : "/ServerPages");
+    HTTPSRV_SetConnectionParams(&Params);
+
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+        HTTPSRV_Log(259, "Could not create listen socket : %s", WSOCK_ErrorCodeToString(LastSocketError()));
+        return 0;
+    }
+    // "Apply" restarts the server on the same port while old connections linger in
+    // TIME_WAIT; without this the new listener could not bind.
+    const int yes = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(Params.Port);
+    const char* failedStep = nullptr;
+    if (!SetNonBlocking(s)) {
+        failedStep = "WSAAsyncSelect() error";
+    } else if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        failedStep = "bind() error";
+    } else if (listen(s, 5) != 0) {
+        failedStep = "listen() error";
+    }
+    if (failedStep != nullptr) {
+        HTTPSRV_LogSocketError(failedStep, LastSocketError());
+        close(s);
+        return 0;
+    }
+    socklen_t length = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ListenSocket = s;
+    ListenPort = ntohs(address.sin_port);
+    char host[256];
+    WSOCK_GetOwnHostName(host, sizeof host);
+    HTTPSRV_Log(513, "HTTP Server Started: %s on port %d", host, ListenPort);
+    SocketsChanged();
+    return 1;
+}
+
+void HTTPSRV_Stop()
+{
+    const bool wasRunning = ListenSocket >= 0;
+    CloseSocket(ListenSocket);
+    ListenSocket = -1;
+    ListenPort = 0;
+    for (T_HTTP_CONNECTION* c = HTTPSRV_FirstConnection(); c != nullptr; c = HTTPSRV_NextConnection(c)) {
+        CloseSocket(c->iSocket);
+        c->iSocket = -1;
+        if (c->iFile >= 0) close(c->iFile);
+        c->iFile = -1;
+    }
+    HTTPSRV_FreeAllConnections();
+    if (wasRunning) HTTPSRV_Log(512, "Server Stopped");
+    SocketsChanged();
+}
+
+bool HTTPSRV_IsRunning()
+{
+    return ListenSocket >= 0;
+}
+
+int HTTPSRV_GetListenPort()
+{
+    return ListenPort;
+}
+
+const char* HTTPSRV_GetRootDir()
+{
+    return Params.sz255RootDir;
+}
+
+// --- Events ---
+
+void HTTPSRV_OnSocketEvent(int socket, uint32_t eventWord)
+{
+    BusyGuard busy;
+    const int event = static_cast<int>(eventWord & 0xFFFF);
+    const int error = static_cast<int>(eventWord >> 16);
+    switch (event) {
+    case HTTPSRV_EVENT_READ: OnRead(socket); break;
+    case HTTPSRV_EVENT_WRITE: OnWrite(socket); break;
+    case HTTPSRV_EVENT_ACCEPT: OnAccept(); break;
+    case HTTPSRV_EVENT_CLOSE: OnClose(socket, error); break;
+    default:
+        ++HTTPSRV_Stats.UnknownEvents;
+        HTTPSRV_Stats.LastUnknownEvent = static_cast<int32_t>(eventWord);
+        break;
+    }
+    if (BusyCount == 1) SocketsChanged();
+}
+
+void HTTPSRV_OnTimer(double unixTime)
+{
+    if (BusyCount > 0) {
+        ++HTTPSRV_Stats.SkippedTicks;
+        return;
+    }
+    BusyGuard busy;
+    T_HTTP_CONNECTION* next = nullptr;
+    for (T_HTTP_CONNECTION* c = HTTPSRV_FirstConnection(); c != nullptr; c = next) {
+        next = HTTPSRV_NextConnection(c);
+        c->dblTimeNow = unixTime;
+        if (c->iContinueOnTimer != 0) {
+            if (AnswerPending(c)) {
+                const int socket = c->iSocket;
+                if (!HTTPSRV_SendBody(c) || HTTPSRV_FindConnection(socket) != c) continue;
+            } else {
+                c->iContinueOnTimer = 0;
+            }
+        } else if (c->iWsTxFill == 0) {
+            const int socket = c->iSocket;
+            HTTPSRV_App.OnIdle(c);
+            if (HTTPSRV_FindConnection(socket) != c) continue;
+        }
+        // A header must be complete within the time-out after accept, however slowly its
+        // bytes trickle in; otherwise a few trickling clients hold every slot.
+        const bool headerLate = c->iState == HTTP_STATE_RECEIVING_HEADER &&
+                                unixTime - c->dblAcceptTime > HTTPSRV_IDLE_TIMEOUT_S;
+        if (headerLate || unixTime - c->dblLastActivity > HTTPSRV_IDLE_TIMEOUT_S) {
+            const int index = headerLate ? HTTP_STATUS_TIMEOUT : HTTPSRV_App.OnIdleTimeout(c);
+            if (index == 0) {
+                c->dblLastActivity = unixTime;
+                continue;
+            }
+            char peer[32];
+            HTTPSRV_GetPeerText(c, peer, sizeof peer);
+            HTTPSRV_Log(275, "Connection #%d to %s closed due to timeout (%ld min after accept)",
+                        c->iConnectionNumber, peer,
+                        static_cast<long>((unixTime - c->dblAcceptTime) / 60.0));
+            if (c->iState == HTTP_STATE_WEBSOCKET) {
+                HTTPSRV_CloseWebSocket(c, WS_CLOSE_GOING_AWAY);
+            } else if (c->iState == HTTP_STATE_SENDING_BODY) {
+                // An answer is under way: an error page now would only corrupt its body.
+                HTTPSRV_CloseConnection(c);
+            } else {
+                HTTPSRV_SendErrorAndClose(c, index);
+            }
+        }
+    }
+    SocketsChanged();
+}
+
+int HTTPSRV_GetSocketWatches(T_HTTP_SOCKET_WATCH* watches, int maximum)
+{
+    int n = 0;
+    if (ListenSocket >= 0 && n < maximum) watches[n++] = {ListenSocket, HTTPSRV_EVENT_ACCEPT};
+    for (T_HTTP_CONNECTION* c = HTTPSRV_FirstConnection(); c != nullptr && n < maximum;
+         c = HTTPSRV_NextConnection(c)) {
+        int events = 0;
+        if (c->iState == HTTP_STATE_RECEIVING_HEADER || c->iState == HTTP_STATE_WEBSOCKET) {
+            events |= HTTPSRV_EVENT_READ;
+        }
+        // Write only while bytes wait; a body held back by the bandwidth limit or a stream
+        // waiting for its source goes on from the timer.
+        if (c->iWsTxFill > 0 || c->iResponseHeaderSent < c->iResponseHeaderLength ||
+            (c->iState == HTTP_STATE_SENDING_BODY && c->iContinueOnTimer == 0 && AnswerPending(c))) {
+            events |= HTTPSRV_EVENT_WRITE;
+        }
+        watches[n++] = {c->iSocket, events};
+    }
+    return n;
+}
+
+int HTTPSRV_PollSockets(int timeoutMs)
+{
+    T_HTTP_SOCKET_WATCH watches[HTTPSRV_MAX_CONNECTIONS + 1];
+    const int n = HTTPSRV_GetSocketWatches(watches, HTTPSRV_MAX_CONNECTIONS + 1);
+    pollfd fds[HTTPSRV_MAX_CONNECTIONS + 1];
+    for (int i = 0; i < n; ++i) {
+        fds[i].fd = watches[i].Socket;
+        fds[i].events = static_cast<short>(((watches[i].Events & (HTTPSRV_EVENT_READ | HTTPSRV_EVENT_ACCEPT)) != 0 ? POLLIN : 0) |
+                                           ((watches[i].Events & HTTPSRV_EVENT_WRITE) != 0 ? POLLOUT : 0));
+        fds[i].revents = 0;
+    }
+    if (poll(fds, static_cast<nfds_t>(n), timeoutMs) <= 0) return 0;
+    int handled = 0;
+    for (int i = 0; i < n; ++i) {
+        const short r = fds[i].revents;
+        if (r == 0) continue;
+        const int socket = fds[i].fd;
+        // A record may be gone by now: an earlier event closed its socket.
+        const bool listener = socket == ListenSocket && watches[i].Events == HTTPSRV_EVENT_ACCEPT;
+        if (!listener && HTTPSRV_FindConnection(socket) == nullptr) continue;
+        ++handled;
+        if (listener) {
+            HTTPSRV_OnSocketEvent(socket, HTTPSRV_EVENT_ACCEPT);
+            continue;
+        }
+        if ((r & POLLIN) != 0) HTTPSRV_OnSocketEvent(socket, HTTPSRV_EVENT_READ);
+        if ((r & POLLOUT) != 0 && HTTPSRV_FindConnection(socket) != nullptr) {
+            HTTPSRV_OnSocketEvent(socket, HTTPSRV_EVENT_WRITE);
+        }
+        if ((r & (POLLHUP | POLLERR)) != 0 && (r & POLLIN) == 0 && HTTPSRV_FindConnection(socket) != nullptr) {
+            HTTPSRV_OnSocketEvent(socket, HTTPSRV_EVENT_CLOSE);
+        }
+    }
+    return handled;
+}
+
+// --- Answers ---
+
+int HTTPSRV_SendRaw(T_HTTP_CONNECTION* c, const void* data, int length, const char* context)
+{
+    if (length <= 0) return 0;
+    const ssize_t n = send(c->iSocket, data, static_cast<size_t>(length), MSG_NOSIGNAL);
+    if (n < 0) {
+        if (WouldBlock()) return 0;
+        HTTPSRV_LogSocketError(context, LastSocketError());
+        return -1;
+    }
+    c->u64BytesSent += static_cast<uint64_t>(n);
+    HTTPSRV_Stats.BytesSent += static_cast<uint64_t>(n);
+    return static_cast<int>(n);
+}
+
+void SendError(T_HTTP_CONNECTION* c, int statusIndex)
+{
+    if (c == nullptr) return;
+    if (statusIndex < 0 || statusIndex > 20) statusIndex = HTTP_STATUS_SERVER_ERROR;
+    const char* status = Statuses[statusIndex].Line;
+    char body[128];
+    const int bodyLength = std::snprintf(body, sizeof body, "<body><h1>%s</h1></body>", status);
+    // Browsers, curl and HTTP libraries refuse a body without a status line.
+    char answer[512];
+    const int n = std::snprintf(answer, sizeof answer,
+                                "HTTP/1.1 %s\r\nContent-Type: text/html\r\nContent-Length: %d\r\n"
+                                "Connection: close\r\n\r\n%s",
+                                status, bodyLength, body);
+    const int sent = HTTPSRV_SendRaw(c, answer, n, "send()@SendError()");
+    if (sent > 0) c->dblLastActivity = HTTPSRV_Now();
+}
+
+void HTTPSRV_SendErrorAndClose(T_HTTP_CONNECTION* c, int statusIndex)
+{
+    SendError(c, statusIndex);
+    HTTPSRV_CloseConnection(c);
+}
+
+void HTTPSRV_CloseConnection(T_HTTP_CONNECTION* c)
+{
+    if (c == nullptr) return;
+    const double seconds = static_cast<double>(PLAT_GetMonotonicNanoseconds() / 1000000 - c->i64AcceptTickMs) / 1000.0;
+    HTTPSRV_Log(16, "Connection #%d closed, socket %d, ti=%.1f s, rcvd=%ld, sent=%ld byte.",
+                c->iConnectionNumber, c->iSocket, seconds, static_cast<long>(c->dwBytesReceived),
+                static_cast<long>(c->u64BytesSent));
+    c->iContinueOnTimer = 0;
+    NotifyApplication(6, c);
+    CloseSocket(c->iSocket);
+    c->iSocket = -1;
+    if (c->iFile >= 0) close(c->iFile);
+    c->iFile = -1;
+    if (c->iReleaseOnClose != 0) HTTPSRV_App.OnConnectionClosed(c);
+    HTTPSRV_DeleteConnection(c);
+    if (BusyCount == 0) SocketsChanged();
+}
+
+char* HTTPSRV_BeginResponseHeader(T_HTTP_CONNECTION* c)
+{
+    c->ResponseHeader[0] = '\0';
+    c->iResponseHeaderEnd = 0;
+    c->iResponseHeaderSent = 0;
+    return c->ResponseHeader;
+}
+
+void HTTPSRV_EndResponseHeader(T_HTTP_CONNECTION* c)
+{
+    c->ResponseHeader[HTTPSRV_RESPONSE_HEADER_SIZE] = '\0';
+    c->iResponseHeaderLength = static_cast<int32_t>(strnlen(c->ResponseHeader, HTTPSRV_RESPONSE_HEADER_SIZE));
+    c->iResponseHeaderEnd = c->iResponseHeaderLength;
+    c->iResponseHeaderSent = 0;
+}
+
+bool HTTPSRV_SendBody(T_HTTP_CONNECTION* c)
+{
+    int budget = HTTPSRV_BandwidthLimit > 0 ? HTTPSRV_BandwidthLimit * 1024 / 20 : -1;
+    if (budget >= 0 && budget < MIN_BUDGET) budget = MIN_BUDGET;
+
+    if (c->iResponseHeaderSent < c->iResponseHeaderLength) {
+        const int n = HTTPSRV_SendRaw(c, c->ResponseHeader + c->iResponseHeaderSent,
+                                      c->iResponseHeaderLength - c->iResponseHeaderSent, "send()");
+        if (n < 0) {
+            HTTPSRV_CloseConnection(c);
+            return false;
+        }
+        c->iResponseHeaderSent += n;
+        if (n > 0) c->dblLastActivity = HTTPSRV_Now();
+        if (c->iResponseHeaderSent < c->iResponseHeaderLength) return true;
+        if (c->iLogResponseHeader != 0) {
+            HTTPSRV_Log(128, "Connection #%d sent response header[%d]=\"%s\"", c->iConnectionNumber,
+                        c->iResponseHeaderLength, c->ResponseHeader);
+        }
+        if ((c->dwConnectionOptions & HTTP_CONN_UPGRADE) == 0) {
+            c->iState = HTTP_STATE_SENDING_BODY;
+        } else if (c->iState != HTTP_STATE_WEBSOCKET) {
+            c->iState = HTTP_STATE_WEBSOCKET;
+            const int socket = c->iSocket;
+            HTTPSRV_App.OnWebSocketOpened(c);
+            return HTTPSRV_FindConnection(socket) == c;
+        }
+    }
+    if (c->iState != HTTP_STATE_SENDING_BODY) return true;
+
+    char chunk[BODY_CHUNK];
+    for (;;) {
+        int size = BODY_CHUNK;
+        if (budget >= 0 && budget < size) size = budget;
+        if (size <= 0) {
+            c->iContinueOnTimer = 1;
+            return true;
+        }
+        int got = 0;
+        bool last = false;
+        if (c->iRamFile != 0) {
+            uint32_t count = 0;
+            if (HTTPSRV_RamFileRead(c, chunk, static_cast<uint32_t>(size), &count) == 0) {
+                HTTPSRV_Log(259, "Could not read from RAM-'file'");
+                HTTPSRV_SendErrorAndClose(c, HTTP_STATUS_SERVER_ERROR);
+                return false;
+            }
+            got = static_cast<int>(count);
+            if (got < size) {
+                if (c->iStreaming != 0) {
+                    c->iContinueOnTimer = 1;
+                    if (got == 0) return true;
+                } else {
+                    last = true;
+                }
+            }
+        } else if (c->iFile >= 0) {
+            const ssize_t n = pread(c->iFile, chunk, static_cast<size_t>(size), c->i64FilePosition);
+            if (n < 0) {
+                HTTPSRV_Log(259, "File-read error: %d", errno);
+                HTTPSRV_SendErrorAndClose(c, HTTP_STATUS_SERVER_ERROR);
+                return false;
+            }
+            got = static_cast<int>(n);
+            last = got < size;
+        } else {
+            last = true;
+        }
+        // HEAD asks for the header alone.
+        if (c->iMethod == HTTP_METHOD_HEAD) {
+            got = 0;
+            last = true;
+        }
+        int sent = 0;
+        if (got > 0) {
+            sent = HTTPSRV_SendRaw(c, chunk, got, "send()");
+            if (sent < 0) {
+                HTTPSRV_CloseConnection(c);
+                return false;
+            }
+            if (sent > 0) c->dblLastActivity = HTTPSRV_Now();
+            c->i64FilePosition += sent;
+            c->dwAnswerBytesSent += static_cast<uint32_t>(sent);
+            if (budget >= 0) budget -= sent;
+        }
+        if (sent < got) {
+            if (c->iRamFile != 0) c->dwRamReadPosition -= static_cast<uint32_t>(got - sent);
+            return true;  // the write notification goes on
+        }
+        if (last) {
+            HTTPSRV_CloseConnection(c);
+            return false;
+        }
+        if (c->iRamFile != 0 && c->iStreaming != 0 && c->iContinueOnTimer != 0) return true;
+    }
+}
+
+// --- Texts ---
+
+const char* HTTPSRV_StatusLine(int index)
+{
+    return index >= 0 && index <= 20 ? Statuses[index].Line : Statuses[HTTP_STATUS_SERVER_ERROR].Line;
+}
+
+const char* HTTPSRV_StatusName(int index)
+{
+    if (index == HTTP_STATUS_NOT_MY_BUSINESS) return "not my business";
+    return index >= 0 && index <= 20 ? Statuses[index].Name : "unknown status";
+}
+
+bool HTTPSRV_IsSuccess(int index)
+{
+    return index >= 0 && index <= 2;
+}
+
+bool HTTPSRV_GetPeerText(const T_HTTP_CONNECTION* c, char* buffer, int size)
+{
+    if (c == nullptr || buffer == nullptr || size <= 16) return false;
+    std::snprintf(buffer, static_cast<size_t>(size), "%s:%u", HTTPSRV_IPToText(c->PeerSocketAddress.sin_addr.s_addr),
+                  static_cast<unsigned>(ntohs(c->PeerSocketAddress.sin_port)));
+    return true;
+}
+
+const char* HTTPSRV_IPToText(uint32_t address)
+{
+    static char text[16];
+    const auto* b = reinterpret_cast<const uint8_t*>(&address);
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
+    return text;
+}
+
+int HTTPSRV_AppendText(char** cursor, const char* end, const char* text)
+{
+    if (cursor == nullptr || *cursor == nullptr || text == nullptr) return 0;
+    char* p = *cursor;
+    int n = 0;
+    while (*text != '\0' && p < end - 2) {
+        *p++ = *text++;
+        ++n;
+    }
+    if (p < end) *p = '\0';
+    *cursor = p;
+    return n;
+}
+
+int HTTPSRV_AppendFormat(char** cursor, const char* end, const char* format, ...)
+{
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return HTTPSRV_AppendText(cursor, end, text);
+}
+
+int HTTPSRV_PadToColumn(char** cursor, const char* end, const char* lineStart, int column)
+{
+    if (cursor == nullptr || *cursor == nullptr) return 0;
+    char* p = *cursor;
+    int n = 0;
+    if (p - lineStart >= column) {
+        // Too long: cut so that a blank stands in the column's last place.
+        p = const_cast<char*>(lineStart) + column - 1;
+        *p++ = ' ';
+    } else {
+        while (p - lineStart < column && p < end - 2) {
+            *p++ = ' ';
+            ++n;
+        }
+    }
+    if (p < end) *p = '\0';
+    *cursor = p;
+    return n;
+}
+
+int HTTPSRV_CopyUntil(const char** source, char* destination, int room, char stop)
+{
+    const char* p = *source;
+    int n = 0;
+    while (*p != '\0' && *p != stop && *p != '\r' && *p != '\n') {
+        if (n + 1 < room) destination[n++] = *p;
+        ++p;
+    }
+    if (room > 0) destination[n] = '\0';
+    if (*p == stop && stop != '\0') ++p;
+    *source = p;
+    return n;
+}
+
+int HTTPSRV_MatchChar(const char** cursor, char c)
+{
+    if (cursor == nullptr || *cursor == nullptr || **cursor != c) return 0;
+    ++*cursor;
+    return 1;
+}
+
+int HTTPSRV_WriteText(int fileHandle, const char* text)
+{
+    if (fileHandle < 0 || text == nullptr) return 0;
+    const size_t length = std::strlen(text);
+    const ssize_t n = write(fileHandle, text, length);
+    return n == static_cast<ssize_t>(length) ? static_cast<int>(n) : 0;
+}

@@ -1,0 +1,233 @@
+// WebSocket framing on the server's connections.
+#include "media/server/websocket.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+
+#include "media/server/base64_sha1.h"
+#include "media/server/http_app.h"
+#include "media/server/http_connections.h"
+#include "media/server/http_request_parser.h"
+#include "media/server/http_server.h"
+#include "util/socket_module.h"
+
+namespace {
+
+constexpr int MAX_SERVER_HEADER = 6;  // the longest unmasked header this side builds
+constexpr uint8_t OPCODE_CLOSE = 8;
+constexpr uint8_t OPCODE_PING = 9;
+constexpr uint8_t OPCODE_PONG = 10;
+constexpr uint8_t FIRST_BYTE_PONG = 0x8A;
+constexpr uint8_t FIRST_BYTE_CLOSE = 0x88;
+constexpr const char* STATION_ID = "Telvoro";
+
+}  // namespace
+
+int HTTPAPP_AcceptWebSocket(T_HTTP_CONNECTION* c)
+{
+    char* p = HTTPSRV_BeginResponseHeader(c);
+    const char* end = c->ResponseHeader + HTTPSRV_RESPONSE_HEADER_SIZE;
+    HTTPSRV_AppendFormat(&p, end,
+                         "HTTP/%s 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n",
+                         "1.1");
+    char key[256];
+    if (HTTPSRV_GetRequestHeader(c, "Sec-Websocket-Key", key, 255) == 0) {
+        HTTPSRV_BeginResponseHeader(c);
+        return HTTP_STATUS_BAD_REQUEST;
+    }
+    char accept[64];
+    if (WS_AcceptKey(key, accept, accept + sizeof accept) == 0) {
+        HTTPSRV_BeginResponseHeader(c);
+        return HTTP_STATUS_BAD_REQUEST;
+    }
+    HTTPSRV_AppendFormat(&p, end, "Sec-Websocket-Accept: %s\r\n", accept);
+    HTTPSRV_AppendFormat(&p, end, "CQ-CQ-de: %s\r\n", STATION_ID);
+    HTTPSRV_AppendText(&p, end, "\r\n");
+    HTTPSRV_EndResponseHeader(c);
+    c->dwConnectionOptions |= HTTP_CONN_KEEP_ALIVE | HTTP_CONN_UPGRADE;
+    char peer[32];
+    HTTPSRV_GetPeerText(c, peer, sizeof peer);
+    HTTPSRV_Log(32, "Connection #%d is WebSocket, %s . Sending resp-hdr[%d] on socket %d to %s",
+                c->iConnectionNumber, c->sz511UrlPath, c->iResponseHeaderLength, c->iSocket, peer);
+    return HTTP_STATUS_SWITCHING_PROTOCOLS;
+}
+
+int WS_BuildFrameHeader(uint8_t* output, uint8_t firstByte, int payloadLength, const uint8_t* maskingKey)
+{
+    int n = 0;
+    output[n++] = firstByte;
+    const uint8_t mask = maskingKey != nullptr ? 0x80 : 0;
+    if (payloadLength <= 125) {
+        output[n++] = static_cast<uint8_t>(mask | payloadLength);
+    } else {
+        output[n++] = static_cast<uint8_t>(mask | 126);
+        output[n++] = static_cast<uint8_t>(payloadLength >> 8);
+        output[n++] = static_cast<uint8_t>(payloadLength);
+    }
+    if (maskingKey != nullptr) {
+        std::memcpy(output + n, maskingKey, 4);
+        n += 4;
+    }
+    return n;
+}
+
+int HTTPSRV_GetFreeTxSpace(const T_HTTP_CONNECTION* c)
+{
+    return HTTPSRV_WS_AREA_SIZE - c->iWsTxFill;
+}
+
+int HTTPSRV_FlushTx(T_HTTP_CONNECTION* c)
+{
+    if (c->iWsTxFill <= 0) return 1;
+    const int n = HTTPSRV_SendRaw(c, c->WsTxArea, c->iWsTxFill, "send() ");
+    if (n < 0) return 0;
+    c->dblLastActivity = HTTPSRV_Now();
+    if (n > 0) {
+        std::memmove(c->WsTxArea, c->WsTxArea + n, static_cast<size_t>(c->iWsTxFill - n));
+        c->iWsTxFill -= n;
+    }
+    return c->iWsTxFill == 0 ? 1 : 0;
+}
+
+int HTTPSRV_SendWebSocketFrame(T_HTTP_CONNECTION* c, uint8_t firstByte, const void* payload, int length,
+                               const uint8_t* maskingKey)
+{
+    if (c == nullptr || payload == nullptr || length <= 0) return 0;
+    if (c->iWsTxFill > 0) HTTPSRV_FlushTx(c);
+    if (HTTPSRV_WS_AREA_SIZE - c->iWsTxFill - length - MAX_SERVER_HEADER < 0) return 0;
+    uint8_t* out = c->WsTxArea + c->iWsTxFill;
+    const int header = WS_BuildFrameHeader(out, firstByte, length, maskingKey);
+    const auto* in = static_cast<const uint8_t*>(payload);
+    for (int i = 0; i < length; ++i) {
+        out[header + i] = maskingKey != nullptr ? static_cast<uint8_t>(in[i] ^ maskingKey[i % 4]) : in[i];
+    }
+    c->iWsTxFill += header + length;
+    return HTTPSRV_FlushTx(c);
+}
+
+void HTTPSRV_CloseWebSocket(T_HTTP_CONNECTION* c, uint16_t statusCode)
+{
+    const uint8_t code[2] = {static_cast<uint8_t>(statusCode >> 8), static_cast<uint8_t>(statusCode)};
+    // A close frame must fit even when the transmit area is full of unsent frames: those
+    // would never reach a peer that is being closed anyway.
+    if (HTTPSRV_GetFreeTxSpace(c) < 2 + MAX_SERVER_HEADER) c->iWsTxFill = 0;
+    HTTPSRV_SendWebSocketFrame(c, FIRST_BYTE_CLOSE, code, 2, nullptr);
+    HTTPSRV_CloseConnection(c);
+}
+
+int WS_ParseFrames(T_HTTP_CONNECTION* c, uint8_t* data, int length)
+{
+    int consumed = 0;
+    while (length - consumed >= 2) {
+        uint8_t* frame = data + consumed;
+        const int available = length - consumed;
+        const uint8_t first = frame[0];
+        const bool masked = (frame[1] & 0x80) != 0;
+        uint64_t payloadLength = frame[1] & 0x7F;
+        int header = 2;
+        if (payloadLength == 126) {
+            header = 4;
+        } else if (payloadLength == 127) {
+            header = 10;
+        }
+        const int headerWithMask = header + (masked ? 4 : 0);
+        // Header fields are read only once every byte of them has arrived.
+        if (available < headerWithMask) break;
+        if (header == 4) {
+            payloadLength = (static_cast<uint64_t>(frame[2]) << 8) | frame[3];
+        } else if (header == 10) {
+            payloadLength = 0;
+            for (int i = 2; i < 10; ++i) payloadLength = (payloadLength << 8) | frame[i];
+        }
+        if (payloadLength > static_cast<uint64_t>(HTTPSRV_WS_MAX_PAYLOAD)) {
+            HTTPSRV_Log(259, "WebSocket frame too long (%llu bytes)", static_cast<unsigned long long>(payloadLength));
+            HTTPSRV_CloseWebSocket(c, WS_CLOSE_TOO_BIG);
+            return 0;
+        }
+        const int size = headerWithMask + static_cast<int>(payloadLength);
+        if (available < size) break;
+        uint8_t* payload = frame + headerWithMask;
+        const int n = static_cast<int>(payloadLength);
+        if (masked) {
+            const uint8_t* key = frame + header;
+            for (int i = 0; i < n; ++i) payload[i] ^= key[i % 4];
+        }
+        const uint8_t opcode = first & 0x0F;
+        if (opcode == OPCODE_CLOSE) {
+            // Answer with a close frame carrying the client's status code (or none), then
+            // end the connection, as the closing handshake asks of a server.
+            if (n >= 2) {
+                const uint16_t code = static_cast<uint16_t>((payload[0] << 8) | payload[1]);
+                HTTPSRV_CloseWebSocket(c, code);
+            } else {
+                // An empty close frame: the sender refuses empty payloads, so build it here.
+                if (c->iWsTxFill + 2 <= HTTPSRV_WS_AREA_SIZE) {
+                    c->WsTxArea[c->iWsTxFill++] = FIRST_BYTE_CLOSE;
+                    c->WsTxArea[c->iWsTxFill++] = 0;
+                    HTTPSRV_FlushTx(c);
+                }
+                HTTPSRV_CloseConnection(c);
+            }
+            return 0;
+        }
+        if (opcode == OPCODE_PING) {
+            if (n <= 125) {
+                c->iPongPending = 1;
+                if (n == 0) {
+                    if (c->iWsTxFill + 2 <= HTTPSRV_WS_AREA_SIZE) {
+                        c->WsTxArea[c->iWsTxFill++] = FIRST_BYTE_PONG;
+                        c->WsTxArea[c->iWsTxFill++] = 0;
+                        if (HTTPSRV_FlushTx(c) == 1) c->iPongPending = 0;
+                    }
+                } else if (HTTPSRV_SendWebSocketFrame(c, FIRST_BYTE_PONG, payload, n, nullptr) == 1) {
+                    c->iPongPending = 0;
+                }
+            }
+        } else if (opcode != OPCODE_PONG) {
+            // A NUL behind the payload lets a text frame be read as a string; the area has a
+            // spare byte for a frame that fills it.
+            const uint8_t saved = payload[n];
+            payload[n] = 0;
+            const int socket = c->iSocket;
+            HTTPSRV_App.OnWebSocketData(c, first, n, payload);
+            if (HTTPSRV_FindConnection(socket) != c) return 0;
+            payload[n] = saved;
+        }
+        consumed += size;
+    }
+    return consumed;
+}
+
+bool HTTPSRV_WebSocketRead(T_HTTP_CONNECTION* c)
+{
+    const int room = HTTPSRV_WS_AREA_SIZE - c->iWsRxFill;
+    if (room <= 0) {
+        HTTPSRV_LogSocketError("receive buffer exhausted", 10061);
+        HTTPSRV_CloseWebSocket(c, WS_CLOSE_TOO_BIG);
+        return false;
+    }
+    const ssize_t n = recv(c->iSocket, c->WsRxArea + c->iWsRxFill, static_cast<size_t>(room), 0);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return true;
+        HTTPSRV_LogSocketError("recv()", WSOCK_ErrnoToCode(errno));
+        HTTPSRV_CloseConnection(c);
+        return false;
+    }
+    if (n == 0) {
+        HTTPSRV_OnSocketEvent(c->iSocket, HTTPSRV_EVENT_CLOSE);
+        return false;
+    }
+    c->iWsRxFill += static_cast<int32_t>(n);
+    c->dwBytesReceived += static_cast<uint32_t>(n);
+    HTTPSRV_Stats.BytesReceived += static_cast<uint64_t>(n);
+    const int socket = c->iSocket;
+    const int used = WS_ParseFrames(c, c->WsRxArea, c->iWsRxFill);
+    if (HTTPSRV_FindConnection(socket) != c) return false;
+    if (used > 0) {
+        std::memmove(c->WsRxArea, c->WsRxArea + used, static_cast<size_t>(c->iWsRxFill - used));
+        c->iWsRxFill -= used;
+    }
+    return true;
+}

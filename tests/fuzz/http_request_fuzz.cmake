@@ -1,0 +1,1 @@
+telvoro_add_fuzz(http_request_fuzz)

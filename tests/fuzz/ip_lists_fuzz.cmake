@@ -1,0 +1,1 @@
+telvoro_add_fuzz(ip_lists_fuzz)

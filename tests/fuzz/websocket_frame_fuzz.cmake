@@ -1,0 +1,1 @@
+telvoro_add_fuzz(websocket_frame_fuzz)

@@ -1,0 +1,324 @@
+// WebSocket framing on loopback: the upgrade with the RFC's sample key, a table of client
+// frames (lengths of 7, 16 and 64 bits, masked or not, split and joined, fragments, pings,
+// close codes, the largest payload and one byte more), server frames, and an independent
+// client (python3-websockets).
+#include "media/server/websocket.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "media/server/http_app.h"
+#include "http_test_support.h"
+
+using http_test::FakeNow;
+using http_test::ServerFixture;
+
+namespace {
+
+struct T_Received {
+    uint8_t First;
+    std::string Payload;
+    bool Terminated;
+};
+std::vector<T_Received> Received;
+bool Echo = false;
+
+int UpgradeAll(T_HTTP_CONNECTION* c, int event)
+{
+    if (event == 2 && (c->dwUpgradeProtocols & HTTP_UPGRADE_WEBSOCKET) != 0) return HTTPAPP_AcceptWebSocket(c);
+    return 0;
+}
+
+int KeepOpen(T_HTTP_CONNECTION*)
+{
+    return 0;
+}
+
+void Record(T_HTTP_CONNECTION* c, uint8_t first, int length, const uint8_t* payload)
+{
+    Received.push_back({first, std::string(reinterpret_cast<const char*>(payload), static_cast<size_t>(length)),
+                        payload[length] == 0});
+    if (Echo) HTTPSRV_SendWebSocketFrame(c, first, payload, length, nullptr);
+}
+
+std::string Frame(uint8_t first, const std::string& payload, bool masked, int lengthBits = 0)
+{
+    std::string f(1, static_cast<char>(first));
+    const size_t n = payload.size();
+    const uint8_t mask = masked ? 0x80 : 0;
+    if (lengthBits == 64) {
+        f += static_cast<char>(mask | 127);
+        for (int i = 7; i >= 0; --i) f += static_cast<char>((static_cast<uint64_t>(n) >> (8 * i)) & 0xFF);
+    } else if (lengthBits == 16 || n > 125) {
+        f += static_cast<char>(mask | 126);
+        f += static_cast<char>(n >> 8);
+        f += static_cast<char>(n & 0xFF);
+    } else {
+        f += static_cast<char>(mask | n);
+    }
+    const uint8_t key[4] = {0x37, 0xFA, 0x21, 0x3D};
+    if (masked) f.append(reinterpret_cast<const char*>(key), 4);
+    for (size_t i = 0; i < n; ++i) {
+        f += masked ? static_cast<char>(payload[i] ^ key[i % 4]) : payload[i];
+    }
+    return f;
+}
+
+class WebSocket : public ServerFixture {
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        Received.clear();
+        Echo = false;
+        HTTPSRV_App.OnRequest = UpgradeAll;
+        HTTPSRV_App.OnWebSocketData = Record;
+        HTTPSRV_App.OnWebSocketOpened = KeepOpen;
+    }
+
+    // Opens a WebSocket with the RFC's sample key; the server's answer header.
+    std::string Open()
+    {
+        socket_ = Connect();
+        const std::string request =
+            "GET /chat HTTP/1.1\r\nHost: server.example.com\r\nUpgrade: websocket\r\n"
+            "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+            "Sec-WebSocket-Version: 13\r\n\r\n";
+        send(socket_, request.data(), request.size(), MSG_NOSIGNAL);
+        std::string answer;
+        bool closed = false;
+        ServeUntil([&] {
+            answer += ReadAvailable(socket_, &closed);
+            return closed || answer.find("\r\n\r\n") != std::string::npos;
+        });
+        return answer;
+    }
+
+    // Sends bytes and serves a few rounds; what the server sent back and whether it closed.
+    std::string Send(const std::string& bytes, bool* closed)
+    {
+        send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        std::string back;
+        for (int i = 0; i < 10; ++i) {
+            HTTPSRV_PollSockets(5);
+            back += ReadAvailable(socket_, closed);
+        }
+        return back;
+    }
+
+    void TearDown() override
+    {
+        if (socket_ >= 0) close(socket_);
+        ServerFixture::TearDown();
+    }
+
+    int socket_ = -1;
+};
+
+}  // namespace
+
+TEST_F(WebSocket, UpgradeAnswerCarriesTheAcceptValueOfTheSampleKey)
+{
+    const std::string answer = Open();
+    EXPECT_EQ(answer.rfind("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n", 0), 0u)
+        << answer;
+    EXPECT_NE(answer.find("Sec-Websocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"), std::string::npos);
+    ASSERT_NE(HTTPSRV_FirstConnection(), nullptr);
+    EXPECT_EQ(HTTPSRV_FirstConnection()->iState, HTTP_STATE_WEBSOCKET);
+}
+
+TEST_F(WebSocket, UpgradeWithoutKeyIsABadRequest)
+{
+    HTTPSRV_App = HTTPSRV_DefaultApp;
+    const std::string answer =
+        Exchange("GET /chat HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << answer;
+}
+
+TEST_F(WebSocket, ClientFramesReachTheApplication)
+{
+    Open();
+    const std::string p300(300, 'm');
+    const std::string p2040(2040, 'L');
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::pair<uint8_t, std::string>> expected;
+    } cases[] = {
+        {"masked text", Frame(0x81, "MSG x=1", true), {{0x81, "MSG x=1"}}},
+        {"unmasked binary", Frame(0x82, "abc", false), {{0x82, "abc"}}},
+        {"16-bit length", Frame(0x82, p300, true), {{0x82, p300}}},
+        {"16-bit length of a short payload", Frame(0x81, "hi", true, 16), {{0x81, "hi"}}},
+        {"64-bit length", Frame(0x82, "sixty-four", true, 64), {{0x82, "sixty-four"}}},
+        {"two frames joined", Frame(0x81, "one", true) + Frame(0x81, "two", false), {{0x81, "one"}, {0x81, "two"}}},
+        {"fragments", Frame(0x01, "frag", true) + Frame(0x80, "ment", true), {{0x01, "frag"}, {0x80, "ment"}}},
+        {"largest payload", Frame(0x82, p2040, true), {{0x82, p2040}}},
+        {"pong is ignored", Frame(0x8A, "pp", true), {}},
+    };
+    for (const Case& c : cases) {
+        Received.clear();
+        bool closed = false;
+        Send(c.bytes, &closed);
+        EXPECT_FALSE(closed) << c.name;
+        ASSERT_EQ(Received.size(), c.expected.size()) << c.name;
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(Received[i].First, c.expected[i].first) << c.name;
+            EXPECT_EQ(Received[i].Payload, c.expected[i].second) << c.name;
+            EXPECT_TRUE(Received[i].Terminated) << c.name;
+        }
+    }
+}
+
+TEST_F(WebSocket, FrameSplitOverSegmentsIsDeliveredOnce)
+{
+    Open();
+    const std::string frame = Frame(0x82, std::string(200, 's'), true, 64);
+    // Cut inside the 64-bit length, inside the mask and inside the payload.
+    const size_t cuts[] = {5, 12, 100, frame.size()};
+    size_t from = 0;
+    bool closed = false;
+    for (size_t cut : cuts) {
+        Send(frame.substr(from, cut - from), &closed);
+        from = cut;
+        EXPECT_EQ(Received.size(), cut == frame.size() ? 1u : 0u) << cut;
+    }
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(Received[0].Payload, std::string(200, 's'));
+}
+
+TEST_F(WebSocket, PingsOfEveryAllowedSizeGetTheirPong)
+{
+    Open();
+    for (size_t n : {size_t{0}, size_t{4}, size_t{124}, size_t{125}}) {
+        const std::string payload(n, 'p');
+        bool closed = false;
+        const std::string back = Send(Frame(0x89, payload, true), &closed);
+        EXPECT_EQ(back, Frame(0x8A, payload, false)) << n;
+        EXPECT_EQ(HTTPSRV_FirstConnection()->iPongPending, 0) << n;
+    }
+    EXPECT_TRUE(Received.empty());
+}
+
+TEST_F(WebSocket, CloseFramesEndTheConnection)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string answer;
+    } cases[] = {
+        {"client close 1000", Frame(0x88, std::string("\x03\xE8", 2), true), Frame(0x88, std::string("\x03\xE8", 2), false)},
+        {"client close 1001", Frame(0x88, std::string("\x03\xE9", 2) + "bye", true), Frame(0x88, std::string("\x03\xE9", 2), false)},
+        {"client close without code", Frame(0x88, "", true), std::string("\x88\x00", 2)},
+        {"one byte too long", Frame(0x82, std::string(2041, 'x'), true), Frame(0x88, std::string("\x03\xF1", 2), false)},
+        {"16-bit 2041", std::string("\x82\xFE\x07\xF9\x01\x02\x03\x04", 8), Frame(0x88, std::string("\x03\xF1", 2), false)},
+        {"64-bit beyond 32 bits", std::string("\x82\x7F\x00\x00\x01\x00\x00\x00\x00\x05", 10), Frame(0x88, std::string("\x03\xF1", 2), false)},
+    };
+    for (const auto& c : cases) {
+        Open();
+        bool closed = false;
+        std::string back = Send(c.bytes, &closed);
+        ServeUntil([&] {
+            back += ReadAvailable(socket_, &closed);
+            return closed;
+        }, 50);
+        EXPECT_TRUE(closed) << c.name;
+        EXPECT_EQ(back, c.answer) << c.name;
+        EXPECT_EQ(HTTPSRV_GetConnectionCount(), 0) << c.name;
+        close(socket_);
+        socket_ = -1;
+    }
+}
+
+TEST_F(WebSocket, IdleTimeoutEndsWithGoingAway)
+{
+    Open();
+    FakeNow += 61;
+    HTTPSRV_OnTimer(FakeNow);
+    bool closed = false;
+    std::string back;
+    ServeUntil([&] {
+        back += ReadAvailable(socket_, &closed);
+        return closed;
+    }, 50);
+    EXPECT_EQ(back, Frame(0x88, std::string("\x03\xE9", 2), false));
+    EXPECT_EQ(HTTPSRV_GetConnectionCount(), 0);
+}
+
+TEST_F(WebSocket, ServerFramesAndTheTransmitArea)
+{
+    Open();
+    T_HTTP_CONNECTION* c = HTTPSRV_FirstConnection();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(HTTPSRV_GetFreeTxSpace(c), 2048);
+    const std::string big(2043, 'b');
+    EXPECT_EQ(HTTPSRV_SendWebSocketFrame(c, 0x82, big.data(), 2043, nullptr), 0);
+    EXPECT_EQ(c->iWsTxFill, 0);
+    EXPECT_EQ(HTTPSRV_SendWebSocketFrame(c, 0x82, big.data(), 0, nullptr), 0);
+    EXPECT_EQ(HTTPSRV_SendWebSocketFrame(c, 0x82, nullptr, 5, nullptr), 0);
+    EXPECT_EQ(HTTPSRV_SendWebSocketFrame(c, 0x82, big.data(), 2042, nullptr), 1);
+    bool closed = false;
+    std::string back;
+    for (int i = 0; i < 20 && back.size() < 2046; ++i) {
+        usleep(1000);
+        back += ReadAvailable(socket_, &closed);
+    }
+    EXPECT_EQ(back, Frame(0x82, std::string(2042, 'b'), false));
+    const uint8_t key[4] = {1, 2, 3, 4};
+    EXPECT_EQ(HTTPSRV_SendWebSocketFrame(c, 0x81, "abcd", 4, key), 1);
+    back.clear();
+    for (int i = 0; i < 20 && back.size() < 10; ++i) {
+        usleep(1000);
+        back += ReadAvailable(socket_, &closed);
+    }
+    EXPECT_EQ(back, std::string("\x81\x84\x01\x02\x03\x04", 6) + std::string("\x60\x60\x60\x60", 4));
+}
+
+TEST(WebSocketHeader, HeaderLengthsAndBytes)
+{
+    const uint8_t key[4] = {9, 8, 7, 6};
+    const struct {
+        int length;
+        bool masked;
+        std::string bytes;
+    } cases[] = {
+        {0, false, std::string("\x82\x00", 2)},
+        {125, false, std::string("\x82\x7D", 2)},
+        {126, false, std::string("\x82\x7E\x00\x7E", 4)},
+        {65535, false, std::string("\x82\x7E\xFF\xFF", 4)},
+        {5, true, std::string("\x82\x85\x09\x08\x07\x06", 6)},
+        {300, true, std::string("\x82\xFE\x01\x2C\x09\x08\x07\x06", 8)},
+    };
+    for (const auto& c : cases) {
+        uint8_t out[16];
+        const int n = WS_BuildFrameHeader(out, 0x82, c.length, c.masked ? key : nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(n)), c.bytes) << c.length;
+    }
+}
+
+TEST_F(WebSocket, IndependentClientTalksToTheServer)
+{
+    if (std::system((std::string(SystemPython()) + " -c 'import websockets' 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "python3-websockets is not installed";
+    }
+    Echo = true;
+    const std::string out = Python(R"PY(
+import asyncio, sys, websockets
+async def main():
+    async with websockets.connect("ws://127.0.0.1:%s/ws" % sys.argv[1], compression=None) as ws:
+        await ws.send("hello there")
+        print("echo", await ws.recv())
+        await ws.send(bytes(range(200)))
+        print("binary", len(await ws.recv()))
+        pong = await ws.ping(b"abc")
+        await asyncio.wait_for(pong, 10)
+        print("pong ok")
+    print("closed", ws.close_code)
+asyncio.run(main())
+)PY");
+    EXPECT_NE(out.find("echo hello there"), std::string::npos) << out;
+    EXPECT_NE(out.find("binary 200"), std::string::npos) << out;
+    EXPECT_NE(out.find("pong ok"), std::string::npos) << out;
+    EXPECT_NE(out.find("closed 1000"), std::string::npos) << out;
+}
