@@ -17,6 +17,7 @@
 #include "display/display_averaging.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
+#include "dsp/fft_filter_setup.h"
 #include "dsp/pending_dsp.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"

@@ -23,6 +23,7 @@
 #include "digimodes/pending_digimodes.h"
 #include "display/pending_display.h"
 #include "display/spectrum_display_unit.h"
+#include "dsp/fft_filter_setup.h"
 #include "dsp/pending_dsp.h"
 #include "media/pending_media.h"
 #include "media/server/pending_media_server.h"

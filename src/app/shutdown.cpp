@@ -35,6 +35,7 @@
 #include "media/play_list.h"
 #include "dsp/cross_correlator.h"
 #include "dsp/dsp_maths.h"
+#include "dsp/fft_filter_setup.h"
 #include "dsp/pending_dsp.h"
 #include "media/server/pending_media_server.h"
 #include "platform/instance_info.h"
