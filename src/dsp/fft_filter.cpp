@@ -517,9 +517,12 @@ void CFftFilter::BlockStep(double blockTime)
     } else {
         DSP_RealFFT(n, BlockRe, BlockIm);
         if (complexOut) {
+            // The positive frequencies alone, doubled, make the analytic signal: its real part
+            // is the input and its imaginary part the input's Hilbert transform.
             for (int j = h - 1; j >= 0; --j) {
-                BlockRe[j + h] = BlockRe[j];
-                BlockIm[j + h] = BlockIm[j];
+                const float g = j == 0 ? 1.0f : 2.0f;
+                BlockRe[j + h] = g * BlockRe[j];
+                BlockIm[j + h] = g * BlockIm[j];
             }
             for (int j = 0; j < h; ++j) BlockRe[j] = BlockIm[j] = 0.0f;
             bins = n;
