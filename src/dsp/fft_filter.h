@@ -90,6 +90,16 @@ public:
     int GetNotchAverageCurve(int* count, float** values) const;
     int GetNotchThresholdCurve(int* count, float** values) const;
 
+    // --- the spectral operations on the block's spectrum (BlockRe, BlockIm), sound thread ---
+    void ShiftAndMix(int bins, int s1, int s2, int d, float gm, float gs, float gd);
+    void RampGain(int bins, int s1, int s2, double p1, double p2);
+    void ApplySpecialRanges(int bins);
+    void InvertBand(int bins);
+    void ApplyLimiter(int bins);
+    void ApplyDenoiser(int bins);
+    void AutoNotch(int bins);
+    void SetNotch(int count, int lo, int hi, int taperLength, const float* taper);
+
     // --- the sound thread ---
     // Filters the chunk's NrOfSamplePoints samples and rewrites the chunk info for the output.
     // With output decimation D the output holds the values that became due, about count/D of
@@ -183,15 +193,6 @@ private:
     void InverseTransform(int m, float* re, float* im);
     bool PluginActive() const;
 
-    // spectral operations (fft_filter_spectral.cpp)
-    void ShiftAndMix(int bins, int s1, int s2, int d, float gm, float gs, float gd);
-    void RampGain(int bins, int s1, int s2, double p1, double p2);
-    void ApplySpecialRanges(int bins);
-    void InvertBand(int bins);
-    void ApplyLimiter(int bins);
-    void ApplyDenoiser(int bins);
-    void AutoNotch(int bins);
-    void SetNotch(int count, int lo, int hi, int taperLength, const float* taper);
 
     // Entry points of the plug-in. Every call counts itself in PluginCalls before it reads its
     // entry point, so that unloading (which clears them first) can wait until no call is
