@@ -82,6 +82,10 @@ void InstallDspHooks()
     FFTFILT_Hooks.SingleAntennaDirectionFinder = [] {
         return ColorDFConfig.AntennaSetup == CDF_ANTENNA_TWO_LOOPS;
     };
+    FFTFILT_Hooks.GraphWindowSettings = [] {
+        return T_FftGraphWindowSettings{&UConfig.FftGraphFmin, &UConfig.FftGraphFmax, &UConfig.FftLogScale,
+                                        &UConfig.FftEditSel};
+    };
 }
 
 void InstallConfigHooks()

@@ -22,11 +22,9 @@ extern double FftGraphBandStart, FftGraphBandEnd;
 extern double FftGraphLevelMin, FftGraphLevelMax;
 extern double FftGraphPixelsPerHz;
 extern int32_t FftGraphWidth, FftGraphHeight, FftGraphMargin;
-// The filter window's own settings used by the painter.
-extern double FftGraphFmin, FftGraphFmax;
-extern bool FftLogScale;
-extern int32_t FftEditSel;  // 1: the limiter threshold is being edited
-extern int32_t FftGraphDisplayOptions;  // bit 0 input spectrum, bit 1 output spectrum
+// The filter window's own settings (FftGraphFmin, FftGraphFmax, FftLogScale, FftEditSel) come
+// through FFTFILT_GraphWindowSettings (dsp/fft_filter_hooks.h), its DisplayOptions from the
+// filters' settings.
 // The captured spectra and their pending words (non-zero: a capture waits to be drawn).
 extern float FftCapturedInput[FFTFILT_MAX_CAPTURE_POINTS];
 extern float FftCapturedOutput[FFTFILT_MAX_CAPTURE_POINTS];
@@ -47,6 +45,8 @@ void FFTFILT_PrepareGraphScale(const T_FftFilterResponse* record);
 void FFTFILT_ResetGraphRange();
 int FFTFILT_FreqToX(double hz);
 int FFTFILT_LevelToY(double value, int kind);
+// The pen of the curve, arrow and notch-centre painters below (a QRgb value).
+void FFTFILT_SetGraphPen(uint32_t rgb);
 void FFTFILT_DrawCurve(QImage* image, const float* values, int kind, int count, float frequencyOffset);
 void FFTFILT_DrawNotchCenters(QImage* image, const CFftFilter* filter);
 void FFTFILT_DrawArrowLeft(QImage* image, int x, int y, int tailX);

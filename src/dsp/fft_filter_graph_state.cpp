@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/fft_filter_graph.h"
+#include "dsp/fft_filter_hooks.h"
 #include "dsp/fft_filter_setup.h"
 
 int32_t FftFilterDisplayedChannel = 0;
@@ -12,10 +13,6 @@ double FftGraphBandStart = 0.0, FftGraphBandEnd = 0.0;
 double FftGraphLevelMin = -100.0, FftGraphLevelMax = 0.0;
 double FftGraphPixelsPerHz = 1.0;
 int32_t FftGraphWidth = 0, FftGraphHeight = 0, FftGraphMargin = 0;
-double FftGraphFmin = 0.0, FftGraphFmax = 0.0;
-bool FftLogScale = true;
-int32_t FftEditSel = 0;
-int32_t FftGraphDisplayOptions = 0;
 float FftCapturedInput[FFTFILT_MAX_CAPTURE_POINTS];
 float FftCapturedOutput[FFTFILT_MAX_CAPTURE_POINTS];
 int32_t FftCapturedInputCount = 0, FftCapturedOutputCount = 0;
@@ -83,8 +80,9 @@ void FFTFILT_PrepareGraphScale(const T_FftFilterResponse* record)
 void FFTFILT_ResetGraphRange()
 {
     FFTFILT_PrepareGraphScale(FFTFILT_GetDisplayedResponse());
-    FftGraphFmin = FftGraphBandStart;
-    FftGraphFmax = FftGraphBandEnd;
+    const T_FftGraphWindowSettings w = FFTFILT_GraphWindowSettings();
+    *w.Fmin = FftGraphBandStart;
+    *w.Fmax = FftGraphBandEnd;
 }
 
 void FFTFILT_CaptureInputSpectrum(const float* re, const float* im, int bins, float valueRange)

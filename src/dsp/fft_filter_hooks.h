@@ -10,6 +10,14 @@
 
 #include "dsp/fft_filter_config.h"
 
+// The filter window's own settings that the response graph reads.
+struct T_FftGraphWindowSettings {
+    double* Fmin;      // FftGraphFmin: the visible frequency range, Hz
+    double* Fmax;      // FftGraphFmax
+    int32_t* LogScale; // FftLogScale: levels in dB
+    int32_t* EditSel;  // FftEditSel: 1 = the limiter threshold is being edited
+};
+
 struct T_FftFilterHooks {
     T_FftFiltersConfig* (*Settings)();   // the filter group of the user settings
     int32_t* (*RunningFilterMask)();     // StartDigitalFilter
@@ -21,9 +29,12 @@ struct T_FftFilterHooks {
     bool (*SingleAntennaDirectionFinder)();
     bool (*ControlWindowExists)();
     uint64_t (*ApplicationWindowId)();   // the opaque window id handed to plug-ins
+    T_FftGraphWindowSettings (*GraphWindowSettings)();
 };
 
 extern T_FftFilterHooks FFTFILT_Hooks;
 
 // The settings the filters work on: the hook's record, else a record of the filters' own.
 T_FftFiltersConfig& FFTFILT_Settings();
+// The filter window's graph settings: the hook's, else values of the graph's own.
+T_FftGraphWindowSettings FFTFILT_GraphWindowSettings();
