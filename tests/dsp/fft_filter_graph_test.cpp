@@ -7,53 +7,29 @@
 #include <QImage>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
-#include "config/fft_filter_settings.h"
-#include "config/user_config.h"
-#include "dsp/fft_filter_hooks.h"
-#include "dsp/fft_filter_setup.h"
+#include "dsp/fft_filter_settings_scope.h"
 #include "support/gui_application.h"
 
 namespace {
-
-double g_rate = 8000.0;
 
 class FftFilterGraph : public testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = FFTFILT_Hooks;
-        CFG_ClearUserConfig();
-        CFG_SetFftFilterDefaults();
-        for (T_FftFilterConfig& f : UConfig.FftFilters.Filter) {
-            f.FftFilterResponse[0] = '\0';
-            f.FftFilterPlugin[0] = '\0';
-            f.FftSame4All = 0;
-        }
+        settings_ = std::make_unique<fftf_test::SettingsScope>();
         UConfig.FftLogScale = 1;
         UConfig.FftEditSel = 0;
-        g_rate = 8000.0;
-        FFTFILT_Hooks.Settings = [] { return &UConfig.FftFilters; };
-        FFTFILT_Hooks.FilterInputRate = [] { return g_rate; };
-        FFTFILT_Hooks.ScaleShowsRadioFrequency = nullptr;
-        FFTFILT_Hooks.GraphWindowSettings = [] {
-            return T_FftGraphWindowSettings{&UConfig.FftGraphFmin, &UConfig.FftGraphFmax, &UConfig.FftLogScale,
-                                            &UConfig.FftEditSel};
-        };
         FftGraphLevelMin = -100.0;
         FftGraphLevelMax = 0.0;
         FftCaptureInputPending.store(0);
         FftCaptureOutputPending.store(0);
         FftCapturedInputCount = FftCapturedOutputCount = 0;
     }
-    void TearDown() override
-    {
-        FFTFILT_CloseAll();
-        FFTFILT_Hooks = saved_;
-        CFG_ClearUserConfig();
-    }
-    T_FftFilterHooks saved_{};
+    void TearDown() override { settings_.reset(); }
+    std::unique_ptr<fftf_test::SettingsScope> settings_;
 };
 
 TEST_F(FftFilterGraph, LevelsMapToRows)

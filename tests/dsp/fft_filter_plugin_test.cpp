@@ -16,6 +16,7 @@
 #include "dsp/cosine_table.h"
 #include "dsp/fft_filter.h"
 #include "dsp/fft_filter_hooks.h"
+#include "dsp/fft_filter_settings_scope.h"
 #include "dsp/fft_filter_setup.h"
 #include "platform/instance_info.h"
 
@@ -287,14 +288,8 @@ TEST_F(FftFilterPlugin, UnloadingWhileTheSoundThreadFilters)
 // The rebuild loads the configured plug-in and reports in the filter window's message pane.
 TEST(FftFilterPluginSettings, RebuildReportsLoadingInThePane)
 {
-    const T_FftFilterHooks saved = FFTFILT_Hooks;
-    CFG_ClearUserConfig();
-    CFG_SetFftFilterDefaults();
-    FFTFILT_Hooks.Settings = [] { return &UConfig.FftFilters; };
-    FFTFILT_Hooks.FilterInputRate = [] { return 8000.0; };
+    fftf_test::SettingsScope settings;
     T_FftFilterConfig& s = UConfig.FftFilters.Filter[0];
-    s.FftFilterResponse[0] = '\0';
-    s.FftSame4All = 0;
     std::snprintf(s.FftFilterPlugin, sizeof s.FftFilterPlugin, "%s/nothing.so", TELVORO_FFTF_PLUGIN_DIR);
     FftFilterPluginMessages.clear();
     FFTFILT_ApplyConfig();
@@ -316,9 +311,6 @@ TEST(FftFilterPluginSettings, RebuildReportsLoadingInThePane)
     s.FftFilterPlugin[0] = '\0';
     FFTFILT_ApplyConfig();
     EXPECT_EQ(FftFilters[0].IsPluginLoaded(), 0);
-    FFTFILT_CloseAll();
-    FFTFILT_Hooks = saved;
-    CFG_ClearUserConfig();
 }
 
 }  // namespace

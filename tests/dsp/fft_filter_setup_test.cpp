@@ -6,43 +6,26 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "config/fft_filter_settings.h"
-#include "config/user_config.h"
-#include "dsp/fft_filter_hooks.h"
+#include "dsp/fft_filter_settings_scope.h"
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
 namespace {
 
-double g_rate = 8000.0;
-
 class FftFilterSetup : public testing::Test {
   protected:
     void SetUp() override
     {
-        saved_ = FFTFILT_Hooks;
         savedFolder_ = APP_DataFilesDirectory();
-        CFG_ClearUserConfig();
-        CFG_SetFftFilterDefaults();
-        for (T_FftFilterConfig& f : UConfig.FftFilters.Filter) {
-            f.FftFilterResponse[0] = '\0';
-            f.FftFilterPlugin[0] = '\0';
-            f.FftSame4All = 0;
-        }
-        g_rate = 8000.0;
-        FFTFILT_Hooks.Settings = [] { return &UConfig.FftFilters; };
-        FFTFILT_Hooks.FilterInputRate = [] { return g_rate; };
-        FFTFILT_Hooks.RunningFilterMask = [] { return &UConfig.StartDigitalFilter; };
-        FFTFILT_Hooks.RedrawFrequencyScale = nullptr;
+        settings_ = std::make_unique<fftf_test::SettingsScope>();
     }
     void TearDown() override
     {
-        FFTFILT_CloseAll();
-        FFTFILT_Hooks = saved_;
+        settings_.reset();
         APP_SetDataFilesDirectory(savedFolder_);
-        CFG_ClearUserConfig();
     }
 
     T_FftFilterConfig& S(int k) { return UConfig.FftFilters.Filter[k]; }
@@ -54,7 +37,7 @@ class FftFilterSetup : public testing::Test {
         FFTFILT_RebuildFilter(k);
     }
 
-    T_FftFilterHooks saved_{};
+    std::unique_ptr<fftf_test::SettingsScope> settings_;
     std::string savedFolder_;
 };
 
@@ -146,7 +129,7 @@ TEST_F(FftFilterSetup, PassbandEdgesBelowTheShiftSwitchInversionOn)
 {
     S(0).FftFilterType = CFG_FFTF_TYPE_BANDPASS;
     S(0).FftFilterOptions = CFG_FFTF_SHOW_PASSBAND;
-    g_rate = 48000.0;
+    fftf_test::g_inputRate = 48000.0;
     FFTFILT_SetPassbandEdges(&S(0), &R(0), 500.0, 2500.0, 1000.0);
     EXPECT_NE(S(0).FftFilterOptions & CFG_FFTF_INVERSION, 0);
     EXPECT_DOUBLE_EQ(R(0).InvertTo, 500.0);
@@ -163,7 +146,7 @@ TEST_F(FftFilterSetup, PassbandEdgesBelowTheShiftSwitchInversionOn)
 
 TEST_F(FftFilterSetup, PassbandFollowsTheTypeAndTheShowOption)
 {
-    g_rate = 48000.0;
+    fftf_test::g_inputRate = 48000.0;
     S(0).FftFilterOptions = 0;
     S(0).FftFilterType = CFG_FFTF_TYPE_LOWPASS;
     S(0).FftFilterFC = 3000.0;
@@ -187,7 +170,7 @@ TEST_F(FftFilterSetup, PassbandFollowsTheTypeAndTheShowOption)
 
 TEST_F(FftFilterSetup, CentreMovesOfATenthHertzOrLessAreIgnored)
 {
-    g_rate = 48000.0;
+    fftf_test::g_inputRate = 48000.0;
     S(0).FftFilterOptions = CFG_FFTF_SHOW_PASSBAND;
     S(0).FftFilterType = CFG_FFTF_TYPE_BANDPASS;
     S(0).FftFilterFC = 1500.0;
@@ -209,7 +192,7 @@ TEST_F(FftFilterSetup, CentreMovesOfATenthHertzOrLessAreIgnored)
 
 TEST_F(FftFilterSetup, UpperSidebandPresetOnABandAtTenKilohertz)
 {
-    g_rate = 48000.0;
+    fftf_test::g_inputRate = 48000.0;
     S(0).FftFilterOptions = CFG_FFTF_SHOW_PASSBAND;
     S(0).FftFilterType = CFG_FFTF_TYPE_BANDPASS;
     S(0).FftFilterFC = 10000.0;

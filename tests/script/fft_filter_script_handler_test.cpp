@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
-#include "config/fft_filter_settings.h"
-#include "dsp/fft_filter_hooks.h"
-#include "dsp/fft_filter_setup.h"
+#include "dsp/fft_filter_settings_scope.h"
 #include "script/script_test_support.h"
 
 namespace {
@@ -23,13 +22,8 @@ protected:
     void SetUp() override
     {
         ScriptTest::SetUp();
-        saved_ = FFTFILT_Hooks;
-        CFG_ClearUserConfig();
-        CFG_SetFftFilterDefaults();
+        settings_ = std::make_unique<fftf_test::SettingsScope>();
         for (T_FftFilterConfig& f : UConfig.FftFilters.Filter) {
-            f.FftFilterResponse[0] = '\0';
-            f.FftFilterPlugin[0] = '\0';
-            f.FftSame4All = 0;
             f.FilterFftSize = 1024;
             f.FftFilterType = CFG_FFTF_TYPE_BANDPASS;
             f.FftFilterFC = 1500.0;
@@ -37,11 +31,8 @@ protected:
             f.FftFilterOptions = 0;
         }
         g_windowExists = true;
-        FFTFILT_Hooks.Settings = [] { return &UConfig.FftFilters; };
-        FFTFILT_Hooks.FilterInputRate = [] { return 48000.0; };
+        fftf_test::g_inputRate = 48000.0;
         FFTFILT_Hooks.ControlWindowExists = [] { return g_windowExists; };
-        // Folding into the displayed band is the display's business; here it leaves values alone.
-        FFTFILT_Hooks.FoldFrequency = nullptr;
         FFTFILT_ApplyConfig();
         FftFilterScriptChange.store(0);
         FftFilterPluginGridRefresh.store(0);
@@ -50,13 +41,11 @@ protected:
     void TearDown() override
     {
         CLI_RegisterHandler("filter", nullptr, 0);
-        FFTFILT_CloseAll();
-        FFTFILT_Hooks = saved_;
-        CFG_ClearUserConfig();
+        settings_.reset();
         ScriptTest::TearDown();
     }
     T_FftFilterConfig& S(int k) { return UConfig.FftFilters.Filter[k]; }
-    T_FftFilterHooks saved_{};
+    std::unique_ptr<fftf_test::SettingsScope> settings_;
 };
 
 TEST_F(FftFilterScript, ReadsAndSetsTheBandwidth)
