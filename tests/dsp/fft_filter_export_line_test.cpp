@@ -3,8 +3,6 @@
 #include "dsp/fft_filter_export_line.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,11 +10,10 @@
 #include <vector>
 
 #include "dsp/fft_filter_hooks.h"
+#include "dsp/run_python.h"
 #include "support/test_support.h"
 #include "util/memory.h"
 #include "util/units.h"
-
-extern char** environ;
 
 namespace {
 
@@ -156,21 +153,6 @@ TEST(FftExportLine, ALineThatOutgrowsItsBufferEndsWithAMark)
     EXPECT_LE(n, 9 * 200 + 256);
 }
 
-int RunPython(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv;
-    std::string program = "python3";
-    argv.push_back(program.data());
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0) return -2;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status) == 127 ? -2 : WEXITSTATUS(status);
-}
-
 TEST(FftExportLine, PythonsCsvReadsTitlesAndValues)
 {
     std::unique_ptr<SpectrumOwner> a(Magnitudes(40));
@@ -191,7 +173,7 @@ assert values[0] == '2023-11-14 22:13:20', values[0]
 assert float(values[1]) == 10.0 and float(values[2]) == 100.0
 assert abs(float(values[-1]) - 50.0) < 0.05, values[-1]
 )");
-    const int rc = RunPython({dir.file("check.py"), csvPath});
+    const int rc = dsp_test::RunPython({dir.file("check.py"), csvPath});
     if (rc == -2) GTEST_SKIP() << "no python3";
     EXPECT_EQ(rc, 0);
 }

@@ -1,8 +1,6 @@
 // The FFT filters' response files (".frs"): written and read back, read by Python's standard
 // library, hand-made files, and a write that cannot complete.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,9 +11,8 @@
 
 #include "dsp/fft_filter_response.h"
 #include "support/small_tmpfs.h"
+#include "dsp/run_python.h"
 #include "support/test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -211,21 +208,6 @@ with open(sys.argv[2], 'w') as out:
               len(values), values[0][0], values[-1][1], float(keys['fc_hz'])))
 )";
 
-int RunPython(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv;
-    std::string program = "python3";
-    argv.push_back(program.data());
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0) return -2;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status) == 127 ? -2 : WEXITSTATUS(status);
-}
-
 TEST(FftFilterResponseFile, PythonsStandardLibraryReadsOurFile)
 {
     test_support::TempDir dir;
@@ -234,7 +216,7 @@ TEST(FftFilterResponseFile, PythonsStandardLibraryReadsOurFile)
     FillSample(*r, FFTFILT_MAX_RESPONSE_POINTS);
     ASSERT_EQ(FFTFILT_WriteResponseFile(path.c_str(), r.get()), 1);
     WriteText(dir.file("reader.py"), kPythonReader);
-    const int rc = RunPython({dir.file("reader.py"), path, dir.file("out.txt")});
+    const int rc = dsp_test::RunPython({dir.file("reader.py"), path, dir.file("out.txt")});
     if (rc == -2) GTEST_SKIP() << "no python3";
     ASSERT_EQ(rc, 0);
     int type = 0, options = 0, length = 0, rows = 0;
