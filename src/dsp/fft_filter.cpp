@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "dsp/cosine_table.h"
+#include "dsp/fft_plan_cache.h"
 #include "dsp/fft_wrappers.h"
 #include "util/error_history.h"
 #include "util/memory.h"
@@ -42,6 +43,17 @@ void SwapHalves(float* a, int n)
 {
     const int h = n / 2;
     for (int j = 0; j < h; ++j) std::swap(a[j], a[j + h]);
+}
+
+// Makes the plans of the transforms of n points here, on the main thread, so that the sound
+// thread finds them ready and never waits for the planner.
+void PreparePlans(int n)
+{
+    const int log2 = FFTPLAN_Log2OfPowerOfTwo(n);
+    if (log2 < 0) return;
+    FFTPLAN_GetFloatPlan(T_FftPlanKind::ComplexInPlace, log2);
+    FFTPLAN_GetFloatPlan(T_FftPlanKind::RealInPlace, log2);
+    FFTPLAN_GetFloatPlan(T_FftPlanKind::RealInverseInPlace, log2);
 }
 
 double Seconds(std::chrono::steady_clock::duration d)
@@ -96,6 +108,7 @@ int CFftFilter::SetDecimation(int d)
         Decimation = value;
         FreeDecimationBuffers();
         if (FftSize > 0 && !AllocateDecimationBuffers()) wasReady = 0;
+        if (DecAllocated > 0) PreparePlans(DecAllocated);
         Ready.store(wasReady);
     }
     return Decimation;
@@ -272,6 +285,8 @@ bool CFftFilter::AllocateBuffers()
         if (OverlapIm == nullptr) ok &= (OverlapIm = AllocFloats("FftFiltP", n)) != nullptr;
     }
     if (Decimation >= 2 && DecAllocated == 0) ok &= AllocateDecimationBuffers();
+    PreparePlans(n);
+    if (DecAllocated > 0) PreparePlans(DecAllocated);
     // A filter that could not get its work arrays must never process.
     if (!ok) {
         Ready.store(0);

@@ -48,6 +48,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: configuration",
         "FormCreate: saved files",
         "FormCreate: settings script object",
+        "FormCreate: FFT filter script object",
         "FormCreate: compass display",
         "FormCreate: spectrum display",
         "FormCreate: watch window",
