@@ -451,24 +451,38 @@ int CFftFilter::ProcessSamples(const float* reIn, const float* imIn, float* reOu
 
     const int h = HopSize;
     const int nd = d > 1 ? DecAllocated : n;
-    double t = static_cast<double>(t0);
     int out = 0;
-    for (int i = 0; i < count; ++i) {
-        if (BlockPos >= h) BlockStep(t - h * period);
-        BlockRe[h + BlockPos] = reIn[i];
-        if (imIn != nullptr) BlockIm[h + BlockPos] = imIn[i];
-        if (d == 1) {
-            if (reOut != nullptr) reOut[i] = BlockRe[BlockPos];
-            if (imOut != nullptr) imOut[i] = BlockIm[BlockPos];
-        } else if (BlockPos % d == 0) {
-            int k = BlockPos / d;
-            if (k >= nd / 2) k = nd / 2 - 1;
-            if (reOut != nullptr) reOut[out] = BlockRe[k];
-            if (imOut != nullptr) imOut[out] = BlockIm[k];
-            ++out;
+    if (d == 1) {
+        // Runs up to the end of the half block: the input goes behind the kept half, the output
+        // comes from the finished half. Each run reads all its input before it writes its output,
+        // so the input and output arrays may be the same.
+        for (int i = 0; i < count;) {
+            if (BlockPos >= h) BlockStep(t0 + (i - h) * period);
+            const int run = std::min(count - i, h - BlockPos);
+            const size_t bytes = static_cast<size_t>(run) * sizeof(float);
+            std::memcpy(BlockRe + h + BlockPos, reIn + i, bytes);
+            if (imIn != nullptr) std::memcpy(BlockIm + h + BlockPos, imIn + i, bytes);
+            if (reOut != nullptr) std::memcpy(reOut + i, BlockRe + BlockPos, bytes);
+            if (imOut != nullptr) std::memcpy(imOut + i, BlockIm + BlockPos, bytes);
+            BlockPos += run;
+            i += run;
         }
-        ++BlockPos;
-        t += period;
+    } else {
+        double t = static_cast<double>(t0);
+        for (int i = 0; i < count; ++i) {
+            if (BlockPos >= h) BlockStep(t - h * period);
+            BlockRe[h + BlockPos] = reIn[i];
+            if (imIn != nullptr) BlockIm[h + BlockPos] = imIn[i];
+            if (BlockPos % d == 0) {
+                int k = BlockPos / d;
+                if (k >= nd / 2) k = nd / 2 - 1;
+                if (reOut != nullptr) reOut[out] = BlockRe[k];
+                if (imOut != nullptr) imOut[out] = BlockIm[k];
+                ++out;
+            }
+            ++BlockPos;
+            t += period;
+        }
     }
     chunk->NrOfSamplePoints = d == 1 ? count : out;
     if (d > 1) {
@@ -571,11 +585,19 @@ void CFftFilter::BlockStep(double blockTime)
             end = std::min(bins, start + RespLen);
         }
     }
-    for (int j = start; j < end; ++j) {
-        const float ar = BlockRe[j], ai = BlockIm[j];
-        const float br = RespRe[j - start], bi = RespIm[j - start];
-        BlockRe[j] = ar * br - ai * bi;
-        BlockIm[j] = ar * bi + ai * br;
+    if ((Options & FFTF_OPT_CHIRP) != 0) {
+        for (int j = start; j < end; ++j) {
+            const float ar = BlockRe[j], ai = BlockIm[j];
+            const float br = RespRe[j - start], bi = RespIm[j - start];
+            BlockRe[j] = ar * br - ai * bi;
+            BlockIm[j] = ar * bi + ai * br;
+        }
+    } else {
+        // Without the chirp the response is real (its imaginary part is 0).
+        for (int j = start; j < end; ++j) {
+            BlockRe[j] *= RespRe[j - start];
+            BlockIm[j] *= RespRe[j - start];
+        }
     }
     if (ShiftBins != 0 && (Options & FFTF_OPT_SHIFT_AFTER) != 0) ShiftAndMix(bins, 0, bins - 1, ShiftBins, 1.0f, 0.0f, 0.0f);
     if (complexOut && (Options & FFTF_OPT_REJECT_NEGATIVE) != 0) {
