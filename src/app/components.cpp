@@ -23,12 +23,14 @@
 #include "digimodes/pending_digimodes.h"
 #include "display/pending_display.h"
 #include "display/spectrum_display_unit.h"
+#include "dsp/fft_filter_setup.h"
 #include "dsp/pending_dsp.h"
 #include "dsp/reassigned_spectrum.h"
 #include "media/pending_media.h"
 #include "media/server/audio_stream_resource.h"
 #include "media/server/pending_media_server.h"
 #include "script/delay_line_blanker_script.h"
+#include "script/fft_filter_script_handler.h"
 #include "script/settings_script_handler.h"
 #include "util/pending_util.h"
 #include "util/socket_module.h"
@@ -164,6 +166,7 @@ constexpr T_AppComponent Components[] = {
     // Scripts and "cfg." arguments of the command line reach the settings by name.
     Row("settings script object").Init<CFG_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("delay-line blanker script object").Init<ENB_RegisterScriptHandler>(IN_FORM_CREATE),
+    Row("FFT filter script object").Init<FFTFILT_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("compass display").Init<InitCompassDisplay>(IN_FORM_CREATE).Exit<CDF_Exit>(310),
     Row("spectrum display").Init<InitSpectrumDisplay>(IN_FORM_CREATE).Exit<SPECDISP_Exit>(300),
     Row("watch window").Init<InitWatchWindow>(IN_FORM_CREATE).ServeWhenTimeAllows<StepPlotter>(470).Exit<CloseWatchWindows>(140),

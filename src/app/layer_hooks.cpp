@@ -12,8 +12,10 @@
 #include "app/playlist_section.h"
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
+#include "config/color_df_settings.h"
 #include "config/config_hooks.h"
 #include "config/machine_config.h"
+#include "config/receiver_settings.h"
 #include "config/sound_thread_settings.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
@@ -24,7 +26,9 @@
 #include "display/long_term_average.h"
 #include "display/pending_display.h"
 #include "dsp/dsp_hooks.h"
+#include "dsp/fft_filter_hooks.h"
 #include "dsp/time_base.h"
+#include "engine/circuit_nodes.h"
 #include "engine/engine_hooks.h"
 #include "engine/node_rates.h"
 #include "instruments/watch_list.h"
@@ -66,6 +70,22 @@ void InstallDspHooks()
     };
     DSP_Hooks.FftFilterSize = [](int filter) {
         return UConfig.FftFilters.Filter[filter].FilterFftSize;
+    };
+    FFTFILT_Hooks.Settings = [] { return &UConfig.FftFilters; };
+    FFTFILT_Hooks.RunningFilterMask = [] { return &UConfig.StartDigitalFilter; };
+    FFTFILT_Hooks.FilterInputRate = [] { return SOUND_GetNodeSampleRateEx(false, NODE_L3); };
+    FFTFILT_Hooks.RedrawFrequencyScale = [] { DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 1; };
+    FFTFILT_Hooks.RadioFrequency = SOUND_GetRadioFrequency;
+    FFTFILT_Hooks.ScaleShowsRadioFrequency = [] {
+        return (UConfig.SdrOptions & CFG_SDR_ADD_VFO_TO_FREQUENCIES) != 0;
+    };
+    FFTFILT_Hooks.FoldFrequency = SPECDISP_FoldFrequency;
+    FFTFILT_Hooks.SingleAntennaDirectionFinder = [] {
+        return ColorDFConfig.AntennaSetup == CDF_ANTENNA_TWO_LOOPS;
+    };
+    FFTFILT_Hooks.GraphWindowSettings = [] {
+        return T_FftGraphWindowSettings{&UConfig.FftGraphFmin, &UConfig.FftGraphFmax, &UConfig.FftLogScale,
+                                        &UConfig.FftEditSel};
     };
 }
 

@@ -24,6 +24,7 @@
 #include "display/label_places.h"
 #include "display/pending_display.h"
 #include "display/spectrum_frequencies.h"
+#include "dsp/fft_filter_setup.h"
 #include "dsp/pending_dsp.h"
 #include "instruments/graph_renderer.h"
 #include "instruments/pending_instruments.h"
@@ -769,7 +770,7 @@ void SPECDISP_DrawPassbandMarkers(int display, const T_DisplayConfig* record,
     display = display == 1 ? 1 : 0;
     const SectionFrame f = FrameOf(display, record, axis, section, strip, bitmap);
     double edges[3];
-    if (!FFTFILT_GetPassband(filter, &edges[0], &edges[1], &edges[2])) return;
+    if (!FFTFILT_GetPassband(filter, &edges[1], &edges[2], &edges[0])) return;
     const double r = f.axis.FMax > f.axis.FMin ? f.size / (f.axis.FMax - f.axis.FMin) : 1.0;
     double factor = 1.0, offset = 0.0;
     SPECDISP_GetRadioScopeOffset(display, section, &factor, &offset, nullptr);

@@ -24,6 +24,7 @@
 #include "display/reference_spectrum.h"
 #include "display/spectra_from_analyser.h"
 #include "display/spectrum_frequencies.h"
+#include "dsp/fft_filter_setup.h"
 #include "dsp/pending_dsp.h"
 #include "instruments/graph_renderer.h"
 #include "instruments/pending_instruments.h"
@@ -469,7 +470,7 @@ void SPECDISP_DrawSpectrumGraph(T_MainFormDisplay* mainForm, QImage* bitmap,
         SPECDISP_GetAmplitudeDisplayRange(&d, s, &info.dblAmplMin, &info.dblAmplMax, &info.iAmplUnit);
         // 4.6 Passband of FFT filter 0.
         double f0 = 0.0, fl = 0.0, fu = 0.0;
-        if (FFTFILT_GetPassband(0, &f0, &fl, &fu)) {
+        if (FFTFILT_GetPassband(0, &fl, &fu, &f0)) {
             const int32_t x1 = std::clamp(SPECDISP_FreqAxisFreqToPixel(&axis, fl * scopeFactor + scopeOffset, 1), 0, layout.CurrentSize);
             const int32_t x2 = std::clamp(SPECDISP_FreqAxisFreqToPixel(&axis, fu * scopeFactor + scopeOffset, 1), 0, layout.CurrentSize);
             if (x1 < x2) FillBand(p, layout, x1, x2, W, H, Colour(SPECDISP_ShadeColour(d.SpectrumBgColor, 80)));

@@ -483,6 +483,8 @@ int SOUND_RunProcessingChain(int n, T_ChunkInfo* left)
     TapPair(NODE_L3, NODE_R3, SND_L3, SND_R3, ch, left, &right);
 
     RunFftFilters(n, ch, left, &right);
+    // A decimating filter hands on fewer samples than it took: the stages behind take its count.
+    if (left->NrOfSamplePoints >= 0 && left->NrOfSamplePoints < n) n = left->NrOfSamplePoints;
     if (AllocdChunkSize.load() <= 0) return ChainFail("F");
     SOUND_FeedCalibrators(NODE_L4, Chunk(SND_L4), ch >= 2 ? NODE_R4 : NODE_NONE, Chunk(SND_R4), left);
     TapPair(NODE_L4, NODE_R4, SND_L4, SND_R4, ch, left, &right);

@@ -33,7 +33,6 @@ std::atomic<int32_t> SOUND_CalibratorRequest{0};
 C_AnyAudioFileIO SOUND_InputFile;
 C_AnyAudioFileIO& AnalysisInputFile = SOUND_InputFile;
 C_AnyAudioFileIO SOUND_RecorderFile;
-CFftFilter SOUND_FftFilters[2];
 T_PhaseAmplMeter SOUND_PhaseAmplMeters[PAM_NUM_METERS];
 T_CounterTimer SOUND_Counter{};
 CSoundDecimatingBuffer SOUND_WaveSaveBuffer;

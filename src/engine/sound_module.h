@@ -10,6 +10,7 @@
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/sample_rates.h"
+#include "dsp/fft_filter.h"
 #include "dsp/frequency_counter.h"
 #include "dsp/pending_dsp.h"
 #include "dsp/phase_ampl_meter.h"
@@ -57,7 +58,8 @@ extern C_AnyAudioFileIO& AnalysisInputFile;
 extern C_AnyAudioFileIO SOUND_RecorderFile;  // the recorder's output (main thread)
 // The sound thread's, in its chunks; the main thread sets them up in SOUND_Init and frees
 // them after the thread ended.
-extern CFftFilter SOUND_FftFilters[2];
+// The chain's two FFT filters (dsp/fft_filter.h).
+inline CFftFilter (&SOUND_FftFilters)[2] = FftFilters;
 extern T_PhaseAmplMeter SOUND_PhaseAmplMeters[PAM_NUM_METERS];
 extern T_CounterTimer SOUND_Counter;
 // Buffers between the sound thread and another thread (a producer or a consumer each side);

@@ -5,6 +5,7 @@
 #include "engine/processing_chain.h"
 
 #include "config/digimode_settings.h"
+#include "dsp/fft_filter_setup.h"
 
 #include "engine_test_support.h"
 
@@ -112,6 +113,21 @@ TEST_F(Chain, ComplexFilterOutputFillsTheRightFilterOutput)
     UConfig.StartDigitalFilter = 1;
     UConfig.DigitalFilterBypass = 0;
     UConfig.FftFilters.Filter[0].FftFilterOptions = 0x300;  // complex in and out
+    // Filter 0 built as an all-pass of one chunk's length: once it has seen the same chunk a
+    // few times, its output is that chunk again.
+    T_FftFilterConfig& filter = UConfig.FftFilters.Filter[0];
+    filter.FftSame4All = 0;
+    filter.FftFilterResponse[0] = '\0';
+    filter.FftFilterPlugin[0] = '\0';
+    filter.FilterFftSize = kN;
+    filter.FftFilterType = 0;
+    for (int i = 0; i < kN; ++i) FftFilterResponses[0].ResponseRe[i] = 1.0f;
+    FFTFILT_ApplyConfig();
+    for (int i = 0; i < 3; ++i) {
+        FillInput();
+        ASSERT_EQ(Run(), 1);
+    }
+    FillInput();
     ASSERT_EQ(Run(), 1);
     // Filter 1 is off and not bypassed, yet R4 keeps filter 0's second output.
     EXPECT_FLOAT_EQ(SndChunks[SND_R4][9], -0.02f);
@@ -120,6 +136,7 @@ TEST_F(Chain, ComplexFilterOutputFillsTheRightFilterOutput)
     UConfig.FftFilters.Filter[0].FftFilterOptions = 0;
     ASSERT_EQ(Run(), 1);
     EXPECT_FLOAT_EQ(SndChunks[SND_R4][9], 0.0f);
+    FFTFILT_CloseAll();
 }
 
 TEST_F(Chain, OutputSwitchesGainsAndCrossAdders)

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(response_file_fuzz)
