@@ -27,12 +27,14 @@ protected:
         c_ = HTTPSRV_NewConnection(pair_[0], nullptr);
         ASSERT_NE(c_, nullptr);
     }
+    // Every record a test made goes, also those of earlier SetUp calls that the parser answered
+    // but left in the list: the server tests that run later count connections from zero.
     void TearDown() override
     {
-        if (HTTPSRV_FindConnection(pair_[0]) == c_) {
-            close(pair_[0]);
-            HTTPSRV_DeleteConnection(c_);
+        for (T_HTTP_CONNECTION* c = HTTPSRV_FirstConnection(); c != nullptr; c = HTTPSRV_NextConnection(c)) {
+            if (c->iSocket >= 0) close(c->iSocket);
         }
+        HTTPSRV_FreeAllConnections();
         close(pair_[1]);
     }
     // Parses the request; 1 when the parser answered and closed it.
