@@ -1,13 +1,12 @@
 // Stand-ins for the time, frequency and position references that are not built yet: the two
-// frequency calibrators, the GPS fix, the time-signal decoder and the GPS receiver's display
-// options and position formatting. Without them no chunk gets a measured rate or a position,
-// and the decoders take no part.
+// frequency calibrators, the time-signal decoder and the time-signal window. Without them no
+// chunk gets a measured rate, and the decoders take no part.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "dsp/chunk_info.h"
+#include "references/gps_fix.h"
 
 // A frequency calibrator (sample-rate or frequency-offset). The engine raises and clears the
 // re-initialisation request and reads the measured offset and the state.
@@ -40,50 +39,8 @@ inline double FREQCAL_GetSampleRateAt(const T_FREQ_CALIBRATOR* calibrator, int64
 }
 inline void FREQCAL_Free(T_FREQ_CALIBRATOR* /*calibrator*/) {}
 
-// The GPS fix: without a receiver there is none (result 0, outputs unchanged).
-inline int GPS_GetFix(void* /*state*/, double* /*latitude*/, double* /*longitude*/,
-                      double* /*altitude*/, double* /*speed*/, int32_t* /*updateCounter*/,
-                      double* /*fixTime*/, void* /*timestamp*/)
-{
-    return 0;
-}
-
 // The DCF77/HBG/MSF decoder's block input: no decoder yet.
 inline void DCF77_ProcessSamples(const float* /*samples*/, const T_ChunkInfo* /*chunkInfo*/) {}
-
-// The GPS display options: bit 4 shows the position on the waterfall's time labels, the low
-// four bits choose the position format.
-inline int32_t GpsDisplayOptions = 0;
-
-// A position given in 1/100 arc-seconds as text. Until the decoder exists: decimal degrees.
-inline void GPS_FormatPosition(char* output, int size, int /*format*/, int32_t latitude,
-                               int32_t longitude)
-{
-    std::snprintf(output, static_cast<size_t>(size), "%.5f %.5f", latitude / 360000.0,
-                  longitude / 360000.0);
-}
-
-// --- What the main loop reads of GPS and the calibrators ---
-
-// The current GPS fix as the main loop reads it.
-struct T_GPS_FIX {
-    int32_t TimeAndDateValid;  // 1 when the fix carries a valid time and date
-    int32_t UpdateCount;       // grows with every new fix
-    double LatDeg;
-    double LonDeg;
-    double MASL;
-    double Vel_kmh;
-    double SystemMinusGpsTime;  // seconds
-};
-
-// No GPS receiver yet: never a valid fix.
-inline void GPS_GetFix(T_GPS_FIX* fix)
-{
-    if (fix != nullptr) *fix = T_GPS_FIX{};
-}
-
-// Resets the NMEA decoder for the receiver port kind. No decoder yet.
-inline void GPS_Init(int /*portKind*/) {}
 
 // The sample-rate calibrator's system-minus-reference time difference (seconds) and the age of
 // its reference (seconds). No calibrator yet: no difference, a reference of unknown age.
