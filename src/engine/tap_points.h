@@ -61,11 +61,6 @@ struct T_MonitorSnapshot {
 extern T_MonitorSnapshot SOUND_InputMonitor;
 extern T_MonitorSnapshot SOUND_OutputMonitor;
 
-// The two frequency calibrators: the sound thread's, in its chunks; the main thread frees them
-// after the thread ended and reads the output-frequency offset when it re-tunes the rings.
-extern T_FREQ_CALIBRATOR SOUND_SrCalibrator;
-extern T_FREQ_CALIBRATOR SOUND_FoCalibrator;
-
 // Universal trigger: the lowest and highest sample of the last block in percent of the value
 // range (shown by the circuit window; the sound thread writes, atomic).
 extern std::atomic<float> SOUND_TriggerMinPercent;

@@ -109,6 +109,11 @@ int GPS_ParseNmeaSentence(char** cursor, T_GPS_FIX* fix)
     return GPS_ParseSentenceUnlocked(cursor, &writer.Fix(), GPS_DateRolloverCorrectionDays);
 }
 
+int GPS_ParseSentenceUnlockedWithRollover(char** cursor, T_GPS_FIX* fix)
+{
+    return GPS_ParseSentenceUnlocked(cursor, fix, GPS_DateRolloverCorrectionDays);
+}
+
 T_GPS_FIX GPS_ReadFix()
 {
     return Published.Read();

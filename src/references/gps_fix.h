@@ -77,6 +77,9 @@ int GPS_ProcessReceivedBytes(const char* data, int count, double arrivalTime, T_
 // A null or global fix works on the global record (under the writers' lock).
 int GPS_ParseNmeaSentence(char** cursor, T_GPS_FIX* fix);
 
+// The parser for a writer that already holds the global record (a T_GpsFixWriter).
+int GPS_ParseSentenceUnlockedWithRollover(char** cursor, T_GPS_FIX* fix);
+
 // A consistent copy of the fix (null: the global one); every output may be null. Position
 // outputs are written only when the position is valid. Returns posValid.
 int GPS_GetFix(const T_GPS_FIX* fix, double* latDeg, double* lonDeg, double* altitude_m,
