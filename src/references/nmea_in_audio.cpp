@@ -144,10 +144,12 @@ int PULSEDET_DecodeNmea(T_PULSE_DETECTOR* d, const float* x, double pulseTime, i
             if (n >= 1 && n <= 8 && high) value |= 1 << (n - 1);
             if (n == 9 && !high) good = false;
         }
-        point -= q;  // the stop bit's sample point
+        point -= q;  // the last sample point, in the stop bit
         if (good && count < PULSEDET_MAX_NMEA_CHARS) text[count++] = static_cast<char>(value);
         d->LastCharPosition = static_cast<int>(point);
-        int next = static_cast<int>(point - q);
+        // The scan goes on from the stop bit, a little back so that an early next start bit
+        // is not missed.
+        int next = static_cast<int>(point);
         for (int back = 0; back < 2 && next > 0 && r[next - 1] >= s; ++back) --next;
         i = std::max(next, i + 1);
     }
