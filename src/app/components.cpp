@@ -26,6 +26,7 @@
 #include "dsp/pending_dsp.h"
 #include "media/pending_media.h"
 #include "media/server/pending_media_server.h"
+#include "references/calibrator_script.h"
 #include "script/settings_script_handler.h"
 #include "util/pending_util.h"
 
@@ -159,6 +160,7 @@ constexpr T_AppComponent Components[] = {
     Row("saved files").Init<RemoveStaleTemporaryFiles>(IN_FORM_CREATE).Serve<ShowSaveFailures>(365).Exit<ReportSaveFailuresOnExit>(340),
     // Scripts and "cfg." arguments of the command line reach the settings by name.
     Row("settings script object").Init<CFG_RegisterScriptHandler>(IN_FORM_CREATE),
+    Row("calibrator script objects").Init<SRCAL_RegisterScriptHandlers>(IN_FORM_CREATE),
     Row("compass display").Init<InitCompassDisplay>(IN_FORM_CREATE).Exit<CDF_Exit>(310),
     Row("spectrum display").Init<InitSpectrumDisplay>(IN_FORM_CREATE).Exit<SPECDISP_Exit>(300),
     Row("watch window").Init<InitWatchWindow>(IN_FORM_CREATE).ServeWhenTimeAllows<StepPlotter>(470).Exit<CloseWatchWindows>(140),

@@ -48,6 +48,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: configuration",
         "FormCreate: saved files",
         "FormCreate: settings script object",
+        "FormCreate: calibrator script objects",
         "FormCreate: compass display",
         "FormCreate: spectrum display",
         "FormCreate: watch window",
