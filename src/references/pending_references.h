@@ -1,13 +1,10 @@
-// Stand-ins for the time-signal decoder and its window, which are not built yet. Without them
-// the time signals take no part.
+// Stand-in for the time-signal decoder's window, which is not built yet.
 #pragma once
 
 #include "dsp/chunk_info.h"
 #include "references/freq_calibrator.h"
 #include "references/gps_fix.h"
-
-// The DCF77/HBG/MSF decoder's block input: no decoder yet.
-inline void DCF77_ProcessSamples(const float* /*samples*/, const T_ChunkInfo* /*chunkInfo*/) {}
+#include "references/time_signal_decoder.h"
 
 // Whether the time-signal decoder window exists and is visible. No window yet.
 inline bool IsTimeSignalDecoderVisible()
