@@ -25,6 +25,8 @@ packages=(
   fonts-dejavu-core
   # German locale for the tests that check number formats do not follow the locale
   locales
+  # independent readers of NMEA sentences and Maidenhead locators for the GPS tests
+  python3-nmea2 libhamlib-utils
   # live-sound tests: a JACK server with its dummy back-end, and arecord/aplay as yardsticks
   jackd2 alsa-utils
   # HTTP server tests and benchmark: curl as a client, python3-websockets as an independent

@@ -222,6 +222,7 @@ void InitGpsDecoder()
 {
     Log("Init GPS / NMEA decoder.");
     GPS_Init(1);
+    GPS_DateRolloverCorrectionDays = MConfig.GpsDateRolloverCorrectionInDays;
 }
 
 void InitSerialPorts()

@@ -146,19 +146,29 @@ bool GetRecordingSize(int64_t* kilobytes, std::string* name)
 
 // --- GPS ---
 
+bool GpsClockCorrection(double calibratorDifference, double calibratorReferenceAge, double fixDifference,
+                        double secondsAdded, double* correction)
+{
+    // The guard looks at the difference that will be applied, whichever source gives it.
+    const double difference = calibratorReferenceAge < 10.0 ? calibratorDifference : fixDifference;
+    if (!(std::fabs(difference) <= 600.0 + secondsAdded)) return false;
+    *correction = difference;
+    return true;
+}
+
 void SynchroniseClockWithGps(T_MainWindow& form)
 {
     if (form.ClockSetRetryCountdown > 0) --form.ClockSetRetryCountdown;
     if ((UConfig.Gps.Options & CFG_GPS_SET_SYSTEM_CLOCK) == 0 || form.ClockSetRefused ||
         form.ClockSetRetryCountdown > 0)
         return;
-    T_GPS_FIX fix{};
-    GPS_GetFix(&fix);
-    if (!fix.TimeAndDateValid) return;
-    const double difference = SRCAL_GetSystemMinusReferenceTime();
-    if (std::fabs(difference) > 600.0 + UConfig.Gps.SecondsAddedToGPStoSyncSystemTime) return;
+    const T_GPS_FIX fix = GPS_ReadFix();
+    if (fix.timeValid == 0 || fix.dateValid == 0) return;
+    double correction = 0.0;
+    if (!GpsClockCorrection(SRCAL_GetSystemMinusReferenceTime(), SRCAL_GetReferenceAge(), fix.systemMinusGpsTime,
+                            UConfig.Gps.SecondsAddedToGPStoSyncSystemTime, &correction))
+        return;
     form.ClockSetRetryCountdown = 5000 / APP_TIMER_INTERVAL_MS;
-    const double correction = SRCAL_GetReferenceAge() < 10.0 ? difference : fix.SystemMinusGpsTime;
     const double newClock = TIM_GetSystemUnixTime() - correction + UConfig.Gps.SecondsAddedToGPStoSyncSystemTime;
     if (TIM_SetSystemTime(newClock) == 0) {
         UTL_WriteLog("SetSystemTime refused to set date and time !");
@@ -169,13 +179,13 @@ void SynchroniseClockWithGps(T_MainWindow& form)
 void SendPositionToBearvane(T_MainWindow& form)
 {
     if ((UConfig.Gps.Options & CFG_GPS_SEND_TRACK_POINTS) == 0 || AnalysingDirectly()) return;
-    T_GPS_FIX fix{};
-    GPS_GetFix(&fix);
-    if (fix.UpdateCount == form.LastGpsUpdateCount) return;
-    form.LastGpsUpdateCount = fix.UpdateCount;
+    double lat = 0.0, lon = 0.0, masl = 0.0, kmh = 0.0;
+    int32_t updateCount = 0;
+    GPS_GetFix(nullptr, &lat, &lon, &masl, &kmh, &updateCount, nullptr, nullptr);
+    if (updateCount == form.LastGpsUpdateCount) return;
+    form.LastGpsUpdateCount = updateCount;
     char text[200];
-    std::snprintf(text, sizeof text, "track addpoint lat=%.6lf lon=%.6lf masl=%.1lf kmh=%.1lf", fix.LatDeg,
-                  fix.LonDeg, fix.MASL, fix.Vel_kmh);
+    std::snprintf(text, sizeof text, "track addpoint lat=%.6lf lon=%.6lf masl=%.1lf kmh=%.1lf", lat, lon, masl, kmh);
     IPC_SendCommand("Bearvane", -1, "CLEC", text);
 }
 

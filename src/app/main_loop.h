@@ -24,6 +24,11 @@ void UpdateStatusLine(T_MainWindow& form);
 // The service steps of the main window's own components, in the order of the cycle.
 void ServeSoundEngine();
 void SynchroniseClockWithGps(T_MainWindow& form);
+// The difference (s) that setting the clock from GPS takes off the system time: the sample-rate
+// calibrator's while its reference is under 10 s old, else the fix's. False when that
+// difference exceeds 600 s plus the seconds added (a clock so far off is left alone).
+bool GpsClockCorrection(double calibratorDifference, double calibratorReferenceAge, double fixDifference,
+                        double secondsAdded, double* correction);
 void SendPositionToBearvane(T_MainWindow& form);
 T_TickResult ServeInterProgramMessages();
 void ServeHttpServer(T_MainWindow& form);

@@ -17,7 +17,7 @@
 #include "display/spectrum_frequencies.h"
 #include "dsp/time_base.h"
 #include "instruments/watch_list.h"
-#include "references/pending_references.h"
+#include "references/gps_position.h"
 #include "script/formatting.h"
 #include "script/interpreter_context.h"
 #include "util/date_time.h"
@@ -284,9 +284,9 @@ int32_t SPECDISP_DrawTimeGridLine(const T_DisplayConfig* record, QImage* bitmap,
     if (record->WaterTimeLabel != 0) {
         textHeight = SPECDISP_SetWaterfallTextFont(record, nullptr, &canvas);
         SPECDISP_FormatTimeLabel(t, record, spectrum, label, 81);
-        if (spectrum != nullptr && (GpsDisplayOptions & CFG_GPS_SHOW_IN_SPECTROGRAM) != 0) {
-            char position[80];
-            GPS_FormatPosition(position, sizeof position, GpsDisplayOptions & CFG_GPS_FORMAT_MASK,
+        if (spectrum != nullptr && (UConfig.Gps.Options & CFG_GPS_SHOW_IN_SPECTROGRAM) != 0) {
+            char position[GPS_POSITION_TEXT_SIZE];
+            GPS_FormatPosition(position, static_cast<unsigned char>(UConfig.Gps.Options & CFG_GPS_FORMAT_MASK),
                                static_cast<int32_t>(spectrum->dblLatDeg * 360000.0),
                                static_cast<int32_t>(spectrum->dblLonDeg * 360000.0));
             std::strncat(label, " ", sizeof label - std::strlen(label) - 1);

@@ -203,8 +203,8 @@ void UpdateAudioSettings()
     } else {
         r = static_cast<int>(SOUND_GetNodeSampleRate(NODE_L1));
         if (SoundDev != nullptr && r != SoundDev->GetInputSampleRate()) {
-            SOUND_SrCalibrator.ReinitRequest = 1;
-            SOUND_FoCalibrator.ReinitRequest = 1;
+            SRCalibrator.ReinitRequest = 1;
+            FOCalibrator.ReinitRequest = 1;
         }
     }
     if (r <= 0) DEBUG_BreakHook();
@@ -253,11 +253,11 @@ void InitFrequencyCalibrator()
         return;
     }
     UTL_WriteLog("Initialising frequency calibrator");
-    FREQCAL_Init(&SOUND_SrCalibrator, 1, UConfig.Algorithm, rate, UConfig.SrCalRefFrequency, UConfig.RefPeriodicity,
+    FREQCAL_Init(&SRCalibrator, 1, UConfig.Algorithm, rate, UConfig.SrCalRefFrequency, UConfig.RefPeriodicity,
                  UConfig.RefPulseWidth, UConfig.SrCalBandwidth, UConfig.UpdateCycle, UConfig.MaxOffset_ppm,
                  UConfig.SrCalMinRefAmpl, UConfig.SrCalAverages, 1);
-    FREQCAL_SetScopeOptions(&SOUND_SrCalibrator, UConfig.ScopeOpt);
-    FREQCAL_Init(&SOUND_FoCalibrator, 0, 0, rate, UConfig.FoCalRefFrequency, 0.0, 0.0, UConfig.FoCalBandwidth,
+    FREQCAL_SetScopeOptions(&SRCalibrator, UConfig.ScopeOpt);
+    FREQCAL_Init(&FOCalibrator, 0, 0, rate, UConfig.FoCalRefFrequency, 0.0, 0.0, UConfig.FoCalBandwidth,
                  UConfig.UpdateCycle, UConfig.MaxOffset_ppm, UConfig.FoCalMinRefAmpl, UConfig.FoCalAverages, 1);
     UTL_WriteLog("Back from InitFrequencyCalibrator.");
     SOUND_BusyFlag.store(0);

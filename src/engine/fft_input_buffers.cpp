@@ -121,7 +121,7 @@ void SOUND_UpdateBigBufferFrequencies(int analyser)
 {
     if (analyser == 0) {
         const T_AnalyserConfig& a = UConfig.Analyser[0];
-        const double offset = a.ApplyFOCalib != 0 ? SOUND_FoCalibrator.MeasuredFrequencyOffset : 0.0;
+        const double offset = a.ApplyFOCalib != 0 ? FOCalibrator.AverageOffset : 0.0;
         for (int ch = 0; ch < 2; ++ch) {
             const int from = a.Channel[0].NeedPhaseInfo == 1 ? 0 : ch;
             T_BigBuf* ring = BigBuffers[ch].load();
@@ -130,7 +130,7 @@ void SOUND_UpdateBigBufferFrequencies(int analyser)
         return;
     }
     const T_AnalyserConfig& a = UConfig.Analyser[1];
-    const double offset = a.ApplyFOCalib != 0 ? SOUND_FoCalibrator.MeasuredFrequencyOffset : 0.0;
+    const double offset = a.ApplyFOCalib != 0 ? FOCalibrator.AverageOffset : 0.0;
     T_BigBuf* ring = BigBuffers[4].load();
     if (ring != nullptr && BIGBUF_IsValid(ring)) ring->NcoFrequency = a.Channel[0].CenterFrequency + offset;
 }

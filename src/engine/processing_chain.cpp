@@ -424,12 +424,12 @@ int SOUND_RunProcessingChain(int n, T_ChunkInfo* left)
     SOUND_StoreNodeChunkInfo(NODE_L0, left);
     SOUND_StoreNodeChunkInfo(NODE_R0, &right);
 
-    if (s.SrCalEnabled != 0 && SOUND_SrCalibrator.ReinitRequest != 0) {
-        SOUND_SrCalibrator.ReinitRequest = 0;
-        FREQCAL_Init(&SOUND_SrCalibrator, 1, s.Algorithm, s.CalibratedInputRate, s.SrCalRefFrequency,
+    if (s.SrCalEnabled != 0 && SRCalibrator.ReinitRequest != 0) {
+        SRCalibrator.ReinitRequest = 0;
+        FREQCAL_Init(&SRCalibrator, 1, s.Algorithm, s.CalibratedInputRate, s.SrCalRefFrequency,
                      s.RefPeriodicity, s.RefPulseWidth, s.SrCalBandwidth, s.UpdateCycle, s.MaxOffset_ppm,
                      s.SrCalMinRefAmpl, 256, 0);
-        FREQCAL_SetScopeOptions(&SOUND_SrCalibrator, s.ScopeOpt);
+        FREQCAL_SetScopeOptions(&SRCalibrator, s.ScopeOpt);
     }
     left->SampleCapacity = size;
     SOUND_FeedCalibrators(NODE_L0, Chunk(SND_L0), NODE_R0, Chunk(SND_R0), left);

@@ -264,8 +264,8 @@ void SOUND_TerminateAll()
     UTL_WriteLog("Deleting audio chunks ...");
     DeleteAudioBuffers();
     UTL_WriteLog("Deleting frequency calibrators ...");
-    FREQCAL_Free(&SOUND_SrCalibrator);
-    FREQCAL_Free(&SOUND_FoCalibrator);
+    FREQCAL_Free(&SRCalibrator);
+    FREQCAL_Free(&FOCalibrator);
     PPRMV_Delete(&SOUND_PulseRemover);
     UTL_WriteLog("Deleting external I/O buffers ...");
     SOUND_FreeAudioMessageInput();

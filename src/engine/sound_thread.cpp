@@ -320,7 +320,7 @@ void TSoundThread::StampChunkInfo(int n)
         RunningTime += d;
     }
     if (s.SrCalEnabled != 0 && s.MeasureOnly == 0) {
-        double r = FREQCAL_GetSampleRateAt(&SOUND_SrCalibrator, ci.TotalSampleCounter + n / 2);
+        double r = FREQCAL_GetSampleRateAt(&SRCalibrator, ci.TotalSampleCounter + n / 2);
         ci.PrecSamplingRate = r;
         if (s.SampleRateDivisor > 1) r /= s.SampleRateDivisor;
         const double decimated = SOUND_DecimatedSampleRate.load();

@@ -28,8 +28,6 @@ std::atomic<int32_t> SOUND_PublishedComponentStates[SOUND_NUM_PUBLISHED] = {};
 T_SeqLocked<T_ChunkInfo> SOUND_NodeChunkInfo[SOUND_NUM_NODE_INFO_SLOTS];
 T_MonitorSnapshot SOUND_InputMonitor;
 T_MonitorSnapshot SOUND_OutputMonitor;
-T_FREQ_CALIBRATOR SOUND_SrCalibrator{};
-T_FREQ_CALIBRATOR SOUND_FoCalibrator{};
 T_PeriodicPatternRemover SOUND_PulseRemover;
 std::atomic<float> SOUND_TriggerMinPercent{0.0f};
 std::atomic<float> SOUND_TriggerMaxPercent{0.0f};
@@ -288,9 +286,9 @@ void SOUND_FeedCalibrators(int leftNode, float* left, int rightNode, float* righ
     if (isOneOf(srNode)) {
         float* own = (srNode == leftNode || right == nullptr) ? left : right;
         if (s.SrCalEnabled != 0) {
-            SOUND_SrCalibrator.NmeaLate = s.NMEA_late;
-            SOUND_SrCalibrator.AlternativeAlgorithm = s.AlternativeAlgorithm;
-            FREQCAL_ProcessSamples(&SOUND_SrCalibrator, own, (s.SrCalConnectTo & NODE_STEREO_PAIR) != 0 ? right : nullptr, ci);
+            SRCalibrator.PulseDetector.NmeaLate = s.NMEA_late;
+            SRCalibrator.PulseDetector.AlternativeAlgorithm = s.AlternativeAlgorithm;
+            FREQCAL_ProcessSamples(&SRCalibrator, own, (s.SrCalConnectTo & NODE_STEREO_PAIR) != 0 ? right : nullptr, ci);
         }
         if (s.SubtractPulseFromInput != 0) {
             // The reference is given as a frequency: its period is the remover's (1 s for a
@@ -305,7 +303,7 @@ void SOUND_FeedCalibrators(int leftNode, float* left, int rightNode, float* righ
             }
             PPRMV_ProcessSamples(&SOUND_PulseRemover, own, ci);
         }
-        SOUND_SetPrivateComponentState(kSrCalibrator, SOUND_SrCalibrator.State);
+        SOUND_SetPrivateComponentState(kSrCalibrator, SRCalibrator.Status);
         if (s.TestPulseOutput != 0 && ci->PrecSamplingRate > 0.0) {
             const long double t = ci->UnixTime;
             const double frac = static_cast<double>(t - std::floor(t));
@@ -332,16 +330,15 @@ void SOUND_FeedCalibrators(int leftNode, float* left, int rightNode, float* righ
         SOUND_SetPrivateComponentState(kFoCalibrator, COMPONENT_PASSIVE);
         return;
     }
-    if (SOUND_FoCalibrator.ReinitRequest != 0) {
-        SOUND_FoCalibrator.ReinitRequest = 0;
-        FREQCAL_Init(&SOUND_FoCalibrator, 0, 0, s.CalibratedInputRate, s.FoCalRefFrequency, 0.0, 0.0,
+    if (FOCalibrator.ReinitRequest != 0) {
+        FOCalibrator.ReinitRequest = 0;
+        FREQCAL_Init(&FOCalibrator, 0, 0, s.CalibratedInputRate, s.FoCalRefFrequency, 0.0, 0.0,
                      s.FoCalBandwidth, s.UpdateCycle, s.MaxOffset_ppm, s.FoCalMinRefAmpl, s.FoCalAverages, 0);
     }
-    SOUND_FoCalibrator.NmeaLate = s.NMEA_late;
     float* own = (foNode == leftNode || right == nullptr) ? left : right;
-    FREQCAL_ProcessSamples(&SOUND_FoCalibrator, own, (s.FoCalConnectTo & NODE_STEREO_PAIR) != 0 ? right : nullptr, ci);
-    SOUND_SetPrivateComponentState(kFoCalibrator, SOUND_FoCalibrator.State);
-    const double offset = SOUND_FoCalibrator.MeasuredFrequencyOffset;
+    FREQCAL_ProcessSamples(&FOCalibrator, own, (s.FoCalConnectTo & NODE_STEREO_PAIR) != 0 ? right : nullptr, ci);
+    SOUND_SetPrivateComponentState(kFoCalibrator, FOCalibrator.Status);
+    const double offset = FOCalibrator.AverageOffset;
     if (offset == s_lastFoOffset) return;
     s_lastFoOffset = offset;
     const T_SoundAnalyserSettings& a = s.Analyser[0];

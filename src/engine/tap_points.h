@@ -62,11 +62,6 @@ struct T_MonitorSnapshot {
 extern T_MonitorSnapshot SOUND_InputMonitor;
 extern T_MonitorSnapshot SOUND_OutputMonitor;
 
-// The two frequency calibrators: the sound thread's, in its chunks; the main thread frees them
-// after the thread ended and reads the output-frequency offset when it re-tunes the rings.
-extern T_FREQ_CALIBRATOR SOUND_SrCalibrator;
-extern T_FREQ_CALIBRATOR SOUND_FoCalibrator;
-
 // The pulse subtraction at the sample-rate calibrator's input: the sound thread learns and
 // subtracts, the calibrator's window clears and reads the learnt pulse.
 extern T_PeriodicPatternRemover SOUND_PulseRemover;

@@ -1,100 +1,10 @@
-// Stand-ins for the time, frequency and position references that are not built yet: the two
-// frequency calibrators, the GPS fix, the time-signal decoder and the GPS receiver's display
-// options and position formatting. Without them no chunk gets a measured rate or a position,
-// and the decoders take no part.
+// Stand-in for the time-signal decoder's window, which is not built yet.
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
-
 #include "dsp/chunk_info.h"
-
-// A frequency calibrator (sample-rate or frequency-offset). The engine raises and clears the
-// re-initialisation request and reads the measured offset and the state.
-struct T_FREQ_CALIBRATOR {
-    int32_t ReinitRequest;
-    double MeasuredFrequencyOffset;  // Hz
-    int32_t State;                   // a component state; 0 passive
-    int32_t NmeaLate;
-    int32_t AlternativeAlgorithm;
-    double NominalRate;
-};
-
-inline void FREQCAL_Init(T_FREQ_CALIBRATOR* calibrator, int /*mode*/, int /*algorithm*/,
-                         double nominalRate, double /*refFrequency*/, double /*refPeriodicity*/,
-                         double /*refPulseWidth*/, double /*bandwidth*/, double /*updateCycle*/,
-                         double /*maxOffsetPpm*/, double /*minRefAmpl*/, int /*averages*/,
-                         int /*fullReset*/)
-{
-    calibrator->NominalRate = nominalRate;
-}
-inline void FREQCAL_SetScopeOptions(T_FREQ_CALIBRATOR* /*calibrator*/, int /*options*/) {}
-inline void FREQCAL_ProcessSamples(T_FREQ_CALIBRATOR* /*calibrator*/, const float* /*samples*/,
-                                   const float* /*second*/, const T_ChunkInfo* /*chunkInfo*/)
-{
-}
-// The calibrated rate at a sample: nothing is measured, so the nominal rate.
-inline double FREQCAL_GetSampleRateAt(const T_FREQ_CALIBRATOR* calibrator, int64_t /*index*/)
-{
-    return calibrator->NominalRate;
-}
-inline void FREQCAL_Free(T_FREQ_CALIBRATOR* /*calibrator*/) {}
-
-// The GPS fix: without a receiver there is none (result 0, outputs unchanged).
-inline int GPS_GetFix(void* /*state*/, double* /*latitude*/, double* /*longitude*/,
-                      double* /*altitude*/, double* /*speed*/, int32_t* /*updateCounter*/,
-                      double* /*fixTime*/, void* /*timestamp*/)
-{
-    return 0;
-}
-
-// The DCF77/HBG/MSF decoder's block input: no decoder yet.
-inline void DCF77_ProcessSamples(const float* /*samples*/, const T_ChunkInfo* /*chunkInfo*/) {}
-
-// The GPS display options: bit 4 shows the position on the waterfall's time labels, the low
-// four bits choose the position format.
-inline int32_t GpsDisplayOptions = 0;
-
-// A position given in 1/100 arc-seconds as text. Until the decoder exists: decimal degrees.
-inline void GPS_FormatPosition(char* output, int size, int /*format*/, int32_t latitude,
-                               int32_t longitude)
-{
-    std::snprintf(output, static_cast<size_t>(size), "%.5f %.5f", latitude / 360000.0,
-                  longitude / 360000.0);
-}
-
-// --- What the main loop reads of GPS and the calibrators ---
-
-// The current GPS fix as the main loop reads it.
-struct T_GPS_FIX {
-    int32_t TimeAndDateValid;  // 1 when the fix carries a valid time and date
-    int32_t UpdateCount;       // grows with every new fix
-    double LatDeg;
-    double LonDeg;
-    double MASL;
-    double Vel_kmh;
-    double SystemMinusGpsTime;  // seconds
-};
-
-// No GPS receiver yet: never a valid fix.
-inline void GPS_GetFix(T_GPS_FIX* fix)
-{
-    if (fix != nullptr) *fix = T_GPS_FIX{};
-}
-
-// Resets the NMEA decoder for the receiver port kind. No decoder yet.
-inline void GPS_Init(int /*portKind*/) {}
-
-// The sample-rate calibrator's system-minus-reference time difference (seconds) and the age of
-// its reference (seconds). No calibrator yet: no difference, a reference of unknown age.
-inline double SRCAL_GetSystemMinusReferenceTime()
-{
-    return 0.0;
-}
-inline double SRCAL_GetReferenceAge()
-{
-    return 1e9;
-}
+#include "references/freq_calibrator.h"
+#include "references/gps_fix.h"
+#include "references/time_signal_decoder.h"
 
 // Whether the time-signal decoder window exists and is visible. No window yet.
 inline bool IsTimeSignalDecoderVisible()

@@ -50,6 +50,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: settings script object",
         "FormCreate: delay-line blanker script object",
         "FormCreate: FFT filter script object",
+        "FormCreate: calibrator script objects",
         "FormCreate: compass display",
         "FormCreate: spectrum display",
         "FormCreate: watch window",

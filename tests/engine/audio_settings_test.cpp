@@ -159,19 +159,19 @@ TEST_F(AudioSettings, ADivisorOutsideItsRangeIsStoredBackAsOne)
 
 TEST_F(AudioSettings, TheCalibratorsAreSetUpAtTheEndForTheCalibratedInputRate)
 {
-    SOUND_SrCalibrator.NominalRate = 0.0;
-    SOUND_FoCalibrator.NominalRate = 0.0;
+    SRCalibrator.NominalSampleRate = 0.0;
+    FOCalibrator.NominalSampleRate = 0.0;
     UConfig.SampleRate = 44100;
     SOUND_RequestUpdateAudioSettings();
     SOUND_Housekeeping();
     EXPECT_EQ(SOUND_CalibratorRequest.load(), 0);
-    EXPECT_DOUBLE_EQ(SOUND_SrCalibrator.NominalRate, 44100.0);
-    EXPECT_DOUBLE_EQ(SOUND_FoCalibrator.NominalRate, 44100.0);
+    EXPECT_DOUBLE_EQ(SRCalibrator.NominalSampleRate, 44100.0);
+    EXPECT_DOUBLE_EQ(FOCalibrator.NominalSampleRate, 44100.0);
     // Without an update the calibrator request alone is served on the next tick.
-    SOUND_SrCalibrator.NominalRate = 0.0;
+    SRCalibrator.NominalSampleRate = 0.0;
     SOUND_CalibratorRequest.store(1);
     SOUND_Housekeeping();
-    EXPECT_DOUBLE_EQ(SOUND_SrCalibrator.NominalRate, 44100.0);
+    EXPECT_DOUBLE_EQ(SRCalibrator.NominalSampleRate, 44100.0);
 }
 
 TEST_F(AudioSettings, NothingIsRebuiltWithoutARequest)

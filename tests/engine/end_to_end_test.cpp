@@ -74,17 +74,7 @@ TEST_F(EndToEnd, WaveFileToneReachesTheAnalyserRing)
     SOUND_CircuitRequest.store(1);
     SOUND_Housekeeping();
     ASSERT_EQ(BigBuffers[0].load()->Enabled.load(), 1);
-    ASSERT_EQ(SOUND_InputFile.InOpen(path.c_str(), 0, 1, nullptr, 0), 1);
-    SOUND_FileFinished.store(0);
-    SOUND_InputKind.store(SOUND_IO_AUDIO_FILE);
-    SOUND_InputEnabled.store(1);
-    SOUND_Thread = new TSoundThread(true);
-    SOUND_Thread->Resume();
-    for (int wait = 0; wait < 2000 && SOUND_FileFinished.load() == 0; ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_EQ(SOUND_FileFinished.load(), 1);
-    ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
+    ASSERT_TRUE(engine_test::PlayFileThroughSoundThread(path));
 
     // The ring holds the whole second; read a stretch from the middle by its index.
     T_BigBuf* ring = BigBuffers[0].load();

@@ -121,6 +121,24 @@ inline int CountEntries(const std::vector<T_ErrorHistoryEntry>& entries, int lev
 }
 
 // A chunk info as the thread stamps it.
+// Plays an audio file as input through a real sound thread until the file has ended and the
+// thread has stopped.
+inline testing::AssertionResult PlayFileThroughSoundThread(const std::string& path, int maxWaits = 2000)
+{
+    if (SOUND_InputFile.InOpen(path.c_str(), 0, 1, nullptr, 0) != 1) return testing::AssertionFailure() << "no file";
+    SOUND_FileFinished.store(0);
+    SOUND_InputKind.store(SOUND_IO_AUDIO_FILE);
+    SOUND_InputEnabled.store(1);
+    SOUND_Thread = new TSoundThread(true);
+    SOUND_Thread->Resume();
+    for (int wait = 0; wait < maxWaits && SOUND_FileFinished.load() == 0; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (SOUND_FileFinished.load() != 1) return testing::AssertionFailure() << "the file did not end";
+    if (!SOUND_TerminateAndDeleteThread()) return testing::AssertionFailure() << "the thread did not stop";
+    return testing::AssertionSuccess();
+}
+
 inline T_ChunkInfo Chunk(int n, double rate = 48000.0, long double time = 1.7e9L)
 {
     T_ChunkInfo ci;

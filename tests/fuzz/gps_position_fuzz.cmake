@@ -1,0 +1,1 @@
+telvoro_add_fuzz(gps_position_fuzz)

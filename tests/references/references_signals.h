@@ -1,0 +1,176 @@
+// Test signals of the reference tests: tones, MSK and chunks of them fed to a calibrator.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "dsp/chunk_info.h"
+#include "references/references_test_support.h"
+#include "util/date_time.h"
+
+namespace references_test {
+
+constexpr double kPi = std::numbers::pi;
+
+// Feeds count samples of signal(n) in chunks of chunkLength to consume(samples, chunk info).
+inline void FeedChunks(int64_t count, int chunkLength, double rate, const std::function<float(int64_t)>& signal,
+                       const std::function<void(float*, T_ChunkInfo*)>& consume, int64_t* counter = nullptr)
+{
+    std::vector<float> buffer(static_cast<size_t>(chunkLength));
+    int64_t n0 = counter != nullptr ? *counter : 0;
+    for (int64_t done = 0; done < count; done += chunkLength) {
+        const int n = static_cast<int>(std::min<int64_t>(chunkLength, count - done));
+        for (int i = 0; i < n; ++i) buffer[static_cast<size_t>(i)] = signal(n0 + i);
+        T_ChunkInfo ci;
+        ChunkInfo_Init(&ci);
+        ci.NrOfSamplePoints = n;
+        ci.TotalSampleCounter = n0;
+        ci.PrecSamplingRate = rate;
+        ci.SampleValueRange = 1.0;
+        ci.ValidityFlags = CHUNK_INFO_VALID_SAMPLE_RATE;
+        consume(buffer.data(), &ci);
+        n0 += n;
+    }
+    if (counter != nullptr) *counter = n0;
+}
+
+// MSK with a carrier and bit rate, sampled at trueRate: the phase moves by +-pi/2 per bit.
+class MskSource {
+public:
+    MskSource(double carrier, double bitRate, double trueRate, double amplitude)
+        : carrier_(carrier), bitRate_(bitRate), rate_(trueRate), amplitude_(amplitude)
+    {
+    }
+    float operator()(int64_t n)
+    {
+        const double t = n / rate_;
+        const int64_t bit = static_cast<int64_t>(std::floor(t * bitRate_));
+        while (bitIndex_ < bit) {
+            // Bits from a fixed pseudo-random sequence; the phase at each bit start.
+            state_ = state_ * 1103515245u + 12345u;
+            phaseAtBit_ += ((bitValue_ ? 1.0 : -1.0) * kPi / 2.0);
+            bitValue_ = ((state_ >> 16) & 1u) != 0;
+            ++bitIndex_;
+        }
+        const double within = t - bit / bitRate_;
+        const double phase = phaseAtBit_ + (bitValue_ ? 1.0 : -1.0) * kPi / 2.0 * within * bitRate_;
+        return static_cast<float>(amplitude_ * std::cos(2.0 * kPi * carrier_ * t + phase));
+    }
+
+private:
+    double carrier_, bitRate_, rate_, amplitude_;
+    int64_t bitIndex_ = 0;
+    double phaseAtBit_ = 0.0;
+    bool bitValue_ = true;
+    uint32_t state_ = 12345u;
+};
+
+}  // namespace references_test
+
+namespace references_test {
+
+// The sine integral Si(x): its series near 0, its asymptotic form further out.
+inline double SineIntegral(double x)
+{
+    const double a = std::fabs(x);
+    double r;
+    if (a < 20.0) {
+        double term = a, sum = a;
+        for (int k = 1; k < 80; ++k) {
+            term *= -a * a / ((2.0 * k) * (2.0 * k + 1.0));
+            sum += term / (2.0 * k + 1.0);
+            if (std::fabs(term) < 1e-18 * std::fabs(sum)) break;
+        }
+        r = sum;
+    } else {
+        const double i2 = 1.0 / (a * a);
+        const double f = (1.0 - 2.0 * i2 * (1.0 - 12.0 * i2 * (1.0 - 30.0 * i2 * (1.0 - 56.0 * i2)))) / a;
+        const double g = i2 * (1.0 - 6.0 * i2 * (1.0 - 20.0 * i2 * (1.0 - 42.0 * i2 * (1.0 - 72.0 * i2))));
+        r = kPi / 2.0 - f * std::cos(a) - g * std::sin(a);
+    }
+    return x < 0.0 ? -r : r;
+}
+
+// A GPS receiver's second pulses (10 ms, their edges band-limited to 0.45 of the sample rate, so
+// they ring as a sound card's anti-alias filter leaves them) and, optionally, its NMEA text at 9600 bit/s 8N1 on the same
+// channel, starting 100 ms after each pulse with the RMC, GGA, GSA and GSV of that pulse's second. The
+// line passes the sound card's coupling capacitor (a 5-Hz high-pass).
+class GpsAudioSource {
+public:
+    GpsAudioSource(double trueRate, double gpsTimeOfSample0, bool withNmea, bool inverted)
+        : rate_(trueRate), t0_(gpsTimeOfSample0), nmea_(withNmea), sign_(inverted ? -1.0 : 1.0)
+    {
+    }
+
+    double GpsTime(int64_t n) const { return t0_ + n / rate_; }
+
+    float operator()(int64_t n)
+    {
+        const double t = GpsTime(n);
+        const double second = std::floor(t);
+        const double tau = t - second;
+        const double w = 2.0 * kPi * 0.45 * rate_;
+        const auto edge = [&](double x) { return 0.5 + SineIntegral(w * x) / kPi; };
+        double pps = kPps * (edge(tau) - edge(tau - 0.010));
+        pps += kPps * edge(tau - 1.0);  // the next pulse's rising edge
+        double line = kSerial;
+        if (nmea_) line = SerialLevel(static_cast<int64_t>(second), tau) ? kSerial : -kSerial;
+        // The coupling capacitor.
+        const double dt = 1.0 / rate_;
+        const double rc = 1.0 / (2.0 * kPi * 5.0);
+        hp_ = rc / (rc + dt) * (hp_ + line - lastLine_);
+        lastLine_ = line;
+        return static_cast<float>(sign_ * (pps + hp_));
+    }
+
+    // The sentences sent after the pulse of this GPS second.
+    static std::string SentencesOf(int64_t second)
+    {
+        int32_t y, mo, d, h, mi;
+        double s;
+        UTL_UnixToDateTime(static_cast<double>(second), &y, &mo, &d, &h, &mi, &s);
+        char rmc[120], gga[120];
+        std::snprintf(rmc, sizeof rmc, "GPRMC,%02d%02d%02d.00,A,4807.038,N,01131.000,E,0.0,0.0,%02d%02d%02d,,,A", h, mi,
+                      static_cast<int>(s), d, mo, y % 100);
+        std::snprintf(gga, sizeof gga, "GPGGA,%02d%02d%02d.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", h, mi,
+                      static_cast<int>(s));
+        return Sentence(rmc) + "\r\n" + Sentence(gga) + "\r\n" +
+               Sentence("GPGSA,A,3,05,12,19,25,29,31,,,,,,,1.62,0.90,1.31") + "\r\n" +
+               Sentence("GPGSV,2,1,08,05,42,080,38,12,55,251,41,19,21,310,33,25,62,145,44") + "\r\n";
+    }
+
+private:
+    static constexpr double kPps = 0.6;
+    static constexpr double kSerial = 0.15;
+
+    bool SerialLevel(int64_t second, double tau)
+    {
+        if (tau < 0.1) return true;
+        if (second != cachedSecond_) {
+            cachedSecond_ = second;
+            cached_ = SentencesOf(second);
+        }
+        const int64_t bit = static_cast<int64_t>(std::floor((tau - 0.1) * 9600.0));
+        const size_t index = static_cast<size_t>(bit / 10);
+        if (index >= cached_.size()) return true;
+        const int within = static_cast<int>(bit % 10);
+        if (within == 0) return false;  // start bit
+        if (within == 9) return true;   // stop bit
+        return ((static_cast<unsigned char>(cached_[index]) >> (within - 1)) & 1u) != 0;
+    }
+
+    double rate_, t0_;
+    bool nmea_;
+    double sign_;
+    double hp_ = 0.0;
+    double lastLine_ = kSerial;
+    int64_t cachedSecond_ = -1;
+    std::string cached_;
+};
+
+}  // namespace references_test
