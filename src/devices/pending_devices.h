@@ -4,6 +4,8 @@
 // drives it. The sound-card device is devices/sound_device.h.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 
 // Hook of the script's "sound" statement; there is no speaker to drive, so it does nothing.
@@ -136,7 +138,13 @@ inline void SERIAL_RequestRadioParameter(int /*parameter*/) {}
 
 inline void SERIAL_Init() {}
 inline void SERIAL_OpenPorts() {}
-inline void SERIAL_SetPTT(int /*on*/) {}
+// The PTT line's state as last set (read by the sound thread for the pilot tone). No serial
+// port drives the line yet; only the state is kept.
+inline std::atomic<int32_t> SERIAL_PttState{0};
+inline void SERIAL_SetPTT(int on)
+{
+    SERIAL_PttState.store(on != 0 ? 1 : 0);
+}
 inline void SERIAL_Exit() {}
 
 // Refreshes the SDR-IQ and Perseus panels when they are open. No panels yet.

@@ -14,6 +14,7 @@
 #include "engine/engine_hooks.h"
 #include "engine/file_servers.h"
 #include "engine/pending_engine.h"
+#include "engine/signal_generator.h"
 #include "engine/sound_module.h"
 #include "engine/sound_settings.h"
 #include "engine/tap_points.h"

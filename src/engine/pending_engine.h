@@ -1,5 +1,5 @@
 // Stand-ins for the parts of the audio engine that are not built yet: the black boxes, the
-// frequency mixers, the PTT pilot tone, the signal generator, the recorder with its wave-save
+// recorder with its wave-save
 // pump and output preparation, the SDR-IQ input's start and stop, the ExtIO notices, the
 // spectrum player, the stream output's reconnect countdown, the status-line post and the
 // process rate that an external source asks for. Each passes the samples on unchanged or takes
@@ -47,47 +47,6 @@ inline int SOUND_RunBlackbox(const float* input, const float* /*partnerInput*/, 
     box->LastRunInfo = *chunkInfo;
     SOUND_CopySamples(input, output, chunkInfo->NrOfSamplePoints);
     return COMPONENT_ACTIVE;
-}
-
-// --- Frequency mixers ---
-
-struct T_FreqMixer {
-    int32_t Enabled;
-    double Frequency;   // Hz
-    double SampleRate;
-    double Phase;       // cosine-table steps
-    int32_t Sideband;   // CFG_MIXER_...
-};
-// Set up by SOUND_Init before the thread starts; the sound thread's in its chunks.
-inline T_FreqMixer SOUND_FreqMixers[CFG_NUM_FREQ_MIXERS];
-
-inline void SOUND_InitFrequencyMixers()
-{
-    for (int i = 0; i < CFG_NUM_FREQ_MIXERS; ++i) {
-        SOUND_FreqMixers[i] = {};
-        SOUND_FreqMixers[i].Enabled = UConfig.Mixer[i].FreqMixerEnabled;
-        SOUND_FreqMixers[i].Frequency = UConfig.Mixer[i].MixerFrequency;
-        SOUND_FreqMixers[i].Sideband = UConfig.Mixer[i].MixerSideband;
-    }
-}
-
-// A mixer run copies its inputs to its outputs (no frequency shift yet).
-inline void SOUND_RunFrequencyMixer(T_FreqMixer* /*mixer*/, const float* inI, const float* inQ,
-                                    float* outI, float* outQ, int n)
-{
-    SOUND_CopySamples(inI, outI, n);
-    if (inQ != nullptr && outQ != nullptr) SOUND_CopySamples(inQ, outQ, n);
-}
-
-// The PTT pilot tone: no serial port drives PTT yet, so no tone is added.
-inline void SOUND_AddPttPilotTone(float* /*samples*/, const T_ChunkInfo* /*chunkInfo*/) {}
-
-// --- Signal generator: its outputs stay silent ---
-
-inline void GENERATOR_ProcessChunk(float* out0, float* out1, const T_ChunkInfo* chunkInfo)
-{
-    DSP_ZeroFloats(out0, chunkInfo->NrOfSamplePoints);
-    DSP_ZeroFloats(out1, chunkInfo->NrOfSamplePoints);
 }
 
 // --- Recorder: its wave-save buffer is never active ---
@@ -153,13 +112,6 @@ inline int SOUND_GetRecorderState()
 {
     return SOUND_RecorderState;
 }
-
-// Builds the generator's arbitrary waveform from the configured expression or file. No
-// generator yet.
-inline void GENERATOR_InitArbitraryWaveform() {}
-
-// The generator marks its three oscillators changed after the rates changed; no generator yet.
-inline void GENERATOR_MarkOscillatorsChanged() {}
 
 // --- What the main timer's housekeeping serves of parts not built yet ---
 

@@ -14,7 +14,9 @@
 #include "dsp/dsp_maths.h"
 #include "dsp/sample_ring.h"
 #include "engine/engine_hooks.h"
+#include "engine/frequency_mixers.h"
 #include "engine/pending_engine.h"
+#include "engine/signal_generator.h"
 #include "engine/sound_module.h"
 #include "platform/clock.h"
 #include "util/error_history.h"
@@ -198,8 +200,8 @@ void RunMixers(int n, int ch)
     T_FreqMixer& m1 = SOUND_FreqMixers[1];
     const T_SoundSettings& s = SOUND_Settings();
     if (s.FreqCvtSameLO != 0) {
-        m1.Frequency = m0.Frequency;
-        m1.SampleRate = m0.SampleRate;
+        m1.Frequency.store(m0.Frequency.load());
+        m1.SampleRate.store(m0.SampleRate.load());
         m1.Phase = m0.Phase;
         if (s.FreqCvtQuadLO != 0) m1.Phase += 8192;
     }

@@ -16,7 +16,9 @@
 #include "engine/engine_hooks.h"
 #include "engine/file_servers.h"
 #include "engine/input_sources.h"
+#include "engine/frequency_mixers.h"
 #include "engine/pending_engine.h"
+#include "engine/signal_generator.h"
 #include "engine/trigger_times.h"
 #include "engine/udp_audio_input.h"
 #include "platform/clock.h"
@@ -190,6 +192,7 @@ void SOUND_Init()
     SetDecimatedRates();
     DEC_InitCosTable();
     SOUND_ClearArbitraryWaveform(1024);
+    GENERATOR_Init();
     SOUND_ClearTriggerTimes();
     SOUND_SetSpectrumPlayerBuffer(nullptr);
     CreateFftInputRings();

@@ -217,3 +217,34 @@ TEST_F(Chain, FailedGrowthOfL6LeavesNoStaleLength)
 }
 
 }  // namespace
+
+namespace {
+
+double ToneAmplitude(const float* x, int n, double f, double fs)
+{
+    double re = 0.0;
+    double im = 0.0;
+    for (int k = 0; k < n; ++k) {
+        re += x[k] * std::cos(2.0 * M_PI * f * k / fs);
+        im -= x[k] * std::sin(2.0 * M_PI * f * k / fs);
+    }
+    return 2.0 * std::hypot(re, im) / n;
+}
+
+}  // namespace
+
+// With a silent input, the generator's default tones (900, 1000, 1100 Hz, 0.1 each) reach both
+// channels' L1/R1 through the input adders.
+TEST_F(Chain, GeneratorDefaultTonesReachTheInputAdders)
+{
+    constexpr int kTone = 4800;  // 10 Hz per bin at 48 kS/s
+    UConfig.StartSignalGenerator = 1;
+    for (int i = 0; i < kTone; ++i) SndChunks[SND_L0][i] = SndChunks[SND_R0][i] = 0.0f;
+    ASSERT_EQ(Run(kTone), 1);
+    for (int c : {SND_L0, SND_R0}) {
+        for (double f : {900.0, 1000.0, 1100.0}) {
+            EXPECT_NEAR(ToneAmplitude(SndChunks[c], kTone, f, 48000.0), 0.1, 1e-3) << c << " " << f;
+        }
+        EXPECT_LT(ToneAmplitude(SndChunks[c], kTone, 950.0, 48000.0), 1e-3);
+    }
+}
