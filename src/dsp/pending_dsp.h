@@ -88,3 +88,21 @@ inline void FFTFILT_CallPluginDisplaySpectrum(int /*filter*/, float* /*values*/,
                                               int /*channel*/, double /*binWidth*/, double /*bin0Frequency*/)
 {
 }
+
+// The hum filter of the black boxes. Until it exists it stays halted: it takes no part and
+// leaves the output untouched.
+class CHumFilter {
+public:
+    // (rate Hz, algorithm, stages, tracking cycle s, end stop %, slew rate, nominal period s):
+    // 1 when the filter runs, 0 when it stays halted.
+    int Init(double /*sampleRate*/, int /*algorithm*/, int /*stages*/, double /*trackingCycle*/,
+             double /*endStop*/, double /*slewRate*/, double /*period*/)
+    {
+        return 0;
+    }
+    void FreeBuffer() {}
+    // 1 when the block was processed into output, 0 when halted (output untouched).
+    int ProcessSamples(const float* /*input*/, float* /*output*/, int /*count*/) { return 0; }
+    int UpdateSampleRate(double /*rate*/) { return 1; }
+    int SetHumFrequency(double /*frequency*/) { return 0; }
+};

@@ -13,6 +13,7 @@
 #include "engine/audio_devices.h"
 #include "engine/engine_hooks.h"
 #include "engine/file_servers.h"
+#include "engine/blackboxes.h"
 #include "engine/pending_engine.h"
 #include "engine/signal_generator.h"
 #include "engine/sound_module.h"

@@ -1,5 +1,4 @@
-// Stand-ins for the parts of the audio engine that are not built yet: the black boxes, the
-// recorder with its wave-save
+// Stand-ins for the parts of the audio engine that are not built yet: the recorder with its wave-save
 // pump and output preparation, the SDR-IQ input's start and stop, the ExtIO notices, the
 // spectrum player, the stream output's reconnect countdown, the status-line post and the
 // process rate that an external source asks for. Each passes the samples on unchanged or takes
@@ -20,34 +19,6 @@
 #include "engine/audio_devices.h"
 #include "engine/sound_module.h"
 #include "util/debug_log.h"
-
-// --- Black boxes: a run copies the input to the output ---
-
-// The sound thread's, in its chunks (it copies the settings into them there); SOUND_Init sets
-// them up before the thread starts.
-struct tSoundBlackbox {
-    T_BlackboxConfig Config;  // the run-time copy of the box's settings
-    int32_t ChangeFlag;       // set by the windows after a change
-    int32_t ReinitFlag;       // set when the chain's rate changed
-    int32_t ComponentNr;      // 55 + index
-    T_ChunkInfo LastRunInfo;  // the record of the channel it ran on last (rate, time)
-};
-inline tSoundBlackbox SOUND_Blackboxes[CFG_NUM_BLACKBOXES];
-
-inline void SOUND_ConfigureBlackbox(tSoundBlackbox* box)
-{
-    box->ReinitFlag = 0;
-}
-
-// Returns the box's state: active.
-inline int SOUND_RunBlackbox(const float* input, const float* /*partnerInput*/, float* output,
-                             float* /*partnerOutput*/, const T_ChunkInfo* chunkInfo,
-                             tSoundBlackbox* box)
-{
-    box->LastRunInfo = *chunkInfo;
-    SOUND_CopySamples(input, output, chunkInfo->NrOfSamplePoints);
-    return COMPONENT_ACTIVE;
-}
 
 // --- Recorder: its wave-save buffer is never active ---
 

@@ -14,6 +14,7 @@
 #include "dsp/dsp_maths.h"
 #include "dsp/sample_ring.h"
 #include "engine/engine_hooks.h"
+#include "engine/blackboxes.h"
 #include "engine/frequency_mixers.h"
 #include "engine/pending_engine.h"
 #include "engine/signal_generator.h"
@@ -158,7 +159,7 @@ void ReconfigureBlackboxes()
     const T_SoundSettings& s = SOUND_Settings();
     for (int i = 0; i < CFG_NUM_BLACKBOXES; ++i) {
         tSoundBlackbox& box = SOUND_Blackboxes[i];
-        if (std::memcmp(&box.Config, &s.Blackbox[i], sizeof box.Config) == 0 && box.ChangeFlag == 0) continue;
+        if (std::memcmp(&box.Config, &s.Blackbox[i], sizeof box.Config) == 0 && box.ChangeFlag == 0 && box.ReinitFlag == 0) continue;
         std::memcpy(&box.Config, &s.Blackbox[i], sizeof box.Config);
         box.ChangeFlag = 0;
         SOUND_ConfigureBlackbox(&box);

@@ -1,6 +1,7 @@
 // The processing chain against recording consumers: which taps run with which samples, what
 // one channel leaves untouched, the checks that stop it, the filter and output routing, the
 // decimation and resampling of the rate, and the L6/R6 growth.
+#include "engine/blackboxes.h"
 #include "engine/pending_engine.h"
 #include "engine/processing_chain.h"
 
@@ -150,8 +151,9 @@ TEST_F(Chain, OutputDisabledKeepsL6ButItsTapsRun)
 
 TEST_F(Chain, RightOutputBlackboxRunsWithTheRightChunkInfo)
 {
-    UConfig.Blackbox[3].CompType = 1;
-    UConfig.Blackbox[2].CompType = 1;
+    // A stage that writes the output (bit 0 alone is no stage, and such a box reports passive).
+    UConfig.Blackbox[3].CompType = CFG_BB_DC_REJECT;
+    UConfig.Blackbox[2].CompType = CFG_BB_DC_REJECT;
     ASSERT_EQ(Run(), 1);
     EXPECT_EQ(SOUND_Blackboxes[3].LastRunInfo.NrOfSamplePoints, kN);
     EXPECT_EQ(SOUND_PrivateComponentStates[58], COMPONENT_ACTIVE);
