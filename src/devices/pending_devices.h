@@ -81,8 +81,19 @@ public:
     }
     int ReadSamples(float* /*i*/, float* /*q*/, int /*count*/, int /*allOrNothing*/) { return 0; }
     bool IsInputRunning() const { return false; }
-    void StartInput() {}
+    // Nothing to start without a driver: reports failure.
+    bool StartInput() { return false; }
     void StopInput() {}
+    // The settings the circuit applies before a start; kept, as no driver takes them yet.
+    void SetDriverFolder(const char* /*folder*/) {}
+    bool SetSampleRateIndex(int32_t /*index*/) { return true; }
+    void SetVfoFrequency(double /*hertz*/) {}
+    void SetAttenuator(int32_t /*dB*/) {}
+    void SetPreselector(int32_t /*filter*/) {}
+    void SetPreamp(bool /*on*/) {}
+    bool IsOpen() const { return false; }
+    // No driver can be loaded yet: opening fails.
+    bool Open() { return false; }
     // What the audio device report shows: nothing is known of a receiver that never ran.
     const char* GetSerialNumber() const { return ""; }
     double GetOutputRate() const { return 0.0; }

@@ -120,21 +120,3 @@ inline std::atomic<int32_t> SOUND_HoldRequest{0};
 // yet; the device set-up opens both again when it is asked to.
 inline int32_t SOUND_InputOpened = 0;
 inline int32_t SOUND_OutputOpened = 0;
-
-// Applies the circuit settings to the chain: hands the current settings over to the thread
-// (no oscillators, resamplers or receivers to set up yet).
-inline void SOUND_ApplyCircuitSettings()
-{
-    SOUND_PublishSettings();
-}
-
-// Switches the audio input and output on or off, the input to the sound card and the output to
-// the speaker, and asks for the devices to be opened again when anything changed.
-inline void SOUND_SetInputOutputEnabled(bool inputOn, bool outputOn)
-{
-    bool changed = SOUND_InputEnabled.exchange(inputOn ? 1 : 0) != (inputOn ? 1 : 0);
-    changed = (SOUND_OutputEnabled.exchange(outputOn ? 1 : 0) != (outputOn ? 1 : 0)) || changed;
-    changed = (SOUND_InputKind.exchange(SOUND_IO_ADC) != SOUND_IO_ADC) || changed;
-    changed = (SOUND_OutputKind.exchange(SOUND_IO_DAC) != SOUND_IO_DAC) || changed;
-    if (changed) SOUND_RequestInitAudioDevices();
-}
