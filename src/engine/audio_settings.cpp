@@ -15,6 +15,7 @@
 #include "engine/file_servers.h"
 #include "engine/blackboxes.h"
 #include "engine/pending_engine.h"
+#include "engine/recorder.h"
 #include "engine/signal_generator.h"
 #include "engine/sound_module.h"
 #include "engine/sound_settings.h"

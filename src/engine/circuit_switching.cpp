@@ -20,6 +20,7 @@
 #include "engine/input_sources.h"
 #include "engine/node_rates.h"
 #include "engine/pending_engine.h"
+#include "engine/recorder.h"
 #include "engine/processing_chain.h"
 #include "engine/sound_chunks.h"
 #include "engine/sound_module.h"

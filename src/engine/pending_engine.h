@@ -1,7 +1,5 @@
-// Stand-ins for the parts of the audio engine that are not built yet: the recorder with its wave-save
-// pump and output preparation, the SDR-IQ input's start and stop, the ExtIO notices, the
-// spectrum player, the stream output's reconnect countdown, the status-line post and the
-// process rate that an external source asks for. Each passes the samples on unchanged or takes
+// Stand-ins for the parts of the audio engine that are not built yet: the SDR-IQ input's start
+// and stop, the ExtIO notices, the spectrum player, the status-line post and the process rate that an external source asks for. Each passes the samples on unchanged or takes
 // no part, as the chain does when the stage is switched off.
 #pragma once
 
@@ -20,48 +18,6 @@
 #include "engine/sound_module.h"
 #include "util/debug_log.h"
 
-// --- Recorder: its wave-save buffer is never active ---
-
-inline bool SOUND_IsWaveSaveBufferActive()
-{
-    return false;
-}
-inline int SOUND_GetRecorderSourceNode()
-{
-    return SOUND_Settings().RecorderSource;
-}
-// The recorder's state: main thread.
-inline uint64_t SOUND_RecorderReadIndex = 0;
-inline int32_t SOUND_RecorderState = 0;  // T_RecorderState: off
-inline const char* SOUND_RecorderStateName(int state)
-{
-    static const char* const kNames[6] = {"off", "preTrig", "beginRec", "on", "postTrig", "error"};
-    return state >= 0 && state < 6 ? kNames[state] : "??";
-}
-inline void SOUND_DrainWaveSaveBuffer() {}
-
-// The recorder's channel count, the radio frequency of what it records, and its buffer's
-// preparation for a new output file: returns the rate the buffer will deliver.
-inline int SOUND_GetRecorderChannelCount()
-{
-    return 1;
-}
-inline double SOUND_GetRecorderRadioFrequency()
-{
-    return SOUND_GetRadioFrequency();
-}
-inline double SOUND_PrepareWaveFileOutput(int /*flag*/)
-{
-    return UConfig.WaveSaveSampleRate > 0.0 ? UConfig.WaveSaveSampleRate
-                                            : static_cast<double>(UConfig.SampleRate);
-}
-// Puts the recorder into its begin-recording state; counted, as no recorder runs yet.
-inline int32_t SOUND_RecorderBeginRequests = 0;
-inline void SOUND_BeginRecording()
-{
-    ++SOUND_RecorderBeginRequests;
-}
-
 // --- Receivers and the external sample-file reader ---
 
 // Starts (1) or stops (0) the SDR-IQ / SDR-14 input; true on success. The receiver control
@@ -76,14 +32,6 @@ inline bool SOUND_ControlSdrIq(int on)
     return false;
 }
 
-// --- What the main window reads and asks of the engine that the engine does not keep yet ---
-
-// The recorder's state for display: 0 off, 1 waiting, 2 recording, ... 5 not enabled.
-inline int SOUND_GetRecorderState()
-{
-    return SOUND_RecorderState;
-}
-
 // --- What the main timer's housekeeping serves of parts not built yet ---
 
 // The notices of an ExtIO receiver plug-in (its hardware rate changed, start, stop): no ExtIO
@@ -92,10 +40,6 @@ inline void SOUND_ServeExtIoNotices() {}
 
 // The spectrum player turns its stored spectra into audio while it plays: not built yet.
 inline void SOUND_ProcessSpectrumPlayer() {}
-
-// The stream output's reconnect countdown in units of 20 main-timer ticks; no stream output yet
-// (main thread).
-inline int32_t SOUND_StreamOutputReconnectCountdown = 0;
 
 // The text of up to 20 characters that the sound thread posts for the status line, and
 // whether one is posted (the text is written before the flag is raised, and read after it was

@@ -17,6 +17,7 @@
 #include "engine/blackboxes.h"
 #include "engine/frequency_mixers.h"
 #include "engine/pending_engine.h"
+#include "engine/recorder.h"
 #include "engine/signal_generator.h"
 #include "engine/sound_module.h"
 #include "platform/clock.h"

@@ -13,7 +13,6 @@
 #include "engine/node_rates.h"
 #include "engine/sound_module.h"
 #include "media/audio_file_io.h"
-#include "references/pending_references.h"
 #include "script/interpreter_context.h"
 #include "script/messages.h"
 
@@ -305,14 +304,7 @@ int GENERATOR_SaveArbitraryWaveform(const char* path)
     chunkInfo.UnixTime = static_cast<long double>(TIM_GetCurrentUnixTime());
     chunkInfo.NrOfSamplePoints = n;
     chunkInfo.ChannelsPerSample = 1;
-    T_GPS_FIX fix;
-    GPS_GetFix(&fix);
-    if (fix.UpdateCount > 0) {
-        chunkInfo.GpsLatitude = fix.LatDeg;
-        chunkInfo.GpsLongitude = fix.LonDeg;
-        chunkInfo.GpsHeightASL = fix.MASL;
-        chunkInfo.GpsSpeedKmh = fix.Vel_kmh;
-    }
+    SOUND_SetChunkInfoPosition(&chunkInfo);
     C_AnyAudioFileIO file;
     bool ok = file.OutOpen(path, AUDIO_FILE_TYPE_UNKNOWN, 0, 0, 16, 1, &chunkInfo, 0.0, ' ') != 0;
     if (ok) ok = file.WriteSamples(SOUND_ArbitraryWaveform, &chunkInfo, nullptr) == n;

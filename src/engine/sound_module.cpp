@@ -19,6 +19,7 @@
 #include "engine/blackboxes.h"
 #include "engine/frequency_mixers.h"
 #include "engine/pending_engine.h"
+#include "engine/recorder.h"
 #include "engine/signal_generator.h"
 #include "engine/trigger_times.h"
 #include "engine/udp_audio_input.h"
@@ -192,6 +193,7 @@ void SOUND_Init()
     SOUND_ClearArbitraryWaveform(1024);
     GENERATOR_Init();
     SOUND_ClearTriggerTimes();
+    SOUND_ResetRecorder();
     SOUND_SetSpectrumPlayerBuffer(nullptr);
     CreateFftInputRings();
     for (auto& stat : SOUND_TimingStats) stat.store(0.0);
