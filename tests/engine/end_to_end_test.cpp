@@ -61,6 +61,26 @@ protected:
         ASSERT_EQ(out.WriteSamples(samples.data(), &ci, nullptr), frames);
         out.CloseFile();
     }
+    // Plays the file through a real sound thread without output: after three passes to warm
+    // up, ten passes allocate nothing, neither from the heap nor from the tracked allocator.
+    void ExpectNoAllocationPerPass(const std::string& path)
+    {
+        SOUND_OutputEnabled.store(0);
+        ASSERT_EQ(SOUND_InputFile.InOpen(path.c_str(), 0, 1, nullptr, 0), 1);
+        SOUND_FileFinished.store(0);
+        SOUND_InputKind.store(SOUND_IO_AUDIO_FILE);
+        SOUND_InputEnabled.store(1);
+        SOUND_Thread = new TSoundThread(true);
+        ASSERT_TRUE(SOUND_Thread->BeginExecute());
+        for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());  // warm-up
+        const int32_t blocks = UTL_GetAllocatedBlockCount();
+        g_allocations.store(0);
+        g_counting.store(true);
+        for (int pass = 0; pass < 10; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());
+        g_counting.store(false);
+        EXPECT_EQ(g_allocations.load(), 0);
+        EXPECT_EQ(UTL_GetAllocatedBlockCount(), blocks);
+    }
     test_support::TempDir dir;
 };
 
@@ -115,21 +135,7 @@ TEST_F(EndToEnd, SteadyStateAllocatesNothingPerChunk)
     FeedRing(0, NODE_L1, 0);
     FeedRing(4, NODE_R5, 0);
     FeedRing(5, NODE_L6 + NODE_STEREO_PAIR, -1);
-    SOUND_OutputEnabled.store(0);
-    ASSERT_EQ(SOUND_InputFile.InOpen(path.c_str(), 0, 1, nullptr, 0), 1);
-    SOUND_FileFinished.store(0);
-    SOUND_InputKind.store(SOUND_IO_AUDIO_FILE);
-    SOUND_InputEnabled.store(1);
-    SOUND_Thread = new TSoundThread(true);
-    ASSERT_TRUE(SOUND_Thread->BeginExecute());
-    for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());  // warm-up
-    const int32_t blocks = UTL_GetAllocatedBlockCount();
-    g_allocations.store(0);
-    g_counting.store(true);
-    for (int pass = 0; pass < 10; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());
-    g_counting.store(false);
-    EXPECT_EQ(g_allocations.load(), 0);
-    EXPECT_EQ(UTL_GetAllocatedBlockCount(), blocks);
+    ASSERT_NO_FATAL_FAILURE(ExpectNoAllocationPerPass(path));
     EXPECT_GT(Written(0), 10u * 8192u);
 }
 
@@ -180,21 +186,7 @@ TEST_F(EndToEnd, SteadyStateWithEveryStageAllocatesNothingPerChunk)
     UConfig.RecorderSource = NODE_L1 + NODE_STEREO_PAIR;
     SOUND_LastGoodChunkSize.store(AllocdChunkSize.load());
     ASSERT_GT(SOUND_PrepareWaveFileOutput(0), 0.0);
-    SOUND_OutputEnabled.store(0);
-    ASSERT_EQ(SOUND_InputFile.InOpen(path.c_str(), 0, 1, nullptr, 0), 1);
-    SOUND_FileFinished.store(0);
-    SOUND_InputKind.store(SOUND_IO_AUDIO_FILE);
-    SOUND_InputEnabled.store(1);
-    SOUND_Thread = new TSoundThread(true);
-    ASSERT_TRUE(SOUND_Thread->BeginExecute());
-    for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());  // warm-up
-    const int32_t blocks = UTL_GetAllocatedBlockCount();
-    g_allocations.store(0);
-    g_counting.store(true);
-    for (int pass = 0; pass < 10; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());
-    g_counting.store(false);
-    EXPECT_EQ(g_allocations.load(), 0);
-    EXPECT_EQ(UTL_GetAllocatedBlockCount(), blocks);
+    ASSERT_NO_FATAL_FAILURE(ExpectNoAllocationPerPass(path));
     EXPECT_GT(SOUND_WaveSaveBuffer.GetTotalSampleCount(), 10u * 8192u);
     EXPECT_EQ(SOUND_GetComponentState(55), COMPONENT_ACTIVE);
 }
