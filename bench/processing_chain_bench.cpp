@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "chain_bench_support.h"
 #include "config/defaults.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
@@ -52,29 +53,7 @@ void SetUpEngine(int resampleMode, int divisor)
 void RunChain(benchmark::State& state, int resampleMode, int divisor)
 {
     SetUpEngine(resampleMode, divisor);
-    const int n = SOUND_PowerOfTwoChunkSize.load();
-    long double time = 1.7e9L;
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (int i = 0; i < n; ++i) {
-            SndChunks[SND_L0][i] = static_cast<float>(0.5 * std::sin(0.01 * i));
-            SndChunks[SND_R0][i] = static_cast<float>(0.5 * std::cos(0.01 * i));
-        }
-        T_ChunkInfo ci;
-        ChunkInfo_Init(&ci);
-        ci.NrOfSamplePoints = n;
-        ci.SampleCapacity = SOUND_LastGoodChunkSize.load();
-        ci.ChannelsPerSample = 2;
-        ci.PrecSamplingRate = 48000.0;
-        ci.UnixTime = time;
-        ci.ValidityFlags = CHUNK_INFO_VALID_SAMPLE_RATE | CHUNK_INFO_VALID_DATE;
-        time += n / 48000.0;
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(SOUND_RunProcessingChain(n, &ci));
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-    state.counters["x_real_time"] =
-        benchmark::Counter(static_cast<double>(n) / 48000.0 * state.iterations(), benchmark::Counter::kIsRate);
+    RunChainChunks(state, [] {});
     SOUND_TerminateAll();
 }
 

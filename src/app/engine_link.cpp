@@ -5,6 +5,7 @@
 
 #include "engine/audio_settings.h"
 #include "engine/pending_engine.h"
+#include "engine/recorder.h"
 #include "engine/sound_module.h"
 #include "engine/trigger_times.h"
 

@@ -15,6 +15,7 @@
 #include "dsp/time_base.h"
 #include "engine/audio_settings.h"
 #include "engine/pending_engine.h"
+#include "engine/recorder.h"
 #include "engine/sound_module.h"
 #include "media/pending_media.h"
 #include "platform/instance_info.h"
@@ -170,6 +171,8 @@ int StopRecording()
     const bool wasOpen = SOUND_RecorderFile.IsOutputOpen() != 0;
     SOUND_RecorderFile.CloseFile("stop logging");
     g_recording = false;
+    // An untriggered recording stops taking samples with its file.
+    if ((UConfig.RecorderFlags & CFG_RECORDER_TRIGGERED) == 0) SOUND_WaveSaveInputFlag.store(0);
     if (wasOpen) {
         if ((UConfig.Interpreter.MsgDisplay & CFG_MSG_FILE_ACTIONS) != 0) {
             CLI_PrintTimedMessage(1, 0, "Closed file \"%s\" after recording", name);

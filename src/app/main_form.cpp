@@ -46,6 +46,7 @@
 #include "dsp/pending_dsp.h"
 #include "dsp/time_base.h"
 #include "engine/pending_engine.h"
+#include "engine/signal_generator.h"
 #include "instruments/watch_list.h"
 #include "media/server/pending_media_server.h"
 #include "media/stream_log.h"

@@ -12,6 +12,7 @@
 #include "display/display_layout.h"
 #include "dsp/fft_filter_setup.h"
 #include "dsp/pending_dsp.h"
+#include "engine/circuit_switching.h"
 #include "engine/pending_engine.h"
 #include "engine/sound_module.h"
 #include "media/analysis_input_record.h"

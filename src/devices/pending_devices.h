@@ -4,6 +4,8 @@
 // drives it. The sound-card device is devices/sound_device.h.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 
 // Hook of the script's "sound" statement; there is no speaker to drive, so it does nothing.
@@ -79,8 +81,19 @@ public:
     }
     int ReadSamples(float* /*i*/, float* /*q*/, int /*count*/, int /*allOrNothing*/) { return 0; }
     bool IsInputRunning() const { return false; }
-    void StartInput() {}
+    // Nothing to start without a driver: reports failure.
+    bool StartInput() { return false; }
     void StopInput() {}
+    // The settings the circuit applies before a start; kept, as no driver takes them yet.
+    void SetDriverFolder(const char* /*folder*/) {}
+    bool SetSampleRateIndex(int32_t /*index*/) { return true; }
+    void SetVfoFrequency(double /*hertz*/) {}
+    void SetAttenuator(int32_t /*dB*/) {}
+    void SetPreselector(int32_t /*filter*/) {}
+    void SetPreamp(bool /*on*/) {}
+    bool IsOpen() const { return false; }
+    // No driver can be loaded yet: opening fails.
+    bool Open() { return false; }
     // What the audio device report shows: nothing is known of a receiver that never ran.
     const char* GetSerialNumber() const { return ""; }
     double GetOutputRate() const { return 0.0; }
@@ -136,7 +149,13 @@ inline void SERIAL_RequestRadioParameter(int /*parameter*/) {}
 
 inline void SERIAL_Init() {}
 inline void SERIAL_OpenPorts() {}
-inline void SERIAL_SetPTT(int /*on*/) {}
+// The PTT line's state as last set (read by the sound thread for the pilot tone). No serial
+// port drives the line yet; only the state is kept.
+inline std::atomic<int32_t> SERIAL_PttState{0};
+inline void SERIAL_SetPTT(int on)
+{
+    SERIAL_PttState.store(on != 0 ? 1 : 0);
+}
 inline void SERIAL_Exit() {}
 
 // Refreshes the SDR-IQ and Perseus panels when they are open. No panels yet.

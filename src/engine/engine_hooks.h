@@ -8,6 +8,18 @@
 
 struct T_ChunkInfo;
 
+// How the spectrum player is to replay: output rate, gain, end mode, speed, input frequency
+// range, output base frequency, and whether it limits and shifts the band.
+struct T_SpectrumReplaySettings {
+    int OutputRate;
+    double Gain_dB;
+    int LoopMode;
+    double Speed;
+    double FinMin, FinMax, FoutMin;
+    bool LimitBand;
+    bool ShiftBand;
+};
+
 struct T_SoundHooks {
     // Shows the text in a slot of the status line; makeCurrent brings the slot to the front.
     void (*SetStatusMessage)(int slot, bool makeCurrent, const char* text);
@@ -20,6 +32,8 @@ struct T_SoundHooks {
     void (*SpectrumPlayerReadAudio)(int n, int channels, float* left, float* right, bool add);
     void (*SpectrumPlayerSetBuffer)(void* buffer);
     void (*SpectrumPlayerFreeBuffers)();
+    // Configures the spectrum player and starts it; its result (0 when it could not start).
+    int (*SpectrumPlayerStart)(const struct T_SpectrumReplaySettings* settings);
     // The web receiver: its connected clients, and one chunk of the output (L6) for them.
     int (*WebReceiverClients)();
     void (*WebReceiverAudio)(const float* samples, const T_ChunkInfo* chunkInfo);
@@ -64,6 +78,11 @@ inline void SOUND_SetSpectrumPlayerBuffer(void* buffer)
 inline void SOUND_FreeSpectrumPlayerBuffers()
 {
     if (SOUND_Hooks.SpectrumPlayerFreeBuffers != nullptr) SOUND_Hooks.SpectrumPlayerFreeBuffers();
+}
+
+inline int SOUND_StartSpectrumPlayer(const T_SpectrumReplaySettings* settings)
+{
+    return SOUND_Hooks.SpectrumPlayerStart != nullptr ? SOUND_Hooks.SpectrumPlayerStart(settings) : 0;
 }
 
 inline int SOUND_GetWebReceiverClients()

@@ -14,7 +14,11 @@
 #include "dsp/dsp_maths.h"
 #include "dsp/sample_ring.h"
 #include "engine/engine_hooks.h"
+#include "engine/blackboxes.h"
+#include "engine/frequency_mixers.h"
 #include "engine/pending_engine.h"
+#include "engine/recorder.h"
+#include "engine/signal_generator.h"
 #include "engine/sound_module.h"
 #include "platform/clock.h"
 #include "util/error_history.h"
@@ -156,7 +160,7 @@ void ReconfigureBlackboxes()
     const T_SoundSettings& s = SOUND_Settings();
     for (int i = 0; i < CFG_NUM_BLACKBOXES; ++i) {
         tSoundBlackbox& box = SOUND_Blackboxes[i];
-        if (std::memcmp(&box.Config, &s.Blackbox[i], sizeof box.Config) == 0 && box.ChangeFlag == 0) continue;
+        if (std::memcmp(&box.Config, &s.Blackbox[i], sizeof box.Config) == 0 && box.ChangeFlag == 0 && box.ReinitFlag == 0) continue;
         std::memcpy(&box.Config, &s.Blackbox[i], sizeof box.Config);
         box.ChangeFlag = 0;
         SOUND_ConfigureBlackbox(&box);
@@ -198,8 +202,8 @@ void RunMixers(int n, int ch)
     T_FreqMixer& m1 = SOUND_FreqMixers[1];
     const T_SoundSettings& s = SOUND_Settings();
     if (s.FreqCvtSameLO != 0) {
-        m1.Frequency = m0.Frequency;
-        m1.SampleRate = m0.SampleRate;
+        m1.Frequency.store(m0.Frequency.load());
+        m1.SampleRate.store(m0.SampleRate.load());
         m1.Phase = m0.Phase;
         if (s.FreqCvtQuadLO != 0) m1.Phase += 8192;
     }

@@ -16,7 +16,11 @@
 #include "engine/engine_hooks.h"
 #include "engine/file_servers.h"
 #include "engine/input_sources.h"
+#include "engine/blackboxes.h"
+#include "engine/frequency_mixers.h"
 #include "engine/pending_engine.h"
+#include "engine/recorder.h"
+#include "engine/signal_generator.h"
 #include "engine/trigger_times.h"
 #include "engine/udp_audio_input.h"
 #include "platform/clock.h"
@@ -165,10 +169,7 @@ void SOUND_Init()
     if (AllocdChunkSize.load() == 0) SOUND_AllocAudioChunks(static_cast<int>(SOUND_GetNodeSampleRate(NODE_L1)));
     if (s_firstInit) {
         for (auto& ring : BigBuffers) ring.store(nullptr);
-        for (int i = 0; i < CFG_NUM_BLACKBOXES; ++i) {
-            SOUND_Blackboxes[i] = {};
-            SOUND_Blackboxes[i].ComponentNr = 55 + i;
-        }
+        SOUND_ResetBlackboxes();
         for (T_PhaseAmplMeter& meter : SOUND_PhaseAmplMeters) {
             PAM_Init(&meter, PAM_MODE_NONE, CFG_GetInputSampleRate(), 10000.0, 1.0, 10.0, 1);
         }
@@ -189,7 +190,9 @@ void SOUND_Init()
     SetDecimatedRates();
     DEC_InitCosTable();
     SOUND_ClearArbitraryWaveform(1024);
+    GENERATOR_Init();
     SOUND_ClearTriggerTimes();
+    SOUND_ResetRecorder();
     SOUND_SetSpectrumPlayerBuffer(nullptr);
     CreateFftInputRings();
     for (auto& stat : SOUND_TimingStats) stat.store(0.0);
@@ -246,6 +249,7 @@ void SOUND_TerminateAll()
         }
     }
     RESAMPLER_Free(&SOUND_InputResampler);
+    SOUND_FreeBlackboxes();
     UTL_WriteLog("Closing upsampling buffer ...");
     SOUND_UpsamplingBuffer.FreeBuffer();
     UTL_WriteLog("Closing decimating buffers...");

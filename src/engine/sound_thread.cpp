@@ -22,6 +22,7 @@
 #include "dsp/time_base.h"
 #include "engine/audio_settings.h"
 #include "engine/engine_hooks.h"
+#include "engine/frequency_mixers.h"
 #include "engine/pending_engine.h"
 #include "engine/sound_module.h"
 #include "engine/trigger_times.h"

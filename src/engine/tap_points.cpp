@@ -18,6 +18,7 @@
 #include "engine/circuit_nodes.h"
 #include "engine/engine_hooks.h"
 #include "engine/pending_engine.h"
+#include "engine/recorder.h"
 #include "engine/sound_module.h"
 #include "engine/trigger_times.h"
 #include "platform/clock.h"
@@ -198,7 +199,7 @@ void FeedRecorder(int node, const float* samples, const float* partner, const T_
     } else {
         SOUND_RecorderLowSpaceWarning.store(0);
     }
-    if (SOUND_WaveSaveBuffer.EnterSamples(samples, partner, DEC_TYPE_REAL, ci) != 0) {
+    if (SOUND_WaveSaveBuffer.EnterSamples(samples, partner, SOUND_WaveSaveSampleType.load(), ci) != 0) {
         SOUND_SetPrivateComponentState(kWaveFileOutput, COMPONENT_ACTIVE);
         snprintf(SOUND_RecorderSourceText, sizeof SOUND_RecorderSourceText, "%s",
                  SOUND_GetNodeShortName(SOUND_GetRecorderSourceNode()));

@@ -5,6 +5,8 @@
 #include <new>
 
 #include "engine/audio_settings.h"
+#include "engine/frequency_mixers.h"
+#include "engine/recorder.h"
 #include "engine_test_support.h"
 #include "media/audio_file_types.h"
 #include "support/test_support.h"
@@ -59,6 +61,26 @@ protected:
         ASSERT_EQ(out.WriteSamples(samples.data(), &ci, nullptr), frames);
         out.CloseFile();
     }
+    // Plays the file through a real sound thread without output: after three passes to warm
+    // up, ten passes allocate nothing, neither from the heap nor from the tracked allocator.
+    void ExpectNoAllocationPerPass(const std::string& path)
+    {
+        SOUND_OutputEnabled.store(0);
+        ASSERT_EQ(SOUND_InputFile.InOpen(path.c_str(), 0, 1, nullptr, 0), 1);
+        SOUND_FileFinished.store(0);
+        SOUND_InputKind.store(SOUND_IO_AUDIO_FILE);
+        SOUND_InputEnabled.store(1);
+        SOUND_Thread = new TSoundThread(true);
+        ASSERT_TRUE(SOUND_Thread->BeginExecute());
+        for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());  // warm-up
+        const int32_t blocks = UTL_GetAllocatedBlockCount();
+        g_allocations.store(0);
+        g_counting.store(true);
+        for (int pass = 0; pass < 10; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());
+        g_counting.store(false);
+        EXPECT_EQ(g_allocations.load(), 0);
+        EXPECT_EQ(UTL_GetAllocatedBlockCount(), blocks);
+    }
     test_support::TempDir dir;
 };
 
@@ -103,21 +125,7 @@ TEST_F(EndToEnd, SteadyStateAllocatesNothingPerChunk)
     FeedRing(0, NODE_L1, 0);
     FeedRing(4, NODE_R5, 0);
     FeedRing(5, NODE_L6 + NODE_STEREO_PAIR, -1);
-    SOUND_OutputEnabled.store(0);
-    ASSERT_EQ(SOUND_InputFile.InOpen(path.c_str(), 0, 1, nullptr, 0), 1);
-    SOUND_FileFinished.store(0);
-    SOUND_InputKind.store(SOUND_IO_AUDIO_FILE);
-    SOUND_InputEnabled.store(1);
-    SOUND_Thread = new TSoundThread(true);
-    ASSERT_TRUE(SOUND_Thread->BeginExecute());
-    for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());  // warm-up
-    const int32_t blocks = UTL_GetAllocatedBlockCount();
-    g_allocations.store(0);
-    g_counting.store(true);
-    for (int pass = 0; pass < 10; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());
-    g_counting.store(false);
-    EXPECT_EQ(g_allocations.load(), 0);
-    EXPECT_EQ(UTL_GetAllocatedBlockCount(), blocks);
+    ASSERT_NO_FATAL_FAILURE(ExpectNoAllocationPerPass(path));
     EXPECT_GT(Written(0), 10u * 8192u);
 }
 
@@ -135,6 +143,42 @@ TEST_F(EndToEnd, RingThatCannotBeCreatedStopsTheThreadNotTheProgram)
     SOUND_Init();
     EXPECT_FALSE(SOUND_HasFatalError());
     EXPECT_NE(BigBuffers[0].load(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The stages of the chain that keep state (black boxes with band-pass, blanker and AGC, both
+// mixers as single-sideband converters, the generator and the recorder's buffer) allocate
+// nothing per chunk either.
+TEST_F(EndToEnd, SteadyStateWithEveryStageAllocatesNothingPerChunk)
+{
+    const std::string path = dir.file("tone.wav");
+    WriteToneFile(path, 3.0);
+    for (int b = 0; b < 2; ++b) {
+        T_BlackboxConfig& c = UConfig.Blackbox[b];
+        c.CompType = CFG_BB_BANDPASS | CFG_BB_NOISE_BLANKER;
+        c.BandpassFC = 1500.0;
+        c.BandpassBW = 500.0;
+        c.AGCMode = CFG_BB_AGC_FAST;
+        c.AGCMaxGain = 20.0;
+    }
+    UConfig.MixerHilbertLength = 201;
+    for (int m = 0; m < 2; ++m) {
+        UConfig.Mixer[m].FreqMixerEnabled = 1;
+        UConfig.Mixer[m].MixerSideband = CFG_MIXER_USB_DOWN;
+        UConfig.Mixer[m].MixerFrequency = 1000.0;
+    }
+    SOUND_InitFrequencyMixers();
+    UConfig.StartSignalGenerator = 1;
+    UConfig.Generator.NoiseOn = 1;
+    UConfig.RecorderSource = NODE_L1 + NODE_STEREO_PAIR;
+    SOUND_LastGoodChunkSize.store(AllocdChunkSize.load());
+    ASSERT_GT(SOUND_PrepareWaveFileOutput(0), 0.0);
+    ASSERT_NO_FATAL_FAILURE(ExpectNoAllocationPerPass(path));
+    EXPECT_GT(SOUND_WaveSaveBuffer.GetTotalSampleCount(), 10u * 8192u);
+    EXPECT_EQ(SOUND_GetComponentState(55), COMPONENT_ACTIVE);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The processing chain against recording consumers: which taps run with which samples, what
 // one channel leaves untouched, the checks that stop it, the filter and output routing, the
 // decimation and resampling of the rate, and the L6/R6 growth.
+#include "engine/blackboxes.h"
 #include "engine/pending_engine.h"
 #include "engine/processing_chain.h"
 
@@ -167,8 +168,9 @@ TEST_F(Chain, OutputDisabledKeepsL6ButItsTapsRun)
 
 TEST_F(Chain, RightOutputBlackboxRunsWithTheRightChunkInfo)
 {
-    UConfig.Blackbox[3].CompType = 1;
-    UConfig.Blackbox[2].CompType = 1;
+    // A stage that writes the output (bit 0 alone is no stage, and such a box reports passive).
+    UConfig.Blackbox[3].CompType = CFG_BB_DC_REJECT;
+    UConfig.Blackbox[2].CompType = CFG_BB_DC_REJECT;
     ASSERT_EQ(Run(), 1);
     EXPECT_EQ(SOUND_Blackboxes[3].LastRunInfo.NrOfSamplePoints, kN);
     EXPECT_EQ(SOUND_PrivateComponentStates[58], COMPONENT_ACTIVE);
@@ -234,3 +236,34 @@ TEST_F(Chain, FailedGrowthOfL6LeavesNoStaleLength)
 }
 
 }  // namespace
+
+namespace {
+
+double ToneAmplitude(const float* x, int n, double f, double fs)
+{
+    double re = 0.0;
+    double im = 0.0;
+    for (int k = 0; k < n; ++k) {
+        re += x[k] * std::cos(2.0 * M_PI * f * k / fs);
+        im -= x[k] * std::sin(2.0 * M_PI * f * k / fs);
+    }
+    return 2.0 * std::hypot(re, im) / n;
+}
+
+}  // namespace
+
+// With a silent input, the generator's default tones (900, 1000, 1100 Hz, 0.1 each) reach both
+// channels' L1/R1 through the input adders.
+TEST_F(Chain, GeneratorDefaultTonesReachTheInputAdders)
+{
+    constexpr int kTone = 4800;  // 10 Hz per bin at 48 kS/s
+    UConfig.StartSignalGenerator = 1;
+    for (int i = 0; i < kTone; ++i) SndChunks[SND_L0][i] = SndChunks[SND_R0][i] = 0.0f;
+    ASSERT_EQ(Run(kTone), 1);
+    for (int c : {SND_L0, SND_R0}) {
+        for (double f : {900.0, 1000.0, 1100.0}) {
+            EXPECT_NEAR(ToneAmplitude(SndChunks[c], kTone, f, 48000.0), 0.1, 1e-3) << c << " " << f;
+        }
+        EXPECT_LT(ToneAmplitude(SndChunks[c], kTone, 950.0, 48000.0), 1e-3);
+    }
+}

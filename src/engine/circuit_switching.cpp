@@ -1,0 +1,178 @@
+// Applying the circuit settings, switching input and output, the component states' names and
+// the spectrum replay's start.
+#include "engine/circuit_switching.h"
+
+#include <cstdio>
+
+#include "config/audio_io_settings.h"
+#include "config/input_devices.h"
+#include "config/machine_config.h"
+#include "config/receiver_settings.h"
+#include "config/recorder_settings.h"
+#include "config/sample_rates.h"
+#include "config/user_config.h"
+#include "devices/pending_devices.h"
+#include "devices/sound_device.h"
+#include "dsp/frequency_counter.h"
+#include "engine/circuit_nodes.h"
+#include "engine/engine_hooks.h"
+#include "engine/frequency_mixers.h"
+#include "engine/input_sources.h"
+#include "engine/node_rates.h"
+#include "engine/pending_engine.h"
+#include "engine/recorder.h"
+#include "engine/processing_chain.h"
+#include "engine/sound_chunks.h"
+#include "engine/sound_module.h"
+#include "engine/sound_thread.h"
+#include "engine/tap_points.h"
+#include "media/analysis_input_record.h"
+#include "util/error_history.h"
+#include "util/util_hooks.h"
+
+std::atomic<int32_t> SOUND_CachedInputDeviceType{CFG_INPUT_SOUNDCARD};
+std::atomic<int32_t> SOUND_OutputErrorCount{0};
+
+namespace {
+
+void StartPerseus()
+{
+    CPerseusCtrl* dev = PerseusDev;
+    dev->SetDriverFolder(MConfig.PathToFPGAAndDriver);
+    if (!dev->SetSampleRateIndex(UConfig.PerseusBitstreamNr)) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1.0, "Couldn't set PERSEUS bitstream : %s",
+                                dev->GetLastErrorText());
+        return;
+    }
+    dev->SetVfoFrequency(UConfig.NcoFreqHz);
+    dev->SetAttenuator(UConfig.PerseusRFgain_dB);
+    dev->SetPreselector(UConfig.PerseusPreselectorNr);
+    dev->SetPreamp((UConfig.SdrOptions & CFG_SDR_PERSEUS_PREAMP_OFF) == 0);
+    if (!dev->IsOpen()) {
+        UTL_ShowStartupProgress("Initialising PERSEUS");
+        UTL_ShowStartupProgress("Loading Perseus firmware + FPGA");
+        if (!dev->Open()) {
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Couldn't init PERSEUS : %s", dev->GetLastErrorText());
+            return;
+        }
+    }
+    if (!dev->StartInput()) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Couldn't start PERSEUS : %s", dev->GetLastErrorText());
+    }
+}
+
+}  // namespace
+
+void SOUND_ApplyCircuitSettings()
+{
+    SoundOutputFallbackRate.store(0);
+    SOUND_CachedInputDeviceType.store(CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver));
+    SOUND_ReportedNcoFrequency.store(UConfig.NcoFreqHz);
+    for (int i = 0; i < CFG_NUM_FREQ_MIXERS; ++i) {
+        SOUND_FreqMixers[i].Enabled = UConfig.Mixer[i].FreqMixerEnabled;
+        SOUND_SetMixerFrequency(&SOUND_FreqMixers[i], static_cast<float>(UConfig.Mixer[i].MixerFrequency));
+    }
+    SOUND_PublishSettings();
+    SOUND_CircuitRequest.store(1);
+    if (UConfig.ResampleInputMode > 0) {
+        const double rate = (UConfig.UseDifferentOutputSR != 0 && UConfig.NominalOutputSampleRate > 0)
+                                ? UConfig.NominalOutputSampleRate
+                                : UConfig.SampleRate;
+        int channels = UConfig.ADC_Channels;
+        if (UConfig.ResampleInputMode == 1 && channels > 1) --channels;
+        RESAMPLER_Init(&SOUND_InputResampler, rate, channels, AllocdChunkSize.load());
+    }
+    const T_CounterConfig& counter = UConfig.Counter;
+    COUNTER_Init(&SOUND_Counter, counter.Mode, counter.Options, counter.TriggerLevel, counter.Hysteresis,
+                 counter.GateTime, counter.HoldoffTime, 0);
+    if (SOUND_CachedInputDeviceType.load() == CFG_INPUT_PERSEUS && PerseusDev != nullptr) StartPerseus();
+    if ((UConfig.RecorderFlags & CFG_RECORDER_TRIGGERED) != 0) SOUND_PrepareWaveFileOutput(0);
+}
+
+void SOUND_SetInputOutputEnabled(bool inputOn, bool outputOn)
+{
+    const int32_t i = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver);
+    const int32_t o = CFG_GetInputDeviceType(MConfig.AudioOutputDeviceOrDriver);
+    bool reinit = false;
+    if (i != CFG_INPUT_NONE && inputOn) {
+        SOUND_InputEnabled.store(1);
+        int32_t kind = SOUND_IO_ADC;
+        bool device = false;
+        if (SOUND_IsFileAnalysisRunning()) {
+            kind = SOUND_InputFile.IsStream() != 0 ? SOUND_IO_STREAM : SOUND_IO_AUDIO_FILE;
+        } else if (UConfig.ConsADCactive != 0) {
+            kind = SOUND_IO_AD_SERVER;
+        } else if (UConfig.RcvAudioViaCopydata != 0 ||
+                   (UConfig.AudioViaIPOptions & (CFG_AUDIO_VIA_IP_RECEIVE_UDP | CFG_AUDIO_VIA_IP_RECEIVE_TCP)) != 0) {
+            kind = SOUND_IO_AUDIO_MSG;
+        } else {
+            kind = i == CFG_INPUT_SERIAL_PORT ? SOUND_IO_COM_PORT : (i == CFG_INPUT_DLL ? SOUND_IO_AUDIOIO : SOUND_IO_ADC);
+            device = true;
+        }
+        SOUND_InputKind.store(kind);
+        if (device && !SOUND_IsInputRunning()) reinit = true;
+    } else {
+        SOUND_InputEnabled.store(0);
+        if (SOUND_IsInputRunning()) reinit = true;
+    }
+    if (o != CFG_INPUT_NONE && outputOn) {
+        SOUND_OutputEnabled.store(1);
+        int32_t kind = SOUND_IO_DAC;
+        if (UConfig.ProdDACactive != 0) {
+            kind = SOUND_IO_DA_SERVER;
+        } else if (UConfig.SendAudioViaCopydata != 0 || (UConfig.AudioViaIPOptions & CFG_AUDIO_VIA_IP_SEND_UDP) != 0) {
+            kind = SOUND_IO_AUDIO_MSG;
+        } else if (o == CFG_INPUT_DLL) {
+            kind = SOUND_IO_AUDIOIO;
+        } else if (SoundDev == nullptr || !SoundDev->IsOutputOpen()) {
+            reinit = true;
+        }
+        SOUND_OutputKind.store(kind);
+        SOUND_PauseFlag.store(0);
+    } else {
+        const bool wasEnabled = SOUND_OutputEnabled.exchange(0) != 0;
+        if (wasEnabled || (SoundDev != nullptr && SoundDev->IsOutputOpen())) reinit = true;
+    }
+    if (reinit) SOUND_RequestInitAudioDevices();
+    SOUND_OutputErrorCount.store(0);
+    SOUND_UpdateSampleRates(NODE_L1);
+}
+
+void SOUND_SetComponentState(int component, int32_t state)
+{
+    if (component < 0 || component >= SOUND_NUM_COMPONENTS) return;
+    if (SOUND_PublishedComponentStates[component].load() != state) SOUND_PublishedComponentStates[component].store(state);
+}
+
+const char* SOUND_ComponentStateName(int component)
+{
+    if ((component == 50 || component == 51) && UConfig.Display[component - 50].SpectrumActive == 0) {
+        return "disabled via config";
+    }
+    static const char* const kNames[8] = {"passive", "active",  "selected",      "error",
+                                          "changing", "warning", "missing input", "unknown"};
+    const int32_t state = SOUND_GetComponentState(component);
+    if (state >= 0 && state < 8) return kNames[state];
+    static char text[32];
+    std::snprintf(text, sizeof text, "state=%d", static_cast<int>(state));
+    return text;
+}
+
+int SOUND_StartSpectrumReplay()
+{
+    if (UConfig.StartSoundOutput == 0) {
+        UConfig.StartSoundOutput = 1;
+        SOUND_SetInputOutputEnabled(UConfig.StartSoundInput != 0, true);
+    }
+    T_SpectrumReplaySettings settings{};
+    settings.OutputRate = CFG_GetOutputSampleRate();
+    settings.Gain_dB = UConfig.Gain_dB;
+    settings.LoopMode = UConfig.LoopMode;
+    settings.Speed = UConfig.PlayerSpeed > 0.0 ? UConfig.PlayerSpeed : 1.0;
+    settings.FinMin = UConfig.FinMin;
+    settings.FinMax = UConfig.FinMax;
+    settings.FoutMin = UConfig.FoutMin;
+    settings.LimitBand = (UConfig.PlayerOptions & CFG_PLAYER_LIMIT_INPUT_BAND) != 0;
+    settings.ShiftBand = (UConfig.PlayerOptions & CFG_PLAYER_SHIFT_TO_FOUT) != 0;
+    return SOUND_StartSpectrumPlayer(&settings);
+}

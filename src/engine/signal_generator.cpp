@@ -1,0 +1,328 @@
+// The test-signal generator: per-chunk set-up, the per-sample oscillator, modulator and noise
+// loop, and the arbitrary waveform's fillers (expression, audio file) and writer.
+#include "engine/signal_generator.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "config/user_config.h"
+#include "dsp/cosine_table.h"
+#include "dsp/time_base.h"
+#include "engine/circuit_nodes.h"
+#include "engine/node_rates.h"
+#include "engine/sound_module.h"
+#include "media/audio_file_io.h"
+#include "script/interpreter_context.h"
+#include "script/messages.h"
+
+T_OscillatorState GENERATOR_Oscillators[CFG_NUM_OSCILLATORS];
+double GENERATOR_AmModPhase = 0.0;
+double GENERATOR_FmModPhase = 0.0;
+uint32_t GENERATOR_NoiseState = 1234568;
+bool GENERATOR_NoiseLatch = false;
+char GENERATOR_MessageText[256] = "";
+
+namespace {
+
+constexpr double kTableSize = 32768.0;
+constexpr double kHalfTable = 16384.0;
+constexpr double kQuarterTable = 8192.0;
+constexpr double kPi = 3.14159265358979323846;
+
+float Table(long index)
+{
+    return DEC_CosTable[static_cast<unsigned long>(index) & DEC_COS_TABLE_MASK];
+}
+
+// Keeps a modulator phase (in cycles) within [0, 1), also for negative frequencies.
+double WrapCycles(double x)
+{
+    while (x < 0.0) x += 1.0;
+    while (x >= 1.0) x -= 1.0;
+    return x;
+}
+
+double Triangle(double x)
+{
+    return x < 0.5 ? 4.0 * x - 1.0 : 3.0 - 4.0 * x;
+}
+
+// The value of a modulator waveform at phase x (cycles). The table variant of the sine differs
+// between AM (minus sine) and FM (cosine).
+double ModulatorValue(int wave, double x, double duty, bool fm, bool sineTable)
+{
+    switch (wave) {
+    case CFG_WAVE_SINE:
+        if (!sineTable) return std::sin(2.0 * kPi * x);
+        return Table(static_cast<long>(x * kTableSize) + (fm ? 0 : 8192));
+    case CFG_WAVE_RECTANGLE:
+        return x < duty ? 1.0 : -1.0;
+    case CFG_WAVE_TRIANGLE:
+        return Triangle(x);
+    case CFG_WAVE_SAWTOOTH:
+        return 2.0 * x - 1.0;
+    case CFG_WAVE_ARBITRARY:
+        return SOUND_GetArbitraryWaveformValue(static_cast<float>(x));
+    default:
+        return 0.0;
+    }
+}
+
+// The I and Q values of an oscillator waveform at phase p (table units).
+void OscillatorValue(int wave, double p, bool iq, bool sineTable, double* i, double* q)
+{
+    const double x = p / kTableSize;
+    switch (wave) {
+    case CFG_WAVE_SINE:
+        if (sineTable) {
+            const long k = static_cast<long>(p);
+            *i = Table(k + 8192);
+            *q = iq ? Table(k) : *i;
+        } else {
+            *i = std::cos(2.0 * kPi * x);
+            *q = iq ? std::sin(2.0 * kPi * x) : *i;
+        }
+        return;
+    case CFG_WAVE_RECTANGLE:
+        *i = p > kHalfTable ? 1.0 : -1.0;
+        if (iq) {
+            double pq = p - kQuarterTable;
+            if (pq < 0.0) pq += kTableSize;
+            *q = pq > kHalfTable ? 1.0 : -1.0;
+        } else {
+            *q = *i;
+        }
+        return;
+    case CFG_WAVE_TRIANGLE:
+        *i = *q = Triangle(x);
+        return;
+    case CFG_WAVE_SAWTOOTH:
+        *i = *q = 2.0 * x - 1.0;
+        return;
+    case CFG_WAVE_ARBITRARY:
+        *i = *q = SOUND_GetArbitraryWaveformValue(static_cast<float>(x));
+        return;
+    default:
+        *i = *q = 0.0;
+        return;
+    }
+}
+
+// The fraction of the day's second times a frequency, as a phase in cycles. frac keeps the sign
+// of a negative product.
+long double TimeLockedCycles(long double t, double frequency)
+{
+    const long double product = std::fmod(t, 86400.0L) * static_cast<long double>(frequency);
+    return product - std::trunc(product);
+}
+
+}  // namespace
+
+void GENERATOR_Init()
+{
+    for (T_OscillatorState& osc : GENERATOR_Oscillators) {
+        osc.Frequency = 0.0;
+        osc.Phase = 0.0;
+        osc.Increment = 0.0;
+        osc.Amplitude = 0.0;
+    }
+    GENERATOR_NoiseState = 1234568;
+    GENERATOR_NoiseLatch = false;
+    GENERATOR_AmModPhase = 0.0;
+    GENERATOR_FmModPhase = 0.0;
+}
+
+void GENERATOR_MarkOscillatorsChanged()
+{
+    for (T_OscillatorConfig& o : UConfig.Generator.Osc) o.ParamsChanged = 1;
+}
+
+void GENERATOR_ProcessChunk(float* out1, float* out2, const T_ChunkInfo* chunkInfo)
+{
+    T_GeneratorConfig& g = UConfig.Generator;
+    const int n = chunkInfo->NrOfSamplePoints;
+    const double fs = chunkInfo->PrecSamplingRate;
+    const double range = chunkInfo->SampleValueRange;
+    if (!(fs > 0.0)) return;
+
+    const double amDuty = g.AmDutyCyclePcnt / 100.0;
+    const double fmDuty = g.FmDutyCyclePcnt / 100.0;
+    GENERATOR_NoiseLatch = g.NoiseOn != 0;
+    const float noiseScale =
+        static_cast<float>(std::pow(10.0, g.NoiseLevel / 20.0) * std::sqrt(fs) * 1.41e-5 * (range / 32767.0));
+    const bool locked = (chunkInfo->InfoFlags & CHUNK_INFO_PHASES_LOCKED) != 0;
+    const long double t = static_cast<long double>(chunkInfo->UnixTime);
+
+    bool amOn = false;
+    bool fmOn = false;
+    for (int i = 0; i < CFG_NUM_OSCILLATORS; ++i) {
+        T_OscillatorConfig& cfg = g.Osc[i];
+        T_OscillatorState& osc = GENERATOR_Oscillators[i];
+        cfg.ParamsChanged = 0;
+        osc.Frequency = cfg.SinFreq;
+        osc.Increment = osc.Frequency * kTableSize / fs;
+        osc.Amplitude = cfg.SinAmpl * range;
+        const bool burst = osc.BurstCounter.load(std::memory_order_relaxed) > 0;
+        if (burst) {
+            if (cfg.Enabled == 0) {
+                osc.Phase = 0.0;
+                if (cfg.AmMod != 0) GENERATOR_AmModPhase = 0.0;
+                if (cfg.FmMod != 0) GENERATOR_FmModPhase = 0.0;
+            }
+            cfg.Enabled = 1;
+        }
+        if (locked && cfg.FmMod == 0 && !burst) {
+            osc.Phase = static_cast<double>(TimeLockedCycles(t, osc.Frequency)) * kTableSize;
+        }
+        if (cfg.Enabled != 0) {
+            amOn = amOn || cfg.AmMod != 0;
+            fmOn = fmOn || cfg.FmMod != 0;
+        }
+    }
+    if (locked) GENERATOR_FmModPhase = static_cast<double>(TimeLockedCycles(t, g.FmModFreq));
+
+    for (int j = 0; j < n; ++j) {
+        const bool sineTable = g.UseSineTable != 0;
+        const bool iq = g.IQOutput != 0;
+        float a = 0.0f;
+        if (amOn) {
+            GENERATOR_AmModPhase = WrapCycles(GENERATOR_AmModPhase + g.AmModFreq / fs);
+            const double w = ModulatorValue(g.AmModWave, GENERATOR_AmModPhase, amDuty, false, sineTable);
+            a = static_cast<float>(w * g.AmModFactor + g.AmModCarrier);
+        }
+        float d = 0.0f;
+        if (fmOn) {
+            GENERATOR_FmModPhase = WrapCycles(GENERATOR_FmModPhase + g.FmModFreq / fs);
+            const double w = ModulatorValue(g.FmModWave, GENERATOR_FmModPhase, fmDuty, true, sineTable);
+            d = static_cast<float>(w * g.FmModDeviation * kTableSize / fs);
+        }
+        double sumI = 0.0;
+        double sumQ = 0.0;
+        for (int i = 0; i < CFG_NUM_OSCILLATORS; ++i) {
+            T_OscillatorConfig& cfg = g.Osc[i];
+            if (cfg.Enabled == 0) continue;
+            T_OscillatorState& osc = GENERATOR_Oscillators[i];
+            double p = osc.Phase + osc.Increment;
+            if (cfg.FmMod != 0) p += d;
+            bool wrapped = false;
+            while (p < 0.0) {
+                p += kTableSize;
+                wrapped = true;
+            }
+            while (p >= kTableSize) {
+                p -= kTableSize;
+                wrapped = true;
+            }
+            osc.Phase = p;
+            if (wrapped && osc.BurstCounter.load(std::memory_order_relaxed) > 0) {
+                // A burst ends after whole periods; the sample of the last wrap is still made.
+                if (osc.BurstCounter.fetch_sub(1, std::memory_order_relaxed) == 1) cfg.Enabled = 0;
+            }
+            double vi = 0.0;
+            double vq = 0.0;
+            OscillatorValue(cfg.Wave, p, iq, sineTable, &vi, &vq);
+            double scale = osc.Amplitude;
+            if (cfg.AmMod != 0) scale *= a;
+            sumI += vi * scale;
+            sumQ += vq * scale;
+        }
+        if (GENERATOR_NoiseLatch) {
+            GENERATOR_NoiseState = GENERATOR_NoiseState * 3141592621u + 1u;
+            const float v = static_cast<float>(static_cast<int32_t>(GENERATOR_NoiseState)) * noiseScale;
+            sumI += v;
+            sumQ += v;
+        }
+        out1[j] = static_cast<float>(sumI);
+        if (out2 != nullptr) out2[j] = static_cast<float>(sumQ);
+    }
+}
+
+int GENERATOR_CalcArbitraryWaveform(const char* expression)
+{
+    const int n = SOUND_ArbitraryWaveformLength;
+    if (n < 0 || n > 1024) return 0;
+    const char* text = expression != nullptr ? expression : "";
+    T_CLI_Context* context = CLI_GetContext(CLI_KIND_EDIT_FIELD, text);
+    for (int i = 0; i < n; ++i) {
+        context->pszCursor = text;
+        context->dblX = static_cast<double>(i) / n;
+        double value = 0.0;
+        const int error = CLI_EvalDouble(context, &value);
+        if (error < 0) {
+            value = 0.0;
+            std::snprintf(GENERATOR_MessageText, sizeof GENERATOR_MessageText, "CalcError: %s",
+                          CLI_ErrorCodeToString(context, error));
+        }
+        SOUND_ArbitraryWaveform[i] = static_cast<float>(value);
+    }
+    CLI_ReleaseContext(context);
+    return 1;
+}
+
+int GENERATOR_LoadArbitraryWaveform(const char* path)
+{
+    C_AnyAudioFileIO file;
+    if (file.InOpen(path, AUDIO_FILE_TYPE_UNKNOWN, 0, nullptr, 0) == 0) {
+        std::snprintf(GENERATOR_MessageText, sizeof GENERATOR_MessageText, "%s",
+                      file.GetLastErrorText().c_str());
+        return 0;
+    }
+    int64_t n = file.GetParameterByID(AUDIO_PARAM_TOTAL_SAMPLES);
+    if (n <= 0) n = 1024;
+    if (n > 1024) {
+        std::snprintf(GENERATOR_MessageText, sizeof GENERATOR_MessageText,
+                      "Waveform truncated from %d to %d samples .", static_cast<int>(n), 1024);
+        n = 1024;
+    }
+    SOUND_ClearArbitraryWaveform(static_cast<int>(n));
+    int read = 0;
+    T_ChunkInfo chunkInfo;
+    ChunkInfo_Init(&chunkInfo);
+    while (read < n) {
+        float first = 0.0f;
+        float second = 0.0f;
+        if (file.ReadSamples(0, 1, &first, &second, &chunkInfo, nullptr, 0) <= 0) {
+            SOUND_ArbitraryWaveformLength = read;
+            break;
+        }
+        SOUND_ArbitraryWaveform[read++] = first;
+    }
+    file.CloseFile();
+    return read > 0 ? 1 : 0;
+}
+
+int GENERATOR_SaveArbitraryWaveform(const char* path)
+{
+    const int n = SOUND_ArbitraryWaveformLength;
+    if (n < 0 || n > 1024) return 0;
+    T_ChunkInfo chunkInfo;
+    ChunkInfo_Init(&chunkInfo);
+    chunkInfo.PrecSamplingRate = SOUND_GetNodeSampleRate(NODE_FFT_INPUT);
+    chunkInfo.ValidityFlags |= CHUNK_INFO_VALID_SAMPLE_RATE | CHUNK_INFO_VALID_DATE;
+    chunkInfo.RadioFrequency = 0.0;
+    chunkInfo.UnixTime = static_cast<long double>(TIM_GetCurrentUnixTime());
+    chunkInfo.NrOfSamplePoints = n;
+    chunkInfo.ChannelsPerSample = 1;
+    SOUND_SetChunkInfoPosition(&chunkInfo);
+    C_AnyAudioFileIO file;
+    bool ok = file.OutOpen(path, AUDIO_FILE_TYPE_UNKNOWN, 0, 0, 16, 1, &chunkInfo, 0.0, ' ') != 0;
+    if (ok) ok = file.WriteSamples(SOUND_ArbitraryWaveform, &chunkInfo, nullptr) == n;
+    if (file.CloseFile() == 0) ok = false;
+    if (!ok) {
+        std::snprintf(GENERATOR_MessageText, sizeof GENERATOR_MessageText, "Couldn't create %s .", path);
+        return 0;
+    }
+    return 1;
+}
+
+void GENERATOR_InitArbitraryWaveform()
+{
+    const T_GeneratorConfig& g = UConfig.Generator;
+    if (static_cast<unsigned char>(g.ArbitraryWaveformFormula[0]) > ' ') {
+        GENERATOR_CalcArbitraryWaveform(g.ArbitraryWaveformFormula);
+    }
+    if (g.LoadAWFromFile != 0 && static_cast<unsigned char>(g.ArbitraryWaveformFile[0]) > ' ') {
+        GENERATOR_LoadArbitraryWaveform(g.ArbitraryWaveformFile);
+    }
+}
