@@ -12,8 +12,8 @@
 #include "dsp/chirp_filter.h"
 #include "dsp/chunk_info.h"
 #include "dsp/dsp_maths.h"
-#include "dsp/noise_blanker.h"
 #include "dsp/hum_filter.h"
+#include "dsp/noise_blanker.h"
 
 inline constexpr int SOUND_LIMITER_AVERAGE_STAGES = 20;
 
