@@ -9,6 +9,7 @@
 #include "app_test_support.h"
 #include "config/defaults.h"
 #include "config/user_config.h"
+#include "engine/sound_chunks.h"
 #include "media/media_test_support.h"
 #include "support/test_support.h"
 
@@ -132,6 +133,11 @@ TEST_F(FileAnalysisCommands, RecordingStartsStopsAndRestarts)
     UConfig.WaveSaveSampleRate = 8000.0;
     UConfig.WaveSaveBitsPerSample = 16;
     UConfig.Interpreter.MsgDisplay = 0;
+    // A running program has its chunk buffers from start-up; the recorder sizes its buffer
+    // from them and starts no file without them.
+    if (AllocdChunkSize.load() <= 0) {
+        ASSERT_TRUE(SOUND_AllocAudioChunks(8000));
+    }
     const std::string first = dir_.file("rec1.wav");
     const std::string second = dir_.file("rec2.wav");
     ASSERT_EQ(StartRecording(first.c_str(), 0), 1);
