@@ -49,6 +49,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: saved files",
         "FormCreate: settings script object",
         "FormCreate: delay-line blanker script object",
+        "FormCreate: system script objects",
         "FormCreate: compass display",
         "FormCreate: spectrum display",
         "FormCreate: watch window",
