@@ -50,6 +50,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: settings script object",
         "FormCreate: delay-line blanker script object",
         "FormCreate: system script objects",
+        "FormCreate: periodic action script object",
         "FormCreate: compass display",
         "FormCreate: spectrum display",
         "FormCreate: watch window",
