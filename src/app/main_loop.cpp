@@ -49,6 +49,7 @@
 #include "media/stream_log.h"
 #include "platform/instance_info.h"
 #include "references/pending_references.h"
+#include "script/conditional_actions.h"
 #include "script/interpreter_context.h"
 #include "script/messages.h"
 #include "script/pending_script.h"
@@ -340,7 +341,7 @@ void RunConditionalActionsWhenDue(T_MainWindow& form)
     form.ConditionalActionsMs += APP_TIMER_INTERVAL_MS;
     if (form.ConditionalActionsMs < UConfig.ConditionalActions.EvalIntv) return;
     form.ConditionalActionsMs = 0;
-    RunConditionalActions(form);
+    RunConditionalActions();
     PERISCED_RefreshStatusWhenVisible();
 }
 

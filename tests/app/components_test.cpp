@@ -51,6 +51,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: delay-line blanker script object",
         "FormCreate: system script objects",
         "FormCreate: periodic action script object",
+        "FormCreate: conditional actions script object",
         "FormCreate: compass display",
         "FormCreate: spectrum display",
         "FormCreate: watch window",
