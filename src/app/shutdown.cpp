@@ -115,7 +115,7 @@ void RaiseTerminatingEvent()
 // A last pass of the conditional actions, which now see the terminating event.
 void RunFinalConditionalActions(T_MainWindow& /*form*/)
 {
-    if ((UConfig.ConditionalActions.Active & CFG_COND_ACTIONS_PERIODIC) != 0) {
+    if (UConfig.ConditionalActions.Active != 0) {
         RunConditionalActions();
         usleep(200000);
     }
