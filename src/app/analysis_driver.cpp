@@ -30,6 +30,7 @@
 #include "media/server/pending_media_server.h"
 #include "platform/instance_info.h"
 #include "script/conditional_action_events.h"
+#include "script/conditional_actions.h"
 #include "script/interpreter_context.h"
 #include "script/pending_script.h"
 #include "util/date_time.h"
@@ -350,7 +351,7 @@ void StoreLine(T_AnalysisPass& p)
     ++p.spectraCount;
     NewSpectrumEvent = 1;
     if (PerSpectrumActions()) {
-        RunConditionalActions(form);
+        RunConditionalActions();
         PERISCED_RefreshStatusWhenVisible();
     }
     if ((UConfig.WatchListAndPlotter.Flags & CFG_WATCH_SCROLL_WITH_SPECTRUM) != 0 &&

@@ -31,8 +31,11 @@
 #include "media/server/pending_media_server.h"
 #include "references/calibrator_script.h"
 #include "script/delay_line_blanker_script.h"
+#include "script/conditional_actions.h"
 #include "script/fft_filter_script_handler.h"
+#include "script/periodic_actions.h"
 #include "script/settings_script_handler.h"
+#include "script/system_commands.h"
 #include "util/pending_util.h"
 #include "util/socket_module.h"
 
@@ -169,6 +172,9 @@ constexpr T_AppComponent Components[] = {
     Row("delay-line blanker script object").Init<ENB_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("FFT filter script object").Init<FFTFILT_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("calibrator script objects").Init<SRCAL_RegisterScriptHandlers>(IN_FORM_CREATE),
+    Row("system script objects").Init<CLI_RegisterSystemHandlers>(IN_FORM_CREATE),
+    Row("periodic action script object").Init<PERISCED_RegisterScriptHandler>(IN_FORM_CREATE),
+    Row("conditional actions script object").Init<CA_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("compass display").Init<InitCompassDisplay>(IN_FORM_CREATE).Exit<CDF_Exit>(310),
     Row("spectrum display").Init<InitSpectrumDisplay>(IN_FORM_CREATE).Exit<SPECDISP_Exit>(300),
     Row("watch window").Init<InitWatchWindow>(IN_FORM_CREATE).ServeWhenTimeAllows<StepPlotter>(470).Exit<CloseWatchWindows>(140),

@@ -31,10 +31,13 @@
 #include "engine/circuit_nodes.h"
 #include "engine/engine_hooks.h"
 #include "engine/node_rates.h"
+#include "engine/sound_module.h"
 #include "instruments/watch_list.h"
+#include "media/pending_media.h"
 #include "media/server/pending_media_server.h"
 #include "script/interpreter.h"
 #include "script/script_hooks.h"
+#include "util/pending_util.h"
 #include "util/util_hooks.h"
 
 namespace {
@@ -114,6 +117,22 @@ void InstallScriptHooks()
             CLI_FreeLongTermAverage(channel);
         }
     };
+    CLI_Hooks.GetRigFrequency = SERIAL_GetRadioFrequency;
+    CLI_Hooks.SetRigFrequency = SERIAL_SetRadioFrequency;
+    CLI_Hooks.WriteRadioPort = [](const char* text) { return SERIAL_WriteRadioPort(0, text); };
+    CLI_Hooks.RigModeName = RigCtrl_ModeName;
+    CLI_Hooks.TuneReceiver = [](double frequency) {
+        SDR_SetReceiverFrequency(frequency);
+        SPECDISP_OnVfoFrequencyChanged(frequency);
+    };
+    CLI_Hooks.GetPttPortLine = SERIAL_GetPttPortLine;
+    CLI_Hooks.SetPttPortLine = SERIAL_SetPttPortLine;
+    CLI_Hooks.PhaseAmplMeter = [](int n) { return &SOUND_PhaseAmplMeters[n]; };
+    CLI_Hooks.NodeSampleRate = [](int node) { return SOUND_GetNodeSampleRateEx(true, node); };
+    CLI_Hooks.RadioFrequency = SOUND_GetRadioFrequency;
+    CLI_Hooks.Counter = []() -> const T_CounterTimer* { return &SOUND_Counter; };
+    CLI_Hooks.RequestStreamInput = [](int request) { WEBSTREAM_ConnectRequest = request; };
+    CLI_Hooks.RunInputDialog = WIN_RunInputDialog;
 }
 
 void InstallEngineHooks()

@@ -49,9 +49,11 @@
 #include "media/stream_log.h"
 #include "platform/instance_info.h"
 #include "references/pending_references.h"
+#include "script/conditional_actions.h"
 #include "script/interpreter_context.h"
 #include "script/messages.h"
 #include "script/pending_script.h"
+#include "script/periodic_actions.h"
 #include "script/statements.h"
 #include "util/cpu_load.h"
 #include "util/crc16.h"
@@ -326,16 +328,17 @@ void RunScheduledAndPeriodicActions(T_MainWindow& form, T_CycleState& cycle)
     if (actions.ScheduleActive != 0) PERISCED_RunScheduledActions(localSecond);
     cycle.PeriodicSeconds = -1;
     if (!timerWasActive && actions.TimerActive == 0) return;
-    const int result = PERISCED_CheckPeriodicInterval(utcSecond, form.TimeNowUtc);
+    long double nowSeen = 0.0L;
+    const int result = PERISCED_CheckPeriodicInterval(utcSecond, &nowSeen);
     cycle.PeriodicSeconds = result;
     if (result == 0) {
         for (const char* macro : actions.PeriodicAction) {
-            if (macro[0] == '\0') continue;
+            if (macro[0] == '\0' || static_cast<unsigned char>(macro[0]) > 127) continue;
             if ((UConfig.Interpreter.MsgDisplay & CFG_MSG_SCHEDULED_ACTIONS) != 0) {
                 CLI_PrintTimedMessage(9, 0, "Executing periodic macro \"%s\"", macro);
             }
             T_CLI_Context* context = CLI_GetContext(3, macro);
-            context->ldblNow = form.TimeNowUtc;
+            context->ldblNow = nowSeen;
             CLI_ExecuteLine(context);
             CLI_ReleaseContext(context);
         }
@@ -348,7 +351,7 @@ void RunConditionalActionsWhenDue(T_MainWindow& form)
     form.ConditionalActionsMs += APP_TIMER_INTERVAL_MS;
     if (form.ConditionalActionsMs < UConfig.ConditionalActions.EvalIntv) return;
     form.ConditionalActionsMs = 0;
-    RunConditionalActions(form);
+    RunConditionalActions();
     PERISCED_RefreshStatusWhenVisible();
 }
 

@@ -16,9 +16,6 @@ inline bool APP_IsHotKeyDown(int32_t /*hotKey*/)
 inline void RunMacroForKey(T_MainWindow& /*form*/, int32_t /*hotKey*/) {}
 inline void RefreshMacroButtons(T_MainWindow& /*form*/) {}
 
-// --- Conditional actions ---
-inline void RunConditionalActions(T_MainWindow& /*form*/) {}
-
 // --- Configuration changes, transceiver scope, frequency fields ---
 inline void AdaptConfig(T_MainWindow& /*form*/) {}
 inline void ProcessRigScopeSpectra(T_MainWindow& /*form*/) {}

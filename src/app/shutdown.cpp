@@ -44,6 +44,7 @@
 #include "platform/instance_info.h"
 #include "references/pending_references.h"
 #include "script/conditional_action_events.h"
+#include "script/conditional_actions.h"
 #include "script/interpreter_context.h"
 #include "util/crc16.h"
 #include "util/debug_log.h"
@@ -113,10 +114,10 @@ void RaiseTerminatingEvent()
 }
 
 // A last pass of the conditional actions, which now see the terminating event.
-void RunFinalConditionalActions(T_MainWindow& form)
+void RunFinalConditionalActions(T_MainWindow& /*form*/)
 {
-    if ((UConfig.ConditionalActions.Active & CFG_COND_ACTIONS_PERIODIC) != 0) {
-        RunConditionalActions(form);
+    if (UConfig.ConditionalActions.Active != 0) {
+        RunConditionalActions();
         usleep(200000);
     }
 }

@@ -147,6 +147,33 @@ inline void SERIAL_CountDownAlertBell(int /*elapsedMs*/) {}
 // Asks the radio for a parameter. No radio yet.
 inline void SERIAL_RequestRadioParameter(int /*parameter*/) {}
 
+// The rig control's radio frequency and mode, and the radio port. No radio yet: nothing is
+// tuned or sent (negative = refused).
+inline double SERIAL_GetRadioFrequency()
+{
+    return 0.0;
+}
+inline int SERIAL_SetRadioFrequency(double /*frequency*/)
+{
+    return -1;
+}
+inline int SERIAL_WriteRadioPort(int /*port*/, const char* /*text*/)
+{
+    return -1;
+}
+inline const char* RigCtrl_ModeName()
+{
+    return "";
+}
+// The PTT port's lines (CTS, DCD, DSR, RI read; DTR, RTS, TXD set). No port yet.
+inline int SERIAL_GetPttPortLine(int /*line*/)
+{
+    return 0;
+}
+inline void SERIAL_SetPttPortLine(int /*line*/, int /*state*/) {}
+// Retunes the SDR front end of the input device. No receiver control yet.
+inline void SDR_SetReceiverFrequency(double /*frequency*/) {}
+
 inline void SERIAL_Init() {}
 inline void SERIAL_OpenPorts() {}
 // The PTT line's state as last set (read by the sound thread for the pilot tone). No serial

@@ -15,5 +15,7 @@ int32_t TerminatingEventSeen = 0;
 int32_t ReplayStartedEventSeen = 0;
 int32_t NewSpectrumEventSeen = 0;
 int32_t NewStripEventSeen = 0;
+int32_t RecordingStartedEventSeen = 0;
+int32_t RecordingStoppedEventSeen = 0;
 int32_t ElseFlag = 0;
 int32_t ContinuationFlag = 0;

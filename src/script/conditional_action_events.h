@@ -29,5 +29,7 @@ extern int32_t TerminatingEventSeen;
 extern int32_t ReplayStartedEventSeen;
 extern int32_t NewSpectrumEventSeen;
 extern int32_t NewStripEventSeen;
+extern int32_t RecordingStartedEventSeen;
+extern int32_t RecordingStoppedEventSeen;
 extern int32_t ElseFlag;
 extern int32_t ContinuationFlag;

@@ -14,22 +14,22 @@ struct SlotInfo {
 };
 
 // Indexed by T_CLI_HandlerSlot.
-constexpr SlotInfo kSlots[CLI_NUM_HANDLER_SLOTS] = {
-    {"enb", 0},
+constexpr SlotInfo kSlots[] = {
+    {"enb", CLI_HANDLER_SIDE_EFFECT_COMMAND},  // switches the blanker
     {"application", 0},
     {"blackbox|bb", 0},
-    {"button", 0},
+    {"button", CLI_HANDLER_SIDE_EFFECT_COMMAND},  // changes the macro buttons
     {"capture|cap", CLI_HANDLER_SIDE_EFFECT},  // writes image files
-    {"ca.|ca", 0},
+    {"ca.|ca", CLI_HANDLER_SIDE_EFFECT_COMMAND},  // starts and pauses the conditional actions
     {"cfg.|config.|cfg|config", CLI_HANDLER_SIDE_EFFECT_COMMAND},  // changes and loads settings
     {"circuit|ci", 0},
-    {"digimode|di", 0},
+    {"digimode|di", CLI_HANDLER_SIDE_EFFECT_COMMAND},  // sends and switches modes
     {"dgps", 0},
     {"exec", CLI_HANDLER_SIDE_EFFECT},         // starts programs
-    {"export", 0},
+    {"export", CLI_HANDLER_SIDE_EFFECT_COMMAND},  // writes export files
     {"edit", CLI_HANDLER_SIDE_EFFECT},         // opens a dialog
     {"filter", 0},
-    {"fft", 0},
+    {"fft", CLI_HANDLER_SIDE_EFFECT_COMMAND},  // changes the analyser
     {"fopen", CLI_HANDLER_SIDE_EFFECT},        // file access
     {"fclose", CLI_HANDLER_SIDE_EFFECT},
     {"fread|fr", CLI_HANDLER_SIDE_EFFECT},
@@ -38,25 +38,25 @@ constexpr SlotInfo kSlots[CLI_NUM_HANDLER_SLOTS] = {
     {"fprint|fp", CLI_HANDLER_SIDE_EFFECT},
     {"FileExists", CLI_HANDLER_SIDE_EFFECT},
     {"fmarker", 0},
-    {"generator|gen", 0},
-    {"periodic", 0},
-    {"plot", 0},
+    {"generator|gen", CLI_HANDLER_SIDE_EFFECT_COMMAND},  // changes the test signal
+    {"periodic", CLI_HANDLER_SIDE_EFFECT},  // starts and stops the periodic action
+    {"plot", CLI_HANDLER_SIDE_EFFECT_COMMAND},  // changes the plotter
     {"ptt_port", CLI_HANDLER_SIDE_EFFECT_COMMAND},  // switches serial-port lines
     {"rct", CLI_HANDLER_SIDE_EFFECT_COMMAND},       // tunes and sends to the radio
     {"rec", CLI_HANDLER_SIDE_EFFECT_COMMAND},       // records into files
     {"sdr", CLI_HANDLER_SIDE_EFFECT_COMMAND},       // tunes the receiver
-    {"spa", 0},
-    {"spectrum|sp", 0},
-    {"sref", 0},
+    {"spa", CLI_HANDLER_SIDE_EFFECT_COMMAND},
+    {"spectrum|sp", CLI_HANDLER_SIDE_EFFECT_COMMAND},  // changes the display
+    {"sref", CLI_HANDLER_SIDE_EFFECT_COMMAND},  // loads and saves reference spectra
     {"stream", CLI_HANDLER_SIDE_EFFECT_COMMAND},    // starts and stops the stream input
-    {"svc", 0},
+    {"svc", CLI_HANDLER_SIDE_EFFECT_COMMAND},
     {"system", CLI_HANDLER_SIDE_EFFECT_COMMAND},    // opens the browser
     {"tds|tds.", 0},
     {"trigger", 0},
-    {"water", 0},
-    {"wave", 0},
+    {"water", CLI_HANDLER_SIDE_EFFECT_COMMAND},  // changes the waterfall
+    {"wave", CLI_HANDLER_SIDE_EFFECT_COMMAND},  // records and plays files
     {"window", 0},
-    {"wv", 0},
+    {"wv", CLI_HANDLER_SIDE_EFFECT_COMMAND},  // changes the watch list
     {"counter.|counter", 0},
     {"cursor", 0},
     {"fo_cal", 0},
@@ -73,6 +73,9 @@ constexpr SlotInfo kSlots[CLI_NUM_HANDLER_SLOTS] = {
     {"sinad", 0},
     {"veff", 0},
 };
+
+static_assert(sizeof kSlots / sizeof kSlots[0] == CLI_NUM_HANDLER_SLOTS,
+              "one row per handler slot");
 
 struct Registration {
     T_CLI_Handler handler;

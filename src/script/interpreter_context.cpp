@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "script/expression_compiler.h"
+#include "script/file_functions.h"
 #include "script/formatting.h"
 #include "script/messages.h"
 #include "script/script_hooks.h"
@@ -255,12 +256,14 @@ void CLI_Init()
     CLI_InitEvents();
     CLI_SetSpectrumRefs(nullptr, nullptr);
     g_randomState = 1;
-    // The script file slots, the frequency markers' run-time records, the macro buttons'
+    CLI_InitFileSlots();
+    // The frequency markers' run-time records, the macro buttons'
     // colours and the capture file name are cleared by their own modules when they start.
 }
 
 void CLI_Exit()
 {
+    CLI_CloseFileSlots();
     CLI_ExitTimers();
     CLI_ExitEvents();
     // The long-term averages are read through the interpreter's spectrum selectors; their

@@ -49,7 +49,7 @@ protected:
     {
         for (const char* keyword : {"fopen", "fclose", "fread", "freadln", "fwrite", "fprint",
                                     "FileExists", "exec", "edit", "capture", "cfg.", "rct", "sdr",
-                                    "ptt_port", "stream", "system", "rec", "fmarker", "spa"}) {
+                                    "ptt_port", "stream", "system", "rec", "fmarker", "window"}) {
             CLI_RegisterHandler(keyword, nullptr, 0);
         }
         ScriptTest::TearDown();
@@ -123,12 +123,12 @@ TEST_F(RemoteAccessTest, OtherKindsReachTheHandlers)
 
 TEST_F(RemoteAccessTest, RegistrationFlagsDecideTheUse)
 {
-    CLI_RegisterHandler("spa", CountingHandler, CLI_HANDLER_SIDE_EFFECT_FUNCTION);
-    EXPECT_EQ(Evaluate("spa", CLI_KIND_REMOTE).error, CLI_ERR_REMOTE_DENIED);
-    EXPECT_EQ(Execute("spa", CLI_KIND_REMOTE), 0);
-    CLI_RegisterHandler("spa", CountingHandler, CLI_HANDLER_SIDE_EFFECT_COMMAND);
-    EXPECT_EQ(Evaluate("spa", CLI_KIND_REMOTE).error, 0);
-    EXPECT_EQ(Execute("spa", CLI_KIND_REMOTE), CLI_ERR_REMOTE_DENIED);
+    CLI_RegisterHandler("window", CountingHandler, CLI_HANDLER_SIDE_EFFECT_FUNCTION);
+    EXPECT_EQ(Evaluate("window", CLI_KIND_REMOTE).error, CLI_ERR_REMOTE_DENIED);
+    EXPECT_EQ(Execute("window", CLI_KIND_REMOTE), 0);
+    CLI_RegisterHandler("window", CountingHandler, CLI_HANDLER_SIDE_EFFECT_COMMAND);
+    EXPECT_EQ(Evaluate("window", CLI_KIND_REMOTE).error, 0);
+    EXPECT_EQ(Execute("window", CLI_KIND_REMOTE), CLI_ERR_REMOTE_DENIED);
     EXPECT_EQ(g_calls, 2);
     EXPECT_EQ(CLI_GetHandlerFlags(CLI_SLOT_EXEC) & CLI_HANDLER_SIDE_EFFECT_COMMAND,
               CLI_HANDLER_SIDE_EFFECT_COMMAND);

@@ -78,10 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"inc(m", CLI_ERR_PARENTHESIS, "m", 0},
                       LineCase{"inc()", CLI_ERR_SYNTAX, "m", kAbsent},
                       // Prefix keywords take these words: no variable of that name appears.
-                      LineCase{"freq = 5", CLI_ERR_COMMAND_UNKNOWN, "freq", kAbsent},
+                      LineCase{"freq = 5", CLI_ERR_FUNCTION_FAILED, "freq", kAbsent},  // freadln, no file
                       LineCase{"city = 1", CLI_ERR_COMMAND_UNKNOWN, "city", kAbsent},
                       LineCase{"dist = 2", CLI_ERR_COMMAND_UNKNOWN, "dist", kAbsent},
-                      LineCase{"fp = 1", CLI_ERR_COMMAND_UNKNOWN, "fp", kAbsent},
+                      LineCase{"fp = 1", CLI_ERR_ARGUMENT_MISSING, "fp", kAbsent},  // fprint without "("
                       LineCase{"capacity = 3", CLI_ERR_COMMAND_UNKNOWN, "capacity", kAbsent},
                       LineCase{"wvalue = 1", CLI_ERR_COMMAND_UNKNOWN, "wvalue", kAbsent},
                       LineCase{"config.x = 1", CLI_ERR_SYNTAX, "config", kAbsent},

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(command_splitter_fuzz)

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(conditional_action_import_fuzz)
