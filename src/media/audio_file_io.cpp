@@ -14,7 +14,6 @@ constexpr int kInfoTextSize = 1024;  // info texts of at most 1023 characters
 
 // Refusals for the kinds of input that have no back end in this program yet.
 constexpr const char* kNoPluginHost = "Winamp input plug-ins are not supported yet";
-constexpr const char* kNoNetworkClient = "network streams are not supported yet";
 
 bool IsWaveFileType(int type) {
     return type == AUDIO_FILE_TYPE_RAW || type == AUDIO_FILE_TYPE_WAVE ||
@@ -45,7 +44,7 @@ bool C_AnyAudioFileIO::IsWaveType() const {
 
 bool C_AnyAudioFileIO::IsVorbisType() const {
     return m_fileType == AUDIO_FILE_TYPE_OGG || m_fileType == AUDIO_FILE_TYPE_STREAM_LOG ||
-           m_fileType == AUDIO_FILE_TYPE_VT_BLOCK;
+           m_fileType == AUDIO_FILE_TYPE_VT_BLOCK || m_fileType == AUDIO_FILE_TYPE_STREAM_UNKNOWN;
 }
 
 // Passes the Ogg back end's lines on to the front end's callback.
@@ -60,9 +59,6 @@ bool C_AnyAudioFileIO::RefuseMissingBackEnd(int type) {
         case AUDIO_FILE_TYPE_PLUGIN:
         case AUDIO_FILE_TYPE_MP3:
             m_errorText = kNoPluginHost;
-            return true;
-        case AUDIO_FILE_TYPE_STREAM_UNKNOWN:
-            m_errorText = kNoNetworkClient;
             return true;
         default:
             return false;
@@ -110,7 +106,10 @@ int C_AnyAudioFileIO::InOpen(const char* fileName, int typeHint, int openOptions
     } else if (m_fileType == AUDIO_FILE_TYPE_TEXT) {
         ok = m_text.InOpen(fileName) != 0;
     } else if (IsVorbisType()) {
-        m_vorbis.SetParameterByID(AUDIO_PARAM_FILE_TYPE, m_fileType);
+        // A stream of unknown type is taken as Ogg until its first bytes tell otherwise.
+        m_vorbis.SetParameterByID(AUDIO_PARAM_FILE_TYPE, m_fileType == AUDIO_FILE_TYPE_STREAM_UNKNOWN
+                                                             ? AUDIO_FILE_TYPE_OGG
+                                                             : m_fileType);
         ok = m_vorbis.InOpen(fileName, openOptions | VORBIS_OPT_TIMESTAMPS) != 0;
         if (ok) m_fileType = m_vorbis.GetFileType();
     } else if (!RefuseMissingBackEnd(m_fileType) && m_fileType > AUDIO_FILE_TYPE_MP3) {

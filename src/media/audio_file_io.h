@@ -3,9 +3,9 @@
 // text files), counts the samples, keeps the time of the next sample, hands every block its
 // chunk info, and keeps the ".aux" file beside a recording.
 //
-// Ogg/Vorbis files and streams of time-stamped blocks go to the Ogg back end. Network streams
-// and files read through Winamp input plug-ins have no back end in this program yet: opening
-// them fails with an error text that says so.
+// Ogg/Vorbis files, streams of time-stamped blocks and network streams go to the Ogg back end.
+// Files read through Winamp input plug-ins have no back end in this program yet: opening them
+// fails with an error text that says so.
 #pragma once
 
 #include <atomic>

@@ -16,7 +16,7 @@
 #include <new>
 #include <thread>
 
-#include "media/pending_media.h"
+#include "media/inet_client.h"
 #include "media/stream_blocks.h"
 #include "platform/clock.h"
 #include "util/date_time.h"
@@ -118,7 +118,7 @@ struct VorbisIO {
     bool LogEnabled = false;
     bool LogOpen = false;
     std::string Password;
-    T_INET_Client Client{};
+    T_INET_CLIENT Client;
 
     uint8_t HeaderStore[kHeaderStoreSize];
     int HeaderStoreLength = 0;
@@ -132,6 +132,7 @@ struct VorbisIO {
     int64_t ReadStartMs = 0;
     int WaitMs = -1;
     int SendFailures = 0;
+    std::string LastClientError;  // the client's latest error line, for the open's failure
     double NominalRate = 0.0;
     int StreamChannels = 0;
 };
@@ -179,16 +180,17 @@ bool CountAndLogBytes(VorbisIO* ctx, const uint8_t* bytes, int count)
 }
 
 // Reads input bytes from the file or the network client.
-int ReadInput(VorbisIO* ctx, uint8_t* destination, int count, int timeoutMs)
+int ReadInput(VorbisIO* ctx, uint8_t* destination, int count, int timeoutMs, bool wholeAmount = false)
 {
     int got;
     if (ctx->Network) {
         const int64_t before = NowMs();
-        got = INET_ReceiveBytes(&ctx->Client, reinterpret_cast<char*>(destination), count, timeoutMs);
+        got = INET_Receive(&ctx->Client, timeoutMs, wholeAmount ? INET_RECV_WAIT_ALL : 0, destination,
+                           count, nullptr);
         const int waited = static_cast<int>(NowMs() - before);
         ctx->WaitMs = std::max(ctx->WaitMs, 0) + waited;
         if (got < 0) {
-            ERROR_LINE(ctx, "Stream read error: %d", -got);
+            ERROR_LINE(ctx, "Stream read error: %s", "connection lost");
             got = 0;
         }
     } else {
@@ -211,9 +213,22 @@ void UpdateBitRate(VorbisIO* c, double t)
     }
 }
 
-int BlockReadFn(void* user, uint8_t* destination, int count, int timeoutMs, bool)
+int BlockReadFn(void* user, uint8_t* destination, int count, int timeoutMs, bool wholeAmount)
 {
-    return ReadInput(static_cast<VorbisIO*>(user), destination, count, timeoutMs);
+    return ReadInput(static_cast<VorbisIO*>(user), destination, count, timeoutMs, wholeAmount);
+}
+
+// The client's request, response header and errors reach the stream's callback.
+void ClientMessage(void* user, T_INET_CLIENT*, int category, const char* text, long value)
+{
+    auto* ctx = static_cast<VorbisIO*>(user);
+    if (category == 1) ctx->LastClientError = text;
+    if (ctx->Callback == nullptr) return;
+    if (category == 0 || category == 2) {
+        ctx->Callback(ctx->CallbackUser, category, text, value);
+    } else if (category == 1) {
+        Message(ctx, 1, PLAT_GetRealtimeSeconds(), "%s", text);
+    }
 }
 
 void IgnorePacket(VorbisIO*, int, ogg_packet*) {}
@@ -448,6 +463,24 @@ int VORBIS_PullPages(VorbisIO* ctx, bool forRead)
     return pages;
 }
 
+std::string OpenFailureText(const VorbisIO* ctx, int code)
+{
+    switch (code) {
+        case INET_ERR_NO_HOST: return "no host in the URL";
+        case -1: return "invalid URL";
+        default: return ctx->LastClientError.empty() ? "connection failed" : ctx->LastClientError;
+    }
+}
+
+// Queues bytes for the network peer; only the first failure of the context is reported.
+void QueueForPeer(VorbisIO* ctx, const uint8_t* bytes, int count)
+{
+    if (ctx->Client.Socket < 0) return;
+    if (INET_SendQueued(&ctx->Client, 0, INET_SEND_QUEUE_ONLY, bytes, count) != count) {
+        if (ctx->SendFailures++ == 0) ERROR_LINE(ctx, "Failed to send: %s", "send queue full");
+    }
+}
+
 bool WriteToOutput(VorbisIO* ctx, const uint8_t* bytes, int count, C_VorbisFileIO* owner,
                    uint32_t* counter)
 {
@@ -456,6 +489,12 @@ bool WriteToOutput(VorbisIO* ctx, const uint8_t* bytes, int count, C_VorbisFileI
         if (QFILE_Write(&ctx->OutFile, bytes, count) == 0) return false;
         *counter += static_cast<uint32_t>(count);
         return true;
+    }
+    if (ctx->Network && !ctx->Feeder) {
+        QueueForPeer(ctx, bytes, count);
+        if (INET_SendQueued(&ctx->Client, 0, 0, nullptr, 0) < 0 && ctx->SendFailures++ == 0) {
+            ERROR_LINE(ctx, "Failed to send: %s", "connection lost");
+        }
     }
     return true;
 }
@@ -487,7 +526,7 @@ bool C_VorbisFileIO::CreateContext()
     m_ctx->Blocks.ReadUser = m_ctx;
     VORBIS_ResetBlockState(&m_ctx->Blocks);
     for (auto& s : m_ctx->Slots) s.Serial = -1;
-    INET_InitClient(&m_ctx->Client, nullptr);
+    INET_InitClient(&m_ctx->Client, ClientMessage, m_ctx);
     return true;
 }
 
@@ -605,9 +644,10 @@ int C_VorbisFileIO::InOpenEx(const char* name, int options, int raw)
     if (n.find("://") != std::string::npos) {
         c->Network = true;
         c->WaitingForConnection = true;
-        if (!INET_OpenAndRead(&c->Client, n.c_str(), 2000)) {
-            m_errorText = std::string("Couldn't open URL: ") +
-                          (c->Client.ErrorText != nullptr ? c->Client.ErrorText : "");
+        c->LastClientError.clear();
+        const int r = OpenAndRead(&c->Client, n.c_str(), 2000, INET_OPEN_HEADER_ONLY, nullptr, 0);
+        if (r < 0 || c->Client.Socket < 0) {
+            m_errorText = std::string("Couldn't open URL: ") + OpenFailureText(c, r);
         } else {
             c->Receiving = true;
             open = true;
@@ -811,10 +851,14 @@ bool VORBIS_WritePage(VorbisIO* c, const ogg_page* page, uint32_t* byteCounter)
         const bool body = QFILE_Write(&c->OutFile, page->body, static_cast<int32_t>(page->body_len)) != 0;
         ok = head && body;
         if (ok) *byteCounter += static_cast<uint32_t>(length);
-    } else if (c->Network && c->LogOpen) {
-        CountAndLogBytes(c, page->header, static_cast<int>(page->header_len));
-        CountAndLogBytes(c, page->body, static_cast<int>(page->body_len));
-        c->BitsCounted -= 8u * static_cast<uint64_t>(length);  // counted once above
+    } else if (c->Network) {
+        if (c->LogOpen) {
+            CountAndLogBytes(c, page->header, static_cast<int>(page->header_len));
+            CountAndLogBytes(c, page->body, static_cast<int>(page->body_len));
+            c->BitsCounted -= 8u * static_cast<uint64_t>(length);  // counted once above
+        }
+        QueueForPeer(c, page->header, static_cast<int>(page->header_len));
+        QueueForPeer(c, page->body, static_cast<int>(page->body_len));
     }
     if (c->CollectingHeaders) {
         if (c->HeaderStoreLength + length < kHeaderStoreSize) {
@@ -915,10 +959,9 @@ int C_VorbisFileIO::OutOpen(const char* destination, int options, int channels, 
     } else if (d.find("://") != std::string::npos) {
         c->Network = true;
         INFO(c, "Trying to connect %s", d.c_str());
-        if (!INET_OpenAndRead(&c->Client, d.c_str(), 5000)) {
-            ReportError((std::string("Couldn't open URL: ") +
-                         (c->Client.ErrorText != nullptr ? c->Client.ErrorText : ""))
-                            .c_str());
+        const int r = OpenAndRead(&c->Client, d.c_str(), 5000, INET_OPEN_HEADER_ONLY, nullptr, 0);
+        if (r < 0 || c->Client.Socket < 0) {
+            ReportError((std::string("Couldn't open URL: ") + OpenFailureText(c, r)).c_str());
             return 0;
         }
         INFO(c, "Connected to %s", d.c_str());
@@ -1021,6 +1064,10 @@ bool VORBIS_WriteHeaders(VorbisIO* c, uint32_t* counter, std::string* error)
     FlushStream(c, 0, true, counter);
     c->CollectingHeaders = false;
     c->HeadersPending = false;
+    if (c->Network && !c->Feeder && INET_SendQueued(&c->Client, 0, 0, nullptr, 0) < 0) {
+        *error = "Failed to send headers : connection lost";
+        return false;
+    }
     return true;
 }
 
@@ -1046,6 +1093,10 @@ int C_VorbisFileIO::WriteSamples(const float* data, const T_ChunkInfo* ci, const
     if (ci == nullptr) return -1;
     if (m_ctx == nullptr) return -2;
     VorbisIO* c = m_ctx;
+    if (c->Network && !c->Feeder && c->Sending && c->Client.Error != 0) {
+        ReportError("Stream connection lost !");
+        return 0;
+    }
     const int n = ci->NrOfSamplePoints;
     const int comps = ci->ChannelsPerSample;
     const int m = std::min(comps, c->StreamChannels);
@@ -1113,6 +1164,10 @@ int C_VorbisFileIO::WriteSamples(const float* data, const T_ChunkInfo* ci, const
             c->Blocks.FramesWritten += static_cast<uint64_t>(portion);
         }
         EncodeReadyBlocks(c, &m_bytesCounted, false);
+        if (c->Network && !c->Feeder && c->Client.SendQueueFill > 8191 &&
+            INET_SendQueued(&c->Client, 0, 0, nullptr, 0) < 0) {
+            Message(c, 1, chunkTime, "Failed to send samples : %s", "connection lost");
+        }
     } else if (c->Blocks.Kind == STREAM_KIND_UNCOMPRESSED) {
         struct Sink {
             C_VorbisFileIO* self;
@@ -1214,7 +1269,7 @@ bool C_VorbisFileIO::IsInputOpen() const
 
 bool C_VorbisFileIO::IsOutputOpen() const
 {
-    return m_ctx != nullptr && m_ctx->Sending;
+    return m_ctx != nullptr && m_ctx->Sending && m_ctx->Client.Error == 0;
 }
 
 bool C_VorbisFileIO::IsStream() const
@@ -1226,6 +1281,7 @@ int C_VorbisFileIO::GetStreamState() const
 {
     if (m_ctx == nullptr) return 0;
     if (m_ctx->WaitingForConnection) return 3;
+    if (m_ctx->Network && m_ctx->Client.Error != 0) return 4;
     if (m_ctx->Receiving) return 1;
     if (m_ctx->Sending) return m_ctx->TimestampStreamWanted && !m_ctx->ValidStampSeen ? 5 : 2;
     return 0;
@@ -1252,7 +1308,7 @@ int64_t C_VorbisFileIO::GetParameterByID(int id) const
         case 4: return m_framesDelivered;
         case 5: return m_totalFrames;
         case 6: return static_cast<int64_t>(m_bytesPerSample) * m_channels;
-        case 10: return 0;
+        case 10: return m_ctx->Client.Error != 0 ? 1 : 0;
         case 20: return static_cast<int64_t>(m_ctx->Blocks.StampCount);
         case 21:
             if ((m_dataTypeFlags & 2) == 0) {
@@ -1292,7 +1348,9 @@ int C_VorbisFileIO::SetParameterByID(int id, int64_t value)
                 return 1;
             }
             return 0;
-        case 10: return 1;
+        case 10:
+            m_ctx->Client.Error = value != 0 ? 1 : 0;
+            return 1;
         case 21: {
             const int type = static_cast<int>(value & 0xE);
             if (value > 8 || value < 0) return 0;
@@ -1330,9 +1388,22 @@ double C_VorbisFileIO::GetBitRate() const
     return m_ctx != nullptr ? m_ctx->BitRate : 0.0;
 }
 
-int C_VorbisFileIO::GetPeakSendWait(bool)
+int C_VorbisFileIO::GetPeakSendWait(bool reset)
 {
-    return 0;
+    if (m_ctx == nullptr) return 0;
+    const int peak = m_ctx->Client.PeakSendWaitMs;
+    if (reset) m_ctx->Client.PeakSendWaitMs = 0;
+    return peak;
+}
+
+int C_VorbisFileIO::GetPendingOutputKB() const
+{
+    return m_ctx != nullptr ? INET_GetQueuedKBytes(&m_ctx->Client) : 0;
+}
+
+int C_VorbisFileIO::GetSendWait() const
+{
+    return m_ctx != nullptr ? m_ctx->Client.SendWaitMs : 0;
 }
 
 long double C_VorbisFileIO::GetStartTime() const

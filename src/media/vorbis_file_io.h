@@ -73,9 +73,9 @@ class C_VorbisFileIO {
     }
     uint64_t GetSamplesSent() const;
     double GetBitRate() const;
-    int GetPendingOutputKB() const { return 0; }
+    int GetPendingOutputKB() const;
     int GetPeakSendWait(bool reset);
-    int GetSendWait() const { return 0; }
+    int GetSendWait() const;
     double GetCurrentPositionInSeconds() const { return 0.0; }
     long double GetStartTime() const;
     void SetStartTime(long double unixSeconds);

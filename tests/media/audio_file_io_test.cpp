@@ -96,7 +96,8 @@ TEST(AudioFileIO, InputsThatCannotOpenFailWithAClearText) {
          "Couldn't open '" + dir.file("log.dat") + "' for reading"},
         {dir.file("a.vlfrx"), 0, "Couldn't open '" + dir.file("a.vlfrx") + "' for reading"},
         {dir.file("a.mp3"), 0, "Winamp input plug-ins are not supported yet"},
-        {"http://example.org:8000/live", 0, "network streams are not supported yet"},
+        {"https://127.0.0.1:8000/live.ogg", 0,
+         "Couldn't open URL: https streams are not supported, use http://"},
         {dir.file("list.m3u"), 0, "unsupported audio file format"},
         {dir.file("noext"), 0, "unknown file format"},
     };
