@@ -26,7 +26,8 @@ namespace {
 
 // Serves one connection on an ephemeral loopback port: prints the port, reads the request,
 // answers with a header and a stream of blocks (mode "vlfrx": bare VT_BLOCKs; "uncompressed":
-// sync header + VT_BLOCK), then prints the request it got.
+// sync header + VT_BLOCK; "raw": bare VT_BLOCKs over plain TCP without request or header),
+// then prints the request it got.
 const char* kServer = R"PY(
 import socket, struct, sys, math
 mode = sys.argv[1]
@@ -34,12 +35,12 @@ srv = socket.socket(); srv.bind(('127.0.0.1', 0)); srv.listen(1)
 print(srv.getsockname()[1], flush=True)
 conn, _ = srv.accept()
 req = b''
-while b'\r\n\r\n' not in req:
+while mode != 'raw' and b'\r\n\r\n' not in req:
     d = conn.recv(1024)
     if not d: break
     req += d
 ctype = 'audio/vlfrx' if mode == 'vlfrx' else 'audio/uncompressed'
-out = ('HTTP/1.0 200 OK\r\nContent-Type: %s\r\n\r\n' % ctype).encode()
+out = b'' if mode == 'raw' else ('HTTP/1.0 200 OK\r\nContent-Type: %s\r\n\r\n' % ctype).encode()
 rate, frames = 8000, 800
 for b in range(10):
     secs, nsec = 1700000000 + (b * frames) // rate, ((b * frames) % rate) * (10**9 // rate)
@@ -139,12 +140,15 @@ struct StreamCase {
 
 TEST(InetClientTest, HttpStreamsOfBlocksKeepTheSendersTimesAndTheRequestNamesTheHost)
 {
-    const StreamCase cases[] = {{"vlfrx", 8, 8}, {"uncompressed", 7, 8}, {"uncompressed", 0, 8}};
+    const StreamCase cases[] = {
+        {"vlfrx", 8, 8}, {"uncompressed", 7, 8}, {"uncompressed", 0, 8}, {"raw", 8, 8}};
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " kind " + std::to_string(c.kind));
         PyServer server(c.mode);
         ASSERT_GT(server.Port(), 0);
-        const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/live.dat";
+        const bool raw = std::string(c.mode) == "raw";
+        const std::string url = (raw ? "rawtcp://127.0.0.1:" : "http://127.0.0.1:") +
+                                std::to_string(server.Port()) + "/live.dat";
         C_VorbisFileIO in;
         Log log;
         in.SetMessageCallback(CollectStream, &log);
@@ -172,8 +176,9 @@ TEST(InetClientTest, HttpStreamsOfBlocksKeepTheSendersTimesAndTheRequestNamesThe
         EXPECT_EQ(in.GetFileType(), c.fileType);
         in.CloseFile("done");
         const std::string request = server.ReadLine();
-        EXPECT_EQ(request, "b'GET /live.dat HTTP/1.0\\r\\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
-                               "\\r\\n\\r\\n'");
+        EXPECT_EQ(request, raw ? std::string("b''")
+                               : "b'GET /live.dat HTTP/1.0\\r\\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
+                                     "\\r\\n\\r\\n'");
     }
 }
 

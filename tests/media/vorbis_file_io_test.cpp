@@ -325,6 +325,22 @@ TEST(VorbisFileIoTest, UncompressedFileRoundTripKeepsFramesAndTimes)
         WriteTone(out, 0.5, 4800, 2);
         out.CloseFile("done");
     }
+    // Python's struct reads the blocks as the peers' tools define them.
+    const auto parsed = RunTool(
+        {"python3", "-c",
+         "import struct,sys\n"
+         "d=open(sys.argv[1],'rb').read(); p=0; n=0; first=None\n"
+         "while p < len(d):\n"
+         "  sync,hl,z,bt=struct.unpack_from('<IIII',d,p)\n"
+         "  assert sync==0x80008000 and hl==64 and z==0 and bt==1\n"
+         "  m,fl,bs,ch,sr,s,ns,v,fr,sp,cal=struct.unpack_from('<IIIIIIIIIId',d,p+16)\n"
+         "  assert m==27859 and fl==2 and v==1 and cal==1.0\n"
+         "  if first is None: first=(s,ns,ch,sr)\n"
+         "  p+=hl+fr*ch*4; n+=fr\n"
+         "print(n, *first)\n",
+         path});
+    EXPECT_EQ(parsed.exitCode, 0);
+    EXPECT_EQ(parsed.output, "24000 1700000000 250000000 2 48000\n");
     C_VorbisFileIO in;
     ASSERT_EQ(in.InOpen(path.c_str(), 0), 1) << in.GetLastErrorText();
     EXPECT_EQ(in.GetNrChannels(), 2);
