@@ -18,6 +18,8 @@ packages=(
   # independent readers and writers of audio files that the audio-file tests compare
   # against: sox and soxi, ffprobe (from ffmpeg)
   sox ffmpeg
+  # Ogg/Vorbis peers: ogginfo checks our Ogg files, oggdec and oggenc decode and encode them
+  vorbis-tools
   # fuzz targets (libFuzzer comes with clang's runtime)
   clang libclang-rt-14-dev
   # the font that rendered-image tests draw text with and the painters fall back on, so that

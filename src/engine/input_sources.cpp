@@ -20,6 +20,7 @@
 #include "engine/sound_module.h"
 #include "engine/sound_thread.h"
 #include "media/analysis_input_record.h"
+#include "media/audio_messages.h"
 #include "media/pending_media.h"
 #include "media/play_list.h"
 #include "media/stream_log.h"

@@ -13,9 +13,7 @@ namespace {
 constexpr int kInfoTextSize = 1024;  // info texts of at most 1023 characters
 
 // Refusals for the kinds of input that have no back end in this program yet.
-constexpr const char* kNoOggBackEnd = "Ogg/Vorbis files and streams are not supported yet";
 constexpr const char* kNoPluginHost = "Winamp input plug-ins are not supported yet";
-constexpr const char* kNoNetworkClient = "network streams are not supported yet";
 
 bool IsWaveFileType(int type) {
     return type == AUDIO_FILE_TYPE_RAW || type == AUDIO_FILE_TYPE_WAVE ||
@@ -44,20 +42,23 @@ bool C_AnyAudioFileIO::IsWaveType() const {
     return IsWaveFileType(m_fileType);
 }
 
+bool C_AnyAudioFileIO::IsVorbisType() const {
+    return m_fileType == AUDIO_FILE_TYPE_OGG || m_fileType == AUDIO_FILE_TYPE_STREAM_LOG ||
+           m_fileType == AUDIO_FILE_TYPE_VT_BLOCK || m_fileType == AUDIO_FILE_TYPE_STREAM_UNKNOWN;
+}
+
+// Passes the Ogg back end's lines on to the front end's callback.
+void C_AnyAudioFileIO::ForwardVorbisMessage(void* user, int kind, const char* text, long value) {
+    const auto* self = static_cast<const C_AnyAudioFileIO*>(user);
+    if (self->m_messageCallback != nullptr) self->m_messageCallback(self->m_messageUser, kind, text, value);
+}
+
 // Sets the error text for a type whose back end does not exist yet; true when it did.
 bool C_AnyAudioFileIO::RefuseMissingBackEnd(int type) {
     switch (type) {
-        case AUDIO_FILE_TYPE_OGG:
-        case AUDIO_FILE_TYPE_STREAM_LOG:
-        case AUDIO_FILE_TYPE_VT_BLOCK:
-            m_errorText = kNoOggBackEnd;
-            return true;
         case AUDIO_FILE_TYPE_PLUGIN:
         case AUDIO_FILE_TYPE_MP3:
             m_errorText = kNoPluginHost;
-            return true;
-        case AUDIO_FILE_TYPE_STREAM_UNKNOWN:
-            m_errorText = kNoNetworkClient;
             return true;
         default:
             return false;
@@ -67,19 +68,21 @@ bool C_AnyAudioFileIO::RefuseMissingBackEnd(int type) {
 int C_AnyAudioFileIO::SetMessageCallback(T_AudioFileMessageCallback callback, void* user) {
     m_messageCallback = callback;
     m_messageUser = user;
+    m_vorbis.SetMessageCallback(ForwardVorbisMessage, this);
     return 1;
 }
 
 int C_AnyAudioFileIO::SetStreamLogFile(const char* fileName) {
     m_streamLogWanted = fileName != nullptr;
     m_streamLogName = fileName != nullptr ? fileName : "";
+    m_vorbis.SetStreamLogFile(fileName);
     return 1;
 }
 
 // ------------------------------------------------------------------------------------------
 // Input
 
-int C_AnyAudioFileIO::InOpen(const char* fileName, int typeHint, int /*openOptions*/,
+int C_AnyAudioFileIO::InOpen(const char* fileName, int typeHint, int openOptions,
                              char* infoText, int infoTextSize) {
     CloseFile("before re-opening");
     m_errorText.clear();
@@ -102,6 +105,13 @@ int C_AnyAudioFileIO::InOpen(const char* fileName, int typeHint, int /*openOptio
         m_auxRow.ChunkInfo = m_wave.GetStoredChunkInfo();
     } else if (m_fileType == AUDIO_FILE_TYPE_TEXT) {
         ok = m_text.InOpen(fileName) != 0;
+    } else if (IsVorbisType()) {
+        // A stream of unknown type is taken as Ogg until its first bytes tell otherwise.
+        m_vorbis.SetParameterByID(AUDIO_PARAM_FILE_TYPE, m_fileType == AUDIO_FILE_TYPE_STREAM_UNKNOWN
+                                                             ? AUDIO_FILE_TYPE_OGG
+                                                             : m_fileType);
+        ok = m_vorbis.InOpen(fileName, openOptions | VORBIS_OPT_TIMESTAMPS) != 0;
+        if (ok) m_fileType = m_vorbis.GetFileType();
     } else if (!RefuseMissingBackEnd(m_fileType) && m_fileType > AUDIO_FILE_TYPE_MP3) {
         m_errorText = "unsupported audio file format";
     }
@@ -161,6 +171,8 @@ int C_AnyAudioFileIO::ReadSamples(int options, int count, float* first, float* s
         result = m_wave.ReadSamples(options, count, first, second, chunkInfo);
     } else if (m_fileType == AUDIO_FILE_TYPE_TEXT) {
         result = m_text.ReadSamples(options, count, first, second);
+    } else if (IsVorbisType()) {
+        result = std::max(0, m_vorbis.ReadSamples(options, count, first, second, chunkInfo));
     }
     if (chunkInfo != nullptr) {
         if (rowCovers) ApplyAuxRow(chunkInfo);
@@ -227,6 +239,11 @@ int C_AnyAudioFileIO::OutOpen(const char* fileName, int typeHint, int append, in
         }
     } else if (m_fileType == AUDIO_FILE_TYPE_TEXT) {
         ok = m_text.OutOpen(fileName, 1, bitsPerSample, channels, chunkInfo->PrecSamplingRate);
+    } else if (IsVorbisType()) {
+        m_vorbis.SetParameterByID(AUDIO_PARAM_FILE_TYPE, m_fileType);
+        ok = m_vorbis.OutOpen(fileName, options & AUDIO_OUT_TIME_STAMPS, channels,
+                              RoundToStandardSampleRate(chunkInfo->PrecSamplingRate), 0.5,
+                              chunkInfo->UnixTime);
     } else {
         RefuseMissingBackEnd(m_fileType);
     }
@@ -275,15 +292,17 @@ int C_AnyAudioFileIO::WriteSamples(const float* data, const T_ChunkInfo* chunkIn
         m_totalSampleCounter += static_cast<uint64_t>(chunkInfo->NrOfSamplePoints);
     if (IsWaveType()) return m_wave.WriteSamples(data, chunkInfo);
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.WriteSamples(data, chunkInfo);
+    if (IsVorbisType()) return m_vorbis.WriteSamples(data, chunkInfo, auxText);
     if (m_fileType == AUDIO_FILE_TYPE_PLUGIN || m_fileType == AUDIO_FILE_TYPE_MP3) return 0;
     return -1;
 }
 
-int C_AnyAudioFileIO::CloseFile(const char* /*reason*/) {
+int C_AnyAudioFileIO::CloseFile(const char* reason) {
     const bool anyOpen = m_wave.IsInputOpen() || m_wave.IsOutputOpen() || m_text.IsInputOpen() ||
-                         m_text.IsOutputOpen();
+                         m_text.IsOutputOpen() || m_vorbis.IsInputOpen() || m_vorbis.IsOutputOpen();
     m_wave.CloseFile();
     m_text.CloseFile();
+    m_vorbis.CloseFile(reason != nullptr ? reason : "");
     const bool auxOpen = QFILE_IsOpen(&m_auxFile) != 0;
     if (auxOpen) QFILE_Close(&m_auxFile);
     m_appending = false;
@@ -301,12 +320,14 @@ void C_AnyAudioFileIO::FreeResources() {
 int64_t C_AnyAudioFileIO::GetParameterByID(int id) const {
     if (IsWaveType()) return m_wave.GetParameterByID(id);
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetParameterByID(id);
+    if (IsVorbisType()) return m_vorbis.GetParameterByID(id);
     return -1;
 }
 
 double C_AnyAudioFileIO::GetParameterDouble(int id) const {
     if (IsWaveType()) return m_wave.GetParameterDouble(id);
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetParameterDouble(id);
+    if (IsVorbisType()) return m_vorbis.GetParameterDouble(id);
     return AUDIO_PARAM_NOT_AVAILABLE;
 }
 
@@ -318,23 +339,27 @@ int C_AnyAudioFileIO::SetParameterByID(int id, int64_t value) {
     }
     if (IsWaveType()) return m_wave.SetParameterByID(id, value);
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.SetParameterByID(id, value);
+    if (IsVorbisType()) return m_vorbis.SetParameterByID(id, value);
     return 0;
 }
 
 double C_AnyAudioFileIO::GetSampleRate() const {
     if (IsWaveType()) return m_wave.GetSampleRate();
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetSampleRate();
+    if (IsVorbisType()) return m_vorbis.GetSampleRate();
     return 0.0;
 }
 
 void C_AnyAudioFileIO::SetSampleRate(double rate) {
     if (IsWaveType()) m_wave.SetSampleRate(rate);
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) m_text.SetSampleRate(rate);
+    if (IsVorbisType()) m_vorbis.SetSampleRate(rate);
 }
 
 int C_AnyAudioFileIO::GetNrChannels() const {
     if (IsWaveType()) return m_wave.GetNrChannels();
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetNrChannels();
+    if (IsVorbisType()) return m_vorbis.GetNrChannels();
     return 0;
 }
 
@@ -345,6 +370,7 @@ void C_AnyAudioFileIO::SetNrChannels(int channels) {
 int C_AnyAudioFileIO::GetBitsPerSample() const {
     if (IsWaveType()) return m_wave.GetBitsPerSample();
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetBitsPerSample();
+    if (IsVorbisType()) return m_vorbis.GetBitsPerSample();
     return 0;
 }
 
@@ -363,24 +389,28 @@ void C_AnyAudioFileIO::SetFullScaleValue(double value) {
 double C_AnyAudioFileIO::GetFrequencyOffset() const {
     if (IsWaveType()) return m_wave.GetFrequencyOffset();
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetFrequencyOffset();
+    if (IsVorbisType()) return m_vorbis.GetFrequencyOffset();
     return 0.0;
 }
 
 int C_AnyAudioFileIO::SetFrequencyOffset(double hertz) {
     if (IsWaveType()) return m_wave.SetFrequencyOffset(hertz);
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.SetFrequencyOffset(hertz);
+    if (IsVorbisType()) return m_vorbis.SetFrequencyOffset(hertz);
     return 0;
 }
 
 double C_AnyAudioFileIO::GetCurrentPositionInSeconds() const {
     if (IsWaveType()) return m_wave.GetCurrentPositionInSeconds();
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetCurrentPositionInSeconds();
+    if (IsVorbisType()) return m_vorbis.GetCurrentPositionInSeconds();
     return 0.0;
 }
 
 double C_AnyAudioFileIO::GetStartTime() const {
     if (IsWaveType()) return m_wave.GetStartTime();
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetStartTime();
+    if (IsVorbisType()) return m_vorbis.GetStartTime();
     return 0.0;
 }
 
@@ -390,6 +420,7 @@ void C_AnyAudioFileIO::SetStartTime(double unixSeconds) {
         m_auxRow.ChunkInfo.ValidityFlags |= CHUNK_INFO_VALID_DATE | CHUNK_INFO_TIME_OK;
     if (IsWaveType()) m_wave.SetStartTime(unixSeconds);
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) m_text.SetStartTime(unixSeconds);
+    if (IsVorbisType()) m_vorbis.SetStartTime(unixSeconds);
 }
 
 void C_AnyAudioFileIO::GetFileName(char* buffer, int size) const {
@@ -397,6 +428,7 @@ void C_AnyAudioFileIO::GetFileName(char* buffer, int size) const {
     buffer[0] = '\0';
     if (IsWaveType()) m_wave.GetFileName(buffer, size);
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) m_text.GetFileName(buffer, size);
+    if (IsVorbisType()) m_vorbis.GetFileName(buffer, size);
 }
 
 int C_AnyAudioFileIO::IsStream() const {
@@ -422,6 +454,7 @@ std::string C_AnyAudioFileIO::GetLastErrorText() const {
     if (m_fileType == AUDIO_FILE_TYPE_UNKNOWN) return "unknown file format";
     if (IsWaveType()) return m_wave.GetLastErrorText();
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetLastErrorText();
+    if (IsVorbisType()) return m_vorbis.GetLastErrorText();
     if (m_fileType <= AUDIO_FILE_TYPE_MP3) return "";
     return "unsupported file format";
 }
@@ -433,12 +466,14 @@ void C_AnyAudioFileIO::GetLastErrorText(char* buffer, int size) const {
 int C_AnyAudioFileIO::IsInputOpen() const {
     if (IsWaveType()) return m_wave.IsInputOpen() ? 1 : 0;
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.IsInputOpen() ? 1 : 0;
+    if (IsVorbisType()) return m_vorbis.IsInputOpen() ? 1 : 0;
     return 0;
 }
 
 int C_AnyAudioFileIO::IsOutputOpen() const {
     if (IsWaveType()) return m_wave.IsOutputOpen() ? 1 : 0;
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.IsOutputOpen() ? 1 : 0;
+    if (IsVorbisType()) return m_vorbis.IsOutputOpen() ? 1 : 0;
     return 0;
 }
 

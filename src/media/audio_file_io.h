@@ -3,8 +3,9 @@
 // text files), counts the samples, keeps the time of the next sample, hands every block its
 // chunk info, and keeps the ".aux" file beside a recording.
 //
-// Ogg/Vorbis files, network streams and files read through Winamp input plug-ins have no back
-// end in this program yet: opening them fails with an error text that says so.
+// Ogg/Vorbis files, streams of time-stamped blocks and network streams go to the Ogg back end.
+// Files read through Winamp input plug-ins have no back end in this program yet: opening them
+// fails with an error text that says so.
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "dsp/chunk_info.h"
 #include "media/audio_file_types.h"
 #include "media/audio_text_file.h"
+#include "media/vorbis_file_io.h"
 #include "media/wave_file.h"
 #include "util/qfile.h"
 
@@ -120,6 +122,8 @@ class C_AnyAudioFileIO {
 
   private:
     bool IsWaveType() const;
+    bool IsVorbisType() const;
+    static void ForwardVorbisMessage(void* user, int kind, const char* text, long value);
     bool NameIsStream() const;
     void NoteWhetherStream();  // after every change of the type or the back end's file
     bool RefuseMissingBackEnd(int type);
@@ -149,6 +153,7 @@ class C_AnyAudioFileIO {
     bool m_appending = false;  // the output continues an existing recording
     C_WaveIO m_wave;
     C_AudioTextIO m_text;
+    C_VorbisFileIO m_vorbis;
     T_QFile m_auxFile;
     char m_auxSeparator = ' ';
     int m_outputOptions = 0;

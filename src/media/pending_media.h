@@ -1,7 +1,7 @@
 // Stand-ins for parts of the audio-file subsystem that are not built yet: the network client's
 // stream identification (its naming rules are media/stream_names.h), the web-stream window's
-// log and requests, the stream windows and the file analysis dialog, the audio messages between
-// programs and the audio-over-IP module. The servers are media/server/pending_media_server.h.
+// log and requests, the stream windows and the file analysis dialog, and the audio-over-IP
+// module. The servers are media/server/pending_media_server.h.
 #pragma once
 
 #include <cstdint>
@@ -64,18 +64,6 @@ inline void STREAMSRV_ShowForm()
 {
     ++StreamWindowShowRequests;
 }
-
-// Audio messages between programs: no message transport exists yet, so a buffer is never
-// created and nothing arrives or leaves.
-struct T_AUDIO_MSG_BUFFER {
-    double SampleRate;
-};
-inline bool AUDIOMSG_InitBuffer(T_AUDIO_MSG_BUFFER** /*buffer*/, double /*rate*/, int /*channels*/)
-{
-    return false;
-}
-inline int AUDIOMSG_GetNumSamplesBuffered(const T_AUDIO_MSG_BUFFER* /*buffer*/) { return 0; }
-inline void AUDIOMSG_FreeBuffer(T_AUDIO_MSG_BUFFER** buffer) { *buffer = nullptr; }
 
 // --- What the main window starts, serves and ends of audio messages, streams and servers ---
 

@@ -78,26 +78,26 @@ TEST(AudioFileIO, OutputOptionsItCannotWriteAreRefused) {
     EXPECT_EQ(out->GetLastErrorText(), "missing chunk info");
     EXPECT_EQ(out->WriteHeader(nullptr), 0);
     EXPECT_EQ(out->GetLastErrorText(), "missing chunk info");
-    EXPECT_EQ(out->OutOpen(dir.file("a.ogg").c_str(), 0, 0, 0, 16, 1, &ci, 0.0, ' '), 0);
-    EXPECT_EQ(out->GetLastErrorText(), "Ogg/Vorbis files and streams are not supported yet");
+    EXPECT_EQ(out->OutOpen(dir.file("no/such/folder/a.ogg").c_str(), 0, 0, 0, 16, 1, &ci, 0.0, ' '), 0);
     EXPECT_FALSE(out->IsOutputOpen());
 }
 
-TEST(AudioFileIO, InputsWithoutABackEndFailWithAClearText) {
+TEST(AudioFileIO, InputsThatCannotOpenFailWithAClearText) {
     TempDir dir;
     test_support::WriteFile(dir.file("a.ogg"), "OggS");
     struct Case {
         std::string name;
         int hint;
-        const char* error;
+        std::string error;
     };
     const Case cases[] = {
-        {dir.file("a.ogg"), 0, "Ogg/Vorbis files and streams are not supported yet"},
+        {dir.file("a.ogg"), 0, "OV error: missing headers"},
         {dir.file("log.dat"), AUDIO_FILE_TYPE_STREAM_LOG,
-         "Ogg/Vorbis files and streams are not supported yet"},
-        {dir.file("a.vlfrx"), 0, "Ogg/Vorbis files and streams are not supported yet"},
+         "Couldn't open '" + dir.file("log.dat") + "' for reading"},
+        {dir.file("a.vlfrx"), 0, "Couldn't open '" + dir.file("a.vlfrx") + "' for reading"},
         {dir.file("a.mp3"), 0, "Winamp input plug-ins are not supported yet"},
-        {"http://example.org:8000/live", 0, "network streams are not supported yet"},
+        {"https://127.0.0.1:8000/live.ogg", 0,
+         "Couldn't open URL: https streams are not supported, use http://"},
         {dir.file("list.m3u"), 0, "unsupported audio file format"},
         {dir.file("noext"), 0, "unknown file format"},
     };

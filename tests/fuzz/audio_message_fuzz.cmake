@@ -1,0 +1,1 @@
+telvoro_add_fuzz(audio_message_fuzz)

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(ogg_demux_fuzz)

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(stream_blocks_fuzz)
