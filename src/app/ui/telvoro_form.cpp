@@ -22,6 +22,7 @@
 #include "app/sound_thread_start.h"
 #include "app/string_edit.h"
 #include "app/ui/about_form.h"
+#include "app/ui/child_windows.h"
 #include "app/ui/string_edit_form.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
@@ -84,6 +85,7 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
 {
     setObjectName("Telvoro");
     resize(1024, 700);
+    APPUI_InstallChildForms(this);
     CreateMenus();
     CreateControls();
     InstallHooks();
@@ -104,6 +106,7 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
 TTelvoro::~TTelvoro()
 {
     STREDIT_SetDialog(nullptr);
+    APPUI_RemoveChildForms();
     APP_ForgetMainWindow(core_);
 }
 
