@@ -14,11 +14,13 @@
 #include "app/analysis_driver.h"
 #include "app/command_line.h"
 #include "app/engine_link.h"
+#include "app/frequency_fields.h"
 #include "app/integrity_check.h"
 #include "app/main_window.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
 #include "app/splash_screen.h"
+#include "app/user_settings_files.h"
 #include "config/config_store.h"
 #include "config/data_folders.h"
 #include "config/defaults.h"
@@ -173,7 +175,7 @@ void LoadConfiguration(T_MainWindow& form)
     SetAnalysisTime(APP_NowUtc(form));
 
     if (!form.CommandLineUserConfigFile.empty()) {
-        SPECDISP_AddRecentSettingsFile(form.CommandLineUserConfigFile.c_str());
+        SPECDISP_AddRecentSettingsFile(form, form.CommandLineUserConfigFile.c_str());
         form.UserConfigFile = form.CommandLineUserConfigFile;
     }
     Log("Loading audio device info.");

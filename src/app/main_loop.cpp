@@ -12,6 +12,7 @@
 
 #include "app/analysis_driver.h"
 #include "app/analysis_input.h"
+#include "app/frequency_fields.h"
 #include "app/command_line.h"
 #include "app/engine_link.h"
 #include "app/main_window_services.h"

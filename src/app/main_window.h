@@ -40,6 +40,20 @@ constexpr int APP_SLOT_SAVE_FAILURE = 13;
 // The event log's file in the data-files directory.
 constexpr const char* APP_EVENT_LOG_FILE = "SpecEventLog.txt";
 
+// A frequency edit field of the main window as the core writes and reads it; the window shows
+// what the core wrote after FreqControlsChanged, and copies the user's text and caret back.
+struct T_FreqEdit {
+    std::string Text;
+    int32_t Caret = 0;       // character index the caret stands before
+    int32_t Width = 120;     // the control's size in pixels, for the font
+    int32_t Height = 22;
+    int32_t FontHeight = 12;  // pixels
+    int32_t Colour = 0;       // APP_FREQ_EDIT_...
+};
+constexpr int32_t APP_FREQ_EDIT_NORMAL = 0;
+constexpr int32_t APP_FREQ_EDIT_TAKEN = 1;    // lime: the device took the frequency
+constexpr int32_t APP_FREQ_EDIT_REFUSED = 2;  // light red (255, 191, 191)
+
 // What the core asks of the window. Every hook may be empty (no window: nothing happens).
 struct T_MainWindowHooks {
     std::function<void()> Repaint;                     // repaint the whole window now
@@ -77,6 +91,8 @@ struct T_MainWindowHooks {
     std::function<void()> RefreshPlayListWindow;
     // Shows the about box modally, unless one is shown already.
     std::function<void()> ShowAboutBox;
+    // The frequency fields, their labels or the "Freq" page's caption changed.
+    std::function<void()> FreqControlsChanged;
 };
 
 // The clock of the main loop: UTC Unix seconds and a performance counter with its frequency.
@@ -112,6 +128,19 @@ struct T_MainWindow {
     int32_t ExitWithoutSaving = 0;
     int32_t SelectedDisplaySection = 0;
     int32_t GraphHoldTimeMs = 0;
+
+    // The settings profile last loaded or saved through the File menu or the recent list, and
+    // the nesting of settings loads (the main loop's automatic adaption waits meanwhile).
+    std::string LastSettingsFile;
+    int32_t SettingsLoadNesting = 0;
+
+    // The "Freq" page of the control panel.
+    T_FreqEdit Ed_VFO;
+    T_FreqEdit Ed_DispFc;
+    T_FreqEdit Ed_DispSpan;
+    std::string Lab_fc_or_f1 = "fc";
+    std::string Lab_sp_or_f2 = "sp";
+    std::string TS_FreqCaption = "Freq";
 
     // Bookkeeping of the loop's steps.
     int64_t LastUtcSecond = -1;        // the whole UTC second of the time label

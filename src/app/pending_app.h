@@ -22,8 +22,6 @@ inline void RunConditionalActions(T_MainWindow& /*form*/) {}
 // --- Configuration changes, transceiver scope, frequency fields ---
 inline void AdaptConfig(T_MainWindow& /*form*/) {}
 inline void ProcessRigScopeSpectra(T_MainWindow& /*form*/) {}
-inline void FollowRadioVfo(T_MainWindow& /*form*/) {}
-inline void UpdateFreqScaleControls(T_MainWindow& /*form*/, int /*section*/, int /*push*/) {}
 inline void RedrawCompassImage(T_MainWindow& /*form*/) {}
 inline void ApplyCursorTextColours(T_MainWindow& /*form*/) {}
 
@@ -58,8 +56,6 @@ inline bool MarkerFrameOnWaterfallActive()
 // --- Readout cursor ---
 inline void UpdateReadoutCursor(T_MainWindow& /*form*/, int /*mode*/) {}
 
-// The frequency edit fields as the display refreshes them.
-inline void UpdateFreqScaleControls() {}
 
 // The marker-frame shape over graph, scale or waterfall.
 struct T_MainFormDisplay;

@@ -133,6 +133,12 @@ inline void SERIAL_CountDownAlertBell(int /*elapsedMs*/) {}
 
 // Asks the radio for a parameter. No radio yet.
 inline void SERIAL_RequestRadioParameter(int /*parameter*/) {}
+// Sends a frequency (Hz) to the transceiver. No rig control yet: the last request is kept.
+inline double SERIAL_LastRadioFrequencyRequest = 0.0;
+inline void SERIAL_SetRadioFrequency(double frequency)
+{
+    SERIAL_LastRadioFrequencyRequest = frequency;
+}
 
 inline void SERIAL_Init() {}
 inline void SERIAL_OpenPorts() {}

@@ -5,15 +5,19 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <functional>
 
+#include "app/frequency_fields.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
 #include "app/information_commands.h"
@@ -169,6 +173,8 @@ void TTelvoro::CreateControls()
     Lab_TimeView->setObjectName("Lab_TimeView");
     controls->addWidget(Lab_TimeNow);
     controls->addWidget(Lab_TimeView);
+    CreateControlPages(Pnl_Controls);
+    controls->addWidget(PC_Controls);
     for (int i = 0; i < APP_NUM_MACRO_BUTTONS; ++i) {
         Btn_Macro[i] = new QPushButton(Pnl_Controls);
         Btn_Macro[i]->setObjectName(QString("Btn_Macro%1").arg(i + 1));
@@ -199,6 +205,75 @@ void TTelvoro::CreateControls()
     for (TImageView* view : {Img_SpectrumPlot, Img_FreqScale1, Img_Waterfall, Img_Timescale}) {
         connect(view, &TImageView::Resized, this, [this] { ResizeBitmaps(); });
     }
+}
+
+void TTelvoro::CreateControlPages(QWidget* parent)
+{
+    PC_Controls = new QTabWidget(parent);
+    PC_Controls->setObjectName("PC_Controls");
+    // The panel gives way before the window does: a window placed small by the user keeps its size.
+    PC_Controls->setMinimumSize(40, 1);
+    TS_Freq = new QWidget();
+    TS_Freq->setObjectName("TS_Freq");
+    QGridLayout* grid = new QGridLayout(TS_Freq);
+    grid->setContentsMargins(2, 2, 2, 2);
+    const auto field = [this](const char* name) {
+        QLineEdit* edit = new QLineEdit(TS_Freq);
+        edit->setObjectName(name);
+        edit->setAlignment(Qt::AlignRight);
+        edit->setMinimumWidth(120);
+        return edit;
+    };
+    Ed_VFO = field("Ed_VFO");
+    Ed_DispFc = field("Ed_DispFc");
+    Ed_DispSpan = field("Ed_DispSpan");
+    QLabel* vfo = new QLabel("VFO", TS_Freq);
+    Lab_fc_or_f1 = new QLabel("fc", TS_Freq);
+    Lab_fc_or_f1->setObjectName("Lab_fc_or_f1");
+    Lab_sp_or_f2 = new QLabel("sp", TS_Freq);
+    Lab_sp_or_f2->setObjectName("Lab_sp_or_f2");
+    grid->addWidget(vfo, 0, 0);
+    grid->addWidget(Ed_VFO, 0, 1);
+    grid->addWidget(Lab_fc_or_f1, 1, 0);
+    grid->addWidget(Ed_DispFc, 1, 1);
+    grid->addWidget(Lab_sp_or_f2, 2, 0);
+    grid->addWidget(Ed_DispSpan, 2, 1);
+    PC_Controls->addTab(TS_Freq, "Freq");
+    TS_Compass = new QWidget();
+    TS_Compass->setObjectName("TS_Compass");
+    PC_Controls->addTab(TS_Compass, "RDF");
+    connect(Ed_VFO, &QLineEdit::textEdited, this, [this] { Ed_VFOChange(); });
+}
+
+void TTelvoro::Ed_VFOChange()
+{
+    core_.Ed_VFO.Text = Ed_VFO->text().toStdString();
+    core_.Ed_VFO.Caret = Ed_VFO->cursorPosition();
+    ::Ed_VFOChange(core_);
+}
+
+void TTelvoro::ShowFreqControls()
+{
+    const struct {
+        QLineEdit* edit;
+        T_FreqEdit* field;
+    } fields[] = {{Ed_VFO, &core_.Ed_VFO}, {Ed_DispFc, &core_.Ed_DispFc}, {Ed_DispSpan, &core_.Ed_DispSpan}};
+    for (const auto& f : fields) {
+        const QString text = QString::fromStdString(f.field->Text);
+        if (f.edit->text() != text) f.edit->setText(text);
+        f.edit->setCursorPosition(f.field->Caret);
+        QFont font = f.edit->font();
+        if (font.pixelSize() != f.field->FontHeight) {
+            font.setPixelSize(f.field->FontHeight);
+            f.edit->setFont(font);
+        }
+        static const char* const kColours[] = {"", "QLineEdit { background: rgb(0, 255, 0); }",
+                                               "QLineEdit { background: rgb(255, 191, 191); }"};
+        f.edit->setStyleSheet(kColours[std::clamp(f.field->Colour, 0, 2)]);
+    }
+    Lab_fc_or_f1->setText(QString::fromStdString(core_.Lab_fc_or_f1));
+    Lab_sp_or_f2->setText(QString::fromStdString(core_.Lab_sp_or_f2));
+    PC_Controls->setTabText(PC_Controls->indexOf(TS_Freq), QString::fromStdString(core_.TS_FreqCaption));
 }
 
 void TTelvoro::InstallHooks()
@@ -272,6 +347,7 @@ void TTelvoro::InstallHooks()
     };
     h.RefreshPlayListWindow = [] { PLAYLIST_UpdateFormCaption(&AudioPlayList); };
     h.ShowAboutBox = [this] { ABOUT_ShowModal(this); };
+    h.FreqControlsChanged = [this] { ShowFreqControls(); };
     STREDIT_SetDialog(STREDIT_ShowDialog);
 }
 
@@ -285,6 +361,11 @@ void TTelvoro::ShowMenusAndBorder(bool show)
 
 void TTelvoro::ResizeBitmaps()
 {
+    for (const auto& [edit, field] : {std::pair{Ed_VFO, &core_.Ed_VFO}, std::pair{Ed_DispFc, &core_.Ed_DispFc},
+                                      std::pair{Ed_DispSpan, &core_.Ed_DispSpan}}) {
+        field->Width = edit->width();
+        field->Height = edit->height();
+    }
     const QSize waterfall = Img_Waterfall->size();
     if (core_.WaterfallImage.size() != waterfall) {
         const int32_t c = UConfig.Display[0].WaterBadColor;

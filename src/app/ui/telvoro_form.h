@@ -6,9 +6,11 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
 
@@ -45,6 +47,7 @@ public:
     void Timer1Timer();
     void FormShow();
     void FormResize();
+    void Ed_VFOChange();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -55,6 +58,9 @@ private:
     void CreateMenus();
     void InstallHooks();
     void ShowMenusAndBorder(bool show);
+    // The "Freq" page's fields, labels and caption as the core wrote them.
+    void ShowFreqControls();
+    void CreateControlPages(QWidget* parent);
     // Gives the waterfall, graph and time-scale bitmaps the size of their images.
     void ResizeBitmaps();
 
@@ -77,5 +83,13 @@ private:
     QPushButton* ProgressButton = nullptr;
     QLabel* Lab_TimeNow = nullptr;
     QLabel* Lab_TimeView = nullptr;
+    QTabWidget* PC_Controls = nullptr;
+    QWidget* TS_Freq = nullptr;
+    QWidget* TS_Compass = nullptr;
+    QLineEdit* Ed_VFO = nullptr;
+    QLineEdit* Ed_DispFc = nullptr;
+    QLineEdit* Ed_DispSpan = nullptr;
+    QLabel* Lab_fc_or_f1 = nullptr;
+    QLabel* Lab_sp_or_f2 = nullptr;
     QPushButton* Btn_Macro[APP_NUM_MACRO_BUTTONS] = {};
 };
