@@ -54,6 +54,17 @@ constexpr int32_t APP_FREQ_EDIT_NORMAL = 0;
 constexpr int32_t APP_FREQ_EDIT_TAKEN = 1;    // lime: the device took the frequency
 constexpr int32_t APP_FREQ_EDIT_REFUSED = 2;  // light red (255, 191, 191)
 
+// A file dialog as the File menu asks for one; the window fills in the chosen name.
+struct T_FileDialogRequest {
+    std::string Title;
+    std::string InitialDirectory;
+    std::string DefaultExtension;  // without the dot
+    std::string FileName;          // proposed; the chosen one on return
+    std::string Filter;            // "User Profiles (*.usr)|*.USR|INI Files (*.ini)|*.INI"
+    bool MustExist = false;        // open dialogs: the file must exist
+    int HelpContext = 0;
+};
+
 // What the core asks of the window. Every hook may be empty (no window: nothing happens).
 struct T_MainWindowHooks {
     std::function<void()> Repaint;                     // repaint the whole window now
@@ -91,6 +102,9 @@ struct T_MainWindowHooks {
     std::function<void()> RefreshPlayListWindow;
     // Shows the about box modally, unless one is shown already.
     std::function<void()> ShowAboutBox;
+    // Open and save dialogs; false when cancelled. A save dialog asks before it replaces a file.
+    std::function<bool(T_FileDialogRequest& request)> OpenDialog;
+    std::function<bool(T_FileDialogRequest& request)> SaveDialog;
     // The frequency fields, their labels or the "Freq" page's caption changed.
     std::function<void()> FreqControlsChanged;
 };

@@ -123,6 +123,12 @@ inline bool LoadSpectrumFromRefFile(const char* /*fileName*/, T_SPECTRUM** /*spe
     return false;
 }
 
+// Writes a reference spectrum as a reference text file; false when it cannot.
+inline bool SaveSpectrumToRefFile(const char* /*fileName*/, const T_SPECTRUM* /*spectrum*/)
+{
+    return false;
+}
+
 // Places spectrum graph, frequency scale and waterfall inside the spectrum group and re-creates
 // their bitmaps. The window lays them out itself until this exists.
 inline void SPECDISP_ArrangeDisplay(int /*mode*/) {}

@@ -19,6 +19,7 @@
 #include "dsp/dsp_maths.h"
 #include "engine/audio_devices.h"
 #include "engine/sound_module.h"
+#include "script/formatting.h"
 #include "util/debug_log.h"
 
 // --- Black boxes: a run copies the input to the output ---
@@ -152,6 +153,23 @@ inline bool SOUND_ControlSdrIq(int on)
 inline int SOUND_GetRecorderState()
 {
     return SOUND_RecorderState;
+}
+
+// The triggered recorder's trigger (1) and its release (0); the state follows at once, as no
+// recorder thread runs yet. The seconds of audio its pre-trigger buffer holds: none.
+inline void SOUND_TriggerRecorder(int on)
+{
+    SOUND_RecorderState = on != 0 ? 2 : 1;
+}
+inline double SOUND_GetRecorderBufferedSeconds()
+{
+    return 0.0;
+}
+// The name of the file a recording started at that time would create: the recorder's file name
+// with its date and time tags expanded.
+inline void SOUND_MakeRecorderFileName(double unixTime, char* buffer, int size)
+{
+    CLI_ExpandDateTimeTags(UConfig.TrigRecorderFile, buffer, size, unixTime);
 }
 
 // Builds the generator's arbitrary waveform from the configured expression or file. No

@@ -114,49 +114,6 @@ TTelvoro::~TTelvoro()
     APP_ForgetMainWindow(core_);
 }
 
-void TTelvoro::CreateMenus()
-{
-    QMenuBar* bar = menuBar();
-    const struct {
-        QMenu** menu;
-        const char* name;
-        const char* caption;
-    } menus[] = {
-        {&MI_File, "MI_File", "&File"},
-        {&MI_StartStop, "MI_StartStop", "&Start/Stop"},
-        {&MI_Options, "MI_Options", "&Options"},
-        {&MI_QSet, "MI_QSet", "&Quick Settings"},
-        {&MI_Components, "MI_Components", "&Components"},
-        {&MI_View, "MI_View", "&View"},
-        {&MI_Help, "MI_Help", "&Help"},
-        {&MI_TrigAudioRec, "MI_TrigAudioRec", "Rec"},
-    };
-    for (const auto& m : menus) {
-        *m.menu = bar->addMenu(m.caption);
-        (*m.menu)->setObjectName(m.name);
-    }
-    const struct {
-        QMenu* menu;
-        const char* name;
-        const char* caption;
-        std::function<void()> handler;
-    } items[] = {
-        {MI_StartStop, "Menu_StartSoundThd", "Start Sound Thread", [this] { Menu_StartSoundThdClick(core_); }},
-        {MI_StartStop, "Stop1", "Stop Sound Thread", [] { Stop1Click(); }},
-        {MI_StartStop, "MI_StartWithArbitraryTimestamp", "Start with arbitrary timestamp",
-         [this] { MI_StartWithArbitraryTimestampClick(core_); }},
-        {MI_Help, "MultiToneGenerator1", "Test Signal &Generator", [] { MultiToneGenerator1Click(); }},
-        {MI_Help, "MI_ASysInfo", "Audio Device Info", [this] { MI_ASysInfoClick(core_); }},
-        {MI_Help, "MI_LastBrowserCmd", "Show last browser command", [this] { MI_LastBrowserCmdClick(core_); }},
-        {MI_Help, "About1", "About", [this] { About1Click(core_); }},
-    };
-    for (const auto& item : items) {
-        QAction* action = item.menu->addAction(item.caption);
-        action->setObjectName(item.name);
-        connect(action, &QAction::triggered, this, item.handler);
-    }
-}
-
 void TTelvoro::CreateControls()
 {
     QWidget* central = new QWidget(this);
@@ -348,6 +305,7 @@ void TTelvoro::InstallHooks()
     h.RefreshPlayListWindow = [] { PLAYLIST_UpdateFormCaption(&AudioPlayList); };
     h.ShowAboutBox = [this] { ABOUT_ShowModal(this); };
     h.FreqControlsChanged = [this] { ShowFreqControls(); };
+    InstallDialogHooks();
     STREDIT_SetDialog(STREDIT_ShowDialog);
 }
 

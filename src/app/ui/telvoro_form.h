@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 #include "app/main_window.h"
 
 // A control that shows one of the core's bitmaps and reports its size.
@@ -55,7 +57,20 @@ protected:
 
 private:
     void CreateControls();
+    // The menu bar and its menus (app/ui/main_menus.cpp).
     void CreateMenus();
+    void CreateFileMenu();
+    void CreateStartStopMenu();
+    void CreateOptionsMenu();
+    void CreateQuickSettingsMenu();
+    void CreateHelpMenu();
+    void CreateRecorderMenu();
+    // Adds an item; `needs` names the window it opens (disabled when this version has none).
+    QAction* AddItem(QMenu* menu, const char* name, const char* caption, std::function<void()> handler,
+                     int needs = -1);
+    QAction* Item(const char* name) const;
+    void RefreshAvailability(QMenu* menu);
+    void InstallDialogHooks();
     void InstallHooks();
     void ShowMenusAndBorder(bool show);
     // The "Freq" page's fields, labels and caption as the core wrote them.
