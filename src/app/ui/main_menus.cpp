@@ -6,10 +6,13 @@
 #include <QFileDialog>
 #include <QMenuBar>
 
+#include <cstring>
+
 #include "app/file_analysis_commands.h"
 #include "app/file_menu.h"
 #include "app/help_menu.h"
 #include "app/information_commands.h"
+#include "app/options_menu.h"
 #include "app/main_window_services.h"
 #include "app/recorder_menu.h"
 #include "app/sound_thread_start.h"
@@ -225,7 +228,26 @@ void TTelvoro::CreateStartStopMenu()
     });
 }
 
-void TTelvoro::CreateOptionsMenu() {}
+void TTelvoro::CreateOptionsMenu()
+{
+    QMenu* m = MI_Options;
+    QMenu* system = nullptr;
+    for (const T_OptionsPageItem& item : kOptionsPageItems) {
+        if (std::strcmp(item.Name, "Menu_PopSpectrumRef") == 0) continue;  // the spectrum popup's
+        const bool systemPage = std::strcmp(item.Page, "TS_System") == 0 || std::strcmp(item.Page, "TS_Memory") == 0;
+        if (systemPage && system == nullptr) {
+            system = m->addMenu("S&ystem settings");
+            system->setObjectName("MI_SystemSettings");
+            connect(system, &QMenu::aboutToShow, this, [this, system] { RefreshAvailability(system); });
+        }
+        const char* name = item.Name;
+        AddItem(systemPage ? system : m, name, item.Caption, [this, name] { APP_OpenOptionsPage(core_, name); },
+                CHILD_CONFIG_DIALOG);
+    }
+    m->addSeparator();
+    AddItem(m, "Menu_ScrenCaptureOptions2", "Screen Capture  options ..",
+            [] { ShowPeriodicActionPage("TS_ScreenCapture"); }, CHILD_PERIODIC_ACTIONS);
+}
 
 void TTelvoro::CreateQuickSettingsMenu() {}
 

@@ -305,6 +305,11 @@ void TTelvoro::InstallHooks()
     h.RefreshPlayListWindow = [] { PLAYLIST_UpdateFormCaption(&AudioPlayList); };
     h.ShowAboutBox = [this] { ABOUT_ShowModal(this); };
     h.FreqControlsChanged = [this] { ShowFreqControls(); };
+    h.ShowControlPage = [this](const std::string& page) {
+        if (QWidget* tab = PC_Controls->findChild<QWidget*>(QString::fromStdString(page))) {
+            PC_Controls->setCurrentWidget(tab);
+        }
+    };
     InstallDialogHooks();
     STREDIT_SetDialog(STREDIT_ShowDialog);
 }
