@@ -105,6 +105,8 @@ struct T_MainWindowHooks {
     // Open and save dialogs; false when cancelled. A save dialog asks before it replaces a file.
     std::function<bool(T_FileDialogRequest& request)> OpenDialog;
     std::function<bool(T_FileDialogRequest& request)> SaveDialog;
+    // Hides the bottom control bar (the spectrum area is laid out again).
+    std::function<void()> HideBottomPanel;
     // Shows a page of the control panel PC_Controls by its name ("TS_Freq", "TS_Compass").
     std::function<void(const std::string& page)> ShowControlPage;
     // The frequency fields, their labels or the "Freq" page's caption changed.

@@ -26,6 +26,7 @@
 #include "display/waterfall_state.h"
 #include "engine/sound_module.h"
 #include "support/alsa_config.h"
+#include "menu_test_support.h"
 #include "window_test_support.h"
 
 namespace {
@@ -42,7 +43,7 @@ protected:
     }
     QAction* Item(const char* name) { return window_->findChild<QAction*>(name); }
     // Opens the menu as a click on the menu bar does: its refresh runs.
-    void Open(const char* menu) { emit window_->findChild<QMenu*>(menu)->aboutToShow(); }
+    void Open(const char* menu) { app_test::OpenMenu(window_.get(), menu); }
     void Trigger(const char* menu, const char* item)
     {
         Open(menu);
@@ -54,16 +55,7 @@ protected:
     template <typename Dialog>
     void WhenShown(std::function<void(Dialog*)> answer)
     {
-        auto* timer = new QTimer(window_.get());
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-            if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-                timer->stop();
-                timer->deleteLater();
-                answer(dialog);
-            }
-        });
-        timer->start();
+        app_test::WhenModal<Dialog>(window_.get(), std::move(answer));
     }
     // Types the name into the file dialog and accepts it; an overwrite question that follows is
     // answered with `replace` (after "No" the dialog is still open, and is cancelled).

@@ -13,6 +13,7 @@
 #include "app/help_menu.h"
 #include "app/information_commands.h"
 #include "app/options_menu.h"
+#include "app/quick_settings_menu.h"
 #include "app/main_window_services.h"
 #include "app/recorder_menu.h"
 #include "app/sound_thread_start.h"
@@ -249,7 +250,53 @@ void TTelvoro::CreateOptionsMenu()
             [] { ShowPeriodicActionPage("TS_ScreenCapture"); }, CHILD_PERIODIC_ACTIONS);
 }
 
-void TTelvoro::CreateQuickSettingsMenu() {}
+void TTelvoro::CreateQuickSettingsMenu()
+{
+    QMenu* m = MI_QSet;
+    QMenu* target = m;
+    QMenu* reassigned = nullptr;
+    for (int i = 0; i < kQuickSettingsMenuSize; ++i) {
+        const T_QuickSettingsMenuItem& item = kQuickSettingsMenu[i];
+        const std::string name = item.Name;
+        if (name.empty()) {
+            target->addSeparator();
+        } else if (name[0] == '>') {
+            target = m->addMenu(item.Caption);
+            target->setObjectName(QString::fromStdString(name.substr(1)));
+            if (name == ">ReassignedSpectrograms1") reassigned = target;
+        } else if (name == "<") {
+            target = m;
+        } else {
+            QAction* action = AddItem(target, item.Name, item.Caption,
+                                      [this, name] { APP_RunQuickSettingsItem(core_, name); });
+            if (!APP_QuickSettingsItemAvailable(name)) {
+                action->setEnabled(false);
+                action->setStatusTip(APPUI_NOT_AVAILABLE_TIP);
+            }
+            if (name.rfind("QSMenu_User", 0) == 0 || reassigned == target) action->setCheckable(true);
+        }
+    }
+    connect(m, &QMenu::aboutToShow, this, [this] {
+        T_UserQuickSettingsItem items[10];
+        MI_QSetClick(items);
+        for (int i = 0; i < 10; ++i) {
+            QAction* action = Item(QString("QSMenu_User%1").arg(i + 1).toLatin1().constData());
+            action->setText(QString::fromStdString(items[i].Caption));
+            action->setStatusTip(QString::fromStdString(items[i].Hint));
+            action->setToolTip(QString::fromStdString(items[i].Hint));
+            action->setEnabled(items[i].Enabled);
+            action->setChecked(items[i].Checked);
+        }
+    });
+    if (reassigned != nullptr) {
+        connect(reassigned, &QMenu::aboutToShow, this, [this] {
+            const int checked = ReassignedSpectrograms1Click();
+            const char* names[3] = {"MI_QS_UseReassignedSpectrogram", "MI_QS_OnlyFreqReassigned",
+                                    "MI_QS_UseClassicSpectrogram"};
+            for (int i = 0; i < 3; ++i) Item(names[i])->setChecked(i == checked);
+        });
+    }
+}
 
 void TTelvoro::CreateHelpMenu()
 {
