@@ -152,6 +152,13 @@ struct T_MainWindow {
     std::string LastSettingsFile;
     int32_t SettingsLoadNesting = 0;
 
+    // Where the mouse was when a display popup opened, and how often an undefined user entry
+    // of the popups was shown.
+    double ClickFreq = 0.0;     // Hz
+    double ClickTime = 0.0;     // Unix seconds of the waterfall line
+    double ClickAzimuth = 0.0;  // degrees
+    int32_t PlaceholderShowCount = 0;
+
     // The "Freq" page of the control panel.
     T_FreqEdit Ed_VFO;
     T_FreqEdit Ed_DispFc;

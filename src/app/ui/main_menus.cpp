@@ -3,9 +3,12 @@
 // the core when it opens; the handlers are the core's. Items whose window this version does not
 // have are disabled with a status tip saying so.
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFileDialog>
 #include <QMenuBar>
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/file_analysis_commands.h"
@@ -13,6 +16,7 @@
 #include "app/help_menu.h"
 #include "app/information_commands.h"
 #include "app/options_menu.h"
+#include "app/popup_menus.h"
 #include "app/quick_settings_menu.h"
 #include "app/main_window_services.h"
 #include "app/recorder_menu.h"
@@ -273,7 +277,8 @@ void TTelvoro::CreateQuickSettingsMenu()
                 action->setEnabled(false);
                 action->setStatusTip(APPUI_NOT_AVAILABLE_TIP);
             }
-            if (name.rfind("QSMenu_User", 0) == 0 || reassigned == target) action->setCheckable(true);
+            const bool userEntry = name.rfind("QSMenu_User", 0) == 0 && name != "QSMenu_UserDefined";
+            if (userEntry || reassigned == target) action->setCheckable(true);
         }
     }
     connect(m, &QMenu::aboutToShow, this, [this] {
@@ -333,4 +338,102 @@ void TTelvoro::CreateRecorderMenu()
         Item("MI_TAR_StartStop")->setText(QString::fromStdString(s.StartStopCaption));
         Item("MI_TAR_CurrFilename")->setText(QString::fromStdString(s.CurrentFileCaption));
     });
+}
+
+void TTelvoro::ApplyPopupState(QMenu* menu, const T_PopupState& state)
+{
+    for (QAction* action : menu->findChildren<QAction*>()) {
+        const std::string name = action->objectName().toStdString();
+        if (const auto c = state.Captions.find(name); c != state.Captions.end()) {
+            action->setText(QString::fromStdString(c->second));
+        }
+        if (const auto c = state.Checked.find(name); c != state.Checked.end()) action->setChecked(c->second);
+        if (const auto v = state.Visible.find(name); v != state.Visible.end()) action->setVisible(v->second);
+        if (const auto e = state.Enabled.find(name); e != state.Enabled.end()) action->setEnabled(e->second);
+    }
+}
+
+void TTelvoro::CreatePopupMenus()
+{
+    const auto addItems = [this](QMenu* menu, std::initializer_list<std::pair<const char*, const char*>> items) {
+        for (const auto& [name, caption] : items) {
+            if (name[0] == '\0') {
+                menu->addSeparator();
+                continue;
+            }
+            const std::string item = name;
+            QAction* action = AddItem(menu, name, caption, [this, item] { APP_RunPopupItem(core_, item); });
+            action->setCheckable(true);
+            action->setChecked(false);
+        }
+    };
+    QMenu* spectrum = new QMenu(this);
+    spectrum->setObjectName("PopupSpectrum");
+    addItems(spectrum, {{"Menu_SpecAmplitudeScale", "Amplitude Grid"},
+                        {"Menu_SpecFrequencyScale", "Frequency Grid"},
+                        {"Menu_SpecRotated", "Rotated by 90 degrees"},
+                        {"", ""},
+                        {"Menu_SpecPlotConfig", "Display settings ..."},
+                        {"Menu_DisplayColors", "Display colours and fonts ..."},
+                        {"SG_Menu_FFTsettings", "FFT settings ..."},
+                        {"Menu_PopSpectrumRef", "Spectrum reference ..."},
+                        {"", ""},
+                        {"MI_LTA_Clear", "&Clear"},
+                        {"MI_LTA_AGC", "AGC"},
+                        {"", ""},
+                        {"MI_SPC_User1", ""},
+                        {"MI_SPC_User2", ""},
+                        {"Menu_SpecHelp", "Help"}});
+    QAction* copy = AddItem(spectrum, "MI_Spc_CopyFreqToClipboard", "Copy", [this] {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.4f", core_.ClickFreq);
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+    });
+    spectrum->insertAction(spectrum->actions().first(), copy);
+    for (const char* name : {"Menu_SpecPlotConfig", "Menu_DisplayColors", "SG_Menu_FFTsettings"}) {
+        Item(name)->setCheckable(false);
+        Item(name)->setProperty("telvoroNeeds", static_cast<int>(CHILD_CONFIG_DIALOG));
+    }
+    connect(spectrum, &QMenu::aboutToShow, this, [this, spectrum] {
+        RefreshAvailability(spectrum);
+        ApplyPopupState(spectrum, PopupSpectrumPopup(core_));
+    });
+
+    QMenu* waterfall = new QMenu(this);
+    waterfall->setObjectName("Popup_Waterfall");
+    addItems(waterfall, {{"PM_WFall_SetVFO", "Set VFO ..."},
+                         {"", ""},
+                         {"Menu_WaterTimeScale", "Time grid"},
+                         {"Menu_WaterFreqScale", "Frequency grid"},
+                         {"Menu_WaterRotated90", "Rotated by 90 degrees"},
+                         {"MI_AmplBarOnOff", "Toggle on/off"},
+                         {"", ""},
+                         {"Menu_WaterConfig", "Display settings ..."},
+                         {"Menu_WaterDisplayColors", "Display colours and fonts ..."},
+                         {"WF_Menu_FFTsettings", "FFT settings ..."},
+                         {"", ""},
+                         {"MI_WF_User1", ""},
+                         {"MI_WF_User2", ""},
+                         {"Menu_WaterHelp", "Help"}});
+    for (const char* name : {"PM_WFall_SetVFO", "MI_AmplBarOnOff", "Menu_WaterConfig", "Menu_WaterDisplayColors",
+                             "WF_Menu_FFTsettings", "MI_WF_User1", "MI_WF_User2", "Menu_WaterHelp",
+                             "MI_SPC_User1", "MI_SPC_User2", "Menu_SpecHelp", "MI_LTA_Clear"}) {
+        Item(name)->setCheckable(false);
+    }
+    for (const char* name : {"Menu_WaterConfig", "Menu_WaterDisplayColors", "WF_Menu_FFTsettings"}) {
+        Item(name)->setProperty("telvoroNeeds", static_cast<int>(CHILD_CONFIG_DIALOG));
+    }
+    Item("Menu_PopSpectrumRef")->setProperty("telvoroNeeds", static_cast<int>(CHILD_CONFIG_DIALOG));
+    connect(waterfall, &QMenu::aboutToShow, this, [this, waterfall] {
+        RefreshAvailability(waterfall);
+        ApplyPopupState(waterfall, Popup_WaterfallPopup(core_));
+    });
+    for (const auto& [view, menu] : {std::pair{static_cast<QWidget*>(Img_SpectrumPlot), spectrum},
+                                     std::pair{static_cast<QWidget*>(Img_Waterfall), waterfall}}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        QMenu* popup = menu;
+        QWidget* source = view;
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [popup, source](const QPoint& at) { popup->popup(source->mapToGlobal(at)); });
+    }
 }

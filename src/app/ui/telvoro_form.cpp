@@ -92,6 +92,7 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
     APPUI_InstallChildForms(this);
     CreateMenus();
     CreateControls();
+    CreatePopupMenus();
     InstallHooks();
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");

@@ -65,6 +65,9 @@ private:
     void CreateQuickSettingsMenu();
     void CreateHelpMenu();
     void CreateRecorderMenu();
+    void CreatePopupMenus();
+    // Captions, check marks and visibility of a popup's items as the core gives them.
+    void ApplyPopupState(QMenu* menu, const struct T_PopupState& state);
     // Adds an item; `needs` names the window it opens (disabled when this version has none).
     QAction* AddItem(QMenu* menu, const char* name, const char* caption, std::function<void()> handler,
                      int needs = -1);
