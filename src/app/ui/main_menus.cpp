@@ -23,6 +23,7 @@
 #include "app/sound_thread_start.h"
 #include "app/start_stop_menu.h"
 #include "app/ui/child_windows.h"
+#include "app/ui/main_menu_style.h"
 #include "app/ui/telvoro_form.h"
 #include "app/window_registry.h"
 
@@ -100,6 +101,9 @@ void TTelvoro::InstallDialogHooks()
 void TTelvoro::CreateMenus()
 {
     QMenuBar* bar = menuBar();
+    auto* style = new TMainMenuStyle();
+    style->setParent(bar);
+    bar->setStyle(style);
     const struct {
         QMenu** menu;
         const char* name;
@@ -320,6 +324,12 @@ void TTelvoro::CreateHelpMenu()
 void TTelvoro::CreateRecorderMenu()
 {
     QMenu* m = MI_TrigAudioRec;
+    m->menuAction()->setIcon(APPUI_RecorderIcon(0));
+    core_.Hooks.ShowRecorderIcon = [this](int image, const char* hint) {
+        if (image >= 0) MI_TrigAudioRec->menuAction()->setIcon(APPUI_RecorderIcon(image));
+        MI_TrigAudioRec->menuAction()->setToolTip(QString::fromUtf8(hint));
+        MI_TrigAudioRec->menuAction()->setStatusTip(QString::fromUtf8(hint));
+    };
     AddItem(m, "MI_TAR_Status", "status", nullptr);
     AddItem(m, "MI_TAR_StartStop", "Start / Stop recorder (manually)",
             [this] { MI_TAR_StartStopClick(APP_NowUtc(core_)); });
