@@ -17,6 +17,7 @@
 #include "app/engine_link.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
+#include "app/window_procedure.h"
 #include "app/splash_screen.h"
 #include "app/waterfall_update.h"
 #include "config/analyser_settings.h"

@@ -105,6 +105,15 @@ struct T_MainWindowHooks {
     // Open and save dialogs; false when cancelled. A save dialog asks before it replaces a file.
     std::function<bool(T_FileDialogRequest& request)> OpenDialog;
     std::function<bool(T_FileDialogRequest& request)> SaveDialog;
+    // The window procedure's parts: installed at start-up phase 6; a macro button given the
+    // focus; the info text in the menu bar's corner; the notification-area icon; hiding and
+    // restoring the main window.
+    std::function<void()> InstallWindowProcedure;
+    std::function<void(int button)> FocusMacroButton;
+    std::function<void(const std::string&)> ShowCaptionInfo;
+    std::function<void(bool show)> ShowTrayIcon;
+    std::function<void()> HideMainWindow;
+    std::function<void()> RestoreMainWindow;
     // Hides the bottom control bar (the spectrum area is laid out again).
     std::function<void()> HideBottomPanel;
     // Shows a page of the control panel PC_Controls by its name ("TS_Freq", "TS_Compass").

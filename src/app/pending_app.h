@@ -13,7 +13,6 @@ inline bool APP_IsHotKeyDown(int32_t /*hotKey*/)
 {
     return false;
 }
-inline void RunMacroForKey(T_MainWindow& /*form*/, int32_t /*hotKey*/) {}
 inline void RefreshMacroButtons(T_MainWindow& /*form*/) {}
 
 // --- Conditional actions ---
@@ -37,8 +36,6 @@ inline void ApplyPaletteChange(T_MainWindow& /*form*/, int /*display*/) {}
 inline void CountDownCursorReadout(T_MainWindow& /*form*/) {}
 
 // --- Start-up phases ---
-// Installs the window procedure, the application's message hook and the tray handler.
-inline void InstallMessageHandlers(T_MainWindow& /*form*/) {}
 // Streams, the stream server and the play list's entry configured to start with the program.
 inline void StartConfiguredStreams(T_MainWindow& /*form*/) {}
 

@@ -312,6 +312,7 @@ void TTelvoro::InstallHooks()
         }
     };
     InstallDialogHooks();
+    InstallWindowProcedureHooks();
     STREDIT_SetDialog(STREDIT_ShowDialog);
 }
 

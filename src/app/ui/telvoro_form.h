@@ -51,9 +51,18 @@ public:
     void FormResize();
     void Ed_VFOChange();
 
+    // Windows' key code of a key event (letters and digits as their characters, F1 112 ..).
+    static int WindowsKeyCode(int qtKey);
+
+public slots:
+    // logind's signal before (true) and after (false) the computer sleeps.
+    void PrepareForSleep(bool beforeSleep);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
@@ -74,6 +83,12 @@ private:
     QAction* Item(const char* name) const;
     void RefreshAvailability(QMenu* menu);
     void InstallDialogHooks();
+    // The window procedure's parts (app/ui/telvoro_window_procedure.cpp).
+    void InstallWindowProcedureHooks();
+    void InstallWindowProcedure();
+    bool windowProcedureInstalled_ = false;
+    class QSystemTrayIcon* trayIcon_ = nullptr;
+    QLabel* captionInfo_ = nullptr;
     void InstallHooks();
     void ShowMenusAndBorder(bool show);
     // The "Freq" page's fields, labels and caption as the core wrote them.
