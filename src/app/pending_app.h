@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// AnalyserPaused is the Start/Stop menu's; its users found it here before.
+#include "app/start_stop_menu.h"
+
 struct T_MainWindow;
 
 
@@ -25,7 +28,6 @@ inline void RedrawCompassImage(T_MainWindow& /*form*/) {}
 inline void ApplyCursorTextColours(T_MainWindow& /*form*/) {}
 
 // --- Display navigation, marker frames, palettes, cursors ---
-inline int32_t AnalyserPaused = 0;
 inline void JumpToRequestedTime(T_MainWindow& /*form*/) {}
 inline void UpdateTimeScrollControls(T_MainWindow& /*form*/) {}
 inline void ShowReplayMarkerFrame(T_MainWindow& /*form*/) {}

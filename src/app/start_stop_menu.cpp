@@ -14,6 +14,8 @@
 #include "engine/sound_thread.h"
 #include "engine/tap_points.h"
 
+int32_t AnalyserPaused = 0;
+
 namespace {
 
 constexpr int COMPONENT_AUDIO_INPUT_LEFT = 20;

@@ -4,9 +4,14 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct T_MainWindow;
+
+// 1 while the first analyser is paused (also set and cleared by the interpreter's spectrum
+// object and by the file commands); the analysis driver reads it.
+extern int32_t AnalyserPaused;
 
 struct T_StartStopMenuState {
     bool SoundThreadChecked = false;
