@@ -1,5 +1,6 @@
 // Opening, moving through and closing the analysis input, and the direct analysis.
 #include "app/analysis_input.h"
+#include "app/frequency_fields.h"
 
 #include <strings.h>
 
@@ -364,7 +365,7 @@ void ApplyRateAndBandwidth(int mode, int flags)
             section.FreqMax > nyquist) {
             section.FreqMin = 0.0;
             section.FreqMax = nyquist;
-            UpdateFreqScaleControls();
+            APP_RefreshFreqControls();
             DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 1;
         }
     }

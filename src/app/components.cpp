@@ -17,6 +17,7 @@
 #include "app/pending_app.h"
 #include "app/saved_files.h"
 #include "app/shutdown.h"
+#include "app/window_registry.h"
 #include "media/stream_log.h"
 #include "devices/asio_wrap.h"
 #include "devices/pending_devices.h"
@@ -209,7 +210,7 @@ constexpr T_AppComponent Components[] = {
     Row("audio via IP").Init<StopAudioViaTcpServer>(2).Serve<AUDIOVIAIP_Service>(20),
     Row("Winamp plug-ins").Init<ScanWinampPlugins>(2).Exit<WPH_Exit>(260),
     Row("settings adaptation").Init<AdaptConfig>(2).Serve<AdaptToChangedInputRate>(270),
-    Row("child window layout").Init<RestoreChildWindows>(2),
+    Row("child window layout").Init<RestoreWindowStates>(2),
     Row("action events").Init<ResetActionEvents>(1).Exit<RaiseTerminatingEvent>(20),
     Row("end of initialisation").Init<ShowEndOfInitialisation>(0),
     Row("FFT filters").Init<FFTFILT_ApplyConfig>(0).Exit<SaveFilterPluginParams>(60),

@@ -1,5 +1,6 @@
 // File analysis commands, the play-list command interface, recording and the status line.
 #include "app/file_analysis_commands.h"
+#include "app/window_registry.h"
 
 #include <cctype>
 #include <cstring>
@@ -192,9 +193,9 @@ void ProgressButtonClick(int shownSlot)
     switch (shownSlot) {
         case 3:
             if (UConfig.PeriodicActions.TimerActive != 0) {
-                ShowPeriodicActionForm(0);
+                ShowPeriodicActionPage("TS_Periodic");
             } else if (UConfig.PeriodicActions.ScheduleActive != 0) {
-                ShowPeriodicActionForm(1);
+                ShowPeriodicActionPage("TS_Schedule");
             }
             SPECDISP_SetStatusMessage(3, "");
             break;

@@ -1,5 +1,6 @@
 // The information commands of the main window's "Help" menu.
 #include "app/information_commands.h"
+#include "app/window_registry.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -7,6 +7,7 @@
 
 #include "app/analysis_driver.h"
 #include "app/command_line.h"
+#include "app/frequency_fields.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
 #include "app/playlist_section.h"
@@ -170,7 +171,7 @@ void InstallInstrumentsHooks()
 
 void InstallDisplayHooks()
 {
-    SPECDISP_Hooks.UpdateFreqScaleControls = [] { UpdateFreqScaleControls(); };
+    SPECDISP_Hooks.UpdateFreqScaleControls = [] { APP_RefreshFreqControls(); };
     SPECDISP_Hooks.ShowMarkerFrame = ShowMarkerFrame;
 }
 

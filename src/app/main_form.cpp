@@ -5,10 +5,8 @@
 // through their stand-ins.
 #include "app/main_form.h"
 
-#include <fenv.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
@@ -16,10 +14,13 @@
 #include "app/analysis_driver.h"
 #include "app/command_line.h"
 #include "app/engine_link.h"
+#include "app/frequency_fields.h"
+#include "app/integrity_check.h"
 #include "app/main_window.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
 #include "app/splash_screen.h"
+#include "app/user_settings_files.h"
 #include "config/config_store.h"
 #include "config/data_folders.h"
 #include "config/defaults.h"
@@ -73,19 +74,11 @@ void Log(const char* text)
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "%s", text);
 }
 
-// Handles the floating-point signal should one be raised despite the masks: it only installs
-// itself again, and the computation goes on.
-void OnFloatingPointSignal(int /*signal*/)
-{
-    std::signal(SIGFPE, OnFloatingPointSignal);
-}
-
 void PrepareNumbersAndFloatingPoint()
 {
     std::setlocale(LC_NUMERIC, "C");
     tzset();
-    std::signal(SIGFPE, OnFloatingPointSignal);
-    fedisableexcept(FE_ALL_EXCEPT);
+    APP_InstallFloatingPointHandler();
 }
 
 }  // namespace
@@ -147,20 +140,20 @@ void CreateWorkingSpectra()
         if (CurrentSpectra[slot] == nullptr) CurrentSpectra[slot] = NewSpectrum(type, 0, bins);
         if (CurrentSpectra[slot] != nullptr) CurrentSpectra[slot]->i64Index = ~0ull;
     }
-    CheckIntegrity('m', __LINE__);
+    APP_CheckIntegrity('m', __LINE__);
     if (CorrelogramSpectrum == nullptr) CorrelogramSpectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 1);
     if (ReferenceSpectrum == nullptr) ReferenceSpectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 1);
     for (T_SPECTRUM*& spectrum : WaterfallReadSpectra) {
         if (spectrum == nullptr) spectrum = NewSpectrum(type, 0, analyser.Channel[0].NrOfSamples);
     }
-    CheckIntegrity('m', __LINE__);
+    APP_CheckIntegrity('m', __LINE__);
     for (int channel = 0; channel < CLI_LTA_CHANNELS; ++channel) {
         CLI_InitLongTermAverage(&CLI_LongTermAverages[channel]);
         if (CLI_LongTermAverageSpectra[channel] == nullptr) {
             CLI_LongTermAverageSpectra[channel] = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 1);
         }
     }
-    CheckIntegrity('m', __LINE__);
+    APP_CheckIntegrity('m', __LINE__);
 }
 
 void LoadConfiguration(T_MainWindow& form)
@@ -169,11 +162,11 @@ void LoadConfiguration(T_MainWindow& form)
     CLI_Init();
     CFG_LoadDefaults();
     CDF_InitSettings();
-    CheckIntegrity('m', __LINE__);
+    APP_CheckIntegrity('m', __LINE__);
     SetDefaultMacroButtons();
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Loading machine-config from %s .", form.MachineConfigFile.c_str());
     CFG_LoadConfig(form.MachineConfigFile.c_str(), CFG_MACHINE_SECTIONS);
-    CheckIntegrity('m', __LINE__);
+    APP_CheckIntegrity('m', __LINE__);
 
     TIM_AutoLocalTimeOffset = MConfig.GetTimeZoneFromOS != 0;
     TIM_LocalTimeOffset = MConfig.GetTimeZoneFromOS != 0 ? TIM_GetLocalTimeZoneOffset()
@@ -183,7 +176,7 @@ void LoadConfiguration(T_MainWindow& form)
     SetAnalysisTime(APP_NowUtc(form));
 
     if (!form.CommandLineUserConfigFile.empty()) {
-        SPECDISP_AddRecentSettingsFile(form.CommandLineUserConfigFile.c_str());
+        SPECDISP_AddRecentSettingsFile(form, form.CommandLineUserConfigFile.c_str());
         form.UserConfigFile = form.CommandLineUserConfigFile;
     }
     Log("Loading audio device info.");
@@ -191,11 +184,11 @@ void LoadConfiguration(T_MainWindow& form)
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Loading user-config from %s .", form.UserConfigFile.c_str());
     CFG_LoadConfig(form.UserConfigFile.c_str(), 22);
     SOUND_VfoFrequency = UConfig.NcoFreqHz;
-    CheckIntegrity('m', __LINE__);
+    APP_CheckIntegrity('m', __LINE__);
     CFG_LoadUserMenus();
-    CheckIntegrity('m', __LINE__);
+    APP_CheckIntegrity('m', __LINE__);
     for (int channel = 0; channel < 4; ++channel) DIGIMODE_SetMode(channel, -1);
-    CheckIntegrity('m', __LINE__);
+    APP_CheckIntegrity('m', __LINE__);
     // The settings loader has read the play list named in [Playlist] with the window layout.
     if ((UConfig.DebugFlags & CFG_DEBUG_NEW_LOG_AT_START) != 0) SplashScreen_StartDebugLog();
 }
@@ -216,7 +209,7 @@ void InitWatchWindow()
 {
     Log("Init watch/plot window.");
     WATCH_Init();
-    CheckIntegrity('m', __LINE__);
+    APP_CheckIntegrity('m', __LINE__);
 }
 
 void InitGpsDecoder()
@@ -252,7 +245,7 @@ void InitSoundEngine()
 void InitGenerator()
 {
     GENERATOR_InitArbitraryWaveform();
-    CheckIntegrity('m', __LINE__);
+    APP_CheckIntegrity('m', __LINE__);
 }
 
 void ResetWindowLayout(T_MainWindow& form)
@@ -444,12 +437,12 @@ void MainWindow_DeleteWorkingSpectra()
         DeleteSpectrum(&NewestSpectra[slot]);
         DeleteSpectrum(&CurrentSpectra[slot]);
     }
-    CheckIntegrity('m', __LINE__);
+    APP_CheckIntegrity('m', __LINE__);
     DeleteSpectrum(&CorrelogramSpectrum);
     DeleteSpectrum(&ReferenceSpectrum);
     for (T_SPECTRUM*& spectrum : WaterfallReadSpectra) DeleteSpectrum(&spectrum);
-    CheckIntegrity('m', __LINE__);
+    APP_CheckIntegrity('m', __LINE__);
     // The accumulators went with the interpreter (CLI_Exit); their spectra are freed here.
     for (T_SPECTRUM*& spectrum : CLI_LongTermAverageSpectra) DeleteSpectrum(&spectrum);
-    CheckIntegrity('m', __LINE__);
+    APP_CheckIntegrity('m', __LINE__);
 }

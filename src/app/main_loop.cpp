@@ -12,10 +12,12 @@
 
 #include "app/analysis_driver.h"
 #include "app/analysis_input.h"
+#include "app/frequency_fields.h"
 #include "app/command_line.h"
 #include "app/engine_link.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
+#include "app/window_procedure.h"
 #include "app/splash_screen.h"
 #include "app/waterfall_update.h"
 #include "config/analyser_settings.h"

@@ -40,6 +40,31 @@ constexpr int APP_SLOT_SAVE_FAILURE = 13;
 // The event log's file in the data-files directory.
 constexpr const char* APP_EVENT_LOG_FILE = "SpecEventLog.txt";
 
+// A frequency edit field of the main window as the core writes and reads it; the window shows
+// what the core wrote after FreqControlsChanged, and copies the user's text and caret back.
+struct T_FreqEdit {
+    std::string Text;
+    int32_t Caret = 0;       // character index the caret stands before
+    int32_t Width = 120;     // the control's size in pixels, for the font
+    int32_t Height = 22;
+    int32_t FontHeight = 12;  // pixels
+    int32_t Colour = 0;       // APP_FREQ_EDIT_...
+};
+constexpr int32_t APP_FREQ_EDIT_NORMAL = 0;
+constexpr int32_t APP_FREQ_EDIT_TAKEN = 1;    // lime: the device took the frequency
+constexpr int32_t APP_FREQ_EDIT_REFUSED = 2;  // light red (255, 191, 191)
+
+// A file dialog as the File menu asks for one; the window fills in the chosen name.
+struct T_FileDialogRequest {
+    std::string Title;
+    std::string InitialDirectory;
+    std::string DefaultExtension;  // without the dot
+    std::string FileName;          // proposed; the chosen one on return
+    std::string Filter;            // "User Profiles (*.usr)|*.USR|INI Files (*.ini)|*.INI"
+    bool MustExist = false;        // open dialogs: the file must exist
+    int HelpContext = 0;
+};
+
 // What the core asks of the window. Every hook may be empty (no window: nothing happens).
 struct T_MainWindowHooks {
     std::function<void()> Repaint;                     // repaint the whole window now
@@ -77,6 +102,24 @@ struct T_MainWindowHooks {
     std::function<void()> RefreshPlayListWindow;
     // Shows the about box modally, unless one is shown already.
     std::function<void()> ShowAboutBox;
+    // Open and save dialogs; false when cancelled. A save dialog asks before it replaces a file.
+    std::function<bool(T_FileDialogRequest& request)> OpenDialog;
+    std::function<bool(T_FileDialogRequest& request)> SaveDialog;
+    // The window procedure's parts: installed at start-up phase 6; a macro button given the
+    // focus; the info text in the menu bar's corner; the notification-area icon; hiding and
+    // restoring the main window.
+    std::function<void()> InstallWindowProcedure;
+    std::function<void(int button)> FocusMacroButton;
+    std::function<void(const std::string&)> ShowCaptionInfo;
+    std::function<void(bool show)> ShowTrayIcon;
+    std::function<void()> HideMainWindow;
+    std::function<void()> RestoreMainWindow;
+    // Hides the bottom control bar (the spectrum area is laid out again).
+    std::function<void()> HideBottomPanel;
+    // Shows a page of the control panel PC_Controls by its name ("TS_Freq", "TS_Compass").
+    std::function<void(const std::string& page)> ShowControlPage;
+    // The frequency fields, their labels or the "Freq" page's caption changed.
+    std::function<void()> FreqControlsChanged;
 };
 
 // The clock of the main loop: UTC Unix seconds and a performance counter with its frequency.
@@ -112,6 +155,26 @@ struct T_MainWindow {
     int32_t ExitWithoutSaving = 0;
     int32_t SelectedDisplaySection = 0;
     int32_t GraphHoldTimeMs = 0;
+
+    // The settings profile last loaded or saved through the File menu or the recent list, and
+    // the nesting of settings loads (the main loop's automatic adaption waits meanwhile).
+    std::string LastSettingsFile;
+    int32_t SettingsLoadNesting = 0;
+
+    // Where the mouse was when a display popup opened, and how often an undefined user entry
+    // of the popups was shown.
+    double ClickFreq = 0.0;     // Hz
+    double ClickTime = 0.0;     // Unix seconds of the waterfall line
+    double ClickAzimuth = 0.0;  // degrees
+    int32_t PlaceholderShowCount = 0;
+
+    // The "Freq" page of the control panel.
+    T_FreqEdit Ed_VFO;
+    T_FreqEdit Ed_DispFc;
+    T_FreqEdit Ed_DispSpan;
+    std::string Lab_fc_or_f1 = "fc";
+    std::string Lab_sp_or_f2 = "sp";
+    std::string TS_FreqCaption = "Freq";
 
     // Bookkeeping of the loop's steps.
     int64_t LastUtcSecond = -1;        // the whole UTC second of the time label

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// AnalyserPaused is the Start/Stop menu's; its users found it here before.
+#include "app/start_stop_menu.h"
+
 struct T_MainWindow;
 
 
@@ -13,19 +16,15 @@ inline bool APP_IsHotKeyDown(int32_t /*hotKey*/)
 {
     return false;
 }
-inline void RunMacroForKey(T_MainWindow& /*form*/, int32_t /*hotKey*/) {}
 inline void RefreshMacroButtons(T_MainWindow& /*form*/) {}
 
 // --- Configuration changes, transceiver scope, frequency fields ---
 inline void AdaptConfig(T_MainWindow& /*form*/) {}
 inline void ProcessRigScopeSpectra(T_MainWindow& /*form*/) {}
-inline void FollowRadioVfo(T_MainWindow& /*form*/) {}
-inline void UpdateFreqScaleControls(T_MainWindow& /*form*/, int /*section*/, int /*push*/) {}
 inline void RedrawCompassImage(T_MainWindow& /*form*/) {}
 inline void ApplyCursorTextColours(T_MainWindow& /*form*/) {}
 
 // --- Display navigation, marker frames, palettes, cursors ---
-inline int32_t AnalyserPaused = 0;
 inline void JumpToRequestedTime(T_MainWindow& /*form*/) {}
 inline void UpdateTimeScrollControls(T_MainWindow& /*form*/) {}
 inline void ShowReplayMarkerFrame(T_MainWindow& /*form*/) {}
@@ -35,28 +34,13 @@ inline void RefreshPaletteControls(T_MainWindow& /*form*/) {}
 inline void ApplyPaletteChange(T_MainWindow& /*form*/, int /*display*/) {}
 inline void CountDownCursorReadout(T_MainWindow& /*form*/) {}
 
-// --- Child windows ---
-inline void FreeClosedChildForms(T_MainWindow& /*form*/) {}
-inline void SaveWindowStates(T_MainWindow& /*form*/) {}
-inline void RestoreChildWindows(T_MainWindow& /*form*/) {}
-
 // --- Start-up phases ---
-// Installs the window procedure, the application's message hook and the tray handler.
-inline void InstallMessageHandlers(T_MainWindow& /*form*/) {}
-// Shows the second spectrogram, the time-domain scope and the time-signal decoder when they
-// were open at the last exit.
-inline void ShowStartupChildWindows(T_MainWindow& /*form*/) {}
 // Streams, the stream server and the play list's entry configured to start with the program.
 inline void StartConfiguredStreams(T_MainWindow& /*form*/) {}
 
 // --- Shut-down ---
 // Set when a colour palette was edited; the shut-down saves the palette then.
 inline int32_t PaletteModified = 0;
-// Closes the monitor scopes, the FFT filter window, the stream windows, the generator, circuit,
-// debug and terminal windows.
-inline void CloseChildForms(T_MainWindow& /*form*/) {}
-// Closes the time-signal decoder window and the export window when they exist.
-inline void CloseTimeSignalDecoderAndExport() {}
 
 // --- Marker frame ---
 // True when a marked range on the waterfall is active and not being dragged.
@@ -68,16 +52,17 @@ inline bool MarkerFrameOnWaterfallActive()
 // --- Readout cursor ---
 inline void UpdateReadoutCursor(T_MainWindow& /*form*/, int /*mode*/) {}
 
-// The frequency edit fields as the display refreshes them.
-inline void UpdateFreqScaleControls() {}
 
 // The marker-frame shape over graph, scale or waterfall.
 struct T_MainFormDisplay;
 struct T_MARKER_RANGE;
 inline void ShowMarkerFrame(T_MainFormDisplay* /*mainForm*/, T_MARKER_RANGE* /*range*/, int /*mode*/) {}
 
-// --- The periodic-action window and the generator window ---
-// Shows the periodic-action window on one of its pages (0 periodic, 1 scheduled actions).
-inline void ShowPeriodicActionForm(int /*page*/) {}
-// Shows the test-signal generator's window (1: show it); there is no generator window yet.
-inline void ShowGeneratorForm(int /*mode*/) {}
+
+// --- Screen capture ---
+// Renders the display into an image file with the capture options and JPEG quality; false when
+// it could not. Not built yet: nothing is written.
+inline bool CaptureScreenToFile(const char* /*fileName*/, int /*options*/, int /*jpegQuality*/)
+{
+    return false;
+}

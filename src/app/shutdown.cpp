@@ -15,7 +15,9 @@
 #include "app/analysis_input.h"
 #include "app/engine_link.h"
 #include "app/file_analysis_commands.h"
+#include "app/integrity_check.h"
 #include "app/main_form.h"
+#include "app/window_registry.h"
 #include "app/main_window.h"
 #include "app/pending_app.h"
 #include "app/splash_screen.h"
@@ -148,11 +150,11 @@ void CloseAnalysisInputForExit()
     CloseAnalysisInputFile("shutdown");
 }
 
-void CloseChildWindows(T_MainWindow& form, T_ShutdownState& state)
+void CloseChildWindows(T_MainWindow& /*form*/, T_ShutdownState& state)
 {
-    if (state.Saving) SaveWindowStates(form);
+    if (state.Saving) SaveWindowStates();
     ShowCloseProgress("Closing child forms..");
-    CloseChildForms(form);
+    CloseChildForms();
 }
 
 void CloseReceivers(T_ShutdownState& state)
@@ -283,7 +285,7 @@ void FormClose(T_MainWindow& form)
     if (form.FormClosed != 0) return;
     form.FormClosed = 1;
     const bool saving = form.ExitWithoutSaving == 0;
-    CheckIntegrity('m', __LINE__);
+    APP_CheckIntegrity('m', __LINE__);
     InstanceInfo.Closing = 1;
     SplashScreen_Open();
     char caption[40];
@@ -302,7 +304,7 @@ void FormClose(T_MainWindow& form)
     }
     ShowCloseProgress("FormClose done");
     Repaint(form);
-    CheckIntegrity('m', __LINE__);
+    APP_CheckIntegrity('m', __LINE__);
     SplashScreen_Hide();
     SplashScreen_ReleaseInstanceMutex();
 }

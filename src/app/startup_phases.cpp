@@ -9,6 +9,7 @@
 #include "app/main_form.h"
 #include "app/main_loop.h"
 #include "app/pending_app.h"
+#include "app/window_procedure.h"
 #include "app/splash_screen.h"
 #include "config/analyser_settings.h"
 #include "config/machine_config.h"

@@ -146,15 +146,18 @@ inline void SERIAL_CountDownAlertBell(int /*elapsedMs*/) {}
 
 // Asks the radio for a parameter. No radio yet.
 inline void SERIAL_RequestRadioParameter(int /*parameter*/) {}
-
 // The rig control's radio frequency and mode, and the radio port. No radio yet: nothing is
 // tuned or sent (negative = refused).
 inline double SERIAL_GetRadioFrequency()
 {
     return 0.0;
 }
-inline int SERIAL_SetRadioFrequency(double /*frequency*/)
+// Sends a frequency (Hz) to the transceiver. No rig control yet: the last request is kept and
+// the request is refused.
+inline double SERIAL_LastRadioFrequencyRequest = 0.0;
+inline int SERIAL_SetRadioFrequency(double frequency)
 {
+    SERIAL_LastRadioFrequencyRequest = frequency;
     return -1;
 }
 inline int SERIAL_WriteRadioPort(int /*port*/, const char* /*text*/)

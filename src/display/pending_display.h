@@ -1,8 +1,7 @@
 // Stand-ins for the parts of the spectrum display that are not built yet: the colour direction
 // finder, the display setters' range limits, the frequency lists, the reference spectrum
 // files, the size of each display image as the windows would lay them out, the spectrum player
-// and replay window, the buffer overview, the 3-D history plot, the display arrangement and the
-// recent settings files.
+// and replay window, the buffer overview, the 3-D history plot and the display arrangement.
 #pragma once
 
 #include <cstdint>
@@ -116,12 +115,15 @@ inline bool LoadSpectrumFromRefFile(const char* /*fileName*/, T_SPECTRUM** /*spe
     return false;
 }
 
+// Writes a reference spectrum as a reference text file; false when it cannot.
+inline bool SaveSpectrumToRefFile(const char* /*fileName*/, const T_SPECTRUM* /*spectrum*/)
+{
+    return false;
+}
+
 // Places spectrum graph, frequency scale and waterfall inside the spectrum group and re-creates
 // their bitmaps. The window lays them out itself until this exists.
 inline void SPECDISP_ArrangeDisplay(int /*mode*/) {}
-
-// Puts a settings file on top of the four recent ones.
-inline void SPECDISP_AddRecentSettingsFile(const char* /*fileName*/) {}
 
 // Closes the spectrum replay window.
 inline void CloseSpectrumReplayWindow() {}

@@ -16,6 +16,7 @@
 #include "dsp/dsp_maths.h"
 #include "engine/audio_devices.h"
 #include "engine/sound_module.h"
+#include "script/formatting.h"
 #include "util/debug_log.h"
 
 // --- Receivers and the external sample-file reader ---
@@ -55,6 +56,11 @@ inline double SOUND_RequestedProcessRate()
 }
 
 // --- What the main window's start commands ask of the engine that it does not keep yet ---
+
+// The request that the sound housekeeping closes the audio devices before the computer
+// suspends (set by the main window's power events, cleared on resume). The housekeeping does
+// not look at it yet.
+inline std::atomic<int32_t> SOUND_CloseDevicesForSuspend{0};
 
 // The sound thread's "hold" request: the main thread raises and clears it; the thread does not
 // look at it yet.

@@ -53,10 +53,20 @@ inline int HELP_ShowTopic(int /*contextNumber*/)
     return 0;
 }
 
-// The yes/no window: 1 yes, 0 no, -1 cancel. Without windows the question is answered "no".
-inline int YESNO_Ask(const char* /*caption*/, const char* /*question*/)
+// The yes/no window: 1 yes, 0 no, -1 cancel. Until the window exists the answer comes from
+// YESNO_Answer when it is set (tests answer there), else "no".
+inline int (*YESNO_Answer)(const char* caption, const char* question) = nullptr;
+inline int YESNO_Ask(const char* caption, const char* question)
 {
-    return 0;
+    return YESNO_Answer != nullptr ? YESNO_Answer(caption, question) : 0;
+}
+
+// The pick-from-list window: the chosen line's index, -1 on cancel. Until the window exists the
+// answer comes from LISTBOX_Answer when it is set, else cancel.
+inline int (*LISTBOX_Answer)(const char* caption, int lines, int preselected) = nullptr;
+inline int LISTBOX_SelectItem(const char* caption, int lines, int preselected)
+{
+    return LISTBOX_Answer != nullptr ? LISTBOX_Answer(caption, lines, preselected) : -1;
 }
 
 // Shows the debug window on a page (1 the error history); there is no debug window yet.

@@ -63,8 +63,10 @@ protected:
 TEST_F(Menus, StartStopItemsKeepOneSoundThread)
 {
     StartWindow();
-    EXPECT_EQ(Texts("MI_StartStop"), (std::vector<std::string>{"Start Sound Thread", "Stop Sound Thread",
-                                                               "Start with arbitrary timestamp"}));
+    EXPECT_EQ(Texts("MI_StartStop"),
+              (std::vector<std::string>{"Start Sound Thread", "Stop Sound Thread", "Start with arbitrary timestamp", "",
+                                        "Spectrum Analyser  #1", "Spectrum Analyser  #2", "", "Audio Input..",
+                                        "Audio Output.."}));
     ASSERT_TRUE(WaitFor([this] { return ThreadRuns(); }, 20000));
     TSoundThread* running = SOUND_Thread;
 
@@ -97,8 +99,11 @@ TEST_F(Menus, StartStopItemsKeepOneSoundThread)
 TEST_F(Menus, HelpItemsShowTheDeviceReportAndTheAboutBox)
 {
     StartWindow();
-    EXPECT_EQ(Texts("MI_Help"), (std::vector<std::string>{"Test Signal &Generator", "Audio Device Info",
-                                                          "Show last browser command", "About"}));
+    EXPECT_EQ(Texts("MI_Help"),
+              (std::vector<std::string>{"A - Z  (keyword index)", "Help &Index", "Spectrum Displays",
+                                        "Circuit Components", "Periodic Actions", "Interpreter", "Watches && Plotter",
+                                        "What's new (revision history)", "", "Test Signal &Generator",
+                                        "Audio Device Info", "Show last browser command", "About"}));
     QString title, text;
     WhenShown<QMessageBox>([&](QMessageBox* box) {
         title = box->windowTitle();

@@ -5,15 +5,19 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <functional>
 
+#include "app/frequency_fields.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
 #include "app/information_commands.h"
@@ -22,6 +26,7 @@
 #include "app/sound_thread_start.h"
 #include "app/string_edit.h"
 #include "app/ui/about_form.h"
+#include "app/ui/child_windows.h"
 #include "app/ui/string_edit_form.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
@@ -85,8 +90,10 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
 {
     setObjectName("Telvoro");
     resize(1024, 700);
+    APPUI_InstallChildForms(this);
     CreateMenus();
     CreateControls();
+    CreatePopupMenus();
     InstallHooks();
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -105,50 +112,8 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
 TTelvoro::~TTelvoro()
 {
     STREDIT_SetDialog(nullptr);
+    APPUI_RemoveChildForms();
     APP_ForgetMainWindow(core_);
-}
-
-void TTelvoro::CreateMenus()
-{
-    QMenuBar* bar = menuBar();
-    const struct {
-        QMenu** menu;
-        const char* name;
-        const char* caption;
-    } menus[] = {
-        {&MI_File, "MI_File", "&File"},
-        {&MI_StartStop, "MI_StartStop", "&Start/Stop"},
-        {&MI_Options, "MI_Options", "&Options"},
-        {&MI_QSet, "MI_QSet", "&Quick Settings"},
-        {&MI_Components, "MI_Components", "&Components"},
-        {&MI_View, "MI_View", "&View"},
-        {&MI_Help, "MI_Help", "&Help"},
-        {&MI_TrigAudioRec, "MI_TrigAudioRec", "Rec"},
-    };
-    for (const auto& m : menus) {
-        *m.menu = bar->addMenu(m.caption);
-        (*m.menu)->setObjectName(m.name);
-    }
-    const struct {
-        QMenu* menu;
-        const char* name;
-        const char* caption;
-        std::function<void()> handler;
-    } items[] = {
-        {MI_StartStop, "Menu_StartSoundThd", "Start Sound Thread", [this] { Menu_StartSoundThdClick(core_); }},
-        {MI_StartStop, "Stop1", "Stop Sound Thread", [] { Stop1Click(); }},
-        {MI_StartStop, "MI_StartWithArbitraryTimestamp", "Start with arbitrary timestamp",
-         [this] { MI_StartWithArbitraryTimestampClick(core_); }},
-        {MI_Help, "MultiToneGenerator1", "Test Signal &Generator", [] { MultiToneGenerator1Click(); }},
-        {MI_Help, "MI_ASysInfo", "Audio Device Info", [this] { MI_ASysInfoClick(core_); }},
-        {MI_Help, "MI_LastBrowserCmd", "Show last browser command", [this] { MI_LastBrowserCmdClick(core_); }},
-        {MI_Help, "About1", "About", [this] { About1Click(core_); }},
-    };
-    for (const auto& item : items) {
-        QAction* action = item.menu->addAction(item.caption);
-        action->setObjectName(item.name);
-        connect(action, &QAction::triggered, this, item.handler);
-    }
 }
 
 void TTelvoro::CreateControls()
@@ -167,6 +132,8 @@ void TTelvoro::CreateControls()
     Lab_TimeView->setObjectName("Lab_TimeView");
     controls->addWidget(Lab_TimeNow);
     controls->addWidget(Lab_TimeView);
+    CreateControlPages(Pnl_Controls);
+    controls->addWidget(PC_Controls);
     for (int i = 0; i < APP_NUM_MACRO_BUTTONS; ++i) {
         Btn_Macro[i] = new QPushButton(Pnl_Controls);
         Btn_Macro[i]->setObjectName(QString("Btn_Macro%1").arg(i + 1));
@@ -197,6 +164,75 @@ void TTelvoro::CreateControls()
     for (TImageView* view : {Img_SpectrumPlot, Img_FreqScale1, Img_Waterfall, Img_Timescale}) {
         connect(view, &TImageView::Resized, this, [this] { ResizeBitmaps(); });
     }
+}
+
+void TTelvoro::CreateControlPages(QWidget* parent)
+{
+    PC_Controls = new QTabWidget(parent);
+    PC_Controls->setObjectName("PC_Controls");
+    // The panel gives way before the window does: a window placed small by the user keeps its size.
+    PC_Controls->setMinimumSize(40, 1);
+    TS_Freq = new QWidget();
+    TS_Freq->setObjectName("TS_Freq");
+    QGridLayout* grid = new QGridLayout(TS_Freq);
+    grid->setContentsMargins(2, 2, 2, 2);
+    const auto field = [this](const char* name) {
+        QLineEdit* edit = new QLineEdit(TS_Freq);
+        edit->setObjectName(name);
+        edit->setAlignment(Qt::AlignRight);
+        edit->setMinimumWidth(120);
+        return edit;
+    };
+    Ed_VFO = field("Ed_VFO");
+    Ed_DispFc = field("Ed_DispFc");
+    Ed_DispSpan = field("Ed_DispSpan");
+    QLabel* vfo = new QLabel("VFO", TS_Freq);
+    Lab_fc_or_f1 = new QLabel("fc", TS_Freq);
+    Lab_fc_or_f1->setObjectName("Lab_fc_or_f1");
+    Lab_sp_or_f2 = new QLabel("sp", TS_Freq);
+    Lab_sp_or_f2->setObjectName("Lab_sp_or_f2");
+    grid->addWidget(vfo, 0, 0);
+    grid->addWidget(Ed_VFO, 0, 1);
+    grid->addWidget(Lab_fc_or_f1, 1, 0);
+    grid->addWidget(Ed_DispFc, 1, 1);
+    grid->addWidget(Lab_sp_or_f2, 2, 0);
+    grid->addWidget(Ed_DispSpan, 2, 1);
+    PC_Controls->addTab(TS_Freq, "Freq");
+    TS_Compass = new QWidget();
+    TS_Compass->setObjectName("TS_Compass");
+    PC_Controls->addTab(TS_Compass, "RDF");
+    connect(Ed_VFO, &QLineEdit::textEdited, this, [this] { Ed_VFOChange(); });
+}
+
+void TTelvoro::Ed_VFOChange()
+{
+    core_.Ed_VFO.Text = Ed_VFO->text().toStdString();
+    core_.Ed_VFO.Caret = Ed_VFO->cursorPosition();
+    ::Ed_VFOChange(core_);
+}
+
+void TTelvoro::ShowFreqControls()
+{
+    const struct {
+        QLineEdit* edit;
+        T_FreqEdit* field;
+    } fields[] = {{Ed_VFO, &core_.Ed_VFO}, {Ed_DispFc, &core_.Ed_DispFc}, {Ed_DispSpan, &core_.Ed_DispSpan}};
+    for (const auto& f : fields) {
+        const QString text = QString::fromStdString(f.field->Text);
+        if (f.edit->text() != text) f.edit->setText(text);
+        f.edit->setCursorPosition(f.field->Caret);
+        QFont font = f.edit->font();
+        if (font.pixelSize() != f.field->FontHeight) {
+            font.setPixelSize(f.field->FontHeight);
+            f.edit->setFont(font);
+        }
+        static const char* const kColours[] = {"", "QLineEdit { background: rgb(0, 255, 0); }",
+                                               "QLineEdit { background: rgb(255, 191, 191); }"};
+        f.edit->setStyleSheet(kColours[std::clamp(f.field->Colour, 0, 2)]);
+    }
+    Lab_fc_or_f1->setText(QString::fromStdString(core_.Lab_fc_or_f1));
+    Lab_sp_or_f2->setText(QString::fromStdString(core_.Lab_sp_or_f2));
+    PC_Controls->setTabText(PC_Controls->indexOf(TS_Freq), QString::fromStdString(core_.TS_FreqCaption));
 }
 
 void TTelvoro::InstallHooks()
@@ -272,6 +308,14 @@ void TTelvoro::InstallHooks()
     };
     h.RefreshPlayListWindow = [] { PLAYLIST_UpdateFormCaption(&AudioPlayList); };
     h.ShowAboutBox = [this] { ABOUT_ShowModal(this); };
+    h.FreqControlsChanged = [this] { ShowFreqControls(); };
+    h.ShowControlPage = [this](const std::string& page) {
+        if (QWidget* tab = PC_Controls->findChild<QWidget*>(QString::fromStdString(page))) {
+            PC_Controls->setCurrentWidget(tab);
+        }
+    };
+    InstallDialogHooks();
+    InstallWindowProcedureHooks();
     STREDIT_SetDialog(STREDIT_ShowDialog);
 }
 
@@ -285,6 +329,11 @@ void TTelvoro::ShowMenusAndBorder(bool show)
 
 void TTelvoro::ResizeBitmaps()
 {
+    for (const auto& [edit, field] : {std::pair{Ed_VFO, &core_.Ed_VFO}, std::pair{Ed_DispFc, &core_.Ed_DispFc},
+                                      std::pair{Ed_DispSpan, &core_.Ed_DispSpan}}) {
+        field->Width = edit->width();
+        field->Height = edit->height();
+    }
     const QSize waterfall = Img_Waterfall->size();
     if (core_.WaterfallImage.size() != waterfall) {
         const int32_t c = UConfig.Display[0].WaterBadColor;

@@ -6,11 +6,15 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 #include "app/main_window.h"
 
@@ -45,16 +49,51 @@ public:
     void Timer1Timer();
     void FormShow();
     void FormResize();
+    void Ed_VFOChange();
+
+    // Windows' key code of a key event (letters and digits as their characters, F1 112 ..).
+    static int WindowsKeyCode(int qtKey);
+
+public slots:
+    // logind's signal before (true) and after (false) the computer sleeps.
+    void PrepareForSleep(bool beforeSleep);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
+    // The menu bar and its menus (app/ui/main_menus.cpp).
     void CreateMenus();
+    void CreateFileMenu();
+    void CreateStartStopMenu();
+    void CreateOptionsMenu();
+    void CreateQuickSettingsMenu();
+    void CreateHelpMenu();
+    void CreateRecorderMenu();
+    void CreatePopupMenus();
+    // Captions, check marks and visibility of a popup's items as the core gives them.
+    void ApplyPopupState(QMenu* menu, const struct T_PopupState& state);
+    // Adds an item; `needs` names the window it opens (disabled when this version has none).
+    QAction* AddItem(QMenu* menu, const char* name, const char* caption, std::function<void()> handler,
+                     int needs = -1);
+    QAction* Item(const char* name) const;
+    void RefreshAvailability(QMenu* menu);
+    void InstallDialogHooks();
+    // The window procedure's parts (app/ui/telvoro_window_procedure.cpp).
+    void InstallWindowProcedureHooks();
+    void InstallWindowProcedure();
+    bool windowProcedureInstalled_ = false;
+    class QSystemTrayIcon* trayIcon_ = nullptr;
+    QLabel* captionInfo_ = nullptr;
     void InstallHooks();
     void ShowMenusAndBorder(bool show);
+    // The "Freq" page's fields, labels and caption as the core wrote them.
+    void ShowFreqControls();
+    void CreateControlPages(QWidget* parent);
     // Gives the waterfall, graph and time-scale bitmaps the size of their images.
     void ResizeBitmaps();
 
@@ -77,5 +116,13 @@ private:
     QPushButton* ProgressButton = nullptr;
     QLabel* Lab_TimeNow = nullptr;
     QLabel* Lab_TimeView = nullptr;
+    QTabWidget* PC_Controls = nullptr;
+    QWidget* TS_Freq = nullptr;
+    QWidget* TS_Compass = nullptr;
+    QLineEdit* Ed_VFO = nullptr;
+    QLineEdit* Ed_DispFc = nullptr;
+    QLineEdit* Ed_DispSpan = nullptr;
+    QLabel* Lab_fc_or_f1 = nullptr;
+    QLabel* Lab_sp_or_f2 = nullptr;
     QPushButton* Btn_Macro[APP_NUM_MACRO_BUTTONS] = {};
 };

@@ -1,0 +1,42 @@
+// The main window's frequency fields: the VFO field Ed_VFO and the display-range fields
+// Ed_DispFc and Ed_DispSpan on the "Freq" page, written with a fixed number of decimals, a
+// thousands separator and the caret on a chosen digit (so the cursor keys and the wheel can
+// step that digit), and read back with the SI suffixes G, M, k, m and u. Main thread only.
+#pragma once
+
+#include <string>
+
+#include "app/main_window.h"
+
+// The text of a frequency: right-aligned in 10 characters (without decimals) or decimals + 11,
+// groups of three integer digits parted by `separator` (0: none); never shortened.
+std::string FormatFrequencyText(double value, int decimals, char separator);
+// The caret index before the digit whose place value is 10^caretDigit (0 units, -1 first
+// decimal), at most the last character.
+int FrequencyCaretPosition(const std::string& text, int caretDigit);
+// The value of a text; the exponent of the digit after the caret and its step, when asked.
+double ParseFrequencyText(const std::string& text, int caret, int* caretExponent, double* step);
+
+// Writes the value into the field, fits its font and places the caret.
+void ShowFrequencyInEdit(T_FreqEdit& edit, double value, int caretDigit, int decimals, char separator);
+double ParseFrequencyEdit(const T_FreqEdit& edit, int* caretExponent, double* step);
+// Font height for the field's size and text: min(height - 2, width x 16 / (length x 10 + 10)),
+// at least 9.
+void FitFontToControl(T_FreqEdit& edit);
+
+void UpdateFreqRangeEdits(T_MainWindow& form, int section);
+// VFO field, range fields and the page caption for a display section; with `push` the VFO goes
+// to the radio when it follows it.
+void UpdateFreqScaleControls(T_MainWindow& form, int section, int push);
+// UpdateFreqScaleControls of the main window's selected section, when there is a main window.
+void APP_RefreshFreqControls();
+// A frequency the radio reported, taken when the VFO follows the radio.
+void SetVfoFromRadio(T_MainWindow& form, double frequency);
+// The main timer's look at the transceiver's VFO.
+void FollowRadioVfo(T_MainWindow& form);
+double GetOnePixelPerBinEndFreq(T_MainWindow& form, int section, double start);
+// True when the operation may go on; asks to switch "One Pixel per FFT bin" off when it is on.
+bool ConfirmOnePixelPerBinOff(T_MainWindow& form, int section);
+bool IsInputDeviceTunable();
+// The user edited Ed_VFO (its Text and Caret hold what the user typed).
+void Ed_VFOChange(T_MainWindow& form);

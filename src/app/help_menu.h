@@ -1,0 +1,24 @@
+// The "Help" menu's topic entries and the small functions of the main unit that other parts use:
+// the start folder of file dialogs, receiver input kinds and the build date.
+#pragma once
+
+#include <string>
+
+// A help topic of the Help menu: item name, caption and help context number.
+struct T_HelpTopicItem {
+    const char* Name;
+    const char* Caption;
+    int Context;
+};
+extern const T_HelpTopicItem kHelpTopicItems[8];
+
+// Opens the help page of a context number; true when the help launcher found it.
+bool APP_ShowHelpTopic(int context);
+
+// The directory part of a file name (up to and including its last '\', '/' or ':'); when that is
+// empty, the directory part of the data-files directory taken the same way.
+std::string GetDirectoryOrDataDir(const std::string& fileName);
+// True unless the input kind is the SDR-IQ / SDR-14 (-2) or the Perseus (-3).
+bool IsNotSdrInputKind(int kind);
+// "Feb 27 2023" into year, month, day; 0 when the month is not one of "Jan" .. "Dec" (any case).
+int ParseBuildDate(const char* text, int* year, int* month, int* day);

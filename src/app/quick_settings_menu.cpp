@@ -1,0 +1,506 @@
+// The "Quick Settings" menu.
+#include "app/quick_settings_menu.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "app/frequency_fields.h"
+#include "app/help_menu.h"
+#include "app/main_form.h"
+#include "app/pending_app.h"
+#include "app/string_edit.h"
+#include "app/user_settings_files.h"
+#include "app/window_registry.h"
+#include "config/analyser_settings.h"
+#include "config/config_store.h"
+#include "config/data_folders.h"
+#include "config/display_settings.h"
+#include "config/export_gps_settings.h"
+#include "config/input_devices.h"
+#include "config/machine_config.h"
+#include "config/quick_settings.h"
+#include "config/sample_rates.h"
+#include "config/user_config.h"
+#include "display/display_layout.h"
+#include "display/palettes.h"
+#include "display/pending_display.h"
+#include "engine/pending_engine.h"
+#include "engine/sound_module.h"
+#include "script/interpreter_context.h"
+#include "util/pending_util.h"
+
+const T_QuickSettingsMenuItem kQuickSettingsMenu[] = {
+    {"MI_TwoToneTest", "Two Tone Test (IMD3)"},
+    {"MI_SINAD_Test", "SINAD Test (1 kHz)"},
+    {"MI_TestSigGen", "Audio Test Signal Generator"},
+    {"", ""},
+    {"Menu_SlowCW1", "Slow CW, 1 sec/dot"},
+    {"Menu_SlowCW3", "Slow CW, 3 sec/dot"},
+    {"Menu_SlowCW10", "Slow CW, 10 sec/dot"},
+    {"Menu_SlowCW30", "Slow CW, 30 sec/dot"},
+    {"Menu_SlowCW60", "Slow CW, 60 sec/dot"},
+    {"Menu_SlowCW120", "Slow CW, 120 sec/dot"},
+    {"QSMenu_MtHell10Hz", "MT HELL, 0.7 sec/pixel, 10 Hz BW"},
+    {"QSMenu_MtHell5Hz", "MT HELL, 1.5 sec/pixel, 5 Hz BW"},
+    {"Menu_FastCW1", "Fast Morse \"Tape Reader\""},
+    {"MI_QS_NarrowCWFilter", "Narrow CW filter, adjustable with frequency-markers"},
+    {"", ""},
+    {"QSMenu_IQWater48", "SDR on stereo soundcard, broadband display, 48 kHz  sample rate"},
+    {"QSMenu_IQWater96", "SDR on stereo soundcard, broadband display, 96 kHz sample rate"},
+    {"QSMenu_IQWater48AudioOut", "SDR on stereo soundcard, 48 kHz sampling, downconverter, adjustable filter"},
+    {"", ""},
+    {"QSM_AnimalVoices", "Animal Voices (non-scrolling medium speed waterfall)"},
+    {"QSM_BatConverter", "Bat Converter (fast spectrogram + downconverter)"},
+    {">Hydrophone", "Hydrophone (PALAOA)"},
+    {"QSM_PALAOA_Mono", "simple, monophone"},
+    {"QSM_PALAOA_2Chn", "two channels, separate spectrograms"},
+    {"QSM_PALAOA_Stereo", "stereo, cyan/red composite spectrogram"},
+    {"<", ""},
+    {"MI_MusicalNotes", "Logarithmic display with Musical Note Frequencies"},
+    {"MI_BassNotes", "\" \" \",  bass frequency range only"},
+    {"MI_AllPianoNotes", " \" \" \", show all 88 piano key notes ( A0 .. C8 )"},
+    {"MI_QS_ReassignedVoiceSpectrogram", "Voices (reassigned, log frequency scale)"},
+    {">ReassignedSpectrograms1", "Reassigned Spectrograms"},
+    {"MI_QS_UseReassignedSpectrogram", "Time- and  Frequency reassigned display"},
+    {"MI_QS_OnlyFreqReassigned", "Frequency- but not time-reassigned display"},
+    {"MI_QS_UseClassicSpectrogram", "Classic spectrogram (not reassigned)"},
+    {"<", ""},
+    {"MI_QS_ChirpRadar", "Chirp Radar Experiment"},
+    {"MI_QS_EbNaut_rx", "EbNaut Receiver (decimating wave file recorder)"},
+    {"QSMenu_PredefDigimodes", "Predefined digimodes ..."},
+    {"", ""},
+    {"QSMenu_FactorySettings", "Restore all \"factory\" settings"},
+    {"QSMenu_User1", "for rent #1"},
+    {"QSMenu_User2", "for rent #2"},
+    {"QSMenu_User3", "for rent #3"},
+    {"QSMenu_User4", "#4"},
+    {"QSMenu_User5", "#5"},
+    {"QSMenu_User6", "#6"},
+    {"QSMenu_User7", "#7"},
+    {"QSMenu_User8", "#8"},
+    {"QSMenu_User9", "#9"},
+    {"QSMenu_User10", "#10"},
+    {"QSMenu_UserDefined", "Load && Create user-def'd entries..."},
+};
+const int kQuickSettingsMenuSize = static_cast<int>(sizeof kQuickSettingsMenu / sizeof kQuickSettingsMenu[0]);
+
+namespace {
+
+constexpr int HELP_QUICK_SETTINGS = 1040;
+constexpr int ANSWER_YES = 1;
+constexpr int ANSWER_NO = 4;
+constexpr int ANSWER_CANCEL = 2;
+
+T_DisplayConfig& D()
+{
+    return UConfig.Display[0];
+}
+
+void CopyFirstFftChannelToSecond()
+{
+    UConfig.Analyser[0].Channel[1] = UConfig.Analyser[0].Channel[0];
+}
+
+bool RateSelectable()
+{
+    return IsNotSdrInputKind(CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver));
+}
+
+void Flags()
+{
+    ConfigChangeFlags = 0xFFFF;
+}
+
+void ApplyAndReopen(T_MainWindow& form)
+{
+    Flags();
+    AdaptConfig(form);
+    SOUND_RequestInitAudioDevices();
+}
+
+void HideBottomBar(T_MainWindow& form)
+{
+    if (form.Hooks.HideBottomPanel) form.Hooks.HideBottomPanel();
+    form.ResizePending = 1;
+}
+
+void RaspSetMode(int32_t flags)
+{
+    UConfig.Analyser[0].Channel[0].NeedPhaseInfo = 2;
+    D().ReassignmentFlags = flags;
+}
+
+void SetMenuText(const char* text)
+{
+    std::snprintf(UConfig.MenuText, sizeof UConfig.MenuText, "%s", text);
+}
+
+// *rate?*: the question where the rate is selectable; false when cancelled.
+bool RateQuestionWhereSelectable(T_MainWindow& form)
+{
+    return !RateSelectable() || AskSampleRateChange(form) != ANSWER_CANCEL;
+}
+
+void FinishQuickSettings(T_MainWindow& form)
+{
+    Flags();
+    if (UConfig.StartDigitalFilter != 0) ShowWindowByNumber(6, APP_SHOW_RESTORE);
+    AdaptConfig(form);
+    SOUND_RequestInitAudioDevices();
+}
+
+void MusicalNotes(T_MainWindow& form, double fmin, double fmax, const char* name)
+{
+    CFG_ApplyQuickSettings(CFG_QS_ANIMAL_VOICES, 0, 0);
+    CFG_SetInputSampleRate(22050);
+    UConfig.Analyser[0].Channel[0].NrOfSamples = 4096;
+    CopyFirstFftChannelToSecond();
+    T_DisplayConfig& d = D();
+    std::snprintf(d.Section[0].WaterColorPalette, sizeof d.Section[0].WaterColorPalette, "%s",
+                  CFG_GetPaletteFilePath("sunrise").c_str());
+    d.Section[0].FreqMin = fmin;
+    d.Section[0].FreqMax = fmax;
+    d.Section[0].AmplMin = -130;
+    d.Section[0].AmplMax = 0;
+    d.SpectrumOrient = 0;
+    d.SpectrumStyleNPos = 2;
+    d.SplitFreqScale = 0;
+    d.AmplitudeBar = 0;
+    d.SpecGraphArea = 200;
+    d.DrawingOptions = 10;
+    d.WaterTimeGrid = 3;
+    d.TimeGridStyle = 2;
+    d.WaterFreqGrid = 0;
+    d.LogFreqScale = 1;
+    d.WaterLineWidth = 1;
+    d.WaterScrollEnabled = 1;
+    d.AutoScrollSpeed = 1;
+    d.AutoScrollOverlap = 3;
+    d.FreqScaleFixedSize = 0;
+    d.FreqScaleOptions = 0x21;
+    std::snprintf(UConfig.FrequencyListFile, sizeof UConfig.FrequencyListFile, "%s",
+                  "frequencies\\piano_key_notes.txt");
+    FREQLIST_LoadFiles(UConfig.FrequencyListFile);
+    SetMenuText(name);
+    RaspSetMode(3);
+    ApplyAndReopen(form);
+}
+
+// The QRSS transmit set-up: asks whether the terminal shall transmit too. The terminal and its
+// transmit options come with the digimode terminal; until then only the question is asked.
+void ConfigureQrssTerminal(T_MainWindow& form, int channel, int d, double f)
+{
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Also configure the digimode terminal to TRANSMIT QRSS%d\r\n or DFCW%d with an audio center "
+                  "frequency of %6.1lf Hz ?",
+                  d, d, f);
+    if (!form.Hooks.AskYesNoCancel || form.Hooks.AskYesNoCancel("Telvoro", text) != ANSWER_YES) return;
+    ShowTerminalForm(channel, 3);
+}
+
+void SlowCw(T_MainWindow& form, uint32_t preset, int d, double p2)
+{
+    if (!RateQuestionWhereSelectable(form)) return;
+    double f = UConfig.PrefRxAudioCenterFreq;
+    if (AskAudioCenterFreq(form, &f, HELP_QUICK_SETTINGS) == 0) return;
+    CFG_ApplyQuickSettings(preset, f, p2);
+    ConfigureQrssTerminal(form, 0, d, f);
+    Flags();
+}
+
+void TestSignal(T_MainWindow& form, uint32_t preset, double p1, double p2)
+{
+    if (AskSampleRateChange(form) == ANSWER_CANCEL) return;
+    CFG_ApplyQuickSettings(preset, p1, p2);
+    Flags();
+    ShowWindowByNumber(5, APP_SHOW_RESTORE);
+    ShowGeneratorForm(1);
+}
+
+void LoadSettingsFile(T_MainWindow& form, const char* name)
+{
+    const std::string path = CFG_GetDataSubfolder("configurations") + "/" + name;
+    SPECDISP_LoadSettings(form, path.c_str());
+    SPECDISP_AddRecentSettingsFile(form, path.c_str());
+}
+
+void FactorySettings(T_MainWindow& form)
+{
+    if (!form.Hooks.AskYesNoCancel ||
+        form.Hooks.AskYesNoCancel("Telvoro",
+                                  "Are you sure to restore all\r\ndefault \"factory\" settings ?\r\n (except the "
+                                  "\"system\" settings)") != ANSWER_YES) {
+        return;
+    }
+    CFG_ApplyQuickSettings(CFG_QS_DEFAULTS, 0, 0);
+    form.SelectedDisplaySection = 0;
+    SetDefaultMacroButtons();
+    UConfig.LeftCtrls = 1;
+    form.ResizePending = 1;
+    UConfig.Export.Active = 0;
+    for (int channel = 0; channel < 6; ++channel) SPECDISP_InitPalette(channel);
+    Flags();
+    RefreshPaletteControls(form);
+    for (int channel = 0; channel < 6; ++channel) SPECDISP_ApplyContrastBrightness(0, channel);
+    AdaptConfig(form);
+    SOUND_ApplyCircuitSettings();
+    UConfig.FftGraphFmin = 0;
+    UConfig.FftGraphFmax = UConfig.SampleRate / 2;
+    GENERATOR_InitArbitraryWaveform();
+    UpdateFreqScaleControls(form, form.SelectedDisplaySection, 0);
+    DisplayUpdateRequests[18] |= 2;
+}
+
+using T_Item = std::function<void(T_MainWindow&)>;
+
+const std::map<std::string, T_Item>& Items()
+{
+    static const std::map<std::string, T_Item> items = {
+        {"MI_TwoToneTest", [](T_MainWindow& f) { TestSignal(f, CFG_QS_TWO_TONE_TEST, 1200, 1700); }},
+        {"MI_SINAD_Test", [](T_MainWindow& f) { TestSignal(f, CFG_QS_SINAD_TEST, 1000, 0); }},
+        {"MI_TestSigGen", [](T_MainWindow& f) { TestSignal(f, CFG_QS_AF_GENERATOR, 1000, 0); }},
+        {"Menu_SlowCW1", [](T_MainWindow& f) { SlowCw(f, CFG_QS_SLOW_CW_1S, 1, 0); }},
+        {"Menu_SlowCW3", [](T_MainWindow& f) { SlowCw(f, CFG_QS_SLOW_CW_3S, 3, 0); }},
+        {"Menu_SlowCW10", [](T_MainWindow& f) { SlowCw(f, CFG_QS_SLOW_CW_10S, 10, 0); }},
+        {"Menu_SlowCW30", [](T_MainWindow& f) { SlowCw(f, CFG_QS_SLOW_CW_LONG, 30, 30); }},
+        {"Menu_SlowCW60", [](T_MainWindow& f) { SlowCw(f, CFG_QS_SLOW_CW_LONG, 60, 60); }},
+        {"Menu_SlowCW120", [](T_MainWindow& f) { SlowCw(f, CFG_QS_SLOW_CW_LONG, 120, 120); }},
+        {"QSMenu_MtHell10Hz",
+         [](T_MainWindow& f) {
+             if (!RateQuestionWhereSelectable(f)) return;
+             double fc = UConfig.PrefRxAudioCenterFreq;
+             if (AskAudioCenterFreq(f, &fc, HELP_QUICK_SETTINGS) == 0) return;
+             CFG_ApplyQuickSettings(CFG_QS_MT_HELL_10HZ, fc, 0);
+             Flags();
+         }},
+        {"QSMenu_MtHell5Hz",
+         [](T_MainWindow& f) {
+             if (!RateQuestionWhereSelectable(f)) return;
+             double fc = UConfig.PrefRxAudioCenterFreq;
+             if (AskAudioCenterFreq(f, &fc, HELP_QUICK_SETTINGS) == 0) return;
+             CFG_ApplyQuickSettings(CFG_QS_MT_HELL_5HZ, fc, 0);
+             Flags();
+         }},
+        {"Menu_FastCW1",
+         [](T_MainWindow& f) {
+             if (!RateQuestionWhereSelectable(f)) return;
+             CFG_ApplyQuickSettings(CFG_QS_MORSE_TAPE, 0, 0);
+             Flags();
+             HideBottomBar(f);
+         }},
+        {"MI_QS_NarrowCWFilter",
+         [](T_MainWindow& f) {
+             if (!RateQuestionWhereSelectable(f)) return;
+             CFG_ApplyQuickSettings(CFG_QS_CW_FILTER, 650, 100);
+             CFG_PresetFilterMarkers();
+             D().FreqScaleOptions |= 0x20;
+             ShowWindowByNumber(6, APP_SHOW_RESTORE);
+             Flags();
+             HideBottomBar(f);
+         }},
+        {"QSMenu_IQWater48",
+         [](T_MainWindow&) {
+             CFG_ApplyQuickSettings(CFG_QS_DC_RECEIVER,
+                                    CFG_GetNearestSupportedSampleRate(MConfig.AudioInputDeviceOrDriver, 48000), 0);
+             Flags();
+         }},
+        {"QSMenu_IQWater96",
+         [](T_MainWindow&) {
+             CFG_ApplyQuickSettings(CFG_QS_DC_RECEIVER,
+                                    CFG_GetNearestSupportedSampleRate(MConfig.AudioInputDeviceOrDriver, 96000), 0);
+             Flags();
+             SOUND_RequestInitAudioDevices();
+         }},
+        {"QSMenu_IQWater48AudioOut",
+         [](T_MainWindow& f) {
+             UConfig.ADC_Channels = 2;
+             CFG_ApplyQuickSettings(CFG_QS_DC_RECEIVER,
+                                    CFG_GetNearestSupportedSampleRate(MConfig.AudioInputDeviceOrDriver, 48000), 0);
+             UConfig.Analyser[0].Channel[0].NrOfSamples = 8192;
+             CopyFirstFftChannelToSecond();
+             D().FreqScaleOptions |= 0x20;
+             UConfig.SampleRate = 48000;
+             CFG_PresetIQFftFilters(3000, 1500);
+             CFG_PresetFilterMarkers();
+             ApplyAndReopen(f);
+         }},
+        {"QSM_AnimalVoices",
+         [](T_MainWindow& f) {
+             CFG_ApplyQuickSettings(CFG_QS_ANIMAL_VOICES, 0, 0);
+             ApplyAndReopen(f);
+         }},
+        {"QSM_BatConverter",
+         [](T_MainWindow& f) {
+             CFG_ApplyQuickSettings(CFG_QS_BAT_CONVERTER, 0, 0);
+             FinishQuickSettings(f);
+         }},
+        {"QSM_PALAOA_Mono",
+         [](T_MainWindow& f) {
+             CFG_ApplyQuickSettings(CFG_QS_HYDROPHONE, 0, 0);
+             FinishQuickSettings(f);
+         }},
+        {"QSM_PALAOA_2Chn",
+         [](T_MainWindow& f) {
+             CFG_ApplyQuickSettings(CFG_QS_HYDROPHONE, 1, 0);
+             FinishQuickSettings(f);
+         }},
+        {"QSM_PALAOA_Stereo",
+         [](T_MainWindow& f) {
+             CFG_ApplyQuickSettings(CFG_QS_HYDROPHONE, 2, 0);
+             FinishQuickSettings(f);
+         }},
+        {"MI_MusicalNotes", [](T_MainWindow& f) { MusicalNotes(f, 82, 1200, "Musical Notes"); }},
+        {"MI_BassNotes", [](T_MainWindow& f) { MusicalNotes(f, 26, 200, "Bass Notes"); }},
+        {"MI_AllPianoNotes", [](T_MainWindow& f) { MusicalNotes(f, 26, 4200, "All Piano Notes"); }},
+        {"MI_QS_ReassignedVoiceSpectrogram",
+         [](T_MainWindow& f) {
+             CFG_ApplyQuickSettings(CFG_QS_ANIMAL_VOICES, 0, 0);
+             CFG_SetInputSampleRate(22050);
+             UConfig.Analyser[0].Channel[0].NrOfSamples = 1024;
+             CopyFirstFftChannelToSecond();
+             T_DisplayConfig& d = D();
+             std::snprintf(d.Section[0].WaterColorPalette, sizeof d.Section[0].WaterColorPalette, "%s",
+                           CFG_GetPaletteFilePath("Blue2Red2Yellow").c_str());
+             d.Section[0].FreqMin = 16;
+             d.Section[0].FreqMax = 8000;
+             d.LogFreqScale = 1;
+             d.WaterLineWidth = 2;
+             d.WaterScrollEnabled = 0;
+             d.AutoScrollSpeed = 1;
+             d.AutoScrollOverlap = 4;
+             SetMenuText("Voices (reassigned)");
+             RaspSetMode(3);
+             ApplyAndReopen(f);
+         }},
+        {"MI_QS_UseReassignedSpectrogram", [](T_MainWindow&) { RaspSetMode(3); }},
+        {"MI_QS_OnlyFreqReassigned", [](T_MainWindow&) { RaspSetMode(1); }},
+        {"MI_QS_UseClassicSpectrogram",
+         [](T_MainWindow&) {
+             UConfig.Analyser[0].Channel[0].NeedPhaseInfo = 2;
+             D().ReassignmentFlags = 0;
+         }},
+        {"MI_QS_ChirpRadar",
+         [](T_MainWindow& f) {
+             if (!RateQuestionWhereSelectable(f)) return;
+             LoadSettingsFile(f, "ChirpRadar.usr");
+             ShowWindowByNumber(7, APP_SHOW_RESTORE);
+             HideBottomBar(f);
+         }},
+        {"MI_QS_EbNaut_rx",
+         [](T_MainWindow& f) {
+             if (RateSelectable()) {
+                 UConfig.SampleRate = 48000;
+                 if (AskSampleRateChange(f) == ANSWER_CANCEL) return;
+             }
+             LoadSettingsFile(f, "EbNaut_Rcvr.usr");
+             HideBottomBar(f);
+         }},
+        {"QSMenu_PredefDigimodes", [](T_MainWindow&) { ShowTerminalForm(0, 3); }},
+        {"QSMenu_FactorySettings", FactorySettings},
+    };
+    return items;
+}
+
+}  // namespace
+
+void MI_QSetClick(T_UserQuickSettingsItem items[10])
+{
+    const int current = CFG_FindUserMenuEntry();
+    for (int i = 0; i < CFG_NUM_USER_MENU_ENTRIES; ++i) {
+        const T_UserMenuEntry& entry = UserMenuTable[i];
+        T_UserQuickSettingsItem& item = items[i];
+        if (entry.MenuText[0] == '\0') {
+            item = T_UserQuickSettingsItem{"for rent #" + std::to_string(i + 1), "", false, false};
+        } else {
+            item = T_UserQuickSettingsItem{entry.MenuText, entry.InfoText, true, i == current};
+        }
+    }
+}
+
+int ReassignedSpectrograms1Click()
+{
+    switch (D().ReassignmentFlags) {
+    case 3: return 0;
+    case 1: return 1;
+    case 0: return 2;
+    default: return -1;
+    }
+}
+
+int AskSampleRateChange(T_MainWindow& /*form*/)
+{
+    if ((MConfig.StopBuggingMe & 1) != 0) return ANSWER_YES;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Select a different sampling rate ?\r\n\r\n Currently %d samples/second,\r\n -> max signal "
+                  "frequency = %d Hz .",
+                  UConfig.SampleRate, UConfig.SampleRate / 2);
+    const int answer = YESNO_Ask("Telvoro - Configuration", text);
+    if (answer == 0) return ANSWER_NO;
+    if (answer != 1) return ANSWER_CANCEL;
+    const int rate = SelectSoundcardSampleRate(UConfig.SampleRate);
+    if (rate > 100) UConfig.SampleRate = rate;
+    return ANSWER_YES;
+}
+
+int SelectSoundcardSampleRate(int rate)
+{
+    std::vector<int32_t> rates;
+    int preselected = -1;
+    for (int slot = 0; slot < 20; ++slot) {
+        const int32_t r = CFG_IndexToSampleRate(slot);
+        if (r < 1) break;
+        if (r == rate) preselected = static_cast<int>(rates.size());
+        rates.push_back(r);
+    }
+    const int chosen = LISTBOX_SelectItem("Select the soundcard sampling rate", static_cast<int>(rates.size()),
+                                          preselected);
+    return chosen >= 0 && chosen < static_cast<int>(rates.size()) ? rates[static_cast<size_t>(chosen)] : 0;
+}
+
+int AskAudioCenterFreq(T_MainWindow& /*form*/, double* frequency, int helpContext)
+{
+    double f = *frequency;
+    if (!(f > 0.0)) {
+        const double centre = UConfig.Analyser[0].Channel[0].CenterFrequency;
+        f = centre > 0.0 ? centre : 650.0;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", f);
+    if (STREDIT_EditString("Telvoro", "Enter AUDIO center frequency [Hz]", text, 19, helpContext) == 0) return 0;
+    *frequency = CLI_EvalNumericText(CLI_KIND_DISPLAY, text, *frequency);
+    return 1;
+}
+
+bool APP_QuickSettingsItemAvailable(const std::string& itemName)
+{
+    if (itemName == "QSMenu_PredefDigimodes") return APP_ChildFormAvailable(CHILD_TERMINAL1);
+    if (itemName == "QSMenu_UserDefined") return false;  // the user menu editor comes later
+    return Items().count(itemName) != 0 || itemName.rfind("QSMenu_User", 0) == 0;
+}
+
+void LoadUserQuickSettings(T_MainWindow& form, int index)
+{
+    if (index < 0 || index >= CFG_NUM_USER_MENU_ENTRIES) return;
+    const char* file = UserMenuTable[index].Filename;
+    SPECDISP_LoadSettings(form, file);
+    SPECDISP_AddRecentSettingsFile(form, file);
+}
+
+bool APP_RunQuickSettingsItem(T_MainWindow& form, const std::string& itemName)
+{
+    if (itemName.rfind("QSMenu_User", 0) == 0 && itemName != "QSMenu_UserDefined") {
+        LoadUserQuickSettings(form, std::atoi(itemName.c_str() + 11) - 1);
+        return true;
+    }
+    const auto found = Items().find(itemName);
+    if (found == Items().end()) return false;
+    found->second(form);
+    return true;
+}

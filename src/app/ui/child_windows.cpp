@@ -1,0 +1,205 @@
+// The child-window registry's forms as widgets.
+#include "app/ui/child_windows.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTabWidget>
+
+#include <array>
+
+#include "media/ui/play_list_window.h"
+
+namespace {
+
+struct T_FormSlot {
+    T_ChildFormFactory Factory;
+    QPointer<QWidget> Widget;
+};
+
+std::array<T_FormSlot, CHILD_NUM_FORMS> g_slots;
+
+QWidget* Current(T_ChildForm form)
+{
+    T_FormSlot& slot = g_slots[form];
+    if (slot.Factory.Current) return slot.Factory.Current();
+    return slot.Widget.data();
+}
+
+QTabWidget* TabsHolding(QWidget* form, const std::string& page)
+{
+    for (QTabWidget* tabs : form->findChildren<QTabWidget*>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->widget(i)->objectName().toStdString() == page) return tabs;
+        }
+    }
+    return nullptr;
+}
+
+void SelectTab(QWidget* form, const std::string& page)
+{
+    if (page.empty()) return;
+    if (QTabWidget* tabs = TabsHolding(form, page)) {
+        tabs->setCurrentWidget(tabs->findChild<QWidget*>(QString::fromStdString(page)));
+    }
+}
+
+void SaveGeometry(QWidget* widget, T_WindowPosition* position)
+{
+    const QRect normal = widget->isMinimized() || widget->isMaximized() ? widget->normalGeometry() : widget->geometry();
+    position->Left = normal.left();
+    position->Top = normal.top();
+    position->Width = normal.width();
+    position->Height = normal.height();
+}
+
+void RestoreGeometry(QWidget* widget, const T_WindowPosition* position)
+{
+    // A coordinate below -19 is not set: the window keeps what it has.
+    if (position->Left < -19 || position->Top < -19 || position->Width <= 0 || position->Height <= 0) return;
+    widget->setGeometry(position->Left, position->Top, position->Width, position->Height);
+}
+
+T_ChildFormHooks HooksFor(T_ChildForm form)
+{
+    T_ChildFormHooks h;
+    const auto with = [form](auto action) {
+        return [form, action] {
+            if (QWidget* w = Current(form)) action(w);
+        };
+    };
+    if (g_slots[form].Factory.Make) {
+        h.Create = [form] {
+            T_FormSlot& slot = g_slots[form];
+            if (Current(form) == nullptr) {
+                QWidget* made = slot.Factory.Make();
+                if (!slot.Factory.Current) slot.Widget = made;
+            }
+            return Current(form) != nullptr;
+        };
+    }
+    h.Exists = [form] { return Current(form) != nullptr; };
+    h.Visible = [form] {
+        QWidget* w = Current(form);
+        return w != nullptr && w->isVisible();
+    };
+    h.Active = [form] {
+        QWidget* w = Current(form);
+        return w != nullptr && w->isActiveWindow();
+    };
+    h.Minimized = [form] {
+        QWidget* w = Current(form);
+        return w != nullptr && w->isMinimized();
+    };
+    h.Show = with([](QWidget* w) { w->show(); });
+    h.ShowNormal = with([](QWidget* w) { w->showNormal(); });
+    h.Focus = with([](QWidget* w) {
+        w->raise();
+        w->activateWindow();
+    });
+    h.Close = with([](QWidget* w) { w->close(); });
+    h.Destroy = [form] {
+        T_FormSlot& slot = g_slots[form];
+        if (slot.Factory.Destroy) {
+            slot.Factory.Destroy();
+        } else {
+            delete slot.Widget.data();  // the QPointer is null afterwards
+        }
+    };
+    h.ShowPage = [form](const std::string& page, const std::string& subPage) {
+        QWidget* w = Current(form);
+        if (w == nullptr) return;
+        if (g_slots[form].Factory.ShowPage) {
+            g_slots[form].Factory.ShowPage(w, page, subPage);
+            return;
+        }
+        SelectTab(w, page);
+        SelectTab(w, subPage);
+    };
+    h.CurrentPage = [form] {
+        QWidget* w = Current(form);
+        if (w == nullptr) return std::string();
+        QTabWidget* tabs = w->findChild<QTabWidget*>();
+        return tabs != nullptr && tabs->currentWidget() != nullptr ? tabs->currentWidget()->objectName().toStdString()
+                                                                   : std::string();
+    };
+    h.FocusControl = [form](const std::string& name) {
+        QWidget* w = Current(form);
+        if (w == nullptr) return;
+        if (QWidget* control = w->findChild<QWidget*>(QString::fromStdString(name))) control->setFocus();
+    };
+    h.SetEditedChannel = [form](int analyser, int channel) {
+        QWidget* w = Current(form);
+        if (w != nullptr && g_slots[form].Factory.SetEditedChannel) {
+            g_slots[form].Factory.SetEditedChannel(w, analyser, channel);
+        }
+    };
+    h.SavePosition = [form](T_WindowPosition* position) {
+        QWidget* w = Current(form);
+        if (w == nullptr) return;
+        if (g_slots[form].Factory.SavePosition) {
+            g_slots[form].Factory.SavePosition(w, position);
+        } else {
+            SaveGeometry(w, position);
+        }
+    };
+    h.RestorePosition = [form](const T_WindowPosition* position) {
+        QWidget* w = Current(form);
+        if (w == nullptr) return;
+        if (g_slots[form].Factory.RestorePosition) {
+            g_slots[form].Factory.RestorePosition(w, position);
+        } else {
+            RestoreGeometry(w, position);
+        }
+    };
+    return h;
+}
+
+}  // namespace
+
+void APPUI_RegisterChildForm(T_ChildForm form, T_ChildFormFactory factory)
+{
+    if (form < 0 || form >= CHILD_NUM_FORMS) return;
+    g_slots[form].Factory = std::move(factory);
+    APP_SetChildFormHooks(form, HooksFor(form));
+}
+
+void APPUI_UnregisterChildForm(T_ChildForm form)
+{
+    if (form < 0 || form >= CHILD_NUM_FORMS) return;
+    if (Current(form) != nullptr && !g_slots[form].Factory.Current) delete g_slots[form].Widget.data();
+    g_slots[form] = T_FormSlot{};
+    APP_SetChildFormHooks(form, T_ChildFormHooks{});
+}
+
+QWidget* APPUI_ChildForm(T_ChildForm form)
+{
+    return form >= 0 && form < CHILD_NUM_FORMS ? Current(form) : nullptr;
+}
+
+void APPUI_InstallChildForms(QWidget* mainWindow)
+{
+    QPointer<QWidget> main = mainWindow;
+    T_ChildFormFactory mainForm;
+    mainForm.Current = [main] { return main.data(); };
+    mainForm.Destroy = [] {};  // the main window is never destroyed by number
+    APPUI_RegisterChildForm(CHILD_MAIN_WINDOW, mainForm);
+
+    T_ChildFormFactory playList;
+    playList.Make = [] {
+        PLAYLIST_ShowForm();
+        return static_cast<QWidget*>(PLAYLIST_Form());
+    };
+    playList.Current = [] { return static_cast<QWidget*>(PLAYLIST_Form()); };
+    playList.Destroy = [] { PLAYLIST_CloseForm(); };
+    playList.SavePosition = [](QWidget* w, T_WindowPosition*) { PLAYLIST_SaveWindowSettings(w); };
+    playList.RestorePosition = [](QWidget* w, const T_WindowPosition*) { PLAYLIST_ApplyWindowSettings(w); };
+    APPUI_RegisterChildForm(CHILD_PLAYLIST, playList);
+}
+
+void APPUI_RemoveChildForms()
+{
+    APPUI_UnregisterChildForm(CHILD_MAIN_WINDOW);
+    // The play list's window is its own unit's; it stays as that unit keeps it.
+    g_slots[CHILD_PLAYLIST] = T_FormSlot{};
+    APP_SetChildFormHooks(CHILD_PLAYLIST, T_ChildFormHooks{});
+}

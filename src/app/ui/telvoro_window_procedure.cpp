@@ -1,0 +1,101 @@
+// The main window's procedure in Qt: the application-wide key filter, minimising to the
+// notification area, logind's sleep signal over D-Bus, and the info text in the menu bar's
+// corner.
+#include <QApplication>
+#include <QDBusConnection>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+
+#include "app/ui/telvoro_form.h"
+#include "app/window_procedure.h"
+
+int TTelvoro::WindowsKeyCode(int qtKey)
+{
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)) return qtKey;
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 112 + (qtKey - Qt::Key_F1);
+    switch (qtKey) {
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_End: return 35;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    default: return 0;
+    }
+}
+
+void TTelvoro::InstallWindowProcedureHooks()
+{
+    T_MainWindowHooks& h = core_.Hooks;
+    h.InstallWindowProcedure = [this] { InstallWindowProcedure(); };
+    h.FocusMacroButton = [this](int button) {
+        if (Pnl_Controls->isVisible() && button >= 0 && button < APP_NUM_MACRO_BUTTONS) Btn_Macro[button]->setFocus();
+    };
+    captionInfo_ = new QLabel(menuBar());
+    captionInfo_->setObjectName("CaptionInfoText");
+    menuBar()->setCornerWidget(captionInfo_, Qt::TopRightCorner);
+    h.ShowCaptionInfo = [this](const std::string& text) { captionInfo_->setText(QString::fromStdString(text)); };
+    h.ShowTrayIcon = [this](bool show) {
+        if (show && trayIcon_ == nullptr) {
+            trayIcon_ = new QSystemTrayIcon(windowIcon(), this);
+            trayIcon_->setObjectName("TrayIcon");
+            connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+                    OnTrayIconClick(core_);
+                }
+            });
+        }
+        if (trayIcon_ != nullptr) trayIcon_->setVisible(show);
+    };
+    h.HideMainWindow = [this] { hide(); };
+    h.RestoreMainWindow = [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    };
+}
+
+void TTelvoro::InstallWindowProcedure()
+{
+    if (windowProcedureInstalled_) return;
+    windowProcedureInstalled_ = true;
+    qApp->installEventFilter(this);
+    QDBusConnection::systemBus().connect("org.freedesktop.login1", "/org/freedesktop/login1",
+                                         "org.freedesktop.login1.Manager", "PrepareForSleep", this,
+                                         SLOT(PrepareForSleep(bool)));
+}
+
+void TTelvoro::PrepareForSleep(bool beforeSleep)
+{
+    OnPowerBroadcast(beforeSleep ? 4 : 7);  // suspend, resume automatic
+}
+
+bool TTelvoro::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && !core_.FormClosed) {
+        const int key = WindowsKeyCode(static_cast<QKeyEvent*>(event)->key());
+        // A key reaches the filter once per widget it passes: only its first receiver counts.
+        if (key != 0 && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this &&
+            QApplication::focusWidget() == watched) {
+            if (OnApplicationKey(core_, key)) return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TTelvoro::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) OnApplicationMinimize(core_);
+}

@@ -1,0 +1,118 @@
+// User settings profiles and the recent list.
+#include "app/user_settings_files.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "app/analysis_driver.h"
+#include "app/frequency_fields.h"
+#include "app/pending_app.h"
+#include "app/window_registry.h"
+#include "config/config_store.h"
+#include "config/machine_config.h"
+#include "config/user_config.h"
+#include "display/display_layout.h"
+#include "display/frequency_scale.h"
+#include "display/main_form_display.h"
+#include "display/waterfall_state.h"
+#include "engine/node_rates.h"
+#include "engine/pending_engine.h"
+#include "engine/sound_module.h"
+#include "platform/instance_info.h"
+#include "script/timers_events.h"
+
+namespace {
+
+constexpr int SETTINGS_SECOND_SPECTROGRAM = 2;
+
+std::string InFolder(const std::string& folder, const std::string& name)
+{
+    std::string path = name;
+    for (char& c : path) {
+        if (c == '\\') c = '/';  // profiles named on Windows
+    }
+    if (path.empty() || path[0] == '/' || folder.empty()) return path;
+    return (std::filesystem::path(folder) / path).lexically_normal().string();
+}
+
+}  // namespace
+
+std::string APP_SettingsLoadPath(const std::string& name)
+{
+    std::string path = InFolder(APP_DataFilesDirectory(), name);
+    // Only the file's own name counts: folders such as ~/.local hold dots.
+    if (std::filesystem::path(path).filename().string().find('.') == std::string::npos) path += ".usr";
+    return path;
+}
+
+std::string APP_SettingsSavePath(const std::string& name)
+{
+    return InFolder(InstanceInfo.StartDirectory, name);
+}
+
+int SPECDISP_LoadSettings(T_MainWindow& form, const char* name)
+{
+    ++form.SettingsLoadNesting;
+    const std::string path = APP_SettingsLoadPath(name != nullptr ? name : "");
+    CFG_LoadConfig(path.c_str(), CFG_USER_SECTIONS);
+    SOUND_VfoFrequency = UConfig.NcoFreqHz;
+
+    SPECDISP_SetStatusMessage(12, "");
+    ConfigChangeFlags = 0xFFFFFFFFu;
+    CLI_SetEventFlags(1, 0xFFFF);
+    if (UConfig.Display[1].SpectrumActive <= 0) CloseWindowByNumber(SETTINGS_SECOND_SPECTROGRAM);
+    RestoreWindowStates();
+    SOUND_ApplyCircuitSettings();
+    GENERATOR_InitArbitraryWaveform();
+    ResetZoomHistory(form);
+    UpdateFreqScaleControls(form, form.SelectedDisplaySection, 0);
+    SPECDISP_UpdateFrequencyScale(&MainFormDisplay, 1);
+    ApplyCursorTextColours(form);
+    RefreshPaletteControls(form);
+    RedrawCompassImage(form);
+    SPECDISP_RequestWaterfallRestart(0);
+    if (UConfig.Display[1].SpectrumActive > 0) ShowWindowByNumber(SETTINGS_SECOND_SPECTROGRAM, 0);
+    SOUND_RequestInitAudioDevices();
+
+    if (form.SettingsLoadNesting > 0) --form.SettingsLoadNesting;
+    return 1;
+}
+
+bool SPECDISP_SaveSettings(T_MainWindow& /*form*/, const char* name)
+{
+    SaveWindowStates();
+    const std::string path = APP_SettingsSavePath(name != nullptr ? name : "");
+    return CFG_SaveConfig(path.c_str(), CFG_USER_SECTIONS | CFG_WINDOW_LAYOUT) == 1;
+}
+
+void SPECDISP_LoadRecentSettings(T_MainWindow& form, int n)
+{
+    if (n < 0 || n >= CFG_NUM_RECENT_FILES || MConfig.RecentFiles[n][0] == '\0') return;
+    const std::string name = MConfig.RecentFiles[n];
+    SPECDISP_LoadSettings(form, name.c_str());
+    form.LastSettingsFile = name;
+}
+
+void SPECDISP_AddRecentSettingsFile(T_MainWindow& /*form*/, const char* name)
+{
+    if (name == nullptr) return;
+    for (const auto& entry : MConfig.RecentFiles) {
+        if (std::strcmp(entry, name) == 0) return;
+    }
+    for (int i = CFG_NUM_RECENT_FILES - 1; i > 0; --i) {
+        std::memcpy(MConfig.RecentFiles[i], MConfig.RecentFiles[i - 1], sizeof MConfig.RecentFiles[i]);
+    }
+    std::snprintf(MConfig.RecentFiles[0], sizeof MConfig.RecentFiles[0], "%s", name);
+}
+
+int SPECDISP_ClearRecentSettingsFiles()
+{
+    for (auto& entry : MConfig.RecentFiles) entry[0] = '\0';
+    return 0;
+}
+
+std::string SPECDISP_RecentSettingsCaption(int n)
+{
+    return n >= 0 && n < CFG_NUM_RECENT_FILES ? std::string(MConfig.RecentFiles[n]) : std::string();
+}

@@ -1,0 +1,175 @@
+// The main window's procedure and the application's hooks.
+#include "app/window_procedure.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/main_window_services.h"
+#include "config/macro_settings.h"
+#include "config/user_config.h"
+#include "engine/pending_engine.h"
+#include "engine/sound_module.h"
+#include "script/interpreter.h"
+#include "util/debug_log.h"
+#include "util/error_history.h"
+#include "util/inter_program_messages.h"
+
+int32_t TrayIconShown = 0;
+
+namespace {
+
+constexpr int32_t KEY_ESCAPE = 27;
+int32_t g_copyDataCount = 0;
+std::string g_captionInfoText;
+
+bool IsSuspendEvent(int32_t event)
+{
+    // Event 6 (resume after a critical suspension) is handled like a suspend, as it always was.
+    return event == 0 || event == 1 || event == 4 || event == 5 || event == 6;
+}
+
+bool IsResumeEvent(int32_t event)
+{
+    return event == 7 || event == 8 || event == 18;
+}
+
+// A module's message, formatted into at most size - 1 characters, as an information entry.
+void EnterInformation(const char* entry, size_t size, const char* format, va_list arguments)
+{
+    std::string text(size, '\0');
+    std::vsnprintf(text.data(), size, format, arguments);
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0, entry, text.c_str());
+}
+
+}  // namespace
+
+bool RunMacroForKey(T_MainWindow& form, int32_t keyCode)
+{
+    bool ran = false;
+    for (int i = 0; i < CFG_NUM_MACRO_BUTTONS; ++i) {
+        const T_MacroDef& button = MacroButtonTable[i];
+        // The whole value is compared: a hot key with modifier bits never matches here.
+        if (button.Hotkey != keyCode || static_cast<unsigned char>(button.Commands[0]) <= ' ') continue;
+        if (form.Hooks.FocusMacroButton) form.Hooks.FocusMacroButton(i);
+        T_CLI_Context* context = CLI_GetContext(CLI_KIND_MACRO, button.Commands);
+        if (context == nullptr) continue;
+        CLI_ExecuteLine(context);
+        CLI_ReleaseContext(context);
+        ran = true;
+    }
+    return ran;
+}
+
+bool OnApplicationKey(T_MainWindow& form, int32_t keyCode)
+{
+    if (!form.Hooks.IsActiveWindow || !form.Hooks.IsActiveWindow()) return false;
+    if (keyCode == KEY_ESCAPE) {
+        if (UConfig.HideBorderAndMenus != 0) {
+            ShowMenusAndBorder(true);
+            UConfig.HideBorderAndMenus = 0;
+            return true;
+        }
+        return false;
+    }
+    RunMacroForKey(form, keyCode);
+    return false;
+}
+
+int OnPowerBroadcast(int32_t event)
+{
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0, "received WM_POWERBROADCAST(0x%02X) ..", event);
+    if (IsSuspendEvent(event)) {
+        if (SOUND_CloseDevicesForSuspend.load() == 0) {
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0, "Asking audio thread to close devices before suspend.");
+            SOUND_CloseDevicesForSuspend.store(1);
+        }
+        usleep(200 * 1000);  // gives the housekeeping a moment before the answer
+    } else if (IsResumeEvent(event) && SOUND_CloseDevicesForSuspend.load() != 0) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0, "Asking audio thread to re-open devices after suspend.");
+        SOUND_CloseDevicesForSuspend.store(0);
+        SOUND_RequestInitAudioDevices();
+    }
+    return 1;
+}
+
+uint32_t CopyDataWindowProc(long senderWindow, const char code[4], int32_t length, const char* data)
+{
+    ++g_copyDataCount;
+    if (data == nullptr || code == nullptr) return 0;
+    if (code[0] == 'A') {
+        // Audio-message blocks: no receive buffer in this version, so they are answered 0.
+        return 0;
+    }
+    return IPC_OnCopyData(senderWindow, code, length, data);
+}
+
+int32_t APP_ReceivedCopyDataCount()
+{
+    return g_copyDataCount;
+}
+
+void SetCaptionInfoText(T_MainWindow& form, const char* text)
+{
+    if (text == nullptr) return;
+    const std::string shown = std::string(text).substr(0, 80);
+    if (shown == g_captionInfoText) return;
+    g_captionInfoText = shown;
+    if (form.Hooks.ShowCaptionInfo) form.Hooks.ShowCaptionInfo(g_captionInfoText);
+}
+
+const std::string& APP_CaptionInfoText()
+{
+    return g_captionInfoText;
+}
+
+bool OnApplicationMinimize(T_MainWindow& form)
+{
+    if (UConfig.MinimizeToSystemTray == 0) return false;
+    if (TrayIconShown == 0 && form.Hooks.ShowTrayIcon) form.Hooks.ShowTrayIcon(true);
+    TrayIconShown = 1;
+    if (form.Hooks.HideMainWindow) form.Hooks.HideMainWindow();
+    return true;
+}
+
+void OnTrayIconClick(T_MainWindow& form)
+{
+    if (form.Hooks.RestoreMainWindow) form.Hooks.RestoreMainWindow();
+    if (form.Hooks.ShowTrayIcon) form.Hooks.ShowTrayIcon(false);
+    TrayIconShown = 0;
+}
+
+void InstallMessageHandlers(T_MainWindow& form)
+{
+    UTL_WriteLog("First call of 'MyWindowProc'");
+    if (form.Hooks.InstallWindowProcedure) form.Hooks.InstallWindowProcedure();
+    UTL_WriteLog("Survived 1st call of 'MyWindowProc'");
+}
+
+void WSOCK_AppReportError(const char* text, int errorCode)
+{
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Winsock: %s (error %d)", text != nullptr ? text : "",
+                            errorCode);
+}
+
+void WSOCK_AppPrintf(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    EnterInformation("Winsock: %s ", 256, format, arguments);
+    va_end(arguments);
+}
+
+int WSOCK_AppOnServerAccept(int /*socket*/)
+{
+    return 1;
+}
+
+void LogRigCtrlMessage(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    EnterInformation("RigCtrl: %s", 512, format, arguments);
+    va_end(arguments);
+}

@@ -1,0 +1,49 @@
+// What reaches the main window from outside its own controls' handlers: keys taken for the
+// whole application (Esc brings menus and border back, hot keys run macro buttons), power
+// events (audio devices closed before a suspend and opened again after it), inter-program
+// messages (WM_COPYDATA's counterpart on the local-message socket), the info text in the menu
+// bar's corner, minimising to the notification area, and the log hooks of the socket and
+// rig-control modules. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/main_window.h"
+
+// Runs the macro of every macro button whose hot key is the key code and whose command text is
+// not empty; true when one ran.
+bool RunMacroForKey(T_MainWindow& form, int32_t keyCode);
+// A key pressed while the main window is active; true when the key was taken (Esc that brought
+// menus and border back).
+bool OnApplicationKey(T_MainWindow& form, int32_t keyCode);
+
+// Power events of the Windows numbering: 0, 1, 4, 5 and 6 suspend (the engine is asked once to
+// close its devices); 7, 8 and 18 resume (they are opened again). Returns 1.
+int OnPowerBroadcast(int32_t event);
+
+// An inter-program message: counted; none without data (0); an audio block ('A') only while
+// audio by messages is received; else the inter-program queue's answer.
+uint32_t CopyDataWindowProc(long senderWindow, const char code[4], int32_t length, const char* data);
+int32_t APP_ReceivedCopyDataCount();
+
+// The text shown in the menu bar's corner (at most 80 characters); an unchanged or missing
+// text does nothing.
+void SetCaptionInfoText(T_MainWindow& form, const char* text);
+const std::string& APP_CaptionInfoText();
+
+// The application was minimised: with "minimize to system tray" the window goes to the
+// notification area; true then.
+bool OnApplicationMinimize(T_MainWindow& form);
+// A click on the tray icon: back to normal size.
+void OnTrayIconClick(T_MainWindow& form);
+extern int32_t TrayIconShown;
+
+// Installs the window procedure's parts (start-up phase 6).
+void InstallMessageHandlers(T_MainWindow& form);
+
+// The socket and rig-control modules' application callbacks.
+void WSOCK_AppReportError(const char* text, int errorCode);
+void WSOCK_AppPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int WSOCK_AppOnServerAccept(int socket);
+void LogRigCtrlMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,204 @@
+// The main window's menus under the offscreen platform, used as a user uses them: a menu opens
+// (its refresh runs), an item is triggered, the core's state is what the item promises. Settings
+// profiles are saved under new names and loaded through the file dialogs, the first analyser is
+// paused and resumed, the audio items tell a stopped sound thread, the recorder menu names its
+// next file, and items whose window this version lacks are greyed with a reason.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/integrity_check.h"
+#include "app/main_window_services.h"
+#include "config/machine_config.h"
+#include "config/recorder_settings.h"
+#include "config/user_config.h"
+#include "display/waterfall_state.h"
+#include "engine/sound_module.h"
+#include "support/alsa_config.h"
+#include "menu_test_support.h"
+#include "window_test_support.h"
+
+namespace {
+
+using app_test::TelvoroWindow;
+using app_test::WaitFor;
+
+class MainMenus : public TelvoroWindow {
+protected:
+    void TearDown() override
+    {
+        AnalyserPaused = 0;
+        TelvoroWindow::TearDown();
+    }
+    QAction* Item(const char* name) { return window_->findChild<QAction*>(name); }
+    // Opens the menu as a click on the menu bar does: its refresh runs.
+    void Open(const char* menu) { app_test::OpenMenu(window_.get(), menu); }
+    void Trigger(const char* menu, const char* item)
+    {
+        Open(menu);
+        ASSERT_NE(Item(item), nullptr) << item;
+        ASSERT_TRUE(Item(item)->isEnabled()) << item;
+        Item(item)->trigger();
+    }
+    // Answers the next modal dialog of that kind from a timer, while the menu command runs.
+    template <typename Dialog>
+    void WhenShown(std::function<void(Dialog*)> answer)
+    {
+        app_test::WhenModal<Dialog>(window_.get(), std::move(answer));
+    }
+    // Types the name into the file dialog and accepts it; an overwrite question that follows is
+    // answered with `replace` (after "No" the dialog is still open, and is cancelled).
+    void ChooseFile(const std::string& name, QMessageBox::StandardButton replace = QMessageBox::No)
+    {
+        WhenShown<QFileDialog>([this, name, replace](QFileDialog* dialog) {
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(name));
+            WhenShown<QMessageBox>([this, replace, dialog](QMessageBox* box) {
+                ++questions_;
+                box->button(replace)->click();
+                if (replace == QMessageBox::No) QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+            });
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+    }
+
+    test_support::ScopedAlsaConfig alsa_{test_support::kAlsaDefaultNull};
+    int questions_ = 0;
+};
+
+TEST_F(MainMenus, MainAnalyserPausesAndResumes)
+{
+    StartWindow();
+    UConfig.Display[0].SpectrumActive = 1;
+    AnalyserPaused = 0;
+    Open("MI_StartStop");
+    EXPECT_EQ(Item("Menu_MainSpectrumActive")->text(), "Spectrum Analyser  #1");
+    EXPECT_TRUE(Item("Menu_MainSpectrumActive")->isChecked());
+
+    Trigger("MI_StartStop", "Menu_MainSpectrumActive");
+    EXPECT_EQ(AnalyserPaused, 1);
+    EXPECT_EQ(UConfig.Display[0].SpectrumActive, 0);
+    Open("MI_StartStop");
+    EXPECT_EQ(Item("Menu_MainSpectrumActive")->text(), "Spectrum Analyser  #1 (PAUSED!)");
+    EXPECT_FALSE(Item("Menu_MainSpectrumActive")->isChecked());
+
+    WaterfallStates[0].StripState = 3;
+    Trigger("MI_StartStop", "Menu_MainSpectrumActive");
+    EXPECT_EQ(AnalyserPaused, 0);
+    EXPECT_EQ(UConfig.Display[0].SpectrumActive, 1);
+    EXPECT_EQ(WaterfallStates[0].StripState, 0);  // free-running again
+    CloseWindow();
+}
+
+TEST_F(MainMenus, AudioItemsTellAStoppedSoundThread)
+{
+    StartWindow();
+    Trigger("MI_StartStop", "Stop1");
+    Open("MI_StartStop");
+    EXPECT_EQ(Item("Menu_AudioInputActive")->text(), "Audio input temp. disabled");
+    EXPECT_EQ(Item("Menu_AudioOutputActive")->text(), "Audio output temp. disabled");
+    EXPECT_FALSE(Item("Menu_AudioInputActive")->isChecked());
+    EXPECT_FALSE(Item("Menu_StartSoundThd")->isChecked());
+
+    const int32_t input = UConfig.StartSoundInput;
+    Trigger("MI_StartStop", "Menu_AudioInputActive");
+    EXPECT_EQ(UConfig.StartSoundInput, input != 0 ? 0 : 1);
+    Trigger("MI_StartStop", "Menu_AudioInputActive");
+    EXPECT_EQ(UConfig.StartSoundInput, input != 0 ? 1 : 0);
+
+    UConfig.ADC_Channels = 1;
+    UConfig.ChainBothChannels = 0;
+    Open("MI_StartStop");
+    EXPECT_FALSE(Item("Menu_RightSpectrumActive")->isEnabled());
+    UConfig.ChainBothChannels = 1;
+    Open("MI_StartStop");
+    EXPECT_TRUE(Item("Menu_RightSpectrumActive")->isEnabled());
+    CloseWindow();
+}
+
+TEST_F(MainMenus, AProfileSavedUnderANewNameLoadsBack)
+{
+    StartWindow();
+    const std::string profile = File("configurations/night.usr");
+    std::filesystem::create_directories(File("configurations"));
+    ASSERT_FALSE(std::filesystem::exists(profile));
+
+    UConfig.Display[0].WaterTimeGrid = 3;
+    UConfig.NcoFreqHz = 7050000.0;
+    ChooseFile(profile);
+    Trigger("MI_File", "Menu_SaveSettings");
+    ASSERT_TRUE(std::filesystem::exists(profile));  // a new name is accepted
+    EXPECT_EQ(questions_, 0);
+    EXPECT_EQ(MConfig.RecentFiles[0], profile);
+
+    // Saving over it asks first; "No" keeps the file as it was.
+    const std::string saved = test_support::ReadFile(profile);
+    UConfig.Display[0].WaterTimeGrid = 1;
+    ChooseFile(profile, QMessageBox::No);
+    Trigger("MI_File", "Menu_SaveSettings");
+    ASSERT_TRUE(WaitFor([this] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    EXPECT_EQ(questions_, 1);
+    EXPECT_EQ(test_support::ReadFile(profile), saved);
+
+    UConfig.Display[0].WaterTimeGrid = 0;
+    UConfig.NcoFreqHz = 1.0;
+    ChooseFile(profile);
+    Trigger("MI_File", "Menu_LoadSettings");
+    EXPECT_EQ(UConfig.Display[0].WaterTimeGrid, 3);
+    EXPECT_DOUBLE_EQ(UConfig.NcoFreqHz, 7050000.0);
+    Open("MI_File");
+    EXPECT_EQ(Item("MI_RecentFile0")->text().toStdString(), profile);
+    EXPECT_EQ(Item("MI_RecentFile1")->text(), "");
+
+    UConfig.Display[0].WaterTimeGrid = 0;
+    Trigger("MI_File", "MI_RecentFile0");
+    EXPECT_EQ(UConfig.Display[0].WaterTimeGrid, 3);
+    Trigger("MI_File", "MI_RecentFile_DeleteHistory");
+    EXPECT_STREQ(MConfig.RecentFiles[0], "");
+    CloseWindow();
+}
+
+TEST_F(MainMenus, RecorderMenuNamesTheNextFile)
+{
+    StartWindow();
+    UConfig.RecorderFlags &= ~CFG_RECORDER_TRIGGERED;
+    std::snprintf(UConfig.TrigRecorderFile, sizeof UConfig.TrigRecorderFile, "%s",
+                  File("rec_YYYY.wav").c_str());
+    Open("MI_TrigAudioRec");
+    EXPECT_EQ(Item("MI_TAR_Status")->text(), "Triggered audio recorder: not enabled");
+    EXPECT_FALSE(Item("MI_TAR_Status")->isEnabled());
+    const std::string caption = Item("MI_TAR_StartStop")->text().toStdString();
+    EXPECT_EQ(caption.rfind("Start recording \"" + data_.path() + "/rec_", 0), 0u) << caption;
+    EXPECT_EQ(Item("MI_TAR_CurrFilename")->text().left(15), "Last recorded: ");
+    Open("MI_File");
+    EXPECT_TRUE(Item("MI_File_StartRecording")->text().startsWith("Start recording ")) << Item(
+        "MI_File_StartRecording")->text().toStdString();
+    CloseWindow();
+}
+
+TEST_F(MainMenus, ItemsOfWindowsThisVersionLacksAreGreyed)
+{
+    StartWindow();
+    for (const auto& [menu, item] : {std::pair{"MI_File", "Menu_Directories"}, std::pair{"MI_File", "Menu_PeriodicActions"},
+                                     std::pair{"MI_File", "MI_FftExpt"}, std::pair{"MI_TrigAudioRec", "MI_ConfigureTAR"}}) {
+        Open(menu);
+        EXPECT_FALSE(Item(item)->isEnabled()) << item;
+        EXPECT_EQ(Item(item)->statusTip(), "not available in this version") << item;
+    }
+    Open("MI_File");
+    EXPECT_TRUE(Item("MI_ShowAudioPlaylist")->isEnabled());
+    EXPECT_FALSE(Item("Menu_SaveReference")->isEnabled());  // no reference loaded
+    CloseWindow();
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// The Quick Settings menu of the main window under the offscreen platform: a preset item sets its
+// keys and names the configuration, a user entry with that name is then checked, free entries
+// are "for rent" and greyed, the factory reset answered "No" changes nothing at all, the
+// reassigned modes are checked as set, and the sample-rate question is skipped when the user
+// asked not to be bugged again.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "app/quick_settings_menu.h"
+#include "config/macro_settings.h"
+#include "config/machine_config.h"
+#include "config/user_config.h"
+#include "support/alsa_config.h"
+#include "util/pending_util.h"
+#include "menu_test_support.h"
+#include "window_test_support.h"
+
+namespace {
+
+using app_test::TelvoroWindow;
+
+class QuickSettingsMenu : public TelvoroWindow {
+protected:
+    void SetUp() override
+    {
+        TelvoroWindow::SetUp();
+        savedUserMenu_ = std::make_unique<std::array<T_UserMenuEntry, CFG_NUM_USER_MENU_ENTRIES>>();
+        std::memcpy(savedUserMenu_->data(), UserMenuTable, sizeof UserMenuTable);
+    }
+    void TearDown() override
+    {
+        std::memcpy(UserMenuTable, savedUserMenu_->data(), sizeof UserMenuTable);
+        YESNO_Answer = nullptr;
+        TelvoroWindow::TearDown();
+    }
+    QAction* Item(const char* name) { return window_->findChild<QAction*>(name); }
+    void Open(const char* menu) { app_test::OpenMenu(window_.get(), menu); }
+    template <typename Dialog>
+    void WhenShown(std::function<void(Dialog*)> answer)
+    {
+        app_test::WhenModal<Dialog>(window_.get(), std::move(answer));
+    }
+
+    test_support::ScopedAlsaConfig alsa_{test_support::kAlsaDefaultNull};
+    std::unique_ptr<std::array<T_UserMenuEntry, CFG_NUM_USER_MENU_ENTRIES>> savedUserMenu_;
+};
+
+TEST_F(QuickSettingsMenu, MusicalNotesSetTheirKeysAndNameTheConfiguration)
+{
+    StartWindow();
+    std::memset(UserMenuTable, 0, sizeof UserMenuTable);
+    std::snprintf(UserMenuTable[1].MenuText, sizeof UserMenuTable[1].MenuText, "Musical Notes");
+    std::snprintf(UserMenuTable[1].InfoText, sizeof UserMenuTable[1].InfoText, "piano");
+    std::snprintf(UserMenuTable[2].Filename, sizeof UserMenuTable[2].Filename, "unused.usr");
+
+    Open("MI_QSet");
+    Item("MI_MusicalNotes")->trigger();
+    EXPECT_STREQ(UConfig.MenuText, "Musical Notes");
+    const T_DisplayConfig& d = UConfig.Display[0];
+    EXPECT_DOUBLE_EQ(d.Section[0].FreqMin, 82.0);
+    EXPECT_DOUBLE_EQ(d.Section[0].FreqMax, 1200.0);
+    EXPECT_EQ(d.WaterTimeGrid, 3);
+    EXPECT_EQ(d.LogFreqScale, 1);
+    EXPECT_EQ(d.FreqScaleOptions, 0x21);
+    EXPECT_EQ(d.ReassignmentFlags, 3);
+    EXPECT_EQ(UConfig.Analyser[0].Channel[1].NrOfSamples, 4096);
+    EXPECT_STREQ(UConfig.FrequencyListFile, "frequencies\\piano_key_notes.txt");
+    EXPECT_EQ(ConfigChangeFlags & 0xFFFF, 0xFFFFu);
+
+    Open("MI_QSet");
+    EXPECT_EQ(Item("QSMenu_User2")->text(), "Musical Notes");
+    EXPECT_TRUE(Item("QSMenu_User2")->isChecked());
+    EXPECT_EQ(Item("QSMenu_User2")->statusTip(), "piano");
+    EXPECT_EQ(Item("QSMenu_User3")->text(), "for rent #3");  // free, although a file is named
+    EXPECT_FALSE(Item("QSMenu_User3")->isEnabled());
+    EXPECT_FALSE(Item("QSMenu_User3")->isChecked());
+
+    Open("MI_QSet");
+    Item("MI_BassNotes")->trigger();
+    EXPECT_STREQ(UConfig.MenuText, "Bass Notes");
+    EXPECT_DOUBLE_EQ(UConfig.Display[0].Section[0].FreqMax, 200.0);
+    CloseWindow();
+}
+
+TEST_F(QuickSettingsMenu, FactoryResetAnsweredNoChangesNothing)
+{
+    StartWindow();
+    UConfig.Display[0].WaterTimeGrid = 1;
+    auto user = std::make_unique<T_UConfig>(UConfig);
+    auto machine = std::make_unique<T_MConfig>(MConfig);
+    auto macros = std::make_unique<T_MacroTables>(MacroTables);
+    int asked = 0;
+    WhenShown<QMessageBox>([&asked](QMessageBox* box) {
+        ++asked;
+        EXPECT_TRUE(box->text().startsWith("Are you sure to restore all"));
+        box->button(QMessageBox::No)->click();
+    });
+    Open("MI_QSet");
+    Item("QSMenu_FactorySettings")->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(std::memcmp(user.get(), &UConfig, sizeof UConfig), 0);
+    EXPECT_EQ(std::memcmp(machine.get(), &MConfig, sizeof MConfig), 0);
+    EXPECT_EQ(std::memcmp(macros.get(), &MacroTables, sizeof MacroTables), 0);
+    CloseWindow();
+}
+
+TEST_F(QuickSettingsMenu, ReassignedModesAreCheckedAsSet)
+{
+    StartWindow();
+    QMenu* submenu = window_->findChild<QMenu*>("ReassignedSpectrograms1");
+    ASSERT_NE(submenu, nullptr);
+    Item("MI_QS_OnlyFreqReassigned")->trigger();
+    EXPECT_EQ(UConfig.Display[0].ReassignmentFlags, 1);
+    EXPECT_EQ(UConfig.Analyser[0].Channel[0].NeedPhaseInfo, 2);
+    emit submenu->aboutToShow();
+    EXPECT_FALSE(Item("MI_QS_UseReassignedSpectrogram")->isChecked());
+    EXPECT_TRUE(Item("MI_QS_OnlyFreqReassigned")->isChecked());
+    Item("MI_QS_UseClassicSpectrogram")->trigger();
+    emit submenu->aboutToShow();
+    EXPECT_TRUE(Item("MI_QS_UseClassicSpectrogram")->isChecked());
+    EXPECT_FALSE(Item("MI_QS_OnlyFreqReassigned")->isChecked());
+    CloseWindow();
+}
+
+TEST_F(QuickSettingsMenu, TheRateQuestionIsSkippedWhenNotToBeAskedAgain)
+{
+    StartWindow();
+    static int questions = 0;
+    questions = 0;
+    YESNO_Answer = [](const char*, const char*) {
+        ++questions;
+        return -1;  // cancel: the item stops
+    };
+    UConfig.Display[0].FreqScaleOptions = 0;
+    MConfig.StopBuggingMe &= ~1;
+    Open("MI_QSet");
+    Item("MI_QS_NarrowCWFilter")->trigger();
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(UConfig.Display[0].FreqScaleOptions & 0x20, 0);  // cancelled before any change
+
+    MConfig.StopBuggingMe |= 1;
+    Item("MI_QS_NarrowCWFilter")->trigger();
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(UConfig.Display[0].FreqScaleOptions & 0x20, 0x20);
+    MConfig.StopBuggingMe &= ~1;
+    CloseWindow();
+}
+
+}  // namespace
