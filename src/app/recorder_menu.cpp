@@ -8,6 +8,7 @@
 #include "config/user_config.h"
 #include "engine/circuit_nodes.h"
 #include "engine/pending_engine.h"
+#include "engine/recorder.h"
 #include "engine/sound_module.h"
 
 namespace {

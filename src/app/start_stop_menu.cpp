@@ -9,6 +9,7 @@
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "display/waterfall_state.h"
+#include "engine/circuit_switching.h"
 #include "engine/pending_engine.h"
 #include "engine/sound_module.h"
 #include "engine/sound_thread.h"

@@ -147,12 +147,6 @@ void InstallMessageHandlers(T_MainWindow& form)
     UTL_WriteLog("Survived 1st call of 'MyWindowProc'");
 }
 
-void WSOCK_AppReportError(const char* text, int errorCode)
-{
-    DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Winsock: %s (error %d)", text != nullptr ? text : "",
-                            errorCode);
-}
-
 void WSOCK_AppPrintf(const char* format, ...)
 {
     va_list arguments;

@@ -42,8 +42,8 @@ extern int32_t TrayIconShown;
 // Installs the window procedure's parts (start-up phase 6).
 void InstallMessageHandlers(T_MainWindow& form);
 
-// The socket and rig-control modules' application callbacks.
-void WSOCK_AppReportError(const char* text, int errorCode);
+// The socket and rig-control modules' application callbacks (the error hook lives with the
+// socket module, which reports through it).
 void WSOCK_AppPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int WSOCK_AppOnServerAccept(int socket);
 void LogRigCtrlMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
