@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <filesystem>
@@ -20,11 +21,15 @@
 
 #include "app/integrity_check.h"
 #include "app/main_window_services.h"
+#include "app/ui/child_windows.h"
+#include "app/window_registry.h"
 #include "config/machine_config.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "display/waterfall_state.h"
 #include "engine/sound_module.h"
+#include "instruments/ui/watch_window.h"
+#include "media/server/ui/http_server_window.h"
 #include "support/alsa_config.h"
 #include "menu_test_support.h"
 #include "window_test_support.h"
@@ -183,6 +188,30 @@ TEST_F(MainMenus, RecorderMenuNamesTheNextFile)
     Open("MI_File");
     EXPECT_TRUE(Item("MI_File_StartRecording")->text().startsWith("Start recording ")) << Item(
         "MI_File_StartRecording")->text().toStdString();
+    CloseWindow();
+}
+
+// The watch window (numbers 3 and 4, on its two pages) and the HTTP server window (18) open by
+// number as the real windows.
+TEST_F(MainMenus, WatchAndHttpServerWindowsOpenByNumber)
+{
+    StartWindow();
+    ASSERT_EQ(ShowWindowByNumber(4, APP_SHOW_RESTORE), 1);
+    auto* watch = qobject_cast<TWatchForm*>(APPUI_ChildForm(CHILD_WATCH));
+    ASSERT_NE(watch, nullptr);
+    EXPECT_TRUE(watch->isVisible());
+    auto* pages = watch->findChild<QTabWidget*>("PageControl");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->currentWidget()->objectName(), "TS_Plotter");
+    ASSERT_EQ(ShowWindowByNumber(3, APP_SHOW_RESTORE), 1);
+    EXPECT_EQ(pages->currentWidget()->objectName(), "TS_Grid");
+    EXPECT_EQ(CloseWindowByNumber(3), 1);
+    EXPECT_FALSE(watch->isVisible());
+
+    ASSERT_EQ(ShowWindowByNumber(18, APP_SHOW_RESTORE), 1);
+    ASSERT_NE(HTTPSRVUI_Form(), nullptr);
+    EXPECT_EQ(APPUI_ChildForm(CHILD_HTTP_SERVER), static_cast<QWidget*>(HTTPSRVUI_Form()));
+    EXPECT_TRUE(HTTPSRVUI_Form()->isVisible());
     CloseWindow();
 }
 

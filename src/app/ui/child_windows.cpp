@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include "instruments/ui/watch_window.h"
+#include "media/server/ui/http_server_window.h"
 #include "media/ui/play_list_window.h"
 
 namespace {
@@ -194,12 +196,35 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     playList.SavePosition = [](QWidget* w, T_WindowPosition*) { PLAYLIST_SaveWindowSettings(w); };
     playList.RestorePosition = [](QWidget* w, const T_WindowPosition*) { PLAYLIST_ApplyWindowSettings(w); };
     APPUI_RegisterChildForm(CHILD_PLAYLIST, playList);
+
+    T_ChildFormFactory watch;
+    watch.Make = [] {
+        WATCH_ShowForm();
+        return static_cast<QWidget*>(WATCH_Form());
+    };
+    watch.Current = [] { return static_cast<QWidget*>(WATCH_Form()); };
+    watch.Destroy = [] { WATCH_CloseForm(); };
+    APPUI_RegisterChildForm(CHILD_WATCH, watch);
+
+    T_ChildFormFactory httpServer;
+    httpServer.Make = [] { return static_cast<QWidget*>(HTTPSRVUI_ShowForm()); };
+    httpServer.Current = [] { return static_cast<QWidget*>(HTTPSRVUI_Form()); };
+    httpServer.Destroy = [] { HTTPSRVUI_CloseForm(); };
+    httpServer.SavePosition = [](QWidget* w, T_WindowPosition*) {
+        HTTPSRVUI_SaveWindowSettings(static_cast<THttpSrvForm*>(w));
+    };
+    httpServer.RestorePosition = [](QWidget* w, const T_WindowPosition*) {
+        HTTPSRVUI_ApplyWindowSettings(static_cast<THttpSrvForm*>(w));
+    };
+    APPUI_RegisterChildForm(CHILD_HTTP_SERVER, httpServer);
 }
 
 void APPUI_RemoveChildForms()
 {
     APPUI_UnregisterChildForm(CHILD_MAIN_WINDOW);
-    // The play list's window is its own unit's; it stays as that unit keeps it.
-    g_slots[CHILD_PLAYLIST] = T_FormSlot{};
-    APP_SetChildFormHooks(CHILD_PLAYLIST, T_ChildFormHooks{});
+    // These windows are their own units'; they stay as those units keep them.
+    for (T_ChildForm form : {CHILD_PLAYLIST, CHILD_WATCH, CHILD_HTTP_SERVER}) {
+        g_slots[form] = T_FormSlot{};
+        APP_SetChildFormHooks(form, T_ChildFormHooks{});
+    }
 }

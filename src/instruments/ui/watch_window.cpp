@@ -152,16 +152,23 @@ TWatchForm::TWatchForm(QWidget* parent) : QMainWindow(parent, Qt::Window)
     pages_->setObjectName(QStringLiteral("PageControl"));
     setCentralWidget(pages_);
 
-    // "Watch List": the grid.
-    grid_ = new QTableWidget(0, WATCH_GRID_COLUMNS, pages_);
+    // "Watch List": the grid. The pages carry the names by which the window is opened on one
+    // of them (window numbers 3 and 4).
+    auto* gridPage = new QWidget(pages_);
+    gridPage->setObjectName(QStringLiteral("TS_Grid"));
+    auto* gridLayout = new QVBoxLayout(gridPage);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    grid_ = new QTableWidget(0, WATCH_GRID_COLUMNS, gridPage);
     grid_->setObjectName(QStringLiteral("Grid"));
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setStretchLastSection(true);
-    pages_->addTab(grid_, tr("Watch List"));
+    gridLayout->addWidget(grid_);
+    pages_->addTab(gridPage, tr("Watch List"));
     connect(grid_, &QTableWidget::cellChanged, this, &TWatchForm::GridCellChanged);
 
     // "Plotter": the image, below it the plot controls or the cursor field.
     auto* plotPage = new QWidget(pages_);
+    plotPage->setObjectName(QStringLiteral("TS_Plotter"));
     auto* plotLayout = new QVBoxLayout(plotPage);
     plotLayout->setContentsMargins(4, 4, 4, 4);
     img_plotter_ = new TPlotImage(this, plotPage);
