@@ -1,6 +1,8 @@
 // Speed of the analysers' FFT: Cfft::CalcSpectrum of 65,536 real points (window, scale,
 // transform, magnitudes) against a bare FFTW real transform of the same size planned the
-// same way. Target: CalcSpectrum at most 1.3 times the bare transform.
+// same way. Target: CalcSpectrum at most 1.3 times the bare transform. Also the analyser FFT
+// with its measured plan (the planner thread running, as in the program) against a bare
+// FFTW_PATIENT plan, the best FFTW finds.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "dsp/analyser_fft.h"
+#include "dsp/fft_plan_cache.h"
 
 namespace {
 
@@ -20,12 +23,13 @@ std::vector<float> Signal(int n, int values)
     return x;
 }
 
+// The argument: FFTW's planner flags (planned once, before the timing).
 void BM_BareFftwReal(benchmark::State& state)
 {
     const int n = kSize;
     float* in = fftwf_alloc_real(n);
     fftwf_complex* out = fftwf_alloc_complex(n / 2 + 1);
-    const fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE);
+    const fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, static_cast<unsigned>(state.range(0)));
     const auto x = Signal(n, 1);
     for (auto _ : state) {
         std::copy(x.begin(), x.end(), in);  // the transform destroys nothing, but keep inputs equal
@@ -36,7 +40,7 @@ void BM_BareFftwReal(benchmark::State& state)
     fftwf_free(in);
     fftwf_free(out);
 }
-BENCHMARK(BM_BareFftwReal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareFftwReal)->Arg(FFTW_ESTIMATE)->Unit(benchmark::kMicrosecond);
 
 void BM_CalcSpectrumReal(benchmark::State& state)
 {
@@ -82,5 +86,28 @@ void BM_CalcSpectrumComplex(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CalcSpectrumComplex)->Unit(benchmark::kMicrosecond);
+
+// The analyser FFT once the planner thread has swapped in its measured plan.
+void BM_CalcSpectrumRealMeasured(benchmark::State& state)
+{
+    const int n = kSize;
+    Cfft fft(n, false, false, DSP_WINDOW_HANN, 2);
+    FFTPLAN_StartMeasuring();
+    FFTPLAN_WaitUntilMeasured();
+    auto x = Signal(n, 1);
+    std::vector<float> out(n / 2);
+    for (auto _ : state) {
+        fft.CalcSpectrum(x.data(), 1, 0, 1.0F, out.data(), n / 2);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["measured"] = FFTPLAN_IsFloatPlanMeasured(T_FftPlanKind::Real, 16) ? 1 : 0;
+    FFTPLAN_StopMeasuring();
+}
+
+// Registered in this order: the estimated runs above first, then the measured plan, and the
+// patient plan last, so that its wisdom (which FFTW would take for a measured plan too) does
+// not flatter the measured one.
+BENCHMARK(BM_CalcSpectrumRealMeasured)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareFftwReal)->Arg(FFTW_PATIENT)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Speed of the FFT filter: 48 kS/s stereo (two filters) at N = 4,096 and 16,384, plain and with
 // the automatic notch and the denoiser, in seconds of audio per second ("x_realtime"); and a
 // bare FFTW overlap-add convolution of the same length (real transforms, hop N/2) as the
-// yardstick the filter is held to.
+// yardstick the filter is held to (at most twice its time). Both run measured plans: the
+// filter's from the planner thread, as in the program, the yardstick's planned here.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "dsp/fft_filter.h"
+#include "dsp/fft_plan_cache.h"
 
 namespace {
 
@@ -38,6 +40,8 @@ void BM_FftFilterStereo(benchmark::State& state)
         f.SetOptions(options);
         f.SetResponse(curve.data(), n / 2 + 1);
     }
+    FFTPLAN_StartMeasuring();
+    FFTPLAN_WaitUntilMeasured();
     const std::vector<float> input = Noise(kChunk);
     std::vector<float> out(kChunk);
     int64_t counter = 0;
@@ -53,6 +57,7 @@ void BM_FftFilterStereo(benchmark::State& state)
         counter += kChunk;
         benchmark::DoNotOptimize(out.data());
     }
+    FFTPLAN_StopMeasuring();
     state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kChunk / kRate,
                                                       benchmark::Counter::kIsRate);
 }
@@ -66,8 +71,8 @@ void BM_BareFftwOverlapAddStereo(benchmark::State& state)
     const int h = n / 2;
     float* block = fftwf_alloc_real(n);
     fftwf_complex* spectrum = fftwf_alloc_complex(n / 2 + 1);
-    fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, block, spectrum, FFTW_ESTIMATE);
-    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(n, spectrum, block, FFTW_ESTIMATE);
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, block, spectrum, FFTW_MEASURE);
+    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(n, spectrum, block, FFTW_MEASURE);
     std::vector<float> window(n), curve(n / 2 + 1, 0.0f);
     for (int j = 0; j < n; ++j) window[j] = static_cast<float>(std::pow(std::sin(M_PI * j / n), 2));
     for (int i = n / 16; i < n / 4; ++i) curve[i] = 1.0f / n;

@@ -25,6 +25,7 @@
 #include "display/pending_display.h"
 #include "display/spectrum_display_unit.h"
 #include "dsp/fft_filter_setup.h"
+#include "dsp/fft_plan_cache.h"
 #include "dsp/pending_dsp.h"
 #include "dsp/reassigned_spectrum.h"
 #include "media/pending_media.h"
@@ -162,6 +163,9 @@ constexpr T_AppComponent Components[] = {
     Row("stream log").Init<APP_ClearStreamLog>(IN_FORM_CREATE).Serve<ServeStreamLog>(110),
     Row("digimodes").Init<InitDigimodes>(IN_FORM_CREATE).ServeEvery<WatchDigimodeFrequencies>(290, 16, 5).Exit<DIGIMODE_Exit>(120),
     Row("reassigned spectrum").Init<RASP_Init>(IN_FORM_CREATE).Exit<RASP_Exit>(230),
+    // FFTW wisdom before the first analyser and filter plan their sizes; written back after the
+    // last transform, with the other side files.
+    Row("FFT plans").Init<FFTPLAN_Init>(IN_FORM_CREATE).Exit<FFTPLAN_Exit>(335),
     // Loading also starts the interpreter (its exit is the row "interpreter"), sets the macro
     // buttons' defaults and starts the time base.
     Row("configuration").Init<LoadConfiguration>(IN_FORM_CREATE).Exit<SaveConfigurationOnExit>(170),

@@ -153,10 +153,11 @@ Cfft::Cfft(int n, bool complexInput, bool complexOutput, int windowType, int ave
     }
     CurrentAverage = AverageBuffers[0];
     if (Window != nullptr) WindowGain = DSP_MakeWindow(Window, FftLength, windowType);
-    int log2n = 0;
-    while ((1 << log2n) < FftLength) ++log2n;
+    while ((1 << Log2Length) < FftLength) ++Log2Length;
     // The tables come from fftwf_malloc, so they have the alignment the cached plans need.
-    Plan = FFTPLAN_GetFloatPlan(complexInput ? T_FftPlanKind::Complex : T_FftPlanKind::Real, log2n);
+    // Made here, off the sound thread; CalcSpectrum only looks the plan up again, so it takes
+    // the measured plan as soon as the planner thread has swapped it in.
+    Plan = FFTPLAN_GetFloatPlan(PlanKind(), Log2Length);
 }
 
 Cfft::~Cfft()
@@ -188,6 +189,8 @@ bool Cfft::CalcSpectrum(const float* input, int averages, int averagingBufferInd
     AverageCount = averages;
     if (input == nullptr || output == nullptr) return true;
 
+    // An atomic load when the plan exists; the plan handed out is never destroyed.
+    if (fftwf_plan latest = FFTPLAN_GetFloatPlan(PlanKind(), Log2Length)) Plan = latest;
     const float denominator = static_cast<float>(FftLength) * WindowGain;
     const float k = denominator > 0.0F ? 2.0F * scale / denominator : 0.0F;
     if (ComplexInput) {

@@ -6,6 +6,8 @@
 
 #include <fftw3.h>
 
+#include "dsp/fft_plan_cache.h"
+
 inline constexpr int CFFT_MIN_LENGTH = 4;
 inline constexpr int CFFT_MAX_LENGTH = 2097152;  // 2^21
 
@@ -74,6 +76,8 @@ public:
     float* CurrentAverage = nullptr;  // the buffer the latest call used
 
 private:
+    T_FftPlanKind PlanKind() const { return ComplexInput ? T_FftPlanKind::Complex : T_FftPlanKind::Real; }
+    int Log2Length = 0;
     void PrepareComplexInput(const float* input, float k);
     void PrepareRealInput(const float* input, float k);
     void DeliverComplexInput(float* output, int outputCount);

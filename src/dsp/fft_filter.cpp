@@ -39,12 +39,6 @@ void Release(T*& p)
     p = nullptr;
 }
 
-void SwapHalves(float* a, int n)
-{
-    const int h = n / 2;
-    for (int j = 0; j < h; ++j) std::swap(a[j], a[j + h]);
-}
-
 // Makes the plans of the transforms of n points here, on the main thread, so that the sound
 // thread finds them ready and never waits for the planner.
 void PreparePlans(int n)
@@ -52,6 +46,7 @@ void PreparePlans(int n)
     const int log2 = FFTPLAN_Log2OfPowerOfTwo(n);
     if (log2 < 0) return;
     FFTPLAN_GetFloatPlan(T_FftPlanKind::ComplexInPlace, log2);
+    FFTPLAN_GetFloatPlan(T_FftPlanKind::ComplexInverseInPlace, log2);
     FFTPLAN_GetFloatPlan(T_FftPlanKind::RealInPlace, log2);
     FFTPLAN_GetFloatPlan(T_FftPlanKind::RealInverseInPlace, log2);
 }
@@ -284,6 +279,10 @@ bool CFftFilter::AllocateBuffers()
         if (OverlapRe == nullptr) ok &= (OverlapRe = AllocFloats("FftFiltO", n)) != nullptr;
         if (OverlapIm == nullptr) ok &= (OverlapIm = AllocFloats("FftFiltP", n)) != nullptr;
     }
+    if (FftWork == nullptr) {
+        FftWork = static_cast<float*>(fftwf_malloc((2 * static_cast<size_t>(n) + 2) * sizeof(float)));
+        ok &= FftWork != nullptr;
+    }
     if (Decimation >= 2 && DecAllocated == 0) ok &= AllocateDecimationBuffers();
     PreparePlans(n);
     if (DecAllocated > 0) PreparePlans(DecAllocated);
@@ -339,6 +338,8 @@ void CFftFilter::FreeBuffers()
     Release(OverlapIm);
     Release(LimiterCurve);
     Release(NotchPower);
+    fftwf_free(FftWork);
+    FftWork = nullptr;
     NotchPowerLen = 0;
     FreeDecimationBuffers();
 }
@@ -529,33 +530,55 @@ void CFftFilter::BlockStep(double blockTime)
             }
         }
     }
-    if ((Options & FFTF_OPT_WINDOW_OUTPUT) == 0) {
-        for (int j = 0; j < n; ++j) BlockRe[j] *= Window[j];
-        if (complexIn) {
-            for (int j = 0; j < n; ++j) BlockIm[j] *= Window[j];
-        }
-    }
-
+    // The block goes into the transforms' array windowed (unless the window is applied to the
+    // output instead), and the spectrum comes out of it into BlockRe/BlockIm in the filter's
+    // order: centred on 0 Hz for a complex block, bins 0..N/2 for a real one.
+    const bool windowInput = (Options & FFTF_OPT_WINDOW_OUTPUT) == 0;
+    float* w = FftWork;
     const auto c0 = std::chrono::steady_clock::now();
     int bins;
     if (complexIn) {
-        DSP_FFT(n, BlockRe, BlockIm);
-        SwapHalves(BlockRe, n);
-        SwapHalves(BlockIm, n);
+        if (windowInput) {
+            for (int j = 0; j < n; ++j) {
+                w[2 * j] = BlockRe[j] * Window[j];
+                w[2 * j + 1] = BlockIm[j] * Window[j];
+            }
+        } else {
+            for (int j = 0; j < n; ++j) {
+                w[2 * j] = BlockRe[j];
+                w[2 * j + 1] = BlockIm[j];
+            }
+        }
+        DSP_FFT_Interleaved(n, w);
+        for (int k = 0; k < h; ++k) {
+            BlockRe[k + h] = w[2 * k];
+            BlockIm[k + h] = w[2 * k + 1];
+            BlockRe[k] = w[2 * (k + h)];
+            BlockIm[k] = w[2 * (k + h) + 1];
+        }
         bins = n;
     } else {
-        DSP_RealFFT(n, BlockRe, BlockIm);
+        if (windowInput) {
+            for (int j = 0; j < n; ++j) w[j] = BlockRe[j] * Window[j];
+        } else {
+            std::memcpy(w, BlockRe, static_cast<size_t>(n) * sizeof(float));
+        }
+        DSP_RealFFT_Interleaved(n, w);
         if (complexOut) {
             // The positive frequencies alone, doubled, make the analytic signal: its real part
             // is the input and its imaginary part the input's Hilbert transform.
-            for (int j = h - 1; j >= 0; --j) {
+            for (int j = 0; j < h; ++j) {
                 const float g = j == 0 ? 1.0f : 2.0f;
-                BlockRe[j + h] = g * BlockRe[j];
-                BlockIm[j + h] = g * BlockIm[j];
+                BlockRe[j + h] = g * w[2 * j];
+                BlockIm[j + h] = g * w[2 * j + 1];
+                BlockRe[j] = BlockIm[j] = 0.0f;
             }
-            for (int j = 0; j < h; ++j) BlockRe[j] = BlockIm[j] = 0.0f;
             bins = n;
         } else {
+            for (int k = 0; k <= h; ++k) {
+                BlockRe[k] = w[2 * k];
+                BlockIm[k] = w[2 * k + 1];
+            }
             bins = h + 1;
         }
     }
@@ -616,24 +639,52 @@ void CFftFilter::BlockStep(double blockTime)
     const auto c3 = std::chrono::steady_clock::now();
     FftCalcTime = Seconds((c1 - c0) + (c3 - c2));
 
-    if ((Options & FFTF_OPT_WINDOW_OUTPUT) != 0) {
-        for (int j = 0; j < m; ++j) BlockRe[j] *= Window[j * d];
-        if (complexOut) {
-            for (int j = 0; j < m; ++j) BlockIm[j] *= Window[j * d];
-        }
-    }
+    // The output is in the transforms' array (pairs for a complex output); its first half plus
+    // the previous block's second half is the finished output, its second half is kept.
     float* tailRe = d > 1 ? DecOverlapRe : OverlapRe;
     float* tailIm = d > 1 ? DecOverlapIm : OverlapIm;
-    if (OverlapLen > 0 && tailRe != nullptr) {
-        const int mh = m / 2;
-        for (int j = mh; j < m; ++j) {
-            BlockRe[j - mh] += tailRe[j];
-            tailRe[j] = BlockRe[j];
-        }
+    const int mh = m / 2;
+    const bool overlap = OverlapLen > 0 && tailRe != nullptr;
+    if (complexIn && !complexOut) std::memset(BlockIm, 0, static_cast<size_t>(m) * sizeof(float));
+    if (overlap && (Options & FFTF_OPT_WINDOW_OUTPUT) == 0) {
         if (complexOut) {
+            for (int j = 0; j < mh; ++j) {
+                BlockRe[j] = w[2 * j] + tailRe[j + mh];
+                BlockIm[j] = w[2 * j + 1] + tailIm[j + mh];
+                tailRe[j + mh] = w[2 * (j + mh)];
+                tailIm[j + mh] = w[2 * (j + mh) + 1];
+            }
+        } else {
+            for (int j = 0; j < mh; ++j) {
+                BlockRe[j] = w[j] + tailRe[j + mh];
+                tailRe[j + mh] = w[j + mh];
+            }
+        }
+    } else {
+        if (complexOut) {
+            for (int j = 0; j < m; ++j) {
+                BlockRe[j] = w[2 * j];
+                BlockIm[j] = w[2 * j + 1];
+            }
+        } else {
+            std::memcpy(BlockRe, w, static_cast<size_t>(m) * sizeof(float));
+        }
+        if ((Options & FFTF_OPT_WINDOW_OUTPUT) != 0) {
+            for (int j = 0; j < m; ++j) BlockRe[j] *= Window[j * d];
+            if (complexOut) {
+                for (int j = 0; j < m; ++j) BlockIm[j] *= Window[j * d];
+            }
+        }
+        if (overlap) {
             for (int j = mh; j < m; ++j) {
-                BlockIm[j - mh] += tailIm[j];
-                tailIm[j] = BlockIm[j];
+                BlockRe[j - mh] += tailRe[j];
+                tailRe[j] = BlockRe[j];
+            }
+            if (complexOut) {
+                for (int j = mh; j < m; ++j) {
+                    BlockIm[j - mh] += tailIm[j];
+                    tailIm[j] = BlockIm[j];
+                }
             }
         }
     }
@@ -644,48 +695,38 @@ void CFftFilter::BlockStep(double blockTime)
     BlockPos = 0;
 }
 
+// Brings the m bins the output needs from the filter's order (centred for a complex output,
+// else bins 0..m/2) into the transforms' array in FFTW's order, scaled by 1/N (the inverse
+// transform does not scale, and a decimated output of m points keeps the amplitude of N),
+// and transforms them back there.
 void CFftFilter::InverseTransform(int m, float* re, float* im)
 {
     const int n = FftSize;
     const int h = n / 2;
+    const int mh = m / 2;
     const bool complexIn = ComplexIn != 0;
     const bool complexOut = ComplexOut != 0;
-    const float scale = static_cast<float>(m) / static_cast<float>(n);
+    const float scale = 1.0f / static_cast<float>(n);
+    float* w = FftWork;
     if (complexOut) {
-        if (m == n) {
-            SwapHalves(re, n);
-            SwapHalves(im, n);
-        } else {
-            // The m bins around 0 Hz (centred layout), brought to natural order.
-            const int mh = m / 2;
-            // Move window [h - mh, h + mh) to [0, m) with the upper half first.
-            for (int k = 0; k < mh; ++k) {
-                std::swap(re[k], re[h + k]);
-                std::swap(im[k], im[h + k]);
-            }
-            for (int k = 0; k < mh; ++k) {
-                re[mh + k] = re[h - mh + k];
-                im[mh + k] = im[h - mh + k];
-            }
+        // Natural bin k < m/2 is centred bin h + k; the upper half holds the negative
+        // frequencies, centred bins h - m/2 .. h - 1. Our transforms keep the mathematical sign
+        // convention, so the backward transform gives the samples back as they were.
+        for (int k = 0; k < m; ++k) {
+            const int from = k < mh ? h + k : h + k - m;
+            w[2 * k] = re[from] * scale;
+            w[2 * k + 1] = im[from] * scale;
         }
-        // Our transforms keep the mathematical sign convention, so the inverse of the forward
-        // transform gives the samples back as they were; no conjugation is needed here.
-        DSP_InverseFFT(m, re, im);
+        DSP_InverseFFT_Interleaved(m, w);
     } else {
-        if (complexIn) {
-            for (int j = 0; j < h; ++j) {
-                re[j] = re[j + h];
-                im[j] = im[j + h];
-            }
-            re[h] = im[h] = 0.0f;
+        // A complex input's spectrum is centred: its positive half starts at h. The shorter
+        // transform takes bins 0..m/2 only: the decimated band.
+        const int first = complexIn ? h : 0;
+        for (int k = 0; k <= mh; ++k) {
+            const bool beyond = complexIn && first + k >= n;
+            w[2 * k] = beyond ? 0.0f : re[first + k] * scale;
+            w[2 * k + 1] = beyond ? 0.0f : im[first + k] * scale;
         }
-        // The shorter transform takes bins 0..m/2 only: the decimated band.
-        DSP_InverseRealFFT(m, re, im);
-    }
-    if (m != n) {
-        for (int j = 0; j < m; ++j) re[j] *= scale;
-        if (complexOut) {
-            for (int j = 0; j < m; ++j) im[j] *= scale;
-        }
+        DSP_InverseRealFFT_Interleaved(m, w);
     }
 }

@@ -217,6 +217,9 @@ private:
     float* DecOutRe = nullptr;
     float* DecOutIm = nullptr;
     int32_t DecAllocated = 0;  // N/D the arrays are made for, 0 = none
+    // The transforms' array in FFTW's interleaved layout and alignment (2 N + 2 floats): the
+    // windowed block goes in, the spectrum comes out, and back, with no further copies.
+    float* FftWork = nullptr;
     int64_t OutputCounter = 0;  // decimated output samples delivered so far
 };
 

@@ -1,12 +1,18 @@
 // FFTW plans, made once per transform kind, size and precision and kept for the life of the
-// process. Making a plan is serialised by one lock (FFTW's planner is not thread-safe);
-// finding a plan that exists takes no lock, so the sound thread never waits for planning
-// done elsewhere once its plans exist. Executing a plan on new arrays (fftw_execute_dft,
-// fftw_execute_dft_r2c, ...) is thread-safe. Every plan is made for arrays with FFTW's own
-// alignment (fftw_malloc), and may only run on such arrays.
+// process. A size's first plan is an FFTW_ESTIMATE plan, made at once; a planner thread then
+// makes a measured plan of the same transform off the callers' threads and swaps it in. Every
+// call into FFTW's planner (which is not thread-safe) holds one lock; finding a plan takes no
+// lock, and a plan once handed out is never destroyed, so a block running a plan while it is
+// replaced finishes with the old one and the next block takes the new one. Executing a plan
+// on new arrays (fftw_execute_dft, fftw_execute_dft_r2c, ...) is thread-safe. Every plan is
+// made for arrays with FFTW's own alignment (fftw_malloc), and may only run on such arrays.
+// The measured plans' wisdom is kept in a file of the data-files folder, so that later starts
+// find their measured plans at once.
 #pragma once
 
 #include <fftw3.h>
+
+#include <string>
 
 enum class T_FftPlanKind {
     ComplexInPlace,      // forward complex DFT of n interleaved values, in place
@@ -14,13 +20,53 @@ enum class T_FftPlanKind {
     RealInverseInPlace,  // c2r of n/2 + 1 interleaved bins into n reals, in place
     Complex,             // forward complex DFT, interleaved, separate input and output
     Real,                // r2c, separate real input and interleaved complex output
+    RealInverse,         // c2r, separate interleaved complex input and real output
+    ComplexInverseInPlace,  // backward complex DFT of n interleaved values, in place
 };
 
 inline constexpr int FFTPLAN_MAX_LOG2_SIZE = 30;
 
-// The plan for 2^log2Size points; null when the size is out of range or FFTW cannot make it.
+// The file of the data-files folder that holds FFTW's wisdom.
+inline constexpr const char* FFTPLAN_WISDOM_FILE_NAME = "fftw_wisdom.txt";
+
+// The best plan ready for 2^log2Size points: the measured one once it exists, else the
+// estimated one (made here when the size is new, and the size then waits for measuring).
+// Null when the size is out of range or FFTW cannot make it.
 fftwf_plan FFTPLAN_GetFloatPlan(T_FftPlanKind kind, int log2Size);
 fftw_plan FFTPLAN_GetDoublePlan(T_FftPlanKind kind, int log2Size);
 
+// True when the plan of that slot is the measured one.
+bool FFTPLAN_IsFloatPlanMeasured(T_FftPlanKind kind, int log2Size);
+bool FFTPLAN_IsDoublePlanMeasured(T_FftPlanKind kind, int log2Size);
+
 // log2 of n when n is a power of two of at most 2^FFTPLAN_MAX_LOG2_SIZE, else -1.
 int FFTPLAN_Log2OfPowerOfTwo(int n);
+
+// The planner thread. Until it is started, plans stay estimated (unit tests and tools do not
+// spend seconds measuring); started, it measures every estimated plan, those made before
+// included. Stopping waits for the plan being measured and then ends the thread.
+void FFTPLAN_StartMeasuring();
+void FFTPLAN_StopMeasuring();
+// Waits until no estimated plan is left to measure (or measuring is stopped).
+void FFTPLAN_WaitUntilMeasured();
+// The FFTW planner flags of the measured plans (FFTW_MEASURE unless changed), and the largest
+// size measured with them (larger ones are planned again with FFTW_ESTIMATE). Tests change
+// them to stay short.
+void FFTPLAN_SetMeasureFlags(unsigned flags, int largestMeasuredLog2Size = FFTPLAN_MAX_LOG2_SIZE);
+
+// Reads FFTW wisdom (single and double precision) from the file; a missing file is no error.
+// A file FFTW cannot read is ignored with a line in the error history, and no wisdom of it is
+// kept. False when the file exists but was not taken.
+bool FFTPLAN_LoadWisdom(const std::string& path);
+// Stores the wisdom gathered so far, replacing the file atomically; false when it could not.
+bool FFTPLAN_SaveWisdom(const std::string& path);
+// Forgets all wisdom (a fresh start, for tests); plans that exist stay.
+void FFTPLAN_ForgetWisdom();
+// True when the wisdom held now lets FFTW make that plan with the measured flags without
+// measuring again.
+bool FFTPLAN_HasFloatWisdom(T_FftPlanKind kind, int log2Size);
+
+// Start-up and shut-down of the program: wisdom from the data-files folder and the planner
+// thread; at exit the thread stops and the wisdom is written back.
+void FFTPLAN_Init();
+void FFTPLAN_Exit();

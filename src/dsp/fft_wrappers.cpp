@@ -1,11 +1,14 @@
 // The DSP_ FFT wrappers over FFTW. FFTW runs a plan on new arrays only when they are laid
 // out like the planning arrays (for split re/im arrays even the distance between the two
-// must match), so each transform copies the caller's arrays into an interleaved work buffer
-// of this thread, runs the cached in-place plan there, and copies the result back. The work
-// buffer grows to the largest size a thread has used and is then reused: no allocation in
-// the steady state.
+// must match), so each split transform copies the caller's arrays into an interleaved work
+// buffer of this thread, runs the cached in-place plan there, and copies the result back.
+// The interleaved entries run the plan on the caller's array itself when it has FFTW's
+// alignment, which saves those copies on hot paths. The work buffer grows to the largest size
+// a thread has used and is then reused: no allocation in the steady state. Each call looks
+// its plan up again, so it takes a measured plan as soon as one is swapped in.
 #include "dsp/fft_wrappers.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "dsp/fft_plan_cache.h"
@@ -67,7 +70,8 @@ void Execute(fftwf_plan p, T_FftPlanKind kind, float* buffer)
 {
     auto* complex = reinterpret_cast<fftwf_complex*>(buffer);
     switch (kind) {
-    case T_FftPlanKind::ComplexInPlace: fftwf_execute_dft(p, complex, complex); break;
+    case T_FftPlanKind::ComplexInPlace:
+    case T_FftPlanKind::ComplexInverseInPlace: fftwf_execute_dft(p, complex, complex); break;
     case T_FftPlanKind::RealInPlace: fftwf_execute_dft_r2c(p, buffer, complex); break;
     case T_FftPlanKind::RealInverseInPlace: fftwf_execute_dft_c2r(p, complex, buffer); break;
     default: break;
@@ -174,7 +178,42 @@ void InverseReal(int n, Real* re, Real* im)
     }
 }
 
+// An in-place transform of the caller's interleaved array: run right there when the array
+// has FFTW's alignment, else through the work buffer. `floats` is the array's length.
+void InterleavedTransform(T_FftPlanKind kind, int n, float* data, size_t floats)
+{
+    Job<float> job(kind, n, data, data);
+    if (job.buffer == nullptr) return;
+    if (fftwf_alignment_of(data) == 0) {
+        Execute(job.plan, kind, data);
+        return;
+    }
+    std::copy(data, data + floats, job.buffer);
+    job.Run();
+    std::copy(job.buffer, job.buffer + floats, data);
+}
+
 }  // namespace
+
+void DSP_FFT_Interleaved(int n, float* data)
+{
+    InterleavedTransform(T_FftPlanKind::ComplexInPlace, n, data, 2 * static_cast<size_t>(n > 0 ? n : 0));
+}
+
+void DSP_InverseFFT_Interleaved(int n, float* data)
+{
+    InterleavedTransform(T_FftPlanKind::ComplexInverseInPlace, n, data, 2 * static_cast<size_t>(n > 0 ? n : 0));
+}
+
+void DSP_RealFFT_Interleaved(int n, float* data)
+{
+    InterleavedTransform(T_FftPlanKind::RealInPlace, n, data, static_cast<size_t>(n > 0 ? n : 0) + 2);
+}
+
+void DSP_InverseRealFFT_Interleaved(int n, float* data)
+{
+    InterleavedTransform(T_FftPlanKind::RealInverseInPlace, n, data, static_cast<size_t>(n > 0 ? n : 0) + 2);
+}
 
 void DSP_FFT(int n, float* re, float* im)
 {

@@ -21,3 +21,14 @@ void DSP_RealFFT_Double(int n, double* re, double* im);
 // values (scaled 1/n) and im is zeroed. The imaginary parts of bins 0 and n/2 play no part.
 void DSP_InverseRealFFT(int n, float* re, float* im);
 void DSP_InverseRealFFT_Double(int n, double* re, double* im);
+
+// FFTW's own interleaved layout (re, im pairs), in place and unscaled, for callers that keep
+// their spectra that way and want no copies: `data` should come from fftwf_malloc (or have
+// its alignment); other arrays are transformed through a work buffer, with the same result.
+// Forward complex DFT of n pairs; backward complex DFT of n pairs (no 1/n).
+void DSP_FFT_Interleaved(int n, float* data);
+void DSP_InverseFFT_Interleaved(int n, float* data);
+// n reals in data[0..n-1] -> bins 0..n/2 as pairs in data[0..n+1] (room for n + 2 floats).
+void DSP_RealFFT_Interleaved(int n, float* data);
+// Bins 0..n/2 as pairs in data[0..n+1] -> n reals in data[0..n-1] (no 1/n).
+void DSP_InverseRealFFT_Interleaved(int n, float* data);

@@ -45,6 +45,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: stream log",
         "FormCreate: digimodes",
         "FormCreate: reassigned spectrum",
+        "FormCreate: FFT plans",
         "FormCreate: configuration",
         "FormCreate: saved files",
         "FormCreate: settings script object",
@@ -197,6 +198,7 @@ TEST(ComponentTable, ShutDownOrder)
         "compass display",
         "frequency list",
         "event log",
+        "FFT plans",
         "saved files",
     };
     EXPECT_EQ(names, expected);

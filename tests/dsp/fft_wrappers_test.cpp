@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fftw3.h>
+
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -240,6 +242,56 @@ TEST(FftWrappers, ThreadsPlanningAndRunningAtOnceAgree)
     }
     for (std::thread& t : threads) t.join();
     for (int f : failures) EXPECT_EQ(f, 0);
+}
+
+// The interleaved entries against the split ones (which are held to the plain DFT above), on
+// arrays with FFTW's alignment and on arrays one float off it.
+TEST(FftWrappers, InterleavedEntriesAgreeWithTheSplitOnes)
+{
+    enum Entry { Forward, Backward, RealForward, RealBackward };
+    for (int n = 8; n <= 4096; n *= 4) {
+        for (bool misaligned : {false, true}) {
+            for (Entry entry : {Forward, Backward, RealForward, RealBackward}) {
+                const auto a = dft_reference::Noise(n, 11);
+                const auto b = dft_reference::Noise(n, 12);
+                std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
+                float* store = fftwf_alloc_real(2 * static_cast<size_t>(n) + 4);
+                float* data = store + (misaligned ? 1 : 0);
+                const bool real = entry == RealForward || entry == RealBackward;
+                const int pairs = real ? n / 2 + 1 : n;
+                for (int i = 0; i < n; ++i) {
+                    re[i] = static_cast<float>(a[i]);
+                    im[i] = entry == RealForward ? 0.0F : static_cast<float>(b[i]);
+                }
+                if (entry == RealBackward) im[0] = im[n / 2] = 0.0F;
+                if (entry == RealForward) {
+                    for (int i = 0; i < n; ++i) data[i] = re[i];
+                } else {
+                    for (int k = 0; k < pairs; ++k) {
+                        data[2 * k] = re[k];
+                        data[2 * k + 1] = im[k];
+                    }
+                }
+                const float scale = entry == Backward || entry == RealBackward ? static_cast<float>(n) : 1.0F;
+                switch (entry) {
+                case Forward: DSP_FFT(n, re.data(), im.data()); DSP_FFT_Interleaved(n, data); break;
+                case Backward: DSP_InverseFFT(n, re.data(), im.data()); DSP_InverseFFT_Interleaved(n, data); break;
+                case RealForward: DSP_RealFFT(n, re.data(), im.data()); DSP_RealFFT_Interleaved(n, data); break;
+                case RealBackward: DSP_InverseRealFFT(n, re.data(), im.data()); DSP_InverseRealFFT_Interleaved(n, data); break;
+                }
+                const double tolerance = Tolerance<float>(n) + 1e-6;
+                if (entry == RealBackward) {
+                    for (int i = 0; i < n; ++i) ASSERT_NEAR(data[i], re[i] * scale, tolerance) << n << " " << i;
+                } else {
+                    for (int k = 0; k < pairs; ++k) {
+                        ASSERT_NEAR(data[2 * k], re[k] * scale, tolerance) << n << " " << entry << " " << misaligned << " " << k;
+                        ASSERT_NEAR(data[2 * k + 1], im[k] * scale, tolerance) << n << " " << entry << " " << misaligned << " " << k;
+                    }
+                }
+                fftwf_free(store);
+            }
+        }
+    }
 }
 
 }  // namespace
