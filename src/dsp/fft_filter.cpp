@@ -398,17 +398,15 @@ int CFftFilter::ProcessSamples(const float* reIn, const float* imIn, float* reOu
         DEBUG_BreakHook();
         return 0;
     }
-    if (chunk->SampleValueRange > 0.0) ValueRange = static_cast<float>(chunk->SampleValueRange);
     const int count = chunk->NrOfSamplePoints;
     if (count <= 0) return 0;
-    // Busy first, Ready second: the main thread clears Ready and then waits for Busy.
+    // Busy first, Ready second: the main thread clears Ready and then waits for Busy. While the
+    // filter is not ready the main thread may be changing any of its fields, so a block that
+    // finds it not ready only passes the samples through and touches nothing of the filter.
     if (Busy.exchange(1) != 0) {
         DEBUG_BreakHook();
         return 0;
     }
-    ComplexIn = imIn != nullptr ? 1 : 0;
-    ComplexOut = imOut != nullptr ? 1 : 0;
-    UpdatePluginInfo();
     if (Ready.load() == 0 || FftSize <= 0 || BlockRe == nullptr || reIn == nullptr) {
         if (reIn != nullptr && reOut != nullptr && reIn != reOut) {
             std::memmove(reOut, reIn, static_cast<size_t>(count) * sizeof(float));
@@ -423,6 +421,10 @@ int CFftFilter::ProcessSamples(const float* reIn, const float* imIn, float* reOu
         Busy.store(0);
         return 0;
     }
+    if (chunk->SampleValueRange > 0.0) ValueRange = static_cast<float>(chunk->SampleValueRange);
+    ComplexIn = imIn != nullptr ? 1 : 0;
+    ComplexOut = imOut != nullptr ? 1 : 0;
+    UpdatePluginInfo();
 
     const int n = FftSize;
     const double r0 = chunk->PrecSamplingRate;

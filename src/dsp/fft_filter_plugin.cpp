@@ -49,10 +49,26 @@ T Lookup(void* module, const char* name)
     return reinterpret_cast<T>(dlsym(module, name));
 }
 
+// Holds the filter's blocks off while the plug-in block changes: the sound thread writes the
+// block's rate and sizes with every block it filters. The filter is as ready afterwards as
+// it was before.
+class BlocksHeldOff {
+  public:
+    explicit BlocksHeldOff(CFftFilter& filter) : filter_(filter) { filter_.Suspend(&wasReady_); }
+    ~BlocksHeldOff() { filter_.SetReady(wasReady_); }
+    BlocksHeldOff(const BlocksHeldOff&) = delete;
+    BlocksHeldOff& operator=(const BlocksHeldOff&) = delete;
+
+  private:
+    CFftFilter& filter_;
+    int wasReady_ = 0;
+};
+
 }  // namespace
 
 int CFftFilter::LoadPlugin(const char* path, uint64_t window)
 {
+    const BlocksHeldOff heldOff(*this);
     PluginOk.store(0);
     UnloadPlugin();
     std::snprintf(PluginFileName, sizeof PluginFileName, "%s", path != nullptr ? path : "");
@@ -118,6 +134,7 @@ void CFftFilter::UnloadPlugin()
 {
     PluginOk.store(0);
     if (PluginModule == nullptr) return;
+    const BlocksHeldOff heldOff(*this);
     const T_FFP_Exit exitFn = EpExit.load();
     // Every call counts itself in before it reads its entry point: once the entry points are
     // cleared and the count is 0, no thread is or can get inside the library.
