@@ -28,7 +28,9 @@ ctest --test-dir build-test --output-on-failure -j"$jobs" -LE fuzz
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTELVORO_TSAN=ON -DTELVORO_WERROR=ON \
   -DTELVORO_BENCH=OFF "${launcher[@]}"
 cmake --build build-tsan -j"$jobs" --target telvoro_dsp_tests telvoro_engine_tests telvoro_app_tests telvoro
-TSAN_OPTIONS="second_deadlock_stack=1" \
+# Qt is not built with ThreadSanitizer: what its own worker threads do inside the library cannot
+# be followed, so accesses from uninstrumented libraries are left out; our code is checked whole.
+TSAN_OPTIONS="second_deadlock_stack=1 ignore_noninstrumented_modules=1" \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" -LE fuzz -R '^(dsp|engine|app)_'
 
 if command -v clang++ >/dev/null 2>&1; then

@@ -203,9 +203,14 @@ void SOUND_InitFftInputBuffers()
         ring->SourceNode2.store(second);
         T_AnalyserChannelConfig& ch = UConfig.Analyser[i == 4 ? 1 : 0].Channel[i == 4 ? 0 : std::min(i, 3)];
         if (ch.RateDivisor < 1) ch.RateDivisor = 1;
-        const bool stale = ring->InputSampleRate < a - 2 || ring->InputSampleRate > a + 2 ||
-                           ring->DecimationRatio != ch.RateDivisor || ring->SampleType != ch.ComplexFFT ||
-                           ring->Enabled.load() != 1;
+        // The sound thread writes the ring's rate with every block, under the global lock.
+        SOUND_EnterCriticalSection();
+        const double inputRate = ring->InputSampleRate;
+        const int32_t decimation = ring->DecimationRatio;
+        const int32_t sampleType = ring->SampleType;
+        SOUND_LeaveCriticalSection();
+        const bool stale = inputRate < a - 2 || inputRate > a + 2 || decimation != ch.RateDivisor ||
+                           sampleType != ch.ComplexFFT || ring->Enabled.load() != 1;
         if (!stale) continue;
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Init FFT input buffer (%d)", i);
         InitBigBuffers(i == 4 ? SOUND_RINGS_SECOND_SPECTROGRAM : SOUND_RINGS_MAIN_ANALYSER);

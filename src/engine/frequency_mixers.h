@@ -12,7 +12,7 @@
 inline constexpr int SOUND_MAX_HILBERT_TAPS = 201;
 
 struct T_FreqMixer {
-    int32_t Enabled;
+    std::atomic<int32_t> Enabled;  // switched by the main thread while the chain runs
     int32_t DcReject;
     int32_t Sideband;  // CFG_MIXER_...
     float DcAverage;   // running DC estimate

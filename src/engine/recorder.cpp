@@ -22,6 +22,7 @@
 #include "engine/node_rates.h"
 #include "engine/sound_chunks.h"
 #include "engine/sound_module.h"
+#include "engine/sound_settings.h"
 #include "engine/tap_points.h"
 #include "engine/trigger_times.h"
 #include "media/audio_file_io.h"
@@ -124,12 +125,15 @@ bool SOUND_IsWaveSaveBufferActive()
     return SOUND_WaveSaveInputFlag.load() != 0;
 }
 
+// Both threads ask: the sound thread while it runs the chain, so the answer comes from the
+// settings snapshot, not from the records the main thread may be loading.
 int SOUND_GetRecorderSourceNode()
 {
-    int node = UConfig.RecorderSource;
-    if ((node & 0xFF) == 0 && UConfig.AudioStreamServerProtocol != 0) {
-        node = UConfig.StartSoundOutput != 0 ? NODE_L6 : NODE_L1;
-        if (UConfig.ADC_Channels >= 2) node += 256;
+    const T_SoundSettings& s = SOUND_Settings();
+    int node = s.RecorderSource;
+    if ((node & 0xFF) == 0 && s.AudioStreamServerProtocol != 0) {
+        node = s.StartSoundOutput != 0 ? NODE_L6 : NODE_L1;
+        if (s.ADC_Channels >= 2) node += 256;
     }
     return node;
 }

@@ -133,6 +133,8 @@ void SOUND_CaptureSettings(T_SoundSettings* s)
     s->OutputMonitorSource = u.OutputMonitorSource;
     s->RecorderFlags = u.RecorderFlags;
     s->RecorderSource = u.RecorderSource;
+    s->AudioStreamServerProtocol = u.AudioStreamServerProtocol;
+    s->StartSoundOutput = u.StartSoundOutput;
     s->DCF77Active = u.DCF77Active;
     s->VoxSource = u.VoxSource;
     s->RelayLeadTime = u.RelayLeadTime;

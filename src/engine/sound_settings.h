@@ -121,6 +121,8 @@ struct T_SoundSettings {
     int32_t OutputMonitorSource;
     int32_t RecorderFlags;
     int32_t RecorderSource;
+    int32_t AudioStreamServerProtocol;
+    int32_t StartSoundOutput;
     int32_t DCF77Active;
     int32_t VoxSource;
     int32_t RelayLeadTime;
