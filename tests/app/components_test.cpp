@@ -54,6 +54,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: system script objects",
         "FormCreate: periodic action script object",
         "FormCreate: conditional actions script object",
+        "FormCreate: circuit script objects",
         "FormCreate: compass display",
         "FormCreate: spectrum display",
         "FormCreate: watch window",
