@@ -31,6 +31,7 @@
 #include "media/pending_media.h"
 #include "media/server/audio_stream_resource.h"
 #include "media/server/pending_media_server.h"
+#include "engine/circuit_script.h"
 #include "references/calibrator_script.h"
 #include "script/delay_line_blanker_script.h"
 #include "script/conditional_actions.h"
@@ -180,6 +181,7 @@ constexpr T_AppComponent Components[] = {
     Row("system script objects").Init<CLI_RegisterSystemHandlers>(IN_FORM_CREATE),
     Row("periodic action script object").Init<PERISCED_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("conditional actions script object").Init<CA_RegisterScriptHandler>(IN_FORM_CREATE),
+    Row("circuit script objects").Init<CIRCUIT_RegisterScriptHandlers>(IN_FORM_CREATE),
     Row("compass display").Init<InitCompassDisplay>(IN_FORM_CREATE).Exit<CDF_Exit>(310),
     Row("spectrum display").Init<InitSpectrumDisplay>(IN_FORM_CREATE).Exit<SPECDISP_Exit>(300),
     Row("watch window").Init<InitWatchWindow>(IN_FORM_CREATE).ServeWhenTimeAllows<StepPlotter>(470).Exit<CloseWatchWindows>(140),

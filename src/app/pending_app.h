@@ -7,6 +7,9 @@
 
 // AnalyserPaused is the Start/Stop menu's; its users found it here before.
 #include "app/start_stop_menu.h"
+#include "config/user_config.h"
+#include "engine/circuit_switching.h"
+#include "engine/node_rates.h"
 
 struct T_MainWindow;
 
@@ -19,7 +22,15 @@ inline bool APP_IsHotKeyDown(int32_t /*hotKey*/)
 inline void RefreshMacroButtons(T_MainWindow& /*form*/) {}
 
 // --- Configuration changes, transceiver scope, frequency fields ---
-inline void AdaptConfig(T_MainWindow& /*form*/) {}
+// Of applying a changed configuration only the input/output switch is built: with the sound
+// input switched off in the settings the chain runs on the generator alone. A file or stream
+// that the command line is analysing keeps its input, and an input that is on is left as the
+// device set-up made it.
+inline void AdaptConfig(T_MainWindow& /*form*/)
+{
+    if (UConfig.StartSoundInput != 0 || SOUND_IsFileAnalysisRunning()) return;
+    SOUND_SetInputOutputEnabled(false, UConfig.StartSoundOutput != 0);
+}
 inline void ProcessRigScopeSpectra(T_MainWindow& /*form*/) {}
 inline void RedrawCompassImage(T_MainWindow& /*form*/) {}
 inline void ApplyCursorTextColours(T_MainWindow& /*form*/) {}

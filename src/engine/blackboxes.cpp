@@ -3,6 +3,7 @@
 #include "engine/blackboxes.h"
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 #include "dsp/delay_line_blanker.h"
@@ -118,6 +119,7 @@ void SOUND_ResetBlackboxes()
         box.OutputFreqHigh = 5512.0;
         box.AgcEnvelope = 0.0;
         box.AgcGain.store(0.0);
+        box.AgcGainRequest.store(std::numeric_limits<double>::quiet_NaN());
         box.LimiterLevelInForce = ' ';
         box.LimiterClipIndicator = '?';
         ChunkInfo_Init(&box.LastRunInfo);
@@ -200,6 +202,11 @@ void SOUND_RunBlackboxAGC(const float* input, float* output, const T_ChunkInfo* 
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "SoundThd: Illegal chunk info (PrecSamplingRate=0)");
     }
     double envelope = box->AgcEnvelope;
+    const double requested = box->AgcGainRequest.exchange(std::numeric_limits<double>::quiet_NaN());
+    if (!std::isnan(requested)) {
+        // The envelope that makes the asked-for gain; the loop goes on from there.
+        envelope = target / std::pow(10.0, requested / 20.0);
+    }
     double gain = maxGain;
     const int n = chunkInfo->NrOfSamplePoints;
     for (int i = 0; i < n; ++i) {

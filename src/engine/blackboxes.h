@@ -36,6 +36,12 @@ struct tSoundBlackbox {
     double LimiterHeadroom;  // dB between the clip level and the chunk's peak
     double OutputFreqLow;    // Hz at the box's output
     double OutputFreqHigh;
+    // The range the circuit's editor offers for DeModFC; 0 and 0 until the box sets them.
+    double DeModFcMinimum;
+    double DeModFcMaximum;
+    // A momentary AGC gain (dB) that the main thread asks for; NaN = none. The AGC takes it
+    // over at the start of its next chunk, so the main thread never writes the running state.
+    std::atomic<double> AgcGainRequest;
     double AgcEnvelope;
     std::atomic<double> AgcGain;  // dB; read by the windows and the interpreter
     char LimiterLevelInForce;     // 'A' above full scale, 'B' above the average
