@@ -52,23 +52,3 @@ inline int INET_Init()
 {
     return 0;
 }
-
-// The stream server's feeder: the Ogg pages of the outgoing audio stream that HTTP listeners
-// are served from. Without the stream output no page is ever buffered, so a listener gets the
-// answer header and waits.
-inline int STREAMSRV_FeederGetStreamHeaders(uint32_t* /*streamPosition*/, uint8_t* /*area*/, uint32_t /*room*/)
-{
-    return 0;
-}
-inline int STREAMSRV_FeederReadBufferedPages(uint32_t* /*streamPosition*/, uint8_t* /*area*/, uint32_t /*room*/)
-{
-    return 0;
-}
-inline int STREAMSRV_FeederGetNumPagesWaiting(uint32_t /*streamPosition*/)
-{
-    return 0;
-}
-inline double STREAMSRV_FeederSampleRate()
-{
-    return 0.0;
-}
