@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "app/analysis_driver.h"
@@ -32,6 +33,7 @@
 #include "display/waterfall_state.h"
 #include "engine/audio_settings.h"
 #include "engine/sound_module.h"
+#include "media/inet_client.h"
 #include "media/pending_media.h"
 #include "media/stream_log.h"
 #include "media/stream_names.h"
@@ -112,6 +114,16 @@ void GiveHeaderlessParamsToFile()
     AnalysisInputFile.SetSampleRate(p.FileSampleRate);
 }
 
+// What the network client says while it identifies a stream goes where the stream's other
+// messages go; its errors are kept for the error history line.
+void OnStreamClientEvent(void* user, T_INET_CLIENT* /*client*/, int category, const char* text,
+                         long /*value*/)
+{
+    if (text == nullptr) return;
+    if (category == 1 || category == 9) *static_cast<std::string*>(user) = text;
+    OnStreamClientMessage(category, text);
+}
+
 // Identifies a stream before it is opened: the connection, the server's content type and the
 // first bytes. Returns false when the stream cannot be opened; *kind and *name may change (an
 // M3U redirector names the real stream).
@@ -121,20 +133,24 @@ bool IdentifyStream(std::string* name, int* kind)
     char line[700];
     std::snprintf(line, sizeof line, "Trying to detect format of '%s'...", name->c_str());
     WEBSTREAM_Log(8, line);
-    T_INET_Client client{};
-    INET_InitClient(&client, OnStreamClientMessage);
-    if (!INET_OpenAndRead(&client, name->c_str(), 2000)) {
+    // The client's record holds its send queue (half a megabyte): never on the stack.
+    auto client = std::make_unique<T_INET_CLIENT>();
+    std::string reason;  // the client's last complaint, for the error history
+    INET_InitClient(client.get(), OnStreamClientEvent, &reason);
+    if (OpenAndRead(client.get(), name->c_str(), 2000, INET_OPEN_HEADER_ONLY, nullptr, 0) < 0) {
         std::snprintf(line, sizeof line, "Web client couldn't open '%s'.", name->c_str());
         WEBSTREAM_Log(1, line);
-        DEBUG_EnterErrorHistory(20, 0, -1.0, "%s (%s)", line, client.ErrorText);
+        DEBUG_EnterErrorHistory(20, 0, -1.0, "%s (%s)", line, reason.c_str());
+        INET_CloseClient(client.get(), "open failed");
         return false;
     }
-    const int served = INET_GetKindFromContentType(&client);
+    const int served = INET_FileTypeFromMimeType(client->ContentType, 0);
     if (served != 0) *kind = served;
-    char bytes[1025];
-    const int received = std::max(0, INET_ReceiveBytes(&client, bytes, 1024, 3000));
+    uint8_t bytes[1025];
+    const int received =
+        std::max(0, INET_Receive(client.get(), 3000, INET_RECV_WAIT_ALL, bytes, 1024, nullptr));
     bytes[received] = '\0';
-    INET_CloseClient(&client, "after analysing the format");
+    INET_CloseClient(client.get(), "after analysing the format");
     if (received < 65) {
         WEBSTREAM_Log(9, "Didn't receive enough bytes to detect the stream format .");
         return true;
@@ -147,7 +163,7 @@ bool IdentifyStream(std::string* name, int* kind)
         // Whatever the server sends is followed only when it names an http resource: never a
         // local file or another scheme.
         std::string target;
-        if (!ResolveM3URedirector(bytes, received, &target)) {
+        if (!ResolveM3URedirector(reinterpret_cast<const char*>(bytes), received, &target)) {
             std::snprintf(line, sizeof line,
                           " The first line from '%s' is no http URL; it is not followed .",
                           name->c_str());
@@ -159,7 +175,7 @@ bool IdentifyStream(std::string* name, int* kind)
         *name = target;
         *kind = INET_GetFileTypeFromName(target.c_str(), AUDIO_FILE_TYPE_STREAM_UNKNOWN);
     } else {
-        *kind = INET_SniffStreamType(bytes, received);
+        *kind = INET_SniffStreamType(bytes, received, *kind);
     }
     SplashScreen_SetText(nullptr, "Trying to open stream");
     return true;

@@ -30,6 +30,8 @@
 #include "dsp/reassigned_spectrum.h"
 #include "media/pending_media.h"
 #include "media/server/audio_stream_resource.h"
+#include "media/server/audio_stream_server.h"
+#include "media/server/audio_stream_output.h"
 #include "media/server/pending_media_server.h"
 #include "engine/circuit_script.h"
 #include "references/calibrator_script.h"

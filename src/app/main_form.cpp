@@ -49,6 +49,7 @@
 #include "engine/pending_engine.h"
 #include "engine/signal_generator.h"
 #include "instruments/watch_list.h"
+#include "media/server/audio_stream_server.h"
 #include "media/server/pending_media_server.h"
 #include "media/stream_log.h"
 #include "platform/instance_info.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/analyser_settings.h"
+#include "config/audio_io_settings.h"
 #include "config/export_gps_settings.h"
 #include "config/input_devices.h"
 #include "config/machine_config.h"
@@ -26,6 +27,7 @@
 #include "engine/tap_points.h"
 #include "engine/trigger_times.h"
 #include "media/audio_file_io.h"
+#include "media/vorbis_file_io.h"
 #include "script/conditional_action_events.h"
 #include "script/formatting.h"
 #include "script/messages.h"
@@ -38,6 +40,9 @@ std::atomic<int32_t> SOUND_WaveSaveInputFlag{0};
 std::atomic<int32_t> SOUND_WaveSaveSampleType{DEC_TYPE_REAL};
 double SOUND_RecorderPostTrigLeft = 0.0;
 int32_t SOUND_StreamOutputReconnectCountdown = -1;
+C_VorbisFileIO SOUND_StreamOutputFile;
+C_VorbisFileIO SOUND_StreamServerFeeder;
+std::atomic<int32_t> SOUND_StreamOutputActive{0};
 uint64_t SOUND_RecorderLostPoints = 0;
 
 namespace {
@@ -420,8 +425,15 @@ void SOUND_DrainWaveSaveBuffer()
     }
     const int components = g_components;
     if (!writing || components <= 0) return;
-    // The stream writers are not part of this program yet: only the recorder file can take data.
-    if (SOUND_RecorderFile.IsOutputOpen() == 0) {
+    // The recorder file, the stream output and the server's feeder share the buffer: each open
+    // one gets every block.
+    const bool streaming = SOUND_StreamOutputActive.load() != 0;
+    const bool toFile = SOUND_RecorderFile.IsOutputOpen() != 0;
+    const bool toStream = streaming && (UConfig.StreamOptions & CFG_STREAM_OUTPUT_RUNNING) != 0 &&
+                          SOUND_StreamOutputFile.IsOutputOpen();
+    const bool toFeeder = streaming && (UConfig.StreamOptions & CFG_STREAM_SERVER_RUNNING) != 0 &&
+                          SOUND_StreamServerFeeder.IsOutputOpen();
+    if (!toFile && !toStream && !toFeeder) {
         if (!g_notOpenReported) {
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0,
                                     "Wave/Stream output: Tried to write, but not open. RecorderState=%s.",
@@ -457,7 +469,9 @@ void SOUND_DrainWaveSaveBuffer()
             ci.NrOfSamplePoints = got;
             ci.ChannelsPerSample = components;
             ci.RadioFrequency = SOUND_GetRecorderRadioFrequency();
-            SOUND_RecorderFile.WriteSamples(block, &ci, nullptr);
+            if (toFile) SOUND_RecorderFile.WriteSamples(block, &ci, nullptr);
+            if (toStream) SOUND_StreamOutputFile.WriteSamples(block, &ci, nullptr);
+            if (toFeeder) SOUND_StreamServerFeeder.WriteSamples(block, &ci, nullptr);
             if (SOUND_RecorderState.load() == RECORDER_BEGIN_REC) SOUND_RecorderState.store(RECORDER_ON);
         }
     } while (got > 4000);

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+class C_VorbisFileIO;
+
 // T_RecorderState
 inline constexpr int32_t RECORDER_OFF = 0;
 inline constexpr int32_t RECORDER_PRE_TRIG = 1;
@@ -26,6 +28,11 @@ extern std::atomic<int32_t> SOUND_WaveSaveSampleType;
 extern double SOUND_RecorderPostTrigLeft;
 // The stream output's reconnect countdown (-1 idle), decremented by the housekeeping.
 extern int32_t SOUND_StreamOutputReconnectCountdown;
+// The stream output's object and the stream server's feeder (main thread); the pump writes
+// into them while the stream-output-active flag is set and their option bit is on.
+extern C_VorbisFileIO SOUND_StreamOutputFile;
+extern C_VorbisFileIO SOUND_StreamServerFeeder;
+extern std::atomic<int32_t> SOUND_StreamOutputActive;
 // Sample points the pump could not write because the buffer had overwritten them.
 extern uint64_t SOUND_RecorderLostPoints;
 

@@ -1,42 +1,9 @@
-// Stand-ins for parts of the audio-file subsystem that are not built yet: the network client's
-// stream identification (its naming rules are media/stream_names.h), the web-stream window's
+// Stand-ins for parts of the audio-file subsystem that are not built yet: the web-stream window's
 // log and requests, the stream windows and the file analysis dialog, and the audio-over-IP
 // module. The servers are media/server/pending_media_server.h.
 #pragma once
 
 #include <cstdint>
-
-// The network client that identifies a stream before it is opened. This program has no network
-// stream client yet, so a connection never opens.
-struct T_INET_Client {
-    const char* ErrorText;
-};
-using T_INET_MessageCallback = void (*)(int flags, const char* text);
-inline void INET_InitClient(T_INET_Client* client, T_INET_MessageCallback /*callback*/)
-{
-    client->ErrorText = "no network stream client in this version of Telvoro";
-}
-inline bool INET_OpenAndRead(T_INET_Client* /*client*/, const char* /*url*/, int /*timeoutMs*/)
-{
-    return false;
-}
-// The file kind that the server's content type names (0 = none told).
-inline int INET_GetKindFromContentType(const T_INET_Client* /*client*/)
-{
-    return 0;
-}
-// Receives up to count bytes within the time; returns the bytes received.
-inline int INET_ReceiveBytes(T_INET_Client* /*client*/, char* /*buffer*/, int /*count*/,
-                             int /*timeoutMs*/)
-{
-    return 0;
-}
-inline void INET_CloseClient(T_INET_Client* /*client*/, const char* /*reason*/) {}
-// The file kind that the first received bytes look like (11 when they tell nothing).
-inline int INET_SniffStreamType(const char* /*bytes*/, int /*count*/)
-{
-    return 11;
-}
 
 // The web-stream window's connection log and its requests (1 connect, 2 disconnect).
 inline void WEBSTREAM_Log(int /*flags*/, const char* /*text*/) {}
@@ -84,24 +51,4 @@ inline void AUDIOMSG_FindReceivingWindow() {}
 inline int INET_Init()
 {
     return 0;
-}
-
-// The stream server's feeder: the Ogg pages of the outgoing audio stream that HTTP listeners
-// are served from. Without the stream output no page is ever buffered, so a listener gets the
-// answer header and waits.
-inline int STREAMSRV_FeederGetStreamHeaders(uint32_t* /*streamPosition*/, uint8_t* /*area*/, uint32_t /*room*/)
-{
-    return 0;
-}
-inline int STREAMSRV_FeederReadBufferedPages(uint32_t* /*streamPosition*/, uint8_t* /*area*/, uint32_t /*room*/)
-{
-    return 0;
-}
-inline int STREAMSRV_FeederGetNumPagesWaiting(uint32_t /*streamPosition*/)
-{
-    return 0;
-}
-inline double STREAMSRV_FeederSampleRate()
-{
-    return 0.0;
 }

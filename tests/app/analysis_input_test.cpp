@@ -1,8 +1,8 @@
 // Analysis input from files made by sox: opening wave, raw and text files, the direct (fast)
 // analysis into the analysers' sample rings and from there, through the analyser FFT, into the
 // spectrum buffer; the analysis through the processing chain by the real sound thread; moving
-// through a play list; refusing streams while no stream client exists; and the M3U redirector
-// rule.
+// through a play list; streams from a loopback source and refused streams; and the M3U
+// redirector rule.
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/file_analysis_commands.h"
 #include "app/main_loop.h"
 #include "app_test_support.h"
@@ -129,6 +130,22 @@ int PeakBin(const T_SPECTRUM* s)
     return best;
 }
 
+// Every spectrum in the buffer holds the tone's peak, at the analyser's bin width, stamped one
+// FFT block after the one before from start on.
+void ExpectToneAtTimes(CSpectrumBuffer& buffer, double hertz, double start, double tolerance)
+{
+    const int expectedBin = static_cast<int>(std::lround(hertz / (kRate / kFftSize)));
+    uint64_t index = buffer.GetOldestIndexInMemory();
+    for (int k = 0; k < buffer.GetCount(); ++k, ++index) {
+        T_SPECTRUM* s = NewSpectrum(SPECTRUM_TYPE_REAL, 0, kFftSize / 2);
+        ASSERT_TRUE(buffer.GetSpectrumByIndex(index, &s)) << k;
+        EXPECT_EQ(PeakBin(s), expectedBin) << k;
+        EXPECT_NEAR(s->dblBinWidth_Hz, kRate / kFftSize, 1e-9);
+        EXPECT_NEAR(s->dblUnixTime, start + k * kFftSize / kRate, tolerance) << k;
+        DeleteSpectrum(&s);
+    }
+}
+
 TEST_F(AnalysisInput, FastAnalysisPutsTheTonesPeakIntoTheSpectrumBufferAtItsTimes)
 {
     const std::string path = MonoTone("tone.wav", 3.0, 1000.0);
@@ -154,17 +171,7 @@ TEST_F(AnalysisInput, FastAnalysisPutsTheTonesPeakIntoTheSpectrumBufferAtItsTime
     AnalyseIntoBuffer(&buffer);
     ASSERT_EQ(buffer.GetCount(), 24000 / kFftSize);  // whole blocks of the 3-second file
 
-    const double start = AudioFileParams.StartTime;
-    const int expectedBin = static_cast<int>(std::lround(1000.0 / (kRate / kFftSize)));
-    uint64_t index = buffer.GetOldestIndexInMemory();
-    for (int k = 0; k < buffer.GetCount(); ++k, ++index) {
-        T_SPECTRUM* s = NewSpectrum(SPECTRUM_TYPE_REAL, 0, kFftSize / 2);
-        ASSERT_TRUE(buffer.GetSpectrumByIndex(index, &s)) << k;
-        EXPECT_EQ(PeakBin(s), expectedBin) << k;
-        EXPECT_NEAR(s->dblBinWidth_Hz, kRate / kFftSize, 1e-9);
-        EXPECT_NEAR(s->dblUnixTime, start + k * kFftSize / kRate, 1e-6) << k;
-        DeleteSpectrum(&s);
-    }
+    ExpectToneAtTimes(buffer, 1000.0, AudioFileParams.StartTime, 1e-6);
     // Read to the end: the input was closed, the play list holds nothing further.
     EXPECT_EQ(AnalysisInputFile.IsInputOpen(), 0);
     EXPECT_EQ(MoreFileData, 0);
@@ -350,15 +357,71 @@ TEST_F(AnalysisInput, AFileThatEndsEarlyIsReportedOncePerPlay)
     EXPECT_EQ(reports(), 1);
 }
 
-// Until a network stream client exists, a URL is refused and says why.
+// A stream that cannot be reached is refused, and the history says why.
 TEST_F(AnalysisInput, StreamsAreRefusedWithAClearMessage)
 {
-    UseList({"http://radio.example/live"});
+    const std::string url = "http://127.0.0.1:" + std::to_string(media_test::FreeLoopbackPort()) + "/live";
+    UseList({url});
     EXPECT_FALSE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, 0, false));
     EXPECT_STREQ(SpecDispStatusText[4], "File-Open-error");
     const std::vector<std::string> history = app_test::DrainErrorHistory();
-    EXPECT_TRUE(app_test::HistoryHas(history, "Web client couldn't open 'http://radio.example/live'."));
-    EXPECT_TRUE(app_test::HistoryHas(history, "no network stream client"));
+    EXPECT_TRUE(app_test::HistoryHas(history, "Web client couldn't open '" + url + "'."));
+    EXPECT_TRUE(app_test::HistoryHas(history, "Failed to connect 127.0.0.1"));
+}
+
+// An HTTP source on loopback: every connection gets the answer header and a 1000 Hz tone of
+// 8000 Hz mono as uncompressed blocks (sync header + VT_BLOCK) stamped from 1,700,000,000 s on,
+// for as many seconds as the argument says, then the connection closes.
+const char* kToneSource = R"PY(
+import socket, struct, sys, math
+seconds = int(sys.argv[1])
+srv = socket.socket(); srv.bind(('127.0.0.1', 0)); srv.listen(4)
+print(srv.getsockname()[1], flush=True)
+rate, frames = 8000, 800
+body = b''
+for b in range(seconds * rate // frames):
+    secs, nsec = 1700000000 + (b * frames) // rate, ((b * frames) % rate) * (10**9 // rate)
+    vt = struct.pack('<IIIIIIIIIId', 27859, 6, frames, 1, rate, secs, nsec, 1, frames, 0, 1.0)
+    body += struct.pack('<IIII', 0x80008000, 64, 0, 1) + vt
+    body += b''.join(struct.pack('<h', int(16000 * math.sin(2 * math.pi * 1000 * (b * frames + i) / rate))) for i in range(frames))
+while True:
+    conn, _ = srv.accept()
+    req = b''
+    while b'\r\n\r\n' not in req:
+        d = conn.recv(1024)
+        if not d: break
+        req += d
+    try:
+        conn.sendall(b'HTTP/1.0 200 OK\r\nContent-Type: audio/uncompressed\r\n\r\n' + body)
+    except OSError:
+        pass
+    conn.close()
+)PY";
+
+// The stream is identified, opened and analysed like a file: the tone's peak in every
+// spectrum, stamped with the sender's times.
+TEST_F(AnalysisInput, AStreamFromALoopbackSourceIsAnalysedAtTheSendersTimes)
+{
+    UConfig.StreamOptions &= ~CFG_STREAM_RECONNECT_INPUT;
+    media_test::PythonServer source(kToneSource, "3");
+    ASSERT_GT(source.Port(), 0);
+    // The address given on the command line, as in "telvoro http://127.0.0.1:PORT/".
+    const std::string url = "http://127.0.0.1:" + std::to_string(source.Port()) + "/";
+    PLAYLIST_Clear(&AudioPlayList);
+    CMDLINE_Reset();
+    SPECDISP_HandleCommandLineArg(CMDLINE_PASS1, 1, url.c_str());
+    ASSERT_EQ(AudioPlayList.Count, 1);
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, ANALYSIS_OPEN_CONFIGURE_RINGS,
+                                  false));
+    EXPECT_DOUBLE_EQ(AudioFileParams.FileSampleRate, kRate);
+    EXPECT_EQ(AudioFileParams.Channels, 1);
+
+    CSpectrumBuffer buffer;
+    ASSERT_TRUE(buffer.Init(4 << 20, nullptr, SPECTRUM_TYPE_REAL, kFftSize / 2, 0, true));
+    AnalyseIntoBuffer(&buffer);
+    ASSERT_EQ(buffer.GetCount(), 24000 / kFftSize);  // whole blocks of the 3-second stream
+
+    ExpectToneAtTimes(buffer, 1000.0, 1700000000.0, 1.0 / kRate);
 }
 
 // Mode 2: the sound thread reads the opened file through the processing chain into analyser
@@ -522,14 +585,15 @@ TEST_F(ChainAnalysis, AStreamRequestReplacesTheLoopingFile)
     // reads of the list and the mode and the writes below unordered unless a lock orders them.
     const int32_t seen = passes.load();
     ASSERT_TRUE(WaitFor([&] { return passes.load(std::memory_order_relaxed) > seen + 20; }));
-    std::snprintf(UConfig.AnalysedStream, sizeof UConfig.AnalysedStream, "%s", "http://radio.example/live");
+    const std::string url = "http://127.0.0.1:" + std::to_string(media_test::FreeLoopbackPort()) + "/live";
+    std::snprintf(UConfig.AnalysedStream, sizeof UConfig.AnalysedStream, "%s", url.c_str());
     WEBSTREAM_ConnectRequest = 1;
     ServiceWebStreamRequests();
     EXPECT_EQ(WEBSTREAM_ConnectRequest, 0);
     ASSERT_EQ(AudioPlayList.Count, 1);
-    EXPECT_STREQ(AudioPlayList.Entries[0].Name, "http://radio.example/live");
+    EXPECT_STREQ(AudioPlayList.Entries[0].Name, url.c_str());
     EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_PLAY);
-    EXPECT_STREQ(SpecDispStatusText[4], "File-Open-error");  // no network stream client yet
+    EXPECT_STREQ(SpecDispStatusText[4], "File-Open-error");  // nobody listens on that port
     EXPECT_EQ(ReconnectCountdown, -1);
     ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "config/audio_io_settings.h"
 #include "config/export_gps_settings.h"
 #include "config/receiver_settings.h"
 #include "config/recorder_settings.h"
@@ -20,6 +21,7 @@
 #include "engine/trigger_times.h"
 #include "engine_test_support.h"
 #include "media/media_test_support.h"
+#include "media/vorbis_file_io.h"
 
 namespace {
 
@@ -147,6 +149,26 @@ TEST_F(Recorder, MonoRecordingThroughTheChainReadsBackInSoxAndOurReader)
     ChunkInfo_Init(&ci);
     ASSERT_GT(in.ReadSamples(0, 100, first.data(), second.data(), &ci, nullptr, 0), 0);
     EXPECT_DOUBLE_EQ(ci.RadioFrequency, 7.0e6);
+}
+
+// While the stream server runs, the pump hands every block to its feeder, and no recorder
+// file is opened for it.
+TEST_F(Recorder, ThePumpFeedsTheStreamServersFeeder)
+{
+    UConfig.StreamOptions = CFG_STREAM_SERVER_RUNNING;
+    ASSERT_EQ(SOUND_StreamServerFeeder.OutOpen(nullptr, VORBIS_OPT_TIMESTAMPS, 1, static_cast<int>(kRate), 0.5, kStart), 1);
+    SOUND_PrepareWaveFileOutput(0);
+    SOUND_StreamOutputActive.store(1);
+    RunAndPump(20);
+    EXPECT_EQ(SOUND_StreamServerFeeder.GetSamplesSent(), static_cast<uint64_t>(20 * kN));
+    EXPECT_EQ(SOUND_RecorderFile.IsOutputOpen(), 0);
+    // Without the server's option bit the feeder gets nothing more.
+    UConfig.StreamOptions = CFG_STREAM_OUTPUT_RUNNING;
+    RunAndPump(2);
+    EXPECT_EQ(SOUND_StreamServerFeeder.GetSamplesSent(), static_cast<uint64_t>(20 * kN));
+    SOUND_StreamOutputActive.store(0);
+    SOUND_StreamServerFeeder.CloseFile("test done");
+    SOUND_StreamServerFeeder.FreeContext();
 }
 
 TEST_F(Recorder, StereoPairRecordsBothChannels)

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "media/media_test_support.h"
 #include "media/vorbis_file_io.h"
 
 extern char** environ;
@@ -53,63 +54,8 @@ conn.close()
 sys.stdout.write(repr(req) + '\n')
 )PY";
 
-class PyServer {
-  public:
-    explicit PyServer(const char* mode)
-    {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", 0, 0);
-        const char* argv[] = {"python3", "-c", kServer, mode, nullptr};
-        if (posix_spawnp(&m_pid, "python3", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-            m_pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        m_out = fds[0];
-        const std::string line = ReadLine();
-        m_port = std::atoi(line.c_str());
-    }
-    ~PyServer()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_out >= 0) close(m_out);
-    }
-    int Port() const { return m_port; }
-    std::string ReadLine()
-    {
-        std::string line;
-        char ch;
-        while (m_out >= 0 && read(m_out, &ch, 1) == 1 && ch != '\n') line += ch;
-        return line;
-    }
-
-  private:
-    pid_t m_pid = -1;
-    int m_out = -1;
-    int m_port = 0;
-};
-
-// A loopback port that was free a moment ago.
-int FreeLoopbackPort()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(probe);
-    return ntohs(addr.sin_port);
-}
+using media_test::FreeLoopbackPort;
+using media_test::PythonServer;
 
 struct Log {
     std::vector<std::string> lines;
@@ -144,7 +90,7 @@ TEST(InetClientTest, HttpStreamsOfBlocksKeepTheSendersTimesAndTheRequestNamesThe
         {"vlfrx", 8, 8}, {"uncompressed", 7, 8}, {"uncompressed", 0, 8}, {"raw", 8, 8}};
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " kind " + std::to_string(c.kind));
-        PyServer server(c.mode);
+        PythonServer server(kServer, c.mode);
         ASSERT_GT(server.Port(), 0);
         const bool raw = std::string(c.mode) == "raw";
         const std::string url = (raw ? "rawtcp://127.0.0.1:" : "http://127.0.0.1:") +

@@ -1,9 +1,14 @@
 // Helpers shared by the audio-file tests: chunk infos for writing, writing and reading whole
 // files through the front end, little-endian byte building for hand-made files, and running
-// the independent tools (sox, soxi, ffprobe) that check our files from outside.
+// the independent tools (sox, soxi, ffprobe) that check our files from outside, and Python
+// peers on loopback ports.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -186,6 +191,68 @@ inline bool HaveTool(const std::string& name) {
         start = end + 1;
     }
     return false;
+}
+
+// A Python peer run from a script: it prints its port on its first line, what it prints
+// later is read line by line; it is ended when the object goes.
+class PythonServer {
+  public:
+    PythonServer(const char* script, const char* mode)
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", 0, 0);
+        const char* argv[] = {"python3", "-c", script, mode, nullptr};
+        if (posix_spawnp(&m_pid, "python3", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+            m_pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        m_out = fds[0];
+        const std::string line = ReadLine();
+        m_port = std::atoi(line.c_str());
+    }
+    ~PythonServer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0) close(m_out);
+    }
+    PythonServer(const PythonServer&) = delete;
+    PythonServer& operator=(const PythonServer&) = delete;
+    int Port() const { return m_port; }
+    std::string ReadLine()
+    {
+        std::string line;
+        char ch;
+        while (m_out >= 0 && read(m_out, &ch, 1) == 1 && ch != '\n') line += ch;
+        return line;
+    }
+
+  private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_port = 0;
+};
+
+// A loopback port that was free a moment ago.
+inline int FreeLoopbackPort()
+{
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(probe);
+    return ntohs(addr.sin_port);
 }
 
 }  // namespace media_test

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "media/pending_media.h"
+#include "media/server/audio_stream_server.h"
 #include "media/server/http_connections.h"
 #include "media/server/http_server.h"
 

@@ -74,22 +74,12 @@ inline int OWRX_SaveConfig(const char* /*path*/)
     return 0;
 }
 
-// The audio-via-TCP ring; no server takes it yet. Whether its listening socket exists, and its
-// stop.
+// The audio-via-TCP ring; no server takes it yet.
 inline void AudioViaTCP_EnterSamples(double /*rate*/, double /*time*/, int /*channels*/, int /*n*/,
                                      const float* /*left*/, const float* /*right*/)
 {
 }
-inline bool AudioViaTCP_IsServerRunning()
-{
-    return false;
-}
-inline void AudioViaTCP_StopServer() {}
 
-// The stream output: its log and its stop. The stream server: its stop.
-inline void STREAMOUT_Log(const char* /*text*/) {}
-inline void STREAMOUT_Stop() {}
-inline void STREAMSRV_Stop() {}
 
 // The export of spectra: its start and its step for each new spectrum.
 inline void EXPORT_Init() {}

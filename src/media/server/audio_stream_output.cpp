@@ -1,0 +1,168 @@
+// The audio stream output: reads the user's stream-output configuration and opens the stream
+// object that the output pump feeds with the recorder's signal; the connection log ring.
+#include "media/server/audio_stream_output.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/audio_io_settings.h"
+#include "config/sample_rates.h"
+#include "config/user_config.h"
+#include "dsp/time_base.h"
+#include "engine/recorder.h"
+#include "media/vorbis_file_io.h"
+#include "platform/instance_info.h"
+#include "script/formatting.h"
+#include "util/date_time.h"
+#include "util/error_history.h"
+
+T_StreamOutLog StreamOutLog{};
+
+namespace {
+
+// The text after "keyword" and "=" (blanks around "=" allowed) when the line starts with the
+// keyword; null otherwise.
+const char* ValueOf(const char* line, const char* keyword)
+{
+    const size_t n = std::strlen(keyword);
+    if (std::strncmp(line, keyword, n) != 0) return nullptr;
+    const char* p = line + n;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p != '=') return nullptr;
+    ++p;
+    while (*p == ' ' || *p == '\t') ++p;
+    return p;
+}
+
+void AddLogLine(const char* text)
+{
+    T_StreamOutLog& log = StreamOutLog;
+    const int next = (log.WriteIndex + 1) % STREAMOUT_LOG_LINES;
+    if (next == log.ReadIndex) return;  // full: the newest line is the one dropped
+    std::snprintf(log.Lines[log.WriteIndex], sizeof log.Lines[0], "%s", text);
+    log.WriteIndex = next;
+}
+
+// Relative names in the settings refer to the program's start directory.
+std::string FromStartDirectory(const char* name)
+{
+    if (name[0] == '/' || InstanceInfo.StartDirectory.empty()) return name;
+    return InstanceInfo.StartDirectory + "/" + name;
+}
+
+}  // namespace
+
+bool STREAMOUT_LoadConfig(const char* path, T_StreamOutConfig* config)
+{
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return false;
+    std::string text;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find_first_of("\r\n", at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        if (line.size() > 255) line.resize(255);
+        const char* value = nullptr;
+        if ((value = ValueOf(line.c_str(), "server")) != nullptr) {
+            std::snprintf(config->Server, sizeof config->Server, "%s", value);
+        } else if ((value = ValueOf(line.c_str(), "password")) != nullptr) {
+            std::snprintf(config->Password, sizeof config->Password, "%s", value);
+        } else if ((value = ValueOf(line.c_str(), "quality")) != nullptr) {
+            char* stop = nullptr;
+            const double q = std::strtod(value, &stop);
+            if (stop != value) config->Quality = q;
+        } else if ((value = ValueOf(line.c_str(), "format")) != nullptr) {
+            // Uncompressed blocks keep their 16-bit samples whatever the word says.
+            int type = config->FileType;
+            int sampleType = config->SampleType;
+            VORBIS_ParseStreamFormat(&value, &type, &sampleType);
+            config->FileType = type;
+        }
+    }
+    return true;
+}
+
+void STREAMOUT_OnStreamMessage(void* /*user*/, int kind, const char* text, long /*value*/)
+{
+    if (text == nullptr) return;
+    const int k = kind & ~8;
+    if (k == 0 || k == 1 || k == 2) AddLogLine(text);
+}
+
+void STREAMOUT_Log(const char* text)
+{
+    STREAMOUT_OnStreamMessage(nullptr, 1, text, 0);
+}
+
+bool STREAMOUT_ReadLogLine(char* buffer, int size)
+{
+    T_StreamOutLog& log = StreamOutLog;
+    if (log.ReadIndex == log.WriteIndex || size <= 0) return false;
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", log.Lines[log.ReadIndex]);
+    log.ReadIndex = (log.ReadIndex + 1) % STREAMOUT_LOG_LINES;
+    return true;
+}
+
+int STREAMOUT_Start()
+{
+    SOUND_StreamOutputActive.store(0);
+    UConfig.StreamOptions |= CFG_STREAM_OUTPUT_RUNNING;
+    char stamp[40];
+    UTL_FormatDateTime("YYYY-MM-DD hh:mm:ss.s ", TIM_GetCurrentUnixTime(), stamp, sizeof stamp);
+    char line[600];
+    std::snprintf(line, sizeof line, "%s Starting stream output; loading config from %s", stamp,
+                  UConfig.OutputStreamConfig);
+    STREAMOUT_Log(line);
+    T_StreamOutConfig config{};
+    config.FileType = 3;
+    config.SampleType = 6;
+    config.Quality = 0.5;
+    const int channels = SOUND_GetRecorderChannelCount();
+    const int options = (UConfig.StreamOptions & CFG_STREAM_OUTPUT_TIMESTAMPS) != 0 ? VORBIS_OPT_TIMESTAMPS : 0;
+    const std::string path = FromStartDirectory(UConfig.OutputStreamConfig);
+    if (!STREAMOUT_LoadConfig(path.c_str(), &config)) {
+        std::snprintf(line, sizeof line, "Audio Stream config not found (%s).", UConfig.OutputStreamConfig);
+        STREAMOUT_Log(line);
+        DEBUG_EnterErrorHistory(20, 0, -1.0, "%s", line);
+        return 0;
+    }
+    C_VorbisFileIO& out = SOUND_StreamOutputFile;
+    out.SetMessageCallback(nullptr, nullptr);  // no window collects the messages
+    out.SetPassword(config.Password);
+    out.SetParameterByID(1, config.FileType);
+    out.SetParameterByID(21, config.SampleType);
+    if ((UConfig.StreamOptions & CFG_STREAM_RECORD_OUTPUT) != 0) {
+        char name[256];
+        CLI_ExpandDateTimeTags(UConfig.OutputAudioLog, name, sizeof name, TIM_GetCurrentUnixTime());
+        out.SetStreamLogFile(name);
+    } else {
+        out.SetStreamLogFile(nullptr);
+    }
+    const std::string destination = config.Server[0] != '\0' && std::strstr(config.Server, "://") == nullptr
+                                        ? FromStartDirectory(config.Server)
+                                        : std::string(config.Server);
+    const int result = out.OutOpen(destination.c_str(), options, channels, CFG_GetOutputSampleRate(), config.Quality,
+                                   static_cast<long double>(TIM_GetCurrentUnixTime()));
+    if (result == 1) {
+        SOUND_PrepareWaveFileOutput(0);
+        SOUND_StreamOutputActive.store(1);
+    } else {
+        STREAMOUT_Log(out.GetLastErrorText().c_str());
+    }
+    return result;
+}
+
+void STREAMOUT_Stop()
+{
+    if (SOUND_StreamOutputFile.IsOutputOpen()) SOUND_StreamOutputFile.CloseFile("to stop client");
+    SOUND_StreamOutputFile.FreeContext();
+    SOUND_StreamOutputReconnectCountdown = -1;
+    UConfig.StreamOptions &= ~CFG_STREAM_OUTPUT_RUNNING;
+}

@@ -1,0 +1,37 @@
+// The audio stream output: sends the recorder's signal as a live stream to a server or a file,
+// as the user's stream-output configuration file says; its connection log.
+#pragma once
+
+#include <cstdint>
+
+// What the stream-output configuration file holds.
+struct T_StreamOutConfig {
+    char Server[255];
+    char Password[80];
+    double Quality;
+    int32_t FileType;    // 3 Ogg/Vorbis, 7 uncompressed with headers, 8 VT_BLOCKs
+    int32_t SampleType;  // of uncompressed blocks: 6 = 16-bit integers
+};
+
+// Reads the configuration file over the defaults in *config; false when it cannot be opened.
+bool STREAMOUT_LoadConfig(const char* path, T_StreamOutConfig* config);
+
+// Opens the stream; the open result, 1 = open.
+int STREAMOUT_Start();
+// Closes the stream output and frees its context.
+void STREAMOUT_Stop();
+// The stream-output object's message callback (user pointer, kind, text, value).
+void STREAMOUT_OnStreamMessage(void* user, int kind, const char* text, long value);
+// Adds a line of kind 1 to the connection log.
+void STREAMOUT_Log(const char* text);
+
+// The connection log ring: 64 lines; a line is dropped while the ring is full.
+inline constexpr int STREAMOUT_LOG_LINES = 64;
+struct T_StreamOutLog {
+    char Lines[STREAMOUT_LOG_LINES][256];
+    int32_t WriteIndex;
+    int32_t ReadIndex;
+};
+extern T_StreamOutLog StreamOutLog;
+// The oldest unread line into buffer; false when there is none.
+bool STREAMOUT_ReadLogLine(char* buffer, int size);

@@ -1,0 +1,24 @@
+// The audio stream server: the feeder that keeps the recorder's signal as Ogg/Vorbis pages for
+// the listeners of "_audiostream.ogg", and the TCP listening socket opened beside it.
+#pragma once
+
+#include <cstdint>
+
+// Opens the feeder and the listener; 1 when both are open.
+int STREAMSRV_Start();
+// Closes the feeder and the listener.
+void STREAMSRV_Stop();
+// The feeder's message callback (user pointer, kind, text, value).
+void STREAMSRV_OnStreamMessage(void* user, int kind, const char* text, long value);
+
+// The feeder's pages for one listener, whose position is a page number.
+int STREAMSRV_FeederGetStreamHeaders(uint32_t* streamPosition, uint8_t* area, uint32_t room);
+int STREAMSRV_FeederReadBufferedPages(uint32_t* streamPosition, uint8_t* area, uint32_t room);
+int STREAMSRV_FeederGetNumPagesWaiting(uint32_t streamPosition);
+double STREAMSRV_FeederSampleRate();
+
+// Opens the TCP listening socket on the port; 1 on success, 0 on failure (reported through the
+// callback, kind 1).
+int AudioViaTCP_StartListener(int port, void (*callback)(void* user, int kind, const char* text, long value));
+bool AudioViaTCP_IsServerRunning();
+void AudioViaTCP_StopServer();

@@ -1,0 +1,174 @@
+// The audio stream server end to end on loopback: the feeder it opens is filled chunk by chunk
+// while the HTTP server serves "_audiostream.ogg"; our own stream client reads the stream back,
+// from the start and as a late joiner, and finds the sender's chunk times within one sample.
+#include "media/server/audio_stream_server.h"
+
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/audio_io_settings.h"
+#include "config/user_config.h"
+#include "engine/recorder.h"
+#include "http_test_support.h"
+#include "media/server/audio_stream_resource.h"
+#include "media/server/http_server.h"
+#include "media/vorbis_file_io.h"
+
+namespace {
+
+constexpr long double kStart = 1700000000.25L;
+constexpr double kHertz = 440.0;
+
+class AudioStreamServer : public http_test::ServerFixture {
+  protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        STREAMSRV_ClearLog();
+        savedOptions_ = UConfig.StreamOptions;
+        savedPort_ = UConfig.AudioStreamServerPort;
+        savedRate_ = UConfig.SampleRate;
+        savedSeparateRate_ = UConfig.UseDifferentOutputSR;
+        UConfig.SampleRate = 8000;
+        UConfig.UseDifferentOutputSR = 0;
+        UConfig.StreamOptions = CFG_STREAM_OUTPUT_TIMESTAMPS;
+        UConfig.AudioStreamServerPort = http_test::FreePort();
+    }
+    void TearDown() override
+    {
+        StopSender();
+        STREAMSRV_Stop();
+        UConfig.StreamOptions = savedOptions_;
+        UConfig.AudioStreamServerPort = savedPort_;
+        UConfig.SampleRate = savedRate_;
+        UConfig.UseDifferentOutputSR = savedSeparateRate_;
+        ServerFixture::TearDown();
+    }
+
+    // Writes one tone chunk into the feeder, stamped from kStart on.
+    void WriteChunk()
+    {
+        C_VorbisFileIO& feeder = SOUND_StreamServerFeeder;
+        const double rate = feeder.GetSampleRate();
+        const int channels = feeder.GetNrChannels();
+        const int frames = static_cast<int>(rate / 10);
+        T_ChunkInfo ci;
+        ChunkInfo_Init(&ci);
+        ci.PrecSamplingRate = rate;
+        ci.NrOfSamplePoints = frames;
+        ci.ChannelsPerSample = channels;
+        ci.ValidityFlags = CHUNK_INFO_VALID_DATE | CHUNK_INFO_VALID_SAMPLE_RATE;
+        ci.UnixTime = kStart + static_cast<long double>(written_) / rate;
+        std::vector<float> data(static_cast<size_t>(frames) * channels);
+        for (int i = 0; i < frames; ++i) {
+            const double x = 0.5 * std::sin(2 * M_PI * kHertz * static_cast<double>(written_ + i) / rate);
+            for (int c = 0; c < channels; ++c) data[static_cast<size_t>(i) * channels + c] = static_cast<float>(x);
+        }
+        ASSERT_EQ(feeder.WriteSamples(data.data(), &ci, nullptr), frames) << feeder.GetLastErrorText();
+        written_ += frames;
+    }
+
+    // The sender's side on its own thread, as the main loop would run it: a chunk into the
+    // feeder every few server rounds, until told to stop.
+    void StartSender()
+    {
+        running_ = true;
+        sender_ = std::thread([this] {
+            for (int round = 0; running_.load(); ++round) {
+                if (round % 3 == 0 && written_ < 600 * SOUND_StreamServerFeeder.GetSampleRate()) WriteChunk();
+                HTTPSRV_PollSockets(10);
+                HTTPSRV_OnTimer(http_test::FakeNow);
+            }
+        });
+    }
+    void StopSender()
+    {
+        running_ = false;
+        if (sender_.joinable()) sender_.join();
+    }
+
+    // Reads two seconds from the stream; every stamped chunk must name the same sender frame
+    // for the first frame received (within one sample), and the tone must sit where the times
+    // say. Returns that frame.
+    int64_t ReadBackAndCheck()
+    {
+        const std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/_audiostream.ogg";
+        C_VorbisFileIO in;
+        EXPECT_EQ(in.InOpen(url.c_str(), VORBIS_OPT_TIMESTAMPS), 1) << in.GetLastErrorText();
+        const double rate = SOUND_StreamServerFeeder.GetSampleRate();
+        std::vector<float> a(1024);
+        std::vector<float> all;
+        std::vector<double> starts;
+        for (int k = 0; k < 2000 && all.size() < 2 * rate; ++k) {
+            T_ChunkInfo ci;
+            ChunkInfo_Init(&ci);
+            const int n = in.ReadSamples(0, 1024, a.data(), nullptr, &ci);
+            if (n < 0) break;
+            if (n > 0 && (ci.ValidityFlags & CHUNK_INFO_VALID_DATE) != 0) {
+                starts.push_back(static_cast<double>((static_cast<long double>(ci.UnixTime) - kStart) * rate) -
+                                 static_cast<double>(all.size()));
+            }
+            all.insert(all.end(), a.begin(), a.begin() + std::max(n, 0));
+        }
+        in.CloseFile("test done");
+        EXPECT_GE(all.size(), static_cast<size_t>(2 * rate));
+        EXPECT_GT(starts.size(), 5u);
+        if (starts.empty()) return -1;
+        const int64_t i0 = std::llround(starts.front());
+        for (double s : starts) EXPECT_NEAR(s, static_cast<double>(i0), 1.0);
+        double worst = 0;
+        for (size_t i = all.size() / 4; i < all.size(); i += 37) {
+            const double expect = 0.5 * std::sin(2 * M_PI * kHertz * static_cast<double>(i0 + static_cast<int64_t>(i)) / rate);
+            worst = std::max(worst, std::fabs(expect - all[i]));
+        }
+        // One sample off would leave 0.5 * 2 * pi * 440 / rate of error at the zero crossings.
+        EXPECT_LT(worst, 0.5 * 2 * M_PI * kHertz / rate) << i0;
+        return i0;
+    }
+
+    int64_t written_ = 0;
+    std::atomic<bool> running_{false};
+    std::thread sender_;
+    int32_t savedOptions_ = 0;
+    int32_t savedPort_ = 0;
+    decltype(UConfig.SampleRate) savedRate_{};
+    decltype(UConfig.UseDifferentOutputSR) savedSeparateRate_{};
+};
+
+TEST_F(AudioStreamServer, ListenersGetTheSendersTimesAlsoWhenTheyJoinLate)
+{
+    ASSERT_EQ(STREAMSRV_Start(), 1);
+    EXPECT_NE(UConfig.StreamOptions & CFG_STREAM_SERVER_RUNNING, 0);
+    EXPECT_TRUE(AudioViaTCP_IsServerRunning());
+    EXPECT_GT(STREAMSRV_FeederSampleRate(), 0.0);
+    ASSERT_GE(STREAMSRV_LogLineCount, 1);
+    EXPECT_NE(std::string(STREAMSRV_LogRing[0].Text).find("Opened output stream 'feeder' for the server"),
+              std::string::npos);
+    WriteChunk();  // the header pages exist before the first listener comes
+    StartSender();
+    const int64_t first = ReadBackAndCheck();
+    EXPECT_GE(first, 0);
+    EXPECT_LT(first, static_cast<int64_t>(SOUND_StreamServerFeeder.GetSampleRate()));
+    // A listener that comes seconds later starts at the newest page, with the times of then.
+    const int64_t late = ReadBackAndCheck();
+    EXPECT_GT(late, first + static_cast<int64_t>(SOUND_StreamServerFeeder.GetSampleRate()));
+    StopSender();
+
+    STREAMSRV_Stop();
+    EXPECT_FALSE(AudioViaTCP_IsServerRunning());
+    EXPECT_FALSE(SOUND_StreamServerFeeder.IsOutputOpen());
+}
+
+// A port that is taken: the feeder opens but the start fails, and says why.
+TEST_F(AudioStreamServer, ATakenPortFailsTheStart)
+{
+    UConfig.AudioStreamServerPort = port_;  // the HTTP server holds it
+    EXPECT_EQ(STREAMSRV_Start(), 0);
+    EXPECT_TRUE(SOUND_StreamServerFeeder.IsOutputOpen());
+    EXPECT_FALSE(AudioViaTCP_IsServerRunning());
+}
+
+}  // namespace
