@@ -93,10 +93,15 @@ class BadAnalysisInput : public app_test::TelvoroWindow {
 // that of a run that played a complete file when it ends early.
 TEST_F(BadAnalysisInput, TheCommandLineFileSaysWhyOnTheStatusLineAndInTheErrorHistory)
 {
+    // With automatic scroll speed the waterfall's line interval follows the rate of whatever
+    // ran last, so whether a run had a rate before it closed would decide the comparison. A
+    // fixed interval keeps the settings a file cannot change apart from those it may.
+    test_support::WriteFile(File("SETTINGS.INI"), "[DISPLAY]\r\nAutoScrollSpeed=0\r\n");
     StartWindow();
     CloseWindow();
     const std::string settings = test_support::ReadFile(File("SETTINGS.INI"));
     ASSERT_FALSE(settings.empty());
+    ASSERT_NE(settings.find("AutoScrollSpeed=0"), std::string::npos);
     // The files that end early are at the rate the settings hold: playing them changes no rate.
     const int rate = UConfig.SampleRate;
     ASSERT_GT(rate, 0);
