@@ -12,6 +12,7 @@
 #include "app_test_support.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
+#include "display/main_form_display.h"
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
@@ -36,9 +37,20 @@ protected:
         APP_SetDataFilesDirectory(data_.path());
         InstanceInfo.StartDirectory = start_.path();
         SPECDISP_ClearRecentSettingsFiles();
+        // These tests have no window: loading a profile must not paint into the images of a
+        // window that an earlier test of this program linked.
+        savedDisplay_ = MainFormDisplay;
+        MainFormDisplay.WaterfallBitmaps[0] = nullptr;
+        MainFormDisplay.WaterfallBitmaps[1] = nullptr;
+        MainFormDisplay.WaterfallImage = nullptr;
+        MainFormDisplay.FreqScaleImage = nullptr;
     }
     void TearDown() override
     {
+        MainFormDisplay.WaterfallBitmaps[0] = savedDisplay_.WaterfallBitmaps[0];
+        MainFormDisplay.WaterfallBitmaps[1] = savedDisplay_.WaterfallBitmaps[1];
+        MainFormDisplay.WaterfallImage = savedDisplay_.WaterfallImage;
+        MainFormDisplay.FreqScaleImage = savedDisplay_.FreqScaleImage;
         UConfig = *savedUser_;
         MConfig = *savedMachine_;
         APP_SetDataFilesDirectory(savedData_);
@@ -49,6 +61,7 @@ protected:
     std::unique_ptr<T_UConfig> savedUser_;
     std::unique_ptr<T_MConfig> savedMachine_;
     std::string savedData_;
+    T_MainFormDisplay savedDisplay_{};
 };
 
 TEST_F(SettingsProfiles, PathsResolveAgainstTheirFolders)
