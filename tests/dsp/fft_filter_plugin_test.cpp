@@ -108,7 +108,7 @@ TEST_F(FftFilterPlugin, BlocksReachTheExportsInTheDocumentedOrder)
     RunBlock(*filter_, &counter);  // fills the first half block: no block step yet
     probe.clear();
     RunBlock(*filter_, &counter);
-    EXPECT_STREQ(probe.log(), "td(128,0) td2(0,128) spec(129,1) td2(1,128) ");
+    EXPECT_STREQ(probe.log(), "td(128,0) td2(0,128) spectrum(129,1) td2(1,128) ");
 
     // Call mode 2: after the response; a response of zeros leaves nothing for the plug-in.
     const std::vector<float> zeros(N / 2 + 1, 0.0f);
@@ -116,11 +116,11 @@ TEST_F(FftFilterPlugin, BlocksReachTheExportsInTheDocumentedOrder)
     filter_->PluginBlock.CallMode = 2;
     probe.clear();
     RunBlock(*filter_, &counter);
-    EXPECT_STREQ(probe.log(), "td(128,0) td2(0,128) spec(129,0) td2(1,128) ");
+    EXPECT_STREQ(probe.log(), "td(128,0) td2(0,128) spectrum(129,0) td2(1,128) ");
     filter_->PluginBlock.CallMode = 1;
     probe.clear();
     RunBlock(*filter_, &counter);
-    EXPECT_STREQ(probe.log(), "td(128,0) td2(0,128) spec(129,1) td2(1,128) ");
+    EXPECT_STREQ(probe.log(), "td(128,0) td2(0,128) spectrum(129,1) td2(1,128) ");
 
     // Call mode 0: no call while filtering, but the tap points still reach FFP_ProcessTimeDomain2.
     filter_->PluginBlock.CallMode = 0;
@@ -226,7 +226,7 @@ TEST_F(FftFilterPlugin, LoadFailuresTable)
         if (c.loaded != 0) {
             PluginProbe probe(PluginPath(c.variant));
             ASSERT_NE(probe.log, nullptr);
-            EXPECT_EQ(std::strstr(probe.log(), "spec"), nullptr);
+            EXPECT_EQ(std::strstr(probe.log(), "spectrum"), nullptr);
         }
     }
     // A library that is not there leaves the message alone.

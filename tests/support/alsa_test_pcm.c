@@ -39,19 +39,19 @@ static int test_start(snd_pcm_ioplug_t* io)
     test_pcm_t* t = io->private_data;
     if (t->stall) return 0;
     const long long ns = (long long)io->period_size * 1000000000LL / io->rate;
-    struct itimerspec spec;
-    spec.it_interval.tv_sec = ns / 1000000000LL;
-    spec.it_interval.tv_nsec = ns % 1000000000LL;
-    spec.it_value = spec.it_interval;
-    return timerfd_settime(t->timer, 0, &spec, NULL) < 0 ? -errno : 0;
+    struct itimerspec period;
+    period.it_interval.tv_sec = ns / 1000000000LL;
+    period.it_interval.tv_nsec = ns % 1000000000LL;
+    period.it_value = period.it_interval;
+    return timerfd_settime(t->timer, 0, &period, NULL) < 0 ? -errno : 0;
 }
 
 static int test_stop(snd_pcm_ioplug_t* io)
 {
     test_pcm_t* t = io->private_data;
-    struct itimerspec spec;
-    memset(&spec, 0, sizeof spec);
-    timerfd_settime(t->timer, 0, &spec, NULL);
+    struct itimerspec period;
+    memset(&period, 0, sizeof period);
+    timerfd_settime(t->timer, 0, &period, NULL);
     return 0;
 }
 

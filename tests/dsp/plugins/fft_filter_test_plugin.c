@@ -73,7 +73,7 @@ EXPORT void FFP_ProcessTimeDomain2(T_FFP_Block* b, int position, float* re, floa
 EXPORT void FFP_ProcessSpectrum(T_FFP_Block* b, float* re, float* im, int bins)
 {
     memcpy(&g_seen, b, sizeof g_seen);
-    Log("spec(%d,%d) ", bins, Energy(re, im, bins) > 1e-6 ? 1 : 0);
+    Log("spectrum(%d,%d) ", bins, Energy(re, im, bins) > 1e-6 ? 1 : 0);
 }
 
 EXPORT int FFP_ProcessDisplaySpectrum(T_FFP_Block* b, float* values, int count, int phaseMode, int channel,

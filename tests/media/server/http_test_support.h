@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "media/media_test_support.h"
 #include "media/server/http_connections.h"
 #include "platform/clock.h"
 #include "media/server/http_server.h"
@@ -43,15 +44,7 @@ inline double FakeClock()
 // A port that nothing listens on right now (the kernel's choice, then released).
 inline int FreePort()
 {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
+    return media_test::FreeLoopbackPort();
 }
 
 class ServerFixture : public ::testing::Test {
