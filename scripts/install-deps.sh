@@ -34,6 +34,9 @@ packages=(
   # HTTP server tests and benchmark: curl as a client, python3-websockets as an independent
   # WebSocket client, ab (apache2-utils) for the requests/s measure
   curl python3-websockets apache2-utils
+  # web receiver tests: Python's audioop decodes the IMA ADPCM frames independently, and a real
+  # browser (headless Chromium, driven over its DevTools protocol) loads the receiver's page
+  python3 chromium
 )
 
 missing=()

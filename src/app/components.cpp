@@ -33,6 +33,7 @@
 #include "media/server/audio_stream_server.h"
 #include "media/server/audio_stream_output.h"
 #include "media/server/pending_media_server.h"
+#include "media/server/web_receiver.h"
 #include "engine/circuit_script.h"
 #include "references/calibrator_script.h"
 #include "script/delay_line_blanker_script.h"

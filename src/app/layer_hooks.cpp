@@ -37,6 +37,8 @@
 #include "media/pending_media.h"
 #include "media/server/audio_stream_output.h"
 #include "media/server/pending_media_server.h"
+#include "media/server/web_receiver.h"
+#include "media/server/web_receiver_audio.h"
 #include "script/interpreter.h"
 #include "script/script_hooks.h"
 #include "util/pending_util.h"

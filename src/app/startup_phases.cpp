@@ -27,6 +27,7 @@
 #include "media/pending_media.h"
 #include "media/server/http_server.h"
 #include "media/server/ip_block_lists.h"
+#include "media/server/owrx_templates.h"
 #include "media/server/pending_media_server.h"
 #include "platform/instance_info.h"
 #include "script/conditional_action_events.h"
@@ -134,6 +135,9 @@ void StartHttpServer()
         if (HTTPSRV_Start(MConfig.HttpPortNr, nullptr, MConfig.WebPageDir, HTTPSRV_WINDOW_MESSAGE)) {
             HTTPAPP_LoadIPBlockLists();
             HTTPAPP_LoadAutoBlacklist();
+            std::string config = MConfig.WebPageDir;
+            if (!config.empty() && config.back() != '/') config += '/';
+            OWRX_LoadConfig((config + "xq_webrx_config.txt").c_str());
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Started built-in HTTP server on port %d .", MConfig.HttpPortNr);
         } else {
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Couldn't start XQ's HTTP server !");

@@ -15,6 +15,11 @@ inline void SERIAL_SpeakerSound(int /*frequency*/) {}
 // no transceiver is connected and its VFO frequency is 0.
 struct T_RigControl {
     double VfoFrequency;  // Hz
+    // The radio's parameters as the rig control reads them; 0 = not read yet.
+    int32_t OpMode;       // low four bits: 1 CW, 2 LSB, 3 USB; bit 4: CW on the upper side
+    int32_t FilterBW;     // Hz
+    int32_t CW_Pitch;     // Hz
+    int32_t SMeterLevel;
 };
 inline T_RigControl RigControl{};
 

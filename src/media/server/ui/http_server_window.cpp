@@ -36,7 +36,9 @@
 #include "media/server/http_connections.h"
 #include "media/server/http_server.h"
 #include "media/server/ip_block_lists.h"
+#include "media/server/owrx_templates.h"
 #include "media/server/pending_media_server.h"
+#include "media/server/web_receiver.h"
 #include "util/pending_util.h"
 #include "util/socket_module.h"
 

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(owrx_client_message_fuzz)

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(owrx_config_fuzz)
