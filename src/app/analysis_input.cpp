@@ -35,6 +35,7 @@
 #include "engine/sound_module.h"
 #include "media/inet_client.h"
 #include "media/pending_media.h"
+#include "media/webstream.h"
 #include "media/stream_log.h"
 #include "media/stream_names.h"
 #include "platform/instance_info.h"

@@ -19,6 +19,7 @@
 #include "engine/recorder.h"
 #include "engine/sound_module.h"
 #include "media/pending_media.h"
+#include "media/webstream.h"
 #include "platform/instance_info.h"
 #include "script/interpreter.h"
 #include "util/error_history.h"

@@ -35,6 +35,7 @@
 #include "engine/sound_module.h"
 #include "instruments/watch_list.h"
 #include "media/pending_media.h"
+#include "media/webstream.h"
 #include "media/server/audio_stream_output.h"
 #include "media/server/pending_media_server.h"
 #include "media/server/web_receiver.h"

@@ -46,6 +46,7 @@
 #include "instruments/pending_instruments.h"
 #include "instruments/watch_list.h"
 #include "media/pending_media.h"
+#include "media/webstream.h"
 #include "media/server/http_server.h"
 #include "media/server/pending_media_server.h"
 #include "media/stream_log.h"
@@ -235,7 +236,7 @@ void ServeStreamLog()
 {
     if (!WEBSTREAM_IsLogPaused()) {
         APP_DrainStreamLog([](int flags, const char* text) { WEBSTREAM_Log(flags, text); });
-        WEBSTREAM_UpdateStatus();
+        WEBSTREAM_UpdateStatus(&AnalysisInputFile);
     }
 }
 

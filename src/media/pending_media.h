@@ -1,13 +1,9 @@
-// Stand-ins for parts of the audio-file subsystem that are not built yet: the web-stream window's
-// log and requests, the stream windows and the file analysis dialog, and the audio-over-IP
-// module. The servers are media/server/pending_media_server.h.
+// Stand-ins for parts of the audio-file subsystem that are not built yet: the stream windows
+// and the file analysis dialog, and the audio-over-IP module (the web stream window is
+// media/webstream.h). The servers are media/server/pending_media_server.h.
 #pragma once
 
 #include <cstdint>
-
-// The web-stream window's connection log and its requests (1 connect, 2 disconnect).
-inline void WEBSTREAM_Log(int /*flags*/, const char* /*text*/) {}
-inline int32_t WEBSTREAM_ConnectRequest = 0;
 
 // The "Audio file analysis" dialog: edits the record and returns 1 on OK. Without the window
 // the values stand as they are.
@@ -19,10 +15,6 @@ inline int AFILEPROP_RunDialog(const char* /*caption*/, T_AudioFileParams* /*rec
 
 // The stream windows that the file menu opens; none exists yet.
 inline int32_t StreamWindowShowRequests = 0;
-inline void WEBSTREAM_ShowForm()
-{
-    ++StreamWindowShowRequests;
-}
 inline void STREAMOUT_ShowForm()
 {
     ++StreamWindowShowRequests;
@@ -36,13 +28,6 @@ inline void STREAMSRV_ShowForm()
 
 // The audio-over-IP module's service of its clients. Not built yet.
 inline void AUDIOVIAIP_Service() {}
-
-// The web-stream window's connection log and status. No window yet.
-inline bool WEBSTREAM_IsLogPaused()
-{
-    return false;
-}
-inline void WEBSTREAM_UpdateStatus() {}
 
 // Looks up the window that receives audio messages when they are to be sent. Not built yet.
 inline void AUDIOMSG_FindReceivingWindow() {}

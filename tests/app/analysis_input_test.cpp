@@ -29,6 +29,7 @@
 #include "engine/engine_test_support.h"
 #include "media/media_test_support.h"
 #include "media/pending_media.h"
+#include "media/webstream.h"
 #include "support/test_support.h"
 
 namespace {

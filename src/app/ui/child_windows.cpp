@@ -10,6 +10,7 @@
 #include "instruments/ui/watch_window.h"
 #include "media/server/ui/http_server_window.h"
 #include "media/ui/play_list_window.h"
+#include "media/ui/webstream_form.h"
 
 namespace {
 
@@ -217,6 +218,9 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
         HTTPSRVUI_ApplyWindowSettings(static_cast<THttpSrvForm*>(w));
     };
     APPUI_RegisterChildForm(CHILD_HTTP_SERVER, httpServer);
+
+    // The web stream window has no window number; the module shows it through its hooks.
+    WEBSTREAMUI_Install();
 }
 
 void APPUI_RemoveChildForms()

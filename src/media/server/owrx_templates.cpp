@@ -126,6 +126,8 @@ void ParseEntry(const char* line, const char* end, T_OWRX_KEYWORD* entry)
     const char* equals = static_cast<const char*>(std::memchr(line, '=', static_cast<size_t>(end - line)));
     const char* keyEnd = equals != nullptr ? equals : end;
     size_t keyLength = std::min<size_t>(static_cast<size_t>(keyEnd - line), OWRX_MAX_KEY_LENGTH);
+    // A NUL ends the key as it ends the stored text, so the blanks before it go as well.
+    keyLength = strnlen(line, keyLength);
     while (keyLength > 0 && IsBlank(line[keyLength - 1])) --keyLength;
     std::memcpy(entry->sz40Keyword, line, keyLength);
     entry->sz40Keyword[keyLength] = '\0';
