@@ -3,6 +3,8 @@
 // run, and the heap each idle connection takes.
 #include <benchmark/benchmark.h>
 
+#include "loopback_port.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -27,19 +29,6 @@ extern char** environ;
 
 namespace {
 
-int FreePort()
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
 // ab's "Requests per second" against the URL, 0 when ab is missing or failed.
 double RequestsPerSecond(const std::string& url, int requests)
 {
@@ -61,7 +50,7 @@ void BM_HttpServerVersusPython(benchmark::State& state)
     const std::string folder = (std::filesystem::temp_directory_path() / "telvoro-http-bench").string();
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/page.html") << std::string(1024, 'p');
-    const int port = FreePort();
+    const int port = FreeLoopbackPort();
     if (HTTPSRV_Start(port, nullptr, folder.c_str(), HTTPSRV_WINDOW_MESSAGE) == 0) {
         state.SkipWithError("server did not start");
         return;
@@ -71,7 +60,7 @@ void BM_HttpServerVersusPython(benchmark::State& state)
     std::thread server([&] {
         while (serving) HTTPSRV_PollSockets(5);
     });
-    const int pythonPort = FreePort();
+    const int pythonPort = FreeLoopbackPort();
     pid_t python = -1;
     const std::string portText = std::to_string(pythonPort);
     const char* args[] = {"python3", "-m", "http.server", portText.c_str(), "--bind", "127.0.0.1",
