@@ -43,6 +43,74 @@ double WrapCycles(double x)
     return x;
 }
 
+// sin and cos of 2*pi*x for x in [0, 1) (cycles). The quarter period nearest to x is taken out
+// exactly; what is left, at most an eighth of a period, goes through the Taylor series (sin to
+// t^9, cos to t^10), within 2e-9 of the true values: far below the resolution of the float
+// samples they become, at a fraction of the library's cost, and the generator needs up to
+// eight of them per sample.
+struct T_ReducedCycles {
+    long quarter;  // of the period taken out, 0..4
+    double t;      // the angle left, within [-pi/4, pi/4]
+    double t2;
+};
+
+T_ReducedCycles ReduceCycles(double x)
+{
+    T_ReducedCycles r{};
+    r.quarter = static_cast<long>(4.0 * x + 0.5);
+    r.t = (x - 0.25 * static_cast<double>(r.quarter)) * (2.0 * kPi);
+    r.t2 = r.t * r.t;
+    return r;
+}
+
+double SinPolynomial(const T_ReducedCycles& r)
+{
+    const double t2 = r.t2;
+    return r.t * (1.0 + t2 * (-1.0 / 6.0 + t2 * (1.0 / 120.0 + t2 * (-1.0 / 5040.0 + t2 * (1.0 / 362880.0)))));
+}
+
+double CosPolynomial(const T_ReducedCycles& r)
+{
+    const double t2 = r.t2;
+    return 1.0 + t2 * (-0.5 + t2 * (1.0 / 24.0 + t2 * (-1.0 / 720.0 + t2 * (1.0 / 40320.0 + t2 * (-1.0 / 3628800.0)))));
+}
+
+void SinCosCycles(double x, double* s, double* c)
+{
+    const T_ReducedCycles r = ReduceCycles(x);
+    const double sinT = SinPolynomial(r);
+    const double cosT = CosPolynomial(r);
+    switch (r.quarter & 3) {
+    case 0:
+        *s = sinT;
+        *c = cosT;
+        return;
+    case 1:
+        *s = cosT;
+        *c = -sinT;
+        return;
+    case 2:
+        *s = -sinT;
+        *c = -cosT;
+        return;
+    default:
+        *s = -cosT;
+        *c = sinT;
+        return;
+    }
+}
+
+double SinCycles(double x)
+{
+    const T_ReducedCycles r = ReduceCycles(x);
+    switch (r.quarter & 3) {
+    case 0: return SinPolynomial(r);
+    case 1: return CosPolynomial(r);
+    case 2: return -SinPolynomial(r);
+    default: return -CosPolynomial(r);
+    }
+}
+
 double Triangle(double x)
 {
     return x < 0.5 ? 4.0 * x - 1.0 : 3.0 - 4.0 * x;
@@ -54,7 +122,7 @@ double ModulatorValue(int wave, double x, double duty, bool fm, bool sineTable)
 {
     switch (wave) {
     case CFG_WAVE_SINE:
-        if (!sineTable) return std::sin(2.0 * kPi * x);
+        if (!sineTable) return SinCycles(x);
         return Table(static_cast<long>(x * kTableSize) + (fm ? 0 : 8192));
     case CFG_WAVE_RECTANGLE:
         return x < duty ? 1.0 : -1.0;
@@ -80,8 +148,9 @@ void OscillatorValue(int wave, double p, bool iq, bool sineTable, double* i, dou
             *i = Table(k + 8192);
             *q = iq ? Table(k) : *i;
         } else {
-            *i = std::cos(2.0 * kPi * x);
-            *q = iq ? std::sin(2.0 * kPi * x) : *i;
+            double sine = 0.0;
+            SinCosCycles(x, &sine, i);
+            *q = iq ? sine : *i;
         }
         return;
     case CFG_WAVE_RECTANGLE:
@@ -146,6 +215,8 @@ void GENERATOR_ProcessChunk(float* out1, float* out2, const T_ChunkInfo* chunkIn
     const double range = chunkInfo->SampleValueRange;
     if (!(fs > 0.0)) return;
 
+    // Multiplied per sample instead of divided: the modulators' settings are read at every sample.
+    const double perSample = 1.0 / fs;
     const double amDuty = g.AmDutyCyclePcnt / 100.0;
     const double fmDuty = g.FmDutyCyclePcnt / 100.0;
     GENERATOR_NoiseLatch = g.NoiseOn != 0;
@@ -187,15 +258,15 @@ void GENERATOR_ProcessChunk(float* out1, float* out2, const T_ChunkInfo* chunkIn
         const bool iq = g.IQOutput != 0;
         float a = 0.0f;
         if (amOn) {
-            GENERATOR_AmModPhase = WrapCycles(GENERATOR_AmModPhase + g.AmModFreq / fs);
+            GENERATOR_AmModPhase = WrapCycles(GENERATOR_AmModPhase + g.AmModFreq * perSample);
             const double w = ModulatorValue(g.AmModWave, GENERATOR_AmModPhase, amDuty, false, sineTable);
             a = static_cast<float>(w * g.AmModFactor + g.AmModCarrier);
         }
         float d = 0.0f;
         if (fmOn) {
-            GENERATOR_FmModPhase = WrapCycles(GENERATOR_FmModPhase + g.FmModFreq / fs);
+            GENERATOR_FmModPhase = WrapCycles(GENERATOR_FmModPhase + g.FmModFreq * perSample);
             const double w = ModulatorValue(g.FmModWave, GENERATOR_FmModPhase, fmDuty, true, sineTable);
-            d = static_cast<float>(w * g.FmModDeviation * kTableSize / fs);
+            d = static_cast<float>(w * g.FmModDeviation * (kTableSize * perSample));
         }
         double sumI = 0.0;
         double sumQ = 0.0;

@@ -3,6 +3,7 @@
 // an expression and from real audio files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -91,6 +92,42 @@ TEST_F(SignalGeneratorTest, SineHasItsAmplitudeAndFrequencyAndNothingElse)
     EXPECT_LT(Amplitude(out1, 999.0, 48000.0), 1e-5);
     EXPECT_LT(Amplitude(out1, 2000.0, 48000.0), 1e-5);
     EXPECT_EQ(UConfig.Generator.Osc[0].ParamsChanged, 0);
+}
+
+// The computed sine pair, sample by sample over a second, against cos and sin of the phase:
+// frequencies that pass every phase, that land on the eighths of a period (where the quarter
+// taken out changes) and that run backwards. Then the sine of the AM modulator alike.
+TEST_F(SignalGeneratorTest, ComputedSineIsTheClosedFormAtEveryPhase)
+{
+    for (const double f : {1234.567, 6000.0, 12000.0, -6000.0, -777.77}) {
+        SetUp();
+        OnlyOscillator0(f, 1.0, CFG_WAVE_SINE);
+        UConfig.Generator.IQOutput = 1;
+        Run(48000, 48000.0);
+        double worst = 0.0;
+        for (int j = 0; j < 48000; ++j) {
+            const double x = f * (j + 1) / 48000.0;
+            worst = std::max(worst, std::abs(out1[j] - std::cos(2.0 * kPi * x)));
+            worst = std::max(worst, std::abs(out2[j] - std::sin(2.0 * kPi * x)));
+        }
+        EXPECT_LT(worst, 2e-7) << f;
+    }
+
+    SetUp();
+    OnlyOscillator0(1000.0, 1.0, CFG_WAVE_SINE);
+    UConfig.Generator.Osc[0].AmMod = 1;
+    UConfig.Generator.AmModWave = CFG_WAVE_SINE;
+    UConfig.Generator.AmModFactor = 1.0;
+    UConfig.Generator.AmModCarrier = 0.0;
+    UConfig.Generator.AmModFreq = 37.3;
+    Run(48000, 48000.0);
+    double worst = 0.0;
+    for (int j = 0; j < 48000; ++j) {
+        const double expected =
+            std::cos(2.0 * kPi * 1000.0 * (j + 1) / 48000.0) * std::sin(2.0 * kPi * 37.3 * (j + 1) / 48000.0);
+        worst = std::max(worst, std::abs(out1[j] - expected));
+    }
+    EXPECT_LT(worst, 2e-7);
 }
 
 // Harmonics k = 1..6 of 100 Hz against the Fourier series of each waveform (amplitude 1).
