@@ -10,6 +10,8 @@
 #include "instruments/ui/watch_window.h"
 #include "media/server/ui/http_server_window.h"
 #include "media/ui/play_list_window.h"
+#include "script/ui/command_form.h"
+#include "script/ui/menu_def_form.h"
 
 namespace {
 
@@ -217,11 +219,29 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
         HTTPSRVUI_ApplyWindowSettings(static_cast<THttpSrvForm*>(w));
     };
     APPUI_RegisterChildForm(CHILD_HTTP_SERVER, httpServer);
+
+    // The command window lives as long as the main window: made now, hidden.
+    T_ChildFormFactory command;
+    command.Make = [main] { return static_cast<QWidget*>(CMDWIN_CreateForm(main.data())); };
+    command.Current = [] { return static_cast<QWidget*>(CMDWIN_Form()); };
+    command.Destroy = [] { delete CMDWIN_Form(); };
+    command.SavePosition = [](QWidget* w, T_WindowPosition*) { static_cast<TCommandForm*>(w)->SaveWindowPosition(); };
+    command.RestorePosition = [](QWidget* w, const T_WindowPosition*) {
+        static_cast<TCommandForm*>(w)->RestoreWindowPosition();
+    };
+    APPUI_RegisterChildForm(CHILD_COMMAND, command);
+    CMDWIN_CreateForm(mainWindow);
+
+    USERMENU_SetDialog([main](T_MainWindow& form) { MENUDEF_ShowModal(form, main.data()); });
 }
 
 void APPUI_RemoveChildForms()
 {
     APPUI_UnregisterChildForm(CHILD_MAIN_WINDOW);
+    delete CMDWIN_Form();
+    USERMENU_SetDialog(nullptr);
+    g_slots[CHILD_COMMAND] = T_FormSlot{};
+    APP_SetChildFormHooks(CHILD_COMMAND, T_ChildFormHooks{});
     // These windows are their own units'; they stay as those units keep them.
     for (T_ChildForm form : {CHILD_PLAYLIST, CHILD_WATCH, CHILD_HTTP_SERVER}) {
         g_slots[form] = T_FormSlot{};
