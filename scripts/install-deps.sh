@@ -34,6 +34,9 @@ packages=(
   # HTTP server tests and benchmark: curl as a client, python3-websockets as an independent
   # WebSocket client, ab (apache2-utils) for the requests/s measure
   curl python3-websockets apache2-utils
+  # always-active hot keys grab their keys on Qt's X connection; the window screenshots and the
+  # hot-key grab test need an X server
+  libxcb1-dev xvfb
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include "app/analysis_driver.h"
 #include "app/analysis_input.h"
 #include "app/frequency_fields.h"
+#include "app/hot_keys.h"
 #include "app/command_line.h"
 #include "app/engine_link.h"
 #include "app/main_window_services.h"
@@ -290,6 +291,7 @@ void HandleAnalysisInputEnd(T_MainWindow& form)
 
 void PollHotKeys(T_MainWindow& form)
 {
+    APP_WatchAlwaysActiveHotKeys();
     if (form.Hooks.IsActiveWindow && form.Hooks.IsActiveWindow()) return;
     for (int i = 0; i < APP_NUM_MACRO_BUTTONS; ++i) {
         const T_MacroDef& button = MacroButtonTable[i];
