@@ -55,7 +55,7 @@
 #include "script/conditional_actions.h"
 #include "script/interpreter_context.h"
 #include "script/messages.h"
-#include "script/pending_script.h"
+#include "script/periodic_action_window.h"
 #include "script/periodic_actions.h"
 #include "script/statements.h"
 #include "util/cpu_load.h"

@@ -12,6 +12,7 @@
 #include "media/ui/play_list_window.h"
 #include "script/ui/command_form.h"
 #include "script/ui/menu_def_form.h"
+#include "script/ui/periodic_action_form.h"
 
 namespace {
 
@@ -233,12 +234,28 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     CMDWIN_CreateForm(mainWindow);
 
     USERMENU_SetDialog([main](T_MainWindow& form) { MENUDEF_ShowModal(form, main.data()); });
+
+    // Made the first time it is shown, kept until the program ends.
+    T_ChildFormFactory periodic;
+    periodic.Make = [main] { return static_cast<QWidget*>(PERIFORM_CreateForm(main.data())); };
+    periodic.Current = [] { return static_cast<QWidget*>(PERIFORM_Form()); };
+    periodic.Destroy = [] { delete PERIFORM_Form(); };
+    periodic.SavePosition = [](QWidget* w, T_WindowPosition*) {
+        static_cast<TPeriodicActionForm*>(w)->SaveWindowPosition();
+    };
+    periodic.RestorePosition = [](QWidget* w, const T_WindowPosition*) {
+        static_cast<TPeriodicActionForm*>(w)->RestoreWindowPosition();
+    };
+    APPUI_RegisterChildForm(CHILD_PERIODIC_ACTIONS, periodic);
 }
 
 void APPUI_RemoveChildForms()
 {
     APPUI_UnregisterChildForm(CHILD_MAIN_WINDOW);
     delete CMDWIN_Form();
+    delete PERIFORM_Form();
+    g_slots[CHILD_PERIODIC_ACTIONS] = T_FormSlot{};
+    APP_SetChildFormHooks(CHILD_PERIODIC_ACTIONS, T_ChildFormHooks{});
     USERMENU_SetDialog(nullptr);
     g_slots[CHILD_COMMAND] = T_FormSlot{};
     APP_SetChildFormHooks(CHILD_COMMAND, T_ChildFormHooks{});
