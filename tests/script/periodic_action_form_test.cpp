@@ -232,6 +232,50 @@ TEST_F(PeriodicActionFormTest, WatchAndIntervalFields)
     EXPECT_TRUE(Find<QLineEdit>("Ed_WatchResult")->text().contains("3"));
 }
 
+TEST_F(PeriodicActionFormTest, HoveringAWordShowsItsValueWithoutSideEffects)
+{
+    ASSERT_EQ(script_test::Execute("level = 12"), 0);
+    SetCell("SG_ConditionalActions", 0, 1, "level>3");
+    SetCell("SG_ConditionalActions", 0, 2, "capture");
+    QTableWidget* grid = Find<QTableWidget>("SG_ConditionalActions");
+    const QRect cell = grid->visualItemRect(grid->item(0, 1));
+    form_->SG_ConditionalActionsMouseMove(QPoint(cell.left() + 6, cell.center().y()));
+    EXPECT_EQ(form_->HoveredWord(), "level");
+    EXPECT_EQ(Find<QLineEdit>("Ed_CondTestResult")->text(), "level = 12 (integer)");
+    EXPECT_EQ(CondTestResultState, CA_RESULT_READY);
+    const int sequence = UConfig.ScreenCapture.SequenceNr;
+    const QRect reaction = grid->visualItemRect(grid->item(0, 2));
+    form_->SG_ConditionalActionsMouseMove(QPoint(reaction.left() + 6, reaction.center().y()));
+    EXPECT_EQ(form_->HoveredWord(), "capture");
+    EXPECT_EQ(UConfig.ScreenCapture.SequenceNr, sequence);  // a preview captures nothing
+    form_->SG_ConditionalActionsMouseMove(QPoint(cell.left() + 1, grid->visualItemRect(grid->item(5, 1)).center().y()));
+    EXPECT_EQ(form_->HoveredWord(), "");
+    EXPECT_EQ(Find<QLineEdit>("Ed_CondTestResult")->text(), "");
+    EXPECT_EQ(CondTestResultState, CA_RESULT_NOTHING);
+}
+
+TEST_F(PeriodicActionFormTest, CaStartShowsTheCallingOptionsWithoutApplying)
+{
+    ASSERT_EQ(CA_RegisterScriptHandler(), 0);
+    Find<QPlainTextEdit>("Mem_PerActions")->setPlainText("not applied");
+    ASSERT_EQ(script_test::Execute("ca.start"), 0);
+    EXPECT_TRUE(Find<QCheckBox>("Chk_CA_Periodic")->isChecked());
+    EXPECT_FALSE(Find<QCheckBox>("Chk_CA_on_FFT")->isChecked());
+    EXPECT_EQ(form_->WorkingCopy().Conditions.Active, CFG_COND_ACTIONS_PERIODIC);
+    EXPECT_STREQ(UConfig.PeriodicActions.PeriodicAction[0], "capture");
+    CLI_RegisterHandler("ca.", nullptr, 0);
+}
+
+TEST(ConditionGridWords, IdentifierAroundACharacter)
+{
+    EXPECT_EQ(CA_IdentifierAt("a>peak_f(200)", 4), "peak_f");
+    EXPECT_EQ(CA_IdentifierAt("a>peak_f(200)", 2), "peak_f");
+    EXPECT_EQ(CA_IdentifierAt("a>peak_f(200)", 1), "");
+    EXPECT_EQ(CA_IdentifierAt("a>peak_f(200)", 10), "200");
+    EXPECT_EQ(CA_IdentifierAt("x", 5), "");
+    EXPECT_EQ(CA_IdentifierAt(std::string(50, 'v'), 45).size(), 40u);
+}
+
 TEST(PeriodicFormControls, RowCountFieldAndInfoLines)
 {
     EXPECT_EQ(PERIFORM_RowCount("12"), 12);

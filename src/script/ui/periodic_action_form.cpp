@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -147,6 +148,7 @@ TPeriodicActionForm::~TPeriodicActionForm()
 
 void TPeriodicActionForm::InstallViews()
 {
+    g_form = this;  // the one window; the pass's plain-function view reaches it here
     QPointer<TPeriodicActionForm> self = this;
     const auto visible = [self] { return self != nullptr && self->isVisible(); };
     T_PeriodicFormView view;
@@ -173,6 +175,15 @@ void TPeriodicActionForm::InstallViews()
             g_form->Ed_CondTestResult->setText(QString::fromUtf8(text));
             SetFieldColour(g_form->Ed_CondTestResult, colour);
         }
+    };
+    CA_View.ShowCallingOptions = [](int32_t active) {
+        if (g_form == nullptr) return;
+        g_form->copy_->Conditions.Active = active;
+        if (!g_form->isVisible()) return;
+        ++g_form->updating_;  // the boxes follow without applying the window
+        g_form->Chk_CA_Periodic->setChecked((active & CFG_COND_ACTIONS_PERIODIC) != 0);
+        g_form->Chk_CA_on_FFT->setChecked((active & CFG_COND_ACTIONS_PER_SPECTRUM) != 0);
+        --g_form->updating_;
     };
     CA_View.ShowValue = [](const char* name, const T_CLI_Value* value) {
         if (g_form != nullptr && g_form->isVisible()) {
@@ -364,8 +375,10 @@ void TPeriodicActionForm::CreateConditionsTab()
     connect(SG_ConditionalActions, &QTableWidget::itemChanged, this, [this] {
         if (updating_ == 0) gridEdited_ = true;  // SG_ConditionalActionsSetEditText
     });
+    SG_ConditionalActions->setMouseTracking(true);
+    SG_ConditionalActions->viewport()->installEventFilter(this);
     connect(SG_ConditionalActions, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const int line = SG_ConditionalActions->rowAt(at.y());
+        const int line = hoveredRow_;
         QMenu menu(this);
         QAction* toggle = menu.addAction("toggle breakpoint");
         if (line >= 0 && line < CFG_NUM_CONDITIONAL_ACTIONS) {
@@ -376,10 +389,13 @@ void TPeriodicActionForm::CreateConditionsTab()
         } else {
             toggle->setEnabled(false);
         }
-        QAction* help = menu.addAction("Help");
+        QAction* help = menu.addAction(hoveredWord_.empty()
+                                           ? QString("Help")
+                                           : QString("Show help on \"%1\"").arg(QString::fromStdString(hoveredWord_)));
         QAction* chosen = menu.exec(SG_ConditionalActions->viewport()->mapToGlobal(at));
         if (chosen == toggle) MI_CA_ToggleBreakpointClick(line);
-        if (chosen == help) APP_ShowHelpTopic(1007);
+        // The interpreter's help (its commands and functions), or the conditional actions'.
+        if (chosen == help) APP_ShowHelpTopic(hoveredWord_.empty() ? 1007 : 1650);
     });
     PC_Tabs->addTab(tab, "Conditional Actions");
 }
@@ -742,6 +758,9 @@ bool TPeriodicActionForm::event(QEvent* e)
 
 bool TPeriodicActionForm::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == SG_ConditionalActions->viewport() && e->type() == QEvent::MouseMove) {
+        SG_ConditionalActionsMouseMove(static_cast<QMouseEvent*>(e)->position().toPoint());
+    }
     if (watched == Img_Preview && e->type() == QEvent::MouseButtonPress) UpdatePreview();  // Img_PreviewClick
     return QWidget::eventFilter(watched, e);
 }
@@ -955,6 +974,31 @@ void TPeriodicActionForm::Btn_CA_SingleStepClick()
         ConditionalActionsPaused = 1;
         ConditionHaltLine = -1;
     }
+}
+
+void TPeriodicActionForm::SG_ConditionalActionsMouseMove(const QPoint& at)
+{
+    const int row = SG_ConditionalActions->rowAt(at.y());
+    const int column = SG_ConditionalActions->columnAt(at.x());
+    hoveredRow_ = row;
+    hoveredWord_.clear();
+    bool shown = false;
+    if (row >= 0 && (column == 1 || column == 2) && CondTestResultState != CA_RESULT_ERROR) {
+        const QString text = Cell(SG_ConditionalActions, row, column).left(1023);
+        // The character under the mouse: as many as fit between the cell's text margin and the mouse.
+        const QFontMetrics metrics(SG_ConditionalActions->font());
+        const int x = at.x() - SG_ConditionalActions->columnViewportPosition(column) - 3;
+        int index = 0;
+        while (index < text.size() && metrics.horizontalAdvance(text.left(index + 1)) <= x) ++index;
+        hoveredWord_ = CA_IdentifierAt(text.toStdString(), index);
+        std::string value;
+        if (!hoveredWord_.empty() && CA_PreviewWord(hoveredWord_, &value)) {
+            ConditionWatchText = hoveredWord_;
+            ShowCondResult(QString::fromStdString(value), kButtonFace, CA_RESULT_READY);
+            shown = true;
+        }
+    }
+    if (!shown && CondTestResultState == CA_RESULT_READY) ShowCondResult("", kButtonFace, CA_RESULT_NOTHING);
 }
 
 void TPeriodicActionForm::MI_CA_ToggleBreakpointClick(int line)

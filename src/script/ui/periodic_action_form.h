@@ -62,6 +62,8 @@ public:
     void Chk_CA_CallingOptionsModified();
     void SG_ConditionalActionsSelectCell(int row);
     void MI_CA_ToggleBreakpointClick(int line);
+    void SG_ConditionalActionsMouseMove(const QPoint& at);
+    const std::string& HoveredWord() const { return hoveredWord_; }
 
     T_PeriodicFormConfig& WorkingCopy() { return *copy_; }
     // The file dialogs; tests answer them.
@@ -92,6 +94,8 @@ private:
     std::string lastEditedFile_;
     int32_t pausedShown_ = -1;
     int32_t stepShown_ = -1;
+    int hoveredRow_ = -1;
+    std::string hoveredWord_;
 
     QTabWidget* PC_Tabs = nullptr;
     QCheckBox* Chk_TimerActive = nullptr;
