@@ -139,6 +139,18 @@ TEST_F(MacroButtons, ButtonCommandErrors)
     }
 }
 
+TEST_F(MacroButtons, ARemoteCallerColoursNoButton)
+{
+    for (const char* line : {"button[1].color=1", "button.color=1"}) {
+        CurrentMacroButton = 0;  // even while a button runs
+        T_CLI_Context* c = CLI_GetContext(CLI_KIND_REMOTE, line);
+        EXPECT_EQ(CLI_ExecuteLine(c), CLI_ERR_REMOTE_DENIED) << line;
+        CLI_ReleaseContext(c);
+        EXPECT_EQ(MacroButtonColorRequest[0], -1) << line;
+    }
+    CurrentMacroButton = -1;
+}
+
 TEST_F(MacroButtons, RightClickRemAndEmptyCommandsOpenTheEditor)
 {
     Set(0, "", "spectrum run");

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -264,6 +265,21 @@ TEST_F(PeriodicActionFormTest, CaStartShowsTheCallingOptionsWithoutApplying)
     EXPECT_EQ(form_->WorkingCopy().Conditions.Active, CFG_COND_ACTIONS_PERIODIC);
     EXPECT_STREQ(UConfig.PeriodicActions.PeriodicAction[0], "capture");
     CLI_RegisterHandler("ca.", nullptr, 0);
+}
+
+TEST_F(PeriodicActionFormTest, ConditionAndReactionColumnsKeepTheirShareWhenTheWindowGrows)
+{
+    QTabWidget* tabs = Find<QTabWidget>("PC_Tabs");
+    tabs->setCurrentWidget(tabs->findChild<QWidget*>("TS_CondActions"));
+    QTableWidget* grid = Find<QTableWidget>("SG_ConditionalActions");
+    grid->setColumnWidth(1, 100);
+    grid->setColumnWidth(2, 300);
+    form_->resize(1200, 600);
+    QTest::qWait(50);
+    const int width = grid->viewport()->width() - grid->columnWidth(0);
+    ASSERT_GT(width, 600);
+    EXPECT_NEAR(grid->columnWidth(1), width / 4, 2);
+    EXPECT_EQ(grid->columnWidth(1) + grid->columnWidth(2), width);
 }
 
 TEST(ConditionGridWords, IdentifierAroundACharacter)

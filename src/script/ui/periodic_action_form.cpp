@@ -341,7 +341,7 @@ void TPeriodicActionForm::CreateConditionsTab()
     SG_ConditionalActions->verticalHeader()->hide();
     SG_ConditionalActions->setColumnWidth(0, 48);
     SG_ConditionalActions->setColumnWidth(1, 190);
-    SG_ConditionalActions->horizontalHeader()->setStretchLastSection(true);
+    SG_ConditionalActions->setColumnWidth(2, 380);
     SG_ConditionalActions->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(SG_ConditionalActions, 1);
     auto* test = new QHBoxLayout();
@@ -758,6 +758,17 @@ bool TPeriodicActionForm::event(QEvent* e)
 
 bool TPeriodicActionForm::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == SG_ConditionalActions->viewport() && e->type() == QEvent::Resize) {
+        // TS_CondActionsResize: condition and reaction keep their share of the width.
+        const int sum = SG_ConditionalActions->columnWidth(1) + SG_ConditionalActions->columnWidth(2);
+        const double share = sum <= 200 ? 1.0 / 3.0 : static_cast<double>(SG_ConditionalActions->columnWidth(1)) / sum;
+        const int width = SG_ConditionalActions->viewport()->width() - SG_ConditionalActions->columnWidth(0);
+        if (width > 200) {
+            const int first = static_cast<int>(width * share);
+            SG_ConditionalActions->setColumnWidth(1, first);
+            SG_ConditionalActions->setColumnWidth(2, width - first);
+        }
+    }
     if (watched == SG_ConditionalActions->viewport() && e->type() == QEvent::MouseMove) {
         SG_ConditionalActionsMouseMove(static_cast<QMouseEvent*>(e)->position().toPoint());
     }
