@@ -1,19 +1,25 @@
 // The always-active hot keys on a real X server (run under Xvfb; skipped on other platforms):
 // exactly the configured keys are grabbed on the root window (another client can no longer
 // take them, but can take any other key), a key another client holds is reported, and the key
-// events of the grab mark the hot key down until its release.
+// events of the grab mark the hot key down until its release. Without X11, the keys of
+// Telvoro's own windows count instead.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/hot_keys.h"
 #include "app/ui/hot_key_grab.h"
 #include "support/gui_application.h"
+#include "util/error_history.h"
 
 namespace {
 
@@ -107,6 +113,36 @@ TEST_F(HotKeyGrabX11, TheGrabsEventsMarkTheKeyDownUntilReleased)
     EXPECT_TRUE(grab.IsDown(kCtrlF5));
     xcb_key_press_event_t release = KeyEvent(XCB_KEY_RELEASE, f5, 0);
     grab.nativeEventFilter(type, &release, &result);
+    EXPECT_FALSE(grab.IsDown(kCtrlF5));
+}
+
+// Without X11 (the offscreen platform of the other shards): the keys count while a Telvoro
+// window has the focus, and the log says so once, when there is a key to watch.
+TEST(HotKeyGrabWithoutX11, KeysOfTelvorosOwnWindowsCountAndTheLogSaysSoOnce)
+{
+    if (QGuiApplication::platformName() == "xcb") GTEST_SKIP() << "runs without an X server";
+    T_ErrorHistoryEntry entry{};
+    while (DEBUG_ReadErrorHistory(&entry) == 1) {
+    }
+    THotKeyGrab grab;
+    EXPECT_FALSE(grab.UsesX11());
+    grab.Watch({});
+    grab.Watch({kCtrlF5});
+    grab.Watch({kCtrlF5});
+    int told = 0;
+    while (DEBUG_ReadErrorHistory(&entry) == 1) told += std::string(entry.sz511Text).find("X11") != std::string::npos;
+    EXPECT_EQ(told, 1);
+    QWidget window;
+    QLineEdit field(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field.setFocus();
+    QTest::keyPress(&field, Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_TRUE(grab.IsDown(kCtrlF5));
+    QTest::keyRelease(&field, Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_FALSE(grab.IsDown(kCtrlF5));
+    QTest::keyPress(&field, Qt::Key_F5);  // F5 without Ctrl is another key
     EXPECT_FALSE(grab.IsDown(kCtrlF5));
 }
 

@@ -48,11 +48,8 @@ THotKeyGrab::THotKeyGrab()
     }
     if (connection_ != nullptr) {
         qGuiApp->installNativeEventFilter(this);
-    } else {
-        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0,
-                                "Hot keys 'always active' need an X11 display; they act only while Telvoro has "
-                                "the focus.");
-        if (qGuiApp != nullptr) qGuiApp->installEventFilter(this);
+    } else if (qGuiApp != nullptr) {
+        qGuiApp->installEventFilter(this);
     }
 }
 
@@ -108,7 +105,15 @@ void THotKeyGrab::Watch(const std::vector<int32_t>& codes)
     watched_ = codes;
     down_.clear();
     refused_.clear();
-    if (connection_ == nullptr) return;
+    if (connection_ == nullptr) {
+        if (!codes.empty() && !toldFocusOnly_) {
+            toldFocusOnly_ = true;
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0,
+                                    "Hot keys 'always active' need an X11 display; they act only while Telvoro has "
+                                    "the focus.");
+        }
+        return;
+    }
     UngrabAll();
     for (int32_t code : codes) {
         const uint16_t modifiers = XModifiersOf(code);

@@ -46,6 +46,7 @@ private:
     std::vector<int32_t> watched_;
     std::vector<int32_t> refused_;
     std::set<int32_t> down_;
+    bool toldFocusOnly_ = false;
 };
 
 // Makes the grab (once) and installs it as the hot-key source; removes it again.
