@@ -37,6 +37,9 @@ packages=(
   # web receiver tests: Python's audioop decodes the IMA ADPCM frames independently, and a real
   # browser (headless Chromium, driven over its DevTools protocol) loads the receiver's page
   python3 chromium
+  # always-active hot keys grab their keys on Qt's X connection; the window screenshots and the
+  # hot-key grab test need an X server
+  libxcb1-dev xvfb
 )
 
 missing=()

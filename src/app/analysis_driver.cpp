@@ -32,7 +32,7 @@
 #include "script/conditional_action_events.h"
 #include "script/conditional_actions.h"
 #include "script/interpreter_context.h"
-#include "script/pending_script.h"
+#include "script/periodic_action_window.h"
 #include "util/date_time.h"
 
 T_SPECTRUM* NewestSpectra[APP_SPECTRUM_SLOTS] = {};

@@ -11,6 +11,7 @@
 
 #include "app/analysis_input.h"
 #include "app/file_analysis_commands.h"
+#include "app/macro_buttons.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
 #include "app/main_window_layout.h"
@@ -38,6 +39,7 @@
 #include "references/calibrator_script.h"
 #include "script/delay_line_blanker_script.h"
 #include "script/conditional_actions.h"
+#include "script/macro_button_command.h"
 #include "script/fft_filter_script_handler.h"
 #include "script/periodic_actions.h"
 #include "script/settings_script_handler.h"
@@ -184,6 +186,7 @@ constexpr T_AppComponent Components[] = {
     Row("system script objects").Init<CLI_RegisterSystemHandlers>(IN_FORM_CREATE),
     Row("periodic action script object").Init<PERISCED_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("conditional actions script object").Init<CA_RegisterScriptHandler>(IN_FORM_CREATE),
+    Row("macro button script object").Init<CLI_RegisterButtonHandler>(IN_FORM_CREATE),
     Row("circuit script objects").Init<CIRCUIT_RegisterScriptHandlers>(IN_FORM_CREATE),
     Row("compass display").Init<InitCompassDisplay>(IN_FORM_CREATE).Exit<CDF_Exit>(310),
     Row("spectrum display").Init<InitSpectrumDisplay>(IN_FORM_CREATE).Exit<SPECDISP_Exit>(300),

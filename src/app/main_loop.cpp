@@ -13,6 +13,7 @@
 #include "app/analysis_driver.h"
 #include "app/analysis_input.h"
 #include "app/frequency_fields.h"
+#include "app/hot_keys.h"
 #include "app/command_line.h"
 #include "app/engine_link.h"
 #include "app/main_window_services.h"
@@ -55,7 +56,7 @@
 #include "script/conditional_actions.h"
 #include "script/interpreter_context.h"
 #include "script/messages.h"
-#include "script/pending_script.h"
+#include "script/periodic_action_window.h"
 #include "script/periodic_actions.h"
 #include "script/statements.h"
 #include "util/cpu_load.h"
@@ -291,6 +292,7 @@ void HandleAnalysisInputEnd(T_MainWindow& form)
 
 void PollHotKeys(T_MainWindow& form)
 {
+    APP_WatchAlwaysActiveHotKeys();
     if (form.Hooks.IsActiveWindow && form.Hooks.IsActiveWindow()) return;
     for (int i = 0; i < APP_NUM_MACRO_BUTTONS; ++i) {
         const T_MacroDef& button = MacroButtonTable[i];

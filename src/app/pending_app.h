@@ -14,13 +14,6 @@
 struct T_MainWindow;
 
 
-// --- Window procedure, hot keys and macros ---
-inline bool APP_IsHotKeyDown(int32_t /*hotKey*/)
-{
-    return false;
-}
-inline void RefreshMacroButtons(T_MainWindow& /*form*/) {}
-
 // --- Configuration changes, transceiver scope, frequency fields ---
 // Of applying a changed configuration only the input/output switch is built: with the sound
 // input switched off in the settings the chain runs on the generator alone. A file or stream

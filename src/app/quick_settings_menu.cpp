@@ -14,6 +14,7 @@
 #include "app/main_form.h"
 #include "app/pending_app.h"
 #include "app/string_edit.h"
+#include "app/user_menus.h"
 #include "app/user_settings_files.h"
 #include "app/window_registry.h"
 #include "config/analyser_settings.h"
@@ -483,7 +484,7 @@ int AskAudioCenterFreq(T_MainWindow& /*form*/, double* frequency, int helpContex
 bool APP_QuickSettingsItemAvailable(const std::string& itemName)
 {
     if (itemName == "QSMenu_PredefDigimodes") return APP_ChildFormAvailable(CHILD_TERMINAL1);
-    if (itemName == "QSMenu_UserDefined") return false;  // the user menu editor comes later
+    if (itemName == "QSMenu_UserDefined") return USERMENU_HasDialog();
     return Items().count(itemName) != 0 || itemName.rfind("QSMenu_User", 0) == 0;
 }
 
@@ -497,6 +498,10 @@ void LoadUserQuickSettings(T_MainWindow& form, int index)
 
 bool APP_RunQuickSettingsItem(T_MainWindow& form, const std::string& itemName)
 {
+    if (itemName == "QSMenu_UserDefined") {
+        QSMenu_UserDefinedClick(form);
+        return true;
+    }
     if (itemName.rfind("QSMenu_User", 0) == 0 && itemName != "QSMenu_UserDefined") {
         LoadUserQuickSettings(form, std::atoi(itemName.c_str() + 11) - 1);
         return true;

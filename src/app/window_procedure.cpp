@@ -12,6 +12,7 @@
 #include "engine/pending_engine.h"
 #include "engine/sound_module.h"
 #include "script/interpreter.h"
+#include "script/macro_button_command.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
 #include "util/inter_program_messages.h"
@@ -50,14 +51,17 @@ bool RunMacroForKey(T_MainWindow& form, int32_t keyCode)
     bool ran = false;
     for (int i = 0; i < CFG_NUM_MACRO_BUTTONS; ++i) {
         const T_MacroDef& button = MacroButtonTable[i];
-        // The whole value is compared: a hot key with modifier bits never matches here.
+        // The whole value is compared: the key with the modifier bits held.
         if (button.Hotkey != keyCode || static_cast<unsigned char>(button.Commands[0]) <= ' ') continue;
+        CurrentMacroButton = i;
         if (form.Hooks.FocusMacroButton) form.Hooks.FocusMacroButton(i);
         T_CLI_Context* context = CLI_GetContext(CLI_KIND_MACRO, button.Commands);
-        if (context == nullptr) continue;
-        CLI_ExecuteLine(context);
-        CLI_ReleaseContext(context);
-        ran = true;
+        if (context != nullptr) {
+            CLI_ExecuteLine(context);
+            CLI_ReleaseContext(context);
+            ran = true;
+        }
+        CurrentMacroButton = -1;
     }
     return ran;
 }

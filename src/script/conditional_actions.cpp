@@ -1,6 +1,7 @@
 // The conditional-action pass, its run state, the table's text form and "ca".
 #include "script/conditional_actions.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -104,6 +105,11 @@ void PassOnEvents()
     RecordingStoppedEvent = 0;
     // The sound thread may raise it at any moment: taken in one step, so none is lost.
     ReplayStartedEventSeen = ReplayStartedEvent.exchange(0);
+}
+
+bool IsIdentifierChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
 
 void ShowWatchedValue()
@@ -364,6 +370,7 @@ int CLI_HandleCa(T_CLI_Context* context, T_CLI_Value* /*result*/)
     if (CLI_CheckKeyword(context, "start")) {
         if (UConfig.ConditionalActions.Active == 0) {
             UConfig.ConditionalActions.Active = CFG_COND_ACTIONS_PERIODIC;
+            if (CA_View.ShowCallingOptions != nullptr) CA_View.ShowCallingOptions(CFG_COND_ACTIONS_PERIODIC);
             InitEvent = 1;
         }
         return 0;
@@ -382,4 +389,30 @@ int CLI_HandleCa(T_CLI_Context* context, T_CLI_Value* /*result*/)
 int CA_RegisterScriptHandler()
 {
     return CLI_RegisterHandler("ca.", CLI_HandleCa, CLI_HANDLER_SIDE_EFFECT_COMMAND);
+}
+
+std::string CA_IdentifierAt(const std::string& text, int index)
+{
+    if (index < 0 || index >= static_cast<int>(text.size()) || !IsIdentifierChar(text[static_cast<size_t>(index)])) {
+        return "";
+    }
+    size_t start = static_cast<size_t>(index);
+    while (start > 0 && IsIdentifierChar(text[start - 1])) --start;
+    size_t end = start;
+    while (end < text.size() && end - start < 40 && IsIdentifierChar(text[end])) ++end;
+    return text.substr(start, end - start);
+}
+
+bool CA_PreviewWord(const std::string& word, std::string* shown)
+{
+    if (word.empty()) return false;
+    T_CLI_Context* context = CLI_GetContext(CLI_KIND_CONDITION_PREVIEW, word.c_str());
+    context->iPreview = 1;
+    T_CLI_Value value{};
+    const bool ok = CLI_EvalValue(context, &value) == 0;
+    if (ok) *shown = CA_FormatVariableValue(word.c_str(), value);
+    CLI_FreeValue(&value);
+    context->pszCursor = "";
+    CLI_ReleaseContext(context);
+    return ok;
 }

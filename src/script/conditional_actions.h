@@ -48,6 +48,8 @@ struct T_CondActionView {
     void (*ShowResult)(const char* text, uint32_t colour);
     // Shows a watched value ("name = value (type)").
     void (*ShowValue)(const char* name, const T_CLI_Value* value);
+    // ca.start switched the calling options on: the window's copy and check boxes follow.
+    void (*ShowCallingOptions)(int32_t active);
 };
 extern T_CondActionView CA_View;
 
@@ -61,6 +63,13 @@ bool EvaluateConditionLine(int line, const char* condition, int32_t* flags);
 // Back to the state at start: no flags, no breakpoints, not paused, no halt line, no event
 // seen.
 void CA_ResetRunState();
+
+// The identifier (letters, digits, '_') around character `index` of a grid cell's text, from its
+// first character and at most 40 characters long; empty when none stands there.
+std::string CA_IdentifierAt(const std::string& text, int index);
+// A hovered word evaluated as a preview (no side effects): true with its shown text
+// ("name = 12 (integer)") when it has a value.
+bool CA_PreviewWord(const std::string& word, std::string* shown);
 
 // The text a watched value is shown with: "name = 12 (integer)", ...
 std::string CA_FormatVariableValue(const char* name, const T_CLI_Value& value);

@@ -11,7 +11,7 @@
 
 #include "config/user_config.h"
 #include "script/interpreter.h"
-#include "script/pending_script.h"
+#include "script/periodic_action_window.h"
 
 namespace {
 

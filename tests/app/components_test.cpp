@@ -55,6 +55,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: system script objects",
         "FormCreate: periodic action script object",
         "FormCreate: conditional actions script object",
+        "FormCreate: macro button script object",
         "FormCreate: circuit script objects",
         "FormCreate: compass display",
         "FormCreate: spectrum display",

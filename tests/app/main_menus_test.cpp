@@ -218,8 +218,8 @@ TEST_F(MainMenus, WatchAndHttpServerWindowsOpenByNumber)
 TEST_F(MainMenus, ItemsOfWindowsThisVersionLacksAreGreyed)
 {
     StartWindow();
-    for (const auto& [menu, item] : {std::pair{"MI_File", "Menu_Directories"}, std::pair{"MI_File", "Menu_PeriodicActions"},
-                                     std::pair{"MI_File", "MI_FftExpt"}, std::pair{"MI_TrigAudioRec", "MI_ConfigureTAR"}}) {
+    for (const auto& [menu, item] : {std::pair{"MI_File", "Menu_Directories"}, std::pair{"MI_File", "MI_FftExpt"},
+                                     std::pair{"MI_TrigAudioRec", "MI_ConfigureTAR"}}) {
         Open(menu);
         EXPECT_FALSE(Item(item)->isEnabled()) << item;
         EXPECT_EQ(Item(item)->statusTip(), "not available in this version") << item;
@@ -227,6 +227,34 @@ TEST_F(MainMenus, ItemsOfWindowsThisVersionLacksAreGreyed)
     Open("MI_File");
     EXPECT_TRUE(Item("MI_ShowAudioPlaylist")->isEnabled());
     EXPECT_FALSE(Item("Menu_SaveReference")->isEnabled());  // no reference loaded
+    CloseWindow();
+}
+
+TEST_F(MainMenus, AutomationItemsOpenTheirTabAndTheCommandWindowOpensByNumber)
+{
+    StartWindow();
+    const struct {
+        const char* item;
+        const char* tab;
+    } rows[] = {{"Menu_PeriodicActions", "TS_Periodic"}, {"Menu_ScheduledActions", "TS_Schedule"},
+                {"Menu_CondActions", "TS_CondActions"}, {"Menu_ScreenCaptureOptions", "TS_ScreenCapture"}};
+    for (const auto& r : rows) {
+        Open("MI_File");
+        ASSERT_NE(Item(r.item), nullptr) << r.item;
+        EXPECT_TRUE(Item(r.item)->isEnabled()) << r.item;
+        Item(r.item)->trigger();
+        QWidget* form = APPUI_ChildForm(CHILD_PERIODIC_ACTIONS);
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->findChild<QTabWidget*>("PC_Tabs")->currentWidget()->objectName(), r.tab) << r.item;
+    }
+    ASSERT_NE(APPUI_ChildForm(CHILD_COMMAND), nullptr);  // made with the main window, hidden
+    EXPECT_FALSE(APPUI_ChildForm(CHILD_COMMAND)->isVisible());
+    int number = 1;
+    while (number <= APP_NUM_WINDOW_NUMBERS && APP_FormOfWindowNumber(number) != CHILD_COMMAND) ++number;
+    ASSERT_EQ(ShowWindowByNumber(number, APP_SHOW_RESTORE), 1);
+    EXPECT_TRUE(APPUI_ChildForm(CHILD_COMMAND)->isVisible());
+    EXPECT_EQ(CloseWindowByNumber(number), 1);
     CloseWindow();
 }
 

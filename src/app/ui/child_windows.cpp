@@ -11,6 +11,9 @@
 #include "media/server/ui/http_server_window.h"
 #include "media/ui/play_list_window.h"
 #include "media/ui/webstream_form.h"
+#include "script/ui/command_form.h"
+#include "script/ui/menu_def_form.h"
+#include "script/ui/periodic_action_form.h"
 
 namespace {
 
@@ -221,11 +224,44 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
 
     // The web stream window has no window number; the module shows it through its hooks.
     WEBSTREAMUI_Install();
+    // The command window lives as long as the main window: made now, hidden.
+    T_ChildFormFactory command;
+    command.Make = [main] { return static_cast<QWidget*>(CMDWIN_CreateForm(main.data())); };
+    command.Current = [] { return static_cast<QWidget*>(CMDWIN_Form()); };
+    command.Destroy = [] { delete CMDWIN_Form(); };
+    command.SavePosition = [](QWidget* w, T_WindowPosition*) { static_cast<TCommandForm*>(w)->SaveWindowPosition(); };
+    command.RestorePosition = [](QWidget* w, const T_WindowPosition*) {
+        static_cast<TCommandForm*>(w)->RestoreWindowPosition();
+    };
+    APPUI_RegisterChildForm(CHILD_COMMAND, command);
+    CMDWIN_CreateForm(mainWindow);
+
+    USERMENU_SetDialog([main](T_MainWindow& form) { MENUDEF_ShowModal(form, main.data()); });
+
+    // Made the first time it is shown, kept until the program ends.
+    T_ChildFormFactory periodic;
+    periodic.Make = [main] { return static_cast<QWidget*>(PERIFORM_CreateForm(main.data())); };
+    periodic.Current = [] { return static_cast<QWidget*>(PERIFORM_Form()); };
+    periodic.Destroy = [] { delete PERIFORM_Form(); };
+    periodic.SavePosition = [](QWidget* w, T_WindowPosition*) {
+        static_cast<TPeriodicActionForm*>(w)->SaveWindowPosition();
+    };
+    periodic.RestorePosition = [](QWidget* w, const T_WindowPosition*) {
+        static_cast<TPeriodicActionForm*>(w)->RestoreWindowPosition();
+    };
+    APPUI_RegisterChildForm(CHILD_PERIODIC_ACTIONS, periodic);
 }
 
 void APPUI_RemoveChildForms()
 {
     APPUI_UnregisterChildForm(CHILD_MAIN_WINDOW);
+    delete CMDWIN_Form();
+    delete PERIFORM_Form();
+    g_slots[CHILD_PERIODIC_ACTIONS] = T_FormSlot{};
+    APP_SetChildFormHooks(CHILD_PERIODIC_ACTIONS, T_ChildFormHooks{});
+    USERMENU_SetDialog(nullptr);
+    g_slots[CHILD_COMMAND] = T_FormSlot{};
+    APP_SetChildFormHooks(CHILD_COMMAND, T_ChildFormHooks{});
     // These windows are their own units'; they stay as those units keep them.
     for (T_ChildForm form : {CHILD_PLAYLIST, CHILD_WATCH, CHILD_HTTP_SERVER}) {
         g_slots[form] = T_FormSlot{};

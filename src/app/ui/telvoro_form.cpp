@@ -27,6 +27,8 @@
 #include "app/string_edit.h"
 #include "app/ui/about_form.h"
 #include "app/ui/child_windows.h"
+#include "app/ui/hot_key_grab.h"
+#include "app/ui/macro_button_panel.h"
 #include "app/ui/string_edit_form.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
@@ -93,6 +95,8 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
     APPUI_InstallChildForms(this);
     CreateMenus();
     CreateControls();
+    APPUI_InstallMacroButtons(this, Btn_Macro, core_);
+    APPUI_InstallHotKeyGrab();
     CreatePopupMenus();
     InstallHooks();
     Timer1 = new QTimer(this);
@@ -112,6 +116,8 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
 TTelvoro::~TTelvoro()
 {
     STREDIT_SetDialog(nullptr);
+    APPUI_RemoveHotKeyGrab();
+    APPUI_RemoveMacroButtons();
     APPUI_RemoveChildForms();
     APP_ForgetMainWindow(core_);
 }

@@ -7,32 +7,14 @@
 #include <QMenuBar>
 #include <QSystemTrayIcon>
 
+#include "app/hot_keys.h"
+#include "app/ui/key_codes.h"
 #include "app/ui/telvoro_form.h"
 #include "app/window_procedure.h"
 
 int TTelvoro::WindowsKeyCode(int qtKey)
 {
-    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)) return qtKey;
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 112 + (qtKey - Qt::Key_F1);
-    switch (qtKey) {
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_End: return 35;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    default: return 0;
-    }
+    return APPUI_VirtualKeyOfQtKey(qtKey);
 }
 
 void TTelvoro::InstallWindowProcedureHooks()
@@ -84,7 +66,11 @@ void TTelvoro::PrepareForSleep(bool beforeSleep)
 bool TTelvoro::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && !core_.FormClosed) {
-        const int key = WindowsKeyCode(static_cast<QKeyEvent*>(event)->key());
+        const QKeyEvent* keyEvent = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers held = keyEvent->modifiers();
+        // Held modifiers enter the code as the macro editor stores them.
+        const int key = HOTKEY_Code(WindowsKeyCode(keyEvent->key()), (held & Qt::ShiftModifier) != 0,
+                                    (held & Qt::ControlModifier) != 0, (held & Qt::AltModifier) != 0);
         // A key reaches the filter once per widget it passes: only its first receiver counts.
         if (key != 0 && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this &&
             QApplication::focusWidget() == watched) {

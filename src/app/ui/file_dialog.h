@@ -1,0 +1,11 @@
+// Open and save dialogs for a T_FileDialogRequest: Qt's own dialog (the same on every desktop,
+// and one that tests can answer), the request's filter in Qt's form.
+#pragma once
+
+#include <QWidget>
+
+#include "app/main_window.h"
+
+// Runs the dialog; false when cancelled, else the chosen name is in request.FileName. A save
+// dialog asks before it replaces a file.
+bool APPUI_RunFileDialog(QWidget* owner, T_FileDialogRequest& request, bool save);
