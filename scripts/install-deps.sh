@@ -34,6 +34,9 @@ packages=(
   # HTTP server tests and benchmark: curl as a client, python3-websockets as an independent
   # WebSocket client, ab (apache2-utils) for the requests/s measure
   curl python3-websockets apache2-utils
+  # independent modems and decoders for the digimode tests: minimodem (RTTY, ASCII FSK, MSK),
+  # multimon-ng (CW, DTMF) and gpsdecode of gpsd-clients (RTCM SC-104 version 2)
+  minimodem multimon-ng gpsd-clients
 )
 
 missing=()
