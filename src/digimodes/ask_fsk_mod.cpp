@@ -213,19 +213,6 @@ int C_ASK_FSK_Mod::NextTxItem()
     }
 }
 
-uint16_t C_ASK_FSK_Mod::Encode(int item)
-{
-    if (link_.EncodeChar != nullptr) {
-        return link_.EncodeChar(link_.User, link_.Channel, codeset_, item, &symbolsLeft_, &bitsPerSymbol_,
-                                &shiftState_);
-    }
-    if (link_.Settings == nullptr) {
-        symbolsLeft_ = 0;
-        return 0;
-    }
-    return MODEM_EncodeChar(*link_.Settings, codeset_, item, &symbolsLeft_, &bitsPerSymbol_, &shiftState_);
-}
-
 int C_ASK_FSK_Mod::NextSymbol()
 {
     if (pendingSymbol_ >= 0) {
@@ -266,7 +253,7 @@ int C_ASK_FSK_Mod::NextSymbol()
         if (shiftCode != 0) {
             pattern_ = MODEM_EncodeBaudotCode(*link_.Settings, shiftCode, &symbolsLeft_, &bitsPerSymbol_);
         } else if (item >= 0 || (item == DIGIM_TXITEM_IDLE && codeset_ != DIGIM_CODESET_VARICODE)) {
-            pattern_ = Encode(item);
+            pattern_ = MODEM_EncodeForLink(link_, codeset_, item, &symbolsLeft_, &bitsPerSymbol_, &shiftState_);
             if (symbolsLeft_ <= 0) symbol = ASKFSK_SYM_NONE;
         } else {
             symbolsLeft_ = 0;

@@ -22,12 +22,6 @@ constexpr int ASKFSK_SYM_TUNE = 8;
 constexpr int ASKFSK_SYM_IDLE = 9;
 constexpr int ASKFSK_SYM_CARRIER_OFF = 10;
 
-// Keying actions for the serial port.
-constexpr int DIGIM_KEY_PTT_ON = 1;
-constexpr int DIGIM_KEY_PTT_OFF = 2;
-constexpr int DIGIM_KEY_DOWN = 3;
-constexpr int DIGIM_KEY_UP = 4;
-
 class C_ASK_FSK_Mod {
 public:
     C_ASK_FSK_Mod() = default;
@@ -54,7 +48,6 @@ private:
     int NextSymbol();
     int NextTxItem();
     int32_t& TxState() { return DIGIM_TxStateOf(link_, ownTxState_); }
-    uint16_t Encode(int item);
     void UpdateIncrement();
 
     T_DigM_ModemLink link_{};

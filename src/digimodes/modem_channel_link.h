@@ -26,6 +26,12 @@ constexpr int DIGIM_TXITEM_TUNE = -2;
 constexpr int DIGIM_TXITEM_IDLE = -3;
 constexpr int DIGIM_TXITEM_END = -4;
 
+// Keying actions for the serial port.
+constexpr int DIGIM_KEY_PTT_ON = 1;
+constexpr int DIGIM_KEY_PTT_OFF = 2;
+constexpr int DIGIM_KEY_DOWN = 3;
+constexpr int DIGIM_KEY_UP = 4;
+
 // Receive-ring entries besides characters.
 constexpr int DIGIM_RX_BAUDOT_SHIFT = 2302;  // a shift code arrived: no character
 constexpr int DIGIM_RX_TIMESTAMP = 2287;     // the terminal prints the time here

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cctype>
 
+#include "digimodes/modem_channel_link.h"
+
 namespace {
 
 struct BaudotRow {
@@ -198,4 +200,17 @@ uint16_t MODEM_EncodeChar(const t_DigM_Settings& s, int codeset, int value, int*
     default:
         return 0;
     }
+}
+
+uint16_t MODEM_EncodeForLink(const T_DigM_ModemLink& link, int codeset, int value, int* numSymbols,
+                             int* bitsPerSymbol, int* shiftState)
+{
+    if (link.EncodeChar != nullptr) {
+        return link.EncodeChar(link.User, link.Channel, codeset, value, numSymbols, bitsPerSymbol, shiftState);
+    }
+    if (link.Settings == nullptr) {
+        *numSymbols = 0;
+        return 0;
+    }
+    return MODEM_EncodeChar(*link.Settings, codeset, value, numSymbols, bitsPerSymbol, shiftState);
 }

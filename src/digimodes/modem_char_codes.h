@@ -8,6 +8,8 @@
 
 #include "config/digimode_settings.h"
 
+struct T_DigM_ModemLink;
+
 constexpr int MODEM_BAUDOT_LTRS = 31;
 constexpr int MODEM_BAUDOT_FIGS = 27;
 constexpr int MODEM_SHIFT_LETTERS = 0;
@@ -35,3 +37,8 @@ uint16_t MODEM_EncodeBaudotCode(const t_DigM_Settings& settings, int code, int* 
 // when the character is found in the other column and sends no shift code itself.
 uint16_t MODEM_EncodeChar(const t_DigM_Settings& settings, int codeset, int value, int* numSymbols,
                           int* bitsPerSymbol, int* shiftState);
+
+// The pattern as the channel's link encodes it (its EncodeChar, else MODEM_EncodeChar with the
+// channel's settings; no symbols without either).
+uint16_t MODEM_EncodeForLink(const T_DigM_ModemLink& link, int codeset, int value, int* numSymbols,
+                             int* bitsPerSymbol, int* shiftState);
