@@ -7,6 +7,7 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "digimodes/modem_char_codes.h"
+#include "digimodes/shaping_ramp.h"
 #include "dsp/chunk_info.h"
 #include "dsp/cosine_table.h"
 #include "util/memory.h"
@@ -92,9 +93,6 @@ bool C_ASK_FSK_Mod::IsIdleLongEnough() const
 
 void C_ASK_FSK_Mod::BuildShapingRamp(int n, int percent)
 {
-    double c = percent / 100.0;
-    if (c < 0.0) c = 0.0;
-    if (c > 1.0) c = 1.0;
     UTL_free(ramp_);
     ramp_ = nullptr;
     rampLength_ = 0;
@@ -102,18 +100,7 @@ void C_ASK_FSK_Mod::BuildShapingRamp(int n, int percent)
     ramp_ = static_cast<float*>(UTL_NamedMalloc("AskRamp", n * static_cast<int32_t>(sizeof(float))));
     if (ramp_ == nullptr) return;
     rampLength_ = n;
-    int i0 = static_cast<int>((0.5 - c / 2.0) * (n - 1));
-    int i1 = static_cast<int>((0.5 + c / 2.0) * (n - 1));
-    if (i0 >= i1 || i0 < 0 || i1 > n) i0 = i1 = n / 2;
-    for (int i = 0; i < n; ++i) {
-        if (i <= i0 && i < i1) {
-            ramp_[i] = 0.0F;
-        } else if (i >= i1) {
-            ramp_[i] = 1.0F;
-        } else {
-            ramp_[i] = static_cast<float>((1.0 - std::cos(M_PI * (i - i0) / (i1 - i0))) / 2.0);
-        }
-    }
+    DIGIM_FillShapingRamp(ramp_, n, percent / 100.0);
 }
 
 int C_ASK_FSK_Mod::Modulate(float* left, float* right, int n, const T_ChunkInfo* chunkInfo)
