@@ -40,6 +40,9 @@ packages=(
   # always-active hot keys grab their keys on Qt's X connection; the window screenshots and the
   # hot-key grab test need an X server
   libxcb1-dev xvfb
+  # independent modems and decoders for the digimode tests: minimodem (RTTY, ASCII FSK, MSK),
+  # multimon-ng (CW, DTMF) and gpsdecode of gpsd-clients (RTCM SC-104 version 2)
+  minimodem multimon-ng gpsd-clients
 )
 
 missing=()

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include <cstdint>
 
@@ -130,10 +132,22 @@ inline double RigModeOffset = 0.0;
 inline void RigCtrl_PrepareFreqConversion(T_RigControl* /*rig*/) {}
 
 
-// Switches PTT (action 1) or back to receive (2) at an exact Unix time. No serial port is
-// driven yet: nothing is scheduled.
-inline bool SERIAL_ScheduleAction(int /*action*/, double /*unixTime*/)
+// Switches PTT (action 1) or back to receive (2), or the keying line down (3) or up (4), at an
+// exact Unix time. No serial port is driven yet: nothing is scheduled, but the requests are
+// kept in order (the newest 4096) so that their senders can be checked.
+struct T_SerialScheduledAction {
+    int Action;
+    double UnixTime;
+};
+inline std::mutex SERIAL_ScheduledActionsLock;
+inline std::vector<T_SerialScheduledAction> SERIAL_ScheduledActions;
+inline bool SERIAL_ScheduleAction(int action, double unixTime)
 {
+    std::lock_guard<std::mutex> lock(SERIAL_ScheduledActionsLock);
+    if (SERIAL_ScheduledActions.size() >= 4096) {
+        SERIAL_ScheduledActions.erase(SERIAL_ScheduledActions.begin(), SERIAL_ScheduledActions.begin() + 2048);
+    }
+    SERIAL_ScheduledActions.push_back({action, unixTime});
     return false;
 }
 

@@ -1,0 +1,125 @@
+// Start/stop-bit decoding by integrating each bit period of the baseband signal.
+#include "digimodes/async_codec.h"
+
+#include "digimodes/modem_char_codes.h"
+#include "dsp/chunk_info.h"
+
+void CAsyncCoDec::Init(const T_DigM_ModemLink& link, double sampleRate, double symbolRate, int codeset,
+                       int startBit, int dataBits, int parity, int stopBits, int msbFirst)
+{
+    link_ = link;
+    samplePeriod_ = sampleRate > 0.0 ? 1.0 / sampleRate : 1.0 / 11025.0;
+    bitPeriod_ = symbolRate > 0.0 ? 1.0 / symbolRate : 0.02;
+    codeset_ = codeset;
+    startBit_ = startBit;
+    dataBits_ = dataBits < 1 ? 1 : (dataBits > 16 ? 16 : dataBits);
+    parity_ = parity;
+    stopBits_ = stopBits;
+    msbFirst_ = msbFirst;
+    state_ = 0;
+    bitCounter_ = 0;
+    dataWord_ = 0;
+    bitTime_ = 0.0;
+    integrator_ = 0.0;
+    shift_ = MODEM_SHIFT_LETTERS;
+    startBitIndex_ = -1;
+}
+
+int CAsyncCoDec::TranslateBaudot(int value)
+{
+    const int code = value & 127;
+    const int marks = value & (8192 | 16384);
+    if (code == MODEM_BAUDOT_LTRS || code == MODEM_BAUDOT_FIGS) {
+        shift_ = code == MODEM_BAUDOT_LTRS ? MODEM_SHIFT_LETTERS : MODEM_SHIFT_FIGURES;
+        return DIGIM_RX_BAUDOT_SHIFT | marks;
+    }
+    return MODEM_BaudotChar(code, shift_) | marks;
+}
+
+void CAsyncCoDec::EmitChar(int value)
+{
+    DIGIM_PutRx(link_, codeset_ == DIGIM_CODESET_BAUDOT ? TranslateBaudot(value) : value);
+}
+
+void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkInfo)
+{
+    startBitIndex_ = -1;
+    if (samples == nullptr || chunkInfo == nullptr || chunkInfo->ChannelsPerSample > 1) return;
+    const int n = chunkInfo->NrOfSamplePoints;
+    for (int i = 0; i < n; ++i) {
+        const double x = samples[i];
+        bitTime_ += samplePeriod_;
+        switch (state_) {
+        case 0:  // hunting for a start bit
+            if (startBit_ == DIGIM_START_BIT_NONE) {
+                integrator_ = 0.0;
+                bitCounter_ = 0;
+                dataWord_ = 0;
+                state_ = 2;
+            } else if ((startBit_ == DIGIM_START_BIT_LOW && x < 0.0) || (startBit_ == DIGIM_START_BIT_HIGH && x > 0.0)) {
+                startBitIndex_ = i;
+                bitTime_ = 0.0;
+                integrator_ = 0.0;
+                bitCounter_ = 0;
+                dataWord_ = 0;
+                state_ = 1;
+            }
+            break;
+        case 1:  // start bit
+            integrator_ += x;
+            if (bitTime_ >= bitPeriod_) {
+                bitTime_ -= bitPeriod_;
+                integrator_ = 0.0;
+                bitCounter_ = 0;
+                dataWord_ = 0;
+                state_ = 2;
+            }
+            break;
+        case 2:  // data bits
+            integrator_ += x;
+            if (bitTime_ >= bitPeriod_) {
+                bitTime_ -= bitPeriod_;
+                if (integrator_ > 0.0) {
+                    dataWord_ |= 1 << (msbFirst_ != 0 ? dataBits_ - 1 - bitCounter_ : bitCounter_);
+                }
+                integrator_ = 0.0;
+                if (++bitCounter_ >= dataBits_) state_ = parity_ != DIGIM_PARITY_NONE ? 3 : 4;
+            }
+            break;
+        case 3:  // parity bit
+            integrator_ += x;
+            if (bitTime_ >= bitPeriod_) {
+                bitTime_ -= bitPeriod_;
+                int ones = integrator_ > 0.0 ? 1 : 0;
+                for (int b = 0; b < dataBits_; ++b) ones += (dataWord_ >> b) & 1;
+                if ((parity_ == DIGIM_PARITY_EVEN && (ones & 1) != 0) || (parity_ == DIGIM_PARITY_ODD && (ones & 1) == 0)) {
+                    dataWord_ += DIGIM_RX_PARITY_ERROR;
+                }
+                integrator_ = 0.0;
+                state_ = 4;
+            }
+            break;
+        case 4:  // stop bit(s)
+            integrator_ += x;
+            if (stopBits_ != DIGIM_STOP_BITS_NONE) {
+                if (bitTime_ < 0.5 * bitPeriod_) break;
+                if (dataWord_ != -1) EmitChar(dataWord_);
+                dataWord_ = -1;
+                if ((startBit_ == DIGIM_START_BIT_LOW && x <= 0.0) || (startBit_ == DIGIM_START_BIT_HIGH && x >= 0.0)) break;
+                if (startBit_ != DIGIM_START_BIT_LOW && startBit_ != DIGIM_START_BIT_HIGH && startBit_ != DIGIM_START_BIT_NONE) break;
+                state_ = 0;
+            } else {
+                if (dataWord_ != -1) EmitChar(dataWord_);
+                dataWord_ = -1;
+                state_ = 0;
+            }
+            break;
+        default:
+            bitTime_ = 0.0;
+            integrator_ = 0.0;
+            bitCounter_ = 0;
+            state_ = 0;
+            break;
+        }
+    }
+}

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(rtcm_decoder_fuzz)
