@@ -34,6 +34,9 @@ packages=(
   # HTTP server tests and benchmark: curl as a client, python3-websockets as an independent
   # WebSocket client, ab (apache2-utils) for the requests/s measure
   curl python3-websockets apache2-utils
+  # image files: libpng writes PNG; djpeg/cjpeg, pngcheck and ImageMagick read and check what
+  # the image tests write
+  libpng-dev libjpeg-turbo-progs pngcheck imagemagick
 )
 
 missing=()

@@ -57,6 +57,7 @@
 #include "script/interpreter_context.h"
 #include "util/error_history.h"
 #include "util/inter_program_messages.h"
+#include "util/palette_files.h"
 #include "util/pending_util.h"
 #include "util/str_lib.h"
 
