@@ -22,6 +22,7 @@
 #include "devices/asio_wrap.h"
 #include "devices/pending_devices.h"
 #include "digimodes/pending_digimodes.h"
+#include "display/capture_script.h"
 #include "display/pending_display.h"
 #include "display/spectrum_display_unit.h"
 #include "dsp/fft_filter_setup.h"
@@ -184,6 +185,7 @@ constexpr T_AppComponent Components[] = {
     Row("periodic action script object").Init<PERISCED_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("conditional actions script object").Init<CA_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("circuit script objects").Init<CIRCUIT_RegisterScriptHandlers>(IN_FORM_CREATE),
+    Row("capture script object").Init<SPECDISP_RegisterCaptureHandler>(IN_FORM_CREATE),
     Row("compass display").Init<InitCompassDisplay>(IN_FORM_CREATE).Exit<CDF_Exit>(310),
     Row("spectrum display").Init<InitSpectrumDisplay>(IN_FORM_CREATE).Exit<SPECDISP_Exit>(300),
     Row("watch window").Init<InitWatchWindow>(IN_FORM_CREATE).ServeWhenTimeAllows<StepPlotter>(470).Exit<CloseWatchWindows>(140),

@@ -56,6 +56,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: periodic action script object",
         "FormCreate: conditional actions script object",
         "FormCreate: circuit script objects",
+        "FormCreate: capture script object",
         "FormCreate: compass display",
         "FormCreate: spectrum display",
         "FormCreate: watch window",
