@@ -57,6 +57,8 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: conditional actions script object",
         "FormCreate: circuit script objects",
         "FormCreate: capture script object",
+        "FormCreate: spectrum functions",
+        "FormCreate: display script objects",
         "FormCreate: compass display",
         "FormCreate: spectrum display",
         "FormCreate: watch window",
