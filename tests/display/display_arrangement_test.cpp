@@ -10,6 +10,7 @@
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "display/main_form_display.h"
+#include "display/waterfall_painter.h"
 #include "display/waterfall_state.h"
 #include "util/units.h"
 
@@ -253,6 +254,35 @@ TEST(DisplaySettersTest, SmallTextsAndHelpers)
     v = 10;
     SPECDISP_ClampDouble(&v, 6, 9);
     EXPECT_EQ(v, 9);
+}
+
+}  // namespace
+
+namespace {
+
+// The shown off-screen bitmap copied into the hidden one: the same pixels afterwards, whether
+// the hidden one already had the shape (its own pixels are reused) or not.
+TEST(WaterfallBitmapCopyTest, TheHiddenBitmapGetsTheShownPixels)
+{
+    QImage shown(64, 40, QImage::Format_RGB32);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 64; ++x) shown.setPixel(x, y, qRgb(x * 4, y * 6, (x + y) & 255));
+    }
+    QImage sameShape(64, 40, QImage::Format_RGB32);
+    sameShape.fill(Qt::black);
+    const uchar* ownPixels = sameShape.constBits();
+    QImage otherShape(10, 10, QImage::Format_RGB32);
+    T_MainFormDisplay m{};
+    for (QImage* hidden : {&sameShape, &otherShape}) {
+        m.WaterfallBitmaps[0] = &shown;
+        m.WaterfallBitmaps[1] = hidden;
+        SPECDISP_CopyWaterfallBitmap(&m, 0);
+        EXPECT_EQ(*hidden, shown);
+    }
+    EXPECT_EQ(sameShape.constBits(), ownPixels);
+    // A copy does not reach back into the source.
+    sameShape.setPixel(0, 0, qRgb(1, 2, 3));
+    EXPECT_NE(shown.pixel(0, 0), sameShape.pixel(0, 0));
 }
 
 }  // namespace
