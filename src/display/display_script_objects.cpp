@@ -10,11 +10,16 @@
 #include "display/display_averaging.h"
 #include "display/display_layout.h"
 #include "display/main_form_display.h"
+#include "display/pending_display.h"
+#include "display/reference_spectrum.h"
+#include "display/spectrum_script_functions.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "dsp/sample_ring.h"
 #include "script/handler_registry.h"
 #include "script/interpreter_context.h"
+#include "script/messages.h"
+#include "script/script_hooks.h"
 #include "script/scanner.h"
 #include "script/string_expressions.h"
 #include "script/values.h"
@@ -67,14 +72,14 @@ bool Store(int32_t* field, double value)
 
 void ScheduleStrip(T_WATERFALL_STATE& state, double t)
 {
-    double* slots = state.StripStartTimes;
+    double* starts = state.StripStartTimes;
     for (int i = 0; i < 4; ++i) {
-        if (slots[i] == 0.0) {
-            slots[i] = t;
+        if (starts[i] == 0.0) {
+            starts[i] = t;
             return;
         }
     }
-    *std::min_element(slots, slots + 4) = t;
+    *std::min_element(starts, starts + 4) = t;
 }
 
 }  // namespace
@@ -272,8 +277,86 @@ int SPECDISP_HandleCursor(T_CLI_Context* context, T_CLI_Value* result)
     return CLI_ERR_COMMAND_UNKNOWN;
 }
 
+int SPECDISP_ParseChannelAndFile(T_CLI_Context* context, int* channel, char* name, int size)
+{
+    if (!CLI_SkipChar(context, '(')) return CLI_ERR_PARENTHESIS;
+    int index = 0;
+    if (CLI_SkipChar(context, '#')) {
+        int error = 0;
+        const int32_t n = CLI_EvalInt(context, &error);
+        if (error != 0) return error;
+        if (n < 0 || n > 8) {
+            std::snprintf(CLI_ErrorText, sizeof CLI_ErrorText, "Error: illegal analyser channel");
+            return CLI_ERR_BAD_INDEX;
+        }
+        index = n - 1;
+        if (!CLI_SkipComma(context)) return CLI_ERR_ARGUMENT_MISSING;
+    }
+    const int savedMode = context->iStringMode;
+    context->iStringMode = CLI_STRING_QUOTE_ESCAPES;
+    const int length = CLI_EvalString(context, name, size);
+    context->iStringMode = savedMode;
+    if (length < 0) return length;
+    if (!CLI_SkipChar(context, ')')) return CLI_ERR_PARENTHESIS;
+    if (channel != nullptr) *channel = index;
+    return CLI_ERR_NONE;
+}
+
+int SPECDISP_HandleSref(T_CLI_Context* context, T_CLI_Value* result)
+{
+    CLI_SkipChar(context, '.');
+    char name[kMaxName + 1];
+    if (CLI_ParseIdentifier(context, name, kMaxName) == 0) return CLI_ERR_COMPONENT_MISSING;
+    int n = 0;
+    if (CLI_PeekChar(context, '[')) {
+        if (const int error = CLI_ParseIndex(context, &n, 0, 1); error != 0) return error;
+    }
+    const std::string member = name;
+    T_SpectrumRefConfig& ref = UConfig.SpectrumRef;
+    const bool messages = (UConfig.Interpreter.MsgDisplay & CFG_MSG_FILE_ACTIONS) != 0;
+    if (member == "load" || member == "save") {
+        if (const int error = AssignmentAllowed(context, result); error != 0) return error;
+        char file[256];
+        if (const int error = SPECDISP_ParseChannelAndFile(context, nullptr, file, sizeof file); error != 0) return error;
+        if (member == "load") {
+            std::snprintf(ref.FileName, sizeof ref.FileName, "%s", file);  // kept even when reading fails
+            if (!LoadSpectrumFromRefFile(file, &ReferenceSpectrum)) return CLI_ERR_FUNCTION_FAILED;
+            if (messages) CLI_PrintTimedMessage(9, 0, "Loaded spectrum ref%d from \"%s\"", n + 1, file);
+        } else {
+            if (!SaveSpectrumToRefFile(file, ReferenceSpectrum)) return CLI_ERR_FUNCTION_FAILED;
+            if (messages) CLI_PrintTimedMessage(9, 0, "Saved spectrum ref%d as \"%s\"", n + 1, file);
+        }
+        return SetResult(result, 0.0);
+    }
+    if (member == "pick") {
+        if (const int error = AssignmentAllowed(context, result); error != 0) return error;
+        T_SPECTRUM** latest = CLI_Hooks.LatestSpectrum != nullptr ? CLI_Hooks.LatestSpectrum(0) : nullptr;
+        T_SPECTRUM* source = latest != nullptr ? *latest : nullptr;
+        if (CLI_SkipChar(context, '(')) {
+            if (const int error = CLI_SelectAnalyserSpectrum(context, &source); error != 0) return error;
+            if (!CLI_SkipChar(context, ')')) return CLI_ERR_SYNTAX;
+        }
+        if (IsValidSpectrum(source)) {
+            if (ReferenceSpectrum == nullptr) ReferenceSpectrum = NewDefaultSpectrum();  // reshaped by the copy
+            CopySpectrum(source, &ReferenceSpectrum);
+        }
+        return SetResult(result, 0.0);
+    }
+    if (member != "visible") return CLI_ERR_COMMAND_UNKNOWN;
+    if (CLI_CheckAssignment(context)) {
+        if (const int error = AssignmentAllowed(context, result); error != 0) return error;
+        double x = 0.0;
+        if (const int error = EvalAssigned(context, &x); error != 0) return error;
+        ref.Visible = x != 0.0 ? 1 : 0;
+    } else if (result == nullptr) {
+        return CLI_ERR_COMMAND_UNKNOWN;
+    }
+    return SetResult(result, ref.Visible);
+}
+
 int SPECDISP_RegisterScriptObjects()
 {
+    if (const int e = CLI_RegisterHandler("sref", SPECDISP_HandleSref, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
     if (const int e = CLI_RegisterHandler("water", SPECDISP_HandleWater, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
     if (const int e = CLI_RegisterHandler("fmarker", SPECDISP_HandleFmarker, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
     if (const int e = CLI_RegisterHandler("spa", SPECDISP_HandleSpa, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;

@@ -12,8 +12,12 @@
 #include "display/display_layout.h"
 #include "display/main_form_display.h"
 #include "display/waterfall_state.h"
+#include "display/reference_spectrum.h"
 #include "dsp/sample_ring.h"
+#include "dsp/spectrum_record.h"
 #include "script/interpreter.h"
+#include "script/messages.h"
+#include "script/script_hooks.h"
 #include "script/script_test_support.h"
 
 namespace {
@@ -51,7 +55,7 @@ protected:
         UConfig.FreqMarkers = savedMarkers_;
         std::memcpy(FreqMarkerState, savedStates_, sizeof savedStates_);
         WaterfallStates[0] = savedWaterfall_;
-        for (const char* keyword : {"water", "fmarker", "spa", "cursor"}) CLI_RegisterHandler(keyword, nullptr, 0);
+        for (const char* keyword : {"water", "fmarker", "spa", "cursor", "sref"}) CLI_RegisterHandler(keyword, nullptr, 0);
         ScriptTest::TearDown();
     }
 
@@ -163,6 +167,48 @@ TEST_F(DisplayScriptObjectsTest, RemoteCallersReadEveryValueAndChangeNone)
     EXPECT_STREQ(UConfig.FreqMarkers.Marker[0].Name, "first");
     EXPECT_DOUBLE_EQ(ring_.NcoFrequency, 0.0);
     MainFormDisplay.Cursors[0] = {};
+}
+
+TEST_F(DisplayScriptObjectsTest, ReferenceSpectrumFilesAndVisibility)
+{
+    const T_SpectrumRefConfig saved = UConfig.SpectrumRef;
+    UConfig.SpectrumRef.Visible = 0;
+    EXPECT_EQ(Execute("sref.visible = 2"), 0);
+    EXPECT_EQ(UConfig.SpectrumRef.Visible, 1);
+    EXPECT_DOUBLE_EQ(Evaluate("sref.visible", CLI_KIND_REMOTE).d, 1.0);
+    EXPECT_EQ(Evaluate("sref.visible = 0", CLI_KIND_REMOTE).error, CLI_ERR_REMOTE_DENIED);
+    EXPECT_EQ(UConfig.SpectrumRef.Visible, 1);
+    // The name is kept even when the file cannot be read.
+    EXPECT_EQ(Execute("sref.load(\"/nonexistent/x.ref\")"), CLI_ERR_FUNCTION_FAILED);
+    EXPECT_STREQ(UConfig.SpectrumRef.FileName, "/nonexistent/x.ref");
+    EXPECT_EQ(Execute("sref.save(#9, \"x.ref\")"), CLI_ERR_BAD_INDEX);
+    EXPECT_STREQ(CLI_ErrorText, "Error: illegal analyser channel");
+    EXPECT_EQ(Execute("sref.save(#2)"), CLI_ERR_ARGUMENT_MISSING);
+    EXPECT_EQ(Execute("sref.save \"x.ref\""), CLI_ERR_PARENTHESIS);
+    EXPECT_EQ(Execute("sref.load(\"x.ref\")", CLI_KIND_REMOTE), CLI_ERR_REMOTE_DENIED);
+    EXPECT_EQ(Execute("sref.bogus"), CLI_ERR_COMMAND_UNKNOWN);
+    UConfig.SpectrumRef = saved;
+}
+
+T_SPECTRUM* g_newest = nullptr;
+
+TEST_F(DisplayScriptObjectsTest, PickCopiesTheNewestSpectrumIntoTheReference)
+{
+    if (ReferenceSpectrum != nullptr) GTEST_SKIP() << "a reference spectrum is loaded";
+    g_newest = NewSpectrum(SPECTRUM_TYPE_REAL, 1, 16);
+    SpectrumFloats(g_newest)[5] = -12.5f;
+    auto* const savedHook = CLI_Hooks.LatestSpectrum;
+    CLI_Hooks.LatestSpectrum = [](int index) { return index == 0 ? &g_newest : nullptr; };
+    EXPECT_EQ(Evaluate("sref.pick", CLI_KIND_REMOTE).error, CLI_ERR_REMOTE_DENIED);
+    EXPECT_EQ(ReferenceSpectrum, nullptr);
+    EXPECT_EQ(Execute("sref.pick"), 0);
+    ASSERT_NE(ReferenceSpectrum, nullptr);
+    EXPECT_EQ(ReferenceSpectrum->iNrOfBins, 16);
+    EXPECT_FLOAT_EQ(SpectrumFloats(ReferenceSpectrum)[5], -12.5f);
+    EXPECT_EQ(Execute("sref.pick(#3)"), CLI_ERR_BAD_INDEX);
+    CLI_Hooks.LatestSpectrum = savedHook;
+    DeleteSpectrum(&ReferenceSpectrum);
+    DeleteSpectrum(&g_newest);
 }
 
 }  // namespace
