@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <random>
 
 #include "config/user_config.h"
@@ -22,19 +21,6 @@ namespace {
 
 constexpr int32_t kBins = 65536;
 constexpr int32_t kWidth = 1920;
-
-// Text needs a GUI application; one is made on first use, without a screen.
-void EnsureGuiApplication()
-{
-    static int argc = 1;
-    static char name[] = "display_painters_bench";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> app;
-    if (QGuiApplication::instance() == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-}
 
 // Display 0 shows one section from 0 Hz to half of 48 kHz; analyser at 48 kHz, 131072 points.
 void SetUpDisplay()
@@ -109,7 +95,6 @@ BENCHMARK(BM_WaterfallLine);
 
 static void BM_SpectrumGraphRepaint(benchmark::State& state)
 {
-    EnsureGuiApplication();
     SetUpDisplay();
     QImage bitmap(kWidth, 400, QImage::Format_RGB32);
     T_SPECTRUM* s = NoiseSpectrum(9);
@@ -123,3 +108,17 @@ static void BM_SpectrumGraphRepaint(benchmark::State& state)
     SPECDISP_FreeAveragingBuffers();
 }
 BENCHMARK(BM_SpectrumGraphRepaint)->Unit(benchmark::kMillisecond);
+
+// Text needs a GUI application. It lives in main's frame, so it is gone before the program's
+// static objects and Qt's own are torn down: destroyed from an exit handler it found Qt half
+// dismantled and crashed after the results were printed.
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -43,6 +43,9 @@ packages=(
   # independent modems and decoders for the digimode tests: minimodem (RTTY, ASCII FSK, MSK),
   # multimon-ng (CW, DTMF) and gpsdecode of gpsd-clients (RTCM SC-104 version 2)
   minimodem multimon-ng gpsd-clients
+  # image files: libpng writes PNG; djpeg/cjpeg, pngcheck and ImageMagick read and check what
+  # the image tests write
+  libpng-dev libjpeg-turbo-progs pngcheck imagemagick
 )
 
 missing=()

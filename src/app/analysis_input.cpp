@@ -28,6 +28,7 @@
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
 #include "display/display_layout.h"
+#include "display/display_arrangement.h"
 #include "display/pending_display.h"
 #include "display/waterfall_annotations.h"
 #include "display/waterfall_state.h"

@@ -23,7 +23,10 @@
 #include "devices/asio_wrap.h"
 #include "devices/pending_devices.h"
 #include "digimodes/pending_digimodes.h"
+#include "display/capture_script.h"
+#include "display/display_script_objects.h"
 #include "display/pending_display.h"
+#include "display/spectrum_script_functions.h"
 #include "display/spectrum_display_unit.h"
 #include "dsp/fft_filter_setup.h"
 #include "dsp/fft_plan_cache.h"
@@ -188,6 +191,9 @@ constexpr T_AppComponent Components[] = {
     Row("conditional actions script object").Init<CA_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("macro button script object").Init<CLI_RegisterButtonHandler>(IN_FORM_CREATE),
     Row("circuit script objects").Init<CIRCUIT_RegisterScriptHandlers>(IN_FORM_CREATE),
+    Row("capture script object").Init<SPECDISP_RegisterCaptureHandler>(IN_FORM_CREATE),
+    Row("spectrum functions").Init<CLI_RegisterSpectrumFunctions>(IN_FORM_CREATE),
+    Row("display script objects").Init<SPECDISP_RegisterScriptObjects>(IN_FORM_CREATE),
     Row("compass display").Init<InitCompassDisplay>(IN_FORM_CREATE).Exit<CDF_Exit>(310),
     Row("spectrum display").Init<InitSpectrumDisplay>(IN_FORM_CREATE).Exit<SPECDISP_Exit>(300),
     Row("watch window").Init<InitWatchWindow>(IN_FORM_CREATE).ServeWhenTimeAllows<StepPlotter>(470).Exit<CloseWatchWindows>(140),

@@ -9,6 +9,8 @@
 #include "app/integrity_check.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
+#include "app/screen_capture.h"
+#include "display/capture_script.h"
 #include "app/recorder_menu.h"
 #include "app/user_settings_files.h"
 #include "config/action_settings.h"
@@ -29,7 +31,6 @@ constexpr const char* kProfileFilter = "User Profiles (*.usr)|*.USR|INI Files (*
 constexpr const char* kReferenceFilter = "Reference Files (*.ref)|*.REF";
 constexpr int HELP_SETTINGS_FILES = 1800;
 
-std::string CaptureFileName = "";  // the name last chosen with "Capture screen as .."
 
 bool Ask(const std::function<bool(T_FileDialogRequest&)>& dialog, T_FileDialogRequest& request)
 {
@@ -176,5 +177,5 @@ void Menu_CaptureScreenAsClick(T_MainWindow& form)
     request.HelpContext = 100;
     if (!Ask(form.Hooks.SaveDialog, request)) return;
     CaptureFileName = request.FileName.substr(0, 511);
-    CaptureScreenToFile(CaptureFileName.c_str(), UConfig.ScreenCapture.Options, UConfig.ScreenCapture.JpegQuality);
+    CaptureScreenToFile(form, &UConfig.ScreenCapture, CaptureFileName.c_str(), UConfig.ScreenCapture.JpegQuality);
 }

@@ -11,6 +11,7 @@
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
 #include "app/playlist_section.h"
+#include "app/screen_capture.h"
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
 #include "config/color_df_settings.h"
@@ -177,6 +178,19 @@ void InstallDisplayHooks()
 {
     SPECDISP_Hooks.UpdateFreqScaleControls = [] { APP_RefreshFreqControls(); };
     SPECDISP_Hooks.ShowMarkerFrame = ShowMarkerFrame;
+    SPECDISP_Hooks.PlaceDisplayImages = [] {
+        T_MainWindow* form = APP_MainWindow();
+        if (form != nullptr && form->Hooks.PlaceSpectrumImages) form->Hooks.PlaceSpectrumImages();
+    };
+    SPECDISP_Hooks.MainWindowExists = [] { return APP_MainWindow() != nullptr; };
+    SPECDISP_Hooks.CaptureScreenToFile = [](const char* fileName, int quality) {
+        T_MainWindow* form = APP_MainWindow();
+        if (form != nullptr) CaptureScreenToFile(*form, &UConfig.ScreenCapture, fileName, quality);
+    };
+    SPECDISP_Hooks.OnePixelPerBinEndFreq = [](int section, double start) {
+        T_MainWindow* form = APP_MainWindow();
+        return form != nullptr ? GetOnePixelPerBinEndFreq(*form, section, start) : start;
+    };
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "display/long_term_average.h"
 #include "display/analyser_queries.h"
 #include "display/display_averaging.h"
+#include "display/display_arrangement.h"
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
 #include "display/palettes.h"
@@ -57,6 +58,7 @@
 #include "script/interpreter_context.h"
 #include "util/error_history.h"
 #include "util/inter_program_messages.h"
+#include "util/palette_files.h"
 #include "util/pending_util.h"
 #include "util/str_lib.h"
 
@@ -324,6 +326,7 @@ void APP_LinkDisplay(T_MainWindow& form)
     MainFormDisplay.CurrentWaterfallBitmap = 0;
     MainFormDisplay.WaterfallImage = &form.WaterfallImage;
     MainFormDisplay.FreqScaleImage = &form.FreqScaleImage;
+    MainFormDisplay.SpectrumPlotImage = &form.SpectrumPlotImage;
 }
 
 void APP_ForgetMainWindow(T_MainWindow& form)
@@ -333,6 +336,7 @@ void APP_ForgetMainWindow(T_MainWindow& form)
         MainFormDisplay.WaterfallBitmaps[1] = nullptr;
         MainFormDisplay.WaterfallImage = nullptr;
         MainFormDisplay.FreqScaleImage = nullptr;
+        MainFormDisplay.SpectrumPlotImage = nullptr;
     }
     if (InstanceInfo.MainWindow == &form) InstanceInfo.MainWindow = nullptr;
 }

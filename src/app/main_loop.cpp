@@ -38,6 +38,7 @@
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
 #include "display/palettes.h"
+#include "display/display_arrangement.h"
 #include "display/pending_display.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"

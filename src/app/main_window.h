@@ -76,6 +76,8 @@ struct T_MainWindowHooks {
     std::function<void()> ClearMacroButtonCaptions;
     std::function<void()> Close;        // close the main window (runs the shut-down)
     std::function<void()> FormResize;
+    // Places graph, scale and waterfall inside Grp_Spectra as the display arranged them.
+    std::function<void()> PlaceSpectrumImages;
     std::function<void(bool)> ShowMenusAndBorder;
     std::function<void()> ImagesChanged;  // the core drew into its bitmaps
     // A question with Yes, No and Cancel; returns 1 for Yes, 4 for No, 2 otherwise.

@@ -62,11 +62,3 @@ struct T_MainFormDisplay;
 struct T_MARKER_RANGE;
 inline void ShowMarkerFrame(T_MainFormDisplay* /*mainForm*/, T_MARKER_RANGE* /*range*/, int /*mode*/) {}
 
-
-// --- Screen capture ---
-// Renders the display into an image file with the capture options and JPEG quality; false when
-// it could not. Not built yet: nothing is written.
-inline bool CaptureScreenToFile(const char* /*fileName*/, int /*options*/, int /*jpegQuality*/)
-{
-    return false;
-}

@@ -53,6 +53,7 @@
 #include "util/error_history.h"
 #include "util/inter_program_messages.h"
 #include "util/memory.h"
+#include "util/palette_files.h"
 #include "util/pending_util.h"
 
 namespace {

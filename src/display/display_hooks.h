@@ -1,6 +1,7 @@
 // What the spectrum display asks of the main window above it, through hooks that the program
 // installs at start (app/layer_hooks.cpp): refreshing the window's frequency edit fields after
-// a range changed, and showing the marker frame over a marked range. Until a hook is installed
+// a range changed, showing the marker frame over a marked range, placing the display images
+// and the one-pixel-per-bin range end. Until a hook is installed
 // its call does nothing.
 #pragma once
 
@@ -11,6 +12,14 @@ struct T_DisplayHooks {
     void (*UpdateFreqScaleControls)();
     // The marker-frame shape over graph, scale or waterfall.
     void (*ShowMarkerFrame)(T_MainFormDisplay* mainForm, T_MARKER_RANGE* range, int mode);
+    // The window places its graph, scale and waterfall images by MainFormDisplay.Arrangement.
+    void (*PlaceDisplayImages)();
+    // The end frequency at which a section from `start` shows one pixel per FFT bin.
+    double (*OnePixelPerBinEndFreq)(int section, double start);
+    // True while the main window exists.
+    bool (*MainWindowExists)();
+    // Composes the display and writes it into the image file (the main window's routine).
+    void (*CaptureScreenToFile)(const char* fileName, int jpegQuality);
 };
 
 extern T_DisplayHooks SPECDISP_Hooks;
@@ -27,4 +36,26 @@ inline void SPECDISP_ShowMarkerFrame(T_MainFormDisplay* mainForm, T_MARKER_RANGE
     if (SPECDISP_Hooks.ShowMarkerFrame != nullptr) {
         SPECDISP_Hooks.ShowMarkerFrame(mainForm, range, mode);
     }
+}
+
+inline void SPECDISP_PlaceDisplayImages()
+{
+    if (SPECDISP_Hooks.PlaceDisplayImages != nullptr) SPECDISP_Hooks.PlaceDisplayImages();
+}
+
+// Without a main window the range keeps its start: the end is the start.
+inline double SPECDISP_OnePixelPerBinEndFreq(int section, double start)
+{
+    return SPECDISP_Hooks.OnePixelPerBinEndFreq != nullptr ? SPECDISP_Hooks.OnePixelPerBinEndFreq(section, start)
+                                                           : start;
+}
+
+inline bool SPECDISP_MainWindowExists()
+{
+    return SPECDISP_Hooks.MainWindowExists != nullptr && SPECDISP_Hooks.MainWindowExists();
+}
+
+inline void SPECDISP_CaptureScreenToFile(const char* fileName, int jpegQuality)
+{
+    if (SPECDISP_Hooks.CaptureScreenToFile != nullptr) SPECDISP_Hooks.CaptureScreenToFile(fileName, jpegQuality);
 }

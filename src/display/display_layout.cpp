@@ -11,6 +11,7 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "display/analyser_queries.h"
+#include "display/display_arrangement.h"
 #include "display/pending_display.h"
 #include "display/spectrum_frequencies.h"
 #include "engine/input_sources.h"

@@ -22,6 +22,7 @@
 #include "display/click_areas.h"
 #include "display/display_hooks.h"
 #include "display/label_places.h"
+#include "display/display_arrangement.h"
 #include "display/pending_display.h"
 #include "display/spectrum_frequencies.h"
 #include "dsp/fft_filter_setup.h"

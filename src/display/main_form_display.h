@@ -10,6 +10,7 @@
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "config/freq_marker_settings.h"
+#include "display/display_arrangement.h"
 #include "display/display_layout.h"
 
 class QImage;
@@ -40,6 +41,14 @@ struct T_MainFormDisplay {
     T_MARKER_RANGE MarkerRange;
     int32_t SelectedPassbandMark;     // filter x 256 + mark being dragged, -1 = none
     T_MarkerGlyph Glyphs[CFG_NUM_ANALYSER_CHANNELS][CFG_NUM_FREQ_MARKERS];
+    // The display panel (Grp_Spectra) and what is arranged in it.
+    int32_t PanelWidth;
+    int32_t PanelHeight;
+    QImage* SpectrumPlotImage;        // Img_SpectrumPlot
+    const QImage* MarkerGlyphImage;   // the frequency markers' glyph picture; null = none
+    int32_t FreqScaleSize;            // the frequency scale's thickness when last arranged
+    int32_t Arranged;                 // 1 once Arrangement holds the panel's arrangement
+    T_DISPLAY_ARRANGEMENT Arrangement;
 };
 
 extern T_MainFormDisplay MainFormDisplay;

@@ -1,7 +1,6 @@
 // Stand-ins for the parts of the spectrum display that are not built yet: the colour direction
-// finder, the display setters' range limits, the frequency lists, the reference spectrum
-// files, the size of each display image as the windows would lay them out, the spectrum player
-// and replay window, the buffer overview, the 3-D history plot and the display arrangement.
+// finder, the frequency lists, the reference spectrum files, the spectrum player and replay
+// window, the buffer overview and the 3-D history plot.
 #pragma once
 
 #include <cstdint>
@@ -42,13 +41,6 @@ inline int32_t CDF_AzimuthToColour(const T_DisplayConfig* /*record*/, double /*l
     return 0x808080;
 }
 
-// The display setters' limiting of the frequency ranges to what the analysers deliver; true
-// when a range changed. Not built yet: nothing changes.
-inline bool SPECDISP_LimitFrequencyRanges()
-{
-    return false;
-}
-
 // The frequency lists (station lists) loaded from text files. Not built yet: a list that
 // tests fill, sorted by frequency.
 struct T_FREQ_LIST_ENTRY {
@@ -74,11 +66,6 @@ inline const T_FREQ_LIST_ENTRY* FREQLIST_Next(const T_FREQ_LIST_ENTRY* entry)
     return next < FreqListStandIn.data() + FreqListStandIn.size() ? next : nullptr;
 }
 
-
-// The size in pixels of each display's waterfall image (display 0 the main window's, 1 the
-// second spectrogram's), as the windows would lay them out.
-inline int32_t DisplayImageWidth[CFG_NUM_DISPLAYS] = {1024, 800};
-inline int32_t DisplayImageHeight[CFG_NUM_DISPLAYS] = {600, 400};
 
 // The colour direction finder's initialisation of its settings, run once before the
 // configuration is loaded. Not built yet: the settings keep what the configuration gives them.
@@ -121,10 +108,6 @@ inline bool SaveSpectrumToRefFile(const char* /*fileName*/, const T_SPECTRUM* /*
     return false;
 }
 
-// Places spectrum graph, frequency scale and waterfall inside the spectrum group and re-creates
-// their bitmaps. The window lays them out itself until this exists.
-inline void SPECDISP_ArrangeDisplay(int /*mode*/) {}
-
 // Closes the spectrum replay window.
 inline void CloseSpectrumReplayWindow() {}
 
@@ -149,3 +132,11 @@ public:
 };
 // The main window's buffer overview (one object of the main window's unit).
 extern CSpectrumBufferPreview SpectrumBufferPreview;
+
+// The colour direction finder's compass into the rectangle left, top, right, bottom of a
+// painter's target. Not built yet: the box stays as it is.
+class QPainter;
+inline void CDF_DrawCompass(QPainter* /*painter*/, int32_t /*left*/, int32_t /*top*/, int32_t /*right*/,
+                            int32_t /*bottom*/)
+{
+}

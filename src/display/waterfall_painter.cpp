@@ -354,7 +354,15 @@ void SPECDISP_CopyWaterfallBitmap(T_MainFormDisplay* mainForm, int source)
     source = source == 1 ? 1 : 0;
     QImage* from = mainForm->WaterfallBitmaps[source];
     QImage* to = mainForm->WaterfallBitmaps[1 - source];
-    if (from != nullptr && to != nullptr && from != to) *to = from->copy();
+    if (from == nullptr || to == nullptr || from == to) return;
+    // Into the target's own pixels when it has the shape already: a fresh copy of a tall
+    // waterfall costs an allocation and its page faults on every update.
+    if (!to->isNull() && to->size() == from->size() && to->format() == from->format() &&
+        to->bytesPerLine() == from->bytesPerLine()) {
+        std::memcpy(to->bits(), from->constBits(), static_cast<size_t>(from->sizeInBytes()));
+    } else {
+        *to = from->copy();
+    }
 }
 
 void SPECDISP_EraseWaterfallRest(int display, const T_DisplayConfig* record,

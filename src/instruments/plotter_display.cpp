@@ -16,6 +16,7 @@
 #include "script/formatting.h"
 #include "script/messages.h"
 #include "util/date_time.h"
+#include "util/image_files.h"
 #include "util/pending_util.h"
 #include "util/value_format.h"
 
@@ -247,7 +248,7 @@ void WATCH_ShowCursorReadout(int32_t x, int32_t y, bool button)
 int32_t WATCH_CaptureToFile(const char* fileName, int32_t quality)
 {
     if (WatchPlotBitmap == nullptr || WatchPlotBitmap->Image.isNull() || fileName == nullptr) return -3;
-    const QImage copy = WatchPlotBitmap->Image.convertToFormat(QImage::Format_RGB888);
+    const QImage copy = WatchPlotBitmap->Image.convertToFormat(QImage::Format_RGB32);
     if (copy.isNull()) {
         CLI_PrintTimedMessage(0, 0, "Can't create a bitmap to capture \"%s\"", fileName);
         return -3;

@@ -42,3 +42,23 @@ void GRAF_InitPalette(T_LogPalette* palette);
 // size (below 1 counts as 8) with the style bits.
 QFont GRAF_MakeFont(const char* family, int32_t pointSize, int32_t styleBits);
 
+
+class QFontMetrics;
+class QImage;
+
+// The name of a standard colour ("Black", "DkRed", ... "White"), else "#RRGGBB" of its red,
+// green and blue. The text lives in one static buffer, valid until the next call.
+const char* GRAF_ColorToName(uint32_t color);
+
+// Bits 0-7, 8-15 and 16-23 of a colour value.
+void GRAF_SplitRGB(uint32_t color, uint8_t* red, uint8_t* green, uint8_t* blue);
+
+// The number of leading characters of the text that fit the width in pixels in the font: a
+// guess from the mean character width, corrected one character at a time (at most 10 steps).
+// Texts of at most one character give 0.
+int32_t GRAF_CharsFittingWidth(const QFontMetrics& metrics, const char* text, int32_t width);
+
+// Moves every pixel of a 24- or 32-bit image a step towards the colour: each channel by its
+// distance divided by the divisor (truncated) plus one, never past the target. Other formats
+// are left alone. Repeated calls give the afterglow of scopes.
+void GRAF_FadeBitmap(QImage* bitmap, int32_t divisor, uint8_t red, uint8_t green, uint8_t blue);

@@ -27,19 +27,6 @@ inline int WIN_RunInputDialog(const char* /*caption*/, const char* /*label1*/,
 
 // --- What the main window starts and ends of the utilities ---
 
-#include "util/graphics.h"
-
-// Palette files: not built yet. Loading leaves the built-in palette and reports success, so
-// that no missing palette is reported before palettes exist.
-inline bool GRAF_LoadPaletteFile(const char* /*fileName*/, T_LogPalette* /*palette*/)
-{
-    return true;
-}
-inline bool GRAF_SavePaletteFile(const char* /*fileName*/, const T_LogPalette* /*palette*/)
-{
-    return true;
-}
-
 // DDE and help: not built yet.
 inline void DDE_ClientInit() {}
 inline void DDE_ServerInit() {}
@@ -73,12 +60,4 @@ inline int LISTBOX_SelectItem(const char* caption, int lines, int preselected)
 inline int DEBUG_ShowWindow(int /*page*/)
 {
     return 0;
-}
-
-// Image files: not built yet. Saves the bitmap by the name's extension (".jpg" with the
-// quality 0..100, ".png", ".bmp"); false when it cannot be written.
-#include <QtGui/QImage>
-inline bool IMG_SaveBitmap(const char* fileName, const QImage& image, int quality)
-{
-    return fileName != nullptr && image.save(QString::fromUtf8(fileName), nullptr, quality);
 }

@@ -25,6 +25,7 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "display/display_layout.h"
+#include "display/display_arrangement.h"
 #include "display/pending_display.h"
 #include "platform/instance_info.h"
 #include "support/test_support.h"

@@ -31,7 +31,10 @@
 #include "app/ui/macro_button_panel.h"
 #include "app/ui/string_edit_form.h"
 #include "config/user_config.h"
+#include "display/display_arrangement.h"
 #include "display/display_layout.h"
+#include "display/main_form_display.h"
+#include "display/waterfall_painter.h"
 #include "display/waterfall_state.h"
 #include "media/play_list.h"
 #include "media/server/ui/http_socket_notifiers.h"
@@ -40,6 +43,22 @@
 #include "util/colour_conversion.h"
 
 namespace {
+
+// Calls back when the watched widget changes its size.
+class TResizeWatcher : public QObject {
+public:
+    TResizeWatcher(QObject* parent, std::function<void()> onResize) : QObject(parent), onResize_(std::move(onResize)) {}
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) onResize_();
+        return false;
+    }
+
+private:
+    std::function<void()> onResize_;
+};
 
 // Tabs as blanks up to the next column of eight, as a terminal shows them.
 QString ExpandTabs(const QString& text)
@@ -146,26 +165,27 @@ void TTelvoro::CreateControls()
         controls->addWidget(Btn_Macro[i]);
     }
     controls->addStretch(1);
-    Grp_Spectra = new QWidget(central);
-    Grp_Spectra->setObjectName("Grp_Spectra");
-    QVBoxLayout* spectra = new QVBoxLayout(Grp_Spectra);
+    // The display panel holds graph, scale and waterfall, placed by the display's own
+    // arrangement (no layout manager); time scale and status button follow below it.
+    QWidget* spectraColumn = new QWidget(central);
+    QVBoxLayout* spectra = new QVBoxLayout(spectraColumn);
     spectra->setContentsMargins(0, 0, 0, 0);
     spectra->setSpacing(0);
+    Grp_Spectra = new QWidget(spectraColumn);
+    Grp_Spectra->setObjectName("Grp_Spectra");
     Img_SpectrumPlot = new TImageView(Grp_Spectra, "Img_SpectrumPlot", &core_.SpectrumPlotImage);
     Img_FreqScale1 = new TImageView(Grp_Spectra, "Img_FreqScale1", &core_.FreqScaleImage);
-    Img_FreqScale1->setFixedHeight(24);
     Img_Waterfall = new TImageView(Grp_Spectra, "Img_Waterfall", &core_.WaterfallImage);
-    Img_Timescale = new TImageView(Grp_Spectra, "Img_Timescale", &core_.TimescaleImage);
+    Img_Timescale = new TImageView(spectraColumn, "Img_Timescale", &core_.TimescaleImage);
     Img_Timescale->setFixedHeight(24);
-    ProgressButton = new QPushButton(Grp_Spectra);
+    ProgressButton = new QPushButton(spectraColumn);
     ProgressButton->setObjectName("ProgressButton");
-    spectra->addWidget(Img_SpectrumPlot, 1);
-    spectra->addWidget(Img_FreqScale1);
-    spectra->addWidget(Img_Waterfall, 3);
+    spectra->addWidget(Grp_Spectra, 1);
     spectra->addWidget(Img_Timescale);
     spectra->addWidget(ProgressButton);
+    Grp_Spectra->installEventFilter(new TResizeWatcher(Grp_Spectra, [this] { ArrangeSpectra(); }));
     columns->addWidget(Pnl_Controls);
-    columns->addWidget(Grp_Spectra, 1);
+    columns->addWidget(spectraColumn, 1);
     setCentralWidget(central);
     for (TImageView* view : {Img_SpectrumPlot, Img_FreqScale1, Img_Waterfall, Img_Timescale}) {
         connect(view, &TImageView::Resized, this, [this] { ResizeBitmaps(); });
@@ -257,6 +277,7 @@ void TTelvoro::InstallHooks()
     };
     h.Close = [this] { close(); };
     h.FormResize = [this] { FormResize(); };
+    h.PlaceSpectrumImages = [this] { PlaceSpectrumImages(); };
     h.ShowMenusAndBorder = [this](bool show) { ShowMenusAndBorder(show); };
     h.ImagesChanged = [this] {
         Img_SpectrumPlot->update();
@@ -382,6 +403,24 @@ void TTelvoro::FormShow()
 void TTelvoro::FormResize()
 {
     ResizeBitmaps();
+}
+
+void TTelvoro::ArrangeSpectra()
+{
+    MainFormDisplay.PanelWidth = Grp_Spectra->width();
+    MainFormDisplay.PanelHeight = Grp_Spectra->height();
+    SPECDISP_ArrangeDisplay(SPECDISP_BITMAP_FILL_BAD_COLOUR);
+}
+
+void TTelvoro::PlaceSpectrumImages()
+{
+    const T_DISPLAY_ARRANGEMENT& r = MainFormDisplay.Arrangement;
+    Img_SpectrumPlot->setGeometry(r.GraphLeft, r.GraphTop, r.GraphWidth, r.GraphHeight);
+    Img_FreqScale1->setGeometry(r.ScaleLeft, r.ScaleTop, r.ScaleWidth, r.ScaleHeight);
+    Img_Waterfall->setGeometry(r.WaterfallLeft, r.WaterfallTop, r.WaterfallWidth, r.WaterfallHeight);
+    Img_SpectrumPlot->setVisible(r.GraphVisible);
+    Img_FreqScale1->setVisible(r.ScaleVisible);
+    Img_Waterfall->setVisible(r.WaterfallVisible);
 }
 
 void TTelvoro::showEvent(QShowEvent* event)

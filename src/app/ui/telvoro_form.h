@@ -49,6 +49,10 @@ public:
     void Timer1Timer();
     void FormShow();
     void FormResize();
+    // The display panel's size went to the display, which arranged its images; the images
+    // are placed where the arrangement put them.
+    void ArrangeSpectra();
+    void PlaceSpectrumImages();
     void Ed_VFOChange();
 
     // Windows' key code of a key event (letters and digits as their characters, F1 112 ..).

@@ -1,0 +1,246 @@
+// The arrangement of graph, scale and waterfall inside the display panel, and the range limits.
+#include "display/display_arrangement.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <QImage>
+
+#include "config/analyser_settings.h"
+#include "config/config_store.h"
+#include "config/sample_rates.h"
+#include "config/user_config.h"
+#include "display/display_hooks.h"
+#include "display/display_layout.h"
+#include "display/frequency_scale.h"
+#include "display/main_form_display.h"
+#include "display/spectrum_frequencies.h"
+#include "display/waterfall_painter.h"
+#include "display/waterfall_state.h"
+#include "util/colour_conversion.h"
+
+int32_t DisplayImageWidth[CFG_NUM_DISPLAYS] = {1024, 800};
+int32_t DisplayImageHeight[CFG_NUM_DISPLAYS] = {600, 400};
+
+namespace {
+
+constexpr int32_t kMinPanel = 16;
+constexpr int kRequestAmplitudeRange = 13;
+constexpr int kRequestRearrange = 18;
+
+void FillImage(QImage* image, int32_t width, int32_t height, int32_t colour)
+{
+    if (image == nullptr) return;
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (image->width() != width || image->height() != height) {
+        *image = QImage(width, height, QImage::Format_RGB32);
+    }
+    image->fill(QColor(UTL_ColorRefToQRgb(static_cast<uint32_t>(colour))));
+}
+
+}  // namespace
+
+int SPECDISP_CalcDisplayArrangement(const T_DisplayConfig* record, int32_t a, int32_t b,
+                                    int32_t scaleSize, T_DISPLAY_ARRANGEMENT* out)
+{
+    if (record == nullptr || out == nullptr) return 0;
+    T_DISPLAY_ARRANGEMENT& r = *out;
+    r = {};
+    const int32_t style = record->SpectrumStyleNPos;
+    r.ScaleVisible = true;
+    r.GraphVisible = style == CFG_STYLE_GRAPH_LEFT || style == CFG_STYLE_GRAPH_RIGHT || style == CFG_STYLE_GRAPH_ONLY;
+    r.WaterfallVisible = style != CFG_STYLE_GRAPH_ONLY;
+    if (style == CFG_STYLE_3D && (record->TDDisplayOptions & CFG_3D_HIDE_MAIN_FREQ_SCALE) != 0) {
+        r.ScaleVisible = false;
+    }
+    r.Orientation = record->SpectrumOrient;
+    const int32_t across = r.Orientation == 1 ? a : b;
+    r.GraphSize = std::max(20, std::min(record->SpecGraphArea, across - 20));
+    r.ScaleThickness = r.ScaleVisible ? std::clamp(scaleSize, 20, 200) : 0;
+    const int32_t f = r.ScaleThickness;
+    const int32_t g = r.GraphSize;
+    if (r.Orientation == 1) {
+        r.GraphTop = r.ScaleTop = r.WaterfallTop = 1;
+        r.GraphHeight = r.ScaleHeight = r.WaterfallHeight = std::max(8, b - 2);
+        r.ScaleWidth = f;
+        switch (style) {
+        case CFG_STYLE_GRAPH_LEFT:
+            r.GraphLeft = 1;
+            r.GraphWidth = g;
+            r.ScaleLeft = g + 1;
+            r.WaterfallLeft = g + f + 1;
+            r.WaterfallWidth = std::max(8, a - (g + f + 1) - 1);
+            break;
+        case CFG_STYLE_GRAPH_RIGHT:
+            r.WaterfallLeft = 1;
+            r.WaterfallWidth = std::max(8, a - g - f - 2);
+            r.ScaleLeft = r.WaterfallWidth + 1;
+            r.GraphLeft = r.WaterfallWidth + f + 1;
+            r.GraphWidth = g;
+            break;
+        case CFG_STYLE_GRAPH_ONLY:
+            r.WaterfallLeft = 0;
+            r.WaterfallWidth = 2;
+            r.ScaleLeft = 1;
+            r.GraphLeft = f + 1;
+            r.GraphWidth = std::max(0, a - f - 2);
+            break;
+        default:
+            r.WaterfallLeft = 1;
+            r.WaterfallWidth = std::max(8, a - f - 2);
+            r.ScaleLeft = r.WaterfallWidth + 1;
+            r.GraphLeft = a - 2;
+            r.GraphWidth = 2;
+            break;
+        }
+    } else {
+        r.GraphLeft = r.ScaleLeft = r.WaterfallLeft = 1;
+        r.GraphWidth = r.ScaleWidth = r.WaterfallWidth = std::max(8, a - 2);
+        r.ScaleHeight = f;
+        switch (style) {
+        case CFG_STYLE_GRAPH_LEFT:
+        case CFG_STYLE_GRAPH_RIGHT:
+            r.GraphTop = 1;
+            r.GraphHeight = g;
+            r.ScaleTop = g + 1;
+            r.WaterfallTop = g + f + 1;
+            r.WaterfallHeight = std::max(8, b - g - f - 2);
+            break;
+        case CFG_STYLE_GRAPH_ONLY: {
+            const int32_t h = b - f < 2 ? 1 : b - f - 1;
+            r.GraphTop = 1;
+            r.GraphHeight = h;
+            r.ScaleTop = h + 1;
+            r.WaterfallTop = b - 2;
+            r.WaterfallHeight = 2;
+            break;
+        }
+        default:
+            r.GraphTop = 0;
+            r.GraphHeight = 2;
+            r.ScaleTop = 1;
+            r.WaterfallTop = f + 1;
+            r.WaterfallHeight = b - f < 3 ? 1 : b - f - 2;
+            break;
+        }
+    }
+    return 1;
+}
+
+void SPECDISP_ArrangeDisplay(int request)
+{
+    T_MainFormDisplay& m = MainFormDisplay;
+    if (m.PanelWidth < kMinPanel || m.PanelHeight < kMinPanel) return;
+    const T_DisplayConfig& d = UConfig.Display[0];
+    m.FreqScaleSize = SPECDISP_GetFreqScaleSize(&m);
+    T_DISPLAY_ARRANGEMENT& r = m.Arrangement;
+    SPECDISP_CalcDisplayArrangement(&d, m.PanelWidth, m.PanelHeight, m.FreqScaleSize, &r);
+    m.Arranged = 1;
+    DisplayImageWidth[0] = r.WaterfallWidth;
+    DisplayImageHeight[0] = r.WaterfallHeight;
+    FillImage(m.SpectrumPlotImage, r.GraphWidth, r.GraphHeight, d.SpectrumBgColor);
+    FillImage(m.FreqScaleImage, r.ScaleVisible ? r.ScaleWidth : 1, r.ScaleVisible ? r.ScaleHeight : 1,
+              d.FreqscaleFgColor);
+    if (m.WaterfallImage != nullptr) {
+        if (m.WaterfallImage->width() != r.WaterfallWidth || m.WaterfallImage->height() != r.WaterfallHeight) {
+            *m.WaterfallImage = QImage(std::max(r.WaterfallWidth, 1), std::max(r.WaterfallHeight, 1),
+                                       QImage::Format_RGB32);
+            m.WaterfallImage->fill(QColor(UTL_ColorRefToQRgb(static_cast<uint32_t>(d.WaterBadColor))));
+        } else if ((request & SPECDISP_BITMAP_FILL_BAD_COLOUR) != 0) {
+            m.WaterfallImage->fill(QColor(UTL_ColorRefToQRgb(static_cast<uint32_t>(d.WaterBadColor))));
+        }
+        for (QImage* bitmap : m.WaterfallBitmaps) {
+            if (bitmap == nullptr) continue;
+            SPECDISP_CreateDisplayBitmap(bitmap, SPECDISP_BitmapDepth(m.WaterfallImage), r.WaterfallWidth,
+                                         r.WaterfallHeight, request);
+        }
+        WaterfallStates[0].Lines = SPECDISP_GetWaterfallCapacity(m.WaterfallImage, 0);
+    }
+    DisplayUpdateRequests[kRequestRearrange] = 0;
+    DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 1;
+    SPECDISP_PlaceDisplayImages();
+}
+
+bool SPECDISP_LimitFrequencyRanges()
+{
+    bool changed = false;
+    T_DisplayConfig& d = UConfig.Display[0];
+    const double rate = CFG_GetDecimatedInputSampleRate();
+    for (int s = 0; s < CFG_NUM_DISPLAY_SECTIONS; ++s) {
+        // A section not shown keeps its stored range: its record may hold other values (the
+        // correlator's lags live in the third channel's section) until it is shown.
+        if (!SPECDISP_IsSectionVisible(0, s)) continue;
+        const int channel = s < CFG_NUM_ANALYSER_CHANNELS ? s : 0;
+        const double bw = CFG_GetFftBinWidth(rate, UConfig.Analyser[0].Channel, channel);
+        double lo = 0.0, hi = 0.0;
+        SPECDISP_GetFrequencyLimits(0, s, &lo, &hi, 1);
+        if (d.LogFreqScale != 0 && s != 4 && lo < bw) lo = bw;
+        T_DisplayChannelConfig& c = d.Section[s];
+        const double oldMin = c.FreqMin, oldMax = c.FreqMax;
+        if (c.FreqMin < lo) c.FreqMin = lo;
+        if (c.FreqMax > hi) c.FreqMax = hi;
+        if (c.FreqMin >= c.FreqMax) {
+            if (c.OnePixelPerBin != 0) {
+                c.FreqMax = SPECDISP_OnePixelPerBinEndFreq(s, c.FreqMin);
+            } else {
+                c.FreqMin = lo;
+                c.FreqMax = hi;
+            }
+        }
+        if (c.FreqMin != oldMin || c.FreqMax != oldMax) {
+            ConfigChangeFlags |= CFG_CHANGE_DIALOG_FFT_INFO;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void SPECDISP_ClampDouble(double* value, double low, double high)
+{
+    if (value == nullptr) return;
+    if (*value < low) *value = low;
+    if (*value > high) *value = high;
+}
+
+void SPECDISP_SetAmplitudeRange(int section, double min, double max)
+{
+    if (section < 0 || section >= CFG_NUM_DISPLAY_SECTIONS) section = 0;
+    T_DisplayConfig& d = UConfig.Display[0];
+    if ((section == 0 || section == 1) && d.ChnIndividualContrast == 0) section = 0;
+    if (min > max) std::swap(min, max);
+    const int channel = section < CFG_NUM_ANALYSER_CHANNELS ? section : 0;
+    double lo = -200.0, hi = 200.0;
+    switch (UConfig.Analyser[0].Channel[channel].PhysicalUnit) {
+    case 1: lo = -2.0; hi = 2.0; break;
+    case 2: lo = 0.0; hi = 110.0; break;
+    case 3: lo = -1000.0; hi = 1000.0; break;
+    case 4: lo = 0.0; hi = 10000.0; break;
+    default: break;
+    }
+    SPECDISP_ClampDouble(&min, lo, hi);
+    SPECDISP_ClampDouble(&max, lo, hi);
+    if (min == max) {
+        min = lo;
+        max = hi;
+    }
+    T_DisplayChannelConfig& c = d.Section[section];
+    if (c.AmplMin != min || c.AmplMax != max) {
+        c.AmplMin = min;
+        c.AmplMax = max;
+        SPECDISP_RequestWaterfallRestart(0);
+        DisplayUpdateRequests[kRequestAmplitudeRange] = 1;
+    }
+}
+
+int SPECDISP_GetFftParamSetOfChannel(int channel)
+{
+    return channel == 1 ? 1 : 0;
+}
+
+const char* SPECDISP_GetTerminalName(int n)
+{
+    static char text[32];
+    std::snprintf(text, sizeof text, "Terminal %d", n + 1);
+    return text;
+}
