@@ -22,6 +22,7 @@
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "dsp/sample_ring.h"
+#include "engine/sound_thread.h"
 #include "platform/instance_info.h"
 #include "support/gui_application.h"
 #include "support/scoped_environment.h"
@@ -124,6 +125,9 @@ protected:
         for (std::atomic<T_BigBuf*>& ring : BigBuffers) BIGBUF_Delete(&ring);  // no rings yet
         MainLoopCycle = 0;  // as in a new process
         AnalyserPaused = 0;
+        // No input kind is left over from a test that analysed a file: the display would take the
+        // file's rate as the input's.
+        SOUND_InputKind.store(SOUND_IO_OFF);
         form_.Clock.NowUtc = [this] { return now_; };
         form_.Clock.Counter = [this] { return counter_; };
         form_.Clock.CounterFrequency = 1000000000;
