@@ -158,7 +158,7 @@ constexpr T_AppComponent Components[] = {
 
     // --- Started in FormCreate ---
     Row("sockets").Init<[](T_MainWindow& form) { WSOCK_Init(&form); }>(IN_FORM_CREATE).Exit<WSOCK_Exit>(210),
-    Row("stream server").Init<STREAMSRV_ClearLog>(IN_FORM_CREATE).Exit<STREAMSRV_Stop>(90),
+    Row("stream server").Init<STREAMSRV_ClearLog>(IN_FORM_CREATE).Serve<AudioViaTCP_Serve>(265).Exit<STREAMSRV_Stop>(90),
     Row("DDE").Init<InitDde>(IN_FORM_CREATE),
     // Its exit closes the time-signal decoder's window with the export window.
     Row("export").Init<EXPORT_Init>(IN_FORM_CREATE).Exit<CloseTimeSignalDecoderAndExport>(190),

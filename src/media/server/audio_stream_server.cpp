@@ -2,12 +2,15 @@
 // signal and that "_audiostream.ogg" serves, and the TCP listening socket beside it.
 #include "media/server/audio_stream_server.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "config/audio_io_settings.h"
 #include "config/sample_rates.h"
@@ -25,8 +28,21 @@ namespace {
 using T_ListenerCallback = void (*)(void* user, int kind, const char* text, long value);
 
 constexpr int kClientSlots = 10;
+constexpr uint32_t kPagesPerRound = 64 * 1024;  // bytes taken from the feeder per client and tick
+
+// A listener on the raw TCP port: it gets the stream's header pages, then the feeder's pages
+// from the newest one on, as the HTTP listeners of the stream do.
+struct T_TcpClient {
+    int Socket = -1;
+    bool HeadersSent = false;
+    uint32_t StreamPosition = 0;
+    std::string Unsent;  // taken from the feeder, not yet accepted by the socket
+    uint64_t BytesSent = 0;
+    char Peer[48] = "";
+};
+
 int g_listenSocket = -1;
-int g_clientSockets[kClientSlots];
+T_TcpClient g_clients[kClientSlots];
 T_ListenerCallback g_listenerCallback = nullptr;
 
 void ReportListenerFailure(const char* what, int code)
@@ -36,6 +52,75 @@ void ReportListenerFailure(const char* what, int code)
     char text[300];
     std::snprintf(text, sizeof text, "%s%s : %s", stamp, what, WSOCK_ErrorCodeToString(code));
     if (g_listenerCallback != nullptr) g_listenerCallback(nullptr, 1, text, 0);
+}
+
+void CloseClient(T_TcpClient& client, const char* why)
+{
+    if (client.Socket < 0) return;
+    close(client.Socket);
+    client.Socket = -1;
+    STREAMSRV_Log("Disconnected from %s (%s), %llu Byte sent", client.Peer, why,
+                  static_cast<unsigned long long>(client.BytesSent));
+}
+
+void AcceptClients()
+{
+    for (;;) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        const int s = accept4(g_listenSocket, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (s < 0) return;
+        char text[32] = "?";
+        inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+        T_TcpClient* slot = nullptr;
+        for (T_TcpClient& c : g_clients) {
+            if (c.Socket < 0) {
+                slot = &c;
+                break;
+            }
+        }
+        if (slot == nullptr) {
+            close(s);
+            STREAMSRV_Log("Refused %s: all %d client slots in use", text, kClientSlots);
+            continue;
+        }
+        *slot = T_TcpClient{};
+        slot->Socket = s;
+        std::snprintf(slot->Peer, sizeof slot->Peer, "%s:%d", text, ntohs(peer.sin_port));
+        STREAMSRV_Log("Connected by %s (raw TCP)", slot->Peer);
+    }
+}
+
+// Moves what the feeder holds for the client towards its socket; false when the client left.
+bool ServeClient(T_TcpClient& client)
+{
+    char probe = 0;
+    const ssize_t got = recv(client.Socket, &probe, 1, MSG_DONTWAIT | MSG_PEEK);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    if (got > 0) {
+        char discard[512];
+        while (recv(client.Socket, discard, sizeof discard, MSG_DONTWAIT) > 0) {
+        }
+    }
+    if (client.Unsent.empty()) {
+        static std::vector<uint8_t> area(kPagesPerRound);
+        uint8_t* bytes = area.data();
+        int n = 0;
+        if (!client.HeadersSent) {
+            n = STREAMSRV_FeederGetStreamHeaders(&client.StreamPosition, bytes, kPagesPerRound);
+            client.HeadersSent = n > 0;  // no headers yet: asked again on the next tick
+        } else {
+            n = STREAMSRV_FeederReadBufferedPages(&client.StreamPosition, bytes, kPagesPerRound);
+        }
+        if (n > 0) client.Unsent.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    }
+    while (!client.Unsent.empty()) {
+        const ssize_t sent = send(client.Socket, client.Unsent.data(), client.Unsent.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        client.BytesSent += static_cast<uint64_t>(sent);
+        client.Unsent.erase(0, static_cast<size_t>(sent));
+    }
+    return true;
 }
 
 }  // namespace
@@ -48,13 +133,16 @@ void STREAMSRV_OnStreamMessage(void* /*user*/, int /*kind*/, const char* /*text*
 int AudioViaTCP_StartListener(int port, T_ListenerCallback callback)
 {
     AudioViaTCP_StopServer();
-    for (int& s : g_clientSockets) s = -1;
     g_listenerCallback = callback;
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (s < 0) {
         ReportListenerFailure("Could not create listen socket", WSOCK_ErrnoToCode(errno));
         return 0;
     }
+    // Connections the last run closed linger in TIME_WAIT; they must not keep a new start off
+    // the port (a port another listener holds is still refused).
+    const int reuse = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -85,12 +173,25 @@ bool AudioViaTCP_IsServerRunning()
 
 void AudioViaTCP_StopServer()
 {
-    for (int& s : g_clientSockets) {
-        if (s >= 0) close(s);
-        s = -1;
-    }
+    for (T_TcpClient& c : g_clients) CloseClient(c, "server stopped");
     if (g_listenSocket >= 0) close(g_listenSocket);
     g_listenSocket = -1;
+}
+
+void AudioViaTCP_Serve()
+{
+    if (g_listenSocket < 0) return;
+    AcceptClients();
+    for (T_TcpClient& c : g_clients) {
+        if (c.Socket >= 0 && !ServeClient(c)) CloseClient(c, "connection closed");
+    }
+}
+
+int AudioViaTCP_GetClientCount()
+{
+    int n = 0;
+    for (const T_TcpClient& c : g_clients) n += c.Socket >= 0 ? 1 : 0;
+    return n;
 }
 
 int STREAMSRV_Start()

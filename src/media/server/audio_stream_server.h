@@ -1,5 +1,6 @@
 // The audio stream server: the feeder that keeps the recorder's signal as Ogg/Vorbis pages for
-// the listeners of "_audiostream.ogg", and the TCP listening socket opened beside it.
+// the listeners of "_audiostream.ogg", and the TCP listening socket opened beside it, whose
+// clients get the same pages without HTTP.
 #pragma once
 
 #include <cstdint>
@@ -21,4 +22,9 @@ double STREAMSRV_FeederSampleRate();
 // callback, kind 1).
 int AudioViaTCP_StartListener(int port, void (*callback)(void* user, int kind, const char* text, long value));
 bool AudioViaTCP_IsServerRunning();
+// Closes the listening socket and every client.
 void AudioViaTCP_StopServer();
+// One main-timer tick: accepts new clients on the raw TCP port (10 at most) and sends each the
+// stream's header pages, then the feeder's pages as they come.
+void AudioViaTCP_Serve();
+int AudioViaTCP_GetClientCount();
