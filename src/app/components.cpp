@@ -225,6 +225,8 @@ constexpr T_AppComponent Components[] = {
     Row("menu text").Init<ShowMenuText>(0),
     Row("digimode terminals").Init<StartVisibleTerminals>(0),
     Row("configured streams").Init<StartConfiguredStreams>(0),
+    Row("stream output at start").Init<STREAMOUT_StartIfConfigured>(0),
+    Row("stream server at start").Init<STREAMSRV_StartIfConfigured>(0),
 
     // --- Only served in the main loop, or only taken down at shut-down ---
     Row("Bearvane position").Serve<SendPositionToBearvane>(40),

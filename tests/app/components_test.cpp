@@ -93,6 +93,8 @@ TEST(ComponentTable, StartUpOrder)
         "phase 0: menu text",
         "phase 0: digimode terminals",
         "phase 0: configured streams",
+        "phase 0: stream output at start",
+        "phase 0: stream server at start",
     };
     EXPECT_EQ(names, expected);
 }
@@ -128,6 +130,7 @@ TEST(ComponentTable, MainLoopOrder)
         "recorder",
         "caption",
         "analysis",
+        "stream server",
         "settings adaptation",
         "settings checksums",
         "digimodes [cycle & 15 == 5]",

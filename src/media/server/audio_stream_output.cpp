@@ -166,3 +166,19 @@ void STREAMOUT_Stop()
     SOUND_StreamOutputReconnectCountdown = -1;
     UConfig.StreamOptions &= ~CFG_STREAM_OUTPUT_RUNNING;
 }
+
+int STREAMOUT_StartOrWaitToReconnect()
+{
+    UConfig.StreamOptions |= CFG_STREAM_OUTPUT_RUNNING;
+    const int result = STREAMOUT_Start();
+    if (result != 1) {
+        SOUND_StreamOutputFile.SetParameterByID(10, 1);
+        SOUND_StreamOutputReconnectCountdown = UConfig.OutputStreamReconnTime;
+    }
+    return result;
+}
+
+void STREAMOUT_StartIfConfigured()
+{
+    if ((UConfig.StreamOptions & CFG_STREAM_START_OUTPUT_AT_START) != 0) STREAMOUT_StartOrWaitToReconnect();
+}

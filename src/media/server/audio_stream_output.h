@@ -20,6 +20,11 @@ bool STREAMOUT_LoadConfig(const char* path, T_StreamOutConfig* config);
 int STREAMOUT_Start();
 // Closes the stream output and frees its context.
 void STREAMOUT_Stop();
+// A start asked for by the user or the program's start: sets the output's option; when the
+// start fails, the connection counts as lost and the reconnect countdown starts at the delay.
+int STREAMOUT_StartOrWaitToReconnect();
+// The start-up step: starts the stream output when the settings say so at program start.
+void STREAMOUT_StartIfConfigured();
 // The stream-output object's message callback (user pointer, kind, text, value).
 void STREAMOUT_OnStreamMessage(void* user, int kind, const char* text, long value);
 // Adds a line of kind 1 to the connection log.

@@ -223,6 +223,22 @@ int STREAMSRV_Start()
     return result;
 }
 
+int STREAMSRV_StartOrMarkLost()
+{
+    UConfig.StreamOptions |= CFG_STREAM_SERVER_RUNNING;
+    const int result = STREAMSRV_Start();
+    if (result != 1) {
+        SOUND_StreamServerFeeder.SetParameterByID(10, 1);
+        SOUND_StreamOutputReconnectCountdown = UConfig.OutputStreamReconnTime;
+    }
+    return result;
+}
+
+void STREAMSRV_StartIfConfigured()
+{
+    if ((UConfig.StreamOptions & CFG_STREAM_START_SERVER_AT_START) != 0) STREAMSRV_Start();
+}
+
 void STREAMSRV_Stop()
 {
     AudioViaTCP_StopServer();

@@ -9,6 +9,11 @@
 int STREAMSRV_Start();
 // Closes the feeder and the listener.
 void STREAMSRV_Stop();
+// The window's start: sets the server's option; a failed start marks the feeder lost and shows
+// the reconnect countdown (the server is not started again by itself).
+int STREAMSRV_StartOrMarkLost();
+// The start-up step: starts the server when the settings say so at program start.
+void STREAMSRV_StartIfConfigured();
 // The feeder's message callback (user pointer, kind, text, value).
 void STREAMSRV_OnStreamMessage(void* user, int kind, const char* text, long value);
 
