@@ -17,17 +17,9 @@ inline int AFILEPROP_RunDialog(const char* /*caption*/, T_AudioFileParams* /*rec
     return 1;
 }
 
-// The stream windows that the file menu opens; none exists yet.
+// The web stream window that the file menu opens; it does not exist yet.
 inline int32_t StreamWindowShowRequests = 0;
 inline void WEBSTREAM_ShowForm()
-{
-    ++StreamWindowShowRequests;
-}
-inline void STREAMOUT_ShowForm()
-{
-    ++StreamWindowShowRequests;
-}
-inline void STREAMSRV_ShowForm()
 {
     ++StreamWindowShowRequests;
 }

@@ -255,4 +255,19 @@ inline int FreeLoopbackPort()
     return ntohs(addr.sin_port);
 }
 
+// A TCP connection to a loopback port; -1 when it is refused.
+inline int ConnectLoopback(int port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
 }  // namespace media_test

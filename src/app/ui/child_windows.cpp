@@ -10,6 +10,8 @@
 #include "instruments/ui/watch_window.h"
 #include "media/server/ui/http_server_window.h"
 #include "media/ui/play_list_window.h"
+#include "media/ui/stream_out_form.h"
+#include "media/ui/stream_server_form.h"
 
 namespace {
 
@@ -217,13 +219,25 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
         HTTPSRVUI_ApplyWindowSettings(static_cast<THttpSrvForm*>(w));
     };
     APPUI_RegisterChildForm(CHILD_HTTP_SERVER, httpServer);
+
+    T_ChildFormFactory streamOutput;
+    streamOutput.Make = [] { return static_cast<QWidget*>(STREAMOUT_ShowForm()); };
+    streamOutput.Current = [] { return static_cast<QWidget*>(STREAMOUT_Form()); };
+    streamOutput.Destroy = [] { STREAMOUT_CloseForm(); };
+    APPUI_RegisterChildForm(CHILD_STREAM_OUTPUT, streamOutput);
+
+    T_ChildFormFactory streamServer;
+    streamServer.Make = [] { return static_cast<QWidget*>(STREAMSRV_ShowForm()); };
+    streamServer.Current = [] { return static_cast<QWidget*>(STREAMSRV_Form()); };
+    streamServer.Destroy = [] { STREAMSRV_CloseForm(); };
+    APPUI_RegisterChildForm(CHILD_STREAM_SERVER, streamServer);
 }
 
 void APPUI_RemoveChildForms()
 {
     APPUI_UnregisterChildForm(CHILD_MAIN_WINDOW);
     // These windows are their own units'; they stay as those units keep them.
-    for (T_ChildForm form : {CHILD_PLAYLIST, CHILD_WATCH, CHILD_HTTP_SERVER}) {
+    for (T_ChildForm form : {CHILD_PLAYLIST, CHILD_WATCH, CHILD_HTTP_SERVER, CHILD_STREAM_OUTPUT, CHILD_STREAM_SERVER}) {
         g_slots[form] = T_FormSlot{};
         APP_SetChildFormHooks(form, T_ChildFormHooks{});
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // What the stream-output configuration file holds.
 struct T_StreamOutConfig {
@@ -40,3 +41,17 @@ struct T_StreamOutLog {
 extern T_StreamOutLog StreamOutLog;
 // The oldest unread line into buffer; false when there is none.
 bool STREAMOUT_ReadLogLine(char* buffer, int size);
+// The same for any ring of this shape (the stream server's event log is one).
+void STREAMOUT_AddToRing(T_StreamOutLog* ring, const char* text);
+bool STREAMOUT_ReadFromRing(T_StreamOutLog* ring, char* buffer, int size);
+
+// The stream-output window while it is visible (its pointer), else null: only then does the
+// stream object's message callback collect its messages into the connection log.
+extern void* STREAMOUT_VisibleWindow;
+
+// The window's status line: who holds the recorder's buffer, the reconnect countdown, or the
+// stream object's state; *highlight is set when it is shown in light red. sendWaitMs is the
+// recent send wait the window keeps.
+std::string STREAMOUT_StatusText(int sendWaitMs, bool* highlight);
+// The text of a stream object's state 2: its frames sent, formatted with the unit "Samples".
+std::string STREAMOUT_FramesText(uint64_t frames);

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "media/server/audio_stream_output.h"
 
 // Opens the feeder and the listener; 1 when both are open.
 int STREAMSRV_Start();
@@ -33,3 +36,17 @@ void AudioViaTCP_StopServer();
 // stream's header pages, then the feeder's pages as they come.
 void AudioViaTCP_Serve();
 int AudioViaTCP_GetClientCount();
+
+// The server window while it is visible (its pointer), else null; the feeder's and the
+// listener's messages reach its event log only then.
+extern void* STREAMSRV_VisibleWindow;
+// The window's event log: 64 lines, dropped while it is full.
+extern T_StreamOutLog StreamSrvEventLog;
+
+// The window's status line; *highlight is set when it is shown in light red.
+std::string STREAMSRV_StatusText(bool* highlight);
+// The statistics page: the head line with the time (Unix seconds) and the listeners, then two
+// lines for each listener.
+std::string STREAMSRV_StatisticsText(double now);
+// The stream's listeners: over HTTP and on the raw TCP port.
+int STREAMSRV_GetListenerCount();

@@ -19,6 +19,7 @@
 #include "config/user_config.h"
 #include "engine/recorder.h"
 #include "http_test_support.h"
+#include "media/media_test_support.h"
 #include "media/server/audio_stream_resource.h"
 #include "media/server/http_server.h"
 #include "media/vorbis_file_io.h"
@@ -186,12 +187,8 @@ TEST_F(AudioStreamServer, RawTcpClientsGetTheStreamAndStopClosesThePort)
     StopSender();
 
     // A client still connected when the server stops sees the end of the stream.
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(UConfig.AudioStreamServerPort));
-    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int s = media_test::ConnectLoopback(UConfig.AudioStreamServerPort);
+    ASSERT_GE(s, 0);
     pollfd readable{s, POLLIN, 0};
     for (int i = 0; i < 500 && poll(&readable, 1, 10) == 0; ++i) AudioViaTCP_Serve();
     EXPECT_EQ(AudioViaTCP_GetClientCount(), 1);  // the earlier readers' departures were noticed

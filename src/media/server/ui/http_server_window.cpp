@@ -37,6 +37,7 @@
 #include "media/server/http_server.h"
 #include "media/server/ip_block_lists.h"
 #include "media/server/pending_media_server.h"
+#include "media/ui/stream_server_form.h"
 #include "util/pending_util.h"
 #include "util/socket_module.h"
 
