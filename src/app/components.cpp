@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "app/analysis_input.h"
+#include "app/audio_message_input.h"
 #include "app/file_analysis_commands.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
@@ -234,6 +235,7 @@ constexpr T_AppComponent Components[] = {
     Row("web stream requests").Serve<ServiceWebStreamRequests>(100),
     Row("error history window").Serve<ServeErrorHistoryWindow>(120),
     Row("audio messages").Serve<AUDIOMSG_FindReceivingWindow>(130),
+    Row("audio-message input").Serve<ServeAudioMessageInput>(135).Exit<APP_CloseAudioMessageInput>(175),
     Row("analysis input").Serve<HandleAnalysisInputEnd>(140).Exit<CloseAnalysisInputForExit>(100),
     Row("macro hot keys").Serve<PollHotKeys>(150),
     Row("alert bell").Serve<CountDownAlertBell>(160),

@@ -26,25 +26,7 @@ struct Buffer {
     ~Buffer() { AUDIOMSG_FreeBuffer(&b); }
 };
 
-std::vector<uint8_t> Type3Block(int frames, int channels, int bits, long double time, double rate = 48000)
-{
-    T_AUDIO_MSG_HDR_TYPE3 h{};
-    h.Magic = AUDIOMSG_MAGIC;
-    h.HeaderSize = 336;
-    h.BlockType = 3;
-    h.SampleRate = rate;
-    h.BitsPerSample = bits;
-    h.Channels = channels;
-    h.Frames = frames;
-    h.Time = time;
-    std::vector<uint8_t> v(sizeof h + static_cast<size_t>(AUDIOMSG_GetBlockDataSize(frames, channels, bits)));
-    std::memcpy(v.data(), &h, sizeof h);
-    for (int i = 0; i < frames * channels; ++i) {
-        const auto s = static_cast<int16_t>(i % 2 == 0 ? 16384 : -8192);
-        if (bits == 16) std::memcpy(v.data() + sizeof h + 2 * static_cast<size_t>(i), &s, 2);
-    }
-    return v;
-}
+using media_test::Type3Block;
 
 std::vector<uint8_t> Query(int code)
 {
