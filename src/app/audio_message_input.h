@@ -18,3 +18,10 @@ void APP_CloseAudioMessageInput();
 
 // The component table's step: the run-time folder and the monotonic clock.
 void ServeAudioMessageInput();
+
+// Sending: while [AUDIO_FILE_IO] SendAudioViaCopydata is set and the sound thread knows no
+// receiver, looks in folder for the end point of the program named "SendCopydataTo" and hands
+// it to the thread.
+void APP_FindAudioMessageReceiver(const std::string& folder);
+// The component table's step: the run-time folder.
+void AUDIOMSG_FindReceivingWindow();

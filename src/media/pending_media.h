@@ -1,5 +1,5 @@
 // Stand-ins for parts of the audio-file subsystem that are not built yet: the web-stream window's
-// log and requests, the stream windows and the file analysis dialog, and the audio-over-IP
+// log and requests, the web stream window and the file analysis dialog, and the audio-over-IP
 // module. The servers are media/server/pending_media_server.h.
 #pragma once
 
@@ -36,8 +36,6 @@ inline bool WEBSTREAM_IsLogPaused()
 }
 inline void WEBSTREAM_UpdateStatus() {}
 
-// Looks up the window that receives audio messages when they are to be sent. Not built yet.
-inline void AUDIOMSG_FindReceivingWindow() {}
 
 // Starts the network module; negative on a self-test error. Nothing to start yet.
 inline int INET_Init()

@@ -6,13 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <future>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "config/user_config.h"
 #include "dsp/sample_ring.h"
+#include "engine/audio_message_output.h"
 #include "engine/circuit_nodes.h"
 #include "engine/engine_test_support.h"
 #include "engine/input_sources.h"
@@ -87,6 +93,65 @@ TEST_F(AudioMessageInput, TheThreadReadsTheSendersBlockWithItsRateAndTime)
     APP_ServeAudioMessageInput(dir.path(), clockMs);
     EXPECT_FALSE(APP_IsAudioMessageInputOpen());
     EXPECT_EQ(AUDIOMSG_SendBlock(dir.path(), APP_AudioMessageEndpointName(), "x", 1), 0);
+}
+
+// Sending: the end point of the program named in the settings is found in the folder, each
+// pass sends it the chunk's output with its time and rate, and a receiver that has gone is
+// forgotten.
+TEST_F(AudioMessageInput, EachPassSendsTheOutputToTheFoundReceiver)
+{
+    UConfig.RcvAudioViaCopydata = 0;
+    UConfig.SendAudioViaCopydata = 1;
+    std::snprintf(UConfig.SendCopydataTo, sizeof UConfig.SendCopydataTo, "%s", "Peer");
+    UConfig.StartSignalGenerator = 1;
+    UConfig.ConnectGeneratorToInput = 3;
+    SOUND_PublishSettings();
+    SOUND_InputEnabled.store(0);  // the chain runs every pass on the generator
+    SOUND_OutputEnabled.store(1);
+    SOUND_OutputKind.store(SOUND_IO_AUDIO_MSG);
+    const int n = AllocdChunkSize.load();
+    CAudioMessageReceiver peer;
+    ASSERT_TRUE(peer.Open(dir.path(), "Peer_audio"));
+    T_AUDIO_MSG_BUFFER* got = nullptr;
+    ASSERT_TRUE(AUDIOMSG_InitBuffer(&got, 48000, 2));
+    APP_FindAudioMessageReceiver(dir.path());
+    ASSERT_TRUE(SOUND_HasAudioMessageTarget());
+
+    SOUND_Thread = new TSoundThread(true);
+    ASSERT_TRUE(SOUND_Thread->BeginExecute());
+    std::atomic<bool> serving{true};
+    std::thread peerTimer([&] {
+        for (int64_t ms = 0; serving.load(); ms += 10) {
+            peer.Serve(got, ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_TRUE(SOUND_Thread->RunPass());
+    ASSERT_TRUE(SOUND_Thread->RunPass());
+    const long double secondChunk = SOUND_Thread->WorkingChunkInfo.UnixTime;
+    serving.store(false);
+    peerTimer.join();
+    EXPECT_EQ(SOUND_GetAudioMessagesSent(), 2);
+    EXPECT_EQ(AUDIOMSG_GetNumSamplesBuffered(got), 2 * n);
+    EXPECT_DOUBLE_EQ(AUDIOMSG_GetSampleRate(got), SOUND_Thread->WorkingChunkInfo.PrecSamplingRate);
+    // Once the first block is read, the next frame is the second block's first: its chunk's time.
+    std::vector<float> left(static_cast<size_t>(2 * n));
+    ASSERT_EQ(AUDIOMSG_ReadSamples(got, n, left.data(), nullptr), n);
+    long double next = 0.0L;
+    ASSERT_TRUE(AUDIOMSG_GetTimestamp(got, &next));
+    EXPECT_NEAR(static_cast<double>(next - secondChunk), 0.0, 1e-6);
+    ASSERT_EQ(AUDIOMSG_ReadSamples(got, n, left.data() + n, nullptr), n);
+    float peak = 0.0f;
+    for (float v : left) peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.1f);  // the generator's tones, not silence
+
+    peer.Close();
+    ASSERT_TRUE(SOUND_Thread->RunPass());
+    EXPECT_FALSE(SOUND_HasAudioMessageTarget());
+    EXPECT_EQ(SOUND_GetAudioMessagesSent(), 2);
+    APP_FindAudioMessageReceiver(dir.path());
+    EXPECT_FALSE(SOUND_HasAudioMessageTarget());
+    AUDIOMSG_FreeBuffer(&got);
 }
 
 }  // namespace

@@ -214,6 +214,7 @@ TEST_F(MainMenus, WatchAndHttpServerWindowsOpenByNumber)
     ASSERT_NE(HTTPSRVUI_Form(), nullptr);
     EXPECT_EQ(APPUI_ChildForm(CHILD_HTTP_SERVER), static_cast<QWidget*>(HTTPSRVUI_Form()));
     EXPECT_TRUE(HTTPSRVUI_Form()->isVisible());
+    HTTPSRVUI_CloseForm();  // left open, it would move the next main window
     CloseWindow();
 }
 
@@ -233,6 +234,7 @@ TEST_F(MainMenus, StreamWindowsAreMadeOnDemandAndClosedAtShutDown)
     CloseChildForms();
     EXPECT_EQ(STREAMOUT_Form(), nullptr);
     EXPECT_EQ(STREAMSRV_Form(), nullptr);
+    HTTPSRVUI_CloseForm();
     CloseWindow();
 }
 
