@@ -163,7 +163,8 @@ int STREAMOUT_Start()
     if (result == 1) {
         SOUND_PrepareWaveFileOutput(0);
         SOUND_StreamOutputActive.store(1);
-    } else {
+    } else if (STREAMOUT_VisibleWindow == nullptr) {
+        // A visible window got the object's own report through the callback already.
         STREAMOUT_Log(out.GetLastErrorText().c_str());
     }
     return result;
