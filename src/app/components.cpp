@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "app/analysis_input.h"
+#include "app/audio_message_input.h"
 #include "app/file_analysis_commands.h"
 #include "app/macro_buttons.h"
 #include "app/main_form.h"
@@ -164,7 +165,7 @@ constexpr T_AppComponent Components[] = {
 
     // --- Started in FormCreate ---
     Row("sockets").Init<[](T_MainWindow& form) { WSOCK_Init(&form); }>(IN_FORM_CREATE).Exit<WSOCK_Exit>(210),
-    Row("stream server").Init<STREAMSRV_ClearLog>(IN_FORM_CREATE).Exit<STREAMSRV_Stop>(90),
+    Row("stream server").Init<STREAMSRV_ClearLog>(IN_FORM_CREATE).Serve<AudioViaTCP_Serve>(265).Exit<STREAMSRV_Stop>(90),
     Row("DDE").Init<InitDde>(IN_FORM_CREATE),
     // Its exit closes the time-signal decoder's window with the export window.
     Row("export").Init<EXPORT_Init>(IN_FORM_CREATE).Exit<CloseTimeSignalDecoderAndExport>(190),
@@ -235,6 +236,8 @@ constexpr T_AppComponent Components[] = {
     Row("menu text").Init<ShowMenuText>(0),
     Row("digimode terminals").Init<StartVisibleTerminals>(0),
     Row("configured streams").Init<StartConfiguredStreams>(0),
+    Row("stream output at start").Init<STREAMOUT_StartIfConfigured>(0),
+    Row("stream server at start").Init<STREAMSRV_StartIfConfigured>(0),
 
     // --- Only served in the main loop, or only taken down at shut-down ---
     Row("Bearvane position").Serve<SendPositionToBearvane>(40),
@@ -242,6 +245,7 @@ constexpr T_AppComponent Components[] = {
     Row("web stream requests").Serve<ServiceWebStreamRequests>(100),
     Row("error history window").Serve<ServeErrorHistoryWindow>(120),
     Row("audio messages").Serve<AUDIOMSG_FindReceivingWindow>(130),
+    Row("audio-message input").Serve<ServeAudioMessageInput>(135).Exit<APP_CloseAudioMessageInput>(175),
     Row("analysis input").Serve<HandleAnalysisInputEnd>(140).Exit<CloseAnalysisInputForExit>(100),
     Row("macro hot keys").Serve<PollHotKeys>(150),
     Row("alert bell").Serve<CountDownAlertBell>(160),

@@ -162,6 +162,7 @@ void InstallEngineHooks()
     SOUND_Hooks.WebReceiverAudio = OWRX_EnterAudio;
     SOUND_Hooks.AudioViaTcpSamples = AudioViaTCP_EnterSamples;
     SOUND_Hooks.StreamOutputLog = STREAMOUT_Log;
+    SOUND_Hooks.StreamOutputStart = STREAMOUT_Start;
 }
 
 void InstallInstrumentsHooks()

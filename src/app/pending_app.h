@@ -39,7 +39,7 @@ inline void ApplyPaletteChange(T_MainWindow& /*form*/, int /*display*/) {}
 inline void CountDownCursorReadout(T_MainWindow& /*form*/) {}
 
 // --- Start-up phases ---
-// Streams, the stream server and the play list's entry configured to start with the program.
+// The input stream and the play list's entry configured to start with the program.
 inline void StartConfiguredStreams(T_MainWindow& /*form*/) {}
 
 // --- Shut-down ---

@@ -529,8 +529,8 @@ void CloseChildForms()
         if (APP_ChildFormVisible(form)) Close(form);
     }
     ShowGeneratorForm(0);
-    for (T_ChildForm form : {CHILD_CIRCUIT, CHILD_TERMINAL1, T_ChildForm(CHILD_TERMINAL1 + 1),
-                             T_ChildForm(CHILD_TERMINAL1 + 2), CHILD_TERMINAL4}) {
+    for (T_ChildForm form : {CHILD_STREAM_OUTPUT, CHILD_STREAM_SERVER, CHILD_CIRCUIT, CHILD_TERMINAL1,
+                             T_ChildForm(CHILD_TERMINAL1 + 1), T_ChildForm(CHILD_TERMINAL1 + 2), CHILD_TERMINAL4}) {
         if (APP_ChildFormVisible(form)) Close(form);
         Destroy(form);
     }

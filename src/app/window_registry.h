@@ -39,6 +39,8 @@ enum T_ChildForm : int {
     CHILD_SDR_IQ_PANEL,
     CHILD_PERSEUS_PANEL,
     CHILD_DEBUG,
+    CHILD_STREAM_OUTPUT,
+    CHILD_STREAM_SERVER,
     CHILD_NUM_FORMS
 };
 
@@ -126,7 +128,7 @@ extern int32_t CurrentTerminal;
 // At start-up: the second spectrogram, the time-domain scope and the time-signal decoder when
 // they were open at the last exit.
 void ShowStartupChildWindows();
-// At shut-down: closes the monitor scopes, the FFT filter window, the generator, circuit, debug
-// and terminal windows; and the time-signal decoder with the export window.
+// At shut-down: closes the monitor scopes, the FFT filter window, the generator, circuit, debug,
+// terminal and stream windows; and the time-signal decoder with the export window.
 void CloseChildForms();
 void CloseTimeSignalDecoderAndExport();

@@ -19,6 +19,7 @@
 #include "engine/signal_generator.h"
 #include "engine/sound_module.h"
 #include "engine/sound_settings.h"
+#include "engine/sound_thread.h"
 #include "engine/tap_points.h"
 #include "engine/udp_audio_input.h"
 #include "media/analysis_input_record.h"
@@ -37,7 +38,6 @@ bool s_firstUpdate = true;
 int s_updateMessages = 0;
 int s_deviceMessages = 0;
 // Every 20th tick counts the stream output's reconnect countdown down.
-int s_reconnectDivider = 20;
 
 void FirstRunLog(const char* text)
 {
@@ -287,10 +287,7 @@ void SOUND_Housekeeping()
         SOUND_CalibratorRequest.store(0);
         InitFrequencyCalibrator();
     }
-    if (--s_reconnectDivider <= 0) {
-        s_reconnectDivider = 20;
-        if (SOUND_StreamOutputReconnectCountdown > 0) --SOUND_StreamOutputReconnectCountdown;
-    }
+    SOUND_CountDownStreamReconnect(SOUND_CounterSeconds());
     if (SOUND_CircuitRequest.exchange(0) != 0) SOUND_InitFftInputBuffers();
     SOUND_ServeUdpAudioSocket();
     // The sound thread reads its own copy of the settings: hand over what changed this tick.
@@ -305,6 +302,5 @@ void SOUND_ResetHousekeeping()
     s_firstUpdate = true;
     s_updateMessages = 0;
     s_deviceMessages = 0;
-    s_reconnectDivider = 20;
     SOUND_RestartRequest.store(0);
 }

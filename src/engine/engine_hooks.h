@@ -2,7 +2,7 @@
 // start (app/layer_hooks.cpp): the status line of the spectrum display, the restart of the
 // waterfall, the spectrum player of the display, which turns stored spectra back into audio
 // that the chain mixes into its output, and the servers that take the chain's output (the web
-// receiver, the audio-via-TCP server, the stream output's log). Until a hook is installed its
+// receiver, the audio-via-TCP server, the stream output's log and its restart). Until a hook is installed its
 // call does nothing, the player counts as stopped and no web-receiver client as connected.
 #pragma once
 
@@ -42,6 +42,8 @@ struct T_SoundHooks {
                                const float* right);
     // A line for the stream output's log.
     void (*StreamOutputLog)(const char* text);
+    // Starts the stream output afresh (its reconnection); the open result, 1 = open.
+    int (*StreamOutputStart)();
 };
 
 extern T_SoundHooks SOUND_Hooks;
@@ -106,4 +108,9 @@ inline void SOUND_HandToAudioViaTcp(double rate, double unixTime, int channels, 
 inline void SOUND_LogStreamOutput(const char* text)
 {
     if (SOUND_Hooks.StreamOutputLog != nullptr) SOUND_Hooks.StreamOutputLog(text);
+}
+
+inline int SOUND_StartStreamOutput()
+{
+    return SOUND_Hooks.StreamOutputStart != nullptr ? SOUND_Hooks.StreamOutputStart() : 0;
 }

@@ -43,6 +43,7 @@ constexpr int kWaveFileInput = 45;
 
 T_ChunkInfo s_readChunkInfo;
 T_AUDIO_MSG_BUFFER* s_audioMsgInput = nullptr;
+std::atomic<T_AUDIO_MSG_BUFFER*> s_audioMsgInputShown{nullptr};  // what the main thread fills
 int s_stoppedLines = 0;
 int s_kickLines = 0;
 char s_infoText[84];
@@ -213,6 +214,7 @@ void ReadAudioMessages(TSoundThread* thread, int n)
         !AUDIOMSG_InitBuffer(&s_audioMsgInput, SOUND_GetNodeSampleRate(NODE_L1), SOUND_Settings().ADC_Channels)) {
         return;
     }
+    s_audioMsgInputShown.store(s_audioMsgInput);
     if (s_audioMsgInput == nullptr || AUDIOMSG_GetNumSamplesBuffered(s_audioMsgInput) < n) {
         SOUND_SetPrivateComponentState(kAudioInput1, COMPONENT_WARNING);
         return;
@@ -220,6 +222,15 @@ void ReadAudioMessages(TSoundThread* thread, int n)
     thread->GotInput = true;
     thread->LastReadStamp = SOUND_CounterSeconds();
     SOUND_SetPrivateComponentState(kAudioInput1, COMPONENT_ACTIVE);
+    T_ChunkInfo& w = thread->WorkingChunkInfo;
+    long double start = 0.0L;
+    if (AUDIOMSG_GetTimestamp(s_audioMsgInput, &start)) {
+        w.UnixTime = start;
+        thread->RunningTime = start;
+    }
+    const double rate = AUDIOMSG_GetSampleRate(s_audioMsgInput);
+    if (rate > 0.0) w.PrecSamplingRate = rate;
+    AUDIOMSG_ReadSamples(s_audioMsgInput, n, Left(), Right());
 }
 
 void ReadUpsamplingBuffer(TSoundThread* thread, int n)
@@ -496,5 +507,11 @@ bool IsInputFromFileStreamOrSerial()
 
 void SOUND_FreeAudioMessageInput()
 {
+    s_audioMsgInputShown.store(nullptr);
     AUDIOMSG_FreeBuffer(&s_audioMsgInput);
+}
+
+T_AUDIO_MSG_BUFFER* SOUND_GetAudioMessageInput()
+{
+    return s_audioMsgInputShown.load();
 }

@@ -39,3 +39,7 @@ bool SOUND_IsInputRunning();
 bool IsInputFromFileStreamOrSerial();
 // Frees the buffer of audio received as messages from other programs (made on first use).
 void SOUND_FreeAudioMessageInput();
+// That buffer once the thread has made it, for the main thread's receiver to fill; null
+// before and after.
+struct T_AUDIO_MSG_BUFFER;
+T_AUDIO_MSG_BUFFER* SOUND_GetAudioMessageInput();

@@ -20,6 +20,7 @@
 #include "dsp/decimator_stage.h"
 #include "dsp/sample_ring.h"
 #include "engine/circuit_nodes.h"
+#include "engine/engine_hooks.h"
 #include "engine/node_rates.h"
 #include "engine/sound_chunks.h"
 #include "engine/sound_module.h"
@@ -59,6 +60,8 @@ uint64_t g_fftReadIndex = 0;
 std::vector<float> g_fftBlock;  // main thread: the FFT-input source's values on their way
 int g_components = 0;           // components per sample point of the last buffer set-up
 char g_failedName[501] = "";    // the file the recorder could not open
+double g_reconnectSecond = 0.0;  // clock time of the countdown's last step
+int32_t g_reconnectSeen = -1;    // the countdown as the last step left it
 
 bool Triggered()
 {
@@ -343,8 +346,53 @@ void SOUND_CloseRecorderFile()
     RecordingStoppedEvent = 1;
 }
 
+namespace {
+
+// The stream output's reconnection: with automatic reconnection a lost connection starts the
+// countdown, and a countdown that has run out starts the stream afresh; without it no
+// countdown runs. A start that connects needs no further countdown. Only the stream output
+// reconnects; the stream server's countdown just ends.
+void WatchStreamOutputConnection()
+{
+    if ((UConfig.StreamOptions & (CFG_STREAM_OUTPUT_RUNNING | CFG_STREAM_SERVER_RUNNING)) == 0) return;
+    int32_t& countdown = SOUND_StreamOutputReconnectCountdown;
+    if ((UConfig.StreamOptions & CFG_STREAM_RECONNECT_OUTPUT) == 0) {
+        countdown = -1;
+        return;
+    }
+    const int32_t delay = std::max(1, UConfig.OutputStreamReconnTime);
+    if (countdown < 0 && SOUND_StreamOutputFile.GetParameterByID(10) == 1) {
+        countdown = delay;
+    } else if (countdown == 0 && (UConfig.StreamOptions & CFG_STREAM_OUTPUT_RUNNING) != 0) {
+        countdown = delay;
+        if (SOUND_StartStreamOutput() == 1) countdown = -1;
+    } else if (countdown == 0) {
+        countdown = -1;  // the stream server is not started again by itself
+    }
+}
+
+}  // namespace
+
+void SOUND_CountDownStreamReconnect(double nowSeconds)
+{
+    int32_t& countdown = SOUND_StreamOutputReconnectCountdown;
+    // A countdown set anew since the last call (by the pump, a window or the start) begins its
+    // first second now.
+    if (countdown <= 0 || countdown != g_reconnectSeen) {
+        g_reconnectSecond = nowSeconds;
+        g_reconnectSeen = countdown;
+        return;
+    }
+    while (countdown > 0 && nowSeconds - g_reconnectSecond >= 1.0) {
+        --countdown;
+        g_reconnectSecond += 1.0;
+    }
+    g_reconnectSeen = countdown;
+}
+
 void SOUND_DrainWaveSaveBuffer()
 {
+    WatchStreamOutputConnection();
     if ((SOUND_GetRecorderSourceNode() & 0xFF) == NODE_FFT_INPUT && SOUND_WaveSaveInputFlag.load() != 0) FeedFromFftInput();
     const double rate = SOUND_WaveSaveBuffer.GetOutputSampleRate();
     const uint64_t total = SOUND_WaveSaveBuffer.GetTotalSampleCount();

@@ -26,8 +26,11 @@ extern std::atomic<int32_t> SOUND_WaveSaveInputFlag;
 extern std::atomic<int32_t> SOUND_WaveSaveSampleType;
 // Seconds left in the post-trigger phase.
 extern double SOUND_RecorderPostTrigLeft;
-// The stream output's reconnect countdown (-1 idle), decremented by the housekeeping.
+// The stream output's reconnect countdown in seconds (-1 idle), lowered by the housekeeping.
 extern int32_t SOUND_StreamOutputReconnectCountdown;
+// Lowers a running countdown by one for every whole second of the clock (seconds, any origin)
+// since it last did; the delay is set and shown in seconds, whatever the timer's pace.
+void SOUND_CountDownStreamReconnect(double nowSeconds);
 // The stream output's object and the stream server's feeder (main thread); the pump writes
 // into them while the stream-output-active flag is set and their option bit is on.
 extern C_VorbisFileIO SOUND_StreamOutputFile;

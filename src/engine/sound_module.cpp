@@ -13,6 +13,7 @@
 #include "devices/sound_device.h"
 #include "dsp/cosine_table.h"
 #include "dsp/sample_ring.h"
+#include "engine/audio_message_output.h"
 #include "engine/engine_hooks.h"
 #include "engine/file_servers.h"
 #include "engine/input_sources.h"
@@ -273,6 +274,7 @@ void SOUND_TerminateAll()
     PPRMV_Delete(&SOUND_PulseRemover);
     UTL_WriteLog("Deleting external I/O buffers ...");
     SOUND_FreeAudioMessageInput();
+    SOUND_FreeAudioMessageOutput();
     SOUND_InputFile.FreeResources();
     SOUND_RecorderFile.FreeResources();
     if (s_lockCreated.exchange(false)) UTL_WriteLog("Deleting critical section ...");

@@ -21,6 +21,7 @@
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
 #include "engine/audio_settings.h"
+#include "engine/audio_message_output.h"
 #include "engine/engine_hooks.h"
 #include "engine/frequency_mixers.h"
 #include "engine/pending_engine.h"
@@ -448,6 +449,7 @@ void TSoundThread::WriteOutputs(int n)
             CopyText(SOUND_OutputErrorText, sizeof SOUND_OutputErrorText, "Failed to enter samples in the DAC Output Buffer");
         }
     }
+    SOUND_SendAudioMessages(ci, ChainChannels);
     if ((SOUND_Settings().AudioViaIPOptions & CFG_AUDIO_VIA_IP_SEND_TCP) != 0) {
         SOUND_HandToAudioViaTcp(ci.PrecSamplingRate, static_cast<double>(ci.UnixTime), ChainChannels >= 2 ? 2 : 1,
                                 ci.NrOfSamplePoints, SndChunks[SND_L6], SndChunks[SND_R6]);

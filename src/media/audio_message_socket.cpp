@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -149,4 +151,22 @@ int AUDIOMSG_SendViaLocalSocket(T_AUDIO_MSG_BUFFER* buffer, const std::string& f
     const int length = AUDIOMSG_ConvertForSending(buffer, bits);
     if (length <= 0) return 0;
     return AUDIOMSG_SendBlock(folder, name, &buffer->Header, length);
+}
+
+std::string AUDIOMSG_FindEndpoint(const std::string& folder, const std::string& className, const std::string& ownName)
+{
+    if (className.empty()) return "";
+    std::string found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name == ownName || name.size() < className.size() + 6 || name.compare(0, className.size(), className) != 0 ||
+            name.compare(name.size() - 6, 6, "_audio") != 0 || !entry.is_socket(error)) {
+            continue;
+        }
+        const std::string digits = name.substr(className.size(), name.size() - 6 - className.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (found.empty() || name < found) found = name;
+    }
+    return found;
 }

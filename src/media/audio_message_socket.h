@@ -49,3 +49,8 @@ int AUDIOMSG_SendViaLocalSocket(T_AUDIO_MSG_BUFFER* buffer, const std::string& f
 // Sends a block as it is (any type) and returns the answer; for senders that build their own.
 int AUDIOMSG_SendBlock(const std::string& folder, const std::string& name, const void* block,
                        int size);
+
+// The receiving end point of a program named className in folder: the first (by name) socket
+// called className, optionally followed by digits, and "_audio", other than ownName; empty
+// when there is none.
+std::string AUDIOMSG_FindEndpoint(const std::string& folder, const std::string& className, const std::string& ownName);

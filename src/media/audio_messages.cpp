@@ -282,6 +282,9 @@ int AUDIOMSG_ConvertForSending(T_AUDIO_MSG_BUFFER* b, int bits)
     if (bytesPerFrame <= 0) return 0;
     const int frames = std::min({AUDIOMSG_GetNumSamplesBuffered(b), 32768 / bytesPerFrame,
                                  AUDIOMSG_SAMPLE_AREA / bytesPerFrame});
+    // A type-3 block carries the time of its first frame.
+    long double first = 0.0L;
+    if (AUDIOMSG_GetTimestamp(b, &first)) b->Header.Time = first;
     uint64_t r = b->ReadCounter.load(std::memory_order_relaxed);
     uint8_t* out = b->SampleArea;
     for (int i = 0; i < frames; ++i, ++r) {

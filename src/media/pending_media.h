@@ -1,6 +1,5 @@
-// Stand-ins for parts of the audio-file subsystem that are not built yet: the stream windows
-// and the file analysis dialog, and the audio-over-IP module (the web stream window is
-// media/webstream.h). The servers are media/server/pending_media_server.h.
+// Stand-ins for parts of the audio-file subsystem that are not built yet: the file analysis
+// dialog and the audio-over-IP module. The servers are media/server/pending_media_server.h.
 #pragma once
 
 #include <cstdint>
@@ -13,24 +12,10 @@ inline int AFILEPROP_RunDialog(const char* /*caption*/, T_AudioFileParams* /*rec
     return 1;
 }
 
-// The stream windows that the file menu opens; none exists yet.
-inline int32_t StreamWindowShowRequests = 0;
-inline void STREAMOUT_ShowForm()
-{
-    ++StreamWindowShowRequests;
-}
-inline void STREAMSRV_ShowForm()
-{
-    ++StreamWindowShowRequests;
-}
-
 // --- What the main window starts, serves and ends of audio messages, streams and servers ---
 
 // The audio-over-IP module's service of its clients. Not built yet.
 inline void AUDIOVIAIP_Service() {}
-
-// Looks up the window that receives audio messages when they are to be sent. Not built yet.
-inline void AUDIOMSG_FindReceivingWindow() {}
 
 // Starts the network module; negative on a self-test error. Nothing to start yet.
 inline int INET_Init()

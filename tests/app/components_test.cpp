@@ -97,6 +97,8 @@ TEST(ComponentTable, StartUpOrder)
         "phase 0: menu text",
         "phase 0: digimode terminals",
         "phase 0: configured streams",
+        "phase 0: stream output at start",
+        "phase 0: stream server at start",
     };
     EXPECT_EQ(names, expected);
 }
@@ -119,6 +121,7 @@ TEST(ComponentTable, MainLoopOrder)
         "stream log",
         "error history window",
         "audio messages",
+        "audio-message input",
         "analysis input",
         "macro hot keys",
         "alert bell",
@@ -132,6 +135,7 @@ TEST(ComponentTable, MainLoopOrder)
         "recorder",
         "caption",
         "analysis",
+        "stream server",
         "settings adaptation",
         "settings checksums",
         "digimodes [cycle & 15 == 5]",
@@ -187,6 +191,7 @@ TEST(ComponentTable, ShutDownOrder)
         "transmitter",
         "spectrum replay",
         "configuration",
+        "audio-message input",
         "sound engine",
         "export",
         "interpreter",

@@ -30,6 +30,8 @@
 #include "engine/sound_module.h"
 #include "instruments/ui/watch_window.h"
 #include "media/server/ui/http_server_window.h"
+#include "media/ui/stream_out_form.h"
+#include "media/ui/stream_server_form.h"
 #include "support/alsa_config.h"
 #include "menu_test_support.h"
 #include "window_test_support.h"
@@ -212,6 +214,27 @@ TEST_F(MainMenus, WatchAndHttpServerWindowsOpenByNumber)
     ASSERT_NE(HTTPSRVUI_Form(), nullptr);
     EXPECT_EQ(APPUI_ChildForm(CHILD_HTTP_SERVER), static_cast<QWidget*>(HTTPSRVUI_Form()));
     EXPECT_TRUE(HTTPSRVUI_Form()->isVisible());
+    HTTPSRVUI_CloseForm();  // left open, it would move the next main window
+    CloseWindow();
+}
+
+// The stream windows are made on demand through the registry (the HTTP server window's
+// audio-stream button opens the server's), and the shut-down closes them for good.
+TEST_F(MainMenus, StreamWindowsAreMadeOnDemandAndClosedAtShutDown)
+{
+    StartWindow();
+    ASSERT_TRUE(APP_ChildFormHooks(CHILD_STREAM_OUTPUT).Create());
+    ASSERT_NE(STREAMOUT_Form(), nullptr);
+    EXPECT_EQ(APPUI_ChildForm(CHILD_STREAM_OUTPUT), static_cast<QWidget*>(STREAMOUT_Form()));
+    EXPECT_TRUE(APP_ChildFormVisible(CHILD_STREAM_OUTPUT));
+    ASSERT_NE(HTTPSRVUI_ShowForm(), nullptr);
+    HTTPSRVUI_Form()->Btn_AudioStreamClick();
+    ASSERT_NE(STREAMSRV_Form(), nullptr);
+    EXPECT_TRUE(APP_ChildFormVisible(CHILD_STREAM_SERVER));
+    CloseChildForms();
+    EXPECT_EQ(STREAMOUT_Form(), nullptr);
+    EXPECT_EQ(STREAMSRV_Form(), nullptr);
+    HTTPSRVUI_CloseForm();
     CloseWindow();
 }
 

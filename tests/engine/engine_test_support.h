@@ -18,6 +18,7 @@
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "dsp/sample_ring.h"
+#include "engine/circuit_nodes.h"
 #include "engine/sound_module.h"
 #include "util/error_history.h"
 #include "util/memory.h"
@@ -118,6 +119,20 @@ inline int CountEntries(const std::vector<T_ErrorHistoryEntry>& entries, int lev
         if (e.iLevel == level && s.size() >= text.size() && s.compare(s.size() - text.size(), text.size(), text) == 0) ++n;
     }
     return n;
+}
+
+// The generator's default tones alone through the chain, and the recorder taking them from the
+// first input node, untriggered.
+inline void UseGeneratorForRecorder()
+{
+    UConfig.ChainBothChannels = 0;
+    UConfig.StartDigitalFilter = 0;
+    UConfig.DigitalFilterBypass = 3;
+    UConfig.Trigger.TrigSource = 0;
+    UConfig.StartSignalGenerator = 1;
+    UConfig.ConnectGeneratorToInput = 3;
+    UConfig.RecorderSource = NODE_L1;
+    UConfig.RecorderFlags = 0;
 }
 
 // A chunk info as the thread stamps it.

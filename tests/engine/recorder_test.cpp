@@ -40,14 +40,7 @@ protected:
         dir = testing::TempDir() + "/telvoro_recorder_" + std::to_string(getpid());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        UConfig.ChainBothChannels = 0;
-        UConfig.StartDigitalFilter = 0;
-        UConfig.DigitalFilterBypass = 3;
-        UConfig.Trigger.TrigSource = 0;
-        UConfig.StartSignalGenerator = 1;
-        UConfig.ConnectGeneratorToInput = 3;
-        UConfig.RecorderSource = NODE_L1;
-        UConfig.RecorderFlags = 0;
+        engine_test::UseGeneratorForRecorder();
         UConfig.Downsampled = 0;
         UConfig.AsComplexPairs = 0;
         UConfig.WaveSaveBitsPerSample = 16;

@@ -26,25 +26,7 @@ struct Buffer {
     ~Buffer() { AUDIOMSG_FreeBuffer(&b); }
 };
 
-std::vector<uint8_t> Type3Block(int frames, int channels, int bits, long double time, double rate = 48000)
-{
-    T_AUDIO_MSG_HDR_TYPE3 h{};
-    h.Magic = AUDIOMSG_MAGIC;
-    h.HeaderSize = 336;
-    h.BlockType = 3;
-    h.SampleRate = rate;
-    h.BitsPerSample = bits;
-    h.Channels = channels;
-    h.Frames = frames;
-    h.Time = time;
-    std::vector<uint8_t> v(sizeof h + static_cast<size_t>(AUDIOMSG_GetBlockDataSize(frames, channels, bits)));
-    std::memcpy(v.data(), &h, sizeof h);
-    for (int i = 0; i < frames * channels; ++i) {
-        const auto s = static_cast<int16_t>(i % 2 == 0 ? 16384 : -8192);
-        if (bits == 16) std::memcpy(v.data() + sizeof h + 2 * static_cast<size_t>(i), &s, 2);
-    }
-    return v;
-}
+using media_test::Type3Block;
 
 std::vector<uint8_t> Query(int code)
 {
@@ -245,6 +227,41 @@ TEST(AudioMessagesTest, BlockBuiltByPythonStructIsRead)
     EXPECT_EQ(l[2], -1.0f);
     EXPECT_EQ(AUDIOMSG_GetSampleRate(in.b), 11025.0);
     EXPECT_EQ(in.b->Header.PassedThrough, 7);
+}
+
+// The end point of a program is found by its name, digits allowed between name and "_audio";
+// the own end point, other names and plain files are passed over.
+TEST(AudioMessagesTest, TheReceivingEndPointIsFoundByItsProgramsName)
+{
+    test_support::TempDir dir;
+    CAudioMessageReceiver endpoints[4];
+    const char* names[] = {"Telvoro0_audio", "Telvoro3_audio", "Telvoro12_audio", "Telvorox_audio"};
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(endpoints[i].Open(dir.path(), names[i]));
+    test_support::WriteFile(dir.file("Telvoro1_audio"), "not a socket");
+    EXPECT_EQ(AUDIOMSG_FindEndpoint(dir.path(), "Telvoro", "Telvoro0_audio"), "Telvoro12_audio");
+    endpoints[2].Close();
+    EXPECT_EQ(AUDIOMSG_FindEndpoint(dir.path(), "Telvoro", "Telvoro0_audio"), "Telvoro3_audio");
+    EXPECT_EQ(AUDIOMSG_FindEndpoint(dir.path(), "Telvoro", "Telvoro3_audio"), "Telvoro0_audio");
+    EXPECT_EQ(AUDIOMSG_FindEndpoint(dir.path(), "Other", ""), "");
+    CAudioMessageReceiver plain;
+    ASSERT_TRUE(plain.Open(dir.path(), "Other_audio"));  // no digits at all
+    EXPECT_EQ(AUDIOMSG_FindEndpoint(dir.path(), "Other", ""), "Other_audio");
+    EXPECT_EQ(AUDIOMSG_FindEndpoint(dir.path(), "", ""), "");
+}
+
+// A block built for sending carries the time of its first frame, one block after another.
+TEST(AudioMessagesTest, ABuiltBlockCarriesTheTimeOfItsFirstFrame)
+{
+    Buffer out(8000, 1);
+    std::vector<float> x(8000, 0.25f);
+    AUDIOMSG_SetTimestamp(out.b, 1700000000.5L);
+    AUDIOMSG_WriteSamples(out.b, 8000, x.data(), nullptr);
+    ASSERT_EQ(AUDIOMSG_ConvertForSending(out.b, 16), 336 + 2 * 8000);
+    EXPECT_NEAR(static_cast<double>(out.b->Header.Time - 1700000000.5L), 0.0, 1e-9);
+    AUDIOMSG_SetTimestamp(out.b, 1700000001.5L);
+    AUDIOMSG_WriteSamples(out.b, 4000, x.data(), nullptr);
+    ASSERT_GT(AUDIOMSG_ConvertForSending(out.b, 16), 0);
+    EXPECT_NEAR(static_cast<double>(out.b->Header.Time - 1700000001.5L), 0.0, 1e-9);
 }
 
 }  // namespace

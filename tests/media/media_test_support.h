@@ -25,6 +25,7 @@
 
 #include "dsp/chunk_info.h"
 #include "media/audio_file_io.h"
+#include "media/audio_messages.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -253,6 +254,43 @@ inline int FreeLoopbackPort()
     getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
     close(probe);
     return ntohs(addr.sin_port);
+}
+
+// A type-3 audio-message block of frames x channels at the bits, stamped with the time: 16-bit
+// samples alternate 16384 (left) and -8192 (right).
+inline std::vector<uint8_t> Type3Block(int frames, int channels, int bits, long double time, double rate = 48000)
+{
+    T_AUDIO_MSG_HDR_TYPE3 h{};
+    h.Magic = AUDIOMSG_MAGIC;
+    h.HeaderSize = 336;
+    h.BlockType = 3;
+    h.SampleRate = rate;
+    h.BitsPerSample = bits;
+    h.Channels = channels;
+    h.Frames = frames;
+    h.Time = time;
+    std::vector<uint8_t> v(sizeof h + static_cast<size_t>(AUDIOMSG_GetBlockDataSize(frames, channels, bits)));
+    std::memcpy(v.data(), &h, sizeof h);
+    for (int i = 0; i < frames * channels; ++i) {
+        const auto s = static_cast<int16_t>(i % 2 == 0 ? 16384 : -8192);
+        if (bits == 16) std::memcpy(v.data() + sizeof h + 2 * static_cast<size_t>(i), &s, 2);
+    }
+    return v;
+}
+
+// A TCP connection to a loopback port; -1 when it is refused.
+inline int ConnectLoopback(int port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
 }
 
 }  // namespace media_test

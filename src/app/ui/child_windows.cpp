@@ -14,6 +14,8 @@
 #include "script/ui/command_form.h"
 #include "script/ui/menu_def_form.h"
 #include "script/ui/periodic_action_form.h"
+#include "media/ui/stream_out_form.h"
+#include "media/ui/stream_server_form.h"
 
 namespace {
 
@@ -250,6 +252,17 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
         static_cast<TPeriodicActionForm*>(w)->RestoreWindowPosition();
     };
     APPUI_RegisterChildForm(CHILD_PERIODIC_ACTIONS, periodic);
+    T_ChildFormFactory streamOutput;
+    streamOutput.Make = [] { return static_cast<QWidget*>(STREAMOUT_ShowForm()); };
+    streamOutput.Current = [] { return static_cast<QWidget*>(STREAMOUT_Form()); };
+    streamOutput.Destroy = [] { STREAMOUT_CloseForm(); };
+    APPUI_RegisterChildForm(CHILD_STREAM_OUTPUT, streamOutput);
+
+    T_ChildFormFactory streamServer;
+    streamServer.Make = [] { return static_cast<QWidget*>(STREAMSRV_ShowForm()); };
+    streamServer.Current = [] { return static_cast<QWidget*>(STREAMSRV_Form()); };
+    streamServer.Destroy = [] { STREAMSRV_CloseForm(); };
+    APPUI_RegisterChildForm(CHILD_STREAM_SERVER, streamServer);
 }
 
 void APPUI_RemoveChildForms()
@@ -263,7 +276,7 @@ void APPUI_RemoveChildForms()
     g_slots[CHILD_COMMAND] = T_FormSlot{};
     APP_SetChildFormHooks(CHILD_COMMAND, T_ChildFormHooks{});
     // These windows are their own units'; they stay as those units keep them.
-    for (T_ChildForm form : {CHILD_PLAYLIST, CHILD_WATCH, CHILD_HTTP_SERVER}) {
+    for (T_ChildForm form : {CHILD_PLAYLIST, CHILD_WATCH, CHILD_HTTP_SERVER, CHILD_STREAM_OUTPUT, CHILD_STREAM_SERVER}) {
         g_slots[form] = T_FormSlot{};
         APP_SetChildFormHooks(form, T_ChildFormHooks{});
     }

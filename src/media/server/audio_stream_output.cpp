@@ -2,11 +2,13 @@
 // object that the output pump feeds with the recorder's signal; the connection log ring.
 #include "media/server/audio_stream_output.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "config/audio_io_settings.h"
+#include "config/recorder_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "dsp/time_base.h"
@@ -16,8 +18,10 @@
 #include "script/formatting.h"
 #include "util/date_time.h"
 #include "util/error_history.h"
+#include "util/value_format.h"
 
 T_StreamOutLog StreamOutLog{};
+void* STREAMOUT_VisibleWindow = nullptr;
 
 namespace {
 
@@ -35,14 +39,6 @@ const char* ValueOf(const char* line, const char* keyword)
     return p;
 }
 
-void AddLogLine(const char* text)
-{
-    T_StreamOutLog& log = StreamOutLog;
-    const int next = (log.WriteIndex + 1) % STREAMOUT_LOG_LINES;
-    if (next == log.ReadIndex) return;  // full: the newest line is the one dropped
-    std::snprintf(log.Lines[log.WriteIndex], sizeof log.Lines[0], "%s", text);
-    log.WriteIndex = next;
-}
 
 // Relative names in the settings refer to the program's start directory.
 std::string FromStartDirectory(const char* name)
@@ -93,7 +89,7 @@ void STREAMOUT_OnStreamMessage(void* /*user*/, int kind, const char* text, long 
 {
     if (text == nullptr) return;
     const int k = kind & ~8;
-    if (k == 0 || k == 1 || k == 2) AddLogLine(text);
+    if (k == 0 || k == 1 || k == 2) STREAMOUT_AddToRing(&StreamOutLog, text);
 }
 
 void STREAMOUT_Log(const char* text)
@@ -101,13 +97,25 @@ void STREAMOUT_Log(const char* text)
     STREAMOUT_OnStreamMessage(nullptr, 1, text, 0);
 }
 
+void STREAMOUT_AddToRing(T_StreamOutLog* ring, const char* text)
+{
+    const int next = (ring->WriteIndex + 1) % STREAMOUT_LOG_LINES;
+    if (next == ring->ReadIndex) return;  // full: the newest line is the one dropped
+    std::snprintf(ring->Lines[ring->WriteIndex], sizeof ring->Lines[0], "%s", text);
+    ring->WriteIndex = next;
+}
+
+bool STREAMOUT_ReadFromRing(T_StreamOutLog* ring, char* buffer, int size)
+{
+    if (ring->ReadIndex == ring->WriteIndex || size <= 0) return false;
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", ring->Lines[ring->ReadIndex]);
+    ring->ReadIndex = (ring->ReadIndex + 1) % STREAMOUT_LOG_LINES;
+    return true;
+}
+
 bool STREAMOUT_ReadLogLine(char* buffer, int size)
 {
-    T_StreamOutLog& log = StreamOutLog;
-    if (log.ReadIndex == log.WriteIndex || size <= 0) return false;
-    std::snprintf(buffer, static_cast<size_t>(size), "%s", log.Lines[log.ReadIndex]);
-    log.ReadIndex = (log.ReadIndex + 1) % STREAMOUT_LOG_LINES;
-    return true;
+    return STREAMOUT_ReadFromRing(&StreamOutLog, buffer, size);
 }
 
 int STREAMOUT_Start()
@@ -134,7 +142,9 @@ int STREAMOUT_Start()
         return 0;
     }
     C_VorbisFileIO& out = SOUND_StreamOutputFile;
-    out.SetMessageCallback(nullptr, nullptr);  // no window collects the messages
+    // Only a visible window collects the object's messages.
+    out.SetMessageCallback(STREAMOUT_VisibleWindow != nullptr ? STREAMOUT_OnStreamMessage : nullptr,
+                           STREAMOUT_VisibleWindow);
     out.SetPassword(config.Password);
     out.SetParameterByID(1, config.FileType);
     out.SetParameterByID(21, config.SampleType);
@@ -153,7 +163,8 @@ int STREAMOUT_Start()
     if (result == 1) {
         SOUND_PrepareWaveFileOutput(0);
         SOUND_StreamOutputActive.store(1);
-    } else {
+    } else if (STREAMOUT_VisibleWindow == nullptr) {
+        // A visible window got the object's own report through the callback already.
         STREAMOUT_Log(out.GetLastErrorText().c_str());
     }
     return result;
@@ -165,4 +176,64 @@ void STREAMOUT_Stop()
     SOUND_StreamOutputFile.FreeContext();
     SOUND_StreamOutputReconnectCountdown = -1;
     UConfig.StreamOptions &= ~CFG_STREAM_OUTPUT_RUNNING;
+}
+
+int STREAMOUT_StartOrWaitToReconnect()
+{
+    UConfig.StreamOptions |= CFG_STREAM_OUTPUT_RUNNING;
+    const int result = STREAMOUT_Start();
+    if (result != 1) {
+        SOUND_StreamOutputFile.SetParameterByID(10, 1);
+        SOUND_StreamOutputReconnectCountdown = UConfig.OutputStreamReconnTime;
+    }
+    return result;
+}
+
+void STREAMOUT_StartIfConfigured()
+{
+    if ((UConfig.StreamOptions & CFG_STREAM_START_OUTPUT_AT_START) != 0) STREAMOUT_StartOrWaitToReconnect();
+}
+
+std::string STREAMOUT_FramesText(uint64_t frames)
+{
+    char text[64];
+    UTL_FormatValueWithUnitText(text, sizeof text, UTL_FMT_BLANK_BEFORE_UNIT, "Samples", static_cast<double>(frames));
+    return text;
+}
+
+std::string STREAMOUT_StatusText(int sendWaitMs, bool* highlight)
+{
+    *highlight = true;
+    if ((UConfig.StreamOptions & CFG_STREAM_SERVER_RUNNING) != 0) return "wave/stream buffer occupied by SERVER";
+    if ((UConfig.RecorderFlags & CFG_RECORDER_TRIGGERED) != 0) return "wave/stream buffer occupied by RECORDER";
+    *highlight = false;
+    const C_VorbisFileIO& out = SOUND_StreamOutputFile;
+    char text[200];
+    if (SOUND_StreamOutputReconnectCountdown >= 0) {
+        std::snprintf(text, sizeof text, "Connection lost; waiting %d seconds until re-connect",
+                      SOUND_StreamOutputReconnectCountdown);
+    } else {
+        const int state = out.GetStreamState();
+        switch (state) {
+            case 0: std::snprintf(text, sizeof text, "--passive--"); break;
+            case 1: std::snprintf(text, sizeof text, "%ld samples received", static_cast<long>(out.GetParameterByID(4))); break;
+            case 2: {
+                const int kbits = static_cast<int>(std::ceil(out.GetBitRate() / 1024.0));
+                int n = std::snprintf(text, sizeof text, "%s sent, %d kBit/sec", STREAMOUT_FramesText(out.GetSamplesSent()).c_str(), kbits);
+                if (sendWaitMs > 0 && n > 0 && n < static_cast<int>(sizeof text)) {
+                    std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "; blocked %d ms ", sendWaitMs);
+                }
+                break;
+            }
+            case 3: std::snprintf(text, sizeof text, "waiting for connection"); break;
+            case 4: std::snprintf(text, sizeof text, "connection failed/lost"); break;
+            case 5: std::snprintf(text, sizeof text, "waiting for timestamp"); break;
+            case 6: std::snprintf(text, sizeof text, "recording"); break;
+            default: std::snprintf(text, sizeof text, "unknown state (%d)", state); break;
+        }
+    }
+    std::string status = text;
+    const int64_t stamps = out.GetParameterByID(20);
+    if (stamps > 0) status += ", " + std::to_string(stamps) + " tstamps";
+    return status;
 }

@@ -3,6 +3,12 @@
 // from the start and as a late joiner, and finds the sender's chunk times within one sample.
 #include "media/server/audio_stream_server.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -13,6 +19,7 @@
 #include "config/user_config.h"
 #include "engine/recorder.h"
 #include "http_test_support.h"
+#include "media/media_test_support.h"
 #include "media/server/audio_stream_resource.h"
 #include "media/server/http_server.h"
 #include "media/vorbis_file_io.h"
@@ -81,6 +88,7 @@ class AudioStreamServer : public http_test::ServerFixture {
                 if (round % 3 == 0 && written_ < 600 * SOUND_StreamServerFeeder.GetSampleRate()) WriteChunk();
                 HTTPSRV_PollSockets(10);
                 HTTPSRV_OnTimer(http_test::FakeNow);
+                AudioViaTCP_Serve();
             }
         });
     }
@@ -93,9 +101,9 @@ class AudioStreamServer : public http_test::ServerFixture {
     // Reads two seconds from the stream; every stamped chunk must name the same sender frame
     // for the first frame received (within one sample), and the tone must sit where the times
     // say. Returns that frame.
-    int64_t ReadBackAndCheck()
+    int64_t ReadBackAndCheck(std::string url = "")
     {
-        const std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/_audiostream.ogg";
+        if (url.empty()) url = "http://127.0.0.1:" + std::to_string(port_) + "/_audiostream.ogg";
         C_VorbisFileIO in;
         EXPECT_EQ(in.InOpen(url.c_str(), VORBIS_OPT_TIMESTAMPS), 1) << in.GetLastErrorText();
         const double rate = SOUND_StreamServerFeeder.GetSampleRate();
@@ -160,6 +168,41 @@ TEST_F(AudioStreamServer, ListenersGetTheSendersTimesAlsoWhenTheyJoinLate)
     STREAMSRV_Stop();
     EXPECT_FALSE(AudioViaTCP_IsServerRunning());
     EXPECT_FALSE(SOUND_StreamServerFeeder.IsOutputOpen());
+}
+
+// The raw TCP port serves the same stream without HTTP: headers first, then the pages, with the
+// sender's times, also for a late joiner. Stop closes the port and its clients, so the server
+// starts again on the same port.
+TEST_F(AudioStreamServer, RawTcpClientsGetTheStreamAndStopClosesThePort)
+{
+    ASSERT_EQ(STREAMSRV_Start(), 1);
+    const std::string url = "rawtcp://127.0.0.1:" + std::to_string(UConfig.AudioStreamServerPort);
+    WriteChunk();
+    StartSender();
+    const int64_t first = ReadBackAndCheck(url);
+    EXPECT_GE(first, 0);
+    EXPECT_LT(first, static_cast<int64_t>(SOUND_StreamServerFeeder.GetSampleRate()));
+    const int64_t late = ReadBackAndCheck(url);
+    EXPECT_GT(late, first + static_cast<int64_t>(SOUND_StreamServerFeeder.GetSampleRate()));
+    StopSender();
+
+    // A client still connected when the server stops sees the end of the stream.
+    const int s = media_test::ConnectLoopback(UConfig.AudioStreamServerPort);
+    ASSERT_GE(s, 0);
+    pollfd readable{s, POLLIN, 0};
+    for (int i = 0; i < 500 && poll(&readable, 1, 10) == 0; ++i) AudioViaTCP_Serve();
+    EXPECT_EQ(AudioViaTCP_GetClientCount(), 1);  // the earlier readers' departures were noticed
+    STREAMSRV_Stop();
+    EXPECT_FALSE(AudioViaTCP_IsServerRunning());
+    std::string got;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = recv(s, buffer, sizeof buffer, 0)) > 0) got.append(buffer, static_cast<size_t>(n));
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(got.compare(0, 4, "OggS"), 0);  // it had the header pages
+    close(s);
+    EXPECT_EQ(STREAMSRV_Start(), 1);
+    EXPECT_TRUE(AudioViaTCP_IsServerRunning());
 }
 
 // A port that is taken: the feeder opens but the start fails, and says why.

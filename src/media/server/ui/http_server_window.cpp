@@ -39,6 +39,7 @@
 #include "media/server/owrx_templates.h"
 #include "media/server/pending_media_server.h"
 #include "media/server/web_receiver.h"
+#include "media/ui/stream_server_form.h"
 #include "util/pending_util.h"
 #include "util/socket_module.h"
 

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(stream_output_config_fuzz)
