@@ -41,7 +41,7 @@
 #include "script/conditional_action_events.h"
 #include "script/interpreter.h"
 #include "util/error_history.h"
-#include "util/pending_util.h"
+#include "util/small_dialogs.h"
 #include "util/qfile.h"
 #include "util/str_lib.h"
 #include "util/text_utils.h"
@@ -356,8 +356,8 @@ bool AskAboutIQ(bool interactive)
     const int answer = YESNO_Ask("Audio file analysis..",
                                  "Set the FFT type to 'complex' because the file has two "
                                  "channels, may be I/Q-samples ?");
-    if (answer < 0) return false;
-    if (answer > 0) p.IQ = 1;
+    if (answer == YESNO_CANCEL) return false;
+    if (answer == YESNO_YES) p.IQ = 1;
     return true;
 }
 

@@ -115,12 +115,15 @@ protected:
     {
         config_test::StartUpDefaults();
         ConfigChangeFlags = 0;
+        savedRdf_ = ColorDFConfig;
+        ColorDFConfig.UseCalib = 0;  // the direction finder's record has no defaults of its own here
         Open();
     }
     void TearDown() override
     {
         dialog_.reset();
         InstanceInfo.InstanceNr = 0;
+        ColorDFConfig = savedRdf_;
     }
 
     void Open()
@@ -171,6 +174,7 @@ protected:
 
     std::unique_ptr<TConfigDlg> dialog_;
     TempDir folder_;
+    T_ColorDFConfig savedRdf_{};
 };
 
 // Python's configparser reads the keys; "section/key" -> value ("<missing>" when absent).
@@ -353,7 +357,7 @@ const BindingCase kRadioDfCases[] = {
     {"Ed_CDF_NullDir2", "type:45", "ColorDF/NullDirection2", "45"},
     {"Ed_CDF_HEweight", "type:", "ColorDF/Null_H_E_Weight", "1"},
     {"Ed_CDFAngleOffset", "type:12", "ColorDF/AngleOffset", "12"},
-    {"Chk_RdfUseCalib", "click", "ColorDF/UseCalib", "0"},  // on by default
+    {"Chk_RdfUseCalib", "click", "ColorDF/UseCalib", "1"},
     {"Ed_CDF_CalFile", "type:cal.fre", "ColorDF/CalibFile", "cal.fre"},
 };
 INSTANTIATE_TEST_SUITE_P(RadioDf, ConfigDialogBindings, testing::ValuesIn(kRadioDfCases), CaseName);

@@ -27,7 +27,6 @@
 #include "app/string_edit.h"
 #include "app/ui/about_form.h"
 #include "app/ui/child_windows.h"
-#include "app/ui/string_edit_form.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "display/waterfall_state.h"
@@ -36,6 +35,10 @@
 #include "media/ui/play_list_window.h"
 #include "platform/instance_info.h"
 #include "util/colour_conversion.h"
+#include "util/ui/check_list_dialog.h"
+#include "util/ui/list_box_dialog.h"
+#include "util/ui/string_edit_dialog.h"
+#include "util/ui/yes_no_dialog.h"
 
 namespace {
 
@@ -112,6 +115,9 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
 TTelvoro::~TTelvoro()
 {
     STREDIT_SetDialog(nullptr);
+    LISTBOX_InstallPicker(false);
+    YESNO_RemoveForm();
+    CHKLIST_RemoveForm();
     APPUI_RemoveChildForms();
     APP_ForgetMainWindow(core_);
 }
@@ -317,6 +323,10 @@ void TTelvoro::InstallHooks()
     InstallDialogHooks();
     InstallWindowProcedureHooks();
     STREDIT_SetDialog(STREDIT_ShowDialog);
+    // The small dialogs every window asks with; the question and the check list stay made.
+    YESNO_CreateForm(this);
+    CHKLIST_CreateForm(this);
+    LISTBOX_InstallPicker(true);
 }
 
 void TTelvoro::ShowMenusAndBorder(bool show)
