@@ -17,6 +17,7 @@
 #include "app/sound_thread_start.h"
 #include "app/splash_screen.h"
 #include "config/audio_io_settings.h"
+#include "config/config_hooks.h"
 #include "config/fft_filter_settings.h"
 #include "config/input_devices.h"
 #include "config/machine_config.h"
@@ -370,6 +371,7 @@ void ApplyRateAndBandwidth(int mode, int flags)
     if (rounded != UConfig.SampleRate) {
         UConfig.SampleRate = rounded;
         SOUND_RequestUpdateAudioSettings();
+        CfgDlgRefreshRequest = 1;  // an open configuration dialog shows the file's rate
     }
     UConfig.PlayInLoops = p.EndlessLoop;
     T_AnalyserChannelConfig& set = MainParamSet();

@@ -8,9 +8,12 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +21,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextBlock>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTimer>
@@ -26,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -41,6 +46,7 @@
 #include "config/machine_config.h"
 #include "config/ui/config_dialog.h"
 #include "config/user_config.h"
+#include "dsp/time_base.h"
 #include "platform/instance_info.h"
 #include "startup_defaults.h"
 #include "support/gui_application.h"
@@ -70,6 +76,22 @@ bool WaitFor(Condition condition, int timeoutMs)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// Runs `answer` on the modal dialog of the type once it shows (exec() blocks the test).
+template <typename Dialog>
+void WhenModal(std::function<void(Dialog*)> answer)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(dialog);
+        }
+    });
+    timer->start();
 }
 
 // Every control the dialog's own pages bind, snapshot as text: what a user sees.
@@ -116,7 +138,9 @@ protected:
         config_test::StartUpDefaults();
         ConfigChangeFlags = 0;
         savedRdf_ = ColorDFConfig;
-        ColorDFConfig.UseCalib = 0;  // the direction finder's record has no defaults of its own here
+        // The direction finder's record has no defaults of its own here.
+        ColorDFConfig.UseCalib = 0;
+        ColorDFConfig.NullingCardioid = CDF_NULLING_TRIPLE;  // all three directions editable
         Open();
     }
     void TearDown() override
@@ -529,9 +553,7 @@ TEST_F(ConfigDialog, TheSaturationTrackBarActsAtOnce)
 // Answers the next colour dialog with the colour.
 void AnswerColourDialog(QColor colour)
 {
-    QTimer::singleShot(0, [colour] {
-        auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
+    WhenModal<QColorDialog>([colour](QColorDialog* dialog) {
         dialog->setCurrentColor(colour);
         dialog->accept();
     });
@@ -781,6 +803,178 @@ TEST_F(ConfigDialog, TheMenusOpenTheDialogOnTheirPage)
     EXPECT_EQ(dialog->findChild<QTabWidget*>("PC_Config")->currentWidget()->objectName(), "TS_System");
     APPUI_RemoveChildForms();
     EXPECT_FALSE(APP_ChildFormAvailable(CHILD_CONFIG_DIALOG));
+}
+
+// ---- the frame's buttons, timer and window menu ----
+
+// Answers the next message box with the button.
+void AnswerMessageBox(QMessageBox::StandardButton button, int* asked)
+{
+    WhenModal<QMessageBox>([button, asked](QMessageBox* box) {
+        ++*asked;
+        box->button(button)->click();
+    });
+}
+
+TEST_F(ConfigDialog, WithOneInputChannelTheChannelButtonCyclesWithoutAsking)
+{
+    UConfig.ADC_Channels = 1;
+    std::vector<int> channels;
+    for (int i = 0; i < 4; ++i) {
+        Click("Btn_ModifyWhat");
+        channels.push_back(dialog_->EditedChannel());
+    }
+    EXPECT_EQ(channels, (std::vector<int>{1, 2, 3, 0}));
+    EXPECT_EQ(Find<QPushButton>("Btn_ModifyWhat")->text(), "Shown: Settings for Analyser 1, channel 1 (L)");
+}
+
+TEST_F(ConfigDialog, WithTwoInputChannelsTheChannelButtonAsksUntilYesToAll)
+{
+    UConfig.ADC_Channels = 2;
+    int asked = 0;
+    // Cancel: channel and edits stay.
+    Type("Ed_SpecGraphArea", "222");
+    AnswerMessageBox(QMessageBox::Cancel, &asked);
+    Click("Btn_ModifyWhat");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dialog_->EditedChannel(), 0);
+    EXPECT_EQ(Find<QLineEdit>("Ed_SpecGraphArea")->text(), "222");
+    // No: switches and drops the edit.
+    AnswerMessageBox(QMessageBox::No, &asked);
+    Click("Btn_ModifyWhat");
+    EXPECT_EQ(dialog_->EditedChannel(), 1);
+    EXPECT_NE(UConfig.Display[0].SpecGraphArea, 222);
+    EXPECT_EQ(Find<QLineEdit>("Ed_SpecGraphArea")->text().toInt(), UConfig.Display[0].SpecGraphArea);
+    // Yes to all: applies, switches, and asks no more.
+    Type("Ed_SpecGraphArea", "223");
+    AnswerMessageBox(QMessageBox::YesToAll, &asked);
+    Click("Btn_ModifyWhat");
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(UConfig.Display[0].SpecGraphArea, 223);
+    EXPECT_EQ(dialog_->EditedChannel(), 2);
+    Click("Btn_ModifyWhat");
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(dialog_->EditedChannel(), 3);
+}
+
+TEST_F(ConfigDialog, TheMessagesKeepTheirLastFiveHundredLines)
+{
+    auto* memo = Find<QPlainTextEdit>("Memo_Messages");
+    for (int i = 0; i < 520; ++i) memo->appendPlainText(QString("line %1").arg(i));
+    dialog_->UpdateControls(0, 0);
+    EXPECT_EQ(memo->document()->blockCount(), 500);
+    EXPECT_EQ(memo->document()->firstBlock().text(), "line 20");
+}
+
+TEST_F(ConfigDialog, CloseTakesTheStoredDisplayOffsetBack)
+{
+    MConfig.GetTimeZoneFromOS = 0;
+    MConfig.SecondsAddedToUTC_for_Display = 3600.0;
+    TIM_LocalTimeOffset = 7200.0;  // as the System page's field sets it while typed
+    Click("Btn_Close");
+    EXPECT_DOUBLE_EQ(TIM_LocalTimeOffset.load(), 3600.0);
+    EXPECT_FALSE(dialog_->isVisible());
+}
+
+TEST_F(ConfigDialog, TheTimerShowsTheNumberOfConnectedChannels)
+{
+    UConfig.Analyser[0].ConnectSpectrumTo = 1;
+    UConfig.Analyser[0].ConnectSpectrumCh2To = 2;
+    UConfig.Analyser[0].ConnectSpectrumCh3To = 0;
+    UConfig.Analyser[0].ConnectSpectrumCh4To = 0;
+    dialog_->SelectPage("TS_Spectrum1");
+    auto* button = Find<QPushButton>("Btn_SpectrumChannels");
+    EXPECT_TRUE(WaitFor([button] { return button->text() == "Channels / Connections (2) ..."; }, 10000)) << button->text().toStdString();
+}
+
+TEST_F(ConfigDialog, ARefreshRequestShowsTheRecordsAgain)
+{
+    UConfig.Display[0].SpecGraphArea = 321;
+    CfgDlgRefreshRequest = 1;
+    auto* edit = Find<QLineEdit>("Ed_SpecGraphArea");
+    EXPECT_TRUE(WaitFor([edit] { return edit->text() == "321"; }, 10000));
+    EXPECT_EQ(CfgDlgRefreshRequest, 0);
+}
+
+TEST_F(ConfigDialog, StayOnTopIsACheckableItemOfTheWindowMenu)
+{
+    auto answerMenu = [] {
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [timer] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            timer->stop();
+            timer->deleteLater();
+            QAction* item = menu->actions().value(0);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->text(), "Stay on top");
+            item->trigger();
+            menu->close();
+        });
+        timer->start();
+    };
+    answerMenu();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), dialog_->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(dialog_.get(), &event);
+    EXPECT_TRUE(dialog_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(dialog_->isVisible());
+    answerMenu();
+    QApplication::sendEvent(dialog_.get(), &event);
+    EXPECT_FALSE(dialog_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(ConfigDialog, TheDirectionFinderButtonLeadsToTheFftOutputType)
+{
+    dialog_->SelectPage("TS_CDF");
+    Click("Btn_EnableCDF");
+    if (auto* popup = QApplication::activePopupWidget()) popup->close();
+    EXPECT_EQ(Find<QTabWidget>("PC_Config")->currentWidget()->objectName(), "TS_FFT_Settings");
+    EXPECT_TRUE(Find<QPushButton>("Btn_Apply")->font().bold());
+}
+
+TEST_F(ConfigDialog, TheCorrelatorsUnitIsAlwaysPercent)
+{
+    dialog_->SetEditedChannel(4);
+    dialog_->UpdateControls(0, 4);
+    int asked = 0;
+    AnswerMessageBox(QMessageBox::No, &asked);  // the unit changes, the range stays
+    const QString min = Find<QLineEdit>("Ed_AmplMin")->text();
+    Pick("CB_FftOutUnit", 5);  // "dBV", yet the correlator shows percent
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Find<QComboBox>("CB_FftOutUnit")->currentIndex(), 1);
+    EXPECT_EQ(Find<QLineEdit>("Ed_AmplMin")->text(), min);
+}
+
+TEST_F(ConfigDialog, CancellingTheUnitQuestionKeepsUnitAndRange)
+{
+    UConfig.Analyser[0].Channel[0].PhysicalUnit = 9;  // dBFS
+    dialog_->UpdateControls(0, 0);
+    const QString min = Find<QLineEdit>("Ed_AmplMin")->text();
+    int asked = 0;
+    AnswerMessageBox(QMessageBox::Cancel, &asked);
+    Pick("CB_FftOutUnit", 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Find<QComboBox>("CB_FftOutUnit")->currentIndex(), 4);  // dBFS again
+    EXPECT_EQ(Find<QLineEdit>("Ed_AmplMin")->text(), min);
+    Apply();
+    EXPECT_EQ(UConfig.Analyser[0].Channel[0].PhysicalUnit, 9);
+}
+
+TEST_F(ConfigDialog, LoadingAReferenceStoresItsNameAtOnce)
+{
+    UConfig.SpectrumRef.Visible = 0;
+    const std::string file = folder_.path() + "/curve.ref";
+    std::ofstream(file) << "not a reference\n";
+    WhenModal<QFileDialog>([file](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Load Reference Spectrum");
+        dialog->selectFile(QString::fromStdString(file));
+        static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+    });
+    Click("Btn_LoadSpectrumRef");
+    EXPECT_STREQ(UConfig.SpectrumRef.FileName, file.c_str());
+    EXPECT_TRUE(Find<QLabel>("Lab_SpecRefFilename")->text().contains("curve.ref"));
+    EXPECT_EQ(UConfig.SpectrumRef.Visible, 0);  // a file that cannot be read leaves it
 }
 
 }  // namespace
