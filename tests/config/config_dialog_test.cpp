@@ -50,12 +50,14 @@
 #include "platform/instance_info.h"
 #include "startup_defaults.h"
 #include "support/gui_application.h"
+#include "support/modal_dialog.h"
 #include "support/test_support.h"
 #include "util/ui/color_button.h"
 
 namespace {
 
 using test_support::TempDir;
+using test_support::WhenModal;
 
 // Key presses as the keyboard sends them (Qt's test library is not linked).
 void SendKey(QWidget* target, int key, const QString& text = QString())
@@ -76,22 +78,6 @@ bool WaitFor(Condition condition, int timeoutMs)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
-}
-
-// Runs `answer` on the modal dialog of the type once it shows (exec() blocks the test).
-template <typename Dialog>
-void WhenModal(std::function<void(Dialog*)> answer)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(dialog);
-        }
-    });
-    timer->start();
 }
 
 // Every control the dialog's own pages bind, snapshot as text: what a user sees.

@@ -10,14 +10,15 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/gui_application.h"
+#include "support/modal_dialog.h"
 #include "util/small_dialogs.h"
 #include "util/ui/check_list_dialog.h"
 #include "util/ui/list_box_dialog.h"
@@ -27,20 +28,10 @@
 
 namespace {
 
-// Runs `answer` on the modal dialog once it shows (exec() blocks the test).
 template <typename Dialog>
 void WhenShown(std::function<void(Dialog*)> answer)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(dialog);
-        }
-    });
-    timer->start();
+    test_support::WhenModal<Dialog>(std::move(answer));
 }
 
 struct SmallDialogs : testing::Test {
