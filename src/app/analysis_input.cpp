@@ -17,6 +17,7 @@
 #include "app/sound_thread_start.h"
 #include "app/splash_screen.h"
 #include "config/audio_io_settings.h"
+#include "config/config_hooks.h"
 #include "config/fft_filter_settings.h"
 #include "config/input_devices.h"
 #include "config/machine_config.h"
@@ -43,7 +44,7 @@
 #include "script/conditional_action_events.h"
 #include "script/interpreter.h"
 #include "util/error_history.h"
-#include "util/pending_util.h"
+#include "util/small_dialogs.h"
 #include "util/qfile.h"
 #include "util/str_lib.h"
 #include "util/text_utils.h"
@@ -358,8 +359,8 @@ bool AskAboutIQ(bool interactive)
     const int answer = YESNO_Ask("Audio file analysis..",
                                  "Set the FFT type to 'complex' because the file has two "
                                  "channels, may be I/Q-samples ?");
-    if (answer < 0) return false;
-    if (answer > 0) p.IQ = 1;
+    if (answer == YESNO_CANCEL) return false;
+    if (answer == YESNO_YES) p.IQ = 1;
     return true;
 }
 
@@ -372,6 +373,7 @@ void ApplyRateAndBandwidth(int mode, int flags)
     if (rounded != UConfig.SampleRate) {
         UConfig.SampleRate = rounded;
         SOUND_RequestUpdateAudioSettings();
+        CfgDlgRefreshRequest = 1;  // an open configuration dialog shows the file's rate
     }
     UConfig.PlayInLoops = p.EndlessLoop;
     T_AnalyserChannelConfig& set = MainParamSet();

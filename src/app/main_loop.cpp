@@ -24,7 +24,7 @@
 #include "config/analyser_settings.h"
 #include "config/audio_io_settings.h"
 #include "config/general_settings.h"
-#include "config/pending_config.h"
+#include "config/config_hooks.h"
 #include "config/config_store.h"
 #include "config/display_settings.h"
 #include "config/machine_config.h"

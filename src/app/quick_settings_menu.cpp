@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "app/frequency_fields.h"
@@ -35,7 +36,7 @@
 #include "engine/signal_generator.h"
 #include "engine/sound_module.h"
 #include "script/interpreter_context.h"
-#include "util/pending_util.h"
+#include "util/small_dialogs.h"
 
 const T_QuickSettingsMenuItem kQuickSettingsMenu[] = {
     {"MI_TwoToneTest", "Two Tone Test (IMD3)"},
@@ -445,8 +446,8 @@ int AskSampleRateChange(T_MainWindow& /*form*/)
                   "frequency = %d Hz .",
                   UConfig.SampleRate, UConfig.SampleRate / 2);
     const int answer = YESNO_Ask("Telvoro - Configuration", text);
-    if (answer == 0) return ANSWER_NO;
-    if (answer != 1) return ANSWER_CANCEL;
+    if (answer == YESNO_NO) return ANSWER_NO;
+    if (answer != YESNO_YES) return ANSWER_CANCEL;
     const int rate = SelectSoundcardSampleRate(UConfig.SampleRate);
     if (rate > 100) UConfig.SampleRate = rate;
     return ANSWER_YES;
@@ -455,15 +456,16 @@ int AskSampleRateChange(T_MainWindow& /*form*/)
 int SelectSoundcardSampleRate(int rate)
 {
     std::vector<int32_t> rates;
+    std::vector<std::string> lines;
     int preselected = -1;
     for (int slot = 0; slot < 20; ++slot) {
         const int32_t r = CFG_IndexToSampleRate(slot);
         if (r < 1) break;
         if (r == rate) preselected = static_cast<int>(rates.size());
         rates.push_back(r);
+        lines.push_back(std::to_string(r));
     }
-    const int chosen = LISTBOX_SelectItem("Select the soundcard sampling rate", static_cast<int>(rates.size()),
-                                          preselected);
+    const int chosen = LISTBOX_SelectFromList("Select the soundcard sampling rate", "", 0, lines, preselected);
     return chosen >= 0 && chosen < static_cast<int>(rates.size()) ? rates[static_cast<size_t>(chosen)] : 0;
 }
 

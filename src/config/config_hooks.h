@@ -25,9 +25,27 @@ struct T_ConfigHooks {
     // The play list's keys of the [Playlist] section (the window position stays here).
     void (*LoadPlaylist)(const CIniFile& ini, const char* section);
     void (*SavePlaylist)(CIniFile& ini, const char* section);
+    // The configuration dialog, while it exists: its FFT information text, and all its
+    // controls, refreshed from the records (each does nothing while the dialog is hidden).
+    void (*DialogShowFftInfo)();
+    void (*DialogUpdateControls)();
 };
 
 extern T_ConfigHooks CFG_Hooks;
+
+// Raised when the input's sample rate changed under the configuration dialog (an audio file
+// opened for analysis); the dialog's timer then shows the records again.
+extern int32_t CfgDlgRefreshRequest;
+
+inline void CFGDLG_ShowFftInfoWhenVisible()
+{
+    if (CFG_Hooks.DialogShowFftInfo != nullptr) CFG_Hooks.DialogShowFftInfo();
+}
+
+inline void CFGDLG_UpdateControlsWhenVisible()
+{
+    if (CFG_Hooks.DialogUpdateControls != nullptr) CFG_Hooks.DialogUpdateControls();
+}
 
 inline double CFG_PerseusSampleRate(double adcClockHz, int32_t rateIndex)
 {

@@ -1,5 +1,5 @@
 // Stand-ins for parts of the foundation utilities that are not built yet: the help launcher's
-// browser command, sending inter-program messages, the yes/no window and the debug window.
+// browser command, sending inter-program messages and the debug window.
 #pragma once
 
 // The help launcher's browser command (511 characters at most); empty = find one. The
@@ -38,22 +38,6 @@ inline void HELP_Init() {}
 inline int HELP_ShowTopic(int /*contextNumber*/)
 {
     return 0;
-}
-
-// The yes/no window: 1 yes, 0 no, -1 cancel. Until the window exists the answer comes from
-// YESNO_Answer when it is set (tests answer there), else "no".
-inline int (*YESNO_Answer)(const char* caption, const char* question) = nullptr;
-inline int YESNO_Ask(const char* caption, const char* question)
-{
-    return YESNO_Answer != nullptr ? YESNO_Answer(caption, question) : 0;
-}
-
-// The pick-from-list window: the chosen line's index, -1 on cancel. Until the window exists the
-// answer comes from LISTBOX_Answer when it is set, else cancel.
-inline int (*LISTBOX_Answer)(const char* caption, int lines, int preselected) = nullptr;
-inline int LISTBOX_SelectItem(const char* caption, int lines, int preselected)
-{
-    return LISTBOX_Answer != nullptr ? LISTBOX_Answer(caption, lines, preselected) : -1;
 }
 
 // Shows the debug window on a page (1 the error history); there is no debug window yet.

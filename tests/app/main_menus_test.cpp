@@ -241,8 +241,7 @@ TEST_F(MainMenus, StreamWindowsAreMadeOnDemandAndClosedAtShutDown)
 TEST_F(MainMenus, ItemsOfWindowsThisVersionLacksAreGreyed)
 {
     StartWindow();
-    for (const auto& [menu, item] : {std::pair{"MI_File", "Menu_Directories"}, std::pair{"MI_File", "MI_FftExpt"},
-                                     std::pair{"MI_TrigAudioRec", "MI_ConfigureTAR"}}) {
+    for (const auto& [menu, item] : {std::pair{"MI_File", "MI_FftExpt"}}) {
         Open(menu);
         EXPECT_FALSE(Item(item)->isEnabled()) << item;
         EXPECT_EQ(Item(item)->statusTip(), "not available in this version") << item;
@@ -250,6 +249,17 @@ TEST_F(MainMenus, ItemsOfWindowsThisVersionLacksAreGreyed)
     Open("MI_File");
     EXPECT_TRUE(Item("MI_ShowAudioPlaylist")->isEnabled());
     EXPECT_FALSE(Item("Menu_SaveReference")->isEnabled());  // no reference loaded
+    // The configuration dialog exists: its items open it on their page.
+    for (const auto& [menu, item] : {std::pair{"MI_File", "Menu_Directories"}, std::pair{"MI_TrigAudioRec", "MI_ConfigureTAR"}}) {
+        Open(menu);
+        EXPECT_TRUE(Item(item)->isEnabled()) << item;
+    }
+    Open("MI_File");
+    Item("Menu_Directories")->trigger();
+    QWidget* dialog = APPUI_ChildForm(CHILD_CONFIG_DIALOG);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->findChild<QTabWidget*>("PC_Config")->currentWidget()->objectName(), "TS_Directories");
     CloseWindow();
 }
 

@@ -9,6 +9,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
+
+#include "support/modal_dialog.h"
 
 namespace app_test {
 
@@ -20,16 +23,7 @@ inline void OpenMenu(QWidget* window, const char* menu)
 template <typename Dialog>
 void WhenModal(QObject* owner, std::function<void(Dialog*)> answer)
 {
-    auto* timer = new QTimer(owner);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(dialog);
-        }
-    });
-    timer->start();
+    test_support::WhenModal<Dialog>(std::move(answer), owner, 10);
 }
 
 }  // namespace app_test

@@ -7,12 +7,14 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabWidget>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "app/popup_menus.h"
+#include "app/ui/child_windows.h"
 #include "config/macro_settings.h"
 #include "config/user_config.h"
 #include "menu_test_support.h"
@@ -83,7 +85,11 @@ TEST_F(PopupMenus, GraphChecksFollowTheSettings)
     EXPECT_EQ(UConfig.Display[0].AmplitudeGrid, 0);
     Open("PopupSpectrum");
     EXPECT_FALSE(Item("Menu_SpecAmplitudeScale")->isChecked());
-    EXPECT_FALSE(Item("Menu_SpecPlotConfig")->isEnabled());  // no configuration dialog yet
+    EXPECT_TRUE(Item("Menu_SpecPlotConfig")->isEnabled());
+    Item("Menu_SpecPlotConfig")->trigger();  // the configuration dialog on its first page
+    QWidget* dialog = APPUI_ChildForm(CHILD_CONFIG_DIALOG);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QTabWidget*>("PC_Config")->currentWidget()->objectName(), "TS_Spectrum1");
     CloseWindow();
 }
 

@@ -21,7 +21,7 @@
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "support/alsa_config.h"
-#include "util/pending_util.h"
+#include "util/ui/yes_no_dialog.h"
 #include "menu_test_support.h"
 #include "window_test_support.h"
 
@@ -40,7 +40,6 @@ protected:
     void TearDown() override
     {
         std::memcpy(UserMenuTable, savedUserMenu_->data(), sizeof UserMenuTable);
-        YESNO_Answer = nullptr;
         TelvoroWindow::TearDown();
     }
     QAction* Item(const char* name) { return window_->findChild<QAction*>(name); }
@@ -137,10 +136,10 @@ TEST_F(QuickSettingsMenu, TheRateQuestionIsSkippedWhenNotToBeAskedAgain)
     StartWindow();
     static int questions = 0;
     questions = 0;
-    YESNO_Answer = [](const char*, const char*) {
-        ++questions;
-        return -1;  // cancel: the item stops
-    };
+    auto* question = YESNO_Form();
+    ASSERT_NE(question, nullptr);
+    QObject::connect(question, &QDialog::finished, question, [] { ++questions; });
+    WhenShown<TYesNoForm>([](TYesNoForm* form) { form->BitBtn1->click(); });  // cancel: the item stops
     UConfig.Display[0].FreqScaleOptions = 0;
     MConfig.StopBuggingMe &= ~1;
     Open("MI_QSet");

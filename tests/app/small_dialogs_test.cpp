@@ -17,7 +17,7 @@
 
 #include "app/string_edit.h"
 #include "app/ui/about_form.h"
-#include "app/ui/string_edit_form.h"
+#include "util/ui/string_edit_dialog.h"
 #include "platform/instance_info.h"
 #include "support/gui_application.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/ui/about_form.h"
-#include "app/ui/string_edit_form.h"
+#include "util/ui/string_edit_dialog.h"
 #include "config/user_config.h"
 #include "engine/sound_module.h"
 #include "media/analysis_input_record.h"

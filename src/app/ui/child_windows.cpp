@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "config/ui/config_dialog.h"
 #include "instruments/ui/watch_window.h"
 #include "media/server/ui/http_server_window.h"
 #include "media/ui/play_list_window.h"
@@ -263,6 +264,23 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     streamServer.Current = [] { return static_cast<QWidget*>(STREAMSRV_Form()); };
     streamServer.Destroy = [] { STREAMSRV_CloseForm(); };
     APPUI_RegisterChildForm(CHILD_STREAM_SERVER, streamServer);
+    // The configuration dialog: made once, kept until the end; closing only hides it.
+    T_ChildFormFactory config;
+    config.Make = [main] { return static_cast<QWidget*>(CFGDLG_Create(main.data())); };
+    config.Current = [] { return static_cast<QWidget*>(CFGDLG_Form()); };
+    config.Destroy = [] { CFGDLG_Destroy(); };
+    config.ShowPage = [](QWidget* w, const std::string& page, const std::string& subPage) {
+        static_cast<TConfigDlg*>(w)->SelectPage(QString::fromStdString(page), QString::fromStdString(subPage));
+    };
+    config.SetEditedChannel = [](QWidget* w, int analyser, int channel) {
+        auto* dialog = static_cast<TConfigDlg*>(w);
+        const bool changed = analyser != dialog->EditedAnalyser() || channel != dialog->EditedChannel();
+        dialog->SetEditedAnalyser(analyser);
+        dialog->SetEditedChannel(channel);
+        // A dialog already on the screen shows the analyser and channel it now edits.
+        if (changed && dialog->isVisible()) dialog->UpdateControls(dialog->EditedAnalyser(), dialog->EditedChannel());
+    };
+    APPUI_RegisterChildForm(CHILD_CONFIG_DIALOG, config);
 }
 
 void APPUI_RemoveChildForms()
@@ -277,6 +295,7 @@ void APPUI_RemoveChildForms()
     APP_SetChildFormHooks(CHILD_COMMAND, T_ChildFormHooks{});
     // These windows are their own units'; they stay as those units keep them.
     for (T_ChildForm form : {CHILD_PLAYLIST, CHILD_WATCH, CHILD_HTTP_SERVER, CHILD_STREAM_OUTPUT, CHILD_STREAM_SERVER}) {
+    for (T_ChildForm form : {CHILD_PLAYLIST, CHILD_WATCH, CHILD_HTTP_SERVER, CHILD_CONFIG_DIALOG}) {
         g_slots[form] = T_FormSlot{};
         APP_SetChildFormHooks(form, T_ChildFormHooks{});
     }

@@ -29,7 +29,6 @@
 #include "app/ui/child_windows.h"
 #include "app/ui/hot_key_grab.h"
 #include "app/ui/macro_button_panel.h"
-#include "app/ui/string_edit_form.h"
 #include "config/user_config.h"
 #include "display/display_arrangement.h"
 #include "display/display_layout.h"
@@ -41,6 +40,10 @@
 #include "media/ui/play_list_window.h"
 #include "platform/instance_info.h"
 #include "util/colour_conversion.h"
+#include "util/ui/check_list_dialog.h"
+#include "util/ui/list_box_dialog.h"
+#include "util/ui/string_edit_dialog.h"
+#include "util/ui/yes_no_dialog.h"
 
 namespace {
 
@@ -137,6 +140,9 @@ TTelvoro::~TTelvoro()
     STREDIT_SetDialog(nullptr);
     APPUI_RemoveHotKeyGrab();
     APPUI_RemoveMacroButtons();
+    LISTBOX_InstallPicker(false);
+    YESNO_RemoveForm();
+    CHKLIST_RemoveForm();
     APPUI_RemoveChildForms();
     APP_ForgetMainWindow(core_);
 }
@@ -344,6 +350,10 @@ void TTelvoro::InstallHooks()
     InstallDialogHooks();
     InstallWindowProcedureHooks();
     STREDIT_SetDialog(STREDIT_ShowDialog);
+    // The small dialogs every window asks with; the question and the check list stay made.
+    YESNO_CreateForm(this);
+    CHKLIST_CreateForm(this);
+    LISTBOX_InstallPicker(true);
 }
 
 void TTelvoro::ShowMenusAndBorder(bool show)

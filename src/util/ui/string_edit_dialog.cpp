@@ -1,7 +1,6 @@
 // The one-line text editor in Qt Widgets.
-#include "app/ui/string_edit_form.h"
+#include "util/ui/string_edit_dialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -11,10 +10,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "app/splash_screen.h"
 #include "util/pending_util.h"
+#include "util/ui/main_owner.h"
 
 TStringEditForm::TStringEditForm(QWidget* owner) : QDialog(owner)
 {
@@ -60,12 +61,13 @@ void TStringEditForm::Btn_HelpClick()
     if (HelpContext > 0) HELP_ShowTopic(HelpContext);
 }
 
-int STREDIT_ShowDialog(const char* caption, const char* label, char* text, int maxLength, int helpContext)
+namespace {
+
+// One run of the editor. checkCaption null hides the box; widen grows the form for long texts.
+int RunEditor(const char* caption, const char* label, const char* checkCaption, int* option, char* text,
+              int maxLength, int helpContext, bool widen)
 {
-    QWidget* owner = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == "Telvoro") owner = top;
-    }
+    QWidget* owner = UTLUI_MainOwner();
     TStringEditForm form(owner);
     form.setWindowTitle(QString::fromUtf8(caption != nullptr ? caption : ""));
     form.Label->setText(QString::fromUtf8(label != nullptr ? label : ""));
@@ -73,7 +75,12 @@ int STREDIT_ShowDialog(const char* caption, const char* label, char* text, int m
     if (maxLength > 1) form.Edit->setMaxLength(maxLength - 1);
     form.HelpContext = helpContext;
     form.Btn_Help->setEnabled(helpContext > 0);
-    if (maxLength > 20) {
+    if (checkCaption != nullptr) {
+        form.CheckBox1->setText(QString::fromUtf8(checkCaption));
+        form.CheckBox1->setChecked(option != nullptr && *option != 0);
+        form.CheckBox1->show();
+    }
+    if (widen && maxLength > 20) {
         form.resize(std::min(8 * maxLength + 16, 620), form.sizeHint().height());
     }
     if (form.exec() != QDialog::Accepted) return 0;
@@ -85,5 +92,31 @@ int STREDIT_ShowDialog(const char* caption, const char* label, char* text, int m
         std::memcpy(text, edited.constData(), n);
         text[n] = '\0';
     }
+    if (option != nullptr) *option = form.CheckBox1->isChecked() ? 1 : 0;
     return 1;
+}
+
+}  // namespace
+
+int STREDIT_ShowDialog(const char* caption, const char* label, char* text, int maxLength, int helpContext)
+{
+    return RunEditor(caption, label, nullptr, nullptr, text, maxLength, helpContext, true);
+}
+
+int STREDIT_EditInt(const char* caption, const char* label, int* value, int helpContext)
+{
+    char text[11];
+    std::snprintf(text, sizeof text, "%d", *value);
+    if (RunEditor(caption, label, nullptr, nullptr, text, sizeof text, helpContext, false) == 0) return 0;
+    // A text that is no integer keeps the old value; OK is still OK.
+    bool ok = false;
+    const int edited = QString::fromLatin1(text).trimmed().toInt(&ok, 10);
+    if (ok) *value = edited;
+    return 1;
+}
+
+int STREDIT_EditStringWithOption(const char* caption, const char* label, const char* checkCaption, int* option,
+                                 char* text, int maxLength, int helpContext)
+{
+    return RunEditor(caption, label, checkCaption, option, text, maxLength, helpContext, false);
 }

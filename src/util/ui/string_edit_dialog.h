@@ -30,3 +30,12 @@ class TStringEditForm : public QDialog {
 // when it exists. As wide as a long text needs: 8 pixels per character and 16 more beyond 20
 // characters, at most 620.
 int STREDIT_ShowDialog(const char* caption, const char* label, char* text, int maxLength, int helpContext);
+
+// The integer as decimal text of at most 10 characters; on OK a text that is no integer keeps
+// the old value. 1 on OK, else 0.
+int STREDIT_EditInt(const char* caption, const char* label, int* value, int helpContext);
+// As STREDIT_ShowDialog with a check box under the edit (hidden when checkCaption is null),
+// checked from *option (unchecked without one); on OK *option becomes 1 or 0. The form keeps
+// its width.
+int STREDIT_EditStringWithOption(const char* caption, const char* label, const char* checkCaption, int* option,
+                                 char* text, int maxLength, int helpContext);
