@@ -253,6 +253,7 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
         static_cast<TPeriodicActionForm*>(w)->RestoreWindowPosition();
     };
     APPUI_RegisterChildForm(CHILD_PERIODIC_ACTIONS, periodic);
+
     T_ChildFormFactory streamOutput;
     streamOutput.Make = [] { return static_cast<QWidget*>(STREAMOUT_ShowForm()); };
     streamOutput.Current = [] { return static_cast<QWidget*>(STREAMOUT_Form()); };
@@ -264,6 +265,7 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     streamServer.Current = [] { return static_cast<QWidget*>(STREAMSRV_Form()); };
     streamServer.Destroy = [] { STREAMSRV_CloseForm(); };
     APPUI_RegisterChildForm(CHILD_STREAM_SERVER, streamServer);
+
     // The configuration dialog: made once, kept until the end; closing only hides it.
     T_ChildFormFactory config;
     config.Make = [main] { return static_cast<QWidget*>(CFGDLG_Create(main.data())); };
@@ -294,8 +296,8 @@ void APPUI_RemoveChildForms()
     g_slots[CHILD_COMMAND] = T_FormSlot{};
     APP_SetChildFormHooks(CHILD_COMMAND, T_ChildFormHooks{});
     // These windows are their own units'; they stay as those units keep them.
-    for (T_ChildForm form : {CHILD_PLAYLIST, CHILD_WATCH, CHILD_HTTP_SERVER, CHILD_STREAM_OUTPUT, CHILD_STREAM_SERVER}) {
-    for (T_ChildForm form : {CHILD_PLAYLIST, CHILD_WATCH, CHILD_HTTP_SERVER, CHILD_CONFIG_DIALOG}) {
+    for (T_ChildForm form : {CHILD_PLAYLIST, CHILD_WATCH, CHILD_HTTP_SERVER, CHILD_STREAM_OUTPUT, CHILD_STREAM_SERVER,
+                             CHILD_CONFIG_DIALOG}) {
         g_slots[form] = T_FormSlot{};
         APP_SetChildFormHooks(form, T_ChildFormHooks{});
     }
