@@ -5,12 +5,31 @@
 
 #include "config/user_config.h"
 #include "display/pending_display.h"
+#include "dsp/fft_filter_settings_scope.h"
 
 namespace {
 
-TEST(DisplayMenuTextsTest, FilterWithoutPassband)
+TEST(DisplayMenuTextsTest, FilterMarksRelativeToTheZeroFrequency)
 {
+    const T_UConfig saved = UConfig;
+    {
+        fftf_test::SettingsScope settings;
+        fftf_test::g_inputRate = 48000.0;
+        T_FftFilterConfig& f = settings[1];
+        f.FftFilterType = CFG_FFTF_TYPE_BANDPASS;
+        f.FftFilterOptions = CFG_FFTF_SHOW_PASSBAND;
+        FFTFILT_SetPassbandEdges(&f, &FftFilterResponses[1], 1500.0, 2500.0, 1000.0);
+        UConfig.Display[0].FreqOffset = 0.0;
+        EXPECT_STREQ(SPECDISP_GetFilterMenuText(1 * 256 + 2), "f_audio_hi = 1.50000 kHz");
+        EXPECT_STREQ(SPECDISP_GetFilterMenuText(1 * 256 + 1), "f_audio_lo = 500.000 Hz");
+        EXPECT_STREQ(SPECDISP_GetFilterMenuText(1 * 256 + 0), "f_zero = 1000.00 Hz");
+        EXPECT_STREQ(SPECDISP_GetFilterMenuText(1 * 256 + 3), "filter: fc = 2.00000 kHz");
+        EXPECT_STREQ(SPECDISP_GetFilterMenuText(1 * 256 + 9), " = 0.00000 Hz");
+        f.FftFilterOptions = 0;  // no passband shown
+        EXPECT_STREQ(SPECDISP_GetFilterMenuText(1 * 256 + 2), "filter:?");
+    }
     EXPECT_STREQ(SPECDISP_GetFilterMenuText(99 * 256 + 2), "filter:?");
+    UConfig = saved;
 }
 
 TEST(DisplayMenuTextsTest, FftSettingsShowPointsAndBinWidth)
