@@ -210,15 +210,13 @@ int SPECDISP_HandleWindow(T_CLI_Context* context, T_CLI_Value* result)
     if (SPECDISP_Hooks.GetWindowRect != nullptr) SPECDISP_Hooks.GetWindowRect(&rect[0], &rect[1], &rect[2], &rect[3]);
     double x = 0.0;
     if (assign) {
-        if (member < 5) {
+        if (member < 4) {
             if (const int error = AssignmentAllowed(context, result); error != 0) return error;
         }
         if (const int error = EvalAssigned(context, &x); error != 0) return error;
     }
-    if (member == 4) {
-        if (assign) return CLI_ERR_READ_ONLY;
-        return SetResultInt(result, static_cast<int32_t>(IPC_GetCommWindow()));
-    }
+    // The handle belongs to the inter-process end point: an assignment is evaluated and ignored.
+    if (member == 4) return SetResultInt(result, static_cast<int32_t>(IPC_GetCommWindow()));
     if (assign) {
         // Off-screen or collapsed windows would be lost to the user: such values are ignored.
         const bool taken = member < 2 ? (x > -1000.0 && x < 2000.0) : (x > 50.0 && x < 2000.0);

@@ -197,6 +197,8 @@ TEST_F(WindowScriptObjectsTest, WindowGeometryCaptionAndApplicationTitle)
     EXPECT_EQ(g_caption, "Band 40");
     EXPECT_EQ(Evaluate("window.title").s, "Band 40");
     EXPECT_EQ(Evaluate("window.handle").type, CLI_TYPE_INT);
+    EXPECT_EQ(Execute("window.handle = 5"), 0);  // nothing happens
+    EXPECT_EQ(Evaluate("window.handle = 1/0").error, CLI_ERR_DIVISION_BY_ZERO);
     EXPECT_EQ(Execute("application.title = \"Watch\""), 0);
     EXPECT_EQ(g_title, "Watch");
     EXPECT_EQ(Evaluate("application.title").s, "Watch");
