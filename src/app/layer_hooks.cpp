@@ -6,7 +6,9 @@
 #include "app/layer_hooks.h"
 
 #include "app/analysis_driver.h"
+#include "app/analysis_input.h"
 #include "app/command_line.h"
+#include "app/file_analysis_commands.h"
 #include "app/frequency_fields.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
@@ -14,6 +16,7 @@
 #include "app/screen_capture.h"
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
+#include "app/start_stop_menu.h"
 #include "config/color_df_settings.h"
 #include "config/config_hooks.h"
 #include "config/machine_config.h"
@@ -29,6 +32,7 @@
 #include "display/pending_display.h"
 #include "dsp/dsp_hooks.h"
 #include "dsp/fft_filter_hooks.h"
+#include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
 #include "engine/circuit_nodes.h"
 #include "engine/engine_hooks.h"
@@ -175,6 +179,53 @@ void InstallInstrumentsHooks()
     };
 }
 
+// What the display's interpreter objects ask of the main window, the analysis, the recorder and
+// the export.
+void InstallDisplayScriptHooks()
+{
+    SPECDISP_Hooks.SelectSection = [](int section) {
+        if (T_MainWindow* form = APP_MainWindow()) form->SelectedDisplaySection = section;
+    };
+    SPECDISP_Hooks.AnalyserPaused = [] { return AnalyserPaused != 0; };
+    SPECDISP_Hooks.SetAnalyserPaused = [](bool paused) {
+        T_BigBufStatus status{};
+        T_BigBuf* ring = BigBuffers[0].load();
+        // Resuming goes on from the newest samples: what came in during the pause is skipped.
+        if (!paused && AnalyserPaused != 0 && ring != nullptr && BIGBUF_GetStatus(ring, &status) != 0) {
+            SetAnalysisTime(status.NewestUnixTime);
+        }
+        AnalyserPaused = paused ? 1 : 0;
+        UConfig.Display[0].SpectrumActive = paused ? 0 : 1;
+    };
+    SPECDISP_Hooks.AveragedFfts = [](int analyser) { return analyser == 0 ? static_cast<int>(LineAverages[0].Count) : 0; };
+    SPECDISP_Hooks.GetWindowRect = [](int32_t* left, int32_t* top, int32_t* width, int32_t* height) {
+        T_MainWindow* form = APP_MainWindow();
+        if (form != nullptr && form->Hooks.GetWindowRect) form->Hooks.GetWindowRect(left, top, width, height);
+    };
+    SPECDISP_Hooks.SetWindowRect = [](int32_t left, int32_t top, int32_t width, int32_t height) {
+        T_MainWindow* form = APP_MainWindow();
+        if (form != nullptr && form->Hooks.SetWindowRect) form->Hooks.SetWindowRect(left, top, width, height);
+    };
+    SPECDISP_Hooks.WindowCaption = [] {
+        T_MainWindow* form = APP_MainWindow();
+        return form != nullptr && !form->Caption.empty() ? form->Caption.c_str() : MainWindowCaption.c_str();
+    };
+    SPECDISP_Hooks.SetWindowCaption = [](const char* caption) {
+        MainWindowCaption = caption;  // the main loop shows it
+        CaptionSetByScript = 1;
+    };
+    SPECDISP_Hooks.ApplicationTitle = [] { return ApplicationTitle.c_str(); };
+    SPECDISP_Hooks.SetApplicationTitle = [](const char* title) { ApplicationTitle = title; };
+    SPECDISP_Hooks.AnalyseFile = AnalysePlayListEntry;
+    SPECDISP_Hooks.StartRecording = [](const char* fileName) { return StartRecording(fileName, 0) != 0; };
+    SPECDISP_Hooks.StopRecordingAndAnalysis = [] {
+        StopRecording();
+        if (AnalysisInputFile.IsInputOpen() != 0) CloseAnalysisInput();
+    };
+    SPECDISP_Hooks.CloseFftExport = EXPORT_CloseFftExport;
+    SPECDISP_Hooks.WriteFftExport = EXPORT_WriteFftExport;
+}
+
 void InstallDisplayHooks()
 {
     SPECDISP_Hooks.UpdateFreqScaleControls = [] { APP_RefreshFreqControls(); };
@@ -192,6 +243,7 @@ void InstallDisplayHooks()
         T_MainWindow* form = APP_MainWindow();
         return form != nullptr ? GetOnePixelPerBinEndFreq(*form, section, start) : start;
     };
+    InstallDisplayScriptHooks();
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ C_VorbisFileIO SOUND_StreamOutputFile;
 C_VorbisFileIO SOUND_StreamServerFeeder;
 std::atomic<int32_t> SOUND_StreamOutputActive{0};
 uint64_t SOUND_RecorderLostPoints = 0;
+char SOUND_RecorderAuxText[81] = "";
+char SOUND_RecorderAuxColumns[81] = "";
+char SOUND_AnalysisAuxText[81] = "";
 
 namespace {
 
@@ -309,7 +312,7 @@ int SOUND_OpenRecorderFile(double startTime)
     if ((SOUND_GetRecorderSourceNode() & 0xFF) == NODE_FFT_INPUT) SOUND_StoreNodeChunkInfo(NODE_FFT_INPUT, &ci);
     char name[501];
     SOUND_MakeRecorderFileName(startTime, name, sizeof name);
-    SOUND_RecorderFile.SetAuxDataHeader(nullptr);
+    SOUND_RecorderFile.SetAuxDataHeader(SOUND_RecorderAuxColumns[0] != '\0' ? SOUND_RecorderAuxColumns : nullptr);
     int options = 0;
     if (UConfig.InfoInHeader != 0) options |= AUDIO_OUT_TIME_STAMPS | AUDIO_OUT_INF1;
     if (UConfig.WriteAuxFile != 0) options |= AUDIO_OUT_AUX_FILE;
@@ -517,7 +520,7 @@ void SOUND_DrainWaveSaveBuffer()
             ci.NrOfSamplePoints = got;
             ci.ChannelsPerSample = components;
             ci.RadioFrequency = SOUND_GetRecorderRadioFrequency();
-            if (toFile) SOUND_RecorderFile.WriteSamples(block, &ci, nullptr);
+            if (toFile) SOUND_RecorderFile.WriteSamples(block, &ci, SOUND_RecorderAuxText[0] != '\0' ? SOUND_RecorderAuxText : nullptr);
             if (toStream) SOUND_StreamOutputFile.WriteSamples(block, &ci, nullptr);
             if (toFeeder) SOUND_StreamServerFeeder.WriteSamples(block, &ci, nullptr);
             if (SOUND_RecorderState.load() == RECORDER_BEGIN_REC) SOUND_RecorderState.store(RECORDER_ON);
@@ -525,6 +528,11 @@ void SOUND_DrainWaveSaveBuffer()
     } while (got > 4000);
     SOUND_RecorderReadIndex.store(readIndex);
     UTL_free(block);
+}
+
+bool SOUND_IsRecorderTriggered()
+{
+    return g_triggerPending;
 }
 
 void SOUND_TriggerRecorder(int trigger)
