@@ -21,7 +21,7 @@
 #include "media/stream_log.h"
 #include "devices/asio_wrap.h"
 #include "devices/pending_devices.h"
-#include "digimodes/pending_digimodes.h"
+#include "digimodes/digimode_channels.h"
 #include "display/pending_display.h"
 #include "display/spectrum_display_unit.h"
 #include "dsp/fft_filter_setup.h"
