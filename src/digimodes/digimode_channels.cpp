@@ -435,7 +435,7 @@ void DIGIMODE_SetHellPreset(int channel, double txFrequency, double speedFactor)
     t_DigM_Settings& s = DigiModeSettings[channel];
     s.OperMode = DIGIM_OPMODE_HELL;
     s.Modulation = DIGIM_MOD_PARALLEL_MT;
-    s.CodesetNr = DIGIM_CODESET_BAUDOT;
+    s.CodesetNr = DIGIM_CODESET_ASCII7;
     s.AutoSwitch2Rx = 1;
     s.AutoSwitch2Tx = 0;
     s.HalfDuplex = 0;
