@@ -1,6 +1,7 @@
 // The digimode engine's channels: their start values, the modems each setting creates,
 // switching between off, receive and transmit with its audio and analyser side effects, the
 // automatic return to receive, and the guards of the sound thread's two block calls.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -276,6 +277,81 @@ TEST(DigimodeLowpass, DesignsAFilterOrLeavesTheArraysAlone)
     std::vector<double> untouched(8, 7.0);
     EXPECT_EQ(DIGIMODE_DesignLowpass(0.7, 8, untouched.data(), nullptr), 0);
     EXPECT_EQ(untouched, std::vector<double>(8, 7.0));
+}
+
+}  // namespace
+
+namespace {
+
+class TuningScopeTest : public DigimodeEngineTest {
+protected:
+    void Feed(const std::vector<float>& samples)
+    {
+        T_ChunkInfo chunk;
+        ChunkInfo_Init(&chunk);
+        chunk.PrecSamplingRate = 8000.0;
+        chunk.NrOfSamplePoints = static_cast<int32_t>(samples.size());
+        DIGIMODE_ProcessRxBlock(0, samples.data(), nullptr, &chunk);
+    }
+};
+
+TEST_F(TuningScopeTest, BasebandInputFillsTheScopeFromItsTrigger)
+{
+    struct Case {
+        int trigger;
+        float first;
+    };
+    for (const Case c : {Case{DIGIM_TRIGGER_NONE, -1.0f}, Case{DIGIM_TRIGGER_POSITIVE_EDGE, 0.5f},
+                         Case{DIGIM_TRIGGER_NEGATIVE_EDGE, -0.25f}}) {
+        DigiModeSettings[0].Modulation = DIGIM_MOD_NONE;
+        DigiModeSettings[0].ScopeTrigger = c.trigger;
+        DIGIMODE_SetMode(0, DIGIM_OPMODE_CHARACTERS);
+        DIGIMODE_SetRxTx(0, DIGIM_RXTX_RECEIVE);
+        t_DigM_ModemBuffer& m = DigiModeVars[0].Modem;
+        m.ScopeCount = 0;
+        m.ScopeTriggered = 0;
+        m.ScopeState = DIGIM_SCOPESTATE_COLLECTING;
+        DigiModeVars[0].ScopeLastValue = -0.5f;  // the end of an earlier block
+        std::vector<float> block = {-1.0f, -1.0f, 0.5f, 0.7f, -0.25f};
+        block.resize(600, 0.1f);
+        Feed(block);
+        EXPECT_EQ(m.ScopeTriggered, 1) << c.trigger;
+        EXPECT_EQ(m.Scope[0].Values[0], c.first) << c.trigger;
+        EXPECT_EQ(m.ScopeCount, 257) << c.trigger;  // up to the requested 256, counted from 0
+        EXPECT_EQ(m.ScopeState, DIGIM_SCOPESTATE_TRACES);
+        EXPECT_EQ(m.ScopeSampleRate, 8000.0f);
+    }
+}
+
+TEST_F(TuningScopeTest, NothingIsWrittenWhileTheTerminalDraws)
+{
+    DigiModeSettings[0].Modulation = DIGIM_MOD_NONE;
+    DIGIMODE_SetMode(0, DIGIM_OPMODE_CHARACTERS);
+    DIGIMODE_SetRxTx(0, DIGIM_RXTX_RECEIVE);
+    t_DigM_ModemBuffer& m = DigiModeVars[0].Modem;
+    m.ScopeCount = 0;
+    m.ScopeState = DIGIM_SCOPESTATE_DRAWING;
+    Feed(std::vector<float>(100, 0.3f));
+    EXPECT_EQ(m.ScopeCount, 0);
+}
+
+TEST_F(TuningScopeTest, FskDetectorWithoutFiltersGivesNoEnvelope)
+{
+    DigiModeSettings[0].Modulation = DIGIM_MOD_FSK;
+    DigiModeSettings[0].ScopeMode = DIGIM_SCOPE_AMPLITUDE_OVER_TIME;
+    DIGIMODE_SetMode(0, DIGIM_OPMODE_CHARACTERS);
+    DIGIMODE_SetRxTx(0, DIGIM_RXTX_RECEIVE);
+    t_DigM_ModemBuffer& m = DigiModeVars[0].Modem;
+    m.ScopeCount = 0;
+    m.ScopeState = DIGIM_SCOPESTATE_COLLECTING;
+    std::vector<float> block(300);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<float>(std::sin(0.3 * static_cast<double>(i)));
+    Feed(block);
+    EXPECT_TRUE(DigiModeVars[0].FskWork != nullptr);
+    EXPECT_GE(DigiModeVars[0].FskWorkCapacity, 300);
+    EXPECT_EQ(DigiModeVars[0].FskEnvelope, 0.0f);
+    EXPECT_EQ(m.ScopeChannels, 3);
+    EXPECT_EQ(m.Scope[10].Values[2], 0.0f);
 }
 
 }  // namespace
