@@ -350,7 +350,7 @@ bool DIGIMODE_DecodeSerialBit(int channel, float bitValue, int* destination)
     return v.SerialRegister != idle;
 }
 
-void DIGIMODE_PutRxBit(int channel, float bitValue, double value1, double value2)
+void DIGIMODE_PutRxBit(int channel, float bitValue, double value1, double /*value2*/)
 {
     if (!DIGIMODE_ChannelReady(channel)) return;
     t_DigM_Vars& v = DigiModeVars[channel];
@@ -371,7 +371,7 @@ void DIGIMODE_PutRxBit(int channel, float bitValue, double value1, double value2
             v.VaricodePrevZero = b == 0;
         }
     } else if (codeset == 11) {
-        v.Rtcm.ProcessBit(b, value1, value2);
+        v.Rtcm.PutBit(b, value1);
     } else if (codeset != 12) {
         DIGIMODE_PutRxChar(channel, '0' + b);
     }

@@ -22,7 +22,7 @@ uint16_t DIGIMODE_ReverseBits16(uint16_t value);
 uint16_t DIGIMODE_EncodeChar(int channel, int codeset, int character, int* numSymbols,
                              int* bitsPerSymbol, int* shiftState);
 
-// One received bit (value > 0 means 1), decoded by the channel's code set; the two further
-// values go to the RTCM decoder.
+// One received bit (value > 0 means 1), decoded by the channel's code set; value1 is the bit's
+// time, which the RTCM decoder keeps with its messages (value2 is kept for the plug-ins' call).
 void DIGIMODE_PutRxBit(int channel, float bitValue, double value1, double value2);
 bool DIGIMODE_DecodeSerialBit(int channel, float bitValue, int* destination);

@@ -10,6 +10,7 @@
 #include "digimodes/char_codes.h"
 #include "digimodes/char_rings.h"
 #include "digimodes/digimode_hooks.h"
+#include "digimodes/fsk_filter_design.h"
 #include "digimodes/mode_plugin.h"
 #include "digimodes/psk_det.h"
 #include "digimodes/psk_mod.h"
@@ -100,6 +101,53 @@ void FlipAnalyser(bool toModulator)
         changed = true;
     }
     if (changed && DIGIMODE_Hooks.UpdateFftInputSources) DIGIMODE_Hooks.UpdateFftInputSources();
+}
+
+// The modems' hand-overs: the channel's rings, queue, bit decoder and code tables.
+int LinkGetNextTxChar(void*, int channel)
+{
+    return DIGIMODE_GetNextTxChar(channel);
+}
+
+void LinkPutRxChar(void*, int channel, int value)
+{
+    DIGIMODE_PutRxChar(channel, value);
+}
+
+void LinkPutRxBit(void*, int channel, float value, double time)
+{
+    DIGIMODE_PutRxBit(channel, value, time, 0.0);
+}
+
+int LinkGetTxMessage(void*, int channel, T_DigM_HellColumn* column)
+{
+    return DIGIMODE_GetTxMessage(channel, column) > 0 ? 1 : 0;
+}
+
+uint16_t LinkEncodeChar(void*, int channel, int codeset, int value, int* numSymbols,
+                        int* bitsPerSymbol, int* shiftState)
+{
+    return DIGIMODE_EncodeChar(channel, codeset, value, numSymbols, bitsPerSymbol, shiftState);
+}
+
+// Points the channel's modem link at its own records.
+void FillModemLink(int channel)
+{
+    t_DigM_Vars& v = DigiModeVars[channel];
+    T_DigM_ModemLink& link = v.Link;
+    link.Channel = channel;
+    link.Settings = &DigiModeSettings[channel];
+    link.TxState = &v.Modem.TxState;
+    link.RequestedRxTx = &v.Params.RequestedRxTxMode;
+    link.StatusText = v.Modem.StatusText;
+    link.StatusCounter = &v.Modem.StatusChanges;
+    link.BitTiming = &v.Modem.SyncPhase;
+    link.User = nullptr;
+    link.GetNextTxChar = LinkGetNextTxChar;
+    link.PutRxChar = LinkPutRxChar;
+    link.PutRxBit = LinkPutRxBit;
+    link.GetTxMessage = LinkGetTxMessage;
+    link.EncodeChar = LinkEncodeChar;
 }
 
 double CurrentInputRate()
@@ -263,6 +311,8 @@ void DIGIMODE_SetMode(int channel, int operatingMode)
     if (s.BitEncoding == DIGIM_BITENC_GUESS)
         s.BitEncoding = DIGIMODE_GuessBitEncoding(s.CodesetNr, s.Modulation);
 
+    FillModemLink(channel);
+    const T_DigM_ModemLink& link = v.Link;
     v.HellMod.reset();
     v.AsyncCoDec.reset();
     v.MskModem.reset();
@@ -278,28 +328,32 @@ void DIGIMODE_SetMode(int channel, int operatingMode)
         v.PskDet = std::make_unique<CPSKDet>();
     } else if (operatingMode == DIGIM_OPMODE_HELL) {
         v.HellMod = std::make_unique<CHellMod>();
-        v.HellMod->Init(&s, &v.Params, &v.Modem, inputRate);
+        v.HellMod->Init(link, static_cast<float>(inputRate));
     } else if (operatingMode == DIGIM_OPMODE_CHARACTERS && m == DIGIM_MOD_MSK) {
         v.MskModem = std::make_unique<C_MSK_Modem>();
-        v.MskModem->InitTransmitter(&s, &v.Params, &v.Modem, outputRate, m, s.CodesetNr,
-                                    s.BitEncoding, s.fc_tx, s.symbol_rate);
-        v.MskModem->InitReceiver(&s, &v.Params, &v.Modem, outputRate, m, s.CodesetNr, s.BitEncoding,
-                                 s.UseDecoderNr, DIGIMODE_HookToBaseband(s.fc_rx), s.symbol_rate);
+        v.MskModem->InitTx(link, outputRate, m, s.CodesetNr, s.BitEncoding, s.fc_tx, s.symbol_rate);
+        v.MskModem->InitRx(link, outputRate, m, s.CodesetNr, s.BitEncoding, s.UseDecoderNr,
+                           DIGIMODE_HookToBaseband(s.fc_rx), s.symbol_rate);
     } else if (operatingMode == DIGIM_OPMODE_CHARACTERS && IsAskFskModulation(m)) {
-        v.AskFskMod->Init(&s, &v.Params, &v.Modem, outputRate, m, s.CodesetNr, s.fc_tx, s.symbol_rate);
-    } else if (operatingMode == DIGIM_OPMODE_CHARACTERS) {
+        v.AskFskMod->Init(link, outputRate, m, s.CodesetNr, s.fc_tx, s.symbol_rate);
+    }
+    // The asynchronous decoder reads baseband input (the other modulations besides those
+    // above) or, for FSK, the envelope of the built-in detector.
+    if (operatingMode == DIGIM_OPMODE_CHARACTERS && !v.PskMod && !v.MskModem &&
+        (!IsAskFskModulation(m) || m == DIGIM_MOD_FSK)) {
         v.AsyncCoDec = std::make_unique<CAsyncCoDec>();
-        v.AsyncCoDec->Init(&s, &v.Params, &v.Modem, inputRate, s.symbol_rate, s.CodesetNr,
+        v.AsyncCoDec->Init(link, inputRate, s.symbol_rate, s.CodesetNr,
                            s.AsyncStartBit, s.AsyncDataBits, s.AsyncParityBit, s.AsyncStopBit,
                            s.AsyncMsbFirst);
     }
-    DigiModeDtmf.InitGenerator(&s, &v.Params, &v.Modem, outputRate);
-    DigiModeDtmf.InitDetector(&s, &v.Params, &v.Modem, inputRate);
+    DigiModeDtmf.InitTx(link, outputRate);
+    DigiModeDtmf.InitRx(link, inputRate);
     v.SerialState = 0;
     v.SerialRegister = 0;
     v.SerialCount = 0;
-    v.Rtcm.Init(&v.Params, &v.Modem, &v.RxRing);
-    DIGIMODE_DesignFskFilters(channel);
+    v.Rtcm.Init(link);
+    DIGIMODE_DesignFskFilters(DIGIMODE_HookToBaseband(s.fc_rx), s.f_shift, s.symbol_rate, inputRate,
+                              &v.FskMarkFilter, &v.FskSpaceFilter);
 
     int capacity = static_cast<int>(std::clamp(1.5 * s.symbol_rate, 2.0, 32.0));
     v.QueueCapacity = capacity;
@@ -333,9 +387,9 @@ int DIGIMODE_SetRxTx(int channel, int rxTxMode)
         SwitchAudio(s, false);
         if (s.FlipMainAnalyser) FlipAnalyser(false);
         if (v.MskModem)
-            v.MskModem->InitReceiver(&s, &v.Params, &v.Modem, v.Params.OutputSampleRate,
-                                     v.Params.Modulation, v.Params.CodesetNr, s.BitEncoding,
-                                     s.UseDecoderNr, v.Params.RxFrequency, v.Params.SymbolRate);
+            v.MskModem->InitRx(v.Link, v.Params.OutputSampleRate, v.Params.Modulation,
+                               v.Params.CodesetNr, s.BitEncoding, s.UseDecoderNr,
+                               v.Params.RxFrequency, v.Params.SymbolRate);
         v.Transmitting.store(0);
         v.Params.RxTxMode = DIGIM_RXTX_RECEIVE;
         break;
@@ -350,11 +404,11 @@ int DIGIMODE_SetRxTx(int channel, int rxTxMode)
         const bool testTone = v.TestTone.load() != 0;
         if (v.AskFskMod) {
             if (testTone) {
-                v.AskFskMod->Init(&s, &v.Params, &v.Modem, outputRate, 0, 0, v.Params.TxFrequency, 20.0);
+                v.AskFskMod->Init(v.Link, outputRate, 0, 0, v.Params.TxFrequency, 20.0);
                 v.AskFskMod->StartTransmission();
             } else if (IsAskFskModulation(v.Params.Modulation)) {
-                v.AskFskMod->Init(&s, &v.Params, &v.Modem, outputRate, v.Params.Modulation,
-                                  v.Params.CodesetNr, v.Params.TxFrequency, v.Params.SymbolRate);
+                v.AskFskMod->Init(v.Link, outputRate, v.Params.Modulation, v.Params.CodesetNr,
+                                  v.Params.TxFrequency, v.Params.SymbolRate);
                 v.AskFskMod->StartTransmission();
             }
         }
@@ -364,9 +418,8 @@ int DIGIMODE_SetRxTx(int channel, int rxTxMode)
                 v.PskMod->StartTransmission();
             }
             if (v.MskModem) {
-                v.MskModem->InitTransmitter(&s, &v.Params, &v.Modem, outputRate, v.Params.Modulation,
-                                            v.Params.CodesetNr, s.BitEncoding, v.Params.TxFrequency,
-                                            v.Params.SymbolRate);
+                v.MskModem->InitTx(v.Link, outputRate, v.Params.Modulation, v.Params.CodesetNr,
+                                   s.BitEncoding, v.Params.TxFrequency, v.Params.SymbolRate);
                 v.MskModem->StartTransmission();
             }
         }
@@ -413,7 +466,7 @@ int DIGIMODE_SetRxFrequency(int channel, float frequency)
                                                    : frequency;
     v.Modem.RxFrequency = f;
     DigiModeSettings[channel].fc_rx = f;
-    if (v.MskModem) return v.MskModem->SetRxFrequency(f);
+    if (v.MskModem) v.MskModem->SetRxFrequency(f);
     return 1;
 }
 
@@ -598,10 +651,13 @@ void DIGIMODE_ProcessRxBlock(int channel, const float* samples, const float* par
             if (v.PskDet) v.Modem.RxFrequency = v.PskDet->ProcessSamples(samples, q, chunkInfo, v.Modem.RxFrequency);
             break;
         case DIGIM_MOD_MSK:
-            if (v.MskModem) v.Modem.RxFrequency = v.MskModem->ProcessSamples(samples, q, chunkInfo, v.Modem.RxFrequency);
+            if (v.MskModem) {
+                v.MskModem->ProcessSamples(samples, q, chunkInfo);
+                v.Modem.RxFrequency = v.MskModem->GetRxFrequency();
+            }
             break;
         case DIGIM_MOD_PARALLEL_MT:
-            if (s.CodesetNr == DIGIM_CODESET_DTMF) DigiModeDtmf.ProcessSamples(samples, q, n, chunkInfo);
+            if (s.CodesetNr == DIGIM_CODESET_DTMF) DigiModeDtmf.ProcessSamples(samples, q, chunkInfo);
             break;
         default:
             break;
@@ -623,7 +679,7 @@ bool DIGIMODE_GenerateTxBlock(int channel, float* left, float* right, const T_Ch
     std::lock_guard lock(v.Lock);
     v.Params.InputSampleRate = chunkInfo->PrecSamplingRate;
     v.Params.OutputSampleRate = chunkInfo->PrecSamplingRate;
-    if (v.TestTone.load()) return v.AskFskMod ? v.AskFskMod->Modulate(left, right, n, chunkInfo) : false;
+    if (v.TestTone.load()) return v.AskFskMod ? v.AskFskMod->Modulate(left, right, n, chunkInfo) != 0 : false;
     if (v.DllLoaded.load() && v.DllGenerateAudio) {
         v.DllGenerateAudio(left, right, n, static_cast<double>(chunkInfo->UnixTime.Get()));
         return true;
@@ -639,12 +695,12 @@ bool DIGIMODE_GenerateTxBlock(int channel, float* left, float* right, const T_Ch
         } else if (m == DIGIM_MOD_MSK) {
             if (v.MskModem) v.MskModem->Modulate(left, right, n, chunkInfo);
         } else if (m == DIGIM_MOD_PARALLEL_MT && s.CodesetNr == DIGIM_CODESET_DTMF) {
-            DigiModeDtmf.Generate(left, right, n, chunkInfo);
+            DigiModeDtmf.Modulate(left, right, chunkInfo);
         }
         return true;
     }
     case DIGIM_OPMODE_HELL:
-        if (v.HellMod) v.HellMod->Modulate(left, right, n, chunkInfo);
+        if (v.HellMod) v.HellMod->Modulate(left, right, n);
         return true;
     default:
         return false;

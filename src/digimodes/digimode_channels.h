@@ -10,8 +10,15 @@
 #include <mutex>
 
 #include "config/digimode_settings.h"
+#include "digimodes/ask_fsk_mod.h"
+#include "digimodes/async_codec.h"
 #include "digimodes/digimode_records.h"
+#include "digimodes/dtmf_modem.h"
+#include "digimodes/hell_mod.h"
+#include "digimodes/modem_channel_link.h"
+#include "digimodes/msk_modem.h"
 #include "digimodes/pending_digimodes.h"
+#include "digimodes/rtcm_decoder.h"
 #include "dsp/dsp_maths.h"
 
 struct T_ChunkInfo;
@@ -64,6 +71,8 @@ struct t_DigM_Vars {
     t_DigM_ModemBuffer Modem{};
     t_DigM_CharRing RxRing{};
     t_DigM_CharRing TxRing{};
+    // What the built-in modems see of this channel (its records and the ring hand-overs).
+    T_DigM_ModemLink Link{};
 
     std::unique_ptr<C_ASK_FSK_Mod> AskFskMod;
     std::unique_ptr<CPSKMod> PskMod;

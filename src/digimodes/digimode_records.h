@@ -33,10 +33,23 @@ constexpr int32_t DIGIM_TXSTATE_FINISHED = 6;
 constexpr int32_t DIGIM_TXSTATE_ABORT = 7;
 constexpr int32_t DIGIM_TXSTATE_TUNE = 8;
 
+// Items of the transmit side besides characters 0..255.
+constexpr int DIGIM_TXITEM_CARRIER_OFF = -1;
+constexpr int DIGIM_TXITEM_TUNE = -2;
+constexpr int DIGIM_TXITEM_IDLE = -3;
+constexpr int DIGIM_TXITEM_END = -4;
+
+// Keying actions for the serial port.
+constexpr int DIGIM_KEY_PTT_ON = 1;
+constexpr int DIGIM_KEY_PTT_OFF = 2;
+constexpr int DIGIM_KEY_DOWN = 3;
+constexpr int DIGIM_KEY_UP = 4;
+
 // Receive-ring control values besides the characters 0..255.
 constexpr int32_t DIGIM_RX_CLEAR_HISTORY = 2286;
-constexpr int32_t DIGIM_RX_BAUDOT_SHIFT = 2302;
-constexpr int32_t DIGIM_RX_PARITY_ERROR = 8192;
+constexpr int32_t DIGIM_RX_TIMESTAMP = 2287;     // the terminal prints the time here
+constexpr int32_t DIGIM_RX_BAUDOT_SHIFT = 2302;  // a shift code arrived: no character
+constexpr int32_t DIGIM_RX_PARITY_ERROR = 8192;  // added to a character whose parity check failed
 
 struct t_DigM_ModeParams {
     int32_t Size;              //   0  304

@@ -239,9 +239,9 @@ int DIGIMODE_InterpretDgpsObject(T_CLI_Context* context, T_CLI_Value* result)
     const CRtcmDec& rtcm = DigiModeVars[channel].Rtcm;
     double value;
     if (CLI_CheckKeyword(context, "prc")) {
-        value = rtcm.GetPRC(satellite);
+        value = rtcm.GetPrc(satellite);
     } else if (CLI_CheckKeyword(context, "rrc")) {
-        value = rtcm.GetRRC(satellite);
+        value = rtcm.GetRrc(satellite);
     } else {
         char name[40] = {};
         CLI_ParseIdentifier(context, name, static_cast<int>(sizeof name) - 1);

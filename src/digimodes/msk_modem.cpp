@@ -71,7 +71,7 @@ int C_MSK_Modem::InitTx(const T_DigM_ModemLink& link, double sampleRate, int mod
 int C_MSK_Modem::StartTransmission()
 {
     int32_t& state = TxState();
-    if (state == DIGIM_TXSTATE_START || state == DIGIM_TXSTATE_SENDING) return 0;
+    if (state == DIGIM_TXSTATE_START || state == DIGIM_TXSTATE_TEXT) return 0;
     symbolTime_ = 0.0;
     state = DIGIM_TXSTATE_START;
     preamble_ = 64;
@@ -81,7 +81,7 @@ int C_MSK_Modem::StartTransmission()
 int C_MSK_Modem::StartPostamble()
 {
     int32_t& state = TxState();
-    if (state != DIGIM_TXSTATE_START && state != DIGIM_TXSTATE_SENDING) return 0;
+    if (state != DIGIM_TXSTATE_START && state != DIGIM_TXSTATE_TEXT) return 0;
     postamble_ = 16;
     state = DIGIM_TXSTATE_END;
     return 1;
@@ -92,9 +92,9 @@ int C_MSK_Modem::NextTxItem()
     int32_t& state = TxState();
     switch (state) {
     case DIGIM_TXSTATE_START:
-        state = DIGIM_TXSTATE_SENDING;
+        state = DIGIM_TXSTATE_TEXT;
         return DIGIM_TXITEM_IDLE;
-    case DIGIM_TXSTATE_SENDING:
+    case DIGIM_TXSTATE_TEXT:
         if (link_.RequestedRxTx != nullptr && *link_.RequestedRxTx == 1) return DIGIM_TXITEM_END;
         return link_.GetNextTxChar != nullptr ? link_.GetNextTxChar(link_.User, link_.Channel) : DIGIM_TXITEM_IDLE;
     case DIGIM_TXSTATE_IDLE_ONLY:

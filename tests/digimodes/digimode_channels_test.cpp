@@ -78,7 +78,7 @@ TEST_F(DigimodeChannelTest, ModulationChoosesTheModems)
         {1, DIGIM_MOD_PSK, true, false, false, false},
         {3, DIGIM_MOD_PARALLEL_MT, false, true, false, false},
         {1, DIGIM_MOD_MSK, false, false, true, false},
-        {1, DIGIM_MOD_FSK, false, false, false, false},
+        {1, DIGIM_MOD_FSK, false, false, false, true},  // decodes the FSK detector's envelope
         {1, DIGIM_MOD_NONE, false, false, false, true},
         {2, DIGIM_MOD_NONE, false, false, false, false},
     };
@@ -338,6 +338,9 @@ TEST_F(TuningScopeTest, NothingIsWrittenWhileTheTerminalDraws)
 TEST_F(TuningScopeTest, FskDetectorWithoutFiltersGivesNoEnvelope)
 {
     DigiModeSettings[0].Modulation = DIGIM_MOD_FSK;
+    // A mark tone above half the input rate: the filters cannot be designed and stay cleared.
+    DigiModeSettings[0].fc_rx = 23000.0;
+    DigiModeSettings[0].f_shift = 4000.0;
     DigiModeSettings[0].ScopeMode = DIGIM_SCOPE_AMPLITUDE_OVER_TIME;
     DIGIMODE_SetMode(0, DIGIM_OPMODE_CHARACTERS);
     DIGIMODE_SetRxTx(0, DIGIM_RXTX_RECEIVE);
@@ -352,6 +355,41 @@ TEST_F(TuningScopeTest, FskDetectorWithoutFiltersGivesNoEnvelope)
     EXPECT_EQ(DigiModeVars[0].FskEnvelope, 0.0f);
     EXPECT_EQ(m.ScopeChannels, 3);
     EXPECT_EQ(m.Scope[10].Values[2], 0.0f);
+}
+
+// The detector's band-passes are designed when the settings are applied: mark (centre plus
+// half the shift) drives the envelope up, space down, and reversed keying swaps the signs.
+TEST_F(TuningScopeTest, FskDetectorEnvelopeFollowsMarkAndSpace)
+{
+    struct Case {
+        double tone;
+        int reversed;
+        bool positive;
+    };
+    for (const Case c : {Case{1585.0, 0, true}, Case{1415.0, 0, false}, Case{1585.0, 1, false},
+                         Case{1415.0, 1, true}}) {
+        DigiModeSettings[0].Modulation = DIGIM_MOD_FSK;
+        DigiModeSettings[0].fc_rx = 1500.0;
+        DigiModeSettings[0].f_shift = 170.0;
+        DigiModeSettings[0].symbol_rate = 45.45;
+        DigiModeSettings[0].rev_keying = c.reversed;
+        DIGIMODE_SetMode(0, DIGIM_OPMODE_CHARACTERS);
+        DIGIMODE_SetRxTx(0, DIGIM_RXTX_RECEIVE);
+        std::vector<float> block(4800);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<float>(std::sin(2.0 * M_PI * c.tone * static_cast<double>(i) / 48000.0));
+        T_ChunkInfo chunk;
+        ChunkInfo_Init(&chunk);
+        chunk.PrecSamplingRate = 48000.0;
+        chunk.NrOfSamplePoints = static_cast<int32_t>(block.size());
+        DIGIMODE_ProcessRxBlock(0, block.data(), nullptr, &chunk);
+        ASSERT_NE(DigiModeVars[0].FskWork, nullptr);
+        const float e = DigiModeVars[0].FskWork[block.size() - 1];  // what the decoder reads
+        if (c.positive)
+            EXPECT_GT(e, 0.1f) << c.tone << " reversed " << c.reversed;
+        else
+            EXPECT_LT(e, -0.1f) << c.tone << " reversed " << c.reversed;
+    }
 }
 
 }  // namespace
