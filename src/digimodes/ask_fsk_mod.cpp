@@ -6,7 +6,7 @@
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "digimodes/modem_char_codes.h"
+#include "digimodes/char_codes.h"
 #include "digimodes/shaping_ramp.h"
 #include "dsp/chunk_info.h"
 #include "dsp/cosine_table.h"

@@ -8,6 +8,7 @@
 
 #include "digimodes/char_rings.h"
 #include "digimodes/digimode_channels.h"
+#include "digimodes/modem_channel_link.h"
 
 namespace {
 
@@ -163,22 +164,60 @@ uint16_t DIGIMODE_ReverseBits16(uint16_t value)
     return r;
 }
 
-uint16_t DIGIMODE_EncodeChar(int channel, int codeset, int character, int* numSymbols,
-                             int* bitsPerSymbol, int* shiftState)
+namespace {
+
+// Start, parity and stop bits around the data bits at the top of the pattern; *n grows by
+// them (at most 16 symbols).
+unsigned FrameSerial(const t_DigM_Settings& s, unsigned pattern, unsigned dataMask, int* n)
+{
+    if (s.AsyncStartBit == 1) {
+        pattern >>= 1;
+        ++*n;
+    } else if (s.AsyncStartBit == 2) {
+        pattern = (pattern >> 1) | 0x8000u;
+        ++*n;
+    }
+    const int ones = Popcount(dataMask);
+    bool parity = false;
+    switch (s.AsyncParityBit) {
+    case 1: parity = (ones & 1) != 0; break;
+    case 2: parity = (ones & 1) == 0; break;
+    case 4: parity = true; break;
+    default: break;
+    }
+    if (s.AsyncParityBit >= 1 && s.AsyncParityBit <= 4) {
+        if (parity && *n < 16) pattern |= 0x8000u >> *n;
+        ++*n;
+    }
+    const int stops = s.AsyncStopBit == 1 ? 1 : (s.AsyncStopBit == 2 || s.AsyncStopBit == 3) ? 2 : 0;
+    for (int i = 0; i < stops; ++i) {
+        if (s.AsyncStartBit != 2 && *n < 16) pattern |= 0x8000u >> *n;
+        ++*n;
+    }
+    if (*n > 16) *n = 16;
+    return pattern;
+}
+
+// Data bits at the top of the pattern: MSB first, or the first bit sent (bit 0) in bit 15.
+unsigned PlaceData(bool msbFirst, unsigned dataMask, int n)
+{
+    return msbFirst ? (dataMask << (16 - n)) : DIGIMODE_ReverseBits16(static_cast<uint16_t>(dataMask));
+}
+
+// The encoder of every code set; without settings (no channel) nothing is framed.
+uint16_t EncodeWith(const t_DigM_Settings* s, int codeset, int character, int* numSymbols,
+                    int* bitsPerSymbol, int* shiftState)
 {
     int symbols = 0;
     int bits = 1;
     unsigned pattern = 0;
-    const t_DigM_Settings* s =
-        channel >= 0 && channel < DIGIM_NUM_CHANNELS ? &DigiModeSettings[channel] : nullptr;
     const int startBit = s ? s->AsyncStartBit : 1;
     const bool msbFirst = s && s->AsyncMsbFirst != 0;
     bool framing = false;
     unsigned dataMask = 0;
     auto placeData = [&](unsigned code, int n) {
         dataMask = code & ((1u << n) - 1u);
-        pattern = msbFirst ? (dataMask << (16 - n))
-                           : DIGIMODE_ReverseBits16(static_cast<uint16_t>(dataMask));
+        pattern = PlaceData(msbFirst, dataMask, n);
         symbols = n;
         framing = true;
     };
@@ -238,46 +277,83 @@ uint16_t DIGIMODE_EncodeChar(int channel, int codeset, int character, int* numSy
         break;
     case 8: {
         uint32_t x = PseudoRandom.load();
-        x = x * 3141592621u + 1u;
-        PseudoRandom.store(x);
-        pattern = ((x >> 8) & 0xFFu) << 8;
+        uint32_t next;
+        do {
+            next = x * 3141592621u + 1u;
+        } while (!PseudoRandom.compare_exchange_weak(x, next));
+        pattern = next & 0xFF00u;
         symbols = 8;
         break;
     }
     default:
         break;
     }
-    if (framing && s) {
-        int n = symbols;
-        if (s->AsyncStartBit == 1) {
-            pattern >>= 1;
-            ++n;
-        } else if (s->AsyncStartBit == 2) {
-            pattern = (pattern >> 1) | 0x8000u;
-            ++n;
-        }
-        const int ones = Popcount(dataMask);
-        bool parity = false;
-        switch (s->AsyncParityBit) {
-        case 1: parity = (ones & 1) != 0; break;
-        case 2: parity = (ones & 1) == 0; break;
-        case 4: parity = true; break;
-        default: break;
-        }
-        if (s->AsyncParityBit >= 1 && s->AsyncParityBit <= 4) {
-            if (parity && n < 16) pattern |= 0x8000u >> n;
-            ++n;
-        }
-        const int stops = s->AsyncStopBit == 1 ? 1 : (s->AsyncStopBit == 2 || s->AsyncStopBit == 3) ? 2 : 0;
-        for (int i = 0; i < stops; ++i) {
-            if (s->AsyncStartBit != 2 && n < 16) pattern |= 0x8000u >> n;
-            ++n;
-        }
-        symbols = n > 16 ? 16 : n;
-    }
+    if (framing && s) pattern = FrameSerial(*s, pattern, dataMask, &symbols);
     if (numSymbols) *numSymbols = symbols;
     if (bitsPerSymbol) *bitsPerSymbol = bits;
     return static_cast<uint16_t>(pattern);
+}
+
+}  // namespace
+
+uint16_t DIGIMODE_EncodeChar(int channel, int codeset, int character, int* numSymbols,
+                             int* bitsPerSymbol, int* shiftState)
+{
+    const t_DigM_Settings* s =
+        channel >= 0 && channel < DIGIM_NUM_CHANNELS ? &DigiModeSettings[channel] : nullptr;
+    return EncodeWith(s, codeset, character, numSymbols, bitsPerSymbol, shiftState);
+}
+
+uint16_t MODEM_EncodeChar(const t_DigM_Settings& settings, int codeset, int value, int* numSymbols,
+                          int* bitsPerSymbol, int* shiftState)
+{
+    return EncodeWith(&settings, codeset, value, numSymbols, bitsPerSymbol, shiftState);
+}
+
+uint16_t MODEM_EncodeForLink(const T_DigM_ModemLink& link, int codeset, int value, int* numSymbols,
+                             int* bitsPerSymbol, int* shiftState)
+{
+    if (link.EncodeChar != nullptr)
+        return link.EncodeChar(link.User, link.Channel, codeset, value, numSymbols, bitsPerSymbol, shiftState);
+    if (link.Settings == nullptr) {
+        *numSymbols = 0;
+        return 0;
+    }
+    return MODEM_EncodeChar(*link.Settings, codeset, value, numSymbols, bitsPerSymbol, shiftState);
+}
+
+uint16_t MODEM_EncodeBaudotCode(const t_DigM_Settings& settings, int code, int* numSymbols,
+                                int* bitsPerSymbol)
+{
+    const unsigned dataMask = static_cast<unsigned>(code) & 31u;
+    int n = 5;
+    const unsigned pattern =
+        FrameSerial(settings, PlaceData(settings.AsyncMsbFirst != 0, dataMask, 5), dataMask, &n);
+    *numSymbols = n;
+    *bitsPerSymbol = 1;
+    return static_cast<uint16_t>(pattern);
+}
+
+int MODEM_BaudotChar(int code, int shift)
+{
+    for (const T_BaudotRow& row : kBaudot)
+        if (row.code == code) return shift == MODEM_SHIFT_FIGURES ? row.figures : row.letters;
+    return '~';
+}
+
+int MODEM_BaudotShiftNeeded(int character)
+{
+    const int c = std::toupper(character & 0xFF);
+    bool inLetters = false;
+    bool inFigures = false;
+    for (const T_BaudotRow& row : kBaudot) {
+        if (row.code == MODEM_BAUDOT_LTRS || row.code == MODEM_BAUDOT_FIGS) continue;
+        inLetters = inLetters || row.letters == c;
+        inFigures = inFigures || row.figures == c;
+    }
+    if (inLetters && !inFigures) return MODEM_SHIFT_LETTERS;
+    if (inFigures && !inLetters) return MODEM_SHIFT_FIGURES;
+    return -1;
 }
 
 bool DIGIMODE_DecodeSerialBit(int channel, float bitValue, int* destination)

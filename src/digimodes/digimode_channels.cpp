@@ -523,7 +523,7 @@ int DIGIMODE_DesignLowpass(double cutoff, int taps, double* coefficients, float*
     const bool first = !logged.exchange(true);
     double w = 3.0 / taps;
     if (0.95 * cutoff < w) w = 0.95 * cutoff;
-    const double bands[4] = {0.0, cutoff, cutoff + w, 0.5};
+    const double bands[4] = {0.0, cutoff, std::min(cutoff + w, 0.4999), 0.5};
     const double desired[2] = {1.0, 0.00005};
     const double weights[2] = {1.0, 20.0};
     std::vector<double> work(static_cast<size_t>(taps));

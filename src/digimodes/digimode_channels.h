@@ -125,6 +125,9 @@ void DIGIMODE_SetHellPreset(int channel, double txFrequency, double speedFactor)
 void DIGIMODE_ResetModems(int channel);
 int32_t DIGIMODE_GuessBitEncoding(int32_t codesetNr, int32_t modulation);
 int DIGIMODE_GetEffectiveScopeMode(const t_DigM_Settings* settings);
+// An equiripple low-pass of `taps` coefficients with its edge at cutoff (fraction of the
+// sample rate, 0..0.5), into whichever of the arrays is given. 1 on success, 0 on failure
+// (the arrays are left as they were).
 int DIGIMODE_DesignLowpass(double cutoff, int taps, double* coefficients, float* coefficientsF);
 
 // Sound thread.

@@ -38,7 +38,7 @@ struct T_DigM_ModemLink {
     // Takes the next queued Hellschreiber column; 1 when one was taken.
     int (*GetTxMessage)(void* user, int channel, T_DigM_HellColumn* column) = nullptr;
     // The code set's bit pattern of a character (first symbol in bit 15); null uses
-    // MODEM_EncodeChar of modem_char_codes.h.
+    // MODEM_EncodeChar of char_codes.h.
     uint16_t (*EncodeChar)(void* user, int channel, int codeset, int value, int* numSymbols,
                            int* bitsPerSymbol, int* shiftState) = nullptr;
 };
