@@ -59,12 +59,8 @@ protected:
     {
         for (char c : text) DIGIMODE_PutTxChar(0, static_cast<unsigned char>(c));
         DIGIMODE_SetRxTx(0, DIGIM_RXTX_TRANSMIT);
-        T_ChunkInfo chunk;
-        ChunkInfo_Init(&chunk);
-        chunk.PrecSamplingRate = g_rate;
         const int n = 1024;
-        chunk.NrOfSamplePoints = n;
-        chunk.SampleCapacity = n;
+        T_ChunkInfo chunk = LoopbackChunk(g_rate, n);
         std::vector<float> block(n);
         std::mt19937 random(12345);
         std::normal_distribution<float> gauss(0.0f, 1.0f);
@@ -79,13 +75,10 @@ protected:
         // At most half a second per character besides the preamble and the idle time.
         const double limit = 3.0 + 0.5 * static_cast<double>(text.size()) + idleSeconds;
         for (double elapsed = 0.0; elapsed < limit; elapsed += n / g_rate) {
-            std::fill(block.begin(), block.end(), 0.0f);
-            DIGIMODE_GenerateTxBlock(0, block.data(), nullptr, &chunk);
-            if (sigma > 0.0)
-                for (float& x : block) x += static_cast<float>(sigma) * gauss(random);
-            DIGIMODE_ProcessRxBlock(1, block.data(), nullptr, &chunk);
-            chunk.UnixTime = static_cast<long double>(chunk.UnixTime) + n / g_rate;
-            for (int c; (c = DIGIMODE_GetRxChar(1)) >= 0;) received += static_cast<char>(c);
+            PassLoopbackBlock(0, 1, block, chunk, received, [&](std::vector<float>& b) {
+                if (sigma > 0.0)
+                    for (float& x : b) x += static_cast<float>(sigma) * gauss(random);
+            });
             if (DIGIMODE_IsTxIdle(0) || DigiModeVars[0].TxRing.Head == DigiModeVars[0].TxRing.Tail) {
                 idleLeft -= n / g_rate;
                 if (idleLeft <= 0.0) break;
