@@ -13,6 +13,7 @@
 #include "digimodes/char_rings.h"
 #include "digimodes/digimode_channels.h"
 #include "dsp/chunk_info.h"
+#include "rtcm_fixture.h"
 
 namespace {
 
@@ -106,6 +107,36 @@ TEST_F(ModemLoopbackTest, FskTextComesBackThroughTheDetectorAndDecoder)
         DIGIMODE_SetRxTx(0, DIGIM_RXTX_RECEIVE);
         DIGIMODE_ClearTxBuffer(0);
     }
+}
+
+// The RTCM words queued as '0'/'1' characters (code set 0) on an MSK channel come out of
+// another MSK channel's RTCM decoder (code set 11) as the message's text and the corrections
+// that "dgps" reads.
+TEST_F(ModemLoopbackTest, RtcmBitsOverMskReachTheOtherChannelsDecoder)
+{
+    Configure([](t_DigM_Settings& s) {
+        s.Modulation = DIGIM_MOD_MSK;
+        s.CodesetNr = DIGIM_CODESET_UNKNOWN;
+        s.symbol_rate = 200.0;
+        s.fc_tx = 1000.0;
+        s.fc_rx = 1000.0;
+        s.use_afc = 0;
+    });
+    DigiModeSettings[1].CodesetNr = DIGIM_CODESET_RTCM_SC104;
+    DIGIMODE_SetMode(1, DIGIM_OPMODE_CHARACTERS);
+    DIGIMODE_SetRxTx(1, DIGIM_RXTX_RECEIVE);
+    std::vector<uint32_t> words = Filler(8, 1);
+    words.insert(words.end(), kFixture.begin(), kFixture.end());
+    std::string bits;
+    for (uint32_t w : words)
+        for (int i = 29; i >= 0; --i) bits += ((w >> i) & 1u) != 0 ? '1' : '0';
+    const std::string received = Run(bits, 2.0 + static_cast<double>(bits.size()) / 200.0);
+    EXPECT_NE(received.find(kFixtureText), std::string::npos) << received;
+    const CRtcmDec& rtcm = DigiModeVars[1].Rtcm;
+    EXPECT_NEAR(rtcm.GetPrc(5), 24.68, 1e-4);
+    EXPECT_NEAR(rtcm.GetRrc(5), -0.006, 1e-6);
+    EXPECT_NEAR(rtcm.GetPrc(12), -50.0, 1e-4);
+    EXPECT_NEAR(rtcm.GetRrc(29), -0.032, 1e-6);
 }
 
 }  // namespace
