@@ -24,7 +24,8 @@
 #include "config/sound_thread_settings.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "digimodes/pending_digimodes.h"
+#include "digimodes/digimode_channels.h"
+#include "digimodes/digimode_hooks.h"
 #include "display/analyser_queries.h"
 #include "display/display_hooks.h"
 #include "display/display_layout.h"
@@ -35,9 +36,15 @@
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
 #include "engine/circuit_nodes.h"
+#include "engine/circuit_switching.h"
 #include "engine/engine_hooks.h"
 #include "engine/node_rates.h"
 #include "engine/sound_module.h"
+#include "engine/sound_chunks.h"
+#include "engine/sound_thread.h"
+#include "engine/tap_points.h"
+#include "display/spectrum_frequencies.h"
+#include "app/window_registry.h"
 #include "instruments/watch_list.h"
 #include "media/pending_media.h"
 #include "media/webstream.h"
@@ -224,6 +231,23 @@ void InstallDisplayScriptHooks()
     };
     SPECDISP_Hooks.CloseFftExport = EXPORT_CloseFftExport;
     SPECDISP_Hooks.WriteFftExport = EXPORT_WriteFftExport;
+void InstallDigimodeHooks()
+{
+    DIGIMODE_Hooks.GetInputSampleRate = [] { return SOUND_InputSampleRate.load(); };
+    DIGIMODE_Hooks.GetChunkSize = [] { return static_cast<int>(AllocdChunkSize.load()); };
+    DIGIMODE_Hooks.SetInputOutputEnabled = SOUND_SetInputOutputEnabled;
+    DIGIMODE_Hooks.SoundCardInAndOut = [] {
+        const int32_t out = SOUND_OutputKind.load();
+        return SOUND_InputKind.load() == SOUND_IO_ADC && (out == SOUND_IO_DAC || out == SOUND_IO_AUDIOIO);
+    };
+    DIGIMODE_Hooks.UpdateFftInputSources = SOUND_UpdateFftInputSources;
+    DIGIMODE_Hooks.SetPTT = SERIAL_SetPTT;
+    DIGIMODE_Hooks.ToBasebandFreq = [](double frequency, int mode) {
+        return CLI_ToBasebandFreq(0, 0, frequency, mode);
+    };
+    DIGIMODE_Hooks.RemoveFreqOffset = [](double frequency) { return CLI_RemoveFreqOffset(0, frequency); };
+    DIGIMODE_Hooks.ShowMessage = [](const char* text) { APP_ShowMessageBox(text, "Telvoro"); };
+    DIGIMODE_Hooks.ShowWindow = [](int number) { ShowWindowByNumber(number, 0); };
 }
 
 void InstallDisplayHooks()
@@ -256,6 +280,7 @@ void APP_InstallLayerHooks()
     InstallScriptHooks();
     InstallEngineHooks();
     InstallInstrumentsHooks();
+    InstallDigimodeHooks();
     InstallDisplayHooks();
 }
 

@@ -33,7 +33,7 @@
 #include "config/spectrum_buffer_settings.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "digimodes/pending_digimodes.h"
+#include "digimodes/digimode_channels.h"
 #include "display/display_layout.h"
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
