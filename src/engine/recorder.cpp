@@ -371,6 +371,18 @@ void WatchStreamOutputConnection()
     }
 }
 
+// A failed block is reported each time, so a stream that keeps failing shows in the history;
+// a block that went out on a live connection ends any reconnect countdown.
+void WriteToStreamOutput(const float* block, const T_ChunkInfo& ci)
+{
+    if (SOUND_StreamOutputFile.WriteSamples(block, &ci, nullptr) <= 0) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Vorbis Streaming Error: %s",
+                                SOUND_StreamOutputFile.GetLastErrorText().c_str());
+    } else if (SOUND_StreamOutputFile.GetParameterByID(10) != 1) {
+        SOUND_StreamOutputReconnectCountdown = -1;
+    }
+}
+
 }  // namespace
 
 void SOUND_CountDownStreamReconnect(double nowSeconds)
@@ -518,7 +530,7 @@ void SOUND_DrainWaveSaveBuffer()
             ci.ChannelsPerSample = components;
             ci.RadioFrequency = SOUND_GetRecorderRadioFrequency();
             if (toFile) SOUND_RecorderFile.WriteSamples(block, &ci, nullptr);
-            if (toStream) SOUND_StreamOutputFile.WriteSamples(block, &ci, nullptr);
+            if (toStream) WriteToStreamOutput(block, ci);
             if (toFeeder) SOUND_StreamServerFeeder.WriteSamples(block, &ci, nullptr);
             if (SOUND_RecorderState.load() == RECORDER_BEGIN_REC) SOUND_RecorderState.store(RECORDER_ON);
         }
