@@ -440,6 +440,9 @@ class ChainAnalysis : public engine_test::EngineTest {
     void SetUp() override
     {
         EngineTest::SetUp();
+        // Opening 8 kS/s inputs sets the program's rate; later tests start from the settings
+        // as they were.
+        savedUser_ = std::make_unique<T_UConfig>(UConfig);
         if (!HaveTool("sox")) GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh)";
         // As in a program that is running: a window test before may have closed its window,
         // and a closing program takes no status texts.
@@ -461,6 +464,7 @@ class ChainAnalysis : public engine_test::EngineTest {
         EngineTest::TearDown();
         AudioFileParams = T_AudioFileParams{};
         PLAYLIST_Clear(&AudioPlayList);
+        if (savedUser_) UConfig = *savedUser_;
     }
 
     // A sox-made tone of 8 kS/s.
@@ -501,6 +505,7 @@ class ChainAnalysis : public engine_test::EngineTest {
     }
 
     test_support::TempDir dir_;
+    std::unique_ptr<T_UConfig> savedUser_;
 };
 
 TEST_F(ChainAnalysis, TheSoundThreadFeedsTheFilesToneIntoTheAnalyserRing)
