@@ -3,6 +3,7 @@
 // spectrum buffer; the analysis through the processing chain by the real sound thread; moving
 // through a play list; streams from a loopback source and refused streams; and the M3U
 // redirector rule.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -63,6 +64,7 @@ class AnalysisInput : public AppTest {
     {
         CloseAnalysisInput();
         for (auto& ring : BigBuffers) BIGBUF_Delete(&ring);
+        CFG_LoadDefaults();  // an opened file set the program's rate to its own
         AppTest::TearDown();
     }
 
@@ -638,8 +640,9 @@ TEST_F(ChainAnalysis, AClosedStreamIsReconnectedAfterTenSeconds)
     HandleAnalysisInputEnd(form);
     std::vector<std::string> lines;
     APP_DrainStreamLog([&](int, const char* text) { lines.emplace_back(text); });
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "Input stream broke down, auto re-connect in ~ 10 seconds...");
+    // The stream's own lines may come in between.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Input stream broke down, auto re-connect in ~ 10 seconds..."),
+              lines.end());
     EXPECT_EQ(AnalysisInputFile.IsInputOpen(), 0);
     const int cycles = 10000 / MainTimerIntervalMs;
     ASSERT_EQ(ReconnectCountdown, cycles - 1);  // the cycle that set it counts
@@ -649,8 +652,7 @@ TEST_F(ChainAnalysis, AClosedStreamIsReconnectedAfterTenSeconds)
     EXPECT_EQ(WEBSTREAM_ConnectRequest, 1);
     lines.clear();
     APP_DrainStreamLog([&](int, const char* text) { lines.emplace_back(text); });
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "Trying to reconnect");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Trying to reconnect"), lines.end());
 
     std::filesystem::remove(down);
     ServiceWebStreamRequests();
@@ -658,7 +660,7 @@ TEST_F(ChainAnalysis, AClosedStreamIsReconnectedAfterTenSeconds)
     EXPECT_NE(AnalysisInputFile.IsInputOpen(), 0);
     EXPECT_EQ(SOUND_FileFinished.load(), 0);
     EXPECT_EQ(ReconnectCountdown, 0);
-    UConfig.StreamOptions &= ~CFG_STREAM_RECONNECT_INPUT;
+    ReconnectCountdown = -1;  // idle again for the tests after this one
     ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
 }
 
