@@ -231,6 +231,8 @@ void InstallDisplayScriptHooks()
     };
     SPECDISP_Hooks.CloseFftExport = EXPORT_CloseFftExport;
     SPECDISP_Hooks.WriteFftExport = EXPORT_WriteFftExport;
+}
+
 void InstallDigimodeHooks()
 {
     DIGIMODE_Hooks.GetInputSampleRate = [] { return SOUND_InputSampleRate.load(); };
