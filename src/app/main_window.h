@@ -100,6 +100,7 @@ struct T_MainWindowHooks {
     std::function<bool()> IsBottomPanelVisible;                      // BottomControls
     // Hides MovingCursorText when the mouse is outside Grp_Spectra.
     std::function<void()> HideMovingCursorTextOutside;
+    std::function<void()> HideMovingCursorText;
     // Refreshes the play-list window's caption and list while it is visible.
     std::function<void()> RefreshPlayListWindow;
     // Shows the about box modally, unless one is shown already.
@@ -151,6 +152,11 @@ struct T_MainWindow {
     int32_t DisplayCrc = 0;
     int32_t RateSnapshot = 0;
     int32_t DivisorSnapshot = 0;
+    // What the audio chain was last set up for, and the analyser and display checksum that
+    // AdaptConfig last applied (0: the first call always applies).
+    int32_t InputDeviceTypeSnapshot = 0;
+    int32_t ChunkSizeSnapshot = 0;
+    int32_t AdaptConfigChecksum = 0;
     int32_t LastRigVfoCount = 0;
     double PreviewRequestTime = -1.0;
     int32_t FreqScaleClickCountdown = 0;

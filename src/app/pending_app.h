@@ -7,6 +7,8 @@
 
 // AnalyserPaused is the Start/Stop menu's; its users found it here before.
 #include "app/start_stop_menu.h"
+#include "app/adapt_config.h"
+#include "app/time_navigation.h"
 #include "config/user_config.h"
 #include "engine/circuit_switching.h"
 #include "engine/node_rates.h"
@@ -15,22 +17,11 @@ struct T_MainWindow;
 
 
 // --- Configuration changes, transceiver scope, frequency fields ---
-// Of applying a changed configuration only the input/output switch is built: with the sound
-// input switched off in the settings the chain runs on the generator alone. A file or stream
-// that the command line is analysing keeps its input, and an input that is on is left as the
-// device set-up made it.
-inline void AdaptConfig(T_MainWindow& /*form*/)
-{
-    if (UConfig.StartSoundInput != 0 || SOUND_IsFileAnalysisRunning()) return;
-    SOUND_SetInputOutputEnabled(false, UConfig.StartSoundOutput != 0);
-}
 inline void ProcessRigScopeSpectra(T_MainWindow& /*form*/) {}
 inline void RedrawCompassImage(T_MainWindow& /*form*/) {}
 inline void ApplyCursorTextColours(T_MainWindow& /*form*/) {}
 
 // --- Display navigation, marker frames, palettes, cursors ---
-inline void JumpToRequestedTime(T_MainWindow& /*form*/) {}
-inline void UpdateTimeScrollControls(T_MainWindow& /*form*/) {}
 inline void ShowReplayMarkerFrame(T_MainWindow& /*form*/) {}
 inline void ResetZoomHistory(T_MainWindow& /*form*/) {}
 inline void UpdateFrequencyMarkers(T_MainWindow& /*form*/) {}

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "app/frequency_fields.h"
+#include "app/ui/time_tab.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
 #include "app/information_commands.h"
@@ -233,6 +234,7 @@ void TTelvoro::CreateControlPages(QWidget* parent)
     TS_Compass = new QWidget();
     TS_Compass->setObjectName("TS_Compass");
     PC_Controls->addTab(TS_Compass, "RDF");
+    TIMETAB_Build(this, PC_Controls, core_);
     connect(Ed_VFO, &QLineEdit::textEdited, this, [this] { Ed_VFOChange(); });
 }
 
