@@ -122,6 +122,8 @@ struct T_MainWindowHooks {
     std::function<void(const std::string& page)> ShowControlPage;
     // The frequency fields, their labels or the "Freq" page's caption changed.
     std::function<void()> FreqControlsChanged;
+    // The colour controls (ColourControls) changed.
+    std::function<void()> ColourControlsChanged;
 };
 
 // The clock of the main loop: UTC Unix seconds and a performance counter with its frequency.

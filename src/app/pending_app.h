@@ -7,6 +7,7 @@
 
 // AnalyserPaused is the Start/Stop menu's; its users found it here before.
 #include "app/start_stop_menu.h"
+#include "app/colour_controls.h"
 #include "config/user_config.h"
 #include "engine/circuit_switching.h"
 #include "engine/node_rates.h"
@@ -34,17 +35,12 @@ inline void UpdateTimeScrollControls(T_MainWindow& /*form*/) {}
 inline void ShowReplayMarkerFrame(T_MainWindow& /*form*/) {}
 inline void ResetZoomHistory(T_MainWindow& /*form*/) {}
 inline void UpdateFrequencyMarkers(T_MainWindow& /*form*/) {}
-inline void RefreshPaletteControls(T_MainWindow& /*form*/) {}
-inline void ApplyPaletteChange(T_MainWindow& /*form*/, int /*display*/) {}
 inline void CountDownCursorReadout(T_MainWindow& /*form*/) {}
 
 // --- Start-up phases ---
 // The input stream and the play list's entry configured to start with the program.
 inline void StartConfiguredStreams(T_MainWindow& /*form*/) {}
 
-// --- Shut-down ---
-// Set when a colour palette was edited; the shut-down saves the palette then.
-inline int32_t PaletteModified = 0;
 
 // --- Marker frame ---
 // True when a marked range on the waterfall is active and not being dragged.
