@@ -115,6 +115,10 @@ void TTelvoro::CreatePointerControls(QBoxLayout* controls)
     colour->addWidget(SBR_Contrast, 2, 1);
     connect(SBR_Brightness, &QScrollBar::valueChanged, this, &TTelvoro::SBR_BrightnessChange);
     connect(SBR_Contrast, &QScrollBar::valueChanged, this, &TTelvoro::SBR_ContrastChange);
+    // The panel may be shorter than its boxes: they give way rather than holding the window's
+    // height up.
+    Grp_Cursor->setMinimumHeight(1);
+    Grp_Color->setMinimumHeight(1);
     controls->insertWidget(at, Grp_Cursor);
     controls->insertWidget(at + 1, Grp_Color);
     connect(Img_ColorLegend, &TImageView::Resized, this, [this] {
