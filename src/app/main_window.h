@@ -123,6 +123,13 @@ struct T_MainWindowHooks {
     std::function<void(const std::string& page)> ShowControlPage;
     // The frequency fields, their labels or the "Freq" page's caption changed.
     std::function<void()> FreqControlsChanged;
+    // The colour controls (ColourControls) changed.
+    std::function<void()> ColourControlsChanged;
+    // The cursor box, the text beside the pointer or the marker shape (PointerView) changed.
+    std::function<void()> PointerControlsChanged;
+    // Pnl_Controls is shown; the marker-frame popup opens at the pointer.
+    std::function<bool()> IsControlPanelVisible;
+    std::function<void()> PopupMarkerFrame;
 };
 
 // The clock of the main loop: UTC Unix seconds and a performance counter with its frequency.

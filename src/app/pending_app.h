@@ -9,6 +9,8 @@
 #include "app/start_stop_menu.h"
 #include "app/adapt_config.h"
 #include "app/time_navigation.h"
+#include "app/colour_controls.h"
+#include "app/display_mouse.h"
 #include "config/user_config.h"
 #include "engine/circuit_switching.h"
 #include "engine/node_rates.h"
@@ -19,37 +21,12 @@ struct T_MainWindow;
 // --- Configuration changes, transceiver scope, frequency fields ---
 inline void ProcessRigScopeSpectra(T_MainWindow& /*form*/) {}
 inline void RedrawCompassImage(T_MainWindow& /*form*/) {}
-inline void ApplyCursorTextColours(T_MainWindow& /*form*/) {}
 
 // --- Display navigation, marker frames, palettes, cursors ---
 inline void ShowReplayMarkerFrame(T_MainWindow& /*form*/) {}
 inline void ResetZoomHistory(T_MainWindow& /*form*/) {}
 inline void UpdateFrequencyMarkers(T_MainWindow& /*form*/) {}
-inline void RefreshPaletteControls(T_MainWindow& /*form*/) {}
-inline void ApplyPaletteChange(T_MainWindow& /*form*/, int /*display*/) {}
-inline void CountDownCursorReadout(T_MainWindow& /*form*/) {}
 
 // --- Start-up phases ---
 // The input stream and the play list's entry configured to start with the program.
 inline void StartConfiguredStreams(T_MainWindow& /*form*/) {}
-
-// --- Shut-down ---
-// Set when a colour palette was edited; the shut-down saves the palette then.
-inline int32_t PaletteModified = 0;
-
-// --- Marker frame ---
-// True when a marked range on the waterfall is active and not being dragged.
-inline bool MarkerFrameOnWaterfallActive()
-{
-    return false;
-}
-
-// --- Readout cursor ---
-inline void UpdateReadoutCursor(T_MainWindow& /*form*/, int /*mode*/) {}
-
-
-// The marker-frame shape over graph, scale or waterfall.
-struct T_MainFormDisplay;
-struct T_MARKER_RANGE;
-inline void ShowMarkerFrame(T_MainFormDisplay* /*mainForm*/, T_MARKER_RANGE* /*range*/, int /*mode*/) {}
-

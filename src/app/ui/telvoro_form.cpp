@@ -197,6 +197,7 @@ void TTelvoro::CreateControls()
     for (TImageView* view : {Img_SpectrumPlot, Img_FreqScale1, Img_Waterfall, Img_Timescale}) {
         connect(view, &TImageView::Resized, this, [this] { ResizeBitmaps(); });
     }
+    CreatePointerControls(controls);
 }
 
 void TTelvoro::CreateControlPages(QWidget* parent)

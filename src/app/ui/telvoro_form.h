@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -61,6 +62,22 @@ public:
 public slots:
     // logind's signal before (true) and after (false) the computer sleeps.
     void PrepareForSleep(bool beforeSleep);
+    // The mouse on graph and waterfall, the cursor box and the colour controls
+    // (app/ui/telvoro_pointer.cpp).
+    void Img_SpectrumPlotMouseDown(QMouseEvent* event);
+    void Img_SpectrumPlotMouseMove(QMouseEvent* event);
+    void Img_SpectrumPlotMouseUp(QMouseEvent* event);
+    void Img_WaterfallMouseDown(QMouseEvent* event);
+    void Img_WaterfallMouseMove(QMouseEvent* event);
+    void Img_WaterfallMouseUp(QMouseEvent* event);
+    void Shp_SpectrumMarkerRectMouseDown();
+    void Popup_MarkerFramePopup();
+    void Grp_CursorClick();
+    void PopupCursorPopup();
+    void SBR_BrightnessChange(int position);
+    void SBR_ContrastChange(int position);
+    void Img_ColorLegendClick(QMouseEvent* event);
+    void PM_SpectrogramPalettesPopup();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -129,4 +146,21 @@ private:
     QLabel* Lab_fc_or_f1 = nullptr;
     QLabel* Lab_sp_or_f2 = nullptr;
     QPushButton* Btn_Macro[APP_NUM_MACRO_BUTTONS] = {};
+    // Cursor box, colour controls, the text beside the pointer and the marker shape.
+    void CreatePointerControls(class QBoxLayout* controls);
+    void ShowPointerControls();
+    void ShowColourControls();
+    class QGroupBox* Grp_Cursor = nullptr;
+    class QPlainTextEdit* Mem_Cursor = nullptr;
+    class QGroupBox* Grp_Color = nullptr;
+    TImageView* Img_ColorLegend = nullptr;
+    class QScrollBar* SBR_Brightness = nullptr;
+    class QScrollBar* SBR_Contrast = nullptr;
+    QLabel* Lab_ColorPalBrightness = nullptr;
+    QLabel* Label_ContrastOrSaturation = nullptr;
+    QLabel* MovingCursorText = nullptr;
+    class QFrame* Shp_SpectrumMarkerRect = nullptr;
+    QMenu* Popup_MarkerFrame = nullptr;
+    QMenu* PopupCursor = nullptr;
+    QMenu* PM_SpectrogramPalettes = nullptr;
 };
