@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // Cursor shapes the frequency-scale handlers ask for.
 enum class T_ScaleCursor { Default, Arrow, SizeWE, SizeNS, SplitV, SplitH };
@@ -23,6 +24,8 @@ struct T_FreqScaleMouse {
     int32_t LastFilterArea = -1;
     int32_t FilterGrabDX = 0, FilterGrabDY = 0;
     int32_t PopupFilter = 0;
+    int32_t DraggedMarker = -1;  // the frequency marker held by the mouse
+    std::string MarkerInfo;      // what the hovered or dragged marker shows
     T_ScaleCursor Cursor = T_ScaleCursor::Default;
     // Open Popup_FreqScale or Popup_FilterCtrl at the pointer (scale image coordinates).
     std::function<void(int32_t x, int32_t y)> PopupFreqScale;

@@ -33,7 +33,6 @@ inline void JumpToRequestedTime(T_MainWindow& /*form*/) {}
 inline void UpdateTimeScrollControls(T_MainWindow& /*form*/) {}
 inline void ShowReplayMarkerFrame(T_MainWindow& /*form*/) {}
 inline void ResetZoomHistory(T_MainWindow& /*form*/) {}
-inline void UpdateFrequencyMarkers(T_MainWindow& /*form*/) {}
 inline void RefreshPaletteControls(T_MainWindow& /*form*/) {}
 inline void ApplyPaletteChange(T_MainWindow& /*form*/, int /*display*/) {}
 inline void CountDownCursorReadout(T_MainWindow& /*form*/) {}

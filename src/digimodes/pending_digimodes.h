@@ -48,3 +48,9 @@ inline bool DIGIMODE_IsChannelActive(int /*channel*/)
     return false;
 }
 inline void DIGIMODE_SetRxTx(int /*channel*/, int /*mode*/) {}
+
+// Retunes a channel's decoder (Hz); until the engine exists only the stored frequency follows.
+inline void DIGIMODE_SetRxFrequency(int channel, double frequency)
+{
+    if (channel >= 0 && channel < 4) DigimodeDecoderFrequency[channel] = frequency;
+}

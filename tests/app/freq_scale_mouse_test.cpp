@@ -14,18 +14,16 @@
 #include "app/frequency_fields.h"
 #include "app/vfo_keys.h"
 #include "app_test_support.h"
-#include "config/defaults.h"
+#include "freq_scale_test_support.h"
 #include "config/user_config.h"
 #include "display/frequency_scale_mapping.h"
 #include "display/main_form_display.h"
-#include "engine/node_rates.h"
 
 namespace {
 
 constexpr int32_t kScaleWidth = 404;
 constexpr int32_t kScaleHeight = 30;
 constexpr int32_t kScaleTop = 120;  // in Grp_Spectra
-constexpr double kRate = 48000.0;
 
 class FreqScaleMouse : public app_test::AppTest {
 protected:
@@ -34,27 +32,7 @@ protected:
         AppTest::SetUp();
         saved_ = std::make_unique<T_UConfig>(UConfig);
         savedDisplay_ = MainFormDisplay;
-        CFG_LoadDefaults();
-        UConfig.SampleRate = static_cast<int32_t>(kRate);
-        UConfig.SampleRateDivisor = 1;
-        SOUND_UpdateSampleRates(NODE_L1);
-        T_DisplayConfig& d = UConfig.Display[0];
-        d.SpectrumOrient = 0;
-        d.SpectrumMirror = 0;
-        d.LogFreqScale = 0;
-        d.FreqOffset = 0.0;
-        d.AmplitudeBar = 0;
-        d.CorrelogramVisible = 0;
-        d.SplitFreqScale = 0;
-        d.Section[0].OnePixelPerBin = 0;
-        UConfig.Analyser[0].ConnectSpectrumCh2To = -1;
-        UConfig.Analyser[0].ConnectSpectrumCh3To = -1;
-        UConfig.Analyser[0].ConnectSpectrumCh4To = -1;
-        UConfig.SdrOptions = 0;
-        UConfig.PlainFreqInputFields = 0;
-        UConfig.UseMousewheelToZoomOrScroll = 1;
-        UConfig.FreqInputFieldsNumDecimalPlaces = 0;
-        SetRange(0.0, 4000.0);
+        app_test::SetUpOneSectionScale();
 
         scale_ = QImage(kScaleWidth, kScaleHeight, QImage::Format_RGB32);
         MainFormDisplay.FreqScaleImage = &scale_;
