@@ -16,7 +16,10 @@
 #include "app_test_support.h"
 #include "freq_scale_test_support.h"
 #include "config/user_config.h"
+#include "display/click_areas.h"
 #include "display/frequency_scale_mapping.h"
+#include "dsp/fft_filter_config.h"
+#include "dsp/fft_filter_response.h"
 #include "display/main_form_display.h"
 
 namespace {
@@ -289,6 +292,79 @@ TEST_F(FreqScaleMouse, KeysDoNothingWhileBusyAndUpPassesWithPlainFields)
     key = APP_KEY_RETURN;
     Ed_VFOKeyDown(form_, true, key, 0);
     EXPECT_DOUBLE_EQ(UConfig.NcoFreqHz, 2000.0);
+}
+
+TEST_F(FreqScaleMouse, AClickOnAFilterMarkOpensTheFilterMenuNotTheScalePopup)
+{
+    const T_FftFilterResponse savedResponse = FftFilterResponses[1];
+    T_FftFilterResponse& r = FftFilterResponses[1];
+    r.FilterType = 3;
+    r.Options = 0;
+    r.CenterFreq = 1500.0;
+    r.Bandwidth = 1000.0;
+    r.FreqShift = 0.0;
+    UConfig.FftFilters.Filter[1].FftFilterOptions |= CFG_FFTF_SHOW_PASSBAND;
+    UConfig.StartDigitalFilter = 0;
+    CLICKAREA_Clear(&ClickAreas[CLICKAREA_SCALE_PASSBANDS]);
+    CLICKAREA_Add(&ClickAreas[CLICKAREA_SCALE_PASSBANDS], 140, 10, 21, 5, 1 * 256 + 3);
+    Img_FreqScale1MouseMove(form_, 150, 12);
+    EXPECT_EQ(MainFormDisplay.SelectedPassbandMark, 256 + 3) << "the hovered mark is highlighted";
+    EXPECT_EQ(form_.FreqScale.Cursor, T_ScaleCursor::Arrow);
+    Click(150, 12);
+    EXPECT_EQ(filterPopups_, 1);
+    EXPECT_EQ(scalePopups_, 0);
+    EXPECT_EQ(form_.FreqScale.PopupFilter, 1);
+    EXPECT_EQ(form_.FreqScale.DraggedFilterArea, -1);
+    T_FilterPopupTexts texts;
+    ASSERT_TRUE(GetFilterPopupTexts(form_, 1, &texts));
+    EXPECT_EQ(texts.F1, "f1=1000.0 Hz");
+    EXPECT_EQ(texts.F2, "f2=2000.0 Hz");
+    EXPECT_EQ(texts.F3, "fz=0.0 Hz");
+    EXPECT_EQ(texts.Control, "Filter #2 : BANDPASS, bw=1000 Hz");
+    EXPECT_TRUE(texts.Muted);
+    PM_FilterMutedClick(form_);
+    EXPECT_EQ(UConfig.StartDigitalFilter, 2);
+    Img_FreqScale1MouseMove(form_, 300, 12);
+    EXPECT_EQ(MainFormDisplay.SelectedPassbandMark, -1) << "leaving the mark drops the highlight";
+    CLICKAREA_Clear(&ClickAreas[CLICKAREA_SCALE_PASSBANDS]);
+    FftFilterResponses[1] = savedResponse;
+}
+
+TEST_F(FreqScaleMouse, DraggingTheGapBetweenTwoSectionsSplitsWithinTenToNinety)
+{
+    UConfig.Display[0].SplitFreqScale = 1;
+    UConfig.Display[0].SplitFreqPercent[0] = 50;
+    UConfig.Display[0].SplitFreqPercent[1] = 50;
+    int32_t start = 0, size = 0;
+    SPECDISP_FreqScaleSectionPixels(&MainFormDisplay, 0, &start, &size);
+    ASSERT_LT(size, kScaleWidth / 2 + 1);
+    const int32_t gapX = start + size + 1;
+    Img_FreqScale1MouseMove(form_, gapX, 15);
+    EXPECT_EQ(form_.FreqScale.HoverSeparator, 0);
+    EXPECT_EQ(form_.FreqScale.Cursor, T_ScaleCursor::SplitH);
+    Img_FreqScale1MouseDown(form_, APP_BUTTON_LEFT, gapX, 15);
+    EXPECT_EQ(form_.FreqScale.DraggedSeparator, 0);
+    Img_FreqScale1MouseMove(form_, 303, 15);
+    EXPECT_EQ(UConfig.Display[0].SplitFreqPercent[0], 303 * 100 / kScaleWidth);
+    Img_FreqScale1MouseMove(form_, 2, 15);
+    EXPECT_EQ(UConfig.Display[0].SplitFreqPercent[0], 10);
+    Img_FreqScale1MouseMove(form_, kScaleWidth - 1, 15);
+    EXPECT_EQ(UConfig.Display[0].SplitFreqPercent[0], 90);
+    Img_FreqScale1MouseUp(form_, APP_BUTTON_LEFT, kScaleWidth - 1, 15);
+    EXPECT_EQ(form_.FreqScale.DraggedSeparator, -1);
+    EXPECT_EQ(scalePopups_, 0) << "a gap drag opens no popup";
+    EXPECT_DOUBLE_EQ(Min(), 0.0) << "nor pans";
+    EXPECT_DOUBLE_EQ(Max(), 4000.0);
+}
+
+TEST_F(FreqScaleMouse, ASectionOfTwentyPixelsOrLessIsNotPanned)
+{
+    scale_ = QImage(20, kScaleHeight, QImage::Format_RGB32);
+    Img_FreqScale1MouseDown(form_, APP_BUTTON_LEFT, 5, 15);
+    Img_FreqScale1MouseMove(form_, 15, 15);
+    EXPECT_DOUBLE_EQ(Min(), 0.0);
+    EXPECT_DOUBLE_EQ(Max(), 4000.0);
+    Img_FreqScale1MouseUp(form_, APP_BUTTON_LEFT, 15, 15);
 }
 
 }  // namespace
