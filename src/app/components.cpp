@@ -16,6 +16,7 @@
 #include "app/main_form.h"
 #include "app/main_loop.h"
 #include "app/main_window_layout.h"
+#include "app/freq_scale_popup.h"
 #include "app/pending_app.h"
 #include "app/saved_files.h"
 #include "app/shutdown.h"

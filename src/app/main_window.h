@@ -15,6 +15,7 @@
 #include "dsp/analyser_fft.h"
 #include "dsp/chunk_info.h"
 #include "app/analysis_driver.h"
+#include "app/freq_scale_state.h"
 #include "app/main_window_services.h"
 #include "display/display_layout.h"
 #include "dsp/spectrum_record.h"
@@ -246,6 +247,9 @@ struct T_MainWindow {
     uint64_t LastDrawnBufferIndex = 0;
     int32_t LastDrawnLine = 0;
     double LastUserDbOffsetTime = -1e300;
+
+    // A press on the frequency scale.
+    T_FreqScaleMouse FreqScale;
 };
 
 // Globals of the main unit.

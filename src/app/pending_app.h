@@ -25,7 +25,6 @@ inline void RedrawCompassImage(T_MainWindow& /*form*/) {}
 // --- Display navigation, marker frames, palettes, cursors ---
 inline void ShowReplayMarkerFrame(T_MainWindow& /*form*/) {}
 inline void ResetZoomHistory(T_MainWindow& /*form*/) {}
-inline void UpdateFrequencyMarkers(T_MainWindow& /*form*/) {}
 
 // --- Start-up phases ---
 // The input stream and the play list's entry configured to start with the program.

@@ -121,6 +121,7 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
     APPUI_InstallMacroButtons(this, Btn_Macro, core_);
     APPUI_InstallHotKeyGrab();
     CreatePopupMenus();
+    InstallFreqScaleHandlers();
     InstallHooks();
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");

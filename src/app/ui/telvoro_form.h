@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPoint>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -58,6 +59,16 @@ public:
 
     // Windows' key code of a key event (letters and digits as their characters, F1 112 ..).
     static int WindowsKeyCode(int qtKey);
+
+    // The frequency scale's mouse, its popups, the VFO field's keys and the wheel
+    // (app/ui/freq_scale_events.cpp); positions in pixels of Img_FreqScale1.
+    void Img_FreqScale1MouseDown(int button, int x, int y);
+    void Img_FreqScale1MouseMove(int x, int y);
+    void Img_FreqScale1MouseUp(int button, int x, int y);
+    // True when the key was consumed.
+    bool Ed_VFOKeyDown(int key, int shift);
+    // The pointer in global coordinates; returns the handled flag.
+    bool FormMouseWheel(int shift, int delta, QPoint globalPos);
 
 public slots:
     // logind's signal before (true) and after (false) the computer sleeps.
@@ -117,6 +128,9 @@ private:
     void CreateControlPages(QWidget* parent);
     // Gives the waterfall, graph and time-scale bitmaps the size of their images.
     void ResizeBitmaps();
+    void InstallFreqScaleHandlers();
+    QMenu* Popup_FreqScale = nullptr;
+    QMenu* Popup_FilterCtrl = nullptr;
 
     T_MainWindow core_;
     bool shown_ = false;
