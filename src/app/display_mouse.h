@@ -2,6 +2,8 @@
 // cursor set by a click, and the range marked by dragging (the marker frame with its popup).
 #pragma once
 
+#include "app/pointer_areas.h"
+
 #include <cstdint>
 #include <string>
 
@@ -15,8 +17,6 @@ struct T_SPECTRUM;
 extern T_SPECTRUM* CursorSpectrum1;
 extern T_SPECTRUM* CursorSpectrum2;
 
-constexpr int32_t APP_BUTTON_LEFT = 1;
-constexpr int32_t APP_BUTTON_RIGHT = 2;
 
 struct T_MouseEvent {
     T_PointerPoint Point;

@@ -5,12 +5,12 @@
 // pixels of Img_FreqScale1. Main thread only.
 #pragma once
 
+#include "app/pointer_areas.h"
+
 #include <cstdint>
 
 #include "app/main_window.h"
 
-constexpr int APP_BUTTON_LEFT = 1;
-constexpr int APP_BUTTON_RIGHT = 2;
 
 void Img_FreqScale1MouseDown(T_MainWindow& form, int button, int32_t x, int32_t y);
 void Img_FreqScale1MouseMove(T_MainWindow& form, int32_t x, int32_t y);

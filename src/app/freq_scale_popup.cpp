@@ -11,7 +11,7 @@
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "digimodes/pending_digimodes.h"
+#include "digimodes/digimode_channels.h"
 #include "display/display_layout.h"
 #include "display/frequency_scale.h"
 #include "display/frequency_scale_mapping.h"

@@ -353,7 +353,7 @@ void SPECDISP_SetVfoFrequency(T_MainWindow& form, double frequency)
     if (!tuned) form.Ed_VFO.Colour = APP_FREQ_EDIT_NORMAL;
     if (UConfig.PlainFreqInputFields == 0) {
         const int decimals = UConfig.FreqInputFieldsNumDecimalPlaces;
-        ShowFrequencyInEdit(form.Ed_VFO, UConfig.NcoFreqHz, caretExponent, decimals, decimals > 0 ? ' ' : '\0');
+        ShowFrequencyInEdit(form.Ed_VFO, UConfig.NcoFreqHz, caretExponent, decimals, decimals == 0 ? ' ' : '\0');
     }
     OWRX_SyncClientParams();
     Changed(form);

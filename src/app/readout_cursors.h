@@ -2,6 +2,8 @@
 // of the spectrum graph or the waterfall, the reading in the cursor box, and the cursor popup.
 #pragma once
 
+#include "app/pointer_areas.h"
+
 #include <cstdint>
 #include <string>
 
@@ -19,10 +21,6 @@ constexpr int32_t APP_CURSOR_FIXED = 1;
 extern T_READOUT_CURSOR ReadoutCursors[2];
 extern double CursorAzimuth;
 
-// Display areas of the main window a pointer can be over.
-constexpr int32_t APP_AREA_NONE = 0;
-constexpr int32_t APP_AREA_GRAPH = 1;
-constexpr int32_t APP_AREA_WATERFALL = 3;
 
 // A pointer position: the area, the pixel in its image and the pixel in Grp_Spectra.
 struct T_PointerPoint {

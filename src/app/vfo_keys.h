@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/frequency_fields.h"  // SPECDISP_SetVfoFrequency, which the keys call
+#include "app/pointer_areas.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,12 +15,6 @@
 constexpr uint16_t APP_KEY_RETURN = 13;
 constexpr uint16_t APP_KEY_UP = 38;
 constexpr uint16_t APP_KEY_DOWN = 40;
-
-// Areas of the display panel.
-constexpr int APP_AREA_NONE = 0;
-constexpr int APP_AREA_GRAPH = 1;
-constexpr int APP_AREA_FREQ_SCALE = 2;
-constexpr int APP_AREA_WATERFALL = 3;
 
 // The area of the display panel at (x, y) in Grp_Spectra's coordinates; the position relative
 // to that image (0 .. below 1) where asked.

@@ -6,10 +6,8 @@
 
 #include <cstdint>
 
+#include "display/display_arrangement.h"  // SPECDISP_RANGE_LIMIT
 #include "display/main_form_display.h"
-
-// Bit 0 of SPECDISP_SetFrequencyRange's flags: keep the range within what the section can show.
-constexpr int SPECDISP_RANGE_LIMIT = 1;
 
 // The frequency (without the display offset) at pixel (x, y) of the scale image and the
 // section under it (-1 outside every section). In the 4-pixel gap after a section, *inGap is 1,

@@ -231,7 +231,7 @@ TEST_F(FreqControls, SettingTheVfoStoresShowsAndTunesTheRadio)
     EXPECT_EQ(DisplayUpdateRequests[9], 1);
     EXPECT_DOUBLE_EQ(SERIAL_LastRadioFrequencyRequest, 7050000.0);  // the radio follows
     EXPECT_EQ(form_.Ed_DispFc.Text, "7.0510 MHz");                   // the range fields include the VFO
-    EXPECT_EQ(form_.Ed_VFO.Text, "   7050000");  // no decimals: no thousands separators either
+    EXPECT_EQ(form_.Ed_VFO.Text, " 7 050 000");  // no decimals: a blank separates the thousands
     EXPECT_EQ(form_.Ed_VFO.Colour, APP_FREQ_EDIT_NORMAL);  // no tunable input
 
     // The same frequency again changes nothing and tunes nothing.
