@@ -53,8 +53,9 @@ struct T_BigBufPublished {
 
 struct T_BigBuf {
     std::atomic<uint32_t> Magic{0};
-    // Halves of the current I/Q pair received: bit 0 first, bit 1 second.
-    uint32_t PairFlags = 0;
+    // Halves of the current I/Q pair received: bit 0 first, bit 1 second. The sound thread
+    // clears it at each chunk while the main thread may reconfigure the ring.
+    std::atomic<uint32_t> PairFlags{0};
     // The writer's own copies (readers use Published): values written since the last reset
     // (a complex point counts two), and the times just after the newest sample. The Unix time
     // is kept in ten bytes, so the header needs no more than 8-byte alignment.
@@ -66,7 +67,7 @@ struct T_BigBuf {
     std::atomic<int32_t> SourceNode2{0};
     std::atomic<uint32_t> DataMarker{0};
     std::atomic<int32_t> LastWriteCount{0};  // values stored by the latest write
-    int32_t SampleType = 0;
+    std::atomic<int32_t> SampleType{0};  // the sound thread reads it while the main thread may reconfigure
     float* PairBuffer = nullptr;  // the first-arriving half of an I/Q pair
     int32_t PairBufferSize = 0;   // floats
     double InputSampleRate = 0.0;
