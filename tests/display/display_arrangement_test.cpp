@@ -371,9 +371,19 @@ TEST_F(FrequencySetterTest, ScalePixelsMapToFrequenciesAndTheGapBehindASection)
         EXPECT_EQ(gap, 1) << x;
         EXPECT_EQ(section, 0) << x;
     }
-    if (end + 5 < layout.SectionStart[1] || layout.SectionSize[1] == 0) {
-        EXPECT_DOUBLE_EQ(SPECDISP_FreqScalePixelToFreq(end + 5, 5, &section, &gap), 0.0);
-        EXPECT_EQ(gap, 0);
+    // The gap is four pixels wide: the fifth lies in the next shown section (whichever one the
+    // arrangement placed there) or in none.
+    bool nextSection = false;
+    for (int s = 1; s < CFG_NUM_DISPLAY_SECTIONS; ++s) {
+        const int32_t first = layout.SectionStart[s];
+        if (layout.SectionSize[s] > 0 && first <= end + 5 && end + 5 < first + layout.SectionSize[s]) nextSection = true;
+    }
+    const double beyond = SPECDISP_FreqScalePixelToFreq(end + 5, 5, &section, &gap);
+    EXPECT_EQ(gap, 0);
+    if (nextSection) {
+        EXPECT_NE(section, 0);
+    } else {
+        EXPECT_DOUBLE_EQ(beyond, 0.0);
     }
     UConfig.Display[0].SpectrumMirror = 1;  // the axis runs the other way
     EXPECT_NEAR(SPECDISP_FreqScalePixelToFreq(start, 5, &section, &gap), 2000.0, 5.0);
