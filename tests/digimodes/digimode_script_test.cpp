@@ -10,30 +10,15 @@
 #include "digimodes/digimode_script.h"
 #include "script/interpreter.h"
 #include "script/values.h"
+#include "support/script_call.h"
 
 namespace {
 
-struct Outcome {
-    int error = 0;
-    double number = 0.0;
-    std::string text;
-};
+using Outcome = test_support::ScriptOutcome;
 
 Outcome Call(const std::string& line, bool function, int kind = CLI_KIND_COMMAND_WINDOW)
 {
-    Outcome o;
-    T_CLI_Context* c = CLI_GetContext(kind, line.c_str());
-    if (function) {
-        T_CLI_Value v{};
-        o.error = CLI_EvalValue(c, &v);
-        o.number = v.iType == CLI_TYPE_INT ? v.iValue : v.dblValue;
-        if (v.iType == CLI_TYPE_STRING && v.pszString != nullptr) o.text = v.pszString;
-        CLI_FreeValue(&v);
-    } else {
-        o.error = CLI_ExecuteLine(c);
-    }
-    CLI_ReleaseContext(c);
-    return o;
+    return test_support::CallScript(line, function, kind);
 }
 
 class DigimodeScriptTest : public DigimodeEngineTest {
