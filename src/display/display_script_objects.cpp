@@ -253,9 +253,9 @@ int SPECDISP_HandleSpa(T_CLI_Context* context, T_CLI_Value* result)
         return SetResult(result, field);
     }
     if (member == "lo_freq" || member == "sweep_rate" || member == "sweep_offs") {
-        double& field = member == "lo_freq" ? ring->NcoFrequency : member == "sweep_rate" ? ring->SweepRate : ring->SweepOffset;
+        T_SharedDouble& field = member == "lo_freq" ? ring->NcoFrequency : member == "sweep_rate" ? ring->SweepRate : ring->SweepOffset;
         if (assign) field = x;
-        return SetResult(result, field);
+        return SetResult(result, static_cast<double>(field));
     }
     if (assign) return CLI_ERR_COMMAND_UNKNOWN;
     if (result == nullptr) return CLI_ERR_COMMAND_UNKNOWN;

@@ -713,7 +713,7 @@ void FillReadChunkInfo(const T_BigBuf* ring, const T_BigBufStatus& status, uint6
         chunkInfo->UnixTime = static_cast<long double>(slot.UnixTime) + dt;
         chunkInfo->PrecSamplingRate = rate;
         chunkInfo->RadioFrequency =
-            slot.RadioFrequency + (ring->DecimationRatio > 1 ? ring->NcoFrequency : 0.0);
+            slot.RadioFrequency + (ring->DecimationRatio > 1 ? static_cast<double>(ring->NcoFrequency) : 0.0);
     } else {
         const double rate = status.OutputSampleRate;
         const double points =
@@ -773,6 +773,40 @@ int BIGBUF_Configure(std::atomic<T_BigBuf*>* ring, int sourceNode1, int sourceNo
     if (ring == nullptr) return 0;
     return ConfigureAt(T_SharedSlot{ring}, sourceNode1, sourceNode2, inputSampleRate,
                        decimationRatio, ncoFrequency, sweepRate, sampleType, channels, length);
+}
+
+int BIGBUF_AlignWriteCounters(T_BigBuf* a, T_BigBuf* b)
+{
+    if (a == nullptr || b == nullptr) return 0;
+    // Both rings must stay as they are meanwhile: the main thread may be reconfiguring either.
+    T_RingUse useA(a);
+    T_RingUse useB(b);
+    if (!useA.Ok() || !useB.Ok()) return 0;
+    if (a->WriteCounter == b->WriteCounter) return 1;
+    const uint64_t smaller = std::min(a->WriteCounter, b->WriteCounter);
+    a->WriteCounter = smaller;
+    b->WriteCounter = smaller;
+    PublishCounters(a);
+    PublishCounters(b);
+    // Restarting both decimators together keeps their output values in step.
+    DEC_PlanStages(a->Stages, DEC_MAX_STAGES, a->DecimationRatio, &a->ActiveStages);
+    DEC_PlanStages(b->Stages, DEC_MAX_STAGES, a->DecimationRatio, &b->ActiveStages);
+    return 1;
+}
+
+int BIGBUF_CopyOscillator(T_BigBuf* from, T_BigBuf* to, bool withSweep)
+{
+    if (from == nullptr || to == nullptr || from == to) return 0;
+    T_RingUse useFrom(from);
+    T_RingUse useTo(to);
+    if (!useFrom.Ok() || !useTo.Ok()) return 0;
+    to->NcoFrequency = from->NcoFrequency;
+    to->NcoPhase = from->NcoPhase;
+    if (withSweep) {
+        to->SweepRate = from->SweepRate;
+        to->SweepOffset = from->SweepOffset;
+    }
+    return 1;
 }
 
 void BIGBUF_ResetChunkInfos(T_BigBuf* ring)
@@ -891,7 +925,7 @@ double BIGBUF_GetFrequencyOffset(T_BigBuf* ring)
     if (ring == nullptr) return 0.0;
     T_RingUse use(ring);
     if (!use.Ok()) return 0.0;
-    return ring->DecimationRatio > 1 ? ring->NcoFrequency : 0.0;
+    return ring->DecimationRatio > 1 ? static_cast<double>(ring->NcoFrequency) : 0.0;
 }
 
 uint32_t BIGBUF_GetCapacity(T_BigBuf* ring)

@@ -43,6 +43,25 @@ inline constexpr int BIGBUF_PART_INTERLEAVED = 2;  // I, Q, I, Q ...
 inline constexpr int BIGBUF_READ_FROM_OLDEST = 0x01;
 inline constexpr int BIGBUF_READ_ALL_OR_NOTHING = 0x02;
 
+// A value that the main thread may set while the sound thread uses it each block (oscillator
+// frequency and sweep, input rate): single-value atomic reads and writes, no ordering needed.
+class T_SharedDouble {
+public:
+    T_SharedDouble(double value = 0.0) : m_Value(value) {}
+    T_SharedDouble(const T_SharedDouble&) = delete;
+    T_SharedDouble& operator=(const T_SharedDouble& other) { return *this = static_cast<double>(other); }
+    T_SharedDouble& operator=(double value)
+    {
+        m_Value.store(value, std::memory_order_relaxed);
+        return *this;
+    }
+    T_SharedDouble& operator+=(double value) { return *this = static_cast<double>(*this) + value; }
+    operator double() const { return m_Value.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<double> m_Value;
+};
+
 // What the writer publishes after every block; readers take it as one consistent set.
 struct T_BigBufPublished {
     uint64_t WriteCounter;
@@ -70,12 +89,12 @@ struct T_BigBuf {
     std::atomic<int32_t> SampleType{0};  // the sound thread reads it while the main thread may reconfigure
     float* PairBuffer = nullptr;  // the first-arriving half of an I/Q pair
     int32_t PairBufferSize = 0;   // floats
-    double InputSampleRate = 0.0;
+    T_SharedDouble InputSampleRate{0.0};
     int32_t DecimationRatio = 1;  // 1..531441
     double OutputSampleRate = 0.0;
-    double NcoFrequency = 0.0;  // Hz
-    double SweepRate = 0.0;     // Hz per second
-    double SweepOffset = 0.0;   // Hz added so far by the sweep
+    T_SharedDouble NcoFrequency{0.0};  // Hz
+    T_SharedDouble SweepRate{0.0};     // Hz per second
+    T_SharedDouble SweepOffset{0.0};   // Hz added so far by the sweep
     double NcoPhase = 0.0;      // table steps, 32768 per cycle
     T_DecimatorStage Stages[DEC_MAX_STAGES] = {};
     int32_t ActiveStages = 0;
@@ -138,6 +157,15 @@ int BIGBUF_Configure(std::atomic<T_BigBuf*>* ring, int sourceNode1, int sourceNo
 
 // Write counter and newest times 0, every chunk-info slot unused.
 void BIGBUF_ResetChunkInfos(T_BigBuf* ring);
+
+// For the sound thread: sets both rings' write counters to the smaller one and restarts both
+// decimators with the first ring's plan. 0 while either ring is being reconfigured.
+int BIGBUF_AlignWriteCounters(T_BigBuf* a, T_BigBuf* b);
+
+// For the sound thread: the second ring's oscillator continues the first one's frequency and
+// phase (and sweep, if asked), so that phase meters on both compare like with like.
+int BIGBUF_CopyOscillator(T_BigBuf* from, T_BigBuf* to, bool withSweep);
+
 
 // part: BIGBUF_PART_...; valueCount: floats in values (twice the points for interleaved pairs).
 // 1 when the block was taken (also the first half of a pair, which waits for the second).

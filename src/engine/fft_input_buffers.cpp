@@ -222,12 +222,5 @@ void SOUND_InitFftInputBuffers()
 void SOUND_AlignBigBuffers(int a, int b)
 {
     if (a < 0 || a > 7 || b < 0 || b > 7) return;
-    T_BigBuf* ra = BigBuffers[a].load();
-    T_BigBuf* rb = BigBuffers[b].load();
-    if (ra == nullptr || rb == nullptr || ra->WriteCounter == rb->WriteCounter) return;
-    const uint64_t smaller = std::min(ra->WriteCounter, rb->WriteCounter);
-    ra->WriteCounter = smaller;
-    rb->WriteCounter = smaller;
-    DEC_PlanStages(ra->Stages, DEC_MAX_STAGES, ra->DecimationRatio, &ra->ActiveStages);
-    DEC_PlanStages(rb->Stages, DEC_MAX_STAGES, ra->DecimationRatio, &rb->ActiveStages);
+    BIGBUF_AlignWriteCounters(BigBuffers[a].load(), BigBuffers[b].load());
 }

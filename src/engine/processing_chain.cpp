@@ -468,10 +468,7 @@ int SOUND_RunProcessingChain(int n, T_ChunkInfo* left)
     if (SOUND_IsUniversalTriggerNeeded()) SOUND_RunTimerTrigger(left);
     T_BigBuf* scope1 = BigBuffers[5].load();
     T_BigBuf* scope2 = BigBuffers[6].load();
-    if (s.TDScopeSameLoForPhaseMeters != 0 && scope1 != nullptr && scope2 != nullptr) {
-        scope2->NcoFrequency = scope1->NcoFrequency;
-        scope2->NcoPhase = scope1->NcoPhase;
-    }
+    if (s.TDScopeSameLoForPhaseMeters != 0) BIGBUF_CopyOscillator(scope1, scope2, false);
     if (!FitsChunks(left)) return ChainFail("C");
     right = *left;
     TapPair(NODE_L1, NODE_R1, SND_L0, SND_R0, ch, left, &right);

@@ -527,12 +527,7 @@ bool TSoundThread::RunPass()
         }
         T_BigBuf* b0 = BigBuffers[0].load();
         T_BigBuf* b1 = BigBuffers[1].load();
-        if (settings.Analyser[0].Channel[0].NeedPhaseInfo == 1 && b0 != nullptr && b1 != nullptr) {
-            b1->NcoFrequency = b0->NcoFrequency;
-            b1->SweepRate = b0->SweepRate;
-            b1->SweepOffset = b0->SweepOffset;
-            b1->NcoPhase = b0->NcoPhase;
-        }
+        if (settings.Analyser[0].Channel[0].NeedPhaseInfo == 1) BIGBUF_CopyOscillator(b0, b1, true);
         SOUND_PublishComponentStates();
         DSP_ZeroFloats(SndChunks[SND_L0], n);
         DSP_ZeroFloats(SndChunks[SND_R0], n);

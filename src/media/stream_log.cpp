@@ -14,10 +14,6 @@ T_StreamLogRing StreamLogRing;
 
 void QueueStreamLogMessage(int flags, const char* format, ...)
 {
-    T_StreamLogRing& ring = StreamLogRing;
-    const uint32_t index = ring.WriteCount.fetch_add(1, std::memory_order_acq_rel) % APP_STREAM_LOG_ENTRIES;
-    T_StreamLogEntry& entry = ring.Entries[index];
-    entry.Ready.store(0, std::memory_order_release);
     char text[APP_STREAM_LOG_TEXT + 32];
     size_t used = 0;
     if ((flags & APP_STREAM_LOG_TIME_OF_DAY) != 0) {
@@ -29,24 +25,35 @@ void QueueStreamLogMessage(int flags, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text + used, sizeof text - used, format, args);
     va_end(args);
-    STR_CopyUtf8(entry.Text, sizeof entry.Text, text);
+    char cut[APP_STREAM_LOG_TEXT];
+    STR_CopyUtf8(cut, sizeof cut, text);
+    if (flags == 1) DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "%s", cut);
+
+    T_StreamLogRing& ring = StreamLogRing;
+    uint32_t claim = ring.WriteCount.load(std::memory_order_relaxed);
+    do {
+        // The reader frees an entry before it counts it read, so a claim below ReadCount + 256
+        // names an entry nobody is reading.
+        if (claim - ring.ReadCount.load(std::memory_order_acquire) >= APP_STREAM_LOG_ENTRIES) return;
+    } while (!ring.WriteCount.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel));
+    T_StreamLogEntry& entry = ring.Entries[claim % APP_STREAM_LOG_ENTRIES];
+    std::memcpy(entry.Text, cut, sizeof entry.Text);
     entry.Flags = flags;
     entry.Ready.store(1, std::memory_order_release);
-    if (flags == 1) DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "%s", entry.Text);
 }
 
 int APP_DrainStreamLog(const std::function<void(int flags, const char* text)>& consumer)
 {
     T_StreamLogRing& ring = StreamLogRing;
-    const uint32_t writeIndex = ring.WriteCount.load(std::memory_order_acquire) % APP_STREAM_LOG_ENTRIES;
-    if (ring.ReadIndex >= APP_STREAM_LOG_ENTRIES) ring.ReadIndex = 0;
+    const uint32_t claimed = ring.WriteCount.load(std::memory_order_acquire);
+    uint32_t read = ring.ReadCount.load(std::memory_order_relaxed);
     int taken = 0;
-    while (ring.ReadIndex != writeIndex) {
-        T_StreamLogEntry& entry = ring.Entries[ring.ReadIndex];
+    while (read != claimed) {
+        T_StreamLogEntry& entry = ring.Entries[read % APP_STREAM_LOG_ENTRIES];
         if (entry.Ready.load(std::memory_order_acquire) == 0) break;  // claimed, not filled yet
         if (consumer) consumer(entry.Flags, entry.Text);
-        entry.Ready.store(0, std::memory_order_release);
-        ring.ReadIndex = (ring.ReadIndex + 1) % APP_STREAM_LOG_ENTRIES;
+        entry.Ready.store(0, std::memory_order_relaxed);
+        ring.ReadCount.store(++read, std::memory_order_release);
         ++taken;
     }
     return taken;
@@ -59,5 +66,5 @@ void APP_ClearStreamLog()
         entry.Flags = 0;
         entry.Text[0] = '\0';
     }
-    StreamLogRing.ReadIndex = StreamLogRing.WriteCount.load() % APP_STREAM_LOG_ENTRIES;
+    StreamLogRing.ReadCount.store(StreamLogRing.WriteCount.load());
 }

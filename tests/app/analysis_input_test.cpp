@@ -625,7 +625,7 @@ TEST_F(ChainAnalysis, AClosedStreamIsReconnectedAfterTenSeconds)
     const std::string url = "http://127.0.0.1:" + std::to_string(source.Port()) + "/";
     std::snprintf(UConfig.AnalysedStream, sizeof UConfig.AnalysedStream, "%s", url.c_str());
     StartChainOn({url});
-    ASSERT_NE(AnalysisInputFile.IsInputOpen(), 0);
+    ASSERT_TRUE(IsAnalysisInputFileOpen());
     test_support::WriteFile(down, "");  // the sound thread's own re-open finds the server down
     // The reader's waits for bytes take real time; the quiet spell that ends a stream is
     // measured on the engine's clock, which only the test moves on.
@@ -643,7 +643,7 @@ TEST_F(ChainAnalysis, AClosedStreamIsReconnectedAfterTenSeconds)
     // The stream's own lines may come in between.
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Input stream broke down, auto re-connect in ~ 10 seconds..."),
               lines.end());
-    EXPECT_EQ(AnalysisInputFile.IsInputOpen(), 0);
+    EXPECT_FALSE(IsAnalysisInputFileOpen());
     const int cycles = 10000 / MainTimerIntervalMs;
     ASSERT_EQ(ReconnectCountdown, cycles - 1);  // the cycle that set it counts
     for (int i = 2; i < cycles; ++i) HandleAnalysisInputEnd(form);
@@ -657,7 +657,7 @@ TEST_F(ChainAnalysis, AClosedStreamIsReconnectedAfterTenSeconds)
     std::filesystem::remove(down);
     ServiceWebStreamRequests();
     EXPECT_EQ(WEBSTREAM_ConnectRequest, 0);
-    EXPECT_NE(AnalysisInputFile.IsInputOpen(), 0);
+    EXPECT_TRUE(IsAnalysisInputFileOpen());
     EXPECT_EQ(SOUND_FileFinished.load(), 0);
     EXPECT_EQ(ReconnectCountdown, 0);
     ReconnectCountdown = -1;  // idle again for the tests after this one

@@ -233,3 +233,68 @@ TEST(SampleRingThreads, ReconfigureAndDeleteWhileWriterAndReaderRun)
     EXPECT_EQ(UTL_GetAllocatedBlockCount(), blocksBefore);
     EXPECT_FALSE(BIGBUF_IsReallocating());
 }
+
+// The sound thread aligns two rings and copies one ring's oscillator into the other while the
+// main thread reconfigures the first ring: neither step may touch a ring under reconfiguration
+// (ThreadSanitizer reports a race otherwise), and aligned counters are the smaller one.
+TEST(SampleRingThreads, AlignmentAndOscillatorCopyWhileTheMainThreadReconfigures)
+{
+    std::atomic<T_BigBuf*>& entry = BigBuffers[7];
+    ASSERT_EQ(entry.load(), nullptr);
+    ASSERT_EQ(BIGBUF_Configure(&entry, 1, 2, kRate, 1, 0.0, 0.0, BIGBUF_TYPE_REAL, 1, 8192), 1);
+    T_BigBuf* partner = BIGBUF_Create(kRate, 1, 8192);
+    ASSERT_NE(partner, nullptr);
+    ASSERT_EQ(BIGBUF_Configure(&partner, 1, 2, kRate, 3, 0.0, 0.0, BIGBUF_TYPE_REAL, 1, 8192), 1);
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> aligned{0};
+
+    std::thread soundThread([&] {
+        std::vector<float> values(256, 0.25f);
+        int64_t first = 0;
+        while (!stop.load()) {
+            T_BigBuf* ring = entry.load();
+            const T_ChunkInfo ci = BlockInfo(kRate, 256, first, kStart);
+            BIGBUF_WriteSamples(ring, BIGBUF_PART_FIRST, values.data(), 256, &ci);
+            if (first % 1024 == 0)
+                BIGBUF_WriteSamples(partner, BIGBUF_PART_FIRST, values.data(), 256, &ci);
+            if (BIGBUF_AlignWriteCounters(ring, partner) == 1) ++aligned;
+            BIGBUF_CopyOscillator(ring, partner, (first / 256) % 2 == 0);
+            first += 256;
+        }
+    });
+    const int ratios[] = {1, 2, 6, 3};
+    for (int round = 0; round < 300; ++round) {
+        ASSERT_EQ(BIGBUF_Configure(&entry, 1, 2, kRate, ratios[round % 4], 100.0 * round, 0.0,
+                                   BIGBUF_TYPE_MIXED, 1, 8192),
+                  1);
+        entry.load()->Enabled.store(1);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until && aligned.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop.store(true);
+    soundThread.join();
+    EXPECT_GT(aligned.load(), 0);
+
+    // With both threads done: the larger counter comes down to the smaller one.
+    T_BigBuf* ring = entry.load();
+    std::vector<float> values(512, 0.5f);
+    const T_ChunkInfo ci = BlockInfo(kRate, 512, 0, kStart);
+    ASSERT_EQ(BIGBUF_WriteSamples(ring, BIGBUF_PART_FIRST, values.data(), 512, &ci), 1);
+    T_BigBufStatus a{};
+    T_BigBufStatus b{};
+    ASSERT_EQ(BIGBUF_GetStatus(ring, &a), 1);
+    ASSERT_EQ(BIGBUF_GetStatus(partner, &b), 1);
+    ASSERT_NE(a.WriteCounter, b.WriteCounter);
+    const uint64_t smaller = std::min(a.WriteCounter, b.WriteCounter);
+    EXPECT_EQ(BIGBUF_AlignWriteCounters(ring, partner), 1);
+    ASSERT_EQ(BIGBUF_GetStatus(ring, &a), 1);
+    ASSERT_EQ(BIGBUF_GetStatus(partner, &b), 1);
+    EXPECT_EQ(a.WriteCounter, smaller);
+    EXPECT_EQ(b.WriteCounter, smaller);
+    EXPECT_EQ(BIGBUF_CopyOscillator(ring, partner, true), 1);
+    EXPECT_EQ(BIGBUF_GetFrequencyOffset(partner), BIGBUF_GetFrequencyOffset(ring));
+
+    BIGBUF_Delete(&partner);
+    BIGBUF_Delete(&entry);
+}

@@ -124,4 +124,42 @@ TEST_F(StreamLog, ConcurrentWritersAndReader)
     EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kMessages));
 }
 
+// A reader that fell a whole ring behind keeps the oldest unread messages: later ones are
+// dropped instead of overwriting entries the reader may be copying at that moment.
+TEST_F(StreamLog, AFullRingDropsNewMessagesAndKeepsTheUnreadOnes)
+{
+    for (int m = 0; m < APP_STREAM_LOG_ENTRIES + 44; ++m) QueueStreamLogMessage(0, "m%d", m);
+    std::vector<Taken> taken = Drain();
+    ASSERT_EQ(taken.size(), static_cast<size_t>(APP_STREAM_LOG_ENTRIES));
+    for (int m = 0; m < APP_STREAM_LOG_ENTRIES; ++m) EXPECT_EQ(taken[m].text, "m" + std::to_string(m));
+    QueueStreamLogMessage(0, "after");
+    taken = Drain();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].text, "after");
+}
+
+// A writer that laps a slow reader many times over: every text that arrives is whole (and
+// ThreadSanitizer sees no write into an entry while the reader copies it).
+TEST_F(StreamLog, AWriterLappingTheReaderNeverTearsAText)
+{
+    std::atomic<bool> done{false};
+    std::thread writer([&done] {
+        for (int m = 0; m < 20 * APP_STREAM_LOG_ENTRIES; ++m)
+            QueueStreamLogMessage(0, "%c%s", 'a' + m % 26, std::string(200, static_cast<char>('a' + m % 26)).c_str());
+        done.store(true);
+    });
+    size_t count = 0;
+    auto consume = [&] {
+        for (const Taken& taken : Drain()) {
+            ++count;
+            ASSERT_EQ(taken.text.size(), 201u);
+            EXPECT_EQ(taken.text, std::string(201, taken.text[0]));
+        }
+    };
+    while (!done.load()) consume();
+    writer.join();
+    consume();
+    EXPECT_GT(count, 0u);
+}
+
 }  // namespace
