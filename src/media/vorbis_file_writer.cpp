@@ -425,6 +425,9 @@ int C_VorbisFileIO::CloseFile(const char* reason)
     }
     if (c->Network) {
         c->Network = false;
+        // The last pages are only queued: send them before the socket goes, without waiting,
+        // or the receiver never sees the stream's end.
+        if (c->Sending && !c->Feeder && c->Client.SendQueueFill > 0) INET_SendQueued(&c->Client, 0, 0, nullptr, 0);
         INET_CloseClient(&c->Client, reason != nullptr ? reason : "");
         wasOpen = true;
     }
