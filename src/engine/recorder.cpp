@@ -16,6 +16,7 @@
 #include "config/receiver_settings.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
+#include "dsp/chunk_info.h"
 #include "dsp/decimating_buffer.h"
 #include "dsp/decimator_stage.h"
 #include "dsp/sample_ring.h"
@@ -52,6 +53,9 @@ char SOUND_AnalysisAuxText[81] = "";
 namespace {
 
 constexpr int kPumpBlock = 4096;
+// The debug window's job slots of the two stream writers.
+constexpr int kJobStreamOutput = 17;
+constexpr int kJobStreamServer = 18;
 
 bool g_triggerPending = false;
 long double g_triggerTime = 0.0L;
@@ -374,11 +378,23 @@ void WatchStreamOutputConnection()
     }
 }
 
+// With time stamps asked for, a block that carries no valid time is kept from the stream
+// output: its receiver could not place it. The stream then starts with the first dated block.
+bool StreamOutputTakes(const T_ChunkInfo& ci)
+{
+    return (UConfig.StreamOptions & CFG_STREAM_OUTPUT_TIMESTAMPS) == 0 ||
+           (ci.ValidityFlags & (CHUNK_INFO_VALID_DATE | CHUNK_INFO_NO_RATE_CALIBRATOR)) != 0;
+}
+
 // A failed block is reported each time, so a stream that keeps failing shows in the history;
 // a block that went out on a live connection ends any reconnect countdown.
 void WriteToStreamOutput(const float* block, const T_ChunkInfo& ci)
 {
-    if (SOUND_StreamOutputFile.WriteSamples(block, &ci, nullptr) <= 0) {
+    if (!StreamOutputTakes(ci)) return;
+    const double t0 = SOUND_JobClock();
+    const int written = SOUND_StreamOutputFile.WriteSamples(block, &ci, nullptr);
+    SOUND_AddJobTime(kJobStreamOutput, t0);
+    if (written <= 0) {
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Vorbis Streaming Error: %s",
                                 SOUND_StreamOutputFile.GetLastErrorText().c_str());
     } else if (SOUND_StreamOutputFile.GetParameterByID(10) != 1) {
@@ -534,7 +550,11 @@ void SOUND_DrainWaveSaveBuffer()
             ci.RadioFrequency = SOUND_GetRecorderRadioFrequency();
             if (toFile) SOUND_RecorderFile.WriteSamples(block, &ci, SOUND_RecorderAuxText[0] != '\0' ? SOUND_RecorderAuxText : nullptr);
             if (toStream) WriteToStreamOutput(block, ci);
-            if (toFeeder) SOUND_StreamServerFeeder.WriteSamples(block, &ci, nullptr);
+            if (toFeeder) {
+                const double t0 = SOUND_JobClock();
+                SOUND_StreamServerFeeder.WriteSamples(block, &ci, nullptr);
+                SOUND_AddJobTime(kJobStreamServer, t0);
+            }
             if (SOUND_RecorderState.load() == RECORDER_BEGIN_REC) SOUND_RecorderState.store(RECORDER_ON);
         }
     } while (got > 4000);

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <new>
 
-#include "util/debug_log.h"
 #include "util/memory.h"
+#include "util/socket_module.h"
 
 namespace {
 
@@ -311,6 +311,10 @@ int AUDIOMSG_ConvertForSending(T_AUDIO_MSG_BUFFER* b, int bits)
     return frames > 0 ? AUDIOMSG_TYPE3_HEADER + frames * bytesPerFrame : 0;
 }
 
+namespace {
+constexpr int kHostNotFound = 11001;  // the socket error of a name that does not resolve
+}  // namespace
+
 bool AUDIOMSG_SendViaUDP(T_AUDIO_MSG_BUFFER* b, int socket, const char* host, int port)
 {
     if (b == nullptr || socket < 0 || host == nullptr) return false;
@@ -320,7 +324,7 @@ bool AUDIOMSG_SendViaUDP(T_AUDIO_MSG_BUFFER* b, int socket, const char* host, in
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
     if (getaddrinfo(host, service.c_str(), &hints, &found) != 0 || found == nullptr) {
-        if (b->UdpFailures++ < 9) UTL_WriteLog("Failed to send to UDP socket: host %s not found", host);
+        if (b->UdpFailures++ < 9) WSOCK_AppReportError("Failed to send to UDP socket", kHostNotFound);
         return false;
     }
     bool ok = true;
@@ -331,7 +335,7 @@ bool AUDIOMSG_SendViaUDP(T_AUDIO_MSG_BUFFER* b, int socket, const char* host, in
         const ssize_t sent = sendto(socket, &b->Header, static_cast<size_t>(length), MSG_NOSIGNAL,
                                     found->ai_addr, found->ai_addrlen);
         if (sent != length) {
-            if (b->UdpFailures++ < 9) UTL_WriteLog("Failed to send to UDP socket: %s", std::strerror(errno));
+            if (b->UdpFailures++ < 9) WSOCK_AppReportError("Failed to send to UDP socket", WSOCK_ErrnoToCode(errno));
             ok = false;
             break;
         }

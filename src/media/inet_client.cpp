@@ -57,7 +57,7 @@ bool MarkersValid(const T_INET_CLIENT* c)
 }
 
 // Finds the end of the response header in the held bytes; parses and removes it.
-void ParseResponseHeader(T_INET_CLIENT* c)
+void INET_ParseResponseHeader(T_INET_CLIENT* c)
 {
     const char* bytes = reinterpret_cast<const char*>(c->RxBuffer);
     int end = -1;
@@ -398,7 +398,7 @@ int OpenAndRead(T_INET_CLIENT* c, const char* url, int timeoutMs, int flags, voi
                 c->RxFill += static_cast<int>(n);
                 c->BytesReceived += n;
                 Log(c, 8, 0, "Receiving response.. %d bytes", static_cast<int>(n));
-                ParseResponseHeader(c);
+                INET_ParseResponseHeader(c);
                 if (c->State != 2) break;
                 if (c->RxFill >= INET_RX_BUFFER_SIZE - 1) {
                     Log(c, 1, 0, "Response header too long");

@@ -61,7 +61,7 @@ bool CountAndLogBytes(VorbisIO* ctx, const uint8_t* bytes, int count)
 }
 
 // Reads input bytes from the file or the network client.
-int ReadInput(VorbisIO* ctx, uint8_t* destination, int count, int timeoutMs, bool wholeAmount = false)
+int VORBIS_ReadInput(VorbisIO* ctx, uint8_t* destination, int count, int timeoutMs, bool wholeAmount = false)
 {
     int got;
     if (ctx->Network) {
@@ -96,7 +96,7 @@ void UpdateBitRate(VorbisIO* c, double t)
 
 int BlockReadFn(void* user, uint8_t* destination, int count, int timeoutMs, bool wholeAmount)
 {
-    return ReadInput(static_cast<VorbisIO*>(user), destination, count, timeoutMs, wholeAmount);
+    return VORBIS_ReadInput(static_cast<VorbisIO*>(user), destination, count, timeoutMs, wholeAmount);
 }
 
 // The client's request, response header and errors reach the stream's callback.
@@ -310,7 +310,7 @@ int VORBIS_PullPages(VorbisIO* ctx, bool forRead)
             int timeout = ctx->Blocks.HeadersComplete
                               ? ((ctx->Options & VORBIS_OPT_NON_BLOCKING) != 0 ? 0 : 1000)
                               : 3000;
-            const int got = ReadInput(ctx, reinterpret_cast<uint8_t*>(buffer), 4096, timeout);
+            const int got = VORBIS_ReadInput(ctx, reinterpret_cast<uint8_t*>(buffer), 4096, timeout);
             if (got <= 0) break;
             const int toFirst = std::min(got, kFirstBytesSize - ctx->FirstBytesCount);
             if (toFirst > 0) {
@@ -362,7 +362,7 @@ void QueueForPeer(VorbisIO* ctx, const uint8_t* bytes, int count)
     }
 }
 
-bool WriteToOutput(VorbisIO* ctx, const uint8_t* bytes, int count, C_VorbisFileIO* owner,
+bool VORBIS_WriteRaw(VorbisIO* ctx, const uint8_t* bytes, int count, C_VorbisFileIO* owner,
                    uint32_t* counter)
 {
     (void)owner;

@@ -76,7 +76,7 @@ void FlushStream(VorbisIO* c, int s, bool force, uint32_t* counter)
     }
 }
 
-void WriteTimestampPacket(VorbisIO* c, const T_ChunkInfo* ci, uint32_t* counter, bool endOfStream)
+void VORBIS_WriteTimestampPacket(VorbisIO* c, const T_ChunkInfo* ci, uint32_t* counter, bool endOfStream)
 {
     VT_OGG_BLK record;
     VORBIS_MakeTimestampRecord(&c->Blocks, ci, &record);
@@ -310,7 +310,7 @@ int C_VorbisFileIO::WriteSamples(const float* data, const T_ChunkInfo* ci, const
                 static_cast<uint64_t>(std::max<double>(std::llround(c->NominalRate), 16384.0));
             if (posn == 0 || posn >= c->Blocks.LastStampPosnWritten + every ||
                 posn < c->Blocks.LastStampPosnWritten) {
-                WriteTimestampPacket(c, ci, &m_bytesCounted, false);
+                VORBIS_WriteTimestampPacket(c, ci, &m_bytesCounted, false);
                 c->Blocks.LastStampPosnWritten = posn;
             }
         }
@@ -359,7 +359,7 @@ int C_VorbisFileIO::WriteSamples(const float* data, const T_ChunkInfo* ci, const
                     CountAndLogBytes(s->ctx, bytes, count);
                     s->ctx->BitsCounted -= 8u * static_cast<uint64_t>(count);
                 }
-                return WriteToOutput(s->ctx, bytes, count, s->self, s->counter);
+                return VORBIS_WriteRaw(s->ctx, bytes, count, s->self, s->counter);
             },
             &sink);
         c->Blocks.Channels = c->StreamChannels;
@@ -385,7 +385,7 @@ int C_VorbisFileIO::CloseFile(const char* reason)
                 ChunkInfo_Init(&last);
                 last.UnixTime = m_expectedTime;
                 last.PrecSamplingRate = c->NominalRate;
-                WriteTimestampPacket(c, &last, &m_bytesCounted, true);
+                VORBIS_WriteTimestampPacket(c, &last, &m_bytesCounted, true);
             }
             vorbis_analysis_wrote(&c->Dsp, 0);
             EncodeReadyBlocks(c, &m_bytesCounted, true);
@@ -401,7 +401,7 @@ int C_VorbisFileIO::CloseFile(const char* reason)
             &c->Blocks,
             [](void* user, const uint8_t* bytes, int count) {
                 auto* s = static_cast<Sink*>(user);
-                return WriteToOutput(s->ctx, bytes, count, s->self, s->counter);
+                return VORBIS_WriteRaw(s->ctx, bytes, count, s->self, s->counter);
             },
             &sink);
     }
@@ -425,6 +425,9 @@ int C_VorbisFileIO::CloseFile(const char* reason)
     }
     if (c->Network) {
         c->Network = false;
+        // The last pages are only queued: send them before the socket goes, without waiting,
+        // or the receiver never sees the stream's end.
+        if (c->Sending && !c->Feeder && c->Client.SendQueueFill > 0) INET_SendQueued(&c->Client, 0, 0, nullptr, 0);
         INET_CloseClient(&c->Client, reason != nullptr ? reason : "");
         wasOpen = true;
     }

@@ -140,7 +140,7 @@ bool CountAndLogBytes(VorbisIO* ctx, const uint8_t* bytes, int count);
 void UpdateBitRate(VorbisIO* c, double t);
 std::string OpenFailureText(const VorbisIO* ctx, int code);
 void QueueForPeer(VorbisIO* ctx, const uint8_t* bytes, int count);
-bool WriteToOutput(VorbisIO* ctx, const uint8_t* bytes, int count, C_VorbisFileIO* owner,
+bool VORBIS_WriteRaw(VorbisIO* ctx, const uint8_t* bytes, int count, C_VorbisFileIO* owner,
                    uint32_t* counter);
 
 }  // namespace vorbis_io

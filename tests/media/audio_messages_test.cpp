@@ -1,6 +1,6 @@
 // Audio-message blocks: two end points on a local socket exchange blocks of types 1 to 4, a
 // full ring answers 0 after 500 ms of ticks, short blocks are refused, the sample scales, the
-// time stamps, UDP datagrams, and a block built by Python's struct.
+// time stamps, UDP datagrams and their failure reports, and a block built by Python's struct.
 #include "media/audio_messages.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "media/audio_message_socket.h"
 #include "media/media_test_support.h"
 #include "support/test_support.h"
+#include "util/error_history.h"
 
 namespace {
 
@@ -203,6 +204,32 @@ TEST(AudioMessagesTest, SendingScalesAndInterleavesAndUdpCarriesWholeBlocks)
         EXPECT_NEAR(l[i], tone[i], 1.0 / 16000);
         EXPECT_NEAR(r[i], tone[i], 1.0 / 16000);
     }
+}
+
+// A datagram the socket refuses fails the send; the first nine failures go to the error
+// history with the socket's error text, later ones are only counted.
+TEST(AudioMessagesTest, UdpFailuresAreReportedNineTimes)
+{
+    T_ErrorHistoryEntry e;
+    while (DEBUG_ReadErrorHistory(&e) != 0) {
+    }
+    Buffer out(48000, 1);
+    const int txSock = socket(AF_INET, SOCK_DGRAM, 0);
+    const float x[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_EQ(AUDIOMSG_WriteSamples(out.b, 4, x, nullptr), 4);
+        EXPECT_FALSE(AUDIOMSG_SendViaUDP(out.b, txSock, "127.0.0.1", 0));  // port 0: refused
+    }
+    close(txSock);
+    int reports = 0;
+    while (DEBUG_ReadErrorHistory(&e) != 0) {
+        const std::string text = e.sz511Text;
+        if (text.find("Failed to send to UDP socket") == std::string::npos) continue;
+        EXPECT_NE(text.find("Winsock: Failed to send to UDP socket (Invalid argument)"), std::string::npos) << text;
+        EXPECT_EQ(e.iLevel, DEBUG_LEVEL_ERROR);
+        ++reports;
+    }
+    EXPECT_EQ(reports, 9);
 }
 
 TEST(AudioMessagesTest, BlockBuiltByPythonStructIsRead)

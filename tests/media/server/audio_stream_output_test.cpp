@@ -1,6 +1,7 @@
 // The stream output's configuration file and start: the keywords with and without blanks
 // around "=", the byte-order mark, the formats; a missing file logged and refused; a file as
-// destination opened as the stream; the reconnection of a lost stream.
+// destination opened as the stream; the reconnection of a lost stream; which blocks the pump
+// sends when time stamps are asked for; a stop that ends the stream complete.
 #include "media/server/audio_stream_output.h"
 
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -26,8 +28,10 @@
 #include "engine/processing_chain.h"
 #include "engine/recorder.h"
 #include "engine/sound_chunks.h"
+#include "engine/sound_module.h"
 #include "media/vorbis_file_io.h"
 #include "support/test_support.h"
+#include "util/error_history.h"
 
 namespace {
 
@@ -176,6 +180,7 @@ class StreamOutputReconnect : public engine_test::EngineTest {
         if (ticks_++ % 10 == 0) {
             for (int i = 0; i < kN; ++i) SndChunks[SND_L0][i] = SndChunks[SND_R0][i] = 0.0f;
             T_ChunkInfo ci = engine_test::Chunk(kN, 48000.0, time_);
+            ci.ValidityFlags = chunkFlags_;
             ASSERT_EQ(SOUND_RunProcessingChain(kN, &ci), 1);
             time_ += static_cast<long double>(kN) / 48000.0L;
         }
@@ -187,6 +192,17 @@ class StreamOutputReconnect : public engine_test::EngineTest {
         char buffer[8192];
         ssize_t n = 0;
         while (sink_ >= 0 && (n = recv(sink_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+            received_.back().append(buffer, static_cast<size_t>(n));
+        }
+    }
+    // Reads what the sink still gets after the output has stopped, until it hangs up.
+    void DrainSink()
+    {
+        pollfd p{sink_, POLLIN, 0};
+        while (poll(&p, 1, 1000) == 1) {
+            char buffer[8192];
+            const ssize_t n = recv(sink_, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
             received_.back().append(buffer, static_cast<size_t>(n));
         }
     }
@@ -235,6 +251,7 @@ class StreamOutputReconnect : public engine_test::EngineTest {
     int sink_ = -1;
     std::vector<std::string> received_;
     long double time_ = 1.7e9L;
+    uint32_t chunkFlags_ = CHUNK_INFO_VALID_SAMPLE_RATE | CHUNK_INFO_VALID_DATE;
     int ticks_ = 0;
     int decoded_ = 0;
 };
@@ -259,13 +276,7 @@ TEST_F(StreamOutputReconnect, ALostSinkIsConnectedAgainAfterTheDelayInSeconds)
     EXPECT_EQ(SOUND_StreamOutputReconnectCountdown, -1);
     for (int i = 0; i < 200; ++i) Tick();
     STREAMOUT_Stop();  // ends the stream with its last pages
-    pollfd p{sink_, POLLIN, 0};
-    while (poll(&p, 1, 1000) == 1) {
-        char buffer[8192];
-        const ssize_t n = recv(sink_, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        received_.back().append(buffer, static_cast<size_t>(n));
-    }
+    DrainSink();
     ASSERT_EQ(received_.size(), 2u);
     // The generator's three tones of 0.1 each: RMS 0.1 * sqrt(3/2).
     const auto [firstCount, firstRms] = Decode(received_[0]);
@@ -320,6 +331,189 @@ TEST_F(StreamOutputReconnect, NoStartAtProgramStartWithoutItsOption)
     EXPECT_EQ(UConfig.StreamOptions & CFG_STREAM_OUTPUT_RUNNING, 0);
     EXPECT_FALSE(SOUND_StreamOutputFile.IsOutputOpen());
     EXPECT_FALSE(Accept());
+}
+
+// The same sink, with blocks whose validity flags the test chooses.
+class StreamOutputTimeStamps : public StreamOutputReconnect {
+  protected:
+    void SetUp() override
+    {
+        StreamOutputReconnect::SetUp();
+        // No calibrator on the path that could add its own flag to the blocks.
+        UConfig.SrCalEnabled = 0;
+        UConfig.SrCalConnectTo = NODE_NONE;
+        SOUND_PublishSettings();
+        History();
+    }
+    static std::vector<std::string> History()
+    {
+        std::vector<std::string> lines;
+        T_ErrorHistoryEntry e;
+        while (DEBUG_ReadErrorHistory(&e) != 0) lines.emplace_back(e.sz511Text);
+        return lines;
+    }
+    static int StreamingErrors(const std::vector<std::string>& lines)
+    {
+        int count = 0;
+        for (const std::string& line : lines) {
+            if (line.find("Vorbis Streaming Error") == std::string::npos) continue;
+            EXPECT_NE(line.find("Cannot send/write, invalid timestamp"), std::string::npos) << line;
+            ++count;
+        }
+        return count;
+    }
+};
+
+// Which blocks the pump hands to the stream output, by the time-stamp option and the block's
+// validity flags: with the option set, a block without a valid time never reaches the output
+// (nothing is sent, nothing is reported); a block of a free-running rate reaches it and is
+// refused there until a dated one has come; dated blocks are sent. Without the option every
+// block is sent. The writer's time goes to its job slot only when it ran.
+TEST_F(StreamOutputTimeStamps, BlocksReachTheOutputByTheOptionAndTheirTime)
+{
+    struct Case {
+        int32_t options;
+        uint32_t flags;
+        bool sent;     // the blocks go out
+        bool handed;   // the output's writer ran
+        bool refused;  // ... and refused them with its report
+    };
+    const uint32_t rate = CHUNK_INFO_VALID_SAMPLE_RATE;
+    const Case cases[] = {
+        {0, rate, true, true, false},
+        {0, rate | CHUNK_INFO_VALID_DATE, true, true, false},
+        {CFG_STREAM_OUTPUT_TIMESTAMPS, rate, false, false, false},
+        {CFG_STREAM_OUTPUT_TIMESTAMPS, rate | CHUNK_INFO_NO_RATE_CALIBRATOR, false, true, true},
+        {CFG_STREAM_OUTPUT_TIMESTAMPS, rate | CHUNK_INFO_VALID_DATE, true, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE("options " + std::to_string(k.options) + ", flags " + std::to_string(k.flags));
+        UConfig.StreamOptions = CFG_STREAM_OUTPUT_RUNNING | k.options;
+        chunkFlags_ = k.flags;
+        SOUND_TimingStats[17].store(0.0);
+        ASSERT_EQ(STREAMOUT_Start(), 1);
+        ASSERT_TRUE(Accept());
+        for (int i = 0; i < 100; ++i) Tick();  // one second, ten blocks
+        const std::vector<std::string> history = History();
+        EXPECT_EQ(SOUND_StreamOutputFile.GetSamplesSent() > 0, k.sent) << SOUND_StreamOutputFile.GetSamplesSent();
+        EXPECT_EQ(SOUND_TimingStats[17].load() > 0.0, k.handed);
+        const int errors = StreamingErrors(history);
+        if (k.refused) {
+            EXPECT_GE(errors, 10);  // every block
+        } else {
+            EXPECT_EQ(errors, 0);
+        }
+        STREAMOUT_Stop();
+        DrainSink();
+        EXPECT_EQ(!received_.back().empty(), k.sent) << received_.back().size();
+        close(sink_);
+        sink_ = -1;
+    }
+}
+
+// With time stamps asked for, a second of undated blocks sends nothing at all; the stream begins
+// with the first dated block, and a receiver reads that block's time for its first sample.
+TEST_F(StreamOutputTimeStamps, TheStreamBeginsWithTheFirstDatedBlock)
+{
+    UConfig.StreamOptions |= CFG_STREAM_OUTPUT_RUNNING | CFG_STREAM_OUTPUT_TIMESTAMPS;
+    chunkFlags_ = CHUNK_INFO_VALID_SAMPLE_RATE;
+    ASSERT_EQ(STREAMOUT_Start(), 1);
+    ASSERT_TRUE(Accept());
+    for (int i = 0; i < 100; ++i) Tick();
+    EXPECT_EQ(SOUND_StreamOutputFile.GetSamplesSent(), 0u);
+    EXPECT_TRUE(received_.back().empty());
+    EXPECT_EQ(SOUND_StreamOutputFile.GetStreamState(), 5);  // waiting for a time stamp
+    EXPECT_EQ(StreamingErrors(History()), 0);
+
+    chunkFlags_ = CHUNK_INFO_VALID_SAMPLE_RATE | CHUNK_INFO_VALID_DATE;
+    const long double firstDated = time_;
+    const int64_t datedFrom = static_cast<int64_t>(ticks_ + 9) / 10 * kN;  // chunks run so far
+    for (int i = 0; i < 300; ++i) Tick();
+    const int64_t dated = static_cast<int64_t>(ticks_ + 9) / 10 * kN - datedFrom;
+    EXPECT_EQ(SOUND_StreamOutputFile.GetSamplesSent(), static_cast<uint64_t>(dated));
+    EXPECT_EQ(StreamingErrors(History()), 0);
+    STREAMOUT_Stop();
+    DrainSink();
+
+    const std::string path = dir_.file("dated.ogg");
+    test_support::WriteFile(path, received_.back());
+    C_VorbisFileIO in;
+    ASSERT_EQ(in.InOpen(path.c_str(), VORBIS_OPT_TIMESTAMPS), 1) << in.GetLastErrorText();
+    // A read may deliver nothing while it takes in pages of time stamps only.
+    std::vector<float> a(4096);
+    int64_t count = 0;
+    for (int k = 0; k < 2000 && count < dated; ++k) {
+        T_ChunkInfo ci;
+        ChunkInfo_Init(&ci);
+        const int n = in.ReadSamples(0, 4096, a.data(), nullptr, &ci);
+        if (n < 0) break;
+        if (n > 0 && count == 0) {
+            ASSERT_NE(ci.ValidityFlags & CHUNK_INFO_VALID_DATE, 0u);
+            EXPECT_NEAR(static_cast<double>((static_cast<long double>(ci.UnixTime) - firstDated) * 48000.0L), 0.0, 1.0);
+        }
+        count += n;
+    }
+    EXPECT_EQ(count, dated);
+}
+
+// The pump adds the time spent in each stream writer to that writer's job slot.
+TEST_F(StreamOutputTimeStamps, EachStreamWritersTimeGoesToItsJobSlot)
+{
+    UConfig.StreamOptions |= CFG_STREAM_OUTPUT_RUNNING;
+    ASSERT_EQ(STREAMOUT_Start(), 1);
+    ASSERT_TRUE(Accept());
+    for (int i = 0; i < 50; ++i) Tick();
+    EXPECT_GT(SOUND_TimingStats[17].load(), 0.0);
+    EXPECT_EQ(SOUND_TimingStats[18].load(), 0.0);
+    STREAMOUT_Stop();
+
+    UConfig.StreamOptions = CFG_STREAM_SERVER_RUNNING;
+    SOUND_TimingStats[17].store(0.0);
+    ASSERT_EQ(SOUND_StreamServerFeeder.OutOpen(nullptr, 0, 1, 48000, 0.5, time_), 1);
+    SOUND_PrepareWaveFileOutput(0);
+    SOUND_StreamOutputActive.store(1);
+    for (int i = 0; i < 50; ++i) Tick();
+    EXPECT_GT(SOUND_StreamServerFeeder.GetSamplesSent(), 0u);
+    EXPECT_GT(SOUND_TimingStats[18].load(), 0.0);
+    EXPECT_EQ(SOUND_TimingStats[17].load(), 0.0);
+    SOUND_StreamOutputActive.store(0);
+    SOUND_StreamServerFeeder.CloseFile("test done");
+    SOUND_StreamServerFeeder.FreeContext();
+}
+
+// Stop ends a network stream complete: the pages still queued for sending, the encoder's last
+// samples and the end-of-stream pages of both logical streams reach the sink, although less
+// than the send batch had gathered.
+TEST_F(StreamOutputTimeStamps, StopSendsTheStreamsLastPages)
+{
+    UConfig.StreamOptions |= CFG_STREAM_OUTPUT_RUNNING | CFG_STREAM_OUTPUT_TIMESTAMPS;
+    ASSERT_EQ(STREAMOUT_Start(), 1);
+    ASSERT_TRUE(Accept());
+    for (int i = 0; i < 100; ++i) Tick();
+    const uint64_t sent = SOUND_StreamOutputFile.GetSamplesSent();
+    ASSERT_GT(sent, 0u);
+    STREAMOUT_Stop();
+    DrainSink();
+    const std::string& bytes = received_.back();
+    // Walk the Ogg pages: header type flag 4 marks a stream's last page.
+    std::vector<uint32_t> ended;
+    for (size_t at = 0; at + 27 <= bytes.size();) {
+        ASSERT_EQ(bytes.compare(at, 4, "OggS"), 0) << at;
+        const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[at + i]); };
+        const uint32_t serial = byte(14) | byte(15) << 8 | byte(16) << 16 | static_cast<uint32_t>(byte(17)) << 24;
+        const int segments = byte(26);
+        ASSERT_LE(at + 27 + segments, bytes.size());
+        size_t body = 0;
+        for (int k = 0; k < segments; ++k) body += byte(27 + static_cast<size_t>(k));
+        if ((byte(5) & 4) != 0) ended.push_back(serial);
+        at += 27 + static_cast<size_t>(segments) + body;
+        ASSERT_LE(at, bytes.size());
+    }
+    std::sort(ended.begin(), ended.end());
+    EXPECT_EQ(ended, (std::vector<uint32_t>{0, 1}));
+    const auto [count, rms] = Decode(bytes);
+    EXPECT_EQ(count, static_cast<int64_t>(sent));
+    EXPECT_NEAR(rms, 0.1 * std::sqrt(1.5), 0.01);
 }
 
 }  // namespace
