@@ -359,7 +359,8 @@ void C_MSK_Modem::DemodulateNonCoherent(const float* inPhase, const float* quadr
         const float magnitude = std::fabs(f);
         level_ = magnitude > level_ ? 0.996F * level_ + 0.004F * magnitude : 0.999F * level_ + 0.001F * magnitude;
         const float v = level_ >= 1.0F ? f / level_ : f;
-        if (BitSync(v)) {
+        const bool instant = BitSync(v);
+        if (instant) {
             float out;
             if (rxCodeset_ == DIGIM_CODESET_VARICODE) {
                 out = v * previousOutput_ >= 0.0F ? std::fabs(v) : -std::fabs(v);
@@ -372,7 +373,9 @@ void C_MSK_Modem::DemodulateNonCoherent(const float* inPhase, const float* quadr
                 previousOutput_ = v;
             }
             PutBit(out);
+            if (link_.Scope != nullptr) link_.Scope->ScopeTriggered = 1;
         }
+        ShowFrequency(f, std::hypot(z.re, z.im), instant);
         sampleTime_ += d / rxRate_;
     }
 }
@@ -423,6 +426,7 @@ void C_MSK_Modem::DemodulateCoherent(const float* inPhase, const T_ChunkInfo* ch
             a1Prev_ = a1_;
             a2Prev_ = a2_;
             PutBit(static_cast<float>((rxBitEncoding_ & 2) != 0 ? decisionSign_ : decision_));
+            ShowIntegrals();
             a1_ = a2_ = 0.0;
         }
         a1_ += x * C1 * dt;
@@ -431,4 +435,44 @@ void C_MSK_Modem::DemodulateCoherent(const float* inPhase, const T_ChunkInfo* ch
         b2_ += x * S2 * dt;
         sampleTime_ += dt;
     }
+}
+
+t_DigM_ScopeSample* C_MSK_Modem::NextScopePoint()
+{
+    if (link_.Scope == nullptr) return nullptr;
+    t_DigM_ModemBuffer& m = *link_.Scope;
+    DIGIM_LimitScopeRequest(m);
+    return m.ScopeTriggered ? DIGIM_NextScopeSample(m) : nullptr;
+}
+
+void C_MSK_Modem::ShowFrequency(float frequency, float magnitude, bool instant)
+{
+    t_DigM_ScopeSample* p = NextScopePoint();
+    if (p == nullptr) return;
+    t_DigM_ModemBuffer& m = *link_.Scope;
+    p->Values[0] = frequency;
+    p->Values[1] = magnitude;
+    p->Values[2] = instant ? 1.0F : 0.0F;
+    m.ScopeChannels = 3;
+    m.ScopeAutoRangeMask = 2;  // only the magnitude
+    m.ScopeLower[0] = static_cast<float>(-symbolRate_ / 4.0);
+    m.ScopeUpper[0] = static_cast<float>(symbolRate_ / 4.0);
+    m.ScopeLower[2] = 0.0F;
+    m.ScopeUpper[2] = 1.0F;
+    m.ScopeState = DIGIM_SCOPESTATE_TRACES;
+    m.ScopeSampleRate = static_cast<float>(decimatedRate_);
+}
+
+void C_MSK_Modem::ShowIntegrals()
+{
+    t_DigM_ScopeSample* p = NextScopePoint();
+    if (p == nullptr) return;
+    t_DigM_ModemBuffer& m = *link_.Scope;
+    p->Values[0] = static_cast<float>(a1_);
+    p->Values[1] = static_cast<float>(a2_);
+    m.ScopeChannels = 2;
+    m.ScopeAutoRangeMask = 2;
+    m.ScopeState = DIGIM_SCOPESTATE_PHASE_VECTORS;
+    m.ScopeSampleRate = static_cast<float>(rxRate_);
+    if (m.ScopeCount >= m.ScopeRequested) m.ScopeTriggered = 0;
 }
