@@ -2,7 +2,7 @@
 #include "digimodes/msk_modem.h"
 
 #include <cmath>
-#include <vector>
+#include <memory>
 
 #include "config/machine_config.h"
 #include "config/user_config.h"
@@ -12,6 +12,8 @@
 #include "dsp/chunk_info.h"
 #include "dsp/cosine_table.h"
 #include "dsp/decimating_buffer.h"
+#include "util/error_history.h"
+#include "util/memory.h"
 
 C_MSK_Modem::C_MSK_Modem() : decimator_(std::make_unique<CSoundDecimatingBuffer>()) {}
 
@@ -160,7 +162,10 @@ void C_MSK_Modem::Modulate(float* out, float* aux, int count, const T_ChunkInfo*
     const t_DigM_Settings* s = link_.Settings;
     const double level = (s != nullptr ? s->output_level : 100.0) * 0.01;
     if (s != nullptr && s->fc_tx > 0.0 && s->fc_tx != txFc_) txFc_ = s->fc_tx;
-    if (symbolTime_ < 0.0) symbolTime_ = 0.0;
+    if (symbolTime_ < 0.0) {
+        DEBUG_BreakHook();  // a place for the debugger: the symbol clock ran backwards
+        symbolTime_ = 0.0;
+    }
     if (symbolTime_ > symbolPeriod_) symbolTime_ = symbolPeriod_;
     if (phase_ < 0.0) phase_ = 0.0;
     if (chunkInfo != nullptr && chunkInfo->PrecSamplingRate >= 1.0 && chunkInfo->PrecSamplingRate != txRate_) {
@@ -331,7 +336,11 @@ void C_MSK_Modem::DemodulateNonCoherent(const float* inPhase, const float* quadr
     const int count = chunkInfo->NrOfSamplePoints;
     if (d < 1 || count < 1) return;
     const int capacity = (count + d) / d + 2;
-    std::vector<T_ComplexFloat> work(static_cast<size_t>(capacity));
+    // From the tracked allocator, so that a leak or an overrun shows in its table.
+    const std::unique_ptr<T_ComplexFloat, void (*)(void*)> work(
+        static_cast<T_ComplexFloat*>(UTL_NamedMalloc("MSK_Mod", capacity * static_cast<int32_t>(sizeof(T_ComplexFloat)))),
+        &UTL_free);
+    if (!work) return;
     const int wanted = quadrature != nullptr ? DEC_TYPE_COMPLEX : DEC_TYPE_REAL_TO_COMPLEX;
     if (wanted != decimatorType_) {
         decimatorType_ = wanted;
@@ -342,11 +351,11 @@ void C_MSK_Modem::DemodulateNonCoherent(const float* inPhase, const float* quadr
     const float* first = quadrature != nullptr ? quadrature : inPhase;
     const float* second = quadrature != nullptr ? inPhase : nullptr;
     const int produced = decimator_->ProcessToArray(first, second, wanted, chunkInfo,
-                                                    reinterpret_cast<float*>(work.data()), nullptr, 2 * capacity);
+                                                    reinterpret_cast<float*>(work.get()), nullptr, 2 * capacity);
     if (produced <= 0) return;
     const bool filtered = link_.Settings == nullptr || (link_.Settings->DisableFilters & DIGIM_DISABLE_INPUT_FILTER) == 0;
     for (int k = 0; k < produced && k < capacity; ++k) {
-        T_ComplexFloat z = work[static_cast<size_t>(k)];
+        T_ComplexFloat z = work.get()[k];
         if (filtered) DSP_ComplexFirStep(MSK_LOWPASS_TAPS, lowpass_, delayLine_, &delayIndex_, &z);
         const float phi = static_cast<float>(DSP_Atan2(z.re, z.im));
         // The decimated signal turns backwards for the upper tone (symbol 2, a 1 bit of the
