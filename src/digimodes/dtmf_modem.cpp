@@ -230,12 +230,17 @@ void C_DTMF_Modem::EvaluateFilters(const T_ComplexFloat* results)
     lastKey_ = key;
 }
 
+bool C_DTMF_Modem::ShowsTraces() const
+{
+    return rxLink_.Settings != nullptr && rxLink_.Settings->ScopeMode == DIGIM_SCOPE_AMPLITUDE_OVER_TIME;
+}
+
 bool C_DTMF_Modem::ShowMagnitudes()
 {
     if (rxLink_.Scope == nullptr) return false;
     t_DigM_ModemBuffer& m = *rxLink_.Scope;
     if (m.ScopeState == DIGIM_SCOPESTATE_DRAWING) return false;
-    if (rxLink_.Settings != nullptr && rxLink_.Settings->ScopeMode == DIGIM_SCOPE_AMPLITUDE_OVER_TIME) {
+    if (ShowsTraces()) {
         m.ScopeTriggered = 1;
         t_DigM_ScopeSample* p = DIGIM_NextScopeSample(m);
         if (p == nullptr) return false;
@@ -279,7 +284,7 @@ void C_DTMF_Modem::ShowVerdict(const int strongest[3], int decision, int key, bo
     m.BarReferenceValid[0] = 1;
     m.BarCaption[0] = static_cast<char>(key);
     m.BarCaption[1] = '\0';
-    if (rxLink_.Settings != nullptr && rxLink_.Settings->ScopeMode == DIGIM_SCOPE_AMPLITUDE_OVER_TIME) return;
+    if (ShowsTraces()) return;
     if (bars) {
         // Colours (red, green, blue) of the strongest, second and third filter by verdict.
         static constexpr float kPair[3] = {0.0F, 1.0F, 0.7F};
@@ -287,10 +292,17 @@ void C_DTMF_Modem::ShowVerdict(const int strongest[3], int decision, int key, bo
         static constexpr float kGreen[3] = {0.0F, 1.0F, 0.0F};
         static constexpr float kMagenta[3] = {1.0F, 0.0F, 1.0F};
         const float* colours[3] = {nullptr, nullptr, nullptr};
-        if (decision == DTMF_PAIR) colours[0] = colours[1] = kPair;
-        if (decision == DTMF_ONE_TONE) colours[0] = kPair;
-        if (decision == DTMF_SECOND_TOO_WEAK) colours[0] = kPair, colours[1] = kYellow;
-        if (decision == DTMF_THIRD_TOO_STRONG) colours[0] = colours[1] = kGreen, colours[2] = kMagenta;
+        if (decision == DTMF_PAIR) {
+            colours[0] = colours[1] = kPair;
+        } else if (decision == DTMF_ONE_TONE) {
+            colours[0] = kPair;
+        } else if (decision == DTMF_SECOND_TOO_WEAK) {
+            colours[0] = kPair;
+            colours[1] = kYellow;
+        } else if (decision == DTMF_THIRD_TOO_STRONG) {
+            colours[0] = colours[1] = kGreen;
+            colours[2] = kMagenta;
+        }
         for (int k = 0; k < 3; ++k) {
             if (colours[k] == nullptr || strongest[k] < 0) continue;
             float* bar = m.Scope[strongest[k]].Values;

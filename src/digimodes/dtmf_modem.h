@@ -54,6 +54,7 @@ private:
     void EvaluateFilters(const T_ComplexFloat* results);
     // Tuning scope: the eight magnitudes as traces over time, or their levels as bars
     // (coloured by the verdict) with the key as caption and the squelch as reference level.
+    bool ShowsTraces() const;  // else bars
     bool ShowMagnitudes();
     void ShowVerdict(const int strongest[3], int decision, int key, bool bars);
     void StartSymbol(double samplePeriod);

@@ -337,9 +337,9 @@ void C_MSK_Modem::DemodulateNonCoherent(const float* inPhase, const float* quadr
     if (d < 1 || count < 1) return;
     const int capacity = (count + d) / d + 2;
     // From the tracked allocator, so that a leak or an overrun shows in its table.
+    const int32_t bytes = capacity * static_cast<int32_t>(sizeof(T_ComplexFloat));
     const std::unique_ptr<T_ComplexFloat, void (*)(void*)> work(
-        static_cast<T_ComplexFloat*>(UTL_NamedMalloc("MSK_Mod", capacity * static_cast<int32_t>(sizeof(T_ComplexFloat)))),
-        &UTL_free);
+        static_cast<T_ComplexFloat*>(UTL_NamedMalloc("MSK_Mod", bytes)), &UTL_free);
     if (!work) return;
     const int wanted = quadrature != nullptr ? DEC_TYPE_COMPLEX : DEC_TYPE_REAL_TO_COMPLEX;
     if (wanted != decimatorType_) {
