@@ -1,7 +1,9 @@
 // The asynchronous character decoder of a digimode channel: start/stop-bit serial characters
 // (Baudot RTTY, 7- and 8-bit ASCII, Morse framed as 6 bits) from a baseband bit signal, the
 // channel's input itself or the envelope difference of the FSK detector. Characters go into
-// the channel's receive ring; Baudot codes are translated by the shift they arrive in.
+// the channel's receive ring; Baudot codes are translated by the shift they arrive in. Every
+// frame is handed on, the transmitter's idle characters included: the terminal decides what
+// to show of them.
 #pragma once
 
 #include <cstdint>

@@ -142,6 +142,7 @@ void FillModemLink(int channel)
     link.StatusText = v.Modem.StatusText;
     link.StatusCounter = &v.Modem.StatusChanges;
     link.BitTiming = &v.Modem.SyncPhase;
+    link.Scope = &v.Modem;
     link.User = nullptr;
     link.GetNextTxChar = LinkGetNextTxChar;
     link.PutRxChar = LinkPutRxChar;

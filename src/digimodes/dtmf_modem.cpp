@@ -1,6 +1,7 @@
 // DTMF tone-pair generation and Goertzel detection.
 #include "digimodes/dtmf_modem.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -66,6 +67,7 @@ int C_DTMF_Modem::InitRx(const T_DigM_ModemLink& link, double inputSampleRate)
         return 0;
     }
     rxLink_ = link;
+    rxRate_ = inputSampleRate;
     blockLength_ = static_cast<int>(std::lround(2.0 * inputSampleRate / 73.0));
     bank_->Init(blockLength_, DTMF_NUM_FILTERS, GOERTZEL_OPT_RAISED_COSINE | GOERTZEL_OPT_TWO_BANKS,
                 inputSampleRate, 697.0, 73.0);
@@ -191,6 +193,7 @@ void C_DTMF_Modem::EvaluateFilters(const T_ComplexFloat* results)
         previousMagnitude_[i] = magnitude_[i];
         magnitude_[i] = std::hypot(results[i].re, results[i].im) * scale;
     }
+    const bool bars = ShowMagnitudes();
     int idx[3] = {-1, -1, -1};
     for (int rank = 0; rank < 3; ++rank) {
         for (int i = 0; i < DTMF_NUM_FILTERS; ++i) {
@@ -222,6 +225,91 @@ void C_DTMF_Modem::EvaluateFilters(const T_ComplexFloat* results)
         const int b = idx[0] < idx[1] ? idx[1] : idx[0];
         if (a < 4 && b >= 4) key = DTMF_KeyOf(a, b - 4);
     }
+    ShowVerdict(idx, decision, key, bars);
     if (lastKey_ != 0 && lastKey_ != key) DIGIM_PutRx(rxLink_, lastKey_);
     lastKey_ = key;
+}
+
+bool C_DTMF_Modem::ShowsTraces() const
+{
+    return rxLink_.Settings != nullptr && rxLink_.Settings->ScopeMode == DIGIM_SCOPE_AMPLITUDE_OVER_TIME;
+}
+
+bool C_DTMF_Modem::ShowMagnitudes()
+{
+    if (rxLink_.Scope == nullptr) return false;
+    t_DigM_ModemBuffer& m = *rxLink_.Scope;
+    if (m.ScopeState == DIGIM_SCOPESTATE_DRAWING) return false;
+    if (ShowsTraces()) {
+        m.ScopeTriggered = 1;
+        t_DigM_ScopeSample* p = DIGIM_NextScopeSample(m);
+        if (p == nullptr) return false;
+        m.ScopeSampleRate = static_cast<float>(rxRate_ / blockLength_);
+        for (int i = 0; i < DTMF_NUM_FILTERS; ++i) {
+            p->Values[i] = magnitude_[i];
+            m.ScopeLower[i] = -0.1F;
+            m.ScopeUpper[i] = 1.2F;
+        }
+        m.ScopeChannels = DTMF_NUM_FILTERS;
+        m.ScopeAutoRangeMask = 0;
+        m.ScopeState = DIGIM_SCOPESTATE_TRACES;
+        return false;
+    }
+    DIGIM_LimitScopeRequest(m);
+    if (m.ScopeRequested < m.ScopeCount) return false;
+    // One bar per filter: its level in dB, then the bar's red, green and blue.
+    for (int i = 0; i < DTMF_NUM_FILTERS; ++i) {
+        float* bar = m.Scope[i].Values;
+        bar[0] = 20.0F * std::log10(std::max(magnitude_[i], 0.00001F));
+        bar[1] = 0.3F;
+        bar[2] = 0.7F;
+        bar[3] = 0.0F;
+    }
+    m.ScopeChannels = 1;
+    m.ScopeAutoRangeMask = 0;
+    m.ScopeLower[0] = -100.0F;
+    m.ScopeUpper[0] = 0.0F;
+    m.ScopeSampleRate = 0.0F;
+    return true;
+}
+
+void C_DTMF_Modem::ShowVerdict(const int strongest[3], int decision, int key, bool bars)
+{
+    if (rxLink_.Scope == nullptr) return;
+    t_DigM_ModemBuffer& m = *rxLink_.Scope;
+    // Caption and reference level are read by the terminal while it draws, like the points.
+    if (m.ScopeState == DIGIM_SCOPESTATE_DRAWING) return;
+    const int squelch = rxLink_.Settings != nullptr ? rxLink_.Settings->squelch_thrsh : 0;
+    m.BarReference[0] = squelch - 100.0;
+    m.BarReferenceValid[0] = 1;
+    m.BarCaption[0] = static_cast<char>(key);
+    m.BarCaption[1] = '\0';
+    if (ShowsTraces()) return;
+    if (bars) {
+        // Colours (red, green, blue) of the strongest, second and third filter by verdict.
+        static constexpr float kPair[3] = {0.0F, 1.0F, 0.7F};
+        static constexpr float kYellow[3] = {1.0F, 1.0F, 0.0F};
+        static constexpr float kGreen[3] = {0.0F, 1.0F, 0.0F};
+        static constexpr float kMagenta[3] = {1.0F, 0.0F, 1.0F};
+        const float* colours[3] = {nullptr, nullptr, nullptr};
+        if (decision == DTMF_PAIR) {
+            colours[0] = colours[1] = kPair;
+        } else if (decision == DTMF_ONE_TONE) {
+            colours[0] = kPair;
+        } else if (decision == DTMF_SECOND_TOO_WEAK) {
+            colours[0] = kPair;
+            colours[1] = kYellow;
+        } else if (decision == DTMF_THIRD_TOO_STRONG) {
+            colours[0] = colours[1] = kGreen;
+            colours[2] = kMagenta;
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (colours[k] == nullptr || strongest[k] < 0) continue;
+            float* bar = m.Scope[strongest[k]].Values;
+            for (int c = 0; c < 3; ++c) bar[1 + c] = colours[k][c];
+        }
+    }
+    m.ScopeState = DIGIM_SCOPESTATE_BARS;
+    m.ScopeCount = m.ScopeRequested = DTMF_NUM_FILTERS;
+    m.ScopeTriggered = 1;
 }

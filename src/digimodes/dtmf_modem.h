@@ -52,6 +52,11 @@ public:
 private:
     static void OnBlock(void* user, const T_ComplexFloat* results, int32_t numFilters);
     void EvaluateFilters(const T_ComplexFloat* results);
+    // Tuning scope: the eight magnitudes as traces over time, or their levels as bars
+    // (coloured by the verdict) with the key as caption and the squelch as reference level.
+    bool ShowsTraces() const;  // else bars
+    bool ShowMagnitudes();
+    void ShowVerdict(const int strongest[3], int decision, int key, bool bars);
     void StartSymbol(double samplePeriod);
     int32_t& TxState() { return DIGIM_TxStateOf(txLink_, ownTxState_); }
 
@@ -64,6 +69,7 @@ private:
     T_DigM_ModemLink rxLink_{};
     int32_t ownTxState_ = DIGIM_TXSTATE_OFF;
     double sampleRate_ = 11025.0;
+    double rxRate_ = 0.0;
     float symbolTime_ = 0.0F;
     float toneOnTime_ = 0.0F;
     float symbolPeriod_ = 0.0F;

@@ -1,5 +1,6 @@
 // What a built-in modem sees of its digimode channel: the channel number, its settings record,
-// the shared transmit state and requested RX/TX mode, the status text and bit-timing fields,
+// the shared transmit state and requested RX/TX mode, the status text, bit-timing and
+// tuning-scope fields,
 // and the character, bit and column hand-overs of the channel's rings and queue. The engine
 // fills one per channel and points its fields at the channel's own records; a modem keeps a
 // copy (the record is small) and never owns what it points to.
@@ -27,6 +28,9 @@ struct T_DigM_ModemLink {
     char* StatusText = nullptr;              // DIGIM_STATUS_TEXT_SIZE characters, or null
     int32_t* StatusCounter = nullptr;        // grows with every new status text
     int32_t* BitTiming = nullptr;            // two fields: percent of a bit, and one cleared with it
+    // The channel's modem buffer, whose tuning-scope fields a decoder fills for the terminal;
+    // null: the decoder shows nothing.
+    t_DigM_ModemBuffer* Scope = nullptr;
 
     void* User = nullptr;  // handed back to every function below
     // The next transmit character, DIGIM_TXITEM_IDLE (nothing to send) or DIGIM_TXITEM_END.
@@ -42,6 +46,22 @@ struct T_DigM_ModemLink {
     uint16_t (*EncodeChar)(void* user, int channel, int codeset, int value, int* numSymbols,
                            int* bitsPerSymbol, int* shiftState) = nullptr;
 };
+
+// A requested point count of 4096 or more is taken as 4095.
+inline void DIGIM_LimitScopeRequest(t_DigM_ModemBuffer& m)
+{
+    if (m.ScopeRequested >= DIGIM_SCOPE_SAMPLES) m.ScopeRequested = DIGIM_SCOPE_SAMPLES - 1;
+}
+
+// The slot of the next tuning-scope point, counted as written; null while the terminal draws
+// the points (it reads them without the channel's lock) or once the requested count is passed.
+inline t_DigM_ScopeSample* DIGIM_NextScopeSample(t_DigM_ModemBuffer& m)
+{
+    if (m.ScopeState == DIGIM_SCOPESTATE_DRAWING || m.ScopeCount < 0 || m.ScopeCount > m.ScopeRequested ||
+        m.ScopeCount >= DIGIM_SCOPE_SAMPLES)
+        return nullptr;
+    return &m.Scope[m.ScopeCount++];
+}
 
 // The transmit state through the link (or the modem's own field when the link has none).
 inline int32_t& DIGIM_TxStateOf(const T_DigM_ModemLink& link, int32_t& own)

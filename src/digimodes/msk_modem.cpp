@@ -2,7 +2,7 @@
 #include "digimodes/msk_modem.h"
 
 #include <cmath>
-#include <vector>
+#include <memory>
 
 #include "config/machine_config.h"
 #include "config/user_config.h"
@@ -12,6 +12,8 @@
 #include "dsp/chunk_info.h"
 #include "dsp/cosine_table.h"
 #include "dsp/decimating_buffer.h"
+#include "util/error_history.h"
+#include "util/memory.h"
 
 C_MSK_Modem::C_MSK_Modem() : decimator_(std::make_unique<CSoundDecimatingBuffer>()) {}
 
@@ -160,7 +162,10 @@ void C_MSK_Modem::Modulate(float* out, float* aux, int count, const T_ChunkInfo*
     const t_DigM_Settings* s = link_.Settings;
     const double level = (s != nullptr ? s->output_level : 100.0) * 0.01;
     if (s != nullptr && s->fc_tx > 0.0 && s->fc_tx != txFc_) txFc_ = s->fc_tx;
-    if (symbolTime_ < 0.0) symbolTime_ = 0.0;
+    if (symbolTime_ < 0.0) {
+        DEBUG_BreakHook();  // a place for the debugger: the symbol clock ran backwards
+        symbolTime_ = 0.0;
+    }
     if (symbolTime_ > symbolPeriod_) symbolTime_ = symbolPeriod_;
     if (phase_ < 0.0) phase_ = 0.0;
     if (chunkInfo != nullptr && chunkInfo->PrecSamplingRate >= 1.0 && chunkInfo->PrecSamplingRate != txRate_) {
@@ -331,7 +336,11 @@ void C_MSK_Modem::DemodulateNonCoherent(const float* inPhase, const float* quadr
     const int count = chunkInfo->NrOfSamplePoints;
     if (d < 1 || count < 1) return;
     const int capacity = (count + d) / d + 2;
-    std::vector<T_ComplexFloat> work(static_cast<size_t>(capacity));
+    // From the tracked allocator, so that a leak or an overrun shows in its table.
+    const int32_t bytes = capacity * static_cast<int32_t>(sizeof(T_ComplexFloat));
+    const std::unique_ptr<T_ComplexFloat, void (*)(void*)> work(
+        static_cast<T_ComplexFloat*>(UTL_NamedMalloc("MSK_Mod", bytes)), &UTL_free);
+    if (!work) return;
     const int wanted = quadrature != nullptr ? DEC_TYPE_COMPLEX : DEC_TYPE_REAL_TO_COMPLEX;
     if (wanted != decimatorType_) {
         decimatorType_ = wanted;
@@ -342,11 +351,11 @@ void C_MSK_Modem::DemodulateNonCoherent(const float* inPhase, const float* quadr
     const float* first = quadrature != nullptr ? quadrature : inPhase;
     const float* second = quadrature != nullptr ? inPhase : nullptr;
     const int produced = decimator_->ProcessToArray(first, second, wanted, chunkInfo,
-                                                    reinterpret_cast<float*>(work.data()), nullptr, 2 * capacity);
+                                                    reinterpret_cast<float*>(work.get()), nullptr, 2 * capacity);
     if (produced <= 0) return;
     const bool filtered = link_.Settings == nullptr || (link_.Settings->DisableFilters & DIGIM_DISABLE_INPUT_FILTER) == 0;
     for (int k = 0; k < produced && k < capacity; ++k) {
-        T_ComplexFloat z = work[static_cast<size_t>(k)];
+        T_ComplexFloat z = work.get()[k];
         if (filtered) DSP_ComplexFirStep(MSK_LOWPASS_TAPS, lowpass_, delayLine_, &delayIndex_, &z);
         const float phi = static_cast<float>(DSP_Atan2(z.re, z.im));
         // The decimated signal turns backwards for the upper tone (symbol 2, a 1 bit of the
@@ -359,7 +368,8 @@ void C_MSK_Modem::DemodulateNonCoherent(const float* inPhase, const float* quadr
         const float magnitude = std::fabs(f);
         level_ = magnitude > level_ ? 0.996F * level_ + 0.004F * magnitude : 0.999F * level_ + 0.001F * magnitude;
         const float v = level_ >= 1.0F ? f / level_ : f;
-        if (BitSync(v)) {
+        const bool instant = BitSync(v);
+        if (instant) {
             float out;
             if (rxCodeset_ == DIGIM_CODESET_VARICODE) {
                 out = v * previousOutput_ >= 0.0F ? std::fabs(v) : -std::fabs(v);
@@ -372,7 +382,9 @@ void C_MSK_Modem::DemodulateNonCoherent(const float* inPhase, const float* quadr
                 previousOutput_ = v;
             }
             PutBit(out);
+            if (link_.Scope != nullptr) link_.Scope->ScopeTriggered = 1;
         }
+        ShowFrequency(f, std::hypot(z.re, z.im), instant);
         sampleTime_ += d / rxRate_;
     }
 }
@@ -423,6 +435,7 @@ void C_MSK_Modem::DemodulateCoherent(const float* inPhase, const T_ChunkInfo* ch
             a1Prev_ = a1_;
             a2Prev_ = a2_;
             PutBit(static_cast<float>((rxBitEncoding_ & 2) != 0 ? decisionSign_ : decision_));
+            ShowIntegrals();
             a1_ = a2_ = 0.0;
         }
         a1_ += x * C1 * dt;
@@ -431,4 +444,44 @@ void C_MSK_Modem::DemodulateCoherent(const float* inPhase, const T_ChunkInfo* ch
         b2_ += x * S2 * dt;
         sampleTime_ += dt;
     }
+}
+
+t_DigM_ScopeSample* C_MSK_Modem::NextScopePoint()
+{
+    if (link_.Scope == nullptr) return nullptr;
+    t_DigM_ModemBuffer& m = *link_.Scope;
+    DIGIM_LimitScopeRequest(m);
+    return m.ScopeTriggered ? DIGIM_NextScopeSample(m) : nullptr;
+}
+
+void C_MSK_Modem::ShowFrequency(float frequency, float magnitude, bool instant)
+{
+    t_DigM_ScopeSample* p = NextScopePoint();
+    if (p == nullptr) return;
+    t_DigM_ModemBuffer& m = *link_.Scope;
+    p->Values[0] = frequency;
+    p->Values[1] = magnitude;
+    p->Values[2] = instant ? 1.0F : 0.0F;
+    m.ScopeChannels = 3;
+    m.ScopeAutoRangeMask = 2;  // only the magnitude
+    m.ScopeLower[0] = static_cast<float>(-symbolRate_ / 4.0);
+    m.ScopeUpper[0] = static_cast<float>(symbolRate_ / 4.0);
+    m.ScopeLower[2] = 0.0F;
+    m.ScopeUpper[2] = 1.0F;
+    m.ScopeState = DIGIM_SCOPESTATE_TRACES;
+    m.ScopeSampleRate = static_cast<float>(decimatedRate_);
+}
+
+void C_MSK_Modem::ShowIntegrals()
+{
+    t_DigM_ScopeSample* p = NextScopePoint();
+    if (p == nullptr) return;
+    t_DigM_ModemBuffer& m = *link_.Scope;
+    p->Values[0] = static_cast<float>(a1_);
+    p->Values[1] = static_cast<float>(a2_);
+    m.ScopeChannels = 2;
+    m.ScopeAutoRangeMask = 2;
+    m.ScopeState = DIGIM_SCOPESTATE_PHASE_VECTORS;
+    m.ScopeSampleRate = static_cast<float>(rxRate_);
+    if (m.ScopeCount >= m.ScopeRequested) m.ScopeTriggered = 0;
 }

@@ -49,6 +49,11 @@ private:
     void DemodulateCoherent(const float* inPhase, const T_ChunkInfo* chunkInfo);
     bool BitSync(float v);
     void PutBit(float value);
+    // Tuning scope: the non-coherent receiver's frequency, magnitude and sampling instants
+    // over time; the coherent receiver's tone integrals of each half bit as phase vectors.
+    t_DigM_ScopeSample* NextScopePoint();  // null unless triggered and not yet complete
+    void ShowFrequency(float frequency, float magnitude, bool instant);
+    void ShowIntegrals();
     int32_t& TxState() { return DIGIM_TxStateOf(link_, ownTxState_); }
 
     T_DigM_ModemLink link_{};

@@ -349,6 +349,38 @@ TEST(AsyncCoDec, BaudotShiftCodesAndCharacters)
     EXPECT_EQ(rx, (std::vector<int>{DIGIM_RX_BAUDOT_SHIFT, '3', '\n', DIGIM_RX_BAUDOT_SHIFT, 'E'}));
 }
 
+// The decoder hands on every frame it receives: the idle characters a transmitter sends
+// between words (Baudot NUL, ASCII 127 or 255) reach the receive ring like any other.
+TEST(AsyncCoDec, IdleCharactersReachTheReceiveRing)
+{
+    auto frame = [](int value, int bits) {
+        std::vector<int> f = {0};
+        for (int i = 0; i < bits; ++i) f.push_back((value >> i) & 1);
+        f.push_back(1);
+        return f;
+    };
+    struct Case {
+        int codeset;
+        int bits;
+        std::vector<int> sent;
+        std::vector<int> received;
+    };
+    const Case cases[] = {
+        {DIGIM_CODESET_BAUDOT, 5, {0, 0, 1, 0}, {0, 0, 'E', 0}},
+        {DIGIM_CODESET_BAUDOT, 5, {27, 0, 1}, {DIGIM_RX_BAUDOT_SHIFT, 0, '3'}},
+        {DIGIM_CODESET_ASCII8, 8, {0xFF, 0xFF, 'A', 0xFF}, {0xFF, 0xFF, 'A', 0xFF}},
+        {DIGIM_CODESET_ASCII7, 7, {0x7F, 'A', 0x7F}, {0x7F, 'A', 0x7F}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<int>> frames;
+        for (int v : c.sent) frames.push_back(frame(v, c.bits));
+        EXPECT_EQ(Decode(Frames(frames, 10), c.codeset, DIGIM_START_BIT_LOW, c.bits, DIGIM_PARITY_NONE,
+                         DIGIM_STOP_BITS_ONE),
+                  c.received)
+            << "code set " << c.codeset;
+    }
+}
+
 TEST(AsyncCoDec, ParityErrorIsMarked)
 {
     // 'A' (0x41) with even parity: the right parity bit is 0; a 1 is an error.

@@ -1,6 +1,7 @@
 // The DTMF modem: our generator's keys through multimon-ng, sox's tone pairs through our
 // detector, the detector's verdicts (two rows, twist, a third tone, squelch), key reporting,
-// the generator's timing, and set-up calls of one channel while another's block runs.
+// the generator's timing, set-up calls of one channel while another's block runs, and what the
+// detector shows on the tuning scope.
 #include "digimodes/dtmf_modem.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -257,6 +259,167 @@ TEST(DtmfModem, SetUpWaitsForARunningBlock)
     EXPECT_FALSE(probe.doneDuringBlock);
     EXPECT_TRUE(probe.done);
     EXPECT_EQ(modem.GetBlockLength(), 1315);  // the later set-up took effect
+}
+
+
+// --- the tuning scope ---
+
+// Runs samples through a detector of the channel, in blocks of 160, and leaves the scope as
+// the last evaluation wrote it.
+void DetectOnScope(C_DTMF_Modem& modem, Channel& ch, const std::vector<float>& x, double rate)
+{
+    ASSERT_EQ(modem.InitRx(ch.Link(), rate), 1);
+    for (size_t start = 0; start < x.size(); start += 160) {
+        const int n = static_cast<int>(std::min<size_t>(160, x.size() - start));
+        const T_ChunkInfo ci = modem_test::Chunk(rate, n);
+        modem.ProcessSamples(x.data() + start, nullptr, &ci);
+    }
+}
+
+// A channel (squelch 25) whose scope, in the given mode, waits for points in the given state.
+void PrepareScope(Channel& ch, int mode, int32_t state, int32_t requested)
+{
+    ch.settings.squelch_thrsh = 25;
+    ch.settings.ScopeMode = mode;
+    ch.scope->ScopeState = state;
+    ch.scope->ScopeRequested = requested;
+}
+
+struct Colour {
+    float red, green, blue;
+};
+
+// Bars: each filter's level in dB with a colour that tells the verdict, the key as caption
+// and the squelch level as the first reference.
+TEST(DtmfModemScope, BarsShowLevelsVerdictAndKey)
+{
+    const Colour plain{0.3F, 0.7F, 0.0F}, pair{0.0F, 1.0F, 0.7F}, yellow{1.0F, 1.0F, 0.0F},
+        green{0.0F, 1.0F, 0.0F}, magenta{1.0F, 0.0F, 1.0F};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> tones;
+        std::vector<std::pair<int, Colour>> coloured;  // filter (0..3 rows, 4..7 columns)
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"pair 5", {{770, 0.3}, {1336, 0.3}}, {{1, pair}, {5, pair}}, "5"},
+        {"pair D with twist", {{941, 0.3}, {1633, 0.1}}, {{3, pair}, {7, pair}}, "D"},
+        {"two rows", {{697, 0.3}, {770, 0.25}}, {{0, pair}, {1, pair}}, ""},
+        {"one tone", {{852, 0.001}}, {{2, pair}}, ""},
+        {"second too weak", {{852, 0.4}, {1209, 0.08}}, {{2, pair}, {4, yellow}}, ""},
+        {"third too strong", {{852, 0.3}, {1209, 0.25}, {1633, 0.1}}, {{2, green}, {4, green}, {7, magenta}}, ""},
+        {"nothing", {}, {}, ""},
+    };
+    const double hz[DTMF_NUM_FILTERS] = {697, 770, 852, 941, 1209, 1336, 1477, 1633};
+    for (const Case& c : cases) {
+        Channel ch;
+        PrepareScope(ch, DIGIM_SCOPE_AUTOMATIC, DIGIM_SCOPESTATE_COLLECTING, 4200);
+        t_DigM_ModemBuffer& m = *ch.scope;
+        C_DTMF_Modem modem;
+        DetectOnScope(modem, ch, c.tones.empty() ? Silence(8000.0, 0.2) : Tones(8000.0, 0.2, c.tones), 8000.0);
+        EXPECT_EQ(m.ScopeState, DIGIM_SCOPESTATE_BARS) << c.what;
+        EXPECT_EQ(m.ScopeCount, 8) << c.what;
+        EXPECT_EQ(m.ScopeRequested, 8) << c.what;
+        EXPECT_EQ(m.ScopeTriggered, 1) << c.what;
+        EXPECT_EQ(m.ScopeChannels, 1) << c.what;
+        EXPECT_EQ(m.ScopeAutoRangeMask, 0) << c.what;
+        EXPECT_EQ(m.ScopeLower[0], -100.0F) << c.what;
+        EXPECT_EQ(m.ScopeUpper[0], 0.0F) << c.what;
+        EXPECT_LE(m.ScopeSampleRate, 0.01F) << c.what;
+        EXPECT_STREQ(m.BarCaption, c.caption) << c.what;
+        EXPECT_EQ(m.BarReference[0], -75.0) << c.what;
+        EXPECT_EQ(m.BarReferenceValid[0], 1) << c.what;
+        for (int i = 0; i < DTMF_NUM_FILTERS; ++i) {
+            double amplitude = 0.0;
+            for (const auto& [f, a] : c.tones) {
+                if (f == hz[i]) amplitude = a;
+            }
+            const float* bar = m.Scope[i].Values;
+            if (amplitude > 0.0) {
+                EXPECT_NEAR(bar[0], 20.0 * std::log10(amplitude), 1.5) << c.what << " filter " << i;
+            } else {
+                EXPECT_LT(bar[0], -30.0F) << c.what << " filter " << i;
+                EXPECT_GE(bar[0], -100.0F) << c.what << " filter " << i;
+            }
+            Colour want = plain;
+            for (const auto& [filter, colour] : c.coloured) {
+                if (filter == i) want = colour;
+            }
+            EXPECT_EQ(bar[1], want.red) << c.what << " filter " << i;
+            EXPECT_EQ(bar[2], want.green) << c.what << " filter " << i;
+            EXPECT_EQ(bar[3], want.blue) << c.what << " filter " << i;
+        }
+    }
+}
+
+// The caption follows the key while it sounds and is empty once it ended; the reference
+// level follows the squelch.
+TEST(DtmfModemScope, CaptionFollowsTheKeyAndTheReferenceTheSquelch)
+{
+    Channel ch;
+    ch.settings.squelch_thrsh = 40;
+    ch.settings.ScopeMode = DIGIM_SCOPE_XY;  // any mode but traces shows bars
+    C_DTMF_Modem modem;
+    DetectOnScope(modem, ch, Tones(8000.0, 0.2, {{852, 0.3}, {1477, 0.3}}), 8000.0);
+    EXPECT_STREQ(ch.scope->BarCaption, "9");
+    EXPECT_EQ(ch.scope->BarReference[0], -60.0);
+    std::vector<float> x = Tones(8000.0, 0.2, {{852, 0.3}, {1477, 0.3}});
+    Append(x, Silence(8000.0, 0.1));
+    DetectOnScope(modem, ch, x, 8000.0);
+    EXPECT_STREQ(ch.scope->BarCaption, "");
+    EXPECT_EQ(ch.rx, (std::vector<int>{'9'}));
+}
+
+// Traces over time: one point of eight magnitudes per evaluation, up to the requested count.
+TEST(DtmfModemScope, TracesCarryTheEightMagnitudes)
+{
+    Channel ch;
+    PrepareScope(ch, DIGIM_SCOPE_AMPLITUDE_OVER_TIME, DIGIM_SCOPESTATE_COLLECTING, 100);
+    t_DigM_ModemBuffer& m = *ch.scope;
+    C_DTMF_Modem modem;
+    // 0.2 s at 8000 S/s: blocks of 219 samples, the two halves of the bank interleaved.
+    DetectOnScope(modem, ch, Tones(8000.0, 0.2, {{697, 0.3}, {1209, 0.15}}), 8000.0);
+    ASSERT_EQ(m.ScopeCount, 14);
+    EXPECT_EQ(m.ScopeState, DIGIM_SCOPESTATE_TRACES);
+    EXPECT_EQ(m.ScopeTriggered, 1);
+    EXPECT_EQ(m.ScopeChannels, 8);
+    EXPECT_EQ(m.ScopeAutoRangeMask, 0);
+    EXPECT_FLOAT_EQ(m.ScopeSampleRate, static_cast<float>(8000.0 / 219.0));
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(m.ScopeLower[i], -0.1F);
+        EXPECT_EQ(m.ScopeUpper[i], 1.2F);
+    }
+    EXPECT_STREQ(m.BarCaption, "1");
+    for (int k = 2; k < 14; ++k) {  // the first full block starts with the tones
+        const float* v = m.Scope[k].Values;
+        EXPECT_NEAR(v[0], 0.3, 0.03) << k;
+        EXPECT_NEAR(v[4], 0.15, 0.015) << k;
+        for (int i : {1, 2, 3, 5, 6, 7}) EXPECT_LT(v[i], 0.01F) << k << " filter " << i;
+    }
+    // No more than one point past the requested count.
+    m.ScopeCount = 0;
+    m.ScopeRequested = 3;
+    DetectOnScope(modem, ch, Tones(8000.0, 0.2, {{697, 0.3}, {1209, 0.15}}), 8000.0);
+    EXPECT_EQ(m.ScopeCount, 4);
+}
+
+// While the terminal draws the points, the detector leaves the whole scope alone.
+TEST(DtmfModemScope, NothingIsWrittenWhileTheScopeIsDrawn)
+{
+    for (int mode : {DIGIM_SCOPE_AMPLITUDE_OVER_TIME, DIGIM_SCOPE_AUTOMATIC}) {
+        Channel ch;
+        PrepareScope(ch, mode, DIGIM_SCOPESTATE_DRAWING, 100);
+        t_DigM_ModemBuffer& m = *ch.scope;
+        std::strcpy(m.BarCaption, "x");
+        C_DTMF_Modem modem;
+        DetectOnScope(modem, ch, Tones(8000.0, 0.2, {{697, 0.3}, {1209, 0.3}}), 8000.0);
+        EXPECT_EQ(m.ScopeState, DIGIM_SCOPESTATE_DRAWING) << mode;
+        EXPECT_EQ(m.ScopeCount, 0) << mode;
+        EXPECT_EQ(m.ScopeTriggered, 0) << mode;
+        EXPECT_EQ(m.Scope[0].Values[0], 0.0F) << mode;
+        EXPECT_STREQ(m.BarCaption, "x") << mode;
+        EXPECT_EQ(m.BarReferenceValid[0], 0) << mode;
+    }
 }
 
 }  // namespace

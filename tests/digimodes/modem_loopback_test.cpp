@@ -2,7 +2,10 @@
 // transmit blocks, channel 1 takes them as receive blocks and must give back the same text.
 // RTTY (Baudot FSK with its letters and figures shifts) and ASCII FSK go through the FSK
 // detector and the asynchronous decoder; RTCM words go as bits over MSK into the RTCM decoder.
+// The DTMF and MSK receivers fill their channel's tuning scope.
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,57 @@ TEST_F(ModemLoopbackTest, RtcmBitsOverMskReachTheOtherChannelsDecoder)
     EXPECT_NEAR(rtcm.GetRrc(5), -0.006, 1e-6);
     EXPECT_NEAR(rtcm.GetPrc(12), -50.0, 1e-4);
     EXPECT_NEAR(rtcm.GetRrc(29), -0.032, 1e-6);
+}
+
+// Tone pairs and a steady MSK tone handed to the engine as receive blocks fill the receiving
+// channel's tuning scope: the DTMF detector's bars with the key as caption, the MSK
+// receiver's frequency trace.
+TEST_F(ModemLoopbackTest, ReceiversFillTheirChannelsTuningScope)
+{
+    struct Case {
+        const char* what;
+        int modulation;
+        int codeset;
+        double tones[2];
+        int32_t state;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"DTMF", DIGIM_MOD_PARALLEL_MT, DIGIM_CODESET_DTMF, {852.0, 1336.0}, DIGIM_SCOPESTATE_BARS, "8"},
+        {"MSK", DIGIM_MOD_MSK, DIGIM_CODESET_UNKNOWN, {1050.0, 0.0}, DIGIM_SCOPESTATE_TRACES, ""},
+    };
+    for (const Case& c : cases) {
+        t_DigM_Settings& s = DigiModeSettings[1];
+        s.Active = 1;
+        s.Modulation = c.modulation;
+        s.CodesetNr = c.codeset;
+        s.symbol_rate = 200.0;
+        s.fc_rx = 1000.0;
+        s.use_afc = 0;
+        s.squelch_thrsh = 25;
+        s.ScopeMode = DIGIM_SCOPE_AUTOMATIC;
+        DIGIMODE_SetMode(1, DIGIM_OPMODE_CHARACTERS);
+        DIGIMODE_SetRxTx(1, DIGIM_RXTX_RECEIVE);
+        t_DigM_ModemBuffer& m = DigiModeVars[1].Modem;
+        m.ScopeState = DIGIM_SCOPESTATE_COLLECTING;
+        m.ScopeCount = 0;
+        m.ScopeRequested = 200;
+        m.BarCaption[0] = '\0';
+        const int n = 1024;
+        T_ChunkInfo chunk = LoopbackChunk(kRate, n);
+        std::vector<float> block(n);
+        for (int k = 0; k < 20; ++k) {
+            for (int i = 0; i < n; ++i) {
+                const double t = (k * n + i) / kRate;
+                block[static_cast<size_t>(i)] = static_cast<float>(0.3 * std::sin(2.0 * M_PI * c.tones[0] * t) +
+                                                                   0.3 * std::sin(2.0 * M_PI * c.tones[1] * t));
+            }
+            DIGIMODE_ProcessRxBlock(1, block.data(), nullptr, &chunk);
+        }
+        EXPECT_EQ(m.ScopeState, c.state) << c.what;
+        EXPECT_GT(m.ScopeCount, 0) << c.what;
+        EXPECT_STREQ(m.BarCaption, c.caption) << c.what;
+    }
 }
 
 }  // namespace

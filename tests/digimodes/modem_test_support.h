@@ -1,12 +1,14 @@
 // Helpers of the modem tests: a channel link that records what a modem hands to the channel
-// (receive entries and bits, transmit characters from a string), 16-bit wave files for the
-// independent modems and decoders, and running those programs with a file as their input.
+// (receive entries and bits, tuning-scope points, transmit characters from a string), 16-bit
+// wave files for the independent modems and decoders, and running those programs with a file
+// as their input.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@ struct Channel {
     char status[DIGIM_STATUS_TEXT_SIZE] = {};
     int32_t statusCounter = 0;
     int32_t bitTiming[2] = {0, 0};
+    // The modem buffer whose tuning-scope fields the modem fills (large: kept off the stack).
+    std::shared_ptr<t_DigM_ModemBuffer> scope = std::make_shared<t_DigM_ModemBuffer>();
     std::vector<int> rx;          // receive-ring entries
     std::vector<float> bits;      // received bit values
     std::vector<double> bitTimes;
@@ -43,6 +47,7 @@ struct Channel {
         l.StatusText = status;
         l.StatusCounter = &statusCounter;
         l.BitTiming = bitTiming;
+        l.Scope = scope.get();
         l.User = this;
         l.GetNextTxChar = [](void* u, int) {
             auto* c = static_cast<Channel*>(u);

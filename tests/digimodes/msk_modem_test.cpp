@@ -1,10 +1,12 @@
 // The MSK modem: its two tones, loopback through both receivers at 100 and 200 bit/s,
 // minimodem in both directions, keying, the receivers that give no bits, and RTCM corrections
-// sent as bits on one MSK channel and decoded on another.
+// sent as bits on one MSK channel and decoded on another, and what both receivers show on the
+// tuning scope.
 #include "digimodes/msk_modem.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -257,6 +259,122 @@ TEST(MskModem, RtcmBitsFromOneChannelDecodedOnAnother)
         << dgps.RxText();
     EXPECT_NEAR(dec.GetPrc(29), 96.0, 1e-4);
     EXPECT_NEAR(dec.GetRrc(5), -0.006, 1e-6);
+}
+
+// --- the tuning scope ---
+
+// Runs samples through a receiver of the channel in blocks of 512.
+void ReceiveOnScope(Channel& rx, const std::vector<float>& x, double rate, double fc, double baud, int algorithm)
+{
+    rx.settings.symbol_rate = baud;
+    C_MSK_Modem modem;
+    modem.InitTx(rx.Link(), rate, DIGIM_MOD_MSK, DIGIM_CODESET_UNKNOWN, DIGIM_BITENC_NONE, fc, baud);
+    ASSERT_TRUE(modem.InitRx(rx.Link(), rate, DIGIM_MOD_MSK, DIGIM_CODESET_UNKNOWN, DIGIM_BITENC_NONE, algorithm,
+                             fc, baud));
+    for (size_t start = 0; start + 512 <= x.size(); start += 512) {
+        const T_ChunkInfo ci = modem_test::Chunk(rate, 512);
+        modem.ProcessSamples(x.data() + start, nullptr, &ci);
+    }
+}
+
+std::vector<float> Tone(double rate, double seconds, double hz, double amplitude)
+{
+    std::vector<float> x(static_cast<size_t>(rate * seconds));
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate));
+    return x;
+}
+
+// The non-coherent receiver shows its frequency (Hz off the centre), the magnitude and the
+// sampling instants over time, from the first sampling instant on, up to the requested count.
+TEST(MskModemScope, NonCoherentShowsFrequencyMagnitudeAndInstants)
+{
+    // 9600 S/s at 200 bit/s: decimated by 6 to 1600 S/s, eight samples per bit.
+    for (double offset : {50.0, -50.0}) {
+        Channel rx;
+        t_DigM_ModemBuffer& m = *rx.scope;
+        m.ScopeState = DIGIM_SCOPESTATE_COLLECTING;
+        m.ScopeRequested = 400;
+        ReceiveOnScope(rx, Tone(9600.0, 0.5, 1000.0 + offset, 0.5), 9600.0, 1000.0, 200.0, MSK_RX_NON_COHERENT);
+        ASSERT_EQ(m.ScopeCount, 401) << offset;
+        EXPECT_EQ(m.ScopeState, DIGIM_SCOPESTATE_TRACES);
+        EXPECT_EQ(m.ScopeTriggered, 1);
+        EXPECT_EQ(m.ScopeChannels, 3);
+        EXPECT_EQ(m.ScopeAutoRangeMask, 2);
+        EXPECT_EQ(m.ScopeLower[0], -50.0F);
+        EXPECT_EQ(m.ScopeUpper[0], 50.0F);
+        EXPECT_EQ(m.ScopeLower[2], 0.0F);
+        EXPECT_EQ(m.ScopeUpper[2], 1.0F);
+        EXPECT_EQ(m.ScopeSampleRate, 1600.0F);
+        EXPECT_EQ(m.Scope[0].Values[2], 1.0F);  // the first point is the instant that triggered
+        int instants = 0;
+        int lastInstant = -1;
+        for (int i = 0; i < m.ScopeCount; ++i) {
+            const float* v = m.Scope[i].Values;
+            if (i >= 100) {  // past the low-pass's delay line
+                EXPECT_NEAR(v[0], offset, 1.0) << offset << " point " << i;
+                EXPECT_NEAR(v[1], m.Scope[200].Values[1], 0.02 * m.Scope[200].Values[1]) << offset << " point " << i;
+            }
+            ASSERT_TRUE(v[2] == 0.0F || v[2] == 1.0F) << i;
+            if (v[2] == 1.0F) {
+                if (lastInstant >= 0) {  // one per bit; a steady tone lets the position wander
+                    EXPECT_LE(i - lastInstant, 9) << offset << " point " << i;
+                }
+                lastInstant = i;
+                ++instants;
+            }
+        }
+        EXPECT_NEAR(instants, 401 / 8, 3) << offset;
+        EXPECT_GT(m.Scope[200].Values[1], 0.0F);
+    }
+}
+
+// The coherent receiver shows the tone integrals of each half bit as phase vectors, while the
+// trigger flag is set, and clears the flag once the requested count is written.
+TEST(MskModemScope, CoherentShowsHalfBitIntegralsAsPhaseVectors)
+{
+    Channel ch;
+    ch.tx = RandomBits(200, 5);
+    const std::vector<float> x = Send(ch, DIGIM_CODESET_UNKNOWN, DIGIM_BITENC_NONE, 11025.0, 1000.0, 100.0);
+    Channel rx;
+    t_DigM_ModemBuffer& m = *rx.scope;
+    m.ScopeState = DIGIM_SCOPESTATE_COLLECTING;
+    m.ScopeRequested = 100;
+    ReceiveOnScope(rx, x, 11025.0, 1000.0, 100.0, MSK_RX_COHERENT);
+    EXPECT_EQ(m.ScopeCount, 0);  // the receiver itself never triggers
+    m.ScopeTriggered = 1;
+    ReceiveOnScope(rx, x, 11025.0, 1000.0, 100.0, MSK_RX_COHERENT);
+    EXPECT_EQ(m.ScopeCount, 100);
+    EXPECT_EQ(m.ScopeTriggered, 0);
+    EXPECT_EQ(m.ScopeState, DIGIM_SCOPESTATE_PHASE_VECTORS);
+    EXPECT_EQ(m.ScopeChannels, 2);
+    EXPECT_EQ(m.ScopeAutoRangeMask, 2);
+    EXPECT_EQ(m.ScopeSampleRate, 11025.0F);
+    // Each half bit carries one of the tones: once locked, one integral is well away from zero.
+    double largest = 0.0;
+    for (int i = 0; i < m.ScopeCount; ++i)
+        largest = std::max(largest, static_cast<double>(std::hypot(m.Scope[i].Values[0], m.Scope[i].Values[1])));
+    EXPECT_GT(largest, 0.0);
+    for (int i = 50; i < m.ScopeCount; ++i) {
+        const float* v = m.Scope[i].Values;
+        EXPECT_GT(std::hypot(v[0], v[1]), 0.25 * largest) << i;
+    }
+}
+
+// While the terminal draws the points, neither receiver writes any.
+TEST(MskModemScope, NothingIsWrittenWhileTheScopeIsDrawn)
+{
+    for (int algorithm : {MSK_RX_NON_COHERENT, MSK_RX_COHERENT}) {
+        Channel rx;
+        t_DigM_ModemBuffer& m = *rx.scope;
+        m.ScopeState = DIGIM_SCOPESTATE_DRAWING;
+        m.ScopeRequested = 100;
+        m.ScopeTriggered = 1;
+        ReceiveOnScope(rx, Tone(8000.0, 0.3, 1050.0, 0.5), 8000.0, 1000.0, 200.0, algorithm);
+        EXPECT_EQ(m.ScopeCount, 0) << algorithm;
+        EXPECT_EQ(m.ScopeState, DIGIM_SCOPESTATE_DRAWING) << algorithm;
+        EXPECT_EQ(m.Scope[0].Values[0], 0.0F) << algorithm;
+    }
 }
 
 }  // namespace
