@@ -55,6 +55,7 @@ int32_t MoreFileData = 0;
 int32_t ReconnectCountdown = -1;
 int32_t CloseWebStreamForm = 0;
 int32_t ClosedAnalysisWasDirect = 0;
+int32_t AnalysisInputStateWords[ANALYSIS_STATE_WORDS] = {};
 
 const char* const kInputFileDialogFilter =
     "Wave files (*.wav)|*.WAV|Ogg / Vorbis audio file (*.ogg;*.ogx;*.oga)|*.ogg;*.ogx;*.oga|"

@@ -33,6 +33,11 @@ extern int32_t CloseWebStreamForm;
 // Whether the analysis closed last read its file directly, without the sound thread: a start of
 // audio processing then ends that analysis before it starts the thread.
 extern int32_t ClosedAnalysisWasDirect;
+// The main window's analysis-input state words; word 11 is set when a script's "play" starts an
+// analysis without playback.
+constexpr int ANALYSIS_STATE_WORDS = 16;
+constexpr int ANALYSIS_STATE_SCRIPT_ANALYSE_ONLY = 11;
+extern int32_t AnalysisInputStateWords[ANALYSIS_STATE_WORDS];
 
 // --- Choosing files ---
 

@@ -89,7 +89,9 @@ bool AnalysePlayListEntry(int playMode)
 {
     StopCurrentInput();
     if (playMode == ANALYSIS_MODE_PLAY) return PlayCurrentEntry(false);
-    return AnalyseCurrentEntry(ANALYSIS_MODE_DIRECT, false);
+    const bool opened = AnalyseCurrentEntry(ANALYSIS_MODE_DIRECT, false);
+    if (opened && playMode == ANALYSIS_MODE_DIRECT) AnalysisInputStateWords[ANALYSIS_STATE_SCRIPT_ANALYSE_ONLY] = 1;
+    return opened;
 }
 
 void AnalyseAndPlayURL()

@@ -38,7 +38,7 @@ void SelectSection(T_MainWindow& form, int s)
     if (s < 0 || s >= CFG_NUM_DISPLAY_SECTIONS || s == form.SelectedDisplaySection) return;
     form.SelectedDisplaySection = s;
     const T_DisplayChannelConfig& c = UConfig.Display[0].Section[s];
-    SPECDISP_SetFrequencyRange(&MainFormDisplay, s, c.FreqMin, c.FreqMax, 0);
+    SPECDISP_SetFrequencyRange(&MainFormDisplay, s, c.FreqMin, c.FreqMax, 0, 0);
 }
 
 void RequestWaterfallRepaint()
@@ -210,7 +210,7 @@ void Img_FreqScale1MouseMove(T_MainWindow& form, int32_t x, int32_t y)
             }
             if (d.SpectrumMirror != 0) df = -df;
             SPECDISP_SetFrequencyRange(&MainFormDisplay, s, m.PanStartFreqMin - df, m.PanStartFreqMax - df,
-                                       SPECDISP_RANGE_LIMIT);
+                                       SPECDISP_RANGE_LIMIT, 0);
         } else if (m.FreqScalePanning == 0) {
             m.HoverSeparator = -1;
             m.Cursor = T_ScaleCursor::Default;

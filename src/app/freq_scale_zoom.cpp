@@ -30,7 +30,7 @@ void ZoomInAround(T_MainWindow& form, int s, double freq)
     const double step = std::max(0.05 * (c.FreqMax - c.FreqMin), (hi - lo) * 0.0001);
     const double low = std::max(std::max(f - step, c.FreqMin - step), lo);
     const double high = std::min(std::min(f + step, c.FreqMax + step), hi);
-    SPECDISP_SetFrequencyRange(&MainFormDisplay, s, low, high, SPECDISP_RANGE_LIMIT);
+    SPECDISP_SetFrequencyRange(&MainFormDisplay, s, low, high, SPECDISP_RANGE_LIMIT, 0);
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ void ZoomOutSection(T_MainWindow& form, int what, bool full, int section)
     f1 = std::max(f1, lo);
     f2 = std::min(f2, hi);
     ShowMarkerFrame(&MainFormDisplay, &MainFormDisplay.MarkerRange, 2);
-    if (ConfirmOnePixelPerBinOff(form, s)) SPECDISP_SetFrequencyRange(&MainFormDisplay, s, f1, f2, SPECDISP_RANGE_LIMIT);
+    if (ConfirmOnePixelPerBinOff(form, s)) SPECDISP_SetFrequencyRange(&MainFormDisplay, s, f1, f2, SPECDISP_RANGE_LIMIT, 0);
     if (what == 1) SPECDISP_SetAmplitudeRange(s, a1, a2);
 }
 
@@ -97,5 +97,5 @@ void Pop_Center1PixPerBinClick(T_MainWindow& form)
     SPECDISP_GetFrequencyLimits(0, s, &lo, &hi, 1);
     const double w = GetOnePixelPerBinEndFreq(form, s, c.FreqMin) - c.FreqMin;
     const double low = std::max(form.ClickFreq - CLI_GetFreqOffset(0, s) - w / 2.0, lo);
-    SPECDISP_SetFrequencyRange(&MainFormDisplay, s, low, low + w, SPECDISP_RANGE_LIMIT);
+    SPECDISP_SetFrequencyRange(&MainFormDisplay, s, low, low + w, SPECDISP_RANGE_LIMIT, 0);
 }

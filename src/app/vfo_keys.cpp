@@ -100,7 +100,7 @@ bool FormMouseWheel(T_MainWindow& form, int shift, int delta, int32_t x, int32_t
         const double factor = delta > 0 ? kWheelZoomIn : delta < 0 ? kWheelZoomOut : 1.0;
         dl *= factor;
         dh *= factor;
-        SPECDISP_SetFrequencyRange(&MainFormDisplay, s, f - dl, f + dh, SPECDISP_RANGE_LIMIT);
+        SPECDISP_SetFrequencyRange(&MainFormDisplay, s, f - dl, f + dh, SPECDISP_RANGE_LIMIT, 0);
         return false;
     }
     if (UConfig.PlainFreqInputFields != 0 || !focused || delta == 0) return false;

@@ -271,8 +271,9 @@ bool CheckWaterfallNewStrip(T_MainWindow& form, T_WATERFALL_STATE* state, double
 {
     int strips = 1;
     int stripSize = 0;
-    SPECDISP_CalcWaterfallStrips(&Display(), form.WaterfallImage.width(), form.WaterfallImage.height(), &strips,
-                                 &stripSize);
+    // The size of the bitmap drawn into: the shown image may have let go of its pixels meanwhile.
+    const QImage& sized = bitmap != nullptr && !bitmap->isNull() ? *bitmap : form.WaterfallImage;
+    SPECDISP_CalcWaterfallStrips(&Display(), sized.width(), sized.height(), &strips, &stripSize);
     if (strips <= 1) return false;
     for (double& start : state->StripStartTimes) {
         if (start > 0.0 && start <= time) {
@@ -297,7 +298,10 @@ bool CheckWaterfallNewStrip(T_MainWindow& form, T_WATERFALL_STATE* state, double
     }
     if (!newStrip) return false;
     ++state->StripCounter;
-    if (ScrollWaterfallBitmap(form, bitmap)) SPECDISP_CopyWaterfallBitmap(&MainFormDisplay, 1 - MainFormDisplay.CurrentWaterfallBitmap);
+    // The other bitmap follows the one that was moved on by a strip.
+    if (ScrollWaterfallBitmap(form, bitmap) && (bitmap == &form.WaterfallBitmaps[0] || bitmap == &form.WaterfallBitmaps[1])) {
+        SPECDISP_CopyWaterfallBitmap(&MainFormDisplay, bitmap == &form.WaterfallBitmaps[1] ? 1 : 0);
+    }
     state->StripLineCount = 0;
     state->CurrentLine = state->Lines;
     NewStripEvent = 1;
@@ -330,14 +334,18 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
     const T_DisplayConfig& d = Display();
     if (Closing() || (d.WaterLineWidth != 1 && d.WaterLineWidth != 2)) return;
     T_WATERFALL_STATE& state = WaterfallStates[0];
-    QImage* target = APP_HiddenWaterfallBitmap(form);
-    if (d.SpectrumStyleNPos == CFG_STYLE_3D && n > 0) {
+    // A waterfall that does not scroll keeps every line where it was drawn, so the new lines go
+    // straight into the shown bitmap: bringing the hidden one up to date first would copy the
+    // whole bitmap (40 MB for 10,000 lines) on every update to paint a few lines.
+    const bool inPlace = d.SpectrumStyleNPos != CFG_STYLE_3D && d.WaterScrollEnabled == 0;
+    QImage* target = inPlace ? APP_ShownWaterfallBitmap(form) : APP_HiddenWaterfallBitmap(form);
+    if (inPlace) {
+        LetGoOfShownPixels(form, target);
+    } else if (d.SpectrumStyleNPos == CFG_STYLE_3D && n > 0) {
         const int lines = n - SPECPLOT_PendingScrolls;
         if (lines > 0) SPECPLOT_Scroll(target, lines);
-    } else if (d.WaterScrollEnabled != 0) {
-        SPECDISP_ScrollWaterfall(&MainFormDisplay, n);
     } else {
-        SPECDISP_CopyWaterfallBitmap(&MainFormDisplay, MainFormDisplay.CurrentWaterfallBitmap);
+        SPECDISP_ScrollWaterfall(&MainFormDisplay, n);
     }
     const int groups = SPECDISP_CountInputGroups(0);
     T_SPECTRUM* items[4] = {};
@@ -389,10 +397,8 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
         const double t0 = SPECDISP_GetWaterfallStartTime(&state);
         if (state.NewestTime > t0) DrawWaterfallTextsInRange(form, target, t0, state.NewestTime);
     }
-    if (!form.WaterfallBitmaps[1 - MainFormDisplay.CurrentWaterfallBitmap].isNull()) {
-        form.WaterfallImage = form.WaterfallBitmaps[1 - MainFormDisplay.CurrentWaterfallBitmap];
-    }
-    MainFormDisplay.CurrentWaterfallBitmap = 1 - MainFormDisplay.CurrentWaterfallBitmap;
+    if (target != &form.WaterfallImage) form.WaterfallImage = *target;
+    if (!inPlace) MainFormDisplay.CurrentWaterfallBitmap = 1 - MainFormDisplay.CurrentWaterfallBitmap;
     if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
 }
 

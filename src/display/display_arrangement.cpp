@@ -248,8 +248,10 @@ const char* SPECDISP_GetTerminalName(int n)
     return text;
 }
 
-void SPECDISP_SetFrequencyRange(int section, double fmin, double fmax, int options, int request)
+void SPECDISP_SetFrequencyRange(T_MainFormDisplay* mainForm, int section, double fmin, double fmax, int options,
+                                int request)
 {
+    T_MainFormDisplay& m = mainForm != nullptr ? *mainForm : MainFormDisplay;
     if (section < 0 || section >= CFG_NUM_DISPLAY_SECTIONS) section = 0;
     const int channel = CLI_ClampAnalyserChannel(section);
     const double rate = SPECDISP_IsAnalysingFile() ? AudioFileParams.FileSampleRate : CFG_GetDecimatedInputSampleRate();
@@ -259,7 +261,7 @@ void SPECDISP_SetFrequencyRange(int section, double fmin, double fmax, int optio
     if ((options & SPECDISP_RANGE_LIMIT) != 0) {
         double lo = 0.0, hi = 0.0;
         SPECDISP_GetFrequencyLimits(0, section, &lo, &hi, 1);
-        if (section != 4) {
+        if (section != CFG_DISPLAY_SECTION_CORRELOGRAM) {
             // Fewer than ten bins show nothing but the window's shape.
             if (fmax - fmin < 10.0 * bw) {
                 const double centre = 0.5 * (fmin + fmax);
@@ -267,26 +269,47 @@ void SPECDISP_SetFrequencyRange(int section, double fmin, double fmax, int optio
                 fmax = centre + 5.0 * bw;
             }
         }
+        if (hi > lo) {
+            // A range pushed past one end (a pan of the scale) keeps its span where the possible
+            // range allows; one wider than that becomes the possible range.
+            const double span = std::min(fmax - fmin, hi - lo);
+            if (fmin < lo) {
+                fmin = lo;
+                fmax = std::max(fmax, lo + span);
+            }
+            if (fmax > hi) {
+                fmax = hi;
+                fmin = std::min(fmin, hi - span);
+            }
+        }
         SPECDISP_ClampDouble(&fmin, lo, hi);
         SPECDISP_ClampDouble(&fmax, lo, hi);
-        if (section != 4 && c.OnePixelPerBin != 0) fmax = SPECDISP_OnePixelPerBinEndFreq(section, fmin);
+        if (section != CFG_DISPLAY_SECTION_CORRELOGRAM && c.OnePixelPerBin != 0) {
+            fmax = SPECDISP_OnePixelPerBinEndFreq(section, fmin);
+        }
     }
+    // The range a section has already (as when a click selects it) refreshes the scale and the
+    // fields but leaves the waterfall as it is.
+    const bool changed = c.FreqMin != fmin || c.FreqMax != fmax;
     c.FreqMin = fmin;
     c.FreqMax = fmax;
-    MainFormDisplay.CurrentSection = section;
+    m.CurrentSection = section;
     if (SPECDISP_Hooks.SelectSection != nullptr) SPECDISP_Hooks.SelectSection(section);
     SPECDISP_LimitFrequencyRanges();
-    const int32_t scaleSize = SPECDISP_GetFreqScaleSize(&MainFormDisplay);
-    if (scaleSize != MainFormDisplay.FreqScaleSize) {
-        MainFormDisplay.FreqScaleSize = scaleSize;
+    const int32_t scaleSize = SPECDISP_GetFreqScaleSize(&m);
+    if (scaleSize != m.FreqScaleSize) {
+        m.FreqScaleSize = scaleSize;
         DisplayUpdateRequests[kRequestRearrange] |= 1;
         SPECDISP_ArrangeDisplay(DisplayUpdateRequests[kRequestRearrange]);
     }
     DisplayUpdateRequests[SPECDISP_REQ_SPECTRUM_GRAPH] = 1;
-    SPECDISP_UpdateFrequencyScale(&MainFormDisplay, request);
+    SPECDISP_UpdateFrequencyScale(&m, request);
+    DisplayUpdateRequests[SPECDISP_REQ_FREQ_CONTROLS] = 1;
     ConfigChangeFlags |= CFG_CHANGE_USER_CONFIG | CFG_CHANGE_DIALOG_FFT_INFO;
     SPECDISP_UpdateFreqScaleControls();
-    if ((UConfig.Display[0].DrawingOptions & CFG_DRAW_NO_REDRAW_ON_CHANGE) == 0) SPECDISP_RequestWaterfallRestart(0);
+    if (changed && (UConfig.Display[0].DrawingOptions & CFG_DRAW_NO_REDRAW_ON_CHANGE) == 0) {
+        SPECDISP_RequestWaterfallRestart(0);
+    }
 }
 
 double SPECDISP_FreqScalePixelToFreq(int32_t x, int32_t y, int* section, int* inGap)

@@ -8,6 +8,8 @@
 
 #include "config/display_settings.h"
 
+struct T_MainFormDisplay;
+
 // The arrangement of the three images, computed from the settings and the panel's size.
 struct T_DISPLAY_ARRANGEMENT {
     bool GraphVisible;
@@ -42,13 +44,16 @@ void SPECDISP_ArrangeDisplay(int request);
 // delivers; true when a range changed (bit 4 of ConfigChangeFlags is then set).
 bool SPECDISP_LimitFrequencyRanges();
 
-// Sets the frequency range of a section of display 0 (swapped when fmin > fmax). Option bit 0
-// keeps it at least ten FFT bins wide and inside the frequencies the section can show. The
+// Sets the frequency range of a section of display 0 (swapped when fmin > fmax), the one setter
+// for scripts, menus, keys and the mouse. Option bit 0 keeps it at least ten FFT bins wide and
+// inside the frequencies the section can show (a range pushed past one end keeps its span). The
 // section becomes the current one; the scale is rearranged when its thickness changed and
-// redrawn, the range fields refreshed and, unless DrawingOptions keeps it, the waterfall
-// restarted. `request` is passed to the scale's redraw.
+// redrawn, the range fields refreshed and, when the range changed and DrawingOptions does not
+// keep it, the waterfall restarted. `request` is passed to the scale's redraw; a null main
+// window is the main window's display record.
 constexpr int SPECDISP_RANGE_LIMIT = 1;
-void SPECDISP_SetFrequencyRange(int section, double fmin, double fmax, int options, int request);
+void SPECDISP_SetFrequencyRange(T_MainFormDisplay* mainForm, int section, double fmin, double fmax, int options,
+                                int request);
 
 // The frequency at pixel (x, y) of the frequency-scale image of display 0: *section receives
 // the section hit (0 by default); a click in the 4-pixel gap behind a section gives 0 with

@@ -15,6 +15,7 @@
 #include "display/display_layout.h"
 #include "display/label_places.h"
 #include "display/spectrum_frequencies.h"
+#include "display/waterfall_state.h"
 #include "dsp/time_base.h"
 #include "instruments/watch_list.h"
 #include "references/gps_position.h"
@@ -283,6 +284,8 @@ int32_t SPECDISP_DrawTimeGridLine(const T_DisplayConfig* record, QImage* bitmap,
     int32_t textHeight = 0;
     if (record->WaterTimeLabel != 0) {
         textHeight = SPECDISP_SetWaterfallTextFont(record, nullptr, &canvas);
+        // A label expression asks for the line it labels ("water.line_nr").
+        SPECDISP_LabelledLine = n;
         SPECDISP_FormatTimeLabel(t, record, spectrum, label, 81);
         if (spectrum != nullptr && (UConfig.Gps.Options & CFG_GPS_SHOW_IN_SPECTROGRAM) != 0) {
             char position[GPS_POSITION_TEXT_SIZE];

@@ -11,13 +11,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QString>
 
 #include <jpeglib.h>
 #include <png.h>
+
+#include "util/png_deflate.h"
 
 char IMG_StatusText[IMG_STATUS_TEXT_SIZE] = "not called yet";
 
@@ -186,7 +190,7 @@ bool CollectColours(const QImage& image, ColourTable* table)
 struct PngJob {
     const QImage* image;     // 32-bit pixels
     ColourTable* palette;    // null: 24-bit RGB
-    unsigned char* rowBuffer;  // width bytes for palette indices
+    const std::vector<std::vector<unsigned char>>* data;  // the deflated rows, in pieces
     char message[128];
 };
 
@@ -214,6 +218,34 @@ void IndexRow(const QImage& image, int y, ColourTable* table, unsigned char* out
     }
 }
 
+// The rows of the picture filtered as PNG stores them and deflated at the fastest level, with
+// one fixed filter rather than the adaptive choice per row, which tries all five filters on
+// every row: palette indices unfiltered, RGB with each byte less the one of the pixel before.
+bool DeflateRows(const PngJob& job, std::vector<std::vector<unsigned char>>* data)
+{
+    const QImage& image = *job.image;
+    const int width = image.width();
+    ColourTable* palette = job.palette;
+    if (palette != nullptr) {
+        return IMG_DeflatePngRows(image.height(), static_cast<size_t>(width), 1, [&image, palette](int y, unsigned char* out) {
+            out[0] = PNG_FILTER_VALUE_NONE;
+            IndexRow(image, y, palette, out + 1);
+        }, data);
+    }
+    return IMG_DeflatePngRows(image.height(), static_cast<size_t>(width) * 3, 1, [&image, width](int y, unsigned char* out) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        *out++ = PNG_FILTER_VALUE_SUB;
+        uint32_t before = 0;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = row[x];
+            *out++ = static_cast<unsigned char>((p >> 16) - (before >> 16));
+            *out++ = static_cast<unsigned char>((p >> 8) - (before >> 8));
+            *out++ = static_cast<unsigned char>(p - before);
+            before = p;
+        }
+    }, data);
+}
+
 bool EncodePng(FILE* file, PngJob* job)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, job, PngError, PngWarning);
@@ -228,14 +260,10 @@ bool EncodePng(FILE* file, PngJob* job)
         return false;
     }
     png_init_io(png, file);
-    // Speed over size: the fastest deflate level and one fixed filter, not the adaptive
-    // choice per row, which tries all five filters on every row.
-    png_set_compression_level(png, 1);
     const QImage& image = *job->image;
     const png_uint_32 width = static_cast<png_uint_32>(image.width());
     const png_uint_32 height = static_cast<png_uint_32>(image.height());
     if (job->palette != nullptr) {
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
         png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_color colours[256];
@@ -246,24 +274,17 @@ bool EncodePng(FILE* file, PngJob* job)
             colours[i].blue = static_cast<png_byte>(rgb);
         }
         png_set_PLTE(png, info, colours, job->palette->count);
-        png_write_info(png, info);
-        for (png_uint_32 y = 0; y < height; ++y) {
-            IndexRow(image, static_cast<int>(y), job->palette, job->rowBuffer);
-            png_write_row(png, job->rowBuffer);
-        }
     } else {
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
         png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        // The rows go in as they are in memory: blue, green, red and a byte to drop.
-        png_set_bgr(png);
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
-        for (png_uint_32 y = 0; y < height; ++y) {
-            png_write_row(png, image.constScanLine(static_cast<int>(y)));
-        }
     }
-    png_write_end(png, info);
+    png_write_info(png, info);
+    // The rows were filtered and deflated beforehand (on several threads); libpng writes them
+    // as they are.
+    static const png_byte kIdat[5] = "IDAT";
+    static const png_byte kIend[5] = "IEND";
+    for (const std::vector<unsigned char>& piece : *job->data) png_write_chunk(png, kIdat, piece.data(), piece.size());
+    png_write_chunk(png, kIend, nullptr, 0);
     png_destroy_write_struct(&png, &info);
     return true;
 }
@@ -321,15 +342,13 @@ int IMG_SavePng(const char* fileName, int /*quality*/, const QImage& image)
         SetStatus("Error saving PNG file : pixel format not supported");
         return 0;
     }
-    ColourTable* table = new (std::nothrow) ColourTable;
-    unsigned char* rowBuffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(rgb.width())));
-    if (table == nullptr || rowBuffer == nullptr) {
-        delete table;
-        std::free(rowBuffer);
+    std::unique_ptr<ColourTable> table(new (std::nothrow) ColourTable);
+    std::vector<std::vector<unsigned char>> data;
+    PngJob job{&rgb, table != nullptr && CollectColours(rgb, table.get()) ? table.get() : nullptr, &data, ""};
+    if (table == nullptr || !DeflateRows(job, &data)) {
         SetStatus("Error saving PNG file : low memory");
         return 0;
     }
-    PngJob job{&rgb, CollectColours(rgb, table) ? table : nullptr, rowBuffer, ""};
     FILE* file = fileName != nullptr ? std::fopen(fileName, "wb") : nullptr;
     bool written = false;
     if (file == nullptr) {
@@ -342,8 +361,6 @@ int IMG_SavePng(const char* fileName, int /*quality*/, const QImage& image)
             std::snprintf(job.message, sizeof job.message, "write error");
         }
     }
-    delete table;
-    std::free(rowBuffer);
     if (!written) {
         SetStatus("Error saving PNG file : %s", job.message);
         return 0;

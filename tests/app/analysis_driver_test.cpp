@@ -477,9 +477,11 @@ TEST_F(AnalysisPath, ScriptWavePlayAnalysesTheFile)
     media_test::WriteFile(path, AUDIO_FILE_TYPE_WAVE, 16, 1, kFileRate, samples);
     const int32_t before = SpectrumBuffer.GetCount();
     const std::string line = "wave.play(\"" + path + "\",q)";
+    AnalysisInputStateWords[ANALYSIS_STATE_SCRIPT_ANALYSE_ONLY] = 0;
     T_CLI_Context* context = CLI_GetContext(CLI_KIND_COMMAND_WINDOW, line.c_str());
     EXPECT_EQ(CLI_ExecuteLine(context), 0);
     CLI_ReleaseContext(context);
+    EXPECT_EQ(AnalysisInputStateWords[ANALYSIS_STATE_SCRIPT_ANALYSE_ONLY], 1);  // analysis without playback
     EXPECT_STREQ(AudioPlayList.Entries[0].Name, path.c_str());
     EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_DIRECT);
     for (int i = 0; i < 2000 && AudioFileParams.Mode != ANALYSIS_MODE_NONE; ++i) Tick();
@@ -487,9 +489,11 @@ TEST_F(AnalysisPath, ScriptWavePlayAnalysesTheFile)
     const int32_t lines = SpectrumBuffer.GetCount() - before;
     EXPECT_GE(lines, 15);
     EXPECT_LE(lines, 20);
+    AnalysisInputStateWords[ANALYSIS_STATE_SCRIPT_ANALYSE_ONLY] = 0;
     context = CLI_GetContext(CLI_KIND_COMMAND_WINDOW, "wave.play(\"/nonexistent/gone.wav\",q)");
     EXPECT_EQ(CLI_ExecuteLine(context), CLI_ERR_FUNCTION_FAILED);
     CLI_ReleaseContext(context);
+    EXPECT_EQ(AnalysisInputStateWords[ANALYSIS_STATE_SCRIPT_ANALYSE_ONLY], 0);  // nothing was opened
     for (std::atomic<T_BigBuf*>& ring : BigBuffers) BIGBUF_Delete(&ring);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,12 +19,15 @@
 #include "config/user_config.h"
 #include "display/label_places.h"
 #include "display/pending_display.h"
+#include "display/display_averaging.h"
 #include "display/spectrum_history.h"
+#include "display/waterfall_painter.h"
 #include "display/waterfall_state.h"
 #include "dsp/time_base.h"
 #include "engine/pending_engine.h"
 #include "main_loop_harness.h"
 #include "script/conditional_action_events.h"
+#include "util/image_files.h"
 
 namespace {
 
@@ -173,6 +177,77 @@ TEST_F(Waterfall, Strips)
     const int64_t lines = state().LineCounter;
     AddLine(20.0);
     EXPECT_EQ(state().LineCounter, lines);  // stopped
+}
+
+// A waterfall that does not scroll paints each new line once, straight into the shown bitmap:
+// its pixels stay where they are, the other bitmap is left alone, and the picture (and the PNG
+// written from it) is exactly the painter's lines on their rows, whatever the batches were.
+TEST_F(Waterfall, SweepingLinesArePaintedOnceIntoTheShownBitmap)
+{
+    T_DisplayConfig& d = UConfig.Display[0];
+    d.WaterScrollEnabled = 0;
+    d.Section[0].FreqMin = 0.0;
+    d.Section[0].FreqMax = 640.0;
+    constexpr int kRows = 24;
+    const QRgb unpainted = qRgb(1, 2, 3);
+    SetImage(100, kRows);
+    for (QImage* image : {&form_.WaterfallImage, &form_.WaterfallBitmaps[0], &form_.WaterfallBitmaps[1]}) {
+        image->fill(unpainted);
+    }
+    form_.WaterfallImage = *APP_ShownWaterfallBitmap(form_);
+    state().Lines = kRows;
+    state().CurrentLine = kRows - 1;
+    const QImage& shown = *APP_ShownWaterfallBitmap(form_);
+    const QImage& other = *APP_HiddenWaterfallBitmap(form_);
+    ASSERT_NE(&shown, &other);
+    const uchar* pixels = shown.constBits();
+
+    // Lines of different shapes (a peak wandering over the bins), added in uneven batches.
+    int added = 0;
+    const auto append = [&](int count) {
+        for (int i = 0; i < count; ++i, ++added) {
+            T_SPECTRUM* s = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 64);
+            s->iChannel = 0;
+            s->dblUnixTime = 100.0 + added;
+            s->dblBinWidth_Hz = 10.0;
+            float* v = SpectrumFloats(s);
+            for (int b = 0; b < 64; ++b) v[b] = -120.0f + 5.0f * static_cast<float>((b * 7 + added * 13) % 23);
+            v[(added * 5) % 64] = -10.0f;
+            SpectrumBuffer.AppendSpectrum(s);
+            DeleteSpectrum(&s);
+        }
+        UpdateWaterfallFromBuffer(form_, count);
+    };
+    const uint64_t first = SpectrumBuffer.GetLastAppendedIndex() + 1;
+    for (int batch : {1, 3, 2, 5, 1, 4}) {
+        append(batch);
+        EXPECT_EQ(shown.constBits(), pixels) << "after " << added << " lines";
+        EXPECT_EQ(form_.WaterfallImage.constBits(), pixels) << "after " << added << " lines";
+    }
+    EXPECT_EQ(state().LineCounter, added);
+    for (int y = 0; y < kRows; ++y) {
+        for (int x = 0; x < other.width(); ++x) ASSERT_EQ(other.pixel(x, y), unpainted) << x << "," << y;
+    }
+
+    // The same lines painted one by one into a fresh image, the newest line highest.
+    QImage expected(100, kRows, QImage::Format_RGB32);
+    expected.fill(unpainted);
+    uint64_t index = first;
+    for (int line = 0; line < added; ++line) {
+        T_SPECTRUM* items[4] = {};
+        ASSERT_EQ(ReadWaterfallLineSpectra(&index, items, 1), 1);
+        SPECDISP_DrawWaterfallLine(0, &d, &expected, kRows - 1 - line, items, 1, CorrelogramSpectrum);
+    }
+    EXPECT_NE(expected.pixel(50, kRows - 1), unpainted);
+    EXPECT_EQ(form_.WaterfallImage, expected);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString png = dir.filePath("sweep.png");
+    ASSERT_NE(IMG_SaveBitmap(png.toUtf8().constData(), form_.WaterfallImage, 80), 0);
+    QImage read(png);
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), expected);
 }
 
 TEST_F(Waterfall, RedrawOfAnEmptyBufferDoesNothing)

@@ -329,7 +329,7 @@ TEST_F(FrequencySetterTest, ANarrowRangeBecomesTenBinsWideAroundItsCentre)
 {
     ASSERT_DOUBLE_EQ(CFG_GetFftBinWidth(CFG_GetDecimatedInputSampleRate(), UConfig.Analyser[0].Channel, 0), 1.0);
     WaterfallStates[0].RestartIndex = 0;
-    SPECDISP_SetFrequencyRange(0, 1001.0, 1000.0, SPECDISP_RANGE_LIMIT, 0);
+    SPECDISP_SetFrequencyRange(&MainFormDisplay, 0, 1001.0, 1000.0, SPECDISP_RANGE_LIMIT, 0);
     const T_DisplayChannelConfig& s = UConfig.Display[0].Section[0];
     EXPECT_DOUBLE_EQ(s.FreqMin, 995.5);
     EXPECT_DOUBLE_EQ(s.FreqMax, 1005.5);
@@ -338,21 +338,48 @@ TEST_F(FrequencySetterTest, ANarrowRangeBecomesTenBinsWideAroundItsCentre)
     EXPECT_NE(ConfigChangeFlags & CFG_CHANGE_USER_CONFIG, 0u);
 
     // Without the option the values are taken as they are, swapped into order.
-    SPECDISP_SetFrequencyRange(0, 1001.0, 1000.0, 0, 0);
+    SPECDISP_SetFrequencyRange(&MainFormDisplay, 0, 1001.0, 1000.0, 0, 0);
     EXPECT_DOUBLE_EQ(s.FreqMin, 1000.0);
     EXPECT_DOUBLE_EQ(s.FreqMax, 1001.0);
     // Beyond what the analyser delivers: clamped into its limits.
     double lo = 0.0, hi = 0.0;
     SPECDISP_GetFrequencyLimits(0, 0, &lo, &hi, 1);
-    SPECDISP_SetFrequencyRange(0, lo - 500.0, hi + 500.0, SPECDISP_RANGE_LIMIT, 0);
+    SPECDISP_SetFrequencyRange(&MainFormDisplay, 0, lo - 500.0, hi + 500.0, SPECDISP_RANGE_LIMIT, 0);
     EXPECT_DOUBLE_EQ(s.FreqMin, lo);
     EXPECT_DOUBLE_EQ(s.FreqMax, hi);
     ConfigChangeFlags = 0;
 }
 
+// A range pushed past one end of the possible range (a pan) keeps its span; setting the range a
+// section has already refreshes the scale but restarts no waterfall, a new one does.
+TEST_F(FrequencySetterTest, APushedRangeKeepsItsSpanAndOnlyANewRangeRestartsTheWaterfall)
+{
+    double lo = 0.0, hi = 0.0;
+    SPECDISP_GetFrequencyLimits(0, 0, &lo, &hi, 1);
+    ASSERT_GT(hi - lo, 1000.0);
+    const T_DisplayChannelConfig& s = UConfig.Display[0].Section[0];
+    SPECDISP_SetFrequencyRange(&MainFormDisplay, 0, lo - 300.0, lo + 700.0, SPECDISP_RANGE_LIMIT, 0);
+    EXPECT_DOUBLE_EQ(s.FreqMin, lo);
+    EXPECT_DOUBLE_EQ(s.FreqMax, lo + 1000.0);
+    SPECDISP_SetFrequencyRange(&MainFormDisplay, 0, hi - 700.0, hi + 300.0, SPECDISP_RANGE_LIMIT, 0);
+    EXPECT_DOUBLE_EQ(s.FreqMin, hi - 1000.0);
+    EXPECT_DOUBLE_EQ(s.FreqMax, hi);
+
+    DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 0;
+    DisplayUpdateRequests[SPECDISP_REQ_FREQ_CONTROLS] = 0;
+    MainFormDisplay.CurrentSection = 1;
+    SPECDISP_SetFrequencyRange(&MainFormDisplay, 0, s.FreqMin, s.FreqMax, 0, 0);
+    EXPECT_EQ(DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL], 0);
+    EXPECT_EQ(DisplayUpdateRequests[SPECDISP_REQ_FREQ_CONTROLS], 1);
+    EXPECT_EQ(MainFormDisplay.CurrentSection, 0);
+    SPECDISP_SetFrequencyRange(&MainFormDisplay, 0, 1000.0, 2000.0, 0, 0);
+    EXPECT_EQ(DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL], 1);
+    ConfigChangeFlags = 0;
+}
+
 TEST_F(FrequencySetterTest, ScalePixelsMapToFrequenciesAndTheGapBehindASection)
 {
-    SPECDISP_SetFrequencyRange(0, 1000.0, 2000.0, 0, 0);
+    SPECDISP_SetFrequencyRange(&MainFormDisplay, 0, 1000.0, 2000.0, 0, 0);
     ASSERT_NE(MainFormDisplay.FreqScaleImage, nullptr);
     const QImage& scale = *MainFormDisplay.FreqScaleImage;
     T_SPECDISP_LAYOUT layout{};

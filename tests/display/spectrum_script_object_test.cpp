@@ -7,11 +7,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include <QImage>
 
 #include "config/export_gps_settings.h"
 #include "config/user_config.h"
 #include "display/display_hooks.h"
 #include "display/display_script_objects.h"
+#include "display/label_places.h"
 #include "display/long_term_average.h"
 #include "display/main_form_display.h"
 #include "display/waterfall_annotations.h"
@@ -246,6 +251,22 @@ TEST_F(SpectrumScriptObjectTest, WaterfallAveragingAndLineMembers)
     EXPECT_DOUBLE_EQ(Evaluate("water.line_nr").d, 99.0);  // clamped to the last line
     SPECDISP_LabelledLine = 12;
     EXPECT_DOUBLE_EQ(Evaluate("water.line_nr", CLI_KIND_WATERFALL_LABEL).d, 12.0);
+    SPECDISP_LabelledLine = 0;
+
+    // A user label expression on a time-grid line reads the line it labels.
+    T_DisplayConfig& d = UConfig.Display[0];
+    d.WaterTimeLabel = CFG_TIME_LABEL_USER;
+    std::snprintf(d.UserTimeLabel, sizeof d.UserTimeLabel, "%s", "str(water.line_nr)");
+    std::vector<std::string> labels;
+    SPECDISP_LabelObserver = [&labels](const T_SPECDISP_LABEL_PLACE& label) { labels.push_back(label.Text); };
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    SPECDISP_DrawTimeGridLine(&d, &image, 37, nullptr, 1700000000.0);
+    SPECDISP_DrawTimeGridLine(&d, &image, 64, nullptr, 1700000010.0);
+    SPECDISP_LabelObserver = nullptr;
+    EXPECT_EQ(labels, (std::vector<std::string>{"37", "64"}));
+    d.WaterTimeLabel = CFG_TIME_LABEL_NONE;
+    d.UserTimeLabel[0] = '\0';
     SPECDISP_LabelledLine = 0;
 }
 

@@ -95,6 +95,26 @@ TEST(ImageFilesTest, PngOf257ColoursIsA24BitFileWithExactlyThePixels)
     }
 }
 
+// Tall pictures are deflated in bands of rows that join into one stream: every reader sees one
+// valid file with exactly the pixels, for palette and 24-bit files and for a height that does
+// not divide evenly.
+TEST(ImageFilesTest, TallPngIsOneValidFileWithExactlyThePixels)
+{
+    TempDir dir;
+    for (const QImage& image : {FewColours(61, 2603, 200), Gradient(67, 2603), Gradient(300, 4096)}) {
+        const std::string file = dir.file("tall.png");
+        ASSERT_EQ(IMG_SaveBitmap(file.c_str(), image, 75), 1);
+        const ToolResult check = RunTool({"pngcheck", "-v", file});
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        EXPECT_NE(check.output.find("No errors detected"), std::string::npos) << check.output;
+        EXPECT_EQ(Identify(file).substr(0, 4), "PNG ");
+        EXPECT_TRUE(ConvertToRgb(file) == RgbBytes(image)) << image.width() << "x" << image.height();
+        QImage read(QString::fromStdString(file));
+        ASSERT_FALSE(read.isNull());
+        EXPECT_TRUE(read.convertToFormat(QImage::Format_RGB32) == image) << image.width() << "x" << image.height();
+    }
+}
+
 TEST(ImageFilesTest, PureRedStaysRedInPngJpegAndBmp)
 {
     TempDir dir;
