@@ -11,6 +11,7 @@
 #include "app/time_navigation.h"
 #include "app/colour_controls.h"
 #include "app/display_mouse.h"
+#include "app/rig_scope_spectra.h"
 #include "config/user_config.h"
 #include "engine/circuit_switching.h"
 #include "engine/node_rates.h"
@@ -19,7 +20,6 @@ struct T_MainWindow;
 
 
 // --- Configuration changes, transceiver scope, frequency fields ---
-inline void ProcessRigScopeSpectra(T_MainWindow& /*form*/) {}
 inline void RedrawCompassImage(T_MainWindow& /*form*/) {}
 
 // --- Display navigation, marker frames, palettes, cursors ---
