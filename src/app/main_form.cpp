@@ -310,6 +310,7 @@ void InitDisplayAreaAndHelp(T_MainWindow& form)
     Splash("Initialising help system");
     Splash("Initialising spectrum display area");
     RedrawCompassImage(form);
+    ShowStartControlPage(form);
     HELP_Init();
 }
 

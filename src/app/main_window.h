@@ -15,6 +15,7 @@
 #include "dsp/analyser_fft.h"
 #include "dsp/chunk_info.h"
 #include "app/analysis_driver.h"
+#include "app/compass_image.h"
 #include "app/freq_scale_state.h"
 #include "app/main_window_services.h"
 #include "display/display_layout.h"
@@ -131,6 +132,7 @@ struct T_MainWindowHooks {
     // Pnl_Controls is shown; the marker-frame popup opens at the pointer.
     std::function<bool()> IsControlPanelVisible;
     std::function<void()> PopupMarkerFrame;
+    std::function<void()> CompassImageChanged;  // Img_CDF_Compass's bitmap was redrawn
 };
 
 // The clock of the main loop: UTC Unix seconds and a performance counter with its frequency.
@@ -166,6 +168,7 @@ struct T_MainWindow {
     int32_t ChunkSizeSnapshot = 0;
     int32_t AdaptConfigChecksum = 0;
     int32_t LastRigVfoCount = 0;
+    int32_t RigScopeReadIndex = 0;  // read position in the rig control's ring of scope spectra
     double PreviewRequestTime = -1.0;
     int32_t FreqScaleClickCountdown = 0;
     int32_t ExitWithoutSaving = 0;
@@ -250,6 +253,9 @@ struct T_MainWindow {
 
     // A press on the frequency scale.
     T_FreqScaleMouse FreqScale;
+
+    // Img_CDF_Compass on the "RDF" page.
+    T_CompassImage Compass;
 };
 
 // Globals of the main unit.

@@ -8,19 +8,17 @@
 // AnalyserPaused is the Start/Stop menu's; its users found it here before.
 #include "app/start_stop_menu.h"
 #include "app/adapt_config.h"
+#include "app/compass_image.h"
 #include "app/time_navigation.h"
 #include "app/colour_controls.h"
 #include "app/display_mouse.h"
+#include "app/rig_scope_spectra.h"
 #include "config/user_config.h"
 #include "engine/circuit_switching.h"
 #include "engine/node_rates.h"
 
 struct T_MainWindow;
 
-
-// --- Configuration changes, transceiver scope, frequency fields ---
-inline void ProcessRigScopeSpectra(T_MainWindow& /*form*/) {}
-inline void RedrawCompassImage(T_MainWindow& /*form*/) {}
 
 // --- Display navigation, marker frames, palettes, cursors ---
 inline void ShowReplayMarkerFrame(T_MainWindow& /*form*/) {}

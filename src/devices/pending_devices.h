@@ -1,7 +1,7 @@
 // Stand-ins for parts of the device layer that are not built yet: the speaker of the script's
-// "sound", the transceiver's scope frequency range, the receivers (with their fixed rate
-// tables), the sample rate an input plug-in reports, and the serial module as the main window
-// drives it. The sound-card device is devices/sound_device.h.
+// "sound", the transceiver's scope frequency range and its ring of scope spectra, the
+// receivers (with their fixed rate tables), the sample rate an input plug-in reports, and the
+// serial module as the main window drives it. The sound-card device is devices/sound_device.h.
 #pragma once
 
 #include <atomic>
@@ -13,6 +13,20 @@
 // Hook of the script's "sound" statement; there is no speaker to drive, so it does nothing.
 inline void SERIAL_SpeakerSound(int /*frequency*/) {}
 
+// One spectrum of the transceiver's built-in scope as the rig control received it.
+constexpr int RIGCTRL_SCOPE_RING_SIZE = 4;
+constexpr int RIGCTRL_SCOPE_MAX_VALUES = 1025;
+struct T_RigScopeSpectrum {
+    int32_t NumValues;
+    double BinWidth_Hz;    // spacing of the values
+    double FirstFreq_Hz;   // frequency of the first value
+    double CenterFreq_Hz;
+    int32_t FixedRange;    // 1: the scope shows a fixed range, 0: it is centred on the VFO
+    double UnixTime;       // reception time
+    float Levels_dBm[RIGCTRL_SCOPE_MAX_VALUES];
+    float LevelCorrection_dB;  // added to every level
+};
+
 // The transceiver-control context; the real record comes with the serial module. Until then
 // no transceiver is connected and its VFO frequency is 0.
 struct T_RigControl {
@@ -22,8 +36,34 @@ struct T_RigControl {
     int32_t FilterBW;     // Hz
     int32_t CW_Pitch;     // Hz
     int32_t SMeterLevel;
+    // The newest scope spectra and how many were ever received (the ring's write position).
+    T_RigScopeSpectrum ScopeRing[RIGCTRL_SCOPE_RING_SIZE];
+    int32_t ScopeWriteIndex;
 };
 inline T_RigControl RigControl{};
+
+// The receiving side of the scope ring: no radio sends yet, so only whoever stands in for
+// one adds spectra here.
+inline void RigCtrl_AddScopeSpectrum(T_RigControl* rig, const T_RigScopeSpectrum& spectrum)
+{
+    rig->ScopeRing[rig->ScopeWriteIndex % RIGCTRL_SCOPE_RING_SIZE] = spectrum;
+    ++rig->ScopeWriteIndex;
+}
+
+// The next scope spectrum after the reader's index, oldest first, advancing the index; null
+// when the reader has caught up. A reader that fell behind by more than the ring resumes at
+// the oldest spectrum still held.
+inline const T_RigScopeSpectrum* RigCtrl_GetScopeSpectrum(T_RigControl* rig, int32_t* readIndex)
+{
+    if (rig == nullptr || readIndex == nullptr) return nullptr;
+    const int32_t written = rig->ScopeWriteIndex;
+    if (*readIndex > written) *readIndex = written;  // the rig control started anew
+    if (*readIndex == written) return nullptr;
+    if (written - *readIndex > RIGCTRL_SCOPE_RING_SIZE) *readIndex = written - RIGCTRL_SCOPE_RING_SIZE;
+    const T_RigScopeSpectrum* entry = &rig->ScopeRing[*readIndex % RIGCTRL_SCOPE_RING_SIZE];
+    ++*readIndex;
+    return entry;
+}
 
 // Frequency range of the transceiver's newest scope spectrum. With no spectrum and no span,
 // as here: VFO -/+ 500 kHz, result 0.

@@ -150,3 +150,7 @@ inline void CDF_DrawCompass(QPainter* /*painter*/, int32_t /*left*/, int32_t /*t
                             int32_t /*bottom*/)
 {
 }
+
+// The read-out of the compass point under the mouse (x, y in the compass bitmap). Not built
+// yet: nothing is shown.
+inline void CDF_CompassMouseMove(QImage* /*bitmap*/, int32_t /*x*/, int32_t /*y*/) {}

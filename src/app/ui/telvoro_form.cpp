@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "app/frequency_fields.h"
+#include "app/ui/compass_tab.h"
 #include "app/ui/time_tab.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
@@ -236,6 +237,7 @@ void TTelvoro::CreateControlPages(QWidget* parent)
     TS_Compass = new QWidget();
     TS_Compass->setObjectName("TS_Compass");
     PC_Controls->addTab(TS_Compass, "RDF");
+    COMPASSTAB_Build(this, TS_Compass, core_);
     TIMETAB_Build(this, PC_Controls, core_);
     connect(Ed_VFO, &QLineEdit::textEdited, this, [this] { Ed_VFOChange(); });
 }
