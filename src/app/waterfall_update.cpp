@@ -267,6 +267,26 @@ bool ScrollWaterfallBitmap(T_MainWindow& /*form*/, QImage* bitmap)
     return true;
 }
 
+namespace {
+
+// The main waterfall's layout as its lines are drawn now: the marker frame and the scroll of
+// a marked range map times and frequencies to pixels through it.
+void KeepWaterfallLayout(const QImage* bitmap)
+{
+    if (bitmap == nullptr) return;
+    const T_DisplayConfig& d = Display();
+    const int32_t w = bitmap->width(), h = bitmap->height();
+    SPECDISP_CalcLayout(0, w, h, 0, &WaterfallLayout);
+    int strips = 1;
+    int stripSize = 0;
+    SPECDISP_CalcWaterfallStrips(&d, w, h, &strips, &stripSize);
+    const int32_t extent = d.SpectrumOrient == 0 ? h : w;
+    WaterfallLayout.TimeAxisStart = 0;
+    WaterfallLayout.TimeAxisSize = strips > 1 && stripSize > 0 ? std::min(stripSize, extent) : extent;
+}
+
+}  // namespace
+
 bool CheckWaterfallNewStrip(T_MainWindow& form, T_WATERFALL_STATE* state, double time, QImage* bitmap)
 {
     int strips = 1;
@@ -331,6 +351,7 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
     if (Closing() || (d.WaterLineWidth != 1 && d.WaterLineWidth != 2)) return;
     T_WATERFALL_STATE& state = WaterfallStates[0];
     QImage* target = APP_HiddenWaterfallBitmap(form);
+    KeepWaterfallLayout(target);
     if (d.SpectrumStyleNPos == CFG_STYLE_3D && n > 0) {
         const int lines = n - SPECPLOT_PendingScrolls;
         if (lines > 0) SPECPLOT_Scroll(target, lines);
@@ -404,6 +425,7 @@ bool RedrawWaterfallFromBuffer(T_MainWindow& form)
     const int groups = SPECDISP_CountInputGroups(0);
     state.Lines = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);
     QImage* target = APP_ShownWaterfallBitmap(form);
+    KeepWaterfallLayout(target);
     WaterfallReadSpectra[0]->dblUnixTime = 0.0;
     if (WaterfallReadSpectra[1] != nullptr) WaterfallReadSpectra[1]->dblUnixTime = 0.0;
     const int64_t frequency = form.Clock.CounterFrequency > 0 ? form.Clock.CounterFrequency : 1;
