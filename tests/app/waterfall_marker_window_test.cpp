@@ -43,6 +43,9 @@ protected:
         ASSERT_GT(waterfall_->height(), 100);
         UConfig.ReadCursorOpts &= ~CFG_CURSOR_FOLLOWS_MOUSE;
         UConfig.Analyser[0].ConnectSpectrumCh2To = 0;
+        // A range marked by an earlier test stays active (a click does not end it): start without.
+        SPECDISP_InitMarkerRange(&MainFormDisplay.MarkerRange);
+        PointerView = T_PointerView{};
         for (T_READOUT_CURSOR& c : ReadoutCursors) c = T_READOUT_CURSOR{};
         PointerView.CursorToggle = 0;
         // A full waterfall of lines one second apart, drawn as the main timer draws them.
