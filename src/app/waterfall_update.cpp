@@ -414,6 +414,8 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
         form.WaterfallImage = form.WaterfallBitmaps[1 - MainFormDisplay.CurrentWaterfallBitmap];
     }
     MainFormDisplay.CurrentWaterfallBitmap = 1 - MainFormDisplay.CurrentWaterfallBitmap;
+    // The lines of a marked range moved on: the main timer places its frame on them again.
+    if (n > 0 && MarkerFrameOnWaterfallActive()) DisplayUpdateRequests[SPECDISP_REQ_MARKER_FRAME] = 1;
     if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
 }
 

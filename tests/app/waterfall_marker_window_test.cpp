@@ -1,6 +1,6 @@
 // A range marked on the main window's waterfall, offscreen, with the spectrum buffer filled
 // as the analysis fills it: the frame stays on the waterfall after the button is released and
-// while the main timer goes on, together with its popup.
+// while the main timer goes on, together with its popup, and scrolls with the marked lines.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -50,6 +50,9 @@ protected:
         PointerView.CursorToggle = 0;
         // A full waterfall of lines one second apart, drawn as the main timer draws them.
         for (int i = 0; i < 2 * WaterfallStates[0].Lines; ++i) AddLine();
+        // Whatever repaint of the whole waterfall was pending is done before the test marks.
+        Tick(50);
+        ASSERT_EQ(DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL], 0);
     }
     void TearDown() override
     {
@@ -119,7 +122,7 @@ TEST_F(WaterfallMarker, TheFrameStaysAfterTheButtonIsReleased)
     EXPECT_NEAR(shape_->geometry().height(), marked.height(), 2);
 }
 
-TEST_F(WaterfallMarker, TheFrameStaysWhileNewLinesArrive)
+TEST_F(WaterfallMarker, TheFrameMovesWithTheMarkedLinesAsNewLinesArrive)
 {
     const QPoint from{100, 40}, to{180, 90};
     Send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
@@ -131,8 +134,7 @@ TEST_F(WaterfallMarker, TheFrameStaysWhileNewLinesArrive)
         AddLine();
         Tick(2);
     }
-    // A repaint of the whole waterfall places the frame again from its times and frequencies.
-    DisplayUpdateRequests[SPECDISP_REQ_MARKER_FRAME] = 1;
+    // The marked lines moved down one line width per new line: the frame moves with them.
     Tick(20);
     EXPECT_TRUE(shape_->isVisible());
     EXPECT_EQ(MainFormDisplay.MarkerRange.Active, 1);
