@@ -351,7 +351,6 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
     if (Closing() || (d.WaterLineWidth != 1 && d.WaterLineWidth != 2)) return;
     T_WATERFALL_STATE& state = WaterfallStates[0];
     QImage* target = APP_HiddenWaterfallBitmap(form);
-    KeepWaterfallLayout(target);
     if (d.SpectrumStyleNPos == CFG_STYLE_3D && n > 0) {
         const int lines = n - SPECPLOT_PendingScrolls;
         if (lines > 0) SPECPLOT_Scroll(target, lines);
@@ -362,6 +361,7 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
     }
     const int groups = SPECDISP_CountInputGroups(0);
     T_SPECTRUM* items[4] = {};
+    KeepWaterfallLayout(target);
     for (int i = n - 1; i >= 0; --i) {
         uint64_t index = SpectrumBuffer.GetLastAppendedIndex() - static_cast<uint64_t>((i + 1) * groups - 1);
         const int k = ReadWaterfallLineSpectra(&index, items, groups);
@@ -405,6 +405,8 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
         }
         LiveTimeLabel(state, target, row);
     }
+    // The lines of a marked range moved on: the main timer places its frame on them again.
+    if (n > 0 && MarkerFrameOnWaterfallActive()) DisplayUpdateRequests[SPECDISP_REQ_MARKER_FRAME] = 1;
     if (d.SpectrumStyleNPos == CFG_STYLE_3D && n > 0) SPECPLOT_DrawFrame(target);
     if (state.NewStripIndex < 0) {
         const double t0 = SPECDISP_GetWaterfallStartTime(&state);
@@ -414,8 +416,6 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
         form.WaterfallImage = form.WaterfallBitmaps[1 - MainFormDisplay.CurrentWaterfallBitmap];
     }
     MainFormDisplay.CurrentWaterfallBitmap = 1 - MainFormDisplay.CurrentWaterfallBitmap;
-    // The lines of a marked range moved on: the main timer places its frame on them again.
-    if (n > 0 && MarkerFrameOnWaterfallActive()) DisplayUpdateRequests[SPECDISP_REQ_MARKER_FRAME] = 1;
     if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
 }
 
