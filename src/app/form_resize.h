@@ -4,5 +4,6 @@
 
 struct T_MainWindow;
 
-// The spectrum panel Grp_Spectra now has this size in pixels.
-void APP_FormResize(T_MainWindow& form, int panelWidth, int panelHeight);
+// The spectrum panel Grp_Spectra now has this size in pixels. Sections showing one pixel per
+// FFT bin take the range the new width holds. False when skipped (the window busy or closing).
+bool APP_FormResize(T_MainWindow& form, int panelWidth, int panelHeight);

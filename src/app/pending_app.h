@@ -24,6 +24,17 @@ struct T_MainWindow;
 inline void ShowReplayMarkerFrame(T_MainWindow& /*form*/) {}
 inline void ResetZoomHistory(T_MainWindow& /*form*/) {}
 
+// 1 while the system's handler of a web page is being started (the exit command warns then).
+inline int32_t ShellExecuteBusy = 0;
+
+// --- Configuration dialog ---
+// Lets the user pick the station list files (a comma-separated list in `files`); the dialog's
+// picker is not built yet: nothing is chosen (0).
+inline int CFGDLG_SelectFrequencyListFiles(char* /*files*/, int /*size*/)
+{
+    return 0;
+}
+
 // --- Start-up phases ---
 // The input stream and the play list's entry configured to start with the program.
 inline void StartConfiguredStreams(T_MainWindow& /*form*/) {}

@@ -127,6 +127,8 @@ T_PopupState PopupSpectrumPopup(T_MainWindow& form)
         {"MI_GraphAutoRange", (o & 0x100) != 0},
         {"MI_GraphPeakHold", (o & 0x8) != 0},
         {"MI_GraphLongTermAvrg1", (o & 0x20) != 0},
+        {"MI_GraphLongTermAvrg2", (o & 0x20) != 0},
+        {"MI_GraphLongTermAvrg3", (o & 0x20) != 0},
         {"MI_GraphMomentaryFFT", (o & 0x40) != 0},
         {"MI_GRAPH_ShowNormalFft", (o & 0x80) == 0},
         {"MI_GraphShowRadioStations", (d.FreqScaleOptions & 0x20) != 0},

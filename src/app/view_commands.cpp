@@ -1,11 +1,19 @@
 // Display switches of the View menu and the graph popup.
 #include "app/view_commands.h"
 
+#include "app/colour_controls.h"
+#include "app/form_resize.h"
+#include "app/frequency_fields.h"
 #include "app/main_window.h"
+#include "app/pending_app.h"
+#include "app/popup_menus.h"
+#include "app/window_registry.h"
 #include "config/config_store.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
+#include "util/error_history.h"
+#include "util/pending_util.h"
 
 namespace {
 
@@ -16,6 +24,13 @@ constexpr int kRepaintScale = 9;
 void Rebuild()
 {
     ConfigChangeFlags = CFG_CHANGE_ALL;
+}
+
+void FitFieldsAndColours(T_MainWindow& form)
+{
+    for (T_FreqEdit* edit : {&form.Ed_VFO, &form.Ed_DispFc, &form.Ed_DispSpan}) FitFontToControl(*edit);
+    if (form.Hooks.FreqControlsChanged) form.Hooks.FreqControlsChanged();
+    UpdateColourControls(form);
 }
 
 }  // namespace
@@ -69,4 +84,75 @@ void ToggleGraphOption(T_MainWindow& /*form*/, T_GraphOption option)
             Rebuild();
             break;
     }
+}
+
+void MI_Graph_RadioStationFilenameClick(T_MainWindow& /*form*/)
+{
+    CFGDLG_SelectFrequencyListFiles(UConfig.FrequencyListFile, static_cast<int>(sizeof UConfig.FrequencyListFile));
+}
+
+void MI_ViewAmplitudeBarClick(T_MainWindow& form)
+{
+    APP_RunPopupItem(form, "MI_AmplBarOnOff");
+}
+
+void MI_ShowDebugWindow_MainClick(T_MainWindow& /*form*/)
+{
+    DEBUG_ShowWindow(0);
+}
+
+void Menu_ViewErrorHistoryClick(T_MainWindow& /*form*/)
+{
+    // The user opens it now: the main timer need not open it again for the errors so far.
+    DEBUG_OpenWindowRequest = 0;
+    DEBUG_ShowWindow(1);
+}
+
+void Menu_CpuPerformanceWindowClick(T_MainWindow& /*form*/)
+{
+    DEBUG_ShowWindow(2);
+}
+
+void MI_ShowDebugWindow_MiscClick(T_MainWindow& /*form*/)
+{
+    DEBUG_ShowWindow(3);
+}
+
+void MI_ViewCommsClick(T_MainWindow& /*form*/)
+{
+    DEBUG_OpenWindowRequest = 0;
+    DEBUG_ShowWindow(4);
+}
+
+void MM_WaveFileSettingsClick(T_MainWindow& /*form*/)
+{
+    ShowConfigDialogPage(0, 0, "TS_WaveFile");
+}
+
+void ExitClick(T_MainWindow& form)
+{
+    form.ExitWithoutSaving = 0;
+    if (ShellExecuteBusy != 0 && form.Hooks.MessageBox) {
+        form.Hooks.MessageBox("Telvoro",
+                              "Sorry, still waiting for the GODDAMNED ShellExecute\r\nfunction to return. "
+                              "Blame it on Microsoft ...\r\nand kill the process with the task manager !");
+    }
+    if (form.Hooks.Close) form.Hooks.Close();
+}
+
+void ExitWithoutSavingClick(T_MainWindow& form)
+{
+    form.ExitWithoutSaving = 1;
+    if (form.Hooks.Close) form.Hooks.Close();
+}
+
+void HSplit1Moved(T_MainWindow& form, int panelWidth, int panelHeight)
+{
+    APP_FormResize(form, panelWidth, panelHeight);
+    FitFieldsAndColours(form);
+}
+
+void TS_FreqResize(T_MainWindow& form)
+{
+    FitFieldsAndColours(form);
 }

@@ -267,6 +267,26 @@ bool ScrollWaterfallBitmap(T_MainWindow& /*form*/, QImage* bitmap)
     return true;
 }
 
+namespace {
+
+// The main waterfall's layout as its lines are drawn now: the marker frame and the scroll of
+// a marked range map times and frequencies to pixels through it.
+void KeepWaterfallLayout(const QImage* bitmap)
+{
+    if (bitmap == nullptr) return;
+    const T_DisplayConfig& d = Display();
+    const int32_t w = bitmap->width(), h = bitmap->height();
+    SPECDISP_CalcLayout(0, w, h, 0, &WaterfallLayout);
+    int strips = 1;
+    int stripSize = 0;
+    SPECDISP_CalcWaterfallStrips(&d, w, h, &strips, &stripSize);
+    const int32_t extent = d.SpectrumOrient == 0 ? h : w;
+    WaterfallLayout.TimeAxisStart = 0;
+    WaterfallLayout.TimeAxisSize = strips > 1 && stripSize > 0 ? std::min(stripSize, extent) : extent;
+}
+
+}  // namespace
+
 bool CheckWaterfallNewStrip(T_MainWindow& form, T_WATERFALL_STATE* state, double time, QImage* bitmap)
 {
     int strips = 1;
@@ -349,6 +369,7 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
     }
     const int groups = SPECDISP_CountInputGroups(0);
     T_SPECTRUM* items[4] = {};
+    KeepWaterfallLayout(target);
     for (int i = n - 1; i >= 0; --i) {
         uint64_t index = SpectrumBuffer.GetLastAppendedIndex() - static_cast<uint64_t>((i + 1) * groups - 1);
         const int k = ReadWaterfallLineSpectra(&index, items, groups);
@@ -392,6 +413,8 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
         }
         LiveTimeLabel(state, target, row);
     }
+    // The lines of a marked range moved on: the main timer places its frame on them again.
+    if (n > 0 && MarkerFrameOnWaterfallActive()) DisplayUpdateRequests[SPECDISP_REQ_MARKER_FRAME] = 1;
     if (d.SpectrumStyleNPos == CFG_STYLE_3D && n > 0) SPECPLOT_DrawFrame(target);
     if (state.NewStripIndex < 0) {
         const double t0 = SPECDISP_GetWaterfallStartTime(&state);
@@ -410,6 +433,7 @@ bool RedrawWaterfallFromBuffer(T_MainWindow& form)
     const int groups = SPECDISP_CountInputGroups(0);
     state.Lines = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);
     QImage* target = APP_ShownWaterfallBitmap(form);
+    KeepWaterfallLayout(target);
     WaterfallReadSpectra[0]->dblUnixTime = 0.0;
     if (WaterfallReadSpectra[1] != nullptr) WaterfallReadSpectra[1]->dblUnixTime = 0.0;
     const int64_t frequency = form.Clock.CounterFrequency > 0 ? form.Clock.CounterFrequency : 1;

@@ -134,6 +134,9 @@ public:
     CSpectrumBufferPreview() = default;
     virtual ~CSpectrumBufferPreview() = default;
     void Init(CSpectrumBuffer* /*buffer*/) {}
+    // Redraws for a resized image (none given: the one it has); the waterfall lines it marks.
+    void SetImage() {}
+    void SetVisibleLines(int /*lines*/) {}
     void UpdateMarker() {}
     void PrepareUpdate(int /*mode*/) {}
     bool NeedsDrawing() const { return false; }

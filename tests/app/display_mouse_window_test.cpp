@@ -49,6 +49,9 @@ protected:
         savedGraph_[1] = GraphSpectra[1];
         GraphSpectra[0] = &spectrum_;
         GraphSpectra[1] = &spectrum_;
+        // A range marked by an earlier test stays active (a click does not end it): start without.
+        SPECDISP_InitMarkerRange(&MainFormDisplay.MarkerRange);
+        PointerView = T_PointerView{};
         for (T_READOUT_CURSOR& c : ReadoutCursors) c = T_READOUT_CURSOR{};
         PointerView.CursorToggle = 0;
         UConfig.ReadCursorOpts &= ~CFG_CURSOR_FOLLOWS_MOUSE;

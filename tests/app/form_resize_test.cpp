@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/frequency_fields.h"
+#include "app/view_commands.h"
+#include "config/display_settings.h"
+#include "config/user_config.h"
+#include "display/display_arrangement.h"
 #include "display/display_layout.h"
 #include "display/main_form_display.h"
 #include "main_loop_harness.h"
@@ -45,6 +50,48 @@ TEST_F(FormResizing, NothingHappensWhileTheFormIsBusy)
     APP_FormResize(form_, 300, 200);
     GuiBusyCount = 0;
     EXPECT_EQ(form_.Caption, "Telvoro");
+}
+
+TEST_F(FormResizing, ASectionWithOnePixelPerBinTakesTheRangeTheNewWidthHolds)
+{
+    StartAndRunUp();
+    T_DisplayChannelConfig& s = UConfig.Display[0].Section[0];
+    const int32_t saved = s.OnePixelPerBin;
+    const double savedMax = s.FreqMax;
+    s.OnePixelPerBin = 1;
+    s.FreqMin = 100.0;
+    std::vector<double> ends;
+    for (const int width : {500, 812}) {
+        APP_FormResize(form_, width, 433);
+        ends.push_back(s.FreqMax);
+        // The section's pixels times the bin width, counted from where it starts.
+        EXPECT_DOUBLE_EQ(s.FreqMax, GetOnePixelPerBinEndFreq(form_, 0, 100.0));
+        EXPECT_EQ(DisplayUpdateRequests[14], 0);  // the frequency fields were rewritten
+    }
+    EXPECT_GT(ends[1], ends[0]);
+    EXPECT_GT(ends[0], 100.0);
+    s.OnePixelPerBin = saved;
+    s.FreqMax = savedMax;
+    s.FreqMin = 0.0;
+}
+
+TEST_F(FormResizing, TheSplitterResizesAndFitsTheFieldsTheFreqPageOnlyFits)
+{
+    StartAndRunUp();
+    Ticks(3);
+    std::vector<std::string> captions;
+    form_.Hooks.SetCaption = [&](const std::string& text) { captions.push_back(text); };
+    form_.Ed_VFO.Text = "14 200 000";
+    form_.Ed_VFO.Width = 100;
+    form_.Ed_VFO.Height = 40;
+    TS_FreqResize(form_);
+    EXPECT_TRUE(captions.empty());
+    EXPECT_EQ(form_.Ed_VFO.FontHeight, 100 * 16 / (10 * 10 + 10));
+    form_.Ed_VFO.Width = 300;
+    HSplit1Moved(form_, 640, 300);
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions.back(), "Resizing.. 640 * 300 pixels");
+    EXPECT_EQ(form_.Ed_VFO.FontHeight, 40 - 2);
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
+#include "app/pending_app.h"
+#include "util/error_history.h"
+
+#include <string>
+#include <vector>
 #include "config/config_store.h"
 #include "config/defaults.h"
 #include "config/display_settings.h"
@@ -98,6 +103,57 @@ TEST_F(ViewCommands, StationListAndCorrelogramSwitches)
     UConfig.Display[0].CorrelogramVisible = 5;
     ToggleGraphOption(form_, T_GraphOption::Correlogram);
     EXPECT_EQ(UConfig.Display[0].CorrelogramVisible, 0);
+}
+
+TEST_F(ViewCommands, ExitWhileTheShellIsBusyTellsOnceAndClosesAllTheSame)
+{
+    std::vector<std::string> messages;
+    int closes = 0;
+    form_.Hooks.MessageBox = [&](const char* caption, const char* text) {
+        messages.push_back(std::string(caption) + "|" + text);
+    };
+    form_.Hooks.Close = [&] { ++closes; };
+    form_.ExitWithoutSaving = 1;
+    ExitClick(form_);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(form_.ExitWithoutSaving, 0);
+
+    ShellExecuteBusy = 1;
+    ExitClick(form_);
+    ShellExecuteBusy = 0;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Telvoro|Sorry, still waiting for the GODDAMNED ShellExecute\r\nfunction to return. "
+                           "Blame it on Microsoft ...\r\nand kill the process with the task manager !");
+    EXPECT_EQ(closes, 2);
+
+    ExitWithoutSavingClick(form_);
+    EXPECT_EQ(form_.ExitWithoutSaving, 1);
+    EXPECT_EQ(closes, 3);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(ViewCommands, OpeningTheErrorHistoryOrTheTrafficMonitorClearsThePendingRequest)
+{
+    for (void (*open)(T_MainWindow&) : {Menu_ViewErrorHistoryClick, MI_ViewCommsClick}) {
+        DEBUG_OpenWindowRequest = 1;
+        open(form_);
+        EXPECT_EQ(DEBUG_OpenWindowRequest.load(), 0);
+    }
+    DEBUG_OpenWindowRequest = 1;
+    Menu_CpuPerformanceWindowClick(form_);
+    EXPECT_EQ(DEBUG_OpenWindowRequest.load(), 1);
+    DEBUG_OpenWindowRequest = 0;
+}
+
+TEST_F(ViewCommands, TheViewMenusAmplitudeBarItemIsThePopupsToggle)
+{
+    UConfig.Display[0].AmplitudeBar = 0;
+    MI_ViewAmplitudeBarClick(form_);
+    EXPECT_EQ(UConfig.Display[0].AmplitudeBar, 1);
+    EXPECT_EQ(ConfigChangeFlags, CFG_CHANGE_ALL);
+    MI_ViewAmplitudeBarClick(form_);
+    EXPECT_EQ(UConfig.Display[0].AmplitudeBar, 0);
 }
 
 }  // namespace

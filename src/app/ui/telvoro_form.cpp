@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <functional>
 
+#include "app/form_resize.h"
 #include "app/frequency_fields.h"
 #include "app/ui/compass_tab.h"
 #include "app/ui/time_tab.h"
@@ -27,6 +29,7 @@
 #include "app/shutdown.h"
 #include "app/sound_thread_start.h"
 #include "app/string_edit.h"
+#include "app/view_commands.h"
 #include "app/ui/about_form.h"
 #include "app/ui/child_windows.h"
 #include "app/ui/hot_key_grab.h"
@@ -122,6 +125,7 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
     APPUI_InstallMacroButtons(this, Btn_Macro, core_);
     APPUI_InstallHotKeyGrab();
     CreatePopupMenus();
+    CreateViewCommandItems();
     InstallFreqScaleHandlers();
     InstallHooks();
     Timer1 = new QTimer(this);
@@ -192,9 +196,17 @@ void TTelvoro::CreateControls()
     spectra->addWidget(Grp_Spectra, 1);
     spectra->addWidget(Img_Timescale);
     spectra->addWidget(ProgressButton);
-    Grp_Spectra->installEventFilter(new TResizeWatcher(Grp_Spectra, [this] { ArrangeSpectra(); }));
-    columns->addWidget(Pnl_Controls);
-    columns->addWidget(spectraColumn, 1);
+    Grp_Spectra->installEventFilter(new TResizeWatcher(Grp_Spectra, [this] { FormResize(); }));
+    // The user gives the control panel or the display more room by dragging the splitter.
+    HSplit1 = new QSplitter(Qt::Horizontal, central);
+    HSplit1->setObjectName("HSplit1");
+    HSplit1->setChildrenCollapsible(false);
+    HSplit1->addWidget(Pnl_Controls);
+    HSplit1->addWidget(spectraColumn);
+    HSplit1->setStretchFactor(0, 0);
+    HSplit1->setStretchFactor(1, 1);
+    connect(HSplit1, &QSplitter::splitterMoved, this, [this] { HSplit1Moved(); });
+    columns->addWidget(HSplit1);
     setCentralWidget(central);
     for (TImageView* view : {Img_SpectrumPlot, Img_FreqScale1, Img_Waterfall, Img_Timescale}) {
         connect(view, &TImageView::Resized, this, [this] { ResizeBitmaps(); });
@@ -234,6 +246,7 @@ void TTelvoro::CreateControlPages(QWidget* parent)
     grid->addWidget(Lab_sp_or_f2, 2, 0);
     grid->addWidget(Ed_DispSpan, 2, 1);
     PC_Controls->addTab(TS_Freq, "Freq");
+    TS_Freq->installEventFilter(new TResizeWatcher(TS_Freq, [this] { TS_FreqResize(); }));
     TS_Compass = new QWidget();
     TS_Compass->setObjectName("TS_Compass");
     PC_Controls->addTab(TS_Compass, "RDF");
@@ -418,7 +431,22 @@ void TTelvoro::FormShow()
 
 void TTelvoro::FormResize()
 {
+    // Skipped before the window is first shown (showing it arranges all) and while closing;
+    // the images are still placed for the panel's size.
+    if (!APP_FormResize(core_, Grp_Spectra->width(), Grp_Spectra->height())) ArrangeSpectra();
     ResizeBitmaps();
+}
+
+void TTelvoro::HSplit1Moved()
+{
+    ResizeBitmaps();
+    ::HSplit1Moved(core_, Grp_Spectra->width(), Grp_Spectra->height());
+}
+
+void TTelvoro::TS_FreqResize()
+{
+    ResizeBitmaps();
+    ::TS_FreqResize(core_);
 }
 
 void TTelvoro::ArrangeSpectra()

@@ -56,6 +56,9 @@ public:
     void ArrangeSpectra();
     void PlaceSpectrumImages();
     void Ed_VFOChange();
+    // The splitter between control panel and display moved; the "Freq" page changed its size.
+    void HSplit1Moved();
+    void TS_FreqResize();
 
     // Windows' key code of a key event (letters and digits as their characters, F1 112 ..).
     static int WindowsKeyCode(int qtKey);
@@ -107,6 +110,9 @@ private:
     void CreateHelpMenu();
     void CreateRecorderMenu();
     void CreatePopupMenus();
+    // The display switches, drawing options, window items and exit commands in the File and
+    // View menus and the two popups (app/ui/view_menu_items.cpp).
+    void CreateViewCommandItems();
     // Captions, check marks and visibility of a popup's items as the core gives them.
     void ApplyPopupState(QMenu* menu, const struct T_PopupState& state);
     // Adds an item; `needs` names the window it opens (disabled when this version has none).
@@ -143,6 +149,7 @@ private:
     QMenu* MI_Help = nullptr;
     QMenu* MI_TrigAudioRec = nullptr;
     QWidget* Pnl_Controls = nullptr;
+    class QSplitter* HSplit1 = nullptr;
     QWidget* Grp_Spectra = nullptr;
     TImageView* Img_SpectrumPlot = nullptr;
     TImageView* Img_FreqScale1 = nullptr;

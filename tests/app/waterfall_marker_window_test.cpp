@@ -1,0 +1,147 @@
+// A range marked on the main window's waterfall, offscreen, with the spectrum buffer filled
+// as the analysis fills it: the frame stays on the waterfall after the button is released and
+// while the main timer goes on, together with its popup, and scrolls with the marked lines.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFrame>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "app/display_mouse.h"
+#include "app/readout_cursors.h"
+#include "app/waterfall_update.h"
+#include "config/display_settings.h"
+#include "config/user_config.h"
+#include "display/display_layout.h"
+#include "display/main_form_display.h"
+#include "display/spectrum_history.h"
+#include "display/waterfall_state.h"
+#include "dsp/spectrum_record.h"
+#include "window_test_support.h"
+
+namespace {
+
+using app_test::TelvoroWindow;
+using app_test::WaitFor;
+
+class WaterfallMarker : public TelvoroWindow {
+protected:
+    void SetUp() override
+    {
+        TelvoroWindow::SetUp();
+        StartWindow();
+        // The test feeds the waterfall and ticks the main timer itself.
+        window_->Timer1->stop();
+        waterfall_ = window_->findChild<QWidget*>("Img_Waterfall");
+        shape_ = window_->findChild<QFrame*>("Shp_SpectrumMarkerRect");
+        popup_ = window_->findChild<QMenu*>("Popup_MarkerFrame");
+        ASSERT_NE(waterfall_, nullptr);
+        ASSERT_NE(shape_, nullptr);
+        ASSERT_NE(popup_, nullptr);
+        ASSERT_TRUE(waterfall_->isVisible());
+        ASSERT_GT(waterfall_->height(), 100);
+        UConfig.ReadCursorOpts &= ~CFG_CURSOR_FOLLOWS_MOUSE;
+        UConfig.Analyser[0].ConnectSpectrumCh2To = 0;
+        // A range marked by an earlier test stays active (a click does not end it): start without.
+        SPECDISP_InitMarkerRange(&MainFormDisplay.MarkerRange);
+        PointerView = T_PointerView{};
+        for (T_READOUT_CURSOR& c : ReadoutCursors) c = T_READOUT_CURSOR{};
+        PointerView.CursorToggle = 0;
+        // A full waterfall of lines one second apart, drawn as the main timer draws them.
+        for (int i = 0; i < 2 * WaterfallStates[0].Lines; ++i) AddLine();
+        // Whatever repaint of the whole waterfall was pending is done before the test marks.
+        Tick(50);
+        ASSERT_EQ(DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL], 0);
+    }
+    void TearDown() override
+    {
+        if (popup_ != nullptr) popup_->hide();
+        if (window_ != nullptr) window_->Timer1->start();
+        if (window_ != nullptr) CloseWindow();
+        TelvoroWindow::TearDown();
+    }
+    // One line's spectrum into the buffer, as the analysis appends it.
+    void Append()
+    {
+        const T_DisplayChannelConfig& s = UConfig.Display[0].Section[0];
+        const double binWidth = 5.0;
+        const int bins = static_cast<int>(s.FreqMax / binWidth) + 2;
+        T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, bins);
+        spectrum->iChannel = 0;
+        spectrum->dblBinWidth_Hz = binWidth;
+        spectrum->dblFreqOffset_Hz = 0.0;
+        spectrum->dblUnixTime = time_;
+        float* values = SpectrumFloats(spectrum);
+        for (int i = 0; i < bins; ++i) values[i] = 1.0f + static_cast<float>(i % 7);
+        SpectrumBuffer.AppendSpectrum(spectrum);
+        DeleteSpectrum(&spectrum);
+        time_ += 1.0;
+    }
+    void AddLine()
+    {
+        Append();
+        UpdateWaterfallFromBuffer(window_->Core(), 1);
+    }
+    void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        QMouseEvent event(type, QPointF(at), waterfall_->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(waterfall_, &event);
+    }
+    void Tick(int n)
+    {
+        for (int i = 0; i < n; ++i) window_->Timer1Timer();
+    }
+    QWidget* waterfall_ = nullptr;
+    QFrame* shape_ = nullptr;
+    QMenu* popup_ = nullptr;
+    double time_ = 1.7e9;
+};
+
+TEST_F(WaterfallMarker, TheFrameStaysAfterTheButtonIsReleased)
+{
+    const QPoint from{100, 40}, to{180, 90};
+    Send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(shape_->isVisible());
+    Send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(WaitFor([&] { return popup_->isVisible(); }, 5000));
+    EXPECT_TRUE(shape_->isVisible());
+    const QRect marked = shape_->geometry();
+    const QPoint corner = waterfall_->mapTo(shape_->parentWidget(), from);
+    EXPECT_NEAR(marked.left(), corner.x(), 2);
+    EXPECT_NEAR(marked.top(), corner.y(), 2);
+    EXPECT_NEAR(marked.width(), to.x() - from.x(), 2);
+
+    // The main timer goes on with no new line: the frame stays where it was marked.
+    Tick(50);
+    EXPECT_TRUE(shape_->isVisible());
+    EXPECT_EQ(MainFormDisplay.MarkerRange.Active, 1);
+    EXPECT_NEAR(shape_->geometry().left(), marked.left(), 2);
+    EXPECT_NEAR(shape_->geometry().top(), marked.top(), 2);
+    EXPECT_NEAR(shape_->geometry().height(), marked.height(), 2);
+}
+
+TEST_F(WaterfallMarker, TheFrameMovesWithTheMarkedLinesAsNewLinesArrive)
+{
+    const QPoint from{100, 40}, to{180, 90};
+    Send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(WaitFor([&] { return popup_->isVisible(); }, 5000));
+    const QRect marked = shape_->geometry();
+    for (int i = 0; i < 5; ++i) {
+        AddLine();
+        Tick(2);
+    }
+    // The marked lines moved down one line width per new line: the frame moves with them.
+    Tick(20);
+    EXPECT_TRUE(shape_->isVisible());
+    EXPECT_EQ(MainFormDisplay.MarkerRange.Active, 1);
+    EXPECT_NEAR(shape_->geometry().width(), marked.width(), 2);
+    EXPECT_NEAR(shape_->geometry().height(), marked.height(), 2);
+    EXPECT_NEAR(shape_->geometry().left(), marked.left(), 2);
+    EXPECT_NEAR(shape_->geometry().top(), marked.top() + 5 * UConfig.Display[0].WaterLineWidth, 2);
+}
+
+}  // namespace
