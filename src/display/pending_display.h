@@ -51,6 +51,9 @@ struct T_FREQ_LIST_ENTRY {
     char activity[32];  // starting with "N": not active, no tick
     char stationName[64] = "";
     char remarks[64] = "";
+    char locator[16] = "";
+    char language[32] = "";
+    char target[32] = "";
 };
 inline std::vector<T_FREQ_LIST_ENTRY> FreqListStandIn;
 // The first entry at or above the frequency, or null.

@@ -10,11 +10,13 @@
 #include <QScrollBar>
 
 #include "app/colour_controls.h"
+#include "app/display_markers.h"
 #include "app/display_mouse.h"
 #include "app/readout_cursors.h"
 #include "app/ui/telvoro_form.h"
 #include "display/main_form_display.h"
 #include "util/colour_conversion.h"
+#include "util/ui/memo_dialog.h"
 
 namespace {
 
@@ -22,8 +24,9 @@ namespace {
 class TMouseRelay : public QObject {
 public:
     TMouseRelay(QObject* parent, std::function<void(QMouseEvent*)> down, std::function<void(QMouseEvent*)> move,
-                std::function<void(QMouseEvent*)> up)
-        : QObject(parent), down_(std::move(down)), move_(std::move(move)), up_(std::move(up))
+                std::function<void(QMouseEvent*)> up, std::function<void(QMouseEvent*)> doubleClick = {})
+        : QObject(parent), down_(std::move(down)), move_(std::move(move)), up_(std::move(up)),
+          doubleClick_(std::move(doubleClick))
     {
     }
 
@@ -40,6 +43,9 @@ protected:
         case QEvent::MouseButtonRelease:
             if (up_) up_(static_cast<QMouseEvent*>(event));
             break;
+        case QEvent::MouseButtonDblClick:
+            if (doubleClick_) doubleClick_(static_cast<QMouseEvent*>(event));
+            break;
         default:
             break;
         }
@@ -47,7 +53,7 @@ protected:
     }
 
 private:
-    std::function<void(QMouseEvent*)> down_, move_, up_;
+    std::function<void(QMouseEvent*)> down_, move_, up_, doubleClick_;
 };
 
 int32_t ButtonsOf(const QMouseEvent* event, bool released)
@@ -175,7 +181,19 @@ void TTelvoro::CreatePointerControls(QBoxLayout* controls)
     Img_Waterfall->setCursor(Qt::CrossCursor);
     Img_SpectrumPlot->installEventFilter(new TMouseRelay(
         this, [this](QMouseEvent* e) { Img_SpectrumPlotMouseDown(e); },
-        [this](QMouseEvent* e) { Img_SpectrumPlotMouseMove(e); }, [this](QMouseEvent* e) { Img_SpectrumPlotMouseUp(e); }));
+        [this](QMouseEvent* e) { Img_SpectrumPlotMouseMove(e); }, [this](QMouseEvent* e) { Img_SpectrumPlotMouseUp(e); },
+        [this](QMouseEvent* e) {
+            ::Img_SpectrumPlotDblClick(core_, e->position().toPoint().x(), e->position().toPoint().y());
+        }));
+    // A station's entry from the frequency database, read-only in the memo window.
+    StationInfoWindow = [](const std::string& caption, const std::string& info, const std::string& text) {
+        QString shown = QString::fromStdString(text);
+        shown.replace("\r\n", "\n");
+        QByteArray bytes = shown.toUtf8();
+        bytes.append('\0');
+        MEMOPAD_EditText(caption.c_str(), info.c_str(), MEMOPAD_READ_ONLY, nullptr, nullptr, bytes.data(),
+                         static_cast<int>(bytes.size()) - 1);
+    };
     Img_Waterfall->installEventFilter(new TMouseRelay(
         this, [this](QMouseEvent* e) { Img_WaterfallMouseDown(e); }, [this](QMouseEvent* e) { Img_WaterfallMouseMove(e); },
         [this](QMouseEvent* e) { Img_WaterfallMouseUp(e); }));
