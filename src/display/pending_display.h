@@ -12,6 +12,7 @@
 #include "config/display_settings.h"
 #include "dsp/chunk_info.h"
 #include "dsp/spectrum_record.h"
+#include "util/graphics.h"
 
 // The colour direction finder's processing of two antenna channels' complex bins into a
 // direction-finding spectrum. Not built yet: it makes nothing.
@@ -152,4 +153,13 @@ class QPainter;
 inline void CDF_DrawCompass(QPainter* /*painter*/, int32_t /*left*/, int32_t /*top*/, int32_t /*right*/,
                             int32_t /*bottom*/)
 {
+}
+
+// The palette editor window: edits a copy of one palette modally and gives true when the user
+// kept the edit with OK. Not built yet: without an editor that tests install, every edit is
+// cancelled.
+inline bool (*PaletteEditorStandIn)(T_LogPalette* palette) = nullptr;
+inline bool PALEDIT_EditPalette(T_LogPalette* palette)
+{
+    return PaletteEditorStandIn != nullptr && PaletteEditorStandIn(palette);
 }

@@ -89,6 +89,7 @@ public slots:
     void SBR_ContrastChange(int position);
     void Img_ColorLegendClick(QMouseEvent* event);
     void PM_SpectrogramPalettesPopup();
+    void PM_ColorCtrlTabPopup();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -177,4 +178,5 @@ private:
     QMenu* Popup_MarkerFrame = nullptr;
     QMenu* PopupCursor = nullptr;
     QMenu* PM_SpectrogramPalettes = nullptr;
+    QMenu* PM_ColorCtrlTab = nullptr;
 };
