@@ -15,6 +15,7 @@
 #include "app/shutdown.h"
 #include "config/user_config.h"
 #include "display/palettes.h"
+#include "display/pending_display.h"
 #include "support/test_support.h"
 #include "util/palette_files.h"
 #include "window_test_support.h"
@@ -119,6 +120,37 @@ TEST_F(ColourPaletteWindow, TheBoxPopupSwitchesIndividualColourSettings)
     ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }, 5000));
     EXPECT_TRUE(individual->isChecked());
     popup->hide();
+}
+
+bool BlueingEditor(T_LogPalette* palette)
+{
+    for (T_PaletteEntry& e : palette->palPalEntry) e.peBlue = 200;
+    return true;
+}
+
+TEST_F(ColourPaletteWindow, TheFileMenuEditsThePaletteAndOpensTheList)
+{
+    auto* list = window_->findChild<QMenu*>("PM_SpectrogramPalettes");
+    QAction* edit = window_->findChild<QAction*>("EditColorPalette1");
+    QAction* select = window_->findChild<QAction*>("MI_SelectPalette");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->text(), "Select from list ...");
+    ASSERT_NE(window_->findChild<QAction*>("LoadColorPalette1"), nullptr);
+    ASSERT_NE(window_->findChild<QAction*>("SaveColorPalette1"), nullptr);
+
+    PaletteModified = 0;
+    PaletteEditorStandIn = BlueingEditor;
+    edit->trigger();
+    PaletteEditorStandIn = nullptr;
+    EXPECT_EQ(SpecDispUserPalettes[0].palPalEntry[3].peBlue, 200);
+    EXPECT_EQ(PaletteModified, 1);
+    PaletteModified = 0;
+
+    select->trigger();
+    ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }, 5000));
+    EXPECT_EQ(list->actions().size(), 2);
+    list->hide();
 }
 
 }  // namespace

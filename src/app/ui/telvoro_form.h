@@ -90,6 +90,7 @@ public slots:
     void Img_ColorLegendClick(QMouseEvent* event);
     void PM_SpectrogramPalettesPopup();
     void PM_ColorCtrlTabPopup();
+    void MI_SelectPaletteClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -240,7 +240,7 @@ void TTelvoro::CreatePointerControls(QBoxLayout* controls)
     connect(range, &QAction::triggered, this, [this] { MI_ColorControl_AmplRangeClick(core_); });
     QAction* palettes = PM_ColorCtrlTab->addAction("Color Palettes...");
     palettes->setObjectName("MI_ColorControl_ColorPalettes");
-    connect(palettes, &QAction::triggered, this, [this] { PM_SpectrogramPalettes->popup(QCursor::pos()); });
+    connect(palettes, &QAction::triggered, this, &TTelvoro::MI_SelectPaletteClick);
     connect(PM_ColorCtrlTab, &QMenu::aboutToShow, this, &TTelvoro::PM_ColorCtrlTabPopup);
     Grp_Color->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Grp_Color, &QWidget::customContextMenuRequested, this, [this] { PM_ColorCtrlTab->popup(QCursor::pos()); });
@@ -413,6 +413,11 @@ void TTelvoro::Img_ColorLegendClick(QMouseEvent* event)
     } else {
         MI_ColorControl_AmplRangeClick(core_);
     }
+}
+
+void TTelvoro::MI_SelectPaletteClick()
+{
+    PM_SpectrogramPalettes->popup(QCursor::pos());
 }
 
 void TTelvoro::PM_ColorCtrlTabPopup()
