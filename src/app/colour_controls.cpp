@@ -5,13 +5,16 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/adapt_config.h"
 #include "app/help_menu.h"
 #include "app/main_window.h"
 #include "app/pending_app.h"
+#include "app/window_registry.h"
 #include "config/color_df_settings.h"
 #include "config/data_folders.h"
 #include "config/user_config.h"
 #include "display/palettes.h"
+#include "display/pending_display.h"
 #include "display/waterfall_state.h"
 #include "util/palette_files.h"
 #include "util/units.h"
@@ -277,4 +280,72 @@ void PM_SpPaletteClick(T_MainWindow& form, const std::string& caption)
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return;
     LoadPaletteIntoSlot(form, ColourPaletteSlot(form), path);
+}
+
+void EditColorPalette1Click(T_MainWindow& form)
+{
+    const int slot = ColourPaletteSlot(form);
+    T_DisplayChannelConfig& s = UConfig.Display[0].Section[slot];
+    if (FirstChannelFindsDirection() && ColorDFConfig.ColourSchemeNr != CDF_COLOURS_USER_PALETTE) {
+        int answer = 2;
+        if (form.Hooks.AskYesNoCancel) {
+            answer = form.Hooks.AskYesNoCancel(
+                "Telvoro",
+                "Switch Colour Direction Finder\r\ninto \"user-defined palette\" mode\r\nand convert colour scheme ?");
+        }
+        if (answer != 1 && answer != 4) return;  // cancelled or closed
+        if (answer == 1) {
+            // The direction finder's hues become an ordinary palette the editor can change.
+            std::snprintf(s.WaterColorPalette, sizeof s.WaterColorPalette, "%s", "RDFHueValues");
+            PaletteFileNames[slot] = s.WaterColorPalette;
+            T_LogPalette& p = SpecDispUserPalettes[slot];
+            p.palVersion = GRAF_PALETTE_VERSION;
+            p.palNumEntries = GRAF_PALETTE_ENTRIES;
+            for (int i = 0; i < GRAF_PALETTE_ENTRIES; ++i) {
+                const int32_t c = CDF_AzimuthToColour(&UConfig.Display[0], s.AmplMax, i * 3600 / 255, 0);
+                p.palPalEntry[i] = {static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF),
+                                    static_cast<uint8_t>((c >> 16) & 0xFF), 0};
+            }
+            ColorDFConfig.ColourSchemeNr = CDF_COLOURS_USER_PALETTE;
+            UpdateColourControls(form);
+            RedrawCompassImage(form);
+        }
+    }
+    T_LogPalette edited = SpecDispUserPalettes[slot];
+    if (!PALEDIT_EditPalette(&edited)) return;
+    SpecDispUserPalettes[slot] = edited;
+    ApplyPaletteChange(form, 0);
+    PaletteModified = 1;
+}
+
+bool PM_ColorCtrlTabPopup(const T_MainWindow& /*form*/)
+{
+    return UConfig.Display[0].ChnIndividualContrast != 0;
+}
+
+void MI_ColorControl_IndivChannelsClick(T_MainWindow& form)
+{
+    T_DisplayConfig& d = UConfig.Display[0];
+    d.ChnIndividualContrast = d.ChnIndividualContrast != 0 ? 0 : 1;
+    AdaptConfig(form);
+}
+
+void MI_ColorControl_AmplRangeClick(T_MainWindow& form)
+{
+    int section = form.SelectedDisplaySection;
+    if (section < 0 || section >= CFG_NUM_DISPLAY_SECTIONS) section = 0;
+    if (ShowConfigDialogPage(0, section, "TS_Spectrum2") == 0) return;
+    const T_ChildFormHooks& dialog = APP_ChildFormHooks(CHILD_CONFIG_DIALOG);
+    if (dialog.FocusControl) dialog.FocusControl("Ed_AmplMin");
+}
+
+bool IsCurrentPalette(const T_MainWindow& form, const std::string& caption)
+{
+    const std::string shown = std::filesystem::path(CFG_GetPaletteFilePath(SlotSettings(form).WaterColorPalette))
+                                  .filename()
+                                  .string();
+    const std::string file = caption + ".pal";
+    return shown.size() == file.size() && std::equal(shown.begin(), shown.end(), file.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
 }

@@ -53,6 +53,25 @@ bool LoadPaletteIntoSlot(T_MainWindow& form, int slot, const std::string& path);
 void LoadColorPalette1Click(T_MainWindow& form);
 void SaveColorPalette1Click(T_MainWindow& form);
 
+// File menu "Edit": the palette of the selected section's slot in the palette editor; after
+// OK every section shows it and it counts as modified (saved at exit).
+void EditColorPalette1Click(T_MainWindow& form);
+
+// Grp_Color's popup: the check mark of MI_ColorControl_IndivChannels, and its items.
+bool PM_ColorCtrlTabPopup(const T_MainWindow& form);
+void MI_ColorControl_IndivChannelsClick(T_MainWindow& form);
+// "Displayed Amplitude Range...", also a click on the legend's scale: the settings page of the
+// selected section with the focus in its lowest amplitude.
+void MI_ColorControl_AmplRangeClick(T_MainWindow& form);
+// The height of the legend's amplitude scale at its bottom; above it a click opens the list.
+constexpr int32_t APP_LEGEND_SCALE_HEIGHT = 24;
+
+// The palette list's items: their size, and whether an item names the palette the selected
+// section's slot shows (framed in the list).
+constexpr int32_t APP_PALETTE_ITEM_WIDTH = 250;
+constexpr int32_t APP_PALETTE_ITEM_HEIGHT = 16;
+bool IsCurrentPalette(const T_MainWindow& form, const std::string& caption);
+
 // The palette list: the names of the palette files (without ".pal") in the palettes folder,
 // and a click on one of them.
 std::vector<std::string> PaletteListNames();

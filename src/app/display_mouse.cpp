@@ -7,11 +7,16 @@
 #include <cstdlib>
 
 #include "app/analysis_driver.h"
+#include "app/display_markers.h"
 #include "app/main_window.h"
 #include "app/main_window_services.h"
 #include "app/waterfall_update.h"
+#include "app/window_procedure.h"
 #include "config/user_config.h"
 #include "display/analyser_queries.h"
+#include "display/click_areas.h"
+#include "display/display_arrangement.h"
+#include "display/display_menu_texts.h"
 #include "display/display_layout.h"
 #include "display/main_form_display.h"
 #include "display/spectrum_frequencies.h"
@@ -230,6 +235,11 @@ bool GetWaterfallPointInfo(T_MainWindow& form, int32_t x, int32_t y, int* sectio
 void Img_SpectrumPlotMouseDown(T_MainWindow& form, const T_MouseEvent& event)
 {
     HideShape(form);
+    const int32_t terminal = DisplayLabelAt(CLICKAREA_GRAPH_DIGIMODES, event.Point.X, event.Point.Y);
+    if (terminal >= 0) {
+        DraggedTerminalMarker = terminal;
+        return;
+    }
     int section = 0;
     double freq = 0.0, ampl = 0.0;
     SPECDISP_GraphXYToSpectrum(form.SpectrumPlotImage.width(), form.SpectrumPlotImage.height(), event.Point.X,
@@ -258,7 +268,22 @@ void Img_SpectrumPlotMouseMove(T_MainWindow& form, const T_MouseEvent& event)
     int32_t unit = 0;
     double lo = 0.0, hi = 0.0;
     SPECDISP_GetAmplitudeRange(0, std::max(0, section), &lo, &hi, &unit);
-    ShowMovingCursorText(form, event.Point, MovingCursorValues(section, freq, ampl, unit));
+    if (DraggedTerminalMarker >= 0) {
+        DragTerminalMarker(section, freq);
+        return;
+    }
+    std::string text;
+    const int32_t terminal = DisplayLabelAt(CLICKAREA_GRAPH_DIGIMODES, event.Point.X, event.Point.Y);
+    const int32_t station = DisplayLabelAt(CLICKAREA_GRAPH_STATIONS, event.Point.X, event.Point.Y);
+    if (terminal >= 0) {
+        text = SPECDISP_GetTerminalName(terminal);
+    } else if (station >= 0) {
+        text = SPECDISP_GetFreqListMenuText(station);
+    } else {
+        text = MovingCursorValues(section, freq, ampl, unit);
+    }
+    ShowMovingCursorText(form, event.Point, text);
+    if (PointerView.CursorInfoInCaption) SetCaptionInfoText(form, text.c_str());
     if ((UConfig.ReadCursorOpts & CFG_CURSOR_FOLLOWS_MOUSE) != 0) UpdateReadoutCursor(form, 1, event.Point);
     if (dragging) {
         T_MARKER_RANGE& r = MainFormDisplay.MarkerRange;
@@ -277,11 +302,23 @@ void Img_SpectrumPlotMouseUp(T_MainWindow& form, const T_MouseEvent& event)
                                event.Point.Y, &section, &freq, &ampl);
     form.ClickFreq = freq;
     PointerView.ClickAmpl = ampl;
+    DraggedTerminalMarker = -1;
     const int cursor = ChooseCursor(event.Shift);
     if (UpdateReadoutCursor(form, cursor, event.Point)) form.ClickFreq = ReadoutCursors[cursor - 1].Freq;
     PointerView.Dragging = 0;
     const T_MARKER_RANGE& r = MainFormDisplay.MarkerRange;
-    if (r.Active != 0 && r.Kind == KIND_GRAPH) FinishRange(form);
+    if (r.Active != 0 && r.Kind == KIND_GRAPH) {
+        FinishRange(form);
+        return;
+    }
+    if ((event.Buttons & APP_BUTTON_LEFT) == 0) return;
+    if (DisplayLabelAt(CLICKAREA_GRAPH_DIGIMODES, event.Point.X, event.Point.Y) >= 0) return;
+    const int32_t station = DisplayLabelAt(CLICKAREA_GRAPH_STATIONS, event.Point.X, event.Point.Y);
+    if (station >= 0) {
+        PointerView.MovingTextVisible = false;
+        Changed(form);
+        ShowFreqListEntry(station);
+    }
 }
 
 void Img_WaterfallMouseDown(T_MainWindow& form, const T_MouseEvent& event)

@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/display_markers.h"
+#include "app/display_mouse.h"
+#include "app/window_procedure.h"
 #include "app/window_registry.h"
 #include "config/user_config.h"
 #include "display/click_areas.h"
+#include "display/display_menu_texts.h"
 #include "display/display_arrangement.h"
 #include "display/frequency_scale.h"
 #include "display/frequency_scale_mapping.h"
@@ -95,6 +99,15 @@ void DragSeparator(int gap, int32_t P)
     }
 }
 
+// The text beside the pointer for a scale pixel; `further` moves it that many pixels more to
+// the right and down.
+void ShowScaleText(T_MainWindow& form, int32_t x, int32_t y, const std::string& text, int32_t further = 0)
+{
+    const T_DISPLAY_ARRANGEMENT& a = MainFormDisplay.Arrangement;
+    const T_PointerPoint p{APP_AREA_FREQ_SCALE, x, y, x + a.ScaleLeft + further, y + a.ScaleTop + further};
+    ShowMovingCursorText(form, p, text);
+}
+
 void Preset(T_MainWindow& form, double low, double high, bool mirrored)
 {
     FFTFILT_SetPassbandPreset(form.FreqScale.PopupFilter, low, high, mirrored);
@@ -155,6 +168,12 @@ void Img_FreqScale1MouseMove(T_MainWindow& form, int32_t x, int32_t y)
     T_FreqScaleMouse& m = form.FreqScale;
     T_DisplayConfig& d = UConfig.Display[0];
     bool filterHovered = false;
+    const int32_t terminal = DisplayLabelAt(CLICKAREA_SCALE_DIGIMODES, x, y);
+    if (terminal >= 0) {
+        ShowScaleText(form, x, y, SPECDISP_GetTerminalName(terminal));
+        m.Cursor = T_ScaleCursor::Arrow;
+        return;
+    }
     if (m.DraggedFilterArea >= 0) {
         const double f = SPECDISP_FreqScalePixelToDisplayFreq(&MainFormDisplay, x + m.FilterGrabDX, y + m.FilterGrabDY,
                                                               nullptr) -
@@ -167,6 +186,7 @@ void Img_FreqScale1MouseMove(T_MainWindow& form, int32_t x, int32_t y)
     }
     if (const T_CLICK_AREA* area = FilterMarkAt(x, y)) {
         filterHovered = true;
+        ShowScaleText(form, x, y, SPECDISP_GetFilterMenuText(area->identifier), 8);
         if (area->identifier != MainFormDisplay.SelectedPassbandMark) {
             MainFormDisplay.SelectedPassbandMark = area->identifier;
             DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 1;
@@ -174,8 +194,9 @@ void Img_FreqScale1MouseMove(T_MainWindow& form, int32_t x, int32_t y)
         m.Cursor = T_ScaleCursor::Arrow;
         return;
     }
-    if (CLICKAREA_Find(&ClickAreas[CLICKAREA_SCALE_STATIONS], x, y) != nullptr ||
-        CLICKAREA_Find(&ClickAreas[CLICKAREA_SCALE_DIGIMODES], x, y) != nullptr) {
+    const int32_t station = DisplayLabelAt(CLICKAREA_SCALE_STATIONS, x, y);
+    if (station >= 0) {
+        ShowScaleText(form, x, y, SPECDISP_GetFreqListMenuText(station));
         m.Cursor = T_ScaleCursor::Arrow;
         return;
     }
@@ -214,6 +235,12 @@ void Img_FreqScale1MouseMove(T_MainWindow& form, int32_t x, int32_t y)
         } else if (m.FreqScalePanning == 0) {
             m.HoverSeparator = -1;
             m.Cursor = T_ScaleCursor::Default;
+            const double f = SPECDISP_FreqScalePixelToDisplayFreq(&MainFormDisplay, x, y, nullptr);
+            const std::string text = MovingCursorValues(s, f, 1e300, 0);
+            ShowScaleText(form, x, y, text);
+            PointerView.CursorMemo = text;
+            if (form.Hooks.PointerControlsChanged) form.Hooks.PointerControlsChanged();
+            if (PointerView.CursorInfoInCaption) SetCaptionInfoText(form, text.c_str());
         }
     } else if (s >= 0 && gap != 0 && m.HoverSeparator < 0) {
         m.HoverSeparator = s;

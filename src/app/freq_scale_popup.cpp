@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/display_markers.h"
 #include "app/frequency_fields.h"
+#include "app/readout_cursors.h"
 #include "app/vfo_keys.h"
 #include "app/window_registry.h"
 #include "config/receiver_settings.h"
@@ -28,21 +30,6 @@ namespace {
 constexpr int32_t kStationsOption = 0x0020;  // FreqScaleOptions: radio stations on the scale
 constexpr int32_t kSplitterOption = 0x0100;  // FreqScaleOptions: resize by dragging the scale
 constexpr int kSpectrumSettingsPage = 0;
-
-// A value with n significant digits, never in exponent form, a blank and the unit.
-std::string Significant(double value, int n, const char* unit)
-{
-    int decimals = 0;
-    if (value != 0.0 && std::isfinite(value)) {
-        decimals = n - 1 - static_cast<int>(std::floor(std::log10(std::fabs(value))));
-        if (decimals < 0) decimals = 0;
-    } else {
-        decimals = n - 1;
-    }
-    char text[80];
-    std::snprintf(text, sizeof text, "%.*f %s", decimals, value, unit);
-    return text;
-}
 
 int Section(const T_MainWindow& form)
 {
@@ -77,7 +64,7 @@ T_PopupState Popup_FreqScalePopup(T_MainWindow& form)
     const int s = Section(form);
     const bool hz = s != CFG_DISPLAY_SECTION_CORRELOGRAM;
     const char* u = hz ? "Hz" : "s";
-    const std::string F = Significant(form.ClickFreq, 7, u);
+    const std::string F = FormatSignificant(form.ClickFreq, 7, u);
     const int channel = s < CFG_NUM_ANALYSER_CHANNELS ? s : 0;
     const double bin = CFG_GetFftBinWidth(CFG_GetDecimatedInputSampleRate(), UConfig.Analyser[0].Channel, channel);
     for (int i = 0; i < 2; ++i) {
@@ -87,7 +74,7 @@ T_PopupState Popup_FreqScalePopup(T_MainWindow& form)
         p.Visible[name] = visible;
     }
     p.Captions["Pop_ZoomIn"] = "Zoom in on " + F;
-    p.Captions["Pop_Center1PixPerBin"] = "Center on " + F + " with 1 pixel / bin (" + Significant(bin, 4, u) + ")";
+    p.Captions["Pop_Center1PixPerBin"] = "Center on " + F + " with 1 pixel / bin (" + FormatSignificant(bin, 4, u) + ")";
     p.Captions["Pop_SetDecoderFreq"] = "Set digimode frequency to " + F;
     p.Captions["PM_FScale_SetVFO"] = "Set radio's VFO/NCO to " + F;
     p.Captions["PM_FScale_SetFilter1Center"] = "Set Filter 1 center to " + F;
@@ -110,7 +97,7 @@ T_PopupState Popup_FreqScalePopup(T_MainWindow& form)
     p.Enabled["Pop_FScale_ZoomOutHalf"] = zoomedIn;
     p.Enabled["Pop_FScaleZoomOutComplete"] = zoomedIn;
     p.Captions["Pop_FScaleZoomOutComplete"] =
-        "Zoom out completely (-> " + Significant(lo, 5, u) + " ... " + Significant(hi, 5, u) + " )";
+        "Zoom out completely (-> " + FormatSignificant(lo, 5, u) + " ... " + FormatSignificant(hi, 5, u) + " )";
     if (!SPECDISP_ShowsSeparateChannels(0) || d.SplitFreqScale != 0) {
         p.Captions["Pop_SplitFreqScale"] = "Split frequency scale";
     } else {
@@ -216,7 +203,9 @@ std::string ShowFreqMarkerInfo(T_MainWindow& form, int n)
 {
     if (n < 0 || n >= CFG_NUM_FREQ_MARKERS) return {};
     form.FreqScale.MarkerInfo = std::string("Marker \"") + UConfig.FreqMarkers.Marker[n].Name + "\":\n" +
-                                Significant(FreqMarkerState[n].CurrValue, 7, "Hz");
+                                FormatSignificant(FreqMarkerState[n].CurrValue, 7, "Hz");
+    PointerView.CursorMemo = form.FreqScale.MarkerInfo;
+    if (form.Hooks.PointerControlsChanged) form.Hooks.PointerControlsChanged();
     return form.FreqScale.MarkerInfo;
 }
 

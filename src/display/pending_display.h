@@ -12,6 +12,7 @@
 #include "config/display_settings.h"
 #include "dsp/chunk_info.h"
 #include "dsp/spectrum_record.h"
+#include "util/graphics.h"
 
 // The colour direction finder's processing of two antenna channels' complex bins into a
 // direction-finding spectrum. Not built yet: it makes nothing.
@@ -51,6 +52,9 @@ struct T_FREQ_LIST_ENTRY {
     char activity[32];  // starting with "N": not active, no tick
     char stationName[64] = "";
     char remarks[64] = "";
+    char locator[16] = "";
+    char language[32] = "";
+    char target[32] = "";
 };
 inline std::vector<T_FREQ_LIST_ENTRY> FreqListStandIn;
 // The first entry at or above the frequency, or null.
@@ -157,3 +161,11 @@ inline void CDF_DrawCompass(QPainter* /*painter*/, int32_t /*left*/, int32_t /*t
 // The read-out of the compass point under the mouse (x, y in the compass bitmap). Not built
 // yet: nothing is shown.
 inline void CDF_CompassMouseMove(QImage* /*bitmap*/, int32_t /*x*/, int32_t /*y*/) {}
+// The palette editor window: edits a copy of one palette modally and gives true when the user
+// kept the edit with OK. Not built yet: without an editor that tests install, every edit is
+// cancelled.
+inline bool (*PaletteEditorStandIn)(T_LogPalette* palette) = nullptr;
+inline bool PALEDIT_EditPalette(T_LogPalette* palette)
+{
+    return PaletteEditorStandIn != nullptr && PaletteEditorStandIn(palette);
+}

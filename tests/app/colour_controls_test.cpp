@@ -8,11 +8,15 @@
 #include <memory>
 #include <string>
 
+#include "app/adapt_config.h"
 #include "app/colour_controls.h"
+#include "app/shutdown.h"
 #include "app_test_support.h"
+#include "config/color_df_settings.h"
 #include "config/user_config.h"
 #include "display/main_form_display.h"
 #include "display/palettes.h"
+#include "display/pending_display.h"
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 #include "util/palette_files.h"
@@ -231,6 +235,130 @@ TEST_F(ColourControlsTest, LegendTextGivesTheAmplitudeUnderThePointer)
     UConfig.Display[0].Section[0].AmplMax = 0.0;
     const std::string text = ColourLegendText(form_, 0.25, 0.0);
     EXPECT_EQ(text.rfind("Color Legend:\n-75.0", 0), 0u) << text;
+}
+
+// The palette editor this test stands in for: it tags every entry it is given, counts its
+// showings and keeps the edit (OK) or not.
+int g_editorShown = 0;
+bool g_editorKeeps = true;
+bool TaggingEditor(T_LogPalette* palette)
+{
+    ++g_editorShown;
+    for (T_PaletteEntry& e : palette->palPalEntry) e.peBlue = 55;
+    return g_editorKeeps;
+}
+
+class PaletteEditTest : public ColourControlsTest {
+protected:
+    void SetUp() override
+    {
+        ColourControlsTest::SetUp();
+        savedDf_ = ColorDFConfig;
+        savedFileName_ = PaletteFileNames[0];
+        PaletteEditorStandIn = TaggingEditor;
+        g_editorShown = 0;
+        g_editorKeeps = true;
+        UConfig.Display[0].ChnIndividualContrast = 0;
+        form_.SelectedDisplaySection = 2;
+        form_.Hooks.AskYesNoCancel = [this](const char* caption, const char* text) {
+            questions_.push_back(std::string(caption) + "|" + text);
+            return answer_;
+        };
+    }
+    void TearDown() override
+    {
+        PaletteEditorStandIn = nullptr;
+        ColorDFConfig = savedDf_;
+        PaletteFileNames[0] = savedFileName_;
+        ColourControlsTest::TearDown();
+    }
+    T_ColorDFConfig savedDf_{};
+    std::string savedFileName_;
+    std::vector<std::string> questions_;
+    int answer_ = 2;
+};
+
+TEST_F(PaletteEditTest, OkKeepsTheEditInTheSharedSlotAndEverySectionShowsIt)
+{
+    EditColorPalette1Click(form_);
+    EXPECT_EQ(g_editorShown, 1);
+    EXPECT_TRUE(questions_.empty()) << "no question without the direction finder";
+    EXPECT_EQ(SpecDispUserPalettes[0].palPalEntry[7].peBlue, 55);
+    EXPECT_EQ(SpecDispUserPalettes[2].palPalEntry[7].peBlue, 0);
+    for (int section : {0, 1, 2, 3}) EXPECT_EQ(EffectiveTag(section), 55) << section;
+    EXPECT_EQ(PaletteModified, 1);
+}
+
+TEST_F(PaletteEditTest, CancelLeavesThePaletteAsItWas)
+{
+    ApplyPaletteChange(form_, 0);
+    g_editorKeeps = false;
+    EditColorPalette1Click(form_);
+    EXPECT_EQ(g_editorShown, 1);
+    EXPECT_EQ(SpecDispUserPalettes[0].palPalEntry[7].peBlue, 0);
+    EXPECT_EQ(EffectiveTag(0), 0);
+    EXPECT_EQ(PaletteModified, 0);
+}
+
+TEST_F(PaletteEditTest, TheDirectionFinderIsAskedFirstCancelStopsNoEditsYesConverts)
+{
+    UConfig.Analyser[0].Channel[0].NeedPhaseInfo = CFG_OUTPUT_DIRECTION_FINDER;
+    ColorDFConfig.ColourSchemeNr = 0;
+    const char* question =
+        "Telvoro|Switch Colour Direction Finder\r\ninto \"user-defined palette\" mode\r\nand convert colour scheme ?";
+
+    answer_ = 2;  // Cancel
+    EditColorPalette1Click(form_);
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_EQ(questions_[0], question);
+    EXPECT_EQ(g_editorShown, 0);
+    EXPECT_EQ(ColorDFConfig.ColourSchemeNr, 0);
+
+    answer_ = 4;  // No: the palette is edited as it is
+    g_editorKeeps = false;
+    EditColorPalette1Click(form_);
+    EXPECT_EQ(g_editorShown, 1);
+    EXPECT_EQ(ColorDFConfig.ColourSchemeNr, 0);
+    EXPECT_EQ(SpecDispUserPalettes[0].palPalEntry[200].peRed, 200);
+
+    answer_ = 1;  // Yes: the finder's colours become the palette, even when the edit is cancelled
+    EditColorPalette1Click(form_);
+    EXPECT_EQ(g_editorShown, 2);
+    EXPECT_EQ(ColorDFConfig.ColourSchemeNr, CDF_COLOURS_USER_PALETTE);
+    EXPECT_STREQ(UConfig.Display[0].Section[0].WaterColorPalette, "RDFHueValues");
+    EXPECT_EQ(PaletteFileNames[0], "RDFHueValues");
+    const T_DisplayChannelConfig& s = UConfig.Display[0].Section[0];
+    for (int i : {0, 100, 255}) {
+        const int32_t c = CDF_AzimuthToColour(&UConfig.Display[0], s.AmplMax, i * 3600 / 255, 0);
+        const T_PaletteEntry& e = SpecDispUserPalettes[0].palPalEntry[i];
+        EXPECT_EQ(e.peRed, c & 0xFF) << i;
+        EXPECT_EQ(e.peGreen, (c >> 8) & 0xFF) << i;
+        EXPECT_EQ(e.peBlue, (c >> 16) & 0xFF) << i;
+    }
+    // Once in the palette mode, nothing is asked any more.
+    EditColorPalette1Click(form_);
+    EXPECT_EQ(questions_.size(), 3u);
+    EXPECT_EQ(g_editorShown, 3);
+}
+
+TEST_F(ColourControlsTest, TheColourPopupSwitchesIndividualSettingsAndTheListFramesTheShownPalette)
+{
+    UConfig.Display[0].ChnIndividualContrast = 0;
+    EXPECT_FALSE(PM_ColorCtrlTabPopup(form_));
+    MI_ColorControl_IndivChannelsClick(form_);
+    EXPECT_EQ(UConfig.Display[0].ChnIndividualContrast, 1);
+    EXPECT_TRUE(PM_ColorCtrlTabPopup(form_));
+    MI_ColorControl_IndivChannelsClick(form_);
+    EXPECT_EQ(UConfig.Display[0].ChnIndividualContrast, 0);
+    FreeInputBuffers(form_);  // the analyser's FFT that applying the settings prepared
+
+    form_.SelectedDisplaySection = 3;  // shows slot 0's palette
+    std::snprintf(UConfig.Display[0].Section[0].WaterColorPalette, 256, "%s", "Blue2Red");
+    std::snprintf(UConfig.Display[0].Section[3].WaterColorPalette, 256, "%s", "other");
+    EXPECT_TRUE(IsCurrentPalette(form_, "Blue2Red"));
+    EXPECT_TRUE(IsCurrentPalette(form_, "BLUE2RED"));
+    EXPECT_FALSE(IsCurrentPalette(form_, "other"));
+    EXPECT_FALSE(IsCurrentPalette(form_, "Blue2"));
 }
 
 }  // namespace

@@ -54,6 +54,9 @@ protected:
         PointerView = T_PointerView{};
         for (T_READOUT_CURSOR& c : ReadoutCursors) c = T_READOUT_CURSOR{};
         PointerView.CursorToggle = 0;
+        // Earlier tests may leave a marked range or a move counted at a tick this test reaches.
+        ShowMarkerFrame(&MainFormDisplay, &MainFormDisplay.MarkerRange, 2);
+        PointerView.LastMoveTick = -1;
         UConfig.ReadCursorOpts &= ~CFG_CURSOR_FOLLOWS_MOUSE;
         UConfig.PeakDetCursor = 0;
     }

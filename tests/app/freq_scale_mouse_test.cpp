@@ -9,6 +9,8 @@
 #include <cmath>
 #include <memory>
 
+#include "app/display_markers.h"
+#include "app/display_mouse.h"
 #include "app/freq_scale_mouse.h"
 #include "app/freq_scale_zoom.h"
 #include "app/frequency_fields.h"
@@ -17,6 +19,8 @@
 #include "freq_scale_test_support.h"
 #include "config/user_config.h"
 #include "display/click_areas.h"
+#include "display/display_menu_texts.h"
+#include "display/pending_display.h"
 #include "display/frequency_scale_mapping.h"
 #include "dsp/fft_filter_config.h"
 #include "dsp/fft_filter_response.h"
@@ -78,6 +82,20 @@ protected:
     bool Wheel(int delta, int32_t x, const T_FreqFieldKeyHandler& focused = {})
     {
         return FormMouseWheel(form_, 0, delta, x, kScaleTop + kScaleHeight / 2, focused);
+    }
+
+    // Filter n as a 1000..2000 Hz band-pass shown on the scale; what it was before.
+    static T_FftFilterResponse ShowBandpass(int n)
+    {
+        const T_FftFilterResponse saved = FftFilterResponses[n];
+        T_FftFilterResponse& r = FftFilterResponses[n];
+        r.FilterType = 3;
+        r.Options = 0;
+        r.CenterFreq = 1500.0;
+        r.Bandwidth = 1000.0;
+        r.FreqShift = 0.0;
+        UConfig.FftFilters.Filter[n].FftFilterOptions |= CFG_FFTF_SHOW_PASSBAND;
+        return saved;
     }
 
     std::unique_ptr<T_UConfig> saved_;
@@ -296,14 +314,7 @@ TEST_F(FreqScaleMouse, KeysDoNothingWhileBusyAndUpPassesWithPlainFields)
 
 TEST_F(FreqScaleMouse, AClickOnAFilterMarkOpensTheFilterMenuNotTheScalePopup)
 {
-    const T_FftFilterResponse savedResponse = FftFilterResponses[1];
-    T_FftFilterResponse& r = FftFilterResponses[1];
-    r.FilterType = 3;
-    r.Options = 0;
-    r.CenterFreq = 1500.0;
-    r.Bandwidth = 1000.0;
-    r.FreqShift = 0.0;
-    UConfig.FftFilters.Filter[1].FftFilterOptions |= CFG_FFTF_SHOW_PASSBAND;
+    const T_FftFilterResponse savedResponse = ShowBandpass(1);
     UConfig.StartDigitalFilter = 0;
     CLICKAREA_Clear(&ClickAreas[CLICKAREA_SCALE_PASSBANDS]);
     CLICKAREA_Add(&ClickAreas[CLICKAREA_SCALE_PASSBANDS], 140, 10, 21, 5, 1 * 256 + 3);
@@ -365,6 +376,52 @@ TEST_F(FreqScaleMouse, ASectionOfTwentyPixelsOrLessIsNotPanned)
     EXPECT_DOUBLE_EQ(Min(), 0.0);
     EXPECT_DOUBLE_EQ(Max(), 4000.0);
     Img_FreqScale1MouseUp(form_, APP_BUTTON_LEFT, 15, 15);
+}
+
+TEST_F(FreqScaleMouse, HoveringNamesTerminalsFiltersAndStationsElseShowsTheFrequency)
+{
+    const T_FftFilterResponse savedResponse = ShowBandpass(0);
+    UConfig.ReadCursorOpts &= ~CFG_CURSOR_TEXT_AT_MOUSE;
+    FreqListStandIn = {{5, 2500.0, "DCF77", "Germany", ""}};
+    for (int list : {CLICKAREA_SCALE_DIGIMODES, CLICKAREA_SCALE_PASSBANDS, CLICKAREA_SCALE_STATIONS}) {
+        CLICKAREA_Clear(&ClickAreas[list]);
+    }
+    CLICKAREA_Add(&ClickAreas[CLICKAREA_SCALE_DIGIMODES], 40, 2, 20, 10, 2);
+    CLICKAREA_Add(&ClickAreas[CLICKAREA_SCALE_PASSBANDS], 140, 10, 21, 5, 3);
+    CLICKAREA_Add(&ClickAreas[CLICKAREA_SCALE_STATIONS], 250, 0, 10, 8, 5);
+    T_PointerView& v = PointerView;
+
+    Img_FreqScale1MouseMove(form_, 45, 5);
+    EXPECT_EQ(v.MovingText, "Terminal 3");
+    EXPECT_EQ(v.MovingTextX, 45 + 8);
+    EXPECT_EQ(v.MovingTextY, kScaleTop + 5 + 8);
+    EXPECT_EQ(form_.FreqScale.Cursor, T_ScaleCursor::Arrow);
+
+    // A filter's text sits 8 pixels further right and down than the others.
+    Img_FreqScale1MouseMove(form_, 150, 12);
+    EXPECT_EQ(v.MovingText, SPECDISP_GetFilterMenuText(3));
+    EXPECT_EQ(v.MovingTextX, 150 + 16);
+    EXPECT_EQ(v.MovingTextY, kScaleTop + 12 + 16);
+
+    Img_FreqScale1MouseMove(form_, 255, 4);
+    EXPECT_EQ(v.MovingText, SPECDISP_GetFreqListMenuText(5));
+    EXPECT_EQ(v.MovingText.rfind("DCF77:", 0), 0u) << v.MovingText;
+    EXPECT_EQ(form_.FreqScale.Cursor, T_ScaleCursor::Arrow);
+
+    // Elsewhere the frequency, beside the pointer and as the cursor box's one line.
+    Img_FreqScale1MouseMove(form_, 300, 20);
+    const double f = SPECDISP_FreqScalePixelToDisplayFreq(&MainFormDisplay, 300, 20, nullptr);
+    EXPECT_EQ(v.MovingText, MovingCursorValues(0, f, 1e300, 0));
+    EXPECT_EQ(v.CursorMemo, v.MovingText);
+    EXPECT_NE(v.MovingText.find("Hz"), std::string::npos) << v.MovingText;
+    EXPECT_EQ(v.MovingText.find(','), std::string::npos) << "no level on the scale: " << v.MovingText;
+    EXPECT_EQ(form_.FreqScale.Cursor, T_ScaleCursor::Default);
+
+    for (int list : {CLICKAREA_SCALE_DIGIMODES, CLICKAREA_SCALE_PASSBANDS, CLICKAREA_SCALE_STATIONS}) {
+        CLICKAREA_Clear(&ClickAreas[list]);
+    }
+    FreqListStandIn.clear();
+    FftFilterResponses[0] = savedResponse;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/freq_scale_popup.h"
+#include "app/readout_cursors.h"
 #include "app/freq_scale_zoom.h"
 #include "app_test_support.h"
 #include "freq_scale_test_support.h"
@@ -194,6 +195,7 @@ TEST_F(FreqScalePopup, ADraggedMarkerStaysWhereItWasDropped)
     FreqMarkerState[3].CurrValue = 500.0;
     Img_FreqMarkerMouseMove(form_, 3, 10, 15);
     EXPECT_EQ(form_.FreqScale.MarkerInfo, "Marker \"Beacon\":\n500.0000 Hz");
+    EXPECT_EQ(PointerView.CursorMemo, form_.FreqScale.MarkerInfo) << "the info goes into the cursor box";
     EXPECT_TRUE(g_markerRuns.empty()) << "hovering sets nothing";
     Img_FreqMarkerMouseDown(form_, 1, 3);
     Img_FreqMarkerMouseMove(form_, 3, 100, 15);  // 1000 Hz on 400 pixels

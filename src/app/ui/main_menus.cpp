@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/colour_controls.h"
 #include "app/file_analysis_commands.h"
 #include "app/file_menu.h"
 #include "app/help_menu.h"
@@ -155,6 +156,12 @@ void TTelvoro::CreateFileMenu()
     AddItem(reference, "Menu_SpectrumRefSettings", "Settings ...",
             [this] { ShowConfigDialogPage(0, core_.SelectedDisplaySection, "TS_FreqResp"); }, CHILD_CONFIG_DIALOG);
     connect(reference, &QMenu::aboutToShow, this, [this, reference] { RefreshAvailability(reference); });
+    QMenu* palette = m->addMenu("Color Palette");
+    palette->setObjectName("Menu_ColorPalette");
+    AddItem(palette, "LoadColorPalette1", "Load from file", [this] { LoadColorPalette1Click(core_); });
+    AddItem(palette, "SaveColorPalette1", "Save as file", [this] { SaveColorPalette1Click(core_); });
+    AddItem(palette, "EditColorPalette1", "Edit", [this] { EditColorPalette1Click(core_); });
+    AddItem(palette, "MI_SelectPalette", "Select from list ...", [this] { MI_SelectPaletteClick(); });
 
     connect(m, &QMenu::aboutToShow, this, [this] {
         const T_FileMenuState s = MI_FileClick(core_);

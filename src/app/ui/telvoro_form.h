@@ -92,6 +92,8 @@ public slots:
     void SBR_ContrastChange(int position);
     void Img_ColorLegendClick(QMouseEvent* event);
     void PM_SpectrogramPalettesPopup();
+    void PM_ColorCtrlTabPopup();
+    void MI_SelectPaletteClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -184,4 +186,5 @@ private:
     QMenu* Popup_MarkerFrame = nullptr;
     QMenu* PopupCursor = nullptr;
     QMenu* PM_SpectrogramPalettes = nullptr;
+    QMenu* PM_ColorCtrlTab = nullptr;
 };

@@ -6,15 +6,22 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QGridLayout>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QWidgetAction>
 #include <QScrollBar>
 
 #include "app/colour_controls.h"
+#include "app/display_markers.h"
 #include "app/display_mouse.h"
 #include "app/readout_cursors.h"
 #include "app/ui/telvoro_form.h"
+#include "config/data_folders.h"
 #include "display/main_form_display.h"
+#include "display/palettes.h"
+#include "util/palette_files.h"
 #include "util/colour_conversion.h"
+#include "util/ui/memo_dialog.h"
 
 namespace {
 
@@ -22,8 +29,9 @@ namespace {
 class TMouseRelay : public QObject {
 public:
     TMouseRelay(QObject* parent, std::function<void(QMouseEvent*)> down, std::function<void(QMouseEvent*)> move,
-                std::function<void(QMouseEvent*)> up)
-        : QObject(parent), down_(std::move(down)), move_(std::move(move)), up_(std::move(up))
+                std::function<void(QMouseEvent*)> up, std::function<void(QMouseEvent*)> doubleClick = {})
+        : QObject(parent), down_(std::move(down)), move_(std::move(move)), up_(std::move(up)),
+          doubleClick_(std::move(doubleClick))
     {
     }
 
@@ -40,6 +48,9 @@ protected:
         case QEvent::MouseButtonRelease:
             if (up_) up_(static_cast<QMouseEvent*>(event));
             break;
+        case QEvent::MouseButtonDblClick:
+            if (doubleClick_) doubleClick_(static_cast<QMouseEvent*>(event));
+            break;
         default:
             break;
         }
@@ -47,7 +58,7 @@ protected:
     }
 
 private:
-    std::function<void(QMouseEvent*)> down_, move_, up_;
+    std::function<void(QMouseEvent*)> down_, move_, up_, doubleClick_;
 };
 
 int32_t ButtonsOf(const QMouseEvent* event, bool released)
@@ -69,6 +80,56 @@ T_MouseEvent EventOf(QWidget* image, QWidget* panel, int32_t area, const QMouseE
     e.Shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     return e;
 }
+
+// One item of the palette list: a preview strip of the palette file, its name 100 pixels
+// from the left, silver while selected, framed when the section shows this palette.
+class TPaletteMenuItem : public QWidget {
+public:
+    TPaletteMenuItem(QWidget* parent, const std::string& caption, int section, bool current)
+        : QWidget(parent), caption_(caption), section_(section), current_(current)
+    {
+        setFixedSize(APP_PALETTE_ITEM_WIDTH, APP_PALETTE_ITEM_HEIGHT);
+        setMouseTracking(true);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const bool selected = underMouse();
+        p.fillRect(rect(), selected ? QColor(0xC0, 0xC0, 0xC0) : Qt::white);
+        p.setPen(Qt::black);
+        p.drawText(QRect(100, 0, width() - 100, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   QString::fromStdString(caption_));
+        T_LogPalette palette{};
+        if (GRAF_LoadPaletteFile(CFG_GetPaletteFilePath(caption_).c_str(), &palette)) {
+            QImage strip(90, 14, QImage::Format_RGB32);
+            SPECDISP_DrawPaletteStrip(0, section_, &palette, 0, 0, 127, 127, 127, &strip, nullptr);
+            p.drawImage(1, 1, strip);
+        }
+        if (current_) {
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+    // A widget item takes the click itself: it closes the list and runs the item.
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || Clicked == nullptr) return;
+        Clicked();
+    }
+
+public:
+    std::function<void()> Clicked;
+
+private:
+    std::string caption_;
+    int section_;
+    bool current_;
+};
 
 }  // namespace
 
@@ -168,6 +229,21 @@ void TTelvoro::CreatePointerControls(QBoxLayout* controls)
     PM_SpectrogramPalettes = new QMenu(this);
     PM_SpectrogramPalettes->setObjectName("PM_SpectrogramPalettes");
     connect(PM_SpectrogramPalettes, &QMenu::aboutToShow, this, &TTelvoro::PM_SpectrogramPalettesPopup);
+    PM_ColorCtrlTab = new QMenu(this);
+    PM_ColorCtrlTab->setObjectName("PM_ColorCtrlTab");
+    QAction* individual = PM_ColorCtrlTab->addAction("Individual colour settings for each channel");
+    individual->setObjectName("MI_ColorControl_IndivChannels");
+    individual->setCheckable(true);
+    connect(individual, &QAction::triggered, this, [this] { MI_ColorControl_IndivChannelsClick(core_); });
+    QAction* range = PM_ColorCtrlTab->addAction("Displayed Amplitude Range...");
+    range->setObjectName("MI_ColorControl_AmplRange");
+    connect(range, &QAction::triggered, this, [this] { MI_ColorControl_AmplRangeClick(core_); });
+    QAction* palettes = PM_ColorCtrlTab->addAction("Color Palettes...");
+    palettes->setObjectName("MI_ColorControl_ColorPalettes");
+    connect(palettes, &QAction::triggered, this, &TTelvoro::MI_SelectPaletteClick);
+    connect(PM_ColorCtrlTab, &QMenu::aboutToShow, this, &TTelvoro::PM_ColorCtrlTabPopup);
+    Grp_Color->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Grp_Color, &QWidget::customContextMenuRequested, this, [this] { PM_ColorCtrlTab->popup(QCursor::pos()); });
 
     Img_SpectrumPlot->setMouseTracking(true);
     Img_Waterfall->setMouseTracking(true);
@@ -175,7 +251,19 @@ void TTelvoro::CreatePointerControls(QBoxLayout* controls)
     Img_Waterfall->setCursor(Qt::CrossCursor);
     Img_SpectrumPlot->installEventFilter(new TMouseRelay(
         this, [this](QMouseEvent* e) { Img_SpectrumPlotMouseDown(e); },
-        [this](QMouseEvent* e) { Img_SpectrumPlotMouseMove(e); }, [this](QMouseEvent* e) { Img_SpectrumPlotMouseUp(e); }));
+        [this](QMouseEvent* e) { Img_SpectrumPlotMouseMove(e); }, [this](QMouseEvent* e) { Img_SpectrumPlotMouseUp(e); },
+        [this](QMouseEvent* e) {
+            ::Img_SpectrumPlotDblClick(core_, e->position().toPoint().x(), e->position().toPoint().y());
+        }));
+    // A station's entry from the frequency database, read-only in the memo window.
+    StationInfoWindow = [](const std::string& caption, const std::string& info, const std::string& text) {
+        QString shown = QString::fromStdString(text);
+        shown.replace("\r\n", "\n");
+        QByteArray bytes = shown.toUtf8();
+        bytes.append('\0');
+        MEMOPAD_EditText(caption.c_str(), info.c_str(), MEMOPAD_READ_ONLY, nullptr, nullptr, bytes.data(),
+                         static_cast<int>(bytes.size()) - 1);
+    };
     Img_Waterfall->installEventFilter(new TMouseRelay(
         this, [this](QMouseEvent* e) { Img_WaterfallMouseDown(e); }, [this](QMouseEvent* e) { Img_WaterfallMouseMove(e); },
         [this](QMouseEvent* e) { Img_WaterfallMouseUp(e); }));
@@ -319,15 +407,43 @@ void TTelvoro::SBR_ContrastChange(int position)
 
 void TTelvoro::Img_ColorLegendClick(QMouseEvent* event)
 {
-    // The lowest 24 pixels are the amplitude scale; above them the palette strip.
-    if (event->position().y() <= Img_ColorLegend->height() - 24) PM_SpectrogramPalettes->popup(QCursor::pos());
+    // The lowest pixels are the amplitude scale; above them the palette strip.
+    if (event->position().y() <= Img_ColorLegend->height() - APP_LEGEND_SCALE_HEIGHT) {
+        PM_SpectrogramPalettes->popup(QCursor::pos());
+    } else {
+        MI_ColorControl_AmplRangeClick(core_);
+    }
+}
+
+void TTelvoro::MI_SelectPaletteClick()
+{
+    PM_SpectrogramPalettes->popup(QCursor::pos());
+}
+
+void TTelvoro::PM_ColorCtrlTabPopup()
+{
+    if (QAction* item = PM_ColorCtrlTab->findChild<QAction*>("MI_ColorControl_IndivChannels")) {
+        item->setChecked(::PM_ColorCtrlTabPopup(core_));
+    }
 }
 
 void TTelvoro::PM_SpectrogramPalettesPopup()
 {
     PM_SpectrogramPalettes->clear();
+    const int section = std::clamp(core_.SelectedDisplaySection, 0, CFG_NUM_DISPLAY_SECTIONS - 1);
+    int tag = 0;
     for (const std::string& name : PaletteListNames()) {
-        QAction* action = PM_SpectrogramPalettes->addAction(QString::fromStdString(name));
+        auto* action = new QWidgetAction(PM_SpectrogramPalettes);
+        action->setText(QString::fromStdString(name));
+        action->setData(tag++);
+        auto* item = new TPaletteMenuItem(PM_SpectrogramPalettes, name, section, IsCurrentPalette(core_, name));
+        item->setObjectName(QString::fromStdString("PM_SpPalette_" + name));
+        item->Clicked = [this, action] {
+            PM_SpectrogramPalettes->close();
+            action->trigger();
+        };
+        action->setDefaultWidget(item);
+        PM_SpectrogramPalettes->addAction(action);
         connect(action, &QAction::triggered, this, [this, name] { PM_SpPaletteClick(core_, name); });
     }
 }
