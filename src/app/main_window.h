@@ -122,6 +122,12 @@ struct T_MainWindowHooks {
     std::function<void(const std::string& page)> ShowControlPage;
     // The frequency fields, their labels or the "Freq" page's caption changed.
     std::function<void()> FreqControlsChanged;
+    // The left control panel (with its splitter) and the bottom control bar shown or hidden, the
+    // left panel's visibility, and the overview's zoom buttons' enabled states.
+    std::function<void(bool show)> ShowLeftControls;
+    std::function<bool()> IsLeftControlsVisible;
+    std::function<void(bool show)> ShowBottomPanel;
+    std::function<void(bool zoomIn, bool zoomOut)> EnableOverviewZoomButtons;
 };
 
 // The clock of the main loop: UTC Unix seconds and a performance counter with its frequency.
@@ -233,6 +239,12 @@ struct T_MainWindow {
     uint64_t LastDrawnBufferIndex = 0;
     int32_t LastDrawnLine = 0;
     double LastUserDbOffsetTime = -1e300;
+
+    // A drag on the buffer overview, and its zoom buttons' enabled states.
+    bool TimeScaleDragging = false;
+    int32_t TimeScaleLastX = 0;
+    bool OverviewZoomInEnabled = true;
+    bool OverviewZoomOutEnabled = false;
 };
 
 // Globals of the main unit.

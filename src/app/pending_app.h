@@ -37,6 +37,15 @@ inline void UpdateFrequencyMarkers(T_MainWindow& /*form*/) {}
 inline void RefreshPaletteControls(T_MainWindow& /*form*/) {}
 inline void ApplyPaletteChange(T_MainWindow& /*form*/, int /*display*/) {}
 inline void CountDownCursorReadout(T_MainWindow& /*form*/) {}
+// Scrolls the waterfall to the spectra this many behind the newest.
+extern int32_t TimeScrollOffset;
+inline void SetTimeScrollOffset(T_MainWindow& /*form*/, int32_t offset)
+{
+    TimeScrollOffset = offset < 0 ? 0 : offset;
+}
+
+// 1 while the system's handler of a web page is being started (the exit command warns then).
+inline int32_t ShellExecuteBusy = 0;
 
 // --- Start-up phases ---
 // The input stream and the play list's entry configured to start with the program.

@@ -108,6 +108,13 @@ inline bool SaveSpectrumToRefFile(const char* /*fileName*/, const T_SPECTRUM* /*
     return false;
 }
 
+// Checks the analyser settings for replay and shows the replay window; non-zero when it shows.
+// Not built yet: it never shows.
+inline int ShowSpectrumReplayWindow()
+{
+    return 0;
+}
+
 // Closes the spectrum replay window.
 inline void CloseSpectrumReplayWindow() {}
 
@@ -128,7 +135,17 @@ public:
     void PrepareUpdate(int /*mode*/) {}
     bool NeedsDrawing() const { return false; }
     void Draw(int /*maxColumns*/) {}
-    void SetScrollOffset(int /*offset*/) {}
+    void SetScrollOffset(int offset) { scrollOffset_ = offset < 0 ? 0 : offset; }
+    int GetScrollOffset() const { return scrollOffset_; }
+    // Spectra per pixel column, 1 to 1000.
+    void SetZoom(int zoom) { zoom_ = zoom < 1 ? 1 : (zoom > 1000 ? 1000 : zoom); }
+    int GetZoom() const { return zoom_; }
+    // Moves the view by dx pixel columns (towards older spectra for a positive dx).
+    void ShiftViewToPixel(int dx) { SetScrollOffset(scrollOffset_ + dx * zoom_); }
+
+private:
+    int scrollOffset_ = 0;
+    int zoom_ = 1;
 };
 // The main window's buffer overview (one object of the main window's unit).
 extern CSpectrumBufferPreview SpectrumBufferPreview;
