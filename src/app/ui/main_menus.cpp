@@ -97,6 +97,9 @@ void TTelvoro::CreateMenus()
     CreateQuickSettingsMenu();
     CreateHelpMenu();
     CreateRecorderMenu();
+    CreateOptionsDeviceItems();
+    CreateComponentsAndViewMenus();
+    CreateUpdateCheckItem();
 }
 
 void TTelvoro::CreateFileMenu()

@@ -121,6 +121,7 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
     APPUI_InstallHotKeyGrab();
     CreatePopupMenus();
     InstallHooks();
+    InstallControlPanelHooks();
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setTimerType(Qt::PreciseTimer);
@@ -187,7 +188,7 @@ void TTelvoro::CreateControls()
     ProgressButton = new QPushButton(spectraColumn);
     ProgressButton->setObjectName("ProgressButton");
     spectra->addWidget(Grp_Spectra, 1);
-    spectra->addWidget(Img_Timescale);
+    spectra->addWidget(CreateBottomControls(spectraColumn));
     spectra->addWidget(ProgressButton);
     Grp_Spectra->installEventFilter(new TResizeWatcher(Grp_Spectra, [this] { ArrangeSpectra(); }));
     columns->addWidget(Pnl_Controls);
@@ -229,6 +230,7 @@ void TTelvoro::CreateControlPages(QWidget* parent)
     grid->addWidget(Ed_DispFc, 1, 1);
     grid->addWidget(Lab_sp_or_f2, 2, 0);
     grid->addWidget(Ed_DispSpan, 2, 1);
+    CreateFreqButtons(grid, 3);
     PC_Controls->addTab(TS_Freq, "Freq");
     TS_Compass = new QWidget();
     TS_Compass->setObjectName("TS_Compass");
@@ -439,6 +441,7 @@ void TTelvoro::showEvent(QShowEvent* event)
     if (!shown_) {
         shown_ = true;
         FormShow();
+        ApplyWindowLock();
     }
 }
 

@@ -100,6 +100,16 @@ private:
     void CreateControlPages(QWidget* parent);
     // Gives the waterfall, graph and time-scale bitmaps the size of their images.
     void ResizeBitmaps();
+    // The control panel's buttons, the bottom bar, panel and lock commands, the Options menu's
+    // device items, the Components and View menus and the update check
+    // (app/ui/control_panel_ui.cpp).
+    void CreateFreqButtons(class QGridLayout* grid, int row);
+    QWidget* CreateBottomControls(QWidget* parent);
+    void InstallControlPanelHooks();
+    void ApplyWindowLock();
+    void CreateOptionsDeviceItems();
+    void CreateComponentsAndViewMenus();
+    void CreateUpdateCheckItem();
 
     T_MainWindow core_;
     bool shown_ = false;
@@ -129,4 +139,9 @@ private:
     QLabel* Lab_fc_or_f1 = nullptr;
     QLabel* Lab_sp_or_f2 = nullptr;
     QPushButton* Btn_Macro[APP_NUM_MACRO_BUTTONS] = {};
+    QWidget* BottomControls = nullptr;
+    QPushButton* Btn_ZoomIn = nullptr;
+    QPushButton* Btn_ZoomOut = nullptr;
+    QPushButton* Btn_FreqOptions = nullptr;
+    QMenu* Pop_BufferPreview = nullptr;
 };
