@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -63,6 +64,36 @@ TEST_F(ControlPanelWindow, ButtonsMenusAndUpdateItem)
         EXPECT_FALSE(update->isEnabled());
         EXPECT_EQ(update->statusTip().toStdString(), "no update page configured in this build");
     }
+    CloseWindow();
+}
+
+TEST_F(ControlPanelWindow, RangeFieldsAndTheirOptionsPopup)
+{
+    StartWindow();
+    QWidget* w = window_.get();
+    UConfig.FreqInputFieldsMinMax = 0;
+    UConfig.PlainFreqInputFields = 1;
+    T_DisplayChannelConfig& s = UConfig.Display[0].Section[window_->Core().SelectedDisplaySection];
+    s.OnePixelPerBin = 0;
+    s.FreqMin = 1000.0;
+    s.FreqMax = 3000.0;
+    QLineEdit* span = w->findChild<QLineEdit*>("Ed_DispSpan");
+    span->setFocus();
+    span->selectAll();
+    QTest::keyClicks(span, "1000");
+    EXPECT_DOUBLE_EQ(s.FreqMax - s.FreqMin, 2000.0);  // plain fields wait for Return
+    QTest::keyClick(span, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(s.FreqMin, 1500.0);
+    EXPECT_DOUBLE_EQ(s.FreqMax, 2500.0);
+
+    QMenu* popup = w->findChild<QMenu*>("Popup_VFO_Options");
+    ASSERT_NE(popup, nullptr);
+    emit popup->aboutToShow();
+    EXPECT_TRUE(w->findChild<QAction*>("MI_VFO_PlainInputFields")->isChecked());
+    EXPECT_EQ(w->findChild<QAction*>("MI_FreqControlStyle")->text().toStdString(),
+              "Frequency controls: SDR style (fc=center frequency, sp=span)");
+    w->findChild<QAction*>("MI_FCS_MinMax")->trigger();
+    EXPECT_EQ(UConfig.FreqInputFieldsMinMax, 1);
     CloseWindow();
 }
 

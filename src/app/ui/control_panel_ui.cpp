@@ -5,6 +5,8 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -15,6 +17,7 @@
 #include "app/main_window_services.h"
 #include "app/options_menu_states.h"
 #include "app/popup_menus.h"
+#include "app/range_fields.h"
 #include "app/ui/child_windows.h"
 #include "app/ui/telvoro_form.h"
 #include "app/update_check.h"
@@ -179,6 +182,78 @@ void TTelvoro::InstallControlPanelHooks()
         return false;
     }));
     UpdateOverviewZoomButtons(core_);
+    InstallRangeFieldEvents();
+}
+
+void TTelvoro::InstallRangeFieldEvents()
+{
+    const struct {
+        QLineEdit* edit;
+        T_FreqEdit* field;
+        void (*change)(T_MainWindow&);
+        bool (*keyDown)(T_MainWindow&, int);
+    } fields[] = {{Ed_DispFc, &core_.Ed_DispFc, Ed_DispFcChange, Ed_DispFcKeyDown},
+                  {Ed_DispSpan, &core_.Ed_DispSpan, Ed_DispSpanChange, Ed_DispSpanKeyDown}};
+    for (const auto& f : fields) {
+        QLineEdit* edit = f.edit;
+        T_FreqEdit* field = f.field;
+        const auto take = [edit, field] {
+            field->Text = edit->text().toStdString();
+            field->Caret = edit->cursorPosition();
+        };
+        const auto change = f.change;
+        const auto keyDown = f.keyDown;
+        connect(edit, &QLineEdit::textEdited, this, [this, take, change] {
+            take();
+            change(core_);
+        });
+        edit->installEventFilter(new TEventWatcher(edit, [this, take, keyDown](QEvent* event) {
+            if (event->type() != QEvent::KeyPress) return false;
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const int code = key == Qt::Key_Return || key == Qt::Key_Enter ? 13 : key == Qt::Key_Up ? 38
+                                                                            : key == Qt::Key_Down ? 40 : 0;
+            if (code == 0) return false;
+            take();
+            return keyDown(core_, code);  // a swallowed Return never reaches the field
+        }));
+    }
+    Popup_VFO_Options = new QMenu(this);
+    Popup_VFO_Options->setObjectName("Popup_VFO_Options");
+    QMenu* p = Popup_VFO_Options;
+    const auto item = [this, p](const char* name, const char* caption, bool check) {
+        const std::string n = name;
+        QAction* action = AddItem(p, name, caption, [this, n] { RunFreqOptionsItem(core_, n.c_str()); });
+        action->setCheckable(check);
+        return action;
+    };
+    QMenu* style = p->addMenu("Frequency controls");
+    style->menuAction()->setObjectName("MI_FreqControlStyle");
+    for (const auto& [name, caption] :
+         {std::pair{"MI_FCS_SDR", "SDR style: Center frequency ('fc') and frequency span ('sp')"},
+          std::pair{"MI_FCS_MinMax", "Min,Max: Show start frequency ('f1') and end frequeny ('f2')"}}) {
+        const std::string n = name;
+        AddItem(style, name, caption, [this, n] { RunFreqOptionsItem(core_, n.c_str()); })->setCheckable(true);
+    }
+    item("MI_IncludeVFOoffs", "Include VFO offset on frequency scale (and other places, incl. recorded files)", true);
+    item("MI_VFO_SyncViaCAT", "Synchonize 'VFO' frequency with the remotely controlled rig (CAT, CI-V), both ways",
+         true);
+    item("MI_VFO_OnePixelPerBin", "fix display span at 1 pixel per FFT frequency bin", true);
+    item("MI_VFO_PlainInputFields", "disable auto-apply and increment/decrement for frequency input fields", true);
+    QMenu* places = p->addMenu("Resolution for frequency input fields");
+    places->menuAction()->setObjectName("MI_VFO_NumDecimalPlaces");
+    const char* resolutions[3] = {"1 Hz", "0.1 Hz", "0.01 Hz"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = "MI_VFO_DecimalPlaces_" + std::to_string(i);
+        AddItem(places, n.c_str(), resolutions[i], [this, n] { RunFreqOptionsItem(core_, n.c_str()); })
+            ->setCheckable(true);
+    }
+    item("PM_VFO_MoreFreqSettings", "", false);
+    item("MI_VFO_Help", "Help", false);
+    connect(p, &QMenu::aboutToShow, this, [this, p] {
+        // The submenus' own actions are found among the popup's descendants too.
+        ApplyPopupState(p, Popup_VFO_OptionsPopup(core_));
+    });
+    connect(Btn_FreqOptions, &QPushButton::clicked, this, [this] { Popup_VFO_Options->popup(QCursor::pos()); });
 }
 
 void TTelvoro::ApplyWindowLock()

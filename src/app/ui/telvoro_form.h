@@ -106,6 +106,7 @@ private:
     void CreateFreqButtons(class QGridLayout* grid, int row);
     QWidget* CreateBottomControls(QWidget* parent);
     void InstallControlPanelHooks();
+    void InstallRangeFieldEvents();
     void ApplyWindowLock();
     void CreateOptionsDeviceItems();
     void CreateComponentsAndViewMenus();
@@ -144,4 +145,5 @@ private:
     QPushButton* Btn_ZoomOut = nullptr;
     QPushButton* Btn_FreqOptions = nullptr;
     QMenu* Pop_BufferPreview = nullptr;
+    QMenu* Popup_VFO_Options = nullptr;
 };
