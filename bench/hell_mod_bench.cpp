@@ -12,7 +12,7 @@ namespace {
 
 struct Source {
     t_DigM_Settings settings{};
-    int32_t txState = DIGIM_TXSTATE_SENDING;
+    int32_t txState = DIGIM_TXSTATE_TEXT;
     T_DigM_HellColumn column{};
 
     T_DigM_ModemLink Link()
@@ -42,7 +42,7 @@ void BM_HellParallel128Rows48k(benchmark::State& state)
     src.settings.pulse_shaping = 1;
     src.settings.shape_percent = 25.0;
     src.column.NumPixels = 128;
-    for (int r = 0; r < 128; ++r) src.column.Intensity[r] = (r % 3) != 0 ? 1.0F : 0.25F;
+    for (int r = 0; r < 128; ++r) src.column.Pixels[r] = (r % 3) != 0 ? 1.0F : 0.25F;
     CHellMod mod;
     mod.Init(src.Link(), 48000.0F);
     constexpr int kBlock = 4800;
@@ -68,7 +68,7 @@ void BM_HellChirpColumn262144(benchmark::State& state)
     src.settings.pulse_shaping = 1;
     src.settings.shape_percent = 50.0;
     src.column.NumPixels = 128;
-    for (int r = 0; r < 128; ++r) src.column.Intensity[r] = (r % 2) != 0 ? 1.0F : 0.5F;
+    for (int r = 0; r < 128; ++r) src.column.Pixels[r] = (r % 2) != 0 ? 1.0F : 0.5F;
     CHellMod mod;
     mod.Init(src.Link(), 48000.0F);
     std::vector<float> out(HELL_MAX_CHIRP_LENGTH);

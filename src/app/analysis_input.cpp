@@ -22,6 +22,7 @@
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/recorder_settings.h"
+#include "engine/recorder.h"
 #include "config/sample_rates.h"
 #include "config/side_files.h"
 #include "config/user_config.h"
@@ -850,7 +851,7 @@ int FillRingsFromFile(uint64_t startIndex, int needed, int blocks)
         const int n = AnalysisInputFile.IsInputOpen() != 0
                           ? AnalysisInputFile.ReadSamples(iq ? AUDIO_READ_IQ : 0, frames * valuesPerPoint,
                                                           first.data(), second.data(), &chunkInfo,
-                                                          nullptr, 0)
+                                                          SOUND_AnalysisAuxText, sizeof SOUND_AnalysisAuxText)
                           : 0;
         if (n <= 0) {
             MoreFileData = (AudioPlayList.CurrentIndex + 1 < AudioPlayList.Count &&

@@ -16,6 +16,7 @@
 #include "app/main_form.h"
 #include "app/main_loop.h"
 #include "app/main_window_layout.h"
+#include "app/freq_scale_popup.h"
 #include "app/pending_app.h"
 #include "app/saved_files.h"
 #include "app/shutdown.h"
@@ -23,9 +24,10 @@
 #include "media/stream_log.h"
 #include "devices/asio_wrap.h"
 #include "devices/pending_devices.h"
-#include "digimodes/pending_digimodes.h"
 #include "display/capture_script.h"
 #include "display/display_script_objects.h"
+#include "digimodes/digimode_channels.h"
+#include "digimodes/digimode_script.h"
 #include "display/pending_display.h"
 #include "display/spectrum_script_functions.h"
 #include "display/spectrum_display_unit.h"
@@ -184,6 +186,7 @@ constexpr T_AppComponent Components[] = {
     Row("saved files").Init<RemoveStaleTemporaryFiles>(IN_FORM_CREATE).Serve<ShowSaveFailures>(365).Exit<ReportSaveFailuresOnExit>(340),
     // Scripts and "cfg." arguments of the command line reach the settings by name.
     Row("settings script object").Init<CFG_RegisterScriptHandler>(IN_FORM_CREATE),
+    Row("digimode script objects").Init<DIGIMODE_RegisterScriptHandlers>(IN_FORM_CREATE),
     Row("delay-line blanker script object").Init<ENB_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("FFT filter script object").Init<FFTFILT_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("calibrator script objects").Init<SRCAL_RegisterScriptHandlers>(IN_FORM_CREATE),

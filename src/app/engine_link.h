@@ -37,6 +37,8 @@ struct T_EngineLink {
     std::function<double()> GetCalibratedInputRate;
     // The process rate an external audio source asks for; 0 when none asks.
     std::function<double()> RequestedProcessRate;
+    // The input channels the sound thread set its input up with; empty: not known.
+    std::function<int()> InputChannelsSetUp;
 };
 
 extern T_EngineLink EngineLink;

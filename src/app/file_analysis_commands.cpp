@@ -40,6 +40,33 @@ void StopCurrentInput()
     if (AnalysisInputFile.IsInputOpen() != 0) CloseAnalysisInput();
 }
 
+bool AnalyseCurrentEntry(int mode, bool interactive)
+{
+    if (!OpenAnalysisInput(&AudioPlayList, mode, ANALYSIS_OPEN_CONFIGURE_RINGS, interactive)) {
+        SPECDISP_SetStatusMessage(4, "File-Open-error");
+        return false;
+    }
+    AnalyserPaused = 0;
+    UConfig.Display[0].SpectrumActive = 1;
+    ShownThreadExitCount = SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].load();
+    UpdateAudioSettings();
+    SPECDISP_SetStatusMessage(12, "");
+    return true;
+}
+
+bool PlayCurrentEntry(bool interactive)
+{
+    AudioFileParams.Mode = ANALYSIS_MODE_PLAY;
+    if (!OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, ANALYSIS_OPEN_CONFIGURE_RINGS, interactive)) {
+        return false;
+    }
+    UConfig.StartSoundInput = 1;
+    UConfig.StartSoundOutput = 1;
+    UpdateAudioSettings();
+    StartSoundThread();
+    return true;
+}
+
 }  // namespace
 
 void AnalyseInputFiles(int mode)
@@ -47,29 +74,22 @@ void AnalyseInputFiles(int mode)
     StopCurrentInput();
     if (!SelectInputFiles("Analyse Input from audio file(s)", &AudioPlayList)) return;
     AudioPlayList.CurrentIndex = 0;
-    if (OpenAnalysisInput(&AudioPlayList, mode, ANALYSIS_OPEN_CONFIGURE_RINGS, true)) {
-        AnalyserPaused = 0;
-        UConfig.Display[0].SpectrumActive = 1;
-        ShownThreadExitCount = SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].load();
-        UpdateAudioSettings();
-        SPECDISP_SetStatusMessage(12, "");
-    } else {
-        SPECDISP_SetStatusMessage(4, "File-Open-error");
-    }
+    AnalyseCurrentEntry(mode, true);
 }
 
 void AnalyseAndPlayWAV()
 {
     StopCurrentInput();
     if (!SelectInputFiles("Analyse and Play audio file(s)", &AudioPlayList)) return;
-    AudioFileParams.Mode = ANALYSIS_MODE_PLAY;
     AudioPlayList.CurrentIndex = 0;
-    if (OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, ANALYSIS_OPEN_CONFIGURE_RINGS, true)) {
-        UConfig.StartSoundInput = 1;
-        UConfig.StartSoundOutput = 1;
-        UpdateAudioSettings();
-        StartSoundThread();
-    }
+    PlayCurrentEntry(true);
+}
+
+bool AnalysePlayListEntry(int playMode)
+{
+    StopCurrentInput();
+    if (playMode == ANALYSIS_MODE_PLAY) return PlayCurrentEntry(false);
+    return AnalyseCurrentEntry(ANALYSIS_MODE_DIRECT, false);
 }
 
 void AnalyseAndPlayURL()
@@ -147,7 +167,8 @@ int StartRecording(const char* fileNamePattern, int openMode)
     char name[256];
     CLI_ExpandDateTimeTags(fileNamePattern != nullptr ? fileNamePattern : "", name, sizeof name,
                            TIM_GetCurrentUnixTime());
-    SOUND_RecorderFile.SetAuxDataHeader(nullptr);  // the recorder adds no columns of its own
+    // Only the columns a script named; the recorder adds none of its own.
+    SOUND_RecorderFile.SetAuxDataHeader(SOUND_RecorderAuxColumns[0] != '\0' ? SOUND_RecorderAuxColumns : nullptr);
     const char separator = static_cast<char>(UConfig.Gps.ExportColumnSeparator);
     if (SOUND_RecorderFile.OutOpen(name, 0, openMode, flags, UConfig.WaveSaveBitsPerSample,
                                    SOUND_GetRecorderChannelCount(), &chunkInfo,

@@ -22,6 +22,9 @@ void AnalyseInputFiles(int mode);
 void AnalyseAndPlayWAV();
 // "Analyse and play stream / URL": stops what runs and shows the web-stream window.
 void AnalyseAndPlayURL();
+// The play list's current entry as the analysis input: play mode 3 (ANALYSIS_MODE_PLAY) through
+// the sound thread with playback, any other directly without it. False when it cannot be opened.
+bool AnalysePlayListEntry(int playMode);
 // "Stop file analysis".
 void StopFileAnalysis();
 

@@ -14,11 +14,13 @@
 #include "app/recorder_menu.h"
 #include "app/user_settings_files.h"
 #include "config/action_settings.h"
+#include "config/audio_io_settings.h"
 #include "config/data_folders.h"
 #include "config/export_gps_settings.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "display/pending_display.h"
+#include "engine/recorder.h"
 #include "display/reference_spectrum.h"
 #include "media/analysis_input_record.h"
 #include "media/play_list.h"
@@ -79,6 +81,8 @@ T_FileMenuState MI_FileClick(T_MainWindow& form)
     } else {
         m.StopFileAnalysisCaption = "Stop file analysis";
     }
+    m.AudioStreamOutClientChecked = (UConfig.StreamOptions & CFG_STREAM_OUTPUT_RUNNING) != 0 &&
+                                    SOUND_StreamOutputActive.load() != 0;
     m.PeriodicActionsChecked = UConfig.PeriodicActions.TimerActive != 0;
     m.ScheduledActionsChecked = UConfig.PeriodicActions.ScheduleActive != 0;
     m.CondActionsChecked = UConfig.ConditionalActions.Active != 0;

@@ -16,6 +16,7 @@ struct T_FileMenuState {
     bool AnalyseWaveWithDSPChecked = false;
     bool AnalyseAndPlayWAVChecked = false;
     bool AnalyseAndPlayURLChecked = false;
+    bool AudioStreamOutClientChecked = false;
     bool PeriodicActionsChecked = false;
     bool ScheduledActionsChecked = false;
     bool CondActionsChecked = false;

@@ -16,6 +16,7 @@
 #include "devices/sound_device.h"
 #include "display/display_layout.h"
 #include "engine/node_rates.h"
+#include "media/server/web_receiver.h"
 #include "util/value_format.h"
 
 namespace {
@@ -320,5 +321,40 @@ void Ed_VFOChange(T_MainWindow& form)
         tuned = true;
     }
     if (!tuned && SDR14Dev == nullptr && PerseusDev == nullptr) form.Ed_VFO.Colour = APP_FREQ_EDIT_NORMAL;
+    Changed(form);
+}
+
+void SPECDISP_SetVfoFrequency(T_MainWindow& form, double frequency)
+{
+    int caretExponent = 0;
+    ParseFrequencyEdit(form.Ed_VFO, &caretExponent, nullptr);  // the digit the user steps stays under the caret
+    if (frequency != UConfig.NcoFreqHz) {
+        UConfig.NcoFreqHz = frequency;
+        SOUND_VfoFrequency = frequency;
+        DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 1;
+        if ((UConfig.SdrOptions & CFG_SDR_ADD_VFO_TO_FREQUENCIES) != 0) UpdateFreqRangeEdits(form, form.SelectedDisplaySection);
+        if ((UConfig.SdrOptions & CFG_SDR_VFO_FOLLOWS_TRANSCEIVER) != 0) SERIAL_SetRadioFrequency(frequency);
+    }
+    bool tuned = false;
+    if (SoundDev != nullptr && IsInputDeviceTunable()) {
+        // The driver answers 0 when it took the frequency, else its highest frequency or minus
+        // its lowest: the VFO then goes to that limit and the field shows what the device tuned.
+        const int answer = SoundDev->SetInputVFO(static_cast<int>(std::trunc(UConfig.NcoFreqHz)));
+        if (answer == 0) {
+            form.Ed_VFO.Colour = APP_FREQ_EDIT_TAKEN;
+        } else {
+            SoundDev->SetInputVFO(answer > 0 ? answer : -answer);
+            UConfig.NcoFreqHz = SoundDev->GetInputVFO();
+            SOUND_VfoFrequency = UConfig.NcoFreqHz;
+            form.Ed_VFO.Colour = APP_FREQ_EDIT_REFUSED;
+        }
+        tuned = true;
+    }
+    if (!tuned) form.Ed_VFO.Colour = APP_FREQ_EDIT_NORMAL;
+    if (UConfig.PlainFreqInputFields == 0) {
+        const int decimals = UConfig.FreqInputFieldsNumDecimalPlaces;
+        ShowFrequencyInEdit(form.Ed_VFO, UConfig.NcoFreqHz, caretExponent, decimals, decimals == 0 ? ' ' : '\0');
+    }
+    OWRX_SyncClientParams();
     Changed(form);
 }

@@ -38,5 +38,10 @@ double GetOnePixelPerBinEndFreq(T_MainWindow& form, int section, double start);
 // True when the operation may go on; asks to switch "One Pixel per FFT bin" off when it is on.
 bool ConfirmOnePixelPerBinOff(T_MainWindow& form, int section);
 bool IsInputDeviceTunable();
+// Sets the VFO frequency: stored, the scale redrawn, the range fields rewritten and the radio
+// tuned when the options ask for it; a tunable input gets it too (the field turns lime when
+// taken; light red, showing the device's limit, when refused); the web receiver's clients learn
+// it.
+void SPECDISP_SetVfoFrequency(T_MainWindow& form, double frequency);
 // The user edited Ed_VFO (its Text and Caret hold what the user typed).
 void Ed_VFOChange(T_MainWindow& form);

@@ -6,7 +6,9 @@
 #include "app/layer_hooks.h"
 
 #include "app/analysis_driver.h"
+#include "app/analysis_input.h"
 #include "app/command_line.h"
+#include "app/file_analysis_commands.h"
 #include "app/frequency_fields.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
@@ -14,6 +16,7 @@
 #include "app/screen_capture.h"
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
+#include "app/start_stop_menu.h"
 #include "config/color_df_settings.h"
 #include "config/config_hooks.h"
 #include "config/machine_config.h"
@@ -21,7 +24,8 @@
 #include "config/sound_thread_settings.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "digimodes/pending_digimodes.h"
+#include "digimodes/digimode_channels.h"
+#include "digimodes/digimode_hooks.h"
 #include "display/analyser_queries.h"
 #include "display/display_hooks.h"
 #include "display/display_layout.h"
@@ -29,11 +33,18 @@
 #include "display/pending_display.h"
 #include "dsp/dsp_hooks.h"
 #include "dsp/fft_filter_hooks.h"
+#include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
 #include "engine/circuit_nodes.h"
+#include "engine/circuit_switching.h"
 #include "engine/engine_hooks.h"
 #include "engine/node_rates.h"
 #include "engine/sound_module.h"
+#include "engine/sound_chunks.h"
+#include "engine/sound_thread.h"
+#include "engine/tap_points.h"
+#include "display/spectrum_frequencies.h"
+#include "app/window_registry.h"
 #include "instruments/watch_list.h"
 #include "media/pending_media.h"
 #include "media/webstream.h"
@@ -175,6 +186,72 @@ void InstallInstrumentsHooks()
     };
 }
 
+// What the display's interpreter objects ask of the main window, the analysis, the recorder and
+// the export.
+void InstallDisplayScriptHooks()
+{
+    SPECDISP_Hooks.SelectSection = [](int section) {
+        if (T_MainWindow* form = APP_MainWindow()) form->SelectedDisplaySection = section;
+    };
+    SPECDISP_Hooks.AnalyserPaused = [] { return AnalyserPaused != 0; };
+    SPECDISP_Hooks.SetAnalyserPaused = [](bool paused) {
+        T_BigBufStatus status{};
+        T_BigBuf* ring = BigBuffers[0].load();
+        // Resuming goes on from the newest samples: what came in during the pause is skipped.
+        if (!paused && AnalyserPaused != 0 && ring != nullptr && BIGBUF_GetStatus(ring, &status) != 0) {
+            SetAnalysisTime(status.NewestUnixTime);
+        }
+        AnalyserPaused = paused ? 1 : 0;
+        UConfig.Display[0].SpectrumActive = paused ? 0 : 1;
+    };
+    SPECDISP_Hooks.AveragedFfts = [](int analyser) { return analyser == 0 ? static_cast<int>(LineAverages[0].Count) : 0; };
+    SPECDISP_Hooks.GetWindowRect = [](int32_t* left, int32_t* top, int32_t* width, int32_t* height) {
+        T_MainWindow* form = APP_MainWindow();
+        if (form != nullptr && form->Hooks.GetWindowRect) form->Hooks.GetWindowRect(left, top, width, height);
+    };
+    SPECDISP_Hooks.SetWindowRect = [](int32_t left, int32_t top, int32_t width, int32_t height) {
+        T_MainWindow* form = APP_MainWindow();
+        if (form != nullptr && form->Hooks.SetWindowRect) form->Hooks.SetWindowRect(left, top, width, height);
+    };
+    SPECDISP_Hooks.WindowCaption = [] {
+        T_MainWindow* form = APP_MainWindow();
+        return form != nullptr && !form->Caption.empty() ? form->Caption.c_str() : MainWindowCaption.c_str();
+    };
+    SPECDISP_Hooks.SetWindowCaption = [](const char* caption) {
+        MainWindowCaption = caption;  // the main loop shows it
+        CaptionSetByScript = 1;
+    };
+    SPECDISP_Hooks.ApplicationTitle = [] { return ApplicationTitle.c_str(); };
+    SPECDISP_Hooks.SetApplicationTitle = [](const char* title) { ApplicationTitle = title; };
+    SPECDISP_Hooks.AnalyseFile = AnalysePlayListEntry;
+    SPECDISP_Hooks.StartRecording = [](const char* fileName) { return StartRecording(fileName, 0) != 0; };
+    SPECDISP_Hooks.StopRecordingAndAnalysis = [] {
+        StopRecording();
+        if (AnalysisInputFile.IsInputOpen() != 0) CloseAnalysisInput();
+    };
+    SPECDISP_Hooks.CloseFftExport = EXPORT_CloseFftExport;
+    SPECDISP_Hooks.WriteFftExport = EXPORT_WriteFftExport;
+}
+
+void InstallDigimodeHooks()
+{
+    DIGIMODE_Hooks.GetInputSampleRate = [] { return SOUND_InputSampleRate.load(); };
+    DIGIMODE_Hooks.GetChunkSize = [] { return static_cast<int>(AllocdChunkSize.load()); };
+    DIGIMODE_Hooks.SetInputOutputEnabled = SOUND_SetInputOutputEnabled;
+    DIGIMODE_Hooks.SoundCardInAndOut = [] {
+        const int32_t out = SOUND_OutputKind.load();
+        return SOUND_InputKind.load() == SOUND_IO_ADC && (out == SOUND_IO_DAC || out == SOUND_IO_AUDIOIO);
+    };
+    DIGIMODE_Hooks.UpdateFftInputSources = SOUND_UpdateFftInputSources;
+    DIGIMODE_Hooks.SetPTT = SERIAL_SetPTT;
+    DIGIMODE_Hooks.ToBasebandFreq = [](double frequency, int mode) {
+        return CLI_ToBasebandFreq(0, 0, frequency, mode);
+    };
+    DIGIMODE_Hooks.RemoveFreqOffset = [](double frequency) { return CLI_RemoveFreqOffset(0, frequency); };
+    DIGIMODE_Hooks.ShowMessage = [](const char* text) { APP_ShowMessageBox(text, "Telvoro"); };
+    DIGIMODE_Hooks.ShowWindow = [](int number) { ShowWindowByNumber(number, 0); };
+}
+
 void InstallDisplayHooks()
 {
     SPECDISP_Hooks.UpdateFreqScaleControls = [] { APP_RefreshFreqControls(); };
@@ -192,6 +269,7 @@ void InstallDisplayHooks()
         T_MainWindow* form = APP_MainWindow();
         return form != nullptr ? GetOnePixelPerBinEndFreq(*form, section, start) : start;
     };
+    InstallDisplayScriptHooks();
 }
 
 }  // namespace
@@ -204,6 +282,7 @@ void APP_InstallLayerHooks()
     InstallScriptHooks();
     InstallEngineHooks();
     InstallInstrumentsHooks();
+    InstallDigimodeHooks();
     InstallDisplayHooks();
 }
 

@@ -32,7 +32,7 @@
 #include "devices/asio_wrap.h"
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
-#include "digimodes/pending_digimodes.h"
+#include "digimodes/digimode_channels.h"
 #include "display/long_term_average.h"
 #include "display/analyser_queries.h"
 #include "display/display_averaging.h"
@@ -190,7 +190,7 @@ void LoadConfiguration(T_MainWindow& form)
     APP_CheckIntegrity('m', __LINE__);
     CFG_LoadUserMenus();
     APP_CheckIntegrity('m', __LINE__);
-    for (int channel = 0; channel < 4; ++channel) DIGIMODE_SetMode(channel, -1);
+    for (int channel = 0; channel < 4; ++channel) DIGIMODE_SetMode(channel, DigiModeSettings[channel].OperMode);
     APP_CheckIntegrity('m', __LINE__);
     // The settings loader has read the play list named in [Playlist] with the window layout.
     if ((UConfig.DebugFlags & CFG_DEBUG_NEW_LOG_AT_START) != 0) SplashScreen_StartDebugLog();

@@ -33,7 +33,7 @@
 #include "config/spectrum_buffer_settings.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "digimodes/pending_digimodes.h"
+#include "digimodes/digimode_channels.h"
 #include "display/display_layout.h"
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
@@ -44,6 +44,7 @@
 #include "display/waterfall_state.h"
 #include "dsp/time_base.h"
 #include "engine/sound_module.h"
+#include "engine/sound_thread.h"
 #include "media/play_list.h"
 #include "instruments/pending_instruments.h"
 #include "instruments/watch_list.h"
@@ -238,7 +239,12 @@ void ServeStreamLog()
 {
     if (!WEBSTREAM_IsLogPaused()) {
         APP_DrainStreamLog([](int flags, const char* text) { WEBSTREAM_Log(flags, text); });
-        WEBSTREAM_UpdateStatus(&AnalysisInputFile);
+        // The status reads the stream's state and log, which the sound thread changes as it
+        // reads: under its file lock, and only while someone can see the status.
+        if (WEBSTREAM_IsFormVisible()) {
+            CSoundFileAccessLock lock;
+            WEBSTREAM_UpdateStatus(&AnalysisInputFile);
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include "dsp/analyser_fft.h"
 #include "dsp/chunk_info.h"
 #include "app/analysis_driver.h"
+#include "app/freq_scale_state.h"
 #include "app/main_window_services.h"
 #include "display/display_layout.h"
 #include "dsp/spectrum_record.h"
@@ -100,6 +101,7 @@ struct T_MainWindowHooks {
     std::function<bool()> IsBottomPanelVisible;                      // BottomControls
     // Hides MovingCursorText when the mouse is outside Grp_Spectra.
     std::function<void()> HideMovingCursorTextOutside;
+    std::function<void()> HideMovingCursorText;
     // Refreshes the play-list window's caption and list while it is visible.
     std::function<void()> RefreshPlayListWindow;
     // Shows the about box modally, unless one is shown already.
@@ -128,6 +130,13 @@ struct T_MainWindowHooks {
     std::function<bool()> IsLeftControlsVisible;
     std::function<void(bool show)> ShowBottomPanel;
     std::function<void(bool zoomIn, bool zoomOut)> EnableOverviewZoomButtons;
+    // The colour controls (ColourControls) changed.
+    std::function<void()> ColourControlsChanged;
+    // The cursor box, the text beside the pointer or the marker shape (PointerView) changed.
+    std::function<void()> PointerControlsChanged;
+    // Pnl_Controls is shown; the marker-frame popup opens at the pointer.
+    std::function<bool()> IsControlPanelVisible;
+    std::function<void()> PopupMarkerFrame;
 };
 
 // The clock of the main loop: UTC Unix seconds and a performance counter with its frequency.
@@ -157,6 +166,11 @@ struct T_MainWindow {
     int32_t DisplayCrc = 0;
     int32_t RateSnapshot = 0;
     int32_t DivisorSnapshot = 0;
+    // What the audio chain was last set up for, and the analyser and display checksum that
+    // AdaptConfig last applied (0: the first call always applies).
+    int32_t InputDeviceTypeSnapshot = 0;
+    int32_t ChunkSizeSnapshot = 0;
+    int32_t AdaptConfigChecksum = 0;
     int32_t LastRigVfoCount = 0;
     double PreviewRequestTime = -1.0;
     int32_t FreqScaleClickCountdown = 0;
@@ -245,6 +259,8 @@ struct T_MainWindow {
     int32_t TimeScaleLastX = 0;
     bool OverviewZoomInEnabled = true;
     bool OverviewZoomOutEnabled = false;
+    // A press on the frequency scale.
+    T_FreqScaleMouse FreqScale;
 };
 
 // Globals of the main unit.

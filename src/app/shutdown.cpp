@@ -27,7 +27,7 @@
 #include "config/side_files.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "digimodes/pending_digimodes.h"
+#include "digimodes/digimode_channels.h"
 #include "display/display_averaging.h"
 #include "display/palettes.h"
 #include "display/pending_display.h"

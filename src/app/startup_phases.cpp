@@ -16,7 +16,7 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
-#include "digimodes/pending_digimodes.h"
+#include "digimodes/digimode_channels.h"
 #include "display/analyser_queries.h"
 #include "display/display_layout.h"
 #include "display/pending_display.h"

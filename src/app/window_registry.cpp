@@ -462,6 +462,16 @@ bool ShowGPSReceiverForm()
     return ShowOnDemand(CHILD_GPS_RECEIVER);
 }
 
+bool ShowStreamOutputForm()
+{
+    return ShowOnDemand(CHILD_STREAM_OUTPUT);
+}
+
+bool ShowStreamServerForm()
+{
+    return ShowOnDemand(CHILD_STREAM_SERVER);
+}
+
 int ShowDCF77Form()
 {
     ShowOnDemand(CHILD_TIME_SIGNAL_DECODER);

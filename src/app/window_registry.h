@@ -112,6 +112,8 @@ bool ShowSRCalibForm();
 bool ShowHumCtrlForm();
 bool ShowHttpServerForm();
 bool ShowGPSReceiverForm();
+bool ShowStreamOutputForm();
+bool ShowStreamServerForm();
 int ShowDCF77Form();
 void CloseDCF77Form();
 // flag 0 selects the page "TS_FileContents".

@@ -209,6 +209,7 @@ inline void SDR_SetReceiverFrequency(double /*frequency*/) {}
 
 inline void SERIAL_Init() {}
 inline void SERIAL_OpenPorts() {}
+inline void SERIAL_ClosePorts() {}
 // The PTT line's state as last set (read by the sound thread for the pilot tone). No serial
 // port drives the line yet; only the state is kept.
 inline std::atomic<int32_t> SERIAL_PttState{0};

@@ -6,7 +6,7 @@
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "digimodes/modem_char_codes.h"
+#include "digimodes/char_codes.h"
 #include "digimodes/shaping_ramp.h"
 #include "dsp/chunk_info.h"
 #include "dsp/cosine_table.h"
@@ -67,7 +67,7 @@ void C_ASK_FSK_Mod::SetTxFrequency(double frequency)
 int C_ASK_FSK_Mod::StartTransmission()
 {
     int32_t& state = TxState();
-    if (initialised_ == 0 || state == DIGIM_TXSTATE_START || state == DIGIM_TXSTATE_SENDING) return 0;
+    if (initialised_ == 0 || state == DIGIM_TXSTATE_START || state == DIGIM_TXSTATE_TEXT) return 0;
     symbolTime_ = 0.0;
     state = DIGIM_TXSTATE_START;
     shiftKnown_ = false;  // the receiver's shift is unknown: the first character sets it
@@ -78,7 +78,7 @@ int C_ASK_FSK_Mod::StartTransmission()
 int C_ASK_FSK_Mod::StartPostamble()
 {
     int32_t& state = TxState();
-    if (initialised_ == 0 || (state != DIGIM_TXSTATE_START && state != DIGIM_TXSTATE_SENDING)) return 0;
+    if (initialised_ == 0 || (state != DIGIM_TXSTATE_START && state != DIGIM_TXSTATE_TEXT)) return 0;
     state = DIGIM_TXSTATE_END;
     return 1;
 }
@@ -87,7 +87,7 @@ bool C_ASK_FSK_Mod::IsIdleLongEnough() const
 {
     const int32_t state = link_.TxState != nullptr ? *link_.TxState : ownTxState_;
     return initialised_ != 0 &&
-           (state == DIGIM_TXSTATE_START || state == DIGIM_TXSTATE_SENDING || state == DIGIM_TXSTATE_END) &&
+           (state == DIGIM_TXSTATE_START || state == DIGIM_TXSTATE_TEXT || state == DIGIM_TXSTATE_END) &&
            idleCount_ > symbolRate_ * 0.25 + 1.0;
 }
 
@@ -169,16 +169,16 @@ int C_ASK_FSK_Mod::Modulate(float* left, float* right, int n, const T_ChunkInfo*
 int C_ASK_FSK_Mod::NextTxItem()
 {
     int32_t& state = TxState();
-    if (symbolPeriod_ >= 1.0 && state == DIGIM_TXSTATE_START) state = DIGIM_TXSTATE_SENDING;
+    if (symbolPeriod_ >= 1.0 && state == DIGIM_TXSTATE_START) state = DIGIM_TXSTATE_TEXT;
     switch (state) {
     case DIGIM_TXSTATE_OFF:
     case DIGIM_TXSTATE_RECEIVING:
         return DIGIM_TXITEM_CARRIER_OFF;
     case DIGIM_TXSTATE_START:
-        state = DIGIM_TXSTATE_SENDING;
+        state = DIGIM_TXSTATE_TEXT;
         idleCount_ = 0;
         return DIGIM_TXITEM_IDLE;
-    case DIGIM_TXSTATE_SENDING: {
+    case DIGIM_TXSTATE_TEXT: {
         if (link_.RequestedRxTx != nullptr && *link_.RequestedRxTx == 1) return DIGIM_TXITEM_IDLE;
         const int item = link_.GetNextTxChar != nullptr ? link_.GetNextTxChar(link_.User, link_.Channel)
                                                        : DIGIM_TXITEM_IDLE;

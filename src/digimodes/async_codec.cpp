@@ -1,7 +1,7 @@
 // Start/stop-bit decoding by integrating each bit period of the baseband signal.
 #include "digimodes/async_codec.h"
 
-#include "digimodes/modem_char_codes.h"
+#include "digimodes/char_codes.h"
 #include "dsp/chunk_info.h"
 
 void CAsyncCoDec::Init(const T_DigM_ModemLink& link, double sampleRate, double symbolRate, int codeset,

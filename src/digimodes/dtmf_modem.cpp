@@ -92,11 +92,11 @@ void C_DTMF_Modem::StartSymbol(double samplePeriod)
     int item = -100;  // nothing
     switch (state) {
     case DIGIM_TXSTATE_START:
-        state = DIGIM_TXSTATE_SENDING;
+        state = DIGIM_TXSTATE_TEXT;
         item = DIGIM_TXITEM_IDLE;
         if (s != nullptr && s->TxDelay_ms > 0) symbolPeriod_ = toneOnTime_ = static_cast<float>(s->TxDelay_ms / 1000.0);
         break;
-    case DIGIM_TXSTATE_SENDING:
+    case DIGIM_TXSTATE_TEXT:
         if (txLink_.RequestedRxTx != nullptr && *txLink_.RequestedRxTx == 1) {
             item = DIGIM_TXITEM_IDLE;
         } else if (txLink_.GetNextTxChar != nullptr) {

@@ -93,7 +93,7 @@ void CHellMod::Init(const T_DigM_ModemLink& link, float sampleRate)
 int CHellMod::StartPostamble()
 {
     int32_t& state = TxState();
-    if (state != DIGIM_TXSTATE_START && state != DIGIM_TXSTATE_SENDING) return 0;
+    if (state != DIGIM_TXSTATE_START && state != DIGIM_TXSTATE_TEXT) return 0;
     state = DIGIM_TXSTATE_END;
     return 1;
 }
@@ -154,7 +154,7 @@ bool CHellMod::NextColumn()
     } else if (link_.GetTxMessage != nullptr && link_.GetTxMessage(link_.User, link_.Channel, &current_) != 0) {
         return true;
     }
-    for (float& v : current_.Intensity) v = 0.0F;
+    for (float& v : current_.Pixels) v = 0.0F;
     return false;
 }
 
@@ -224,8 +224,8 @@ void CHellMod::ModulateParallel(float* left, float* right, int n)
         float sum = 0.0F;
         float quadSum = 0.0F;
         for (int j = 0; j < rowCount_; ++j) {
-            const float amplitude = shaping ? (1.0F - c) * previous_.Intensity[j] + c * current_.Intensity[j]
-                                            : current_.Intensity[j];
+            const float amplitude = shaping ? (1.0F - c) * previous_.Pixels[j] + c * current_.Pixels[j]
+                                            : current_.Pixels[j];
             float& phase = rowPhase_[j];
             phase += rowIncrement_[j];
             if (phase >= DEC_COS_TABLE_SIZE) phase -= DEC_COS_TABLE_SIZE;
@@ -271,10 +271,10 @@ void CHellMod::ModulateSequential(float* left, float* right, int n)
                 float weights[HELL_MAX_SEGMENTS];
                 float total = 0.0F;
                 for (int row = rowCount_ - 1; row >= 0 && segmentCount_ < HELL_MAX_SEGMENTS; --row) {
-                    if (current_.Intensity[row] > 0.1F) {
+                    if (current_.Pixels[row] > 0.1F) {
                         segmentIncrement_[segmentCount_] = RowPhaseIncrement(row);
-                        weights[segmentCount_] = current_.Intensity[row];
-                        total += current_.Intensity[row];
+                        weights[segmentCount_] = current_.Pixels[row];
+                        total += current_.Pixels[row];
                         ++segmentCount_;
                     }
                 }
@@ -410,7 +410,7 @@ bool CHellMod::BuildChirpColumn()
     const int carrierBin = static_cast<int>(s->fc_tx / sampleRate_ * length);
     for (int i = 0; i < pixels; ++i) {
         const int row = s->rev_keying != 0 ? i : pixels - 1 - i;
-        const double p = current_.Intensity[row];
+        const double p = current_.Pixels[row];
         const double phi = -M_PI * static_cast<double>(i) * i / pixels;
         int bin = (carrierBin + i) % length;
         if (bin < 0) bin += length;

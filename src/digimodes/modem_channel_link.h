@@ -8,42 +8,11 @@
 #include <cstdint>
 
 #include "config/digimode_settings.h"
-
-// Transmit states of a channel, shared by the engine and the modulators.
-constexpr int32_t DIGIM_TXSTATE_OFF = 0;
-constexpr int32_t DIGIM_TXSTATE_RECEIVING = 1;
-constexpr int32_t DIGIM_TXSTATE_START = 2;
-constexpr int32_t DIGIM_TXSTATE_SENDING = 3;
-constexpr int32_t DIGIM_TXSTATE_IDLE_ONLY = 4;
-constexpr int32_t DIGIM_TXSTATE_END = 5;
-constexpr int32_t DIGIM_TXSTATE_FINISHED = 6;
-constexpr int32_t DIGIM_TXSTATE_ABORT = 7;
-constexpr int32_t DIGIM_TXSTATE_TUNE = 8;
-
-// Items of the transmit side besides characters 0..255.
-constexpr int DIGIM_TXITEM_CARRIER_OFF = -1;
-constexpr int DIGIM_TXITEM_TUNE = -2;
-constexpr int DIGIM_TXITEM_IDLE = -3;
-constexpr int DIGIM_TXITEM_END = -4;
-
-// Keying actions for the serial port.
-constexpr int DIGIM_KEY_PTT_ON = 1;
-constexpr int DIGIM_KEY_PTT_OFF = 2;
-constexpr int DIGIM_KEY_DOWN = 3;
-constexpr int DIGIM_KEY_UP = 4;
-
-// Receive-ring entries besides characters.
-constexpr int DIGIM_RX_BAUDOT_SHIFT = 2302;  // a shift code arrived: no character
-constexpr int DIGIM_RX_TIMESTAMP = 2287;     // the terminal prints the time here
-constexpr int DIGIM_RX_PARITY_ERROR = 8192;  // added to a character whose parity check failed
+#include "digimodes/digimode_records.h"
 
 // One Hellschreiber column as the terminal queues it: the pixel count and 128 intensities
-// (0 dark .. 1 full, row 0 at the top). The same bytes as the channel's queued messages.
-struct T_DigM_HellColumn {
-    int32_t NumPixels;
-    float Intensity[128];
-};
-static_assert(sizeof(T_DigM_HellColumn) == 516);
+// (0 dark .. 1 full, row 0 at the top); the channel's queued messages themselves.
+using T_DigM_HellColumn = t_DigM_TxMessage;
 
 // The status text a decoder publishes for the terminal (at most 254 characters and a zero).
 constexpr int DIGIM_STATUS_TEXT_SIZE = 255;
@@ -69,7 +38,7 @@ struct T_DigM_ModemLink {
     // Takes the next queued Hellschreiber column; 1 when one was taken.
     int (*GetTxMessage)(void* user, int channel, T_DigM_HellColumn* column) = nullptr;
     // The code set's bit pattern of a character (first symbol in bit 15); null uses
-    // MODEM_EncodeChar of modem_char_codes.h.
+    // MODEM_EncodeChar of char_codes.h.
     uint16_t (*EncodeChar)(void* user, int channel, int codeset, int value, int* numSymbols,
                            int* bitsPerSymbol, int* shiftState) = nullptr;
 };

@@ -7,30 +7,11 @@
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "digimodes/modem_char_codes.h"
+#include "digimodes/char_codes.h"
+#include "digimodes/digimode_channels.h"
 #include "dsp/chunk_info.h"
 #include "dsp/cosine_table.h"
 #include "dsp/decimating_buffer.h"
-#include "dsp/remez_fir_design.h"
-
-int MSK_DesignLowpass(double cutoff, int taps, double* coefficients, float* floatCoefficients)
-{
-    if (taps < 3 || !(cutoff > 0.0 && cutoff < 0.5)) return 0;
-    double width = 3.0 / taps;
-    if (0.95 * cutoff < width) width = 0.95 * cutoff;
-    double upper = cutoff + width;
-    if (upper >= 0.5) upper = 0.4999;
-    const double bands[4] = {0.0, cutoff, upper, 0.5};
-    const double desired[2] = {1.0, 0.00005};
-    const double weights[2] = {1.0, 20.0};
-    std::vector<double> h(static_cast<size_t>(taps));
-    if (REMEZ_DesignFIR(h.data(), taps, 2, bands, desired, weights, REMEZ_BANDPASS) != 1) return 0;
-    for (int i = 0; i < taps; ++i) {
-        if (coefficients != nullptr) coefficients[i] = h[static_cast<size_t>(i)];
-        if (floatCoefficients != nullptr) floatCoefficients[i] = static_cast<float>(h[static_cast<size_t>(i)]);
-    }
-    return 1;
-}
 
 C_MSK_Modem::C_MSK_Modem() : decimator_(std::make_unique<CSoundDecimatingBuffer>()) {}
 
@@ -71,7 +52,7 @@ int C_MSK_Modem::InitTx(const T_DigM_ModemLink& link, double sampleRate, int mod
 int C_MSK_Modem::StartTransmission()
 {
     int32_t& state = TxState();
-    if (state == DIGIM_TXSTATE_START || state == DIGIM_TXSTATE_SENDING) return 0;
+    if (state == DIGIM_TXSTATE_START || state == DIGIM_TXSTATE_TEXT) return 0;
     symbolTime_ = 0.0;
     state = DIGIM_TXSTATE_START;
     preamble_ = 64;
@@ -81,7 +62,7 @@ int C_MSK_Modem::StartTransmission()
 int C_MSK_Modem::StartPostamble()
 {
     int32_t& state = TxState();
-    if (state != DIGIM_TXSTATE_START && state != DIGIM_TXSTATE_SENDING) return 0;
+    if (state != DIGIM_TXSTATE_START && state != DIGIM_TXSTATE_TEXT) return 0;
     postamble_ = 16;
     state = DIGIM_TXSTATE_END;
     return 1;
@@ -92,9 +73,9 @@ int C_MSK_Modem::NextTxItem()
     int32_t& state = TxState();
     switch (state) {
     case DIGIM_TXSTATE_START:
-        state = DIGIM_TXSTATE_SENDING;
+        state = DIGIM_TXSTATE_TEXT;
         return DIGIM_TXITEM_IDLE;
-    case DIGIM_TXSTATE_SENDING:
+    case DIGIM_TXSTATE_TEXT:
         if (link_.RequestedRxTx != nullptr && *link_.RequestedRxTx == 1) return DIGIM_TXITEM_END;
         return link_.GetNextTxChar != nullptr ? link_.GetNextTxChar(link_.User, link_.Channel) : DIGIM_TXITEM_IDLE;
     case DIGIM_TXSTATE_IDLE_ONLY:
@@ -254,7 +235,7 @@ bool C_MSK_Modem::InitRx(const T_DigM_ModemLink& link, double sampleRate, int /*
     decimatedInterval_ = ratio_ / rxRate_;
     for (T_ComplexFloat& d : delayLine_) d = {0.0F, 0.0F};
     delayIndex_ = 0;
-    if (MSK_DesignLowpass(decimatedInterval_ * 0.51 / rxT_, MSK_LOWPASS_TAPS, nullptr, lowpass_) != 1) ok = false;
+    if (DIGIMODE_DesignLowpass(decimatedInterval_ * 0.51 / rxT_, MSK_LOWPASS_TAPS, nullptr, lowpass_) != 1) ok = false;
     const float quarter = static_cast<float>(symbolRate_) / 4.0F;
     w1_ = 2.0F * static_cast<float>(M_PI) * (static_cast<float>(fc) - quarter);
     w2_ = 2.0F * static_cast<float>(M_PI) * (static_cast<float>(fc) + quarter);

@@ -21,11 +21,6 @@ constexpr int MSK_MAX_SAMPLES_PER_BIT = 19;
 constexpr int MSK_RX_NON_COHERENT = 0;
 constexpr int MSK_RX_COHERENT = 2;
 
-// An equiripple low-pass of `taps` coefficients with its edge at cutoff (fraction of the
-// sample rate, 0..0.5), into whichever of the arrays is given. 1 on success, 0 on failure
-// (the arrays are left as they were).
-int MSK_DesignLowpass(double cutoff, int taps, double* coefficients, float* floatCoefficients);
-
 class C_MSK_Modem {
 public:
     C_MSK_Modem();

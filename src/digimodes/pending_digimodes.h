@@ -1,50 +1,18 @@
-// Stand-ins for parts of the digimode engine that are not built yet: only what the
-// configuration reaches of it.
+// Stand-ins for parts of the digital modes that are not built yet: the terminal's request flags
+// and its notice that the modulator took a transmit character.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
-// The bit encoding that suits a code set when none was chosen: differential (2) for the PSK31
-// Varicode (code set 5), else none (1). The modulation does not decide it.
-inline int32_t DIGIMODE_GuessBitEncoding(int32_t codesetNr, int32_t /*modulation*/)
-{
-    return codesetNr == 5 ? 2 : 1;
-}
+// The terminal's per-channel requests: apply the settings anew, rebuild the caption.
+inline std::atomic<int32_t> TerminalSettingsChanged[4] = {};
+inline std::atomic<int32_t> TerminalRefreshRequest[4] = {};
 
-// The digimode engine's start-up, which gives the four channels its own start values before
-// the configuration's defaults. Not built yet: the channels keep what the configuration gives
-// them.
-inline void DIGIMODE_Init() {}
-
-// The decoder frequency (Hz) of each of the four digimode channels; the engine keeps it in
-// its channel variables. Until it exists, 0 or what a test sets.
-inline double DigimodeDecoderFrequency[4] = {0.0, 0.0, 0.0, 0.0};
-inline double DIGIMODE_GetDecoderFrequency(int channel)
+// The modulator took a transmit character: the sound thread raises the channel's flag, the
+// terminal polls and clears it on its timer and refills the ring.
+inline std::atomic<int32_t> TerminalTxCharTaken[4] = {};
+inline void NotifyTerminalTxCharTaken(int channel)
 {
-    return channel >= 0 && channel < 4 ? DigimodeDecoderFrequency[channel] : 0.0;
+    if (channel >= 0 && channel < 4) TerminalTxCharTaken[channel].store(1);
 }
-
-// The receive and transmit blocks of the four channels. No modem runs yet: nothing is decoded
-// and no transmit audio is produced.
-struct T_ChunkInfo;
-inline void DIGIMODE_ProcessRxBlock(int /*channel*/, const float* /*samples*/,
-                                    const float* /*partner*/, const T_ChunkInfo* /*chunkInfo*/)
-{
-}
-inline bool DIGIMODE_GenerateTxBlock(int /*channel*/, float* /*out0*/, float* /*out1*/,
-                                     const T_ChunkInfo* /*chunkInfo*/)
-{
-    return false;
-}
-
-// Applies a channel's settings; ends the engine (stops sending, frees the modems). Nothing to
-// apply or end yet.
-inline void DIGIMODE_SetMode(int /*channel*/, int /*mode*/) {}
-inline void DIGIMODE_Exit() {}
-
-// Whether a digimode channel runs (its Active setting), and its switch to receive (mode 1).
-inline bool DIGIMODE_IsChannelActive(int /*channel*/)
-{
-    return false;
-}
-inline void DIGIMODE_SetRxTx(int /*channel*/, int /*mode*/) {}

@@ -11,12 +11,15 @@
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "display/display_hooks.h"
+#include "display/analyser_queries.h"
 #include "display/display_layout.h"
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
+#include "display/palettes.h"
 #include "display/spectrum_frequencies.h"
 #include "display/waterfall_painter.h"
 #include "display/waterfall_state.h"
+#include "media/analysis_input_record.h"
 #include "util/colour_conversion.h"
 
 int32_t DisplayImageWidth[CFG_NUM_DISPLAYS] = {1024, 800};
@@ -243,4 +246,103 @@ const char* SPECDISP_GetTerminalName(int n)
     static char text[32];
     std::snprintf(text, sizeof text, "Terminal %d", n + 1);
     return text;
+}
+
+void SPECDISP_SetFrequencyRange(int section, double fmin, double fmax, int options, int request)
+{
+    if (section < 0 || section >= CFG_NUM_DISPLAY_SECTIONS) section = 0;
+    const int channel = CLI_ClampAnalyserChannel(section);
+    const double rate = SPECDISP_IsAnalysingFile() ? AudioFileParams.FileSampleRate : CFG_GetDecimatedInputSampleRate();
+    const double bw = CFG_GetFftBinWidth(rate, UConfig.Analyser[0].Channel, channel);
+    if (fmin > fmax) std::swap(fmin, fmax);
+    T_DisplayChannelConfig& c = UConfig.Display[0].Section[section];
+    if ((options & SPECDISP_RANGE_LIMIT) != 0) {
+        double lo = 0.0, hi = 0.0;
+        SPECDISP_GetFrequencyLimits(0, section, &lo, &hi, 1);
+        if (section != 4) {
+            // Fewer than ten bins show nothing but the window's shape.
+            if (fmax - fmin < 10.0 * bw) {
+                const double centre = 0.5 * (fmin + fmax);
+                fmin = centre - 5.0 * bw;
+                fmax = centre + 5.0 * bw;
+            }
+        }
+        SPECDISP_ClampDouble(&fmin, lo, hi);
+        SPECDISP_ClampDouble(&fmax, lo, hi);
+        if (section != 4 && c.OnePixelPerBin != 0) fmax = SPECDISP_OnePixelPerBinEndFreq(section, fmin);
+    }
+    c.FreqMin = fmin;
+    c.FreqMax = fmax;
+    MainFormDisplay.CurrentSection = section;
+    if (SPECDISP_Hooks.SelectSection != nullptr) SPECDISP_Hooks.SelectSection(section);
+    SPECDISP_LimitFrequencyRanges();
+    const int32_t scaleSize = SPECDISP_GetFreqScaleSize(&MainFormDisplay);
+    if (scaleSize != MainFormDisplay.FreqScaleSize) {
+        MainFormDisplay.FreqScaleSize = scaleSize;
+        DisplayUpdateRequests[kRequestRearrange] |= 1;
+        SPECDISP_ArrangeDisplay(DisplayUpdateRequests[kRequestRearrange]);
+    }
+    DisplayUpdateRequests[SPECDISP_REQ_SPECTRUM_GRAPH] = 1;
+    SPECDISP_UpdateFrequencyScale(&MainFormDisplay, request);
+    ConfigChangeFlags |= CFG_CHANGE_USER_CONFIG | CFG_CHANGE_DIALOG_FFT_INFO;
+    SPECDISP_UpdateFreqScaleControls();
+    if ((UConfig.Display[0].DrawingOptions & CFG_DRAW_NO_REDRAW_ON_CHANGE) == 0) SPECDISP_RequestWaterfallRestart(0);
+}
+
+double SPECDISP_FreqScalePixelToFreq(int32_t x, int32_t y, int* section, int* inGap)
+{
+    int hitSection = 0;
+    int gap = 0;
+    double f = 0.0;
+    const QImage* image = MainFormDisplay.FreqScaleImage;
+    T_SPECDISP_LAYOUT layout{};
+    if (image != nullptr) SPECDISP_CalcLayout(0, image->width(), image->height(), 0, &layout);
+    const bool vertical = layout.Orientation == 1;
+    const bool mirror = UConfig.Display[0].SpectrumMirror != 0;
+    const int32_t c = vertical ? y : x;
+    for (int s = 0; image != nullptr && s < CFG_NUM_DISPLAY_SECTIONS; ++s) {
+        const int32_t start = layout.SectionStart[s];
+        const int32_t size = layout.SectionSize[s];
+        const int32_t end = start + size;
+        if (start < end && c > end && c <= end + 4) {
+            hitSection = s;
+            gap = 1;
+            break;
+        }
+        if (c < start || c > end || size <= 1) continue;
+        int32_t pixel = vertical ? (mirror ? y - start : end - y) : (mirror ? end - x : x - start);
+        pixel = std::min(pixel, 4095);
+        T_SPECDISP_FREQ_AXIS axis{};
+        SPECDISP_InitFreqAxis(0, s, 0, size, 0.0, 0.0, &axis);
+        f = SPECDISP_FreqAxisPixelToFreq(&axis, pixel, nullptr);
+        hitSection = s;
+        break;
+    }
+    if (section != nullptr) *section = hitSection;
+    if (inGap != nullptr) *inGap = gap;
+    return f;
+}
+
+double SPECDISP_FreqScalePixelToDisplayFreq(int32_t x, int32_t y, int* section, int* inGap)
+{
+    int s = 0;
+    const double f = SPECDISP_FreqScalePixelToFreq(x, y, &s, inGap);
+    if (section != nullptr) *section = s;
+    return f + CLI_GetFreqOffset(0, s);
+}
+
+int SPECDISP_SetWaterfallPalettes()
+{
+    if (SpecDispBitmapDepth != 8) return SpecDispBitmapDepth;  // true colours need no palette
+    const auto apply = [](QImage* bitmap, int slot) {
+        if (bitmap == nullptr || bitmap->format() != QImage::Format_Indexed8) return;
+        const T_LogPalette* palette = SPECDISP_GetPalette(0, slot);
+        QList<QRgb> table;
+        for (const T_PaletteEntry& e : palette->palPalEntry) table.append(qRgb(e.peRed, e.peGreen, e.peBlue));
+        bitmap->setColorTable(table);
+    };
+    apply(MainFormDisplay.WaterfallBitmaps[0], 0);
+    apply(MainFormDisplay.WaterfallBitmaps[1], 1);
+    apply(MainFormDisplay.WaterfallImage, 0);
+    return SpecDispBitmapDepth;
 }

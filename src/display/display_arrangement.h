@@ -42,6 +42,24 @@ void SPECDISP_ArrangeDisplay(int request);
 // delivers; true when a range changed (bit 4 of ConfigChangeFlags is then set).
 bool SPECDISP_LimitFrequencyRanges();
 
+// Sets the frequency range of a section of display 0 (swapped when fmin > fmax). Option bit 0
+// keeps it at least ten FFT bins wide and inside the frequencies the section can show. The
+// section becomes the current one; the scale is rearranged when its thickness changed and
+// redrawn, the range fields refreshed and, unless DrawingOptions keeps it, the waterfall
+// restarted. `request` is passed to the scale's redraw.
+constexpr int SPECDISP_RANGE_LIMIT = 1;
+void SPECDISP_SetFrequencyRange(int section, double fmin, double fmax, int options, int request);
+
+// The frequency at pixel (x, y) of the frequency-scale image of display 0: *section receives
+// the section hit (0 by default); a click in the 4-pixel gap behind a section gives 0 with
+// *inGap = 1; 0 when no section is hit. The second form adds the display's frequency offset.
+double SPECDISP_FreqScalePixelToFreq(int32_t x, int32_t y, int* section, int* inGap);
+double SPECDISP_FreqScalePixelToDisplayFreq(int32_t x, int32_t y, int* section, int* inGap);
+
+// On an 8-bit screen the off-screen waterfall bitmaps get the effective palettes of slots 0
+// and 1 and the waterfall image's bitmap that of slot 0. Returns the screen's bits per pixel.
+int SPECDISP_SetWaterfallPalettes();
+
 // Clamps the value into low..high.
 void SPECDISP_ClampDouble(double* value, double low, double high);
 

@@ -1,7 +1,9 @@
-// The display's interpreter objects "water", "fmarker", "spa" and "cursor".
+// The display's interpreter objects "water", "fmarker", "spa", "cursor" and "sref", and the
+// registration of all the display's objects.
 #include "display/display_script_objects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +14,11 @@
 #include "display/main_form_display.h"
 #include "display/pending_display.h"
 #include "display/reference_spectrum.h"
+#include "display/display_hooks.h"
+#include "display/long_term_average.h"
+#include "display/script_object_support.h"
+#include "display/spectrum_script_object.h"
+#include "display/window_script_objects.h"
 #include "display/spectrum_script_functions.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
@@ -25,34 +32,14 @@
 #include "script/values.h"
 #include "util/units.h"
 
+using namespace specdisp_script;
+
 namespace {
 
 constexpr int kMaxName = 40;
 constexpr int kRequestFreqScale = 9;
 constexpr int kRequestAmplitudeRange = 13;
 constexpr int kRequestFreqControls = 14;
-
-// Function use may read; an assignment there changes settings, which a remote caller may not.
-int AssignmentAllowed(T_CLI_Context* context, T_CLI_Value* result)
-{
-    return result != nullptr ? CLI_CheckSideEffectAllowed(context) : CLI_ERR_NONE;
-}
-
-// Evaluates the value of an assignment, numbers with unit suffixes.
-int EvalAssigned(T_CLI_Context* context, double* value)
-{
-    const int saved = context->iUnitSuffixes;
-    context->iUnitSuffixes = 1;
-    const int error = CLI_EvalDouble(context, value);
-    context->iUnitSuffixes = saved;
-    return error;
-}
-
-int SetResult(T_CLI_Value* result, double value)
-{
-    if (result != nullptr) CLI_SetDouble(result, value);
-    return CLI_ERR_NONE;
-}
 
 // A stored value changes only when it differs; true then.
 bool Store(double* field, double value)
@@ -80,6 +67,15 @@ void ScheduleStrip(T_WATERFALL_STATE& state, double t)
         }
     }
     *std::min_element(starts, starts + 4) = t;
+}
+
+// The waterfall line a label expression labels, else the line being drawn.
+int32_t CurrentWaterfallLine(const T_CLI_Context* context, const T_DisplayConfig& d, const T_WATERFALL_STATE& state)
+{
+    int32_t line = state.CurrentLine;
+    if (context->iCallerKind == CLI_KIND_WATERFALL_LABEL) line = SPECDISP_LabelledLine;
+    else if (d.WaterScrollEnabled != 0) line = state.Lines - state.CurrentLine;
+    return std::clamp(line, 0, std::max(0, state.Lines - 1));
 }
 
 }  // namespace
@@ -128,6 +124,16 @@ int SPECDISP_HandleWater(T_CLI_Context* context, T_CLI_Value* result)
         if (member == "count") return SetResult(result, static_cast<double>(state.LineCounter));
         if (member == "lines") return SetResult(result, state.Lines);
         if (member == "sweeps") return SetResult(result, state.StripCounter);
+        if (member == "avrg_cnt") {
+            const int analyser = n == 1 ? 1 : 0;
+            return SetResult(result, SPECDISP_Hooks.AveragedFfts != nullptr ? SPECDISP_Hooks.AveragedFfts(analyser) : 0);
+        }
+        if (member == "avrg_max") {
+            T_SPECDISP_FFT_TIMING timing{};
+            SPECDISP_CalcFftTiming(&UConfig.Analyser[0], &d, &timing);
+            return SetResult(result, timing.FftsPerLine);
+        }
+        if (member == "line_nr") return SetResult(result, CurrentWaterfallLine(context, d, state));
         return CLI_ERR_COMMAND_UNKNOWN;
     }
     if (!settable) return CLI_ERR_COMMAND_UNKNOWN;
@@ -216,6 +222,11 @@ int SPECDISP_HandleSpa(T_CLI_Context* context, T_CLI_Value* result)
         default: return CLI_ERR_COMMAND_UNKNOWN;
         }
     }
+    if (member == "clear_avrg") {
+        if (const int error = AssignmentAllowed(context, result); error != 0) return error;
+        for (int c = 0; c < 2; ++c) CLI_ResetLongTermAverage(c, 0);
+        return SetResult(result, 0.0);
+    }
     if (member == "clear_triggered_avrg") {
         if (const int error = AssignmentAllowed(context, result); error != 0) return error;
         double percent = 0.0;
@@ -252,6 +263,7 @@ int SPECDISP_HandleSpa(T_CLI_Context* context, T_CLI_Value* result)
         const int32_t unit = UConfig.Analyser[display].Channel[channel].PhysicalUnit;
         return CLI_SetString(result, UTL_UnitName(unit, 0)) != 0 ? CLI_ERR_NONE : CLI_ERR_STRING_TOO_LONG;
     }
+    if (member == "lta_cnt") return SetResult(result, std::lround(CLI_LongTermAverages[channel].Weight));
     if (member == "c_height") return SetResult(result, MainFormDisplay.PanelHeight);
     if (member == "c_width") return SetResult(result, MainFormDisplay.PanelWidth);
     if (member == "decimator") return SetResult(result, ring->DecimationRatio);
@@ -266,6 +278,11 @@ int SPECDISP_HandleCursor(T_CLI_Context* context, T_CLI_Value* result)
     if (CLI_ParseIdentifier(context, name, kMaxName) == 0) return CLI_ERR_COMPONENT_MISSING;
     const std::string member = name;
     const T_DisplayCursor& cursor = MainFormDisplay.Cursors[0];
+    if (member == "sp" || member == "spectrum") {
+        // The references stay on the cursor spectra until the interpreter restores them.
+        CLI_SetSpectrumRefs(&MainFormDisplay.CursorSpectra[0], &MainFormDisplay.CursorSpectra[1]);
+        return SPECDISP_HandleSpectrum(context, result);
+    }
     if (CLI_CheckAssignment(context)) {
         if (member != "freq" && member != "time") return CLI_ERR_COMMAND_UNKNOWN;
         double ignored = 0.0;
@@ -360,5 +377,14 @@ int SPECDISP_RegisterScriptObjects()
     if (const int e = CLI_RegisterHandler("water", SPECDISP_HandleWater, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
     if (const int e = CLI_RegisterHandler("fmarker", SPECDISP_HandleFmarker, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
     if (const int e = CLI_RegisterHandler("spa", SPECDISP_HandleSpa, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
+    if (const int e = CLI_RegisterHandler("sp", SPECDISP_HandleSpectrum, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
+    if (const int e = CLI_RegisterHandler("fft", SPECDISP_HandleFft, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
+    if (const int e = CLI_RegisterHandler("rec", SPECDISP_HandleRec, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
+    if (const int e = CLI_RegisterHandler("wave", SPECDISP_HandleWave, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
+    if (const int e = CLI_RegisterHandler("window", SPECDISP_HandleWindow, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
+    if (const int e = CLI_RegisterHandler("application", SPECDISP_HandleApplication, CLI_HANDLER_SIDE_EFFECT_COMMAND);
+        e != 0) {
+        return e;
+    }
     return CLI_RegisterHandler("cursor", SPECDISP_HandleCursor, 0);
 }

@@ -18,7 +18,7 @@
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "digimodes/pending_digimodes.h"
+#include "digimodes/digimode_channels.h"
 #include "display/click_areas.h"
 #include "display/display_hooks.h"
 #include "display/label_places.h"

@@ -14,6 +14,7 @@
 #include "display/display_layout.h"
 
 class QImage;
+struct T_SPECTRUM;
 
 struct T_DisplayCursor {
     double Amplitude;
@@ -37,6 +38,7 @@ struct T_MainFormDisplay {
     QImage* WaterfallImage;           // the waterfall image's own bitmap
     QImage* FreqScaleImage;           // Img_FreqScale1
     T_DisplayCursor Cursors[2];
+    T_SPECTRUM* CursorSpectra[2];     // the spectra under the two cursors; null = none
     int32_t BlockGraphRepaints;       // the graph is not repainted while above 0
     T_MARKER_RANGE MarkerRange;
     int32_t SelectedPassbandMark;     // filter x 256 + mark being dragged, -1 = none
@@ -47,6 +49,7 @@ struct T_MainFormDisplay {
     QImage* SpectrumPlotImage;        // Img_SpectrumPlot
     const QImage* MarkerGlyphImage;   // the frequency markers' glyph picture; null = none
     int32_t FreqScaleSize;            // the frequency scale's thickness when last arranged
+    int32_t CurrentSection;           // the section whose range was set last
     int32_t Arranged;                 // 1 once Arrangement holds the panel's arrangement
     T_DISPLAY_ARRANGEMENT Arrangement;
 };

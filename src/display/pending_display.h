@@ -49,6 +49,8 @@ struct T_FREQ_LIST_ENTRY {
     char callSign[32];
     char country[32];
     char activity[32];  // starting with "N": not active, no tick
+    char stationName[64] = "";
+    char remarks[64] = "";
 };
 inline std::vector<T_FREQ_LIST_ENTRY> FreqListStandIn;
 // The first entry at or above the frequency, or null.
@@ -56,6 +58,14 @@ inline const T_FREQ_LIST_ENTRY* FREQLIST_FindFrequency(double frequency)
 {
     for (const T_FREQ_LIST_ENTRY& e : FreqListStandIn) {
         if (e.frequency >= frequency) return &e;
+    }
+    return nullptr;
+}
+// The entry with the id, or null.
+inline const T_FREQ_LIST_ENTRY* FREQLIST_FindById(int32_t id)
+{
+    for (const T_FREQ_LIST_ENTRY& e : FreqListStandIn) {
+        if (e.id == id) return &e;
     }
     return nullptr;
 }

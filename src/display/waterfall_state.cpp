@@ -16,6 +16,7 @@
 #include "media/analysis_input_record.h"
 
 T_WATERFALL_STATE WaterfallStates[CFG_NUM_DISPLAYS];
+int32_t SPECDISP_LabelledLine = 0;
 double WaterfallAgcOffsets[CFG_NUM_DISPLAY_SECTIONS] = {
     SPECDISP_AGC_NOT_SET, SPECDISP_AGC_NOT_SET, SPECDISP_AGC_NOT_SET,
     SPECDISP_AGC_NOT_SET, SPECDISP_AGC_NOT_SET, SPECDISP_AGC_NOT_SET};

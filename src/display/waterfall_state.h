@@ -59,6 +59,8 @@ struct T_WATERFALL_STATE {
 };
 
 extern T_WATERFALL_STATE WaterfallStates[CFG_NUM_DISPLAYS];
+// The line whose label is being evaluated (for the label expressions' "water.line_nr").
+extern int32_t SPECDISP_LabelledLine;
 
 // The smoothed automatic level offsets of the six sections (1e300 = not yet set).
 constexpr double SPECDISP_AGC_NOT_SET = 1e300;

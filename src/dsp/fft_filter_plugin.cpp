@@ -13,34 +13,15 @@
 
 #include "dsp/fft_filter.h"
 #include "platform/instance_info.h"
+#include "platform/library_names.h"
 #include "util/debug_log.h"
 
 namespace {
 
-// The names to try for a configured plug-in: as written (backslashes read as slashes and a
-// relative name taken from the data-files directory), then a ".dll" name as ".so", then that
-// with a "lib" prefix.
+// The names to try for a configured plug-in, relative names from the data-files directory.
 std::vector<std::string> CandidatePaths(const char* configured)
 {
-    std::string path = configured;
-    for (char& c : path) {
-        if (c == '\\') c = '/';
-    }
-    if (!path.empty() && path[0] != '/') {
-        std::string folder = APP_DataFilesDirectory();
-        if (!folder.empty() && folder.back() != '/') folder += '/';
-        path = folder + path;
-    }
-    std::vector<std::string> paths{path};
-    const size_t n = path.size();
-    if (n > 4 && strcasecmp(path.c_str() + n - 4, ".dll") == 0) {
-        const std::string so = path.substr(0, n - 4) + ".so";
-        paths.push_back(so);
-        const size_t slash = so.rfind('/');
-        const size_t at = slash == std::string::npos ? 0 : slash + 1;
-        paths.push_back(so.substr(0, at) + "lib" + so.substr(at));
-    }
-    return paths;
+    return PLAT_LibraryCandidatePaths(configured, APP_DataFilesDirectory());
 }
 
 template <typename T>

@@ -10,7 +10,7 @@
 #include "config/recorder_settings.h"
 #include "config/sound_thread_settings.h"
 #include "config/user_config.h"
-#include "digimodes/pending_digimodes.h"
+#include "digimodes/digimode_channels.h"
 #include "dsp/dsp_maths.h"
 #include "dsp/sample_ring.h"
 #include "engine/engine_hooks.h"

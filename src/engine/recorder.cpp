@@ -45,6 +45,9 @@ C_VorbisFileIO SOUND_StreamOutputFile;
 C_VorbisFileIO SOUND_StreamServerFeeder;
 std::atomic<int32_t> SOUND_StreamOutputActive{0};
 uint64_t SOUND_RecorderLostPoints = 0;
+char SOUND_RecorderAuxText[81] = "";
+char SOUND_RecorderAuxColumns[81] = "";
+char SOUND_AnalysisAuxText[81] = "";
 
 namespace {
 
@@ -309,7 +312,7 @@ int SOUND_OpenRecorderFile(double startTime)
     if ((SOUND_GetRecorderSourceNode() & 0xFF) == NODE_FFT_INPUT) SOUND_StoreNodeChunkInfo(NODE_FFT_INPUT, &ci);
     char name[501];
     SOUND_MakeRecorderFileName(startTime, name, sizeof name);
-    SOUND_RecorderFile.SetAuxDataHeader(nullptr);
+    SOUND_RecorderFile.SetAuxDataHeader(SOUND_RecorderAuxColumns[0] != '\0' ? SOUND_RecorderAuxColumns : nullptr);
     int options = 0;
     if (UConfig.InfoInHeader != 0) options |= AUDIO_OUT_TIME_STAMPS | AUDIO_OUT_INF1;
     if (UConfig.WriteAuxFile != 0) options |= AUDIO_OUT_AUX_FILE;
@@ -368,6 +371,18 @@ void WatchStreamOutputConnection()
         if (SOUND_StartStreamOutput() == 1) countdown = -1;
     } else if (countdown == 0) {
         countdown = -1;  // the stream server is not started again by itself
+    }
+}
+
+// A failed block is reported each time, so a stream that keeps failing shows in the history;
+// a block that went out on a live connection ends any reconnect countdown.
+void WriteToStreamOutput(const float* block, const T_ChunkInfo& ci)
+{
+    if (SOUND_StreamOutputFile.WriteSamples(block, &ci, nullptr) <= 0) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Vorbis Streaming Error: %s",
+                                SOUND_StreamOutputFile.GetLastErrorText().c_str());
+    } else if (SOUND_StreamOutputFile.GetParameterByID(10) != 1) {
+        SOUND_StreamOutputReconnectCountdown = -1;
     }
 }
 
@@ -517,14 +532,19 @@ void SOUND_DrainWaveSaveBuffer()
             ci.NrOfSamplePoints = got;
             ci.ChannelsPerSample = components;
             ci.RadioFrequency = SOUND_GetRecorderRadioFrequency();
-            if (toFile) SOUND_RecorderFile.WriteSamples(block, &ci, nullptr);
-            if (toStream) SOUND_StreamOutputFile.WriteSamples(block, &ci, nullptr);
+            if (toFile) SOUND_RecorderFile.WriteSamples(block, &ci, SOUND_RecorderAuxText[0] != '\0' ? SOUND_RecorderAuxText : nullptr);
+            if (toStream) WriteToStreamOutput(block, ci);
             if (toFeeder) SOUND_StreamServerFeeder.WriteSamples(block, &ci, nullptr);
             if (SOUND_RecorderState.load() == RECORDER_BEGIN_REC) SOUND_RecorderState.store(RECORDER_ON);
         }
     } while (got > 4000);
     SOUND_RecorderReadIndex.store(readIndex);
     UTL_free(block);
+}
+
+bool SOUND_IsRecorderTriggered()
+{
+    return g_triggerPending;
 }
 
 void SOUND_TriggerRecorder(int trigger)

@@ -38,6 +38,12 @@ extern C_VorbisFileIO SOUND_StreamServerFeeder;
 extern std::atomic<int32_t> SOUND_StreamOutputActive;
 // Sample points the pump could not write because the buffer had overwritten them.
 extern uint64_t SOUND_RecorderLostPoints;
+// The free texts of the ".aux" file beside audio files (80 characters each, main thread): what
+// each row of a recording's file carries, that file's extra column titles, and the text of the
+// row that covers the samples the file analysis read last.
+extern char SOUND_RecorderAuxText[81];
+extern char SOUND_RecorderAuxColumns[81];
+extern char SOUND_AnalysisAuxText[81];
 
 bool SOUND_IsWaveSaveBufferActive();
 int SOUND_GetRecorderSourceNode();
@@ -54,6 +60,8 @@ int SOUND_OpenRecorderFile(double startTime);
 void SOUND_CloseRecorderFile();
 void SOUND_DrainWaveSaveBuffer();
 void SOUND_TriggerRecorder(int trigger);
+// True while the trigger holds (from SOUND_TriggerRecorder (1) until its release).
+bool SOUND_IsRecorderTriggered();
 void SOUND_OnRecorderOptionsChanged(int32_t newFlags);
 // Starts writing an untriggered (or the triggered recorder's first) recording.
 void SOUND_BeginRecording();

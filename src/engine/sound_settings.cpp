@@ -85,6 +85,9 @@ void SOUND_CaptureSettings(T_SoundSettings* s)
     s->SendAudioViaCopydata = u.SendAudioViaCopydata;
     s->ProdDACactive = u.ProdDACactive;
     s->AudioViaIPOptions = u.AudioViaIPOptions;
+    std::memcpy(s->SendToIp, u.SendToIp, sizeof s->SendToIp);
+    s->SendToIp[sizeof s->SendToIp - 1] = '\0';
+    s->SendToPort = u.SendToPort;
 
     s->SdrOptions = u.SdrOptions;
     s->NcoFreqHz = u.NcoFreqHz;

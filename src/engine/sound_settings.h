@@ -75,6 +75,8 @@ struct T_SoundSettings {
     int32_t SendAudioViaCopydata;
     int32_t ProdDACactive;
     int32_t AudioViaIPOptions;
+    char SendToIp[24];  // where the output's audio blocks go by UDP
+    int32_t SendToPort;
     // Receiver.
     int32_t SdrOptions;
     double NcoFreqHz;

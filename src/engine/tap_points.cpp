@@ -11,7 +11,7 @@
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
-#include "digimodes/pending_digimodes.h"
+#include "digimodes/digimode_channels.h"
 #include "dsp/frequency_counter.h"
 #include "dsp/phase_ampl_meter.h"
 #include "dsp/sample_ring.h"

@@ -29,8 +29,9 @@ constexpr int kMaxDatagramsPerTick = 100;
 constexpr int kMaxReceiveErrorReports = 15;
 
 // Socket state: 0 none, 1 open, -1 creation failed (no further attempt while the options stay).
-int s_socketState = 0;
-int s_socket = -1;
+// The sound thread reads both when it sends audio blocks; the main thread writes them.
+std::atomic<int> s_socketState{0};
+std::atomic<int> s_socket{-1};
 bool s_reportedTooLarge = false;
 bool s_reportedForeign = false;
 int s_receiveErrorsReported = 0;
@@ -285,7 +286,7 @@ void SOUND_CloseUdpAudioSocket()
 
 int SOUND_GetUdpAudioSocket()
 {
-    return s_socketState == 1 ? s_socket : -1;
+    return s_socketState.load() == 1 ? s_socket.load() : -1;
 }
 
 void SOUND_ResetUdpAudioInput()

@@ -3,6 +3,7 @@
 #include "media/audio_file_io.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "media/aux_file.h"
@@ -70,6 +71,22 @@ int C_AnyAudioFileIO::SetMessageCallback(T_AudioFileMessageCallback callback, vo
     m_messageUser = user;
     m_vorbis.SetMessageCallback(ForwardVorbisMessage, this);
     return 1;
+}
+
+int C_AnyAudioFileIO::GetStreamState() const {
+    return IsVorbisType() ? m_vorbis.GetStreamState() : 0;
+}
+
+int C_AnyAudioFileIO::GetStreamBitRate() const {
+    return IsVorbisType() ? static_cast<int>(std::lround(m_vorbis.GetBitRate())) : 0;
+}
+
+int64_t C_AnyAudioFileIO::GetSamplesSent() const {
+    return IsVorbisType() ? static_cast<int64_t>(m_vorbis.GetSamplesSent()) : 0;
+}
+
+int C_AnyAudioFileIO::GetStreamLogInfo(T_StreamLogInfo* info) const {
+    return IsVorbisType() ? m_vorbis.GetStreamLogInfo(info) : 0;
 }
 
 int C_AnyAudioFileIO::SetStreamLogFile(const char* fileName) {

@@ -42,9 +42,13 @@ class C_AnyAudioFileIO {
     // --- Streams (kept for the back end that serves them) ---
     int SetMessageCallback(T_AudioFileMessageCallback callback, void* user);
     int SetStreamLogFile(const char* fileName);
-    int GetStreamState() const { return 0; }
-    int GetStreamBitRate() const { return 0; }
-    int64_t GetSamplesSent() const { return 0; }
+    // The Ogg back end's stream: its state (0 passive, 1 receiving, 2 sending, 3 waiting for
+    // the connection, 4 failed, 5 waiting for a time stamp), bits per second, frames sent and
+    // its log; all 0 for the other types.
+    int GetStreamState() const;
+    int GetStreamBitRate() const;
+    int64_t GetSamplesSent() const;
+    int GetStreamLogInfo(T_StreamLogInfo* info) const;
     int GetFirstReceivedBytes(uint8_t* /*buffer*/, int /*count*/) const { return 0; }
 
     // --- Input ---

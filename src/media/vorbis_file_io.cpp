@@ -447,7 +447,7 @@ void C_VorbisFileIO::SetStreamLogFile(const char* fileName)
     }
 }
 
-int C_VorbisFileIO::GetStreamLogInfo(T_StreamLogInfo* info)
+int C_VorbisFileIO::GetStreamLogInfo(T_StreamLogInfo* info) const
 {
     if (m_ctx == nullptr || info == nullptr) return 0;
     std::memset(info, 0, sizeof *info);

@@ -38,7 +38,7 @@ class C_VorbisFileIO {
     void FreeContext();
     int SetMessageCallback(T_VorbisMessageCallback callback, void* user);
     void SetStreamLogFile(const char* fileName);
-    int GetStreamLogInfo(T_StreamLogInfo* info);
+    int GetStreamLogInfo(T_StreamLogInfo* info) const;
     void SetPassword(const char* text);
 
     int InOpen(const char* name, int options);

@@ -193,6 +193,17 @@ std::string WEBSTREAM_StatusText(const C_AnyAudioFileIO* input, int* fileType)
             std::snprintf(part, sizeof part, "    RX Buffer: %.1lf sec", buffered);
             text += part;
         }
+        T_StreamLogInfo log{};
+        if (input->GetStreamLogInfo(&log) != 0) {
+            if (log.LogOpen < 0) {
+                std::snprintf(part, sizeof part, "\r\nLogging: ERROR (%d)", static_cast<int>(log.LogOpen));
+                text += part;
+            } else if (log.LogOpen > 0) {
+                std::snprintf(part, sizeof part, "\r\nLogging: %ld kByte, ", static_cast<long>(log.LogSizeKB));
+                text += part;
+                text += log.LogFileName;
+            }
+        }
     }
     return text;
 }

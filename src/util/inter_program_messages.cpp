@@ -1,6 +1,8 @@
 // The queue of received inter-program commands and their execution.
 #include "util/inter_program_messages.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -90,6 +92,11 @@ int IPC_CreateCommWindow(const char* className)
 void IPC_DestroyCommWindow()
 {
     g_endpoint.Close();
+}
+
+long IPC_GetCommWindow()
+{
+    return g_endpoint.IsOpen() ? static_cast<long>(getpid()) : 0;
 }
 
 uint32_t IPC_OnCopyData(long senderWindow, const char code[4], int32_t length, const char* data)

@@ -33,6 +33,9 @@ void IPC_Init();
 // whether it listens.
 int IPC_CreateCommWindow(const char* className);
 void IPC_DestroyCommWindow();
+// The handle of the receiving end point that other programs address: this process's id while
+// it listens, else 0.
+long IPC_GetCommWindow();
 
 // The receiving half: queues a message, answers a query, or refuses one of more than 1,024
 // data bytes. Returns the answer for the sender.

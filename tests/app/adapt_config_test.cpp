@@ -6,6 +6,7 @@
 
 #include "app/main_window.h"
 #include "app/pending_app.h"
+#include "app/shutdown.h"
 #include "config/defaults.h"
 #include "config/machine_config.h"
 #include "engine/sound_thread.h"
@@ -22,6 +23,7 @@ protected:
     }
     void TearDown() override
     {
+        FreeInputBuffers(form_);  // the analyser's FFT that applying the settings prepared
         SOUND_InputEnabled.store(0);
         SOUND_OutputEnabled.store(0);
         CFG_LoadDefaults();

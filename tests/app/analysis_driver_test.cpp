@@ -28,6 +28,7 @@
 #include "media/media_test_support.h"
 #include "media/play_list.h"
 #include "main_loop_harness.h"
+#include "script/interpreter.h"
 #include "support/test_support.h"
 #include "util/memory.h"
 
@@ -456,6 +457,39 @@ TEST_F(AnalysisPath, FileAnalysedWithoutTheSoundThreadGoesThroughTheDriver)
     EXPECT_NEAR(spectrum->dblBinWidth_Hz, kFileRate / kFftSize, 1e-9);
     EXPECT_NEAR(PeakFrequency(spectrum), kTone, spectrum->dblBinWidth_Hz);
     DeleteSpectrum(&spectrum);
+    for (std::atomic<T_BigBuf*>& ring : BigBuffers) BIGBUF_Delete(&ring);
+}
+
+// A script line analyses a file the same way: "wave.play" with "q" opens it without the sound
+// thread, and the main loop draws its lines until it ends.
+TEST_F(AnalysisPath, ScriptWavePlayAnalysesTheFile)
+{
+    StartAnalyser();
+    BIGBUF_Delete(&BigBuffers[0]);
+    engine_.threadExists = false;
+    constexpr double kFileRate = 8000.0;
+    std::vector<float> samples(16000);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * kTone * static_cast<double>(i) / kFileRate));
+    }
+    test_support::TempDir dir;
+    const std::string path = dir.file("rec.wav");
+    media_test::WriteFile(path, AUDIO_FILE_TYPE_WAVE, 16, 1, kFileRate, samples);
+    const int32_t before = SpectrumBuffer.GetCount();
+    const std::string line = "wave.play(\"" + path + "\",q)";
+    T_CLI_Context* context = CLI_GetContext(CLI_KIND_COMMAND_WINDOW, line.c_str());
+    EXPECT_EQ(CLI_ExecuteLine(context), 0);
+    CLI_ReleaseContext(context);
+    EXPECT_STREQ(AudioPlayList.Entries[0].Name, path.c_str());
+    EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_DIRECT);
+    for (int i = 0; i < 2000 && AudioFileParams.Mode != ANALYSIS_MODE_NONE; ++i) Tick();
+    EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_NONE);
+    const int32_t lines = SpectrumBuffer.GetCount() - before;
+    EXPECT_GE(lines, 15);
+    EXPECT_LE(lines, 20);
+    context = CLI_GetContext(CLI_KIND_COMMAND_WINDOW, "wave.play(\"/nonexistent/gone.wav\",q)");
+    EXPECT_EQ(CLI_ExecuteLine(context), CLI_ERR_FUNCTION_FAILED);
+    CLI_ReleaseContext(context);
     for (std::atomic<T_BigBuf*>& ring : BigBuffers) BIGBUF_Delete(&ring);
 }
 

@@ -3,9 +3,11 @@
 // spectrum buffer; the analysis through the processing chain by the real sound thread; moving
 // through a play list; streams from a loopback source and refused streams; and the M3U
 // redirector rule.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/file_analysis_commands.h"
 #include "app/main_loop.h"
+#include "app/main_window_services.h"
 #include "app_test_support.h"
 #include "config/defaults.h"
 #include "config/audio_io_settings.h"
@@ -29,6 +32,7 @@
 #include "engine/engine_test_support.h"
 #include "media/media_test_support.h"
 #include "media/pending_media.h"
+#include "media/stream_log.h"
 #include "media/webstream.h"
 #include "support/test_support.h"
 
@@ -60,6 +64,7 @@ class AnalysisInput : public AppTest {
     {
         CloseAnalysisInput();
         for (auto& ring : BigBuffers) BIGBUF_Delete(&ring);
+        CFG_LoadDefaults();  // an opened file set the program's rate to its own
         AppTest::TearDown();
     }
 
@@ -372,10 +377,12 @@ TEST_F(AnalysisInput, StreamsAreRefusedWithAClearMessage)
 
 // An HTTP source on loopback: every connection gets the answer header and a 1000 Hz tone of
 // 8000 Hz mono as uncompressed blocks (sync header + VT_BLOCK) stamped from 1,700,000,000 s on,
-// for as many seconds as the argument says, then the connection closes.
+// for as many seconds as the argument says, then the connection closes. An argument
+// "seconds:path" closes connections at once while the file at path exists (the server is down).
 const char* kToneSource = R"PY(
-import socket, struct, sys, math
-seconds = int(sys.argv[1])
+import socket, struct, sys, math, os
+seconds, _, down = sys.argv[1].partition(':')
+seconds = int(seconds)
 srv = socket.socket(); srv.bind(('127.0.0.1', 0)); srv.listen(4)
 print(srv.getsockname()[1], flush=True)
 rate, frames = 8000, 800
@@ -387,6 +394,9 @@ for b in range(seconds * rate // frames):
     body += b''.join(struct.pack('<h', int(16000 * math.sin(2 * math.pi * 1000 * (b * frames + i) / rate))) for i in range(frames))
 while True:
     conn, _ = srv.accept()
+    if down and os.path.exists(down):
+        conn.close()
+        continue
     req = b''
     while b'\r\n\r\n' not in req:
         d = conn.recv(1024)
@@ -432,6 +442,9 @@ class ChainAnalysis : public engine_test::EngineTest {
     void SetUp() override
     {
         EngineTest::SetUp();
+        // Opening 8 kS/s inputs sets the program's rate; later tests start from the settings
+        // as they were.
+        savedUser_ = std::make_unique<T_UConfig>(UConfig);
         if (!HaveTool("sox")) GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh)";
         // As in a program that is running: a window test before may have closed its window,
         // and a closing program takes no status texts.
@@ -453,6 +466,7 @@ class ChainAnalysis : public engine_test::EngineTest {
         EngineTest::TearDown();
         AudioFileParams = T_AudioFileParams{};
         PLAYLIST_Clear(&AudioPlayList);
+        if (savedUser_) UConfig = *savedUser_;
     }
 
     // A sox-made tone of 8 kS/s.
@@ -493,6 +507,7 @@ class ChainAnalysis : public engine_test::EngineTest {
     }
 
     test_support::TempDir dir_;
+    std::unique_ptr<T_UConfig> savedUser_;
 };
 
 TEST_F(ChainAnalysis, TheSoundThreadFeedsTheFilesToneIntoTheAnalyserRing)
@@ -596,6 +611,56 @@ TEST_F(ChainAnalysis, AStreamRequestReplacesTheLoopingFile)
     EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_PLAY);
     EXPECT_STREQ(SpecDispStatusText[4], "File-Open-error");  // nobody listens on that port
     EXPECT_EQ(ReconnectCountdown, -1);
+    ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
+}
+
+// A stream that its server closes ends once it has been quiet for long enough; with automatic
+// reconnection the main loop closes it, waits ten seconds of timer cycles and connects again.
+TEST_F(ChainAnalysis, AClosedStreamIsReconnectedAfterTenSeconds)
+{
+    UConfig.StreamOptions |= CFG_STREAM_RECONNECT_INPUT;
+    const std::string down = dir_.file("down");
+    media_test::PythonServer source(kToneSource, ("1:" + down).c_str());
+    ASSERT_GT(source.Port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(source.Port()) + "/";
+    std::snprintf(UConfig.AnalysedStream, sizeof UConfig.AnalysedStream, "%s", url.c_str());
+    StartChainOn({url});
+    ASSERT_NE(AnalysisInputFile.IsInputOpen(), 0);
+    test_support::WriteFile(down, "");  // the sound thread's own re-open finds the server down
+    // The reader's waits for bytes take real time; the quiet spell that ends a stream is
+    // measured on the engine's clock, which only the test moves on.
+    ASSERT_TRUE(WaitFor([&] {
+        clock.Advance(0.01);
+        return SOUND_FileFinished.load() != 0;
+    }));
+    EXPECT_EQ(SOUND_InputKind.load(), SOUND_IO_STREAM);
+    APP_DrainStreamLog([](int, const char*) {});
+
+    T_MainWindow form;
+    HandleAnalysisInputEnd(form);
+    std::vector<std::string> lines;
+    APP_DrainStreamLog([&](int, const char* text) { lines.emplace_back(text); });
+    // The stream's own lines may come in between.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Input stream broke down, auto re-connect in ~ 10 seconds..."),
+              lines.end());
+    EXPECT_EQ(AnalysisInputFile.IsInputOpen(), 0);
+    const int cycles = 10000 / MainTimerIntervalMs;
+    ASSERT_EQ(ReconnectCountdown, cycles - 1);  // the cycle that set it counts
+    for (int i = 2; i < cycles; ++i) HandleAnalysisInputEnd(form);
+    EXPECT_EQ(WEBSTREAM_ConnectRequest, 0);  // not one cycle early
+    HandleAnalysisInputEnd(form);
+    EXPECT_EQ(WEBSTREAM_ConnectRequest, 1);
+    lines.clear();
+    APP_DrainStreamLog([&](int, const char* text) { lines.emplace_back(text); });
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Trying to reconnect"), lines.end());
+
+    std::filesystem::remove(down);
+    ServiceWebStreamRequests();
+    EXPECT_EQ(WEBSTREAM_ConnectRequest, 0);
+    EXPECT_NE(AnalysisInputFile.IsInputOpen(), 0);
+    EXPECT_EQ(SOUND_FileFinished.load(), 0);
+    EXPECT_EQ(ReconnectCountdown, 0);
+    ReconnectCountdown = -1;  // idle again for the tests after this one
     ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
 }
 

@@ -4,7 +4,12 @@
 // sender's rate, time and samples; clearing the setting closes the end point.
 #include "app/audio_message_input.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "config/audio_io_settings.h"
 #include "config/user_config.h"
 #include "dsp/sample_ring.h"
 #include "engine/audio_message_output.h"
@@ -24,6 +30,7 @@
 #include "engine/input_sources.h"
 #include "engine/sound_chunks.h"
 #include "engine/sound_thread.h"
+#include "engine/udp_audio_input.h"
 #include "media/audio_message_socket.h"
 #include "media/audio_messages.h"
 #include "media/media_test_support.h"
@@ -152,6 +159,73 @@ TEST_F(AudioMessageInput, EachPassSendsTheOutputToTheFoundReceiver)
     APP_FindAudioMessageReceiver(dir.path());
     EXPECT_FALSE(SOUND_HasAudioMessageTarget());
     AUDIOMSG_FreeBuffer(&got);
+}
+
+// With UDP sending chosen, every pass sends the chain's output to SendToIp:SendToPort, as
+// blocks a receiver takes in with the chunk's rate, time and samples.
+TEST_F(AudioMessageInput, EachPassSendsTheOutputToTheUdpDestination)
+{
+    const int rx = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(rx, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(rx, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(rx, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    UConfig.RcvAudioViaCopydata = 0;
+    UConfig.SendAudioViaCopydata = 0;
+    UConfig.AudioViaIPOptions = CFG_AUDIO_VIA_IP_SEND_UDP;
+    UConfig.RcvFromPort = 0;
+    std::snprintf(UConfig.SendToIp, sizeof UConfig.SendToIp, "%s", "127.0.0.1");
+    UConfig.SendToPort = ntohs(address.sin_port);
+    UConfig.StartSignalGenerator = 1;
+    UConfig.ConnectGeneratorToInput = 3;
+    SOUND_PublishSettings();
+    SOUND_ServeUdpAudioSocket();
+    ASSERT_GE(SOUND_GetUdpAudioSocket(), 0);
+    SOUND_InputEnabled.store(0);  // the chain runs every pass on the generator
+    SOUND_OutputEnabled.store(1);
+    SOUND_OutputKind.store(SOUND_IO_AUDIO_MSG);
+    const int n = AllocdChunkSize.load();
+    const long sentBefore = SOUND_GetAudioMessagesSent();
+
+    SOUND_Thread = new TSoundThread(true);
+    ASSERT_TRUE(SOUND_Thread->BeginExecute());
+    ASSERT_TRUE(SOUND_Thread->RunPass());
+    const long double firstChunk = SOUND_Thread->WorkingChunkInfo.UnixTime;
+    ASSERT_TRUE(SOUND_Thread->RunPass());
+    EXPECT_EQ(SOUND_GetAudioMessagesSent() - sentBefore, 2);
+
+    T_AUDIO_MSG_BUFFER* got = nullptr;
+    ASSERT_TRUE(AUDIOMSG_InitBuffer(&got, 48000, 2));
+    std::vector<uint8_t> datagram(70000);
+    bool first = true;
+    long double firstTime = 0.0L;
+    while (AUDIOMSG_GetNumSamplesBuffered(got) < 2 * n) {
+        pollfd p{rx, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 2000), 1);
+        const ssize_t size = ::recv(rx, datagram.data(), datagram.size(), 0);
+        ASSERT_GT(size, 0);
+        ASSERT_LE(size, AUDIOMSG_MAX_UDP_DATAGRAM);
+        ASSERT_GT(AUDIOMSG_OnCopyData(got, datagram.data(), static_cast<int>(size), 0), 0);
+        if (first) {
+            ASSERT_TRUE(AUDIOMSG_GetTimestamp(got, &firstTime));
+            first = false;
+        }
+    }
+    ::close(rx);
+    EXPECT_EQ(AUDIOMSG_GetNumSamplesBuffered(got), 2 * n);
+    EXPECT_NEAR(static_cast<double>(firstTime - firstChunk), 0.0, 1e-6);
+    EXPECT_DOUBLE_EQ(AUDIOMSG_GetSampleRate(got), SOUND_Thread->WorkingChunkInfo.PrecSamplingRate);
+    std::vector<float> left(static_cast<size_t>(2 * n));
+    ASSERT_EQ(AUDIOMSG_ReadSamples(got, 2 * n, left.data(), nullptr), 2 * n);
+    float peak = 0.0f;
+    for (float v : left) peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.1f);  // the generator's tones, not silence
+    AUDIOMSG_FreeBuffer(&got);
+    SOUND_CloseUdpAudioSocket();
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: configuration",
         "FormCreate: saved files",
         "FormCreate: settings script object",
+        "FormCreate: digimode script objects",
         "FormCreate: delay-line blanker script object",
         "FormCreate: FFT filter script object",
         "FormCreate: calibrator script objects",

@@ -208,3 +208,45 @@ TEST_F(FreqControls, OnePixelPerBinIsSwitchedOffOnlyWhenAnsweredYes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FreqControls, SettingTheVfoStoresShowsAndTunesTheRadio)
+{
+    UConfig.PlainFreqInputFields = 0;
+    UConfig.FreqInputFieldsNumDecimalPlaces = 0;
+    UConfig.FreqInputFieldsMinMax = 1;
+    UConfig.NcoFreqHz = 1000.0;
+    UConfig.SdrOptions = CFG_SDR_ADD_VFO_TO_FREQUENCIES | CFG_SDR_VFO_FOLLOWS_TRANSCEIVER;
+    UConfig.Display[0].Section[0] = T_DisplayChannelConfig{};
+    UConfig.Display[0].Section[0].FreqMin = 1000.0;
+    UConfig.Display[0].Section[0].FreqMax = 2500.0;
+    form_.SelectedDisplaySection = 0;
+    form_.Ed_VFO.Colour = APP_FREQ_EDIT_REFUSED;
+    DisplayUpdateRequests[9] = 0;
+    SERIAL_LastRadioFrequencyRequest = 0.0;
+    SPECDISP_SetVfoFrequency(form_, 7050000.0);
+    EXPECT_DOUBLE_EQ(UConfig.NcoFreqHz, 7050000.0);
+    EXPECT_DOUBLE_EQ(SOUND_VfoFrequency, 7050000.0);
+    EXPECT_EQ(DisplayUpdateRequests[9], 1);
+    EXPECT_DOUBLE_EQ(SERIAL_LastRadioFrequencyRequest, 7050000.0);  // the radio follows
+    EXPECT_EQ(form_.Ed_DispFc.Text, "7.0510 MHz");                   // the range fields include the VFO
+    EXPECT_EQ(form_.Ed_VFO.Text, " 7 050 000");  // no decimals: a blank separates the thousands
+    EXPECT_EQ(form_.Ed_VFO.Colour, APP_FREQ_EDIT_NORMAL);  // no tunable input
+
+    // The same frequency again changes nothing and tunes nothing.
+    DisplayUpdateRequests[9] = 0;
+    SERIAL_LastRadioFrequencyRequest = 0.0;
+    SPECDISP_SetVfoFrequency(form_, 7050000.0);
+    EXPECT_EQ(DisplayUpdateRequests[9], 0);
+    EXPECT_DOUBLE_EQ(SERIAL_LastRadioFrequencyRequest, 0.0);
+
+    // Plain fields are left as the user typed them.
+    UConfig.PlainFreqInputFields = 1;
+    form_.Ed_VFO.Text = "typed";
+    SPECDISP_SetVfoFrequency(form_, 3573000.0);
+    EXPECT_EQ(form_.Ed_VFO.Text, "typed");
+    EXPECT_DOUBLE_EQ(UConfig.NcoFreqHz, 3573000.0);
+}
+
+}  // namespace

@@ -23,10 +23,12 @@
 #include "app/main_window_services.h"
 #include "app/ui/child_windows.h"
 #include "app/window_registry.h"
+#include "config/audio_io_settings.h"
 #include "config/machine_config.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "display/waterfall_state.h"
+#include "engine/recorder.h"
 #include "engine/sound_module.h"
 #include "instruments/ui/watch_window.h"
 #include "media/server/ui/http_server_window.h"
@@ -235,6 +237,42 @@ TEST_F(MainMenus, StreamWindowsAreMadeOnDemandAndClosedAtShutDown)
     EXPECT_EQ(STREAMOUT_Form(), nullptr);
     EXPECT_EQ(STREAMSRV_Form(), nullptr);
     HTTPSRVUI_CloseForm();
+    CloseWindow();
+}
+
+// The File menu's stream items and the Options menu's server item open their windows; the
+// output's item is checked while the stream output runs.
+TEST_F(MainMenus, StreamItemsOpenTheStreamWindows)
+{
+    StartWindow();
+    const struct {
+        const char* menu;
+        const char* item;
+        T_ChildForm form;
+    } rows[] = {{"MI_File", "MI_AudioStreamOutClient", CHILD_STREAM_OUTPUT},
+                {"MI_File", "MI_AudioStreamServer", CHILD_STREAM_SERVER},
+                {"MI_Options", "MI_Options_AudioServer", CHILD_STREAM_SERVER}};
+    for (const auto& r : rows) {
+        Open(r.menu);
+        ASSERT_TRUE(Item(r.item)->isEnabled()) << r.item;
+        Item(r.item)->trigger();
+        EXPECT_TRUE(APP_ChildFormVisible(r.form)) << r.item;
+        CloseChildForms();
+        EXPECT_FALSE(APP_ChildFormExists(r.form)) << r.item;
+    }
+    EXPECT_EQ(Item("MI_AudioStreamOutClient")->text(), "Audio Stream Output (client) ...");
+    EXPECT_EQ(Item("MI_AudioStreamServer")->text(), "Audio Stream Server             ...");
+    EXPECT_EQ(Item("MI_Options_AudioServer")->text(), "Configure audio stream server ...");
+
+    const int32_t options = UConfig.StreamOptions;
+    UConfig.StreamOptions = CFG_STREAM_OUTPUT_RUNNING;
+    SOUND_StreamOutputActive.store(1);
+    Open("MI_File");
+    EXPECT_TRUE(Item("MI_AudioStreamOutClient")->isChecked());
+    SOUND_StreamOutputActive.store(0);
+    Open("MI_File");
+    EXPECT_FALSE(Item("MI_AudioStreamOutClient")->isChecked());
+    UConfig.StreamOptions = options;
     CloseWindow();
 }
 

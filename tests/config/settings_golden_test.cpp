@@ -31,7 +31,7 @@
 #include "config/user_config.h"
 #include "config/winamp_plugins.h"
 #include "devices/pending_devices.h"
-#include "digimodes/pending_digimodes.h"
+#include "digimodes/digimode_channels.h"
 #include "display/pending_display.h"
 #include "media/play_list.h"
 #include "platform/ini_file.h"

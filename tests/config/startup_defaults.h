@@ -5,7 +5,7 @@
 #include "config/defaults.h"
 #include "config/digimode_settings.h"
 #include "config/macro_settings.h"
-#include "digimodes/pending_digimodes.h"
+#include "digimodes/digimode_channels.h"
 #include "display/pending_display.h"
 
 namespace config_test {

@@ -194,7 +194,7 @@ TEST(DtmfModem, GeneratorSendsSeventyMillisecondsOfToneAtTenSymbolsPerSecond)
     EXPECT_GT(loud(802, 1358), 0.3);   // 70 ms of tone (each tone at a quarter of full scale)
     EXPECT_LE(loud(802, 1358), 0.5);
     EXPECT_LT(loud(1362, 1600), 1e-6);  // 30 ms of silence
-    EXPECT_EQ(ch.txState, DIGIM_TXSTATE_SENDING);
+    EXPECT_EQ(ch.txState, DIGIM_TXSTATE_TEXT);
 }
 
 TEST(DtmfModem, IdleToneFillsTheTransmitDelay)

@@ -20,7 +20,7 @@ T_DigM_HellColumn Column(int pixels, const std::vector<std::pair<int, float>>& l
 {
     T_DigM_HellColumn c{};
     c.NumPixels = pixels;
-    for (const auto& [row, value] : lit) c.Intensity[row] = value;
+    for (const auto& [row, value] : lit) c.Pixels[row] = value;
     return c;
 }
 
@@ -94,9 +94,9 @@ TEST(HellModulator, ParallelRowsSoundAtTheirFrequenciesWithTheColumnsAmplitudes)
         std::vector<double> frequencies;
         std::vector<double> expected;
         for (int r = 0; r < rows; ++r) {
-            if (rows == 128 && column.Intensity[r] == 0.0F) continue;  // neighbours closer than the bins
+            if (rows == 128 && column.Pixels[r] == 0.0F) continue;  // neighbours closer than the bins
             frequencies.push_back(mod.RowFrequency(r));
-            expected.push_back(column.Intensity[r] / rows);
+            expected.push_back(column.Pixels[r] / rows);
         }
         // A window of whole periods of the row spacing puts every row tone on a bin.
         const size_t window = rows == 14 ? 16128 : 16384;
@@ -216,7 +216,7 @@ TEST(HellModulator, ChirpedColumnPutsTheRowsOnAdjacentBins)
         const double m = std::hypot(spectrum[static_cast<size_t>(b)][0], spectrum[static_cast<size_t>(b)][1]);
         const int i = b - carrier;
         if (i >= 0 && i < 14) {
-            EXPECT_NEAR(m, a * column.Intensity[13 - i], 1e-3 * a) << "row " << 13 - i;  // top row highest
+            EXPECT_NEAR(m, a * column.Pixels[13 - i], 1e-3 * a) << "row " << 13 - i;  // top row highest
         } else {
             elsewhere = std::max(elsewhere, m);
         }
@@ -236,7 +236,7 @@ TEST(HellModulator, EndRequestedBeforeAColumnFadesToSilence)
         CHellMod mod;
         mod.Init(ch.Link(), static_cast<float>(fs));
         std::vector<float> out = Send(mod, 0.5, fs, 100);  // silence and the first column(s)
-        ASSERT_EQ(ch.txState, DIGIM_TXSTATE_SENDING) << modulation;
+        ASSERT_EQ(ch.txState, DIGIM_TXSTATE_TEXT) << modulation;
         EXPECT_EQ(mod.StartPostamble(), 1);
         EXPECT_EQ(ch.txState, DIGIM_TXSTATE_END);
         EXPECT_EQ(mod.StartPostamble(), 0);
@@ -260,13 +260,13 @@ TEST(HellModulator, EmptyQueueWithoutAutoSwitchKeepsSendingSilence)
 {
     Channel ch;
     Prepare(ch, DIGIM_MOD_PARALLEL_MT, 1000.0, 500.0, 5.0);
-    ch.txState = DIGIM_TXSTATE_SENDING;
+    ch.txState = DIGIM_TXSTATE_TEXT;
     ch.settings.AutoSwitch2Rx = 0;
     CHellMod mod;
     mod.Init(ch.Link(), 8000.0F);
     std::vector<float> out(8000);
     EXPECT_EQ(mod.Modulate(out.data(), nullptr, 8000), 1);
-    EXPECT_EQ(ch.txState, DIGIM_TXSTATE_SENDING);
+    EXPECT_EQ(ch.txState, DIGIM_TXSTATE_TEXT);
     for (float v : out) ASSERT_EQ(v, 0.0F);
     ch.settings.AutoSwitch2Rx = 1;
     EXPECT_EQ(mod.Modulate(out.data(), nullptr, 8000), 0);

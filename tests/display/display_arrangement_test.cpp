@@ -8,7 +8,10 @@
 
 #include "config/config_store.h"
 #include "config/user_config.h"
+#include "config/sample_rates.h"
 #include "display/display_layout.h"
+#include "display/palettes.h"
+#include "display/spectrum_frequencies.h"
 #include "display/main_form_display.h"
 #include "display/waterfall_painter.h"
 #include "display/waterfall_state.h"
@@ -283,6 +286,116 @@ TEST(WaterfallBitmapCopyTest, TheHiddenBitmapGetsTheShownPixels)
     // A copy does not reach back into the source.
     sameShape.setPixel(0, 0, qRgb(1, 2, 3));
     EXPECT_NE(shown.pixel(0, 0), sameShape.pixel(0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// The range setter and the scale's pixel mapping, on the arranged display.
+class FrequencySetterTest : public ArrangeDisplayTest {
+protected:
+    void SetUp() override
+    {
+        ArrangeDisplayTest::SetUp();
+        savedRate_ = UConfig.SampleRate;
+        savedDivisor_ = UConfig.SampleRateDivisor;
+        UConfig.SampleRate = 8192;
+        UConfig.SampleRateDivisor = 1;
+        T_AnalyserChannelConfig& c = UConfig.Analyser[0].Channel[0];
+        c.NrOfSamples = 8192;
+        c.RateDivisor = 1;
+        c.ComplexFFT = CFG_FFT_REAL;
+        UConfig.Display[0].Section[0].OnePixelPerBin = 0;
+        UConfig.Display[0].LogFreqScale = 0;
+        UConfig.Display[0].SpectrumMirror = 0;
+        UConfig.Display[0].FreqOffset = 0.0;
+        UConfig.Display[0].DrawingOptions &= ~CFG_DRAW_NO_REDRAW_ON_CHANGE;
+        MainFormDisplay.PanelWidth = 600;
+        MainFormDisplay.PanelHeight = 400;
+        SPECDISP_ArrangeDisplay(0);
+    }
+    void TearDown() override
+    {
+        UConfig.SampleRate = savedRate_;
+        UConfig.SampleRateDivisor = savedDivisor_;
+        ArrangeDisplayTest::TearDown();
+    }
+    int32_t savedRate_ = 0;
+    int32_t savedDivisor_ = 0;
+};
+
+TEST_F(FrequencySetterTest, ANarrowRangeBecomesTenBinsWideAroundItsCentre)
+{
+    ASSERT_DOUBLE_EQ(CFG_GetFftBinWidth(CFG_GetDecimatedInputSampleRate(), UConfig.Analyser[0].Channel, 0), 1.0);
+    WaterfallStates[0].RestartIndex = 0;
+    SPECDISP_SetFrequencyRange(0, 1001.0, 1000.0, SPECDISP_RANGE_LIMIT, 0);
+    const T_DisplayChannelConfig& s = UConfig.Display[0].Section[0];
+    EXPECT_DOUBLE_EQ(s.FreqMin, 995.5);
+    EXPECT_DOUBLE_EQ(s.FreqMax, 1005.5);
+    EXPECT_EQ(MainFormDisplay.CurrentSection, 0);
+    EXPECT_EQ(DisplayUpdateRequests[SPECDISP_REQ_SPECTRUM_GRAPH], 1);
+    EXPECT_NE(ConfigChangeFlags & CFG_CHANGE_USER_CONFIG, 0u);
+
+    // Without the option the values are taken as they are, swapped into order.
+    SPECDISP_SetFrequencyRange(0, 1001.0, 1000.0, 0, 0);
+    EXPECT_DOUBLE_EQ(s.FreqMin, 1000.0);
+    EXPECT_DOUBLE_EQ(s.FreqMax, 1001.0);
+    // Beyond what the analyser delivers: clamped into its limits.
+    double lo = 0.0, hi = 0.0;
+    SPECDISP_GetFrequencyLimits(0, 0, &lo, &hi, 1);
+    SPECDISP_SetFrequencyRange(0, lo - 500.0, hi + 500.0, SPECDISP_RANGE_LIMIT, 0);
+    EXPECT_DOUBLE_EQ(s.FreqMin, lo);
+    EXPECT_DOUBLE_EQ(s.FreqMax, hi);
+    ConfigChangeFlags = 0;
+}
+
+TEST_F(FrequencySetterTest, ScalePixelsMapToFrequenciesAndTheGapBehindASection)
+{
+    SPECDISP_SetFrequencyRange(0, 1000.0, 2000.0, 0, 0);
+    ASSERT_NE(MainFormDisplay.FreqScaleImage, nullptr);
+    const QImage& scale = *MainFormDisplay.FreqScaleImage;
+    T_SPECDISP_LAYOUT layout{};
+    SPECDISP_CalcLayout(0, scale.width(), scale.height(), 0, &layout);
+    const int32_t start = layout.SectionStart[0];
+    const int32_t end = start + layout.SectionSize[0];
+    ASSERT_GT(layout.SectionSize[0], 100);
+    int section = -1, gap = -1;
+    EXPECT_NEAR(SPECDISP_FreqScalePixelToFreq(start, 5, &section, &gap), 1000.0, 5.0);
+    EXPECT_EQ(section, 0);
+    EXPECT_EQ(gap, 0);
+    const double middle = SPECDISP_FreqScalePixelToFreq((start + end) / 2, 5, &section, &gap);
+    EXPECT_NEAR(middle, 1500.0, 5.0);
+    for (int32_t x : {end + 1, end + 4}) {
+        EXPECT_DOUBLE_EQ(SPECDISP_FreqScalePixelToFreq(x, 5, &section, &gap), 0.0) << x;
+        EXPECT_EQ(gap, 1) << x;
+        EXPECT_EQ(section, 0) << x;
+    }
+    if (end + 5 < layout.SectionStart[1] || layout.SectionSize[1] == 0) {
+        EXPECT_DOUBLE_EQ(SPECDISP_FreqScalePixelToFreq(end + 5, 5, &section, &gap), 0.0);
+        EXPECT_EQ(gap, 0);
+    }
+    UConfig.Display[0].SpectrumMirror = 1;  // the axis runs the other way
+    EXPECT_NEAR(SPECDISP_FreqScalePixelToFreq(start, 5, &section, &gap), 2000.0, 5.0);
+    UConfig.Display[0].SpectrumMirror = 0;
+    UConfig.Display[0].FreqOffset = 7000.0;
+    EXPECT_NEAR(SPECDISP_FreqScalePixelToDisplayFreq(start, 5, &section, &gap), 1000.0 + CLI_GetFreqOffset(0, 0), 5.0);
+}
+
+TEST_F(FrequencySetterTest, WaterfallPalettesOnlyOnEightBitScreens)
+{
+    EXPECT_EQ(SPECDISP_SetWaterfallPalettes(), SpecDispBitmapDepth);
+    const int32_t savedDepth = SpecDispBitmapDepth;
+    QImage indexed(8, 8, QImage::Format_Indexed8);
+    indexed.setColorTable(QList<QRgb>(256, qRgb(1, 2, 3)));
+    MainFormDisplay.WaterfallBitmaps[0] = &indexed;
+    SpecDispBitmapDepth = 8;
+    EXPECT_EQ(SPECDISP_SetWaterfallPalettes(), 8);
+    const T_LogPalette* palette = SPECDISP_GetPalette(0, 0);
+    const T_PaletteEntry& e = palette->palPalEntry[200];
+    EXPECT_EQ(indexed.color(200), qRgb(e.peRed, e.peGreen, e.peBlue));
+    SpecDispBitmapDepth = savedDepth;
+    MainFormDisplay.WaterfallBitmaps[0] = &offscreen_[0];
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -162,6 +163,46 @@ TEST_F(Recorder, ThePumpFeedsTheStreamServersFeeder)
     SOUND_StreamOutputActive.store(0);
     SOUND_StreamServerFeeder.CloseFile("test done");
     SOUND_StreamServerFeeder.FreeContext();
+}
+
+// A stream output that refuses a block (here: time stamps wanted, the chunks undated) is
+// reported with its reason for every block it refuses; dated blocks go out and the reports stop.
+TEST_F(Recorder, EveryBlockTheStreamOutputRefusesIsReported)
+{
+    UConfig.StreamOptions = CFG_STREAM_OUTPUT_RUNNING;
+    const std::string path = dir + "/out.ogg";
+    ASSERT_EQ(SOUND_StreamOutputFile.OutOpen(path.c_str(), VORBIS_OPT_TIMESTAMPS, 1, static_cast<int>(kRate), 0.5, kStart), 1);
+    SOUND_PrepareWaveFileOutput(0);
+    SOUND_StreamOutputActive.store(1);
+    History();
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < kN; ++k) SndChunks[SND_L0][k] = SndChunks[SND_R0][k] = 0.0f;
+        T_ChunkInfo ci = engine_test::Chunk(kN, kRate, time);
+        ci.ValidityFlags = CHUNK_INFO_VALID_SAMPLE_RATE;
+        ASSERT_EQ(SOUND_RunProcessingChain(kN, &ci), 1);
+        time += static_cast<long double>(kN) / kRate;
+        SOUND_DrainWaveSaveBuffer();
+    }
+    int reports = 0;
+    for (const T_ErrorHistoryEntry& e : History()) {
+        if (std::string(e.sz511Text).find("Vorbis Streaming Error") == std::string::npos) continue;
+        const std::string text = e.sz511Text;  // after the time of the entry
+        const std::string reason = "Vorbis Streaming Error: Cannot send/write, invalid timestamp";
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), reason.size())), reason) << text;
+        EXPECT_EQ(e.iLevel, DEBUG_LEVEL_ERROR);
+        ++reports;
+    }
+    EXPECT_GE(reports, 3);  // at least one for every pump call
+    SOUND_StreamOutputReconnectCountdown = 4;
+    RunAndPump(3);
+    EXPECT_GT(SOUND_StreamOutputFile.GetSamplesSent(), 0u);
+    EXPECT_EQ(SOUND_StreamOutputReconnectCountdown, -1);
+    for (const T_ErrorHistoryEntry& e : History()) {
+        EXPECT_EQ(std::string(e.sz511Text).find("Vorbis Streaming Error"), std::string::npos) << e.sz511Text;
+    }
+    SOUND_StreamOutputActive.store(0);
+    SOUND_StreamOutputFile.CloseFile("test done");
+    SOUND_StreamOutputFile.FreeContext();
 }
 
 TEST_F(Recorder, StereoPairRecordsBothChannels)

@@ -126,6 +126,11 @@ void TTelvoro::CreateFileMenu()
     AddItem(m, "MI_StopFileAnalysis", "Stop file analysis", [] { StopFileAnalysis(); });
     AddItem(m, "MI_ShowAudioPlaylist", "Audio File Playlist", [] { ShowWindowByNumber(10, APP_SHOW_FOCUS); },
             CHILD_PLAYLIST);
+    AddItem(m, "MI_AudioStreamOutClient", "Audio Stream Output (client) ...", [] { ShowStreamOutputForm(); },
+            CHILD_STREAM_OUTPUT)
+        ->setCheckable(true);
+    AddItem(m, "MI_AudioStreamServer", "Audio Stream Server             ...", [] { ShowStreamServerForm(); },
+            CHILD_STREAM_SERVER);
     AddItem(m, "MI_File_StartRecording", "Start recording", [this] { MI_TAR_StartStopClick(APP_NowUtc(core_)); });
     m->addSeparator();
     AddItem(m, "Menu_ScreenCaptureOptions", "Screen Capture  options ..",
@@ -164,6 +169,7 @@ void TTelvoro::CreateFileMenu()
         Item("AnalyseWaveWithDSP_NoPlayback")->setChecked(s.AnalyseWaveWithDSPChecked);
         Item("AnalyseAndPlayWAV")->setChecked(s.AnalyseAndPlayWAVChecked);
         Item("AnalyseAndPlayURL")->setChecked(s.AnalyseAndPlayURLChecked);
+        Item("MI_AudioStreamOutClient")->setChecked(s.AudioStreamOutClientChecked);
         Item("Menu_PeriodicActions")->setChecked(s.PeriodicActionsChecked);
         Item("Menu_ScheduledActions")->setChecked(s.ScheduledActionsChecked);
         Item("Menu_CondActions")->setChecked(s.CondActionsChecked);
@@ -223,6 +229,8 @@ void TTelvoro::CreateOptionsMenu()
         AddItem(systemPage ? system : m, name, item.Caption, [this, name] { APP_OpenOptionsPage(core_, name); },
                 CHILD_CONFIG_DIALOG);
     }
+    AddItem(m, "MI_Options_AudioServer", "Configure audio stream server ...", [] { ShowStreamServerForm(); },
+            CHILD_STREAM_SERVER);
     m->addSeparator();
     AddItem(m, "Menu_ScrenCaptureOptions2", "Screen Capture  options ..",
             [] { ShowPeriodicActionPage("TS_ScreenCapture"); }, CHILD_PERIODIC_ACTIONS);

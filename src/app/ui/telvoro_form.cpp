@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "app/frequency_fields.h"
+#include "app/ui/time_tab.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
 #include "app/information_commands.h"
@@ -120,6 +121,7 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
     APPUI_InstallMacroButtons(this, Btn_Macro, core_);
     APPUI_InstallHotKeyGrab();
     CreatePopupMenus();
+    InstallFreqScaleHandlers();
     InstallHooks();
     InstallControlPanelHooks();
     Timer1 = new QTimer(this);
@@ -197,6 +199,7 @@ void TTelvoro::CreateControls()
     for (TImageView* view : {Img_SpectrumPlot, Img_FreqScale1, Img_Waterfall, Img_Timescale}) {
         connect(view, &TImageView::Resized, this, [this] { ResizeBitmaps(); });
     }
+    CreatePointerControls(controls);
 }
 
 void TTelvoro::CreateControlPages(QWidget* parent)
@@ -235,6 +238,7 @@ void TTelvoro::CreateControlPages(QWidget* parent)
     TS_Compass = new QWidget();
     TS_Compass->setObjectName("TS_Compass");
     PC_Controls->addTab(TS_Compass, "RDF");
+    TIMETAB_Build(this, PC_Controls, core_);
     connect(Ed_VFO, &QLineEdit::textEdited, this, [this] { Ed_VFOChange(); });
 }
 

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPoint>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -58,9 +60,35 @@ public:
     // Windows' key code of a key event (letters and digits as their characters, F1 112 ..).
     static int WindowsKeyCode(int qtKey);
 
+    // The frequency scale's mouse, its popups, the VFO field's keys and the wheel
+    // (app/ui/freq_scale_events.cpp); positions in pixels of Img_FreqScale1.
+    void Img_FreqScale1MouseDown(int button, int x, int y);
+    void Img_FreqScale1MouseMove(int x, int y);
+    void Img_FreqScale1MouseUp(int button, int x, int y);
+    // True when the key was consumed.
+    bool Ed_VFOKeyDown(int key, int shift);
+    // The pointer in global coordinates; returns the handled flag.
+    bool FormMouseWheel(int shift, int delta, QPoint globalPos);
+
 public slots:
     // logind's signal before (true) and after (false) the computer sleeps.
     void PrepareForSleep(bool beforeSleep);
+    // The mouse on graph and waterfall, the cursor box and the colour controls
+    // (app/ui/telvoro_pointer.cpp).
+    void Img_SpectrumPlotMouseDown(QMouseEvent* event);
+    void Img_SpectrumPlotMouseMove(QMouseEvent* event);
+    void Img_SpectrumPlotMouseUp(QMouseEvent* event);
+    void Img_WaterfallMouseDown(QMouseEvent* event);
+    void Img_WaterfallMouseMove(QMouseEvent* event);
+    void Img_WaterfallMouseUp(QMouseEvent* event);
+    void Shp_SpectrumMarkerRectMouseDown();
+    void Popup_MarkerFramePopup();
+    void Grp_CursorClick();
+    void PopupCursorPopup();
+    void SBR_BrightnessChange(int position);
+    void SBR_ContrastChange(int position);
+    void Img_ColorLegendClick(QMouseEvent* event);
+    void PM_SpectrogramPalettesPopup();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -111,6 +139,9 @@ private:
     void CreateOptionsDeviceItems();
     void CreateComponentsAndViewMenus();
     void CreateUpdateCheckItem();
+    void InstallFreqScaleHandlers();
+    QMenu* Popup_FreqScale = nullptr;
+    QMenu* Popup_FilterCtrl = nullptr;
 
     T_MainWindow core_;
     bool shown_ = false;
@@ -146,4 +177,21 @@ private:
     QPushButton* Btn_FreqOptions = nullptr;
     QMenu* Pop_BufferPreview = nullptr;
     QMenu* Popup_VFO_Options = nullptr;
+    // Cursor box, colour controls, the text beside the pointer and the marker shape.
+    void CreatePointerControls(class QBoxLayout* controls);
+    void ShowPointerControls();
+    void ShowColourControls();
+    class QGroupBox* Grp_Cursor = nullptr;
+    class QPlainTextEdit* Mem_Cursor = nullptr;
+    class QGroupBox* Grp_Color = nullptr;
+    TImageView* Img_ColorLegend = nullptr;
+    class QScrollBar* SBR_Brightness = nullptr;
+    class QScrollBar* SBR_Contrast = nullptr;
+    QLabel* Lab_ColorPalBrightness = nullptr;
+    QLabel* Label_ContrastOrSaturation = nullptr;
+    QLabel* MovingCursorText = nullptr;
+    class QFrame* Shp_SpectrumMarkerRect = nullptr;
+    QMenu* Popup_MarkerFrame = nullptr;
+    QMenu* PopupCursor = nullptr;
+    QMenu* PM_SpectrogramPalettes = nullptr;
 };

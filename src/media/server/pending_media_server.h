@@ -14,3 +14,11 @@ inline void AudioViaTCP_EnterSamples(double /*rate*/, double /*time*/, int /*cha
 // The export of spectra: its start and its step for each new spectrum.
 inline void EXPORT_Init() {}
 inline void EXPORT_OnNewSpectrum() {}
+
+// The FFT export's file: closing it, and appending one or two spectra (nothing is written yet).
+struct T_SPECTRUM;
+inline void EXPORT_CloseFftExport() {}
+inline bool EXPORT_WriteFftExport(const T_SPECTRUM* /*first*/, const T_SPECTRUM* /*second*/)
+{
+    return false;
+}

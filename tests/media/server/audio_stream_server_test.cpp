@@ -23,6 +23,8 @@
 #include "media/server/audio_stream_resource.h"
 #include "media/server/http_server.h"
 #include "media/vorbis_file_io.h"
+#include "media/webstream.h"
+#include "media/audio_file_io.h"
 
 namespace {
 
@@ -212,6 +214,50 @@ TEST_F(AudioStreamServer, ATakenPortFailsTheStart)
     EXPECT_EQ(STREAMSRV_Start(), 0);
     EXPECT_TRUE(SOUND_StreamServerFeeder.IsOutputOpen());
     EXPECT_FALSE(AudioViaTCP_IsServerRunning());
+}
+
+// A stream read with its log on: the web stream window's status says how much the log holds
+// and where, besides what the stream delivers; the log on disk holds what the status says.
+TEST_F(AudioStreamServer, TheStreamStatusShowsTheLogsSizeAndName)
+{
+    ASSERT_EQ(STREAMSRV_Start(), 1);
+    WriteChunk();
+    StartSender();
+    const std::string log = dir_.file("stream log.ogg");
+    C_AnyAudioFileIO in;
+    EXPECT_EQ(in.GetStreamState(), 0);
+    in.SetStreamLogFile(log.c_str());
+    const std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/_audiostream.ogg";
+    ASSERT_EQ(in.InOpen(url.c_str(), AUDIO_FILE_TYPE_STREAM_UNKNOWN, VORBIS_OPT_TIMESTAMPS, nullptr, 0), 1)
+        << in.GetLastErrorText();
+    const double rate = SOUND_StreamServerFeeder.GetSampleRate();
+    std::vector<float> a(1024);
+    int64_t frames = 0;
+    for (int k = 0; k < 2000 && frames < 3 * rate; ++k) {
+        T_ChunkInfo ci;
+        ChunkInfo_Init(&ci);
+        const int n = in.ReadSamples(0, 1024, a.data(), nullptr, &ci, nullptr, 0);
+        if (n < 0) break;
+        frames += n;
+    }
+    ASSERT_GE(frames, static_cast<int64_t>(3 * rate));
+    T_StreamLogInfo info{};
+    ASSERT_EQ(in.GetStreamLogInfo(&info), 1);
+    EXPECT_EQ(info.LogOpen, 1);
+    EXPECT_EQ(std::string(info.LogFileName), log);
+    EXPECT_GT(info.LogSizeKB, 0);
+    int type = -1;
+    const std::string status = WEBSTREAM_StatusText(&in, &type);
+    EXPECT_EQ(in.GetStreamState(), 1);
+    EXPECT_EQ(status.rfind("Status: ", 0), 0u) << status;
+    EXPECT_NE(status.find(" read, "), std::string::npos) << status;
+    const std::string logging = "\r\nLogging: " + std::to_string(info.LogSizeKB) + " kByte, " + log;
+    ASSERT_GE(status.size(), logging.size());
+    EXPECT_EQ(status.substr(status.size() - logging.size()), logging) << status;
+    in.CloseFile("test done");
+    StopSender();
+    EXPECT_GE(test_support::ReadFile(log).size(), static_cast<size_t>(info.LogSizeKB) * 1024);
+    EXPECT_EQ(test_support::ReadFile(log).compare(0, 4, "OggS"), 0);
 }
 
 }  // namespace

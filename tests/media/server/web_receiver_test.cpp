@@ -708,43 +708,10 @@ TEST_F(WebReceiver, HeadlessChromiumShowsTheWaterfall)
         }
     };
     const std::string shot = std::string(TELVORO_BINARY_DIR) + "/web_receiver_page.png";
-    const std::string out = RunPython(R"PY(
-import asyncio, base64, json, os, re, shutil, subprocess, sys, tempfile, time, urllib.request, websockets
-port, shot = sys.argv[1], sys.argv[2]
-profile = tempfile.mkdtemp()
-browser = subprocess.Popen(["/usr/bin/chromium", "--headless=new", "--no-sandbox", "--disable-gpu",
-                            "--autoplay-policy=no-user-gesture-required", "--remote-debugging-port=0",
-                            "--user-data-dir=" + profile, "--window-size=900,700", "about:blank"],
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-async def main():
-    endpoint = None
-    deadline = time.time() + 30
-    while endpoint is None and time.time() < deadline:
-        line = browser.stderr.readline()
-        m = re.search(r"DevTools listening on ws://([^/]+)/", line)
-        if m:
-            endpoint = m.group(1)
-    pages = json.load(urllib.request.urlopen("http://%s/json/list" % endpoint))
-    target = [p for p in pages if p["type"] == "page"][0]
-    async with websockets.connect(target["webSocketDebuggerUrl"], max_size=None) as dev:
-        ids = iter(range(1, 1000000))
-        async def call(method, **params):
-            n = next(ids)
-            await dev.send(json.dumps({"id": n, "method": method, "params": params}))
-            while True:
-                answer = json.loads(await dev.recv())
-                if answer.get("id") == n:
-                    return answer.get("result", {})
-        await call("Page.enable")
-        await call("Page.navigate", url="http://127.0.0.1:%s/index.wrx" % port)
-        stats = {}
-        for _ in range(60):
-            await asyncio.sleep(0.5)
-            r = await call("Runtime.evaluate", expression="JSON.stringify(window.owrxStats || {})", returnByValue=True)
-            stats = json.loads(r.get("result", {}).get("value") or "{}")
-            if stats.get("fft", 0) >= 20 and stats.get("aud", 0) >= 5 and stats.get("lines", 0) >= 20:
-                break
-        r = await call("Runtime.evaluate", returnByValue=True, expression="""(function () {
+    const std::string out = RunPython(
+        test_support::ReadFile(std::string(TELVORO_SOURCE_DIR) + "/tests/support/chromium_page.py"),
+        {shot, "(window.owrxStats || {}).fft >= 20 && owrxStats.aud >= 5 && owrxStats.lines >= 20",
+         "stats=JSON.stringify(window.owrxStats || {})", R"JS(canvas=(function () {
             var c = document.getElementById('waterfall');
             var d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
             var lit = 0, bright = 0;
@@ -754,21 +721,8 @@ async def main():
             }
             return JSON.stringify({width: c.width, lit: lit, bright: bright,
                                    audio: window.AudioContext ? 'yes' : 'no'});
-        })()""")
-        canvas = json.loads(r["result"]["value"])
-        shotData = await call("Page.captureScreenshot", format="png")
-        with open(shot, "wb") as f:
-            f.write(base64.b64decode(shotData["data"]))
-        print("stats", json.dumps(stats))
-        print("canvas", json.dumps(canvas))
-try:
-    asyncio.run(main())
-finally:
-    browser.kill()
-    browser.wait()
-    shutil.rmtree(profile, ignore_errors=True)
-)PY",
-                                      {shot}, step);
+        })())JS"},
+        step);
     const auto number = [&](const std::string& key) {
         const size_t at = out.find("\"" + key + "\": ");
         return at == std::string::npos ? -1L : std::strtol(out.c_str() + at + key.size() + 4, nullptr, 10);

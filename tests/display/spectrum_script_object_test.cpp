@@ -1,0 +1,271 @@
+// The interpreter objects "sp" and "fft" and the spectrum members of "cursor", "water" and
+// "spa" through the real interpreter: script line, result, error and effect; remote callers
+// (kind 16) read but change nothing.
+#include "display/spectrum_script_object.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "config/export_gps_settings.h"
+#include "config/user_config.h"
+#include "display/display_hooks.h"
+#include "display/display_script_objects.h"
+#include "display/long_term_average.h"
+#include "display/main_form_display.h"
+#include "display/waterfall_annotations.h"
+#include "display/waterfall_state.h"
+#include "dsp/sample_ring.h"
+#include "dsp/spectrum_record.h"
+#include "dsp/time_base.h"
+#include "script/interpreter.h"
+#include "script/messages.h"
+#include "script/script_hooks.h"
+#include "script/script_test_support.h"
+
+namespace {
+
+using script_test::Evaluate;
+using script_test::Execute;
+
+T_SPECTRUM* g_latest[2] = {nullptr, nullptr};
+bool g_paused = false;
+int g_pauseCalls = 0;
+int g_closes = 0;
+int g_writes = 0;
+const T_SPECTRUM* g_written[2] = {nullptr, nullptr};
+
+class SpectrumScriptObjectTest : public script_test::ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        savedHooks_ = SPECDISP_Hooks;
+        savedLatest_ = CLI_Hooks.LatestSpectrum;
+        savedExport_ = UConfig.Export;
+        savedDisplay_ = UConfig.Display[0];
+        savedAnalyser_ = UConfig.Analyser[0];
+        savedWaterfall_ = WaterfallStates[0];
+        savedRing_ = BigBuffers[0].load();
+        BigBuffers[0].store(&ring_);
+        savedTextCount_ = SpecDispWaterfallTextCount;
+        SpecDispWaterfallTextCount = 0;
+        for (int i = 0; i < 2; ++i) {
+            g_latest[i] = NewSpectrum(SPECTRUM_TYPE_REAL, 1, 8);
+            g_latest[i]->dblUnixTime = 1.6e9 + i;
+        }
+        CLI_Hooks.LatestSpectrum = [](int index) { return index >= 0 && index < 2 ? &g_latest[index] : nullptr; };
+        CLI_SetSpectrumRefs(nullptr, nullptr);  // the references follow the newest spectra
+        g_paused = false;
+        g_pauseCalls = g_closes = g_writes = 0;
+        g_written[0] = g_written[1] = nullptr;
+        SPECDISP_Hooks.AnalyserPaused = [] { return g_paused; };
+        SPECDISP_Hooks.SetAnalyserPaused = [](bool paused) {
+            g_paused = paused;
+            ++g_pauseCalls;
+        };
+        SPECDISP_Hooks.CloseFftExport = [] { ++g_closes; };
+        SPECDISP_Hooks.WriteFftExport = [](const T_SPECTRUM* a, const T_SPECTRUM* b) {
+            ++g_writes;
+            g_written[0] = a;
+            g_written[1] = b;
+            return true;
+        };
+        ASSERT_EQ(SPECDISP_RegisterScriptObjects(), 0);
+    }
+    void TearDown() override
+    {
+        for (const char* keyword : {"water", "fmarker", "spa", "cursor", "sref", "sp", "fft", "rec", "wave", "window",
+                                    "application"}) {
+            CLI_RegisterHandler(keyword, nullptr, 0);
+        }
+        CLI_SetSpectrumRefs(nullptr, nullptr);
+        for (T_SPECTRUM*& s : g_latest) DeleteSpectrum(&s);
+        for (T_SPECTRUM*& s : MainFormDisplay.CursorSpectra) DeleteSpectrum(&s);
+        SpecDispWaterfallTextCount = savedTextCount_;
+        BigBuffers[0].store(savedRing_);
+        WaterfallStates[0] = savedWaterfall_;
+        UConfig.Analyser[0] = savedAnalyser_;
+        UConfig.Display[0] = savedDisplay_;
+        UConfig.Export = savedExport_;
+        CLI_Hooks.LatestSpectrum = savedLatest_;
+        SPECDISP_Hooks = savedHooks_;
+        ScriptTest::TearDown();
+    }
+
+    T_BigBuf ring_{};
+    T_BigBuf* savedRing_ = nullptr;
+    T_DisplayHooks savedHooks_{};
+    T_SPECTRUM** (*savedLatest_)(int) = nullptr;
+    T_ExportConfig savedExport_{};
+    T_DisplayConfig savedDisplay_{};
+    T_AnalyserConfig savedAnalyser_{};
+    T_WATERFALL_STATE savedWaterfall_{};
+    int32_t savedTextCount_ = 0;
+};
+
+TEST_F(SpectrumScriptObjectTest, TimeOfTheReferencedSpectrum)
+{
+    EXPECT_DOUBLE_EQ(Evaluate("sp.time").d, 1.6e9);
+    EXPECT_DOUBLE_EQ(Evaluate("spectrum[1].time").d, 1.6e9 + 1);
+    EXPECT_DOUBLE_EQ(Evaluate("sp.timex").d, 1.6e9);  // the first four letters decide
+    const double offset = TIM_LocalTimeOffset.load();
+    EXPECT_DOUBLE_EQ(Evaluate("sp.time.local").d, 1.6e9 + offset);
+    EXPECT_EQ(Evaluate("sp[2].time").error, CLI_ERR_BAD_INDEX);
+    EXPECT_EQ(Evaluate("sp.time[1").error, CLI_ERR_BAD_INDEX);
+    EXPECT_EQ(Evaluate("sp.").error, CLI_ERR_COMPONENT_MISSING);
+    EXPECT_EQ(Execute("sp.time"), CLI_ERR_SYNTAX);
+    EXPECT_EQ(Execute("sp.time = 5"), 0);  // accepted and ignored
+    EXPECT_DOUBLE_EQ(g_latest[0]->dblUnixTime, 1.6e9);
+    EXPECT_EQ(Execute("sp.bogus"), CLI_ERR_COMMAND_UNKNOWN);
+    DeleteSpectrum(&g_latest[1]);
+    EXPECT_EQ(Evaluate("sp[1].time").error, CLI_ERR_BAD_INDEX);  // no spectrum there
+}
+
+TEST_F(SpectrumScriptObjectTest, PauseAndResumeTheAnalysis)
+{
+    EXPECT_DOUBLE_EQ(Evaluate("sp.pause").d, 0.0);
+    EXPECT_EQ(Execute("sp.pause = 1"), 0);
+    EXPECT_TRUE(g_paused);
+    EXPECT_DOUBLE_EQ(Evaluate("sp.pause").d, 1.0);
+    EXPECT_EQ(Evaluate("sp.pause = 0", CLI_KIND_REMOTE).error, CLI_ERR_REMOTE_DENIED);
+    EXPECT_EQ(Execute("sp.pause = 0", CLI_KIND_REMOTE), CLI_ERR_REMOTE_DENIED);
+    EXPECT_TRUE(g_paused);
+    EXPECT_DOUBLE_EQ(Evaluate("sp.pause", CLI_KIND_REMOTE).d, 1.0);
+    EXPECT_EQ(Execute("sp.pause = 0"), 0);
+    EXPECT_FALSE(g_paused);
+    EXPECT_EQ(g_pauseCalls, 2);
+}
+
+TEST_F(SpectrumScriptObjectTest, PrintAddsAWaterfallText)
+{
+    script_test::g_fakeNow = 1700000123.0;
+    const double before = TIM_GetCurrentUnixTime();
+    EXPECT_EQ(Execute("sp.print #2, f=1000, \"Hello\""), 0);
+    const double after = TIM_GetCurrentUnixTime();
+    ASSERT_EQ(SpecDispWaterfallTextCount, 1);
+    const T_SpectrumTextMessage& t = SpecDispWaterfallTexts[0];
+    EXPECT_STREQ(t.szText, "Hello");
+    EXPECT_EQ(t.iSection, 1);
+    EXPECT_DOUBLE_EQ(t.dblFrequency, 1000.0);
+    EXPECT_GE(t.dblUnixTime, before);
+    EXPECT_LE(t.dblUnixTime, after);
+
+    EXPECT_EQ(Execute("sp.print(#5, t=1000, r=90, fs=12, fc=255, fa=3, fn=\"Mono\", \"a\", 1; 2)"), 0);
+    ASSERT_EQ(SpecDispWaterfallTextCount, 2);
+    const T_SpectrumTextMessage& u = SpecDispWaterfallTexts[0];  // the earlier time sorts first
+    EXPECT_STREQ(u.szText, "a 12");
+    EXPECT_EQ(u.iSection, SPECTRUM_TEXT_ALL_SECTIONS);
+    EXPECT_DOUBLE_EQ(u.dblUnixTime, 1000.0);
+    EXPECT_EQ(u.iRotation, 90);
+    EXPECT_EQ(u.iFontSize, 12);
+    EXPECT_EQ(u.iTextColor, 255);
+    EXPECT_EQ(u.iFontAttributes, 3);
+    EXPECT_STREQ(u.szFontName, "Mono");
+    EXPECT_EQ(Execute("sp.print \"x\"", CLI_KIND_REMOTE), CLI_ERR_REMOTE_DENIED);
+    EXPECT_EQ(SpecDispWaterfallTextCount, 2);
+}
+
+TEST_F(SpectrumScriptObjectTest, SaveChecksTheChannelAndReportsTheFailedWrite)
+{
+    CLI_ErrorText[0] = '\0';
+    EXPECT_EQ(Execute("sp.save(#9, \"x.txt\")"), CLI_ERR_BAD_INDEX);
+    EXPECT_STREQ(CLI_ErrorText, "Error: illegal analyser channel");
+    EXPECT_EQ(Execute("sp.save \"x.txt\""), CLI_ERR_PARENTHESIS);
+    EXPECT_EQ(Execute("sp.save(#1)"), CLI_ERR_ARGUMENT_MISSING);
+    EXPECT_EQ(Execute("sp.save(\"x.txt\")"), CLI_ERR_FUNCTION_FAILED);  // reference files are not written yet
+    EXPECT_EQ(Execute("sp.save(\"x.txt\")", CLI_KIND_REMOTE), CLI_ERR_REMOTE_DENIED);
+}
+
+TEST_F(SpectrumScriptObjectTest, CursorSpectrumStaysTheReference)
+{
+    MainFormDisplay.CursorSpectra[0] = NewSpectrum(SPECTRUM_TYPE_REAL, 1, 4);
+    MainFormDisplay.CursorSpectra[0]->dblUnixTime = 1.5e9;
+    EXPECT_DOUBLE_EQ(Evaluate("cursor.sp.time").d, 1.5e9);
+    EXPECT_DOUBLE_EQ(Evaluate("sp.time").d, 1.5e9);  // the references stay on the cursor spectra
+    EXPECT_EQ(Evaluate("cursor.spectrum[1].time").error, CLI_ERR_BAD_INDEX);
+}
+
+TEST_F(SpectrumScriptObjectTest, FftExportSwitchOpenCloseAndWrite)
+{
+    T_ExportConfig& e = UConfig.Export;
+    e.FftExportOptions = 0;
+    EXPECT_DOUBLE_EQ(Evaluate("fft.export.active").d, 0.0);
+    EXPECT_EQ(Execute("fft.expt.active = 1"), 0);
+    EXPECT_EQ(e.FftExportOptions & CFG_FFT_EXPORT_ACTIVE, CFG_FFT_EXPORT_ACTIVE);
+    EXPECT_EQ(Execute("fft.expt.active"), CLI_ERR_SYNTAX);
+    EXPECT_EQ(Execute("fft.expt.open(\"\")"), CLI_ERR_STRING_EXPECTED);
+    EXPECT_EQ(Execute("fft.expt.open \"a.txt\""), CLI_ERR_ARGUMENT_MISSING);
+    EXPECT_EQ(Execute("fft.expt.close"), 0);
+    EXPECT_EQ(e.FftExportOptions & CFG_FFT_EXPORT_ACTIVE, 0);
+    EXPECT_EQ(Execute("fft.export.open(\"new.txt\")"), 0);
+    EXPECT_STREQ(e.FftExportFileName, "new.txt");
+    EXPECT_EQ(e.FftExportOptions & CFG_FFT_EXPORT_ACTIVE, CFG_FFT_EXPORT_ACTIVE);
+    EXPECT_EQ(g_closes, 2);
+
+    UConfig.Analyser[0].ConnectSpectrumCh2To = 1;
+    UConfig.Analyser[0].Channel[0].NeedPhaseInfo = CFG_OUTPUT_AMPLITUDE;
+    EXPECT_EQ(Execute("fft.export()"), 0);
+    EXPECT_EQ(g_written[0], g_latest[0]);
+    EXPECT_EQ(g_written[1], g_latest[1]);
+    EXPECT_EQ(Execute("fft.export(#2)"), 0);  // replaces the first and drops the second
+    EXPECT_EQ(g_written[0], g_latest[1]);
+    EXPECT_EQ(g_written[1], nullptr);
+    EXPECT_EQ(Execute("fft.export("), CLI_ERR_SYNTAX);
+    EXPECT_EQ(g_writes, 2);
+    EXPECT_EQ(Evaluate("fft.exp").error, CLI_ERR_UNKNOWN_NAME);
+    EXPECT_EQ(Evaluate("fft.export[2].active").error, CLI_ERR_BAD_INDEX);
+    for (const char* write : {"fft.expt.active = 0", "fft.expt.close", "fft.expt.open(\"b.txt\")", "fft.export()"}) {
+        EXPECT_EQ(Execute(write, CLI_KIND_REMOTE), CLI_ERR_REMOTE_DENIED) << write;
+        EXPECT_EQ(Evaluate(write, CLI_KIND_REMOTE).error, CLI_ERR_REMOTE_DENIED) << write;
+    }
+    EXPECT_DOUBLE_EQ(Evaluate("fft.export.active", CLI_KIND_REMOTE).d, 1.0);
+    EXPECT_STREQ(e.FftExportFileName, "new.txt");
+    EXPECT_EQ(g_writes, 2);
+}
+
+TEST_F(SpectrumScriptObjectTest, WaterfallAveragingAndLineMembers)
+{
+    SPECDISP_Hooks.AveragedFfts = [](int analyser) { return analyser == 0 ? 3 : 7; };
+    EXPECT_DOUBLE_EQ(Evaluate("water.avrg_cnt").d, 3.0);
+    EXPECT_DOUBLE_EQ(Evaluate("water.avrg_cnt[1]").d, 7.0);
+    EXPECT_DOUBLE_EQ(Evaluate("water.avrg_cnt[5]").d, 3.0);  // other values count as 0
+    EXPECT_EQ(Execute("water.avrg_cnt = 1"), CLI_ERR_COMMAND_UNKNOWN);
+    EXPECT_EQ(Execute("water.avrg_max"), CLI_ERR_SYNTAX);
+    EXPECT_GE(Evaluate("water.avrg_max").d, 1.0);
+
+    T_WATERFALL_STATE& s = WaterfallStates[0];
+    s.Lines = 100;
+    s.CurrentLine = 30;
+    UConfig.Display[0].WaterScrollEnabled = 0;
+    EXPECT_DOUBLE_EQ(Evaluate("water.line_nr").d, 30.0);
+    UConfig.Display[0].WaterScrollEnabled = 1;
+    EXPECT_DOUBLE_EQ(Evaluate("water.line_nr").d, 70.0);
+    s.CurrentLine = 0;
+    EXPECT_DOUBLE_EQ(Evaluate("water.line_nr").d, 99.0);  // clamped to the last line
+    SPECDISP_LabelledLine = 12;
+    EXPECT_DOUBLE_EQ(Evaluate("water.line_nr", CLI_KIND_WATERFALL_LABEL).d, 12.0);
+    SPECDISP_LabelledLine = 0;
+}
+
+TEST_F(SpectrumScriptObjectTest, LongTermAverageCountAndClearing)
+{
+    CLI_ResetLongTermAverage(0, 8);
+    CLI_ResetLongTermAverage(1, 8);
+    CLI_LongTermAverages[0].Weight = 5.0;
+    CLI_LongTermAverages[1].Weight = 9.0;
+    EXPECT_DOUBLE_EQ(Evaluate("spa.lta_cnt").d, 5.0);
+    T_BigBuf* const savedSecond = BigBuffers[1].load();
+    BigBuffers[1].store(&ring_);
+    EXPECT_DOUBLE_EQ(Evaluate("spa[1].lta_cnt").d, 9.0);  // slot 1 reads the second channel
+    BigBuffers[1].store(savedSecond);
+    EXPECT_EQ(Execute("spa.clear_avrg", CLI_KIND_REMOTE), CLI_ERR_REMOTE_DENIED);
+    EXPECT_DOUBLE_EQ(Evaluate("spa.lta_cnt", CLI_KIND_REMOTE).d, 5.0);
+    EXPECT_EQ(Execute("spa.clear_avrg"), 0);
+    EXPECT_DOUBLE_EQ(Evaluate("spa.lta_cnt").d, 0.0);
+    CLI_FreeLongTermAverage(0);
+    CLI_FreeLongTermAverage(1);
+}
+
+}  // namespace
