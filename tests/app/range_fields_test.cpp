@@ -11,7 +11,9 @@
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "dsp/fft_filter_config.h"
+#include "engine/circuit_nodes.h"
 #include "engine/node_rates.h"
+#include "engine/sound_thread.h"
 
 namespace {
 
@@ -27,6 +29,17 @@ protected:
         UConfig.PlainFreqInputFields = 0;
         UConfig.FreqInputFieldsMinMax = 0;
         UConfig.NcoFreqHz = 0.0;
+        // A band of its own (0..24 kHz), whatever rate an earlier test left: 48 kS/s live
+        // input into a real FFT without decimation.
+        SOUND_InputKind.store(SOUND_IO_OFF);
+        UConfig.SampleRate = 48000;
+        UConfig.SampleRateDivisor = 1;
+        UConfig.Analyser[0].ConnectSpectrumTo = NODE_L1;
+        for (T_AnalyserChannelConfig& c : UConfig.Analyser[0].Channel) {
+            c.RateDivisor = 1;
+            c.ComplexFFT = CFG_FFT_REAL;
+        }
+        SOUND_UpdateSampleRates(NODE_L1);
         SPECDISP_GetFrequencyLimits(0, 0, &lo_, &hi_, 1);
         ASSERT_GT(hi_ - lo_, 10000.0);
         SetRange(lo_ + 1000.0, lo_ + 3000.0);
