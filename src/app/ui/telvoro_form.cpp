@@ -42,6 +42,7 @@
 #include "platform/instance_info.h"
 #include "util/colour_conversion.h"
 #include "util/ui/check_list_dialog.h"
+#include "util/ui/color_button.h"
 #include "util/ui/list_box_dialog.h"
 #include "util/ui/string_edit_dialog.h"
 #include "util/ui/yes_no_dialog.h"
@@ -118,7 +119,8 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
     APPUI_InstallChildForms(this);
     CreateMenus();
     CreateControls();
-    APPUI_InstallMacroButtons(this, Btn_Macro, core_);
+    APPUI_InstallMacroButtons(this, Btn_Macro,
+                              [this](QObject* sender, Qt::MouseButton button) { Btn_MacroBtnMouseDown(sender, button); });
     APPUI_InstallHotKeyGrab();
     CreatePopupMenus();
     InstallFreqScaleHandlers();
@@ -169,7 +171,7 @@ void TTelvoro::CreateControls()
     CreateControlPages(Pnl_Controls);
     controls->addWidget(PC_Controls);
     for (int i = 0; i < APP_NUM_MACRO_BUTTONS; ++i) {
-        Btn_Macro[i] = new QPushButton(Pnl_Controls);
+        Btn_Macro[i] = new TColorButton(Pnl_Controls);
         Btn_Macro[i]->setObjectName(QString("Btn_Macro%1").arg(i + 1));
         controls->addWidget(Btn_Macro[i]);
     }
@@ -273,6 +275,16 @@ void TTelvoro::ShowFreqControls()
     PC_Controls->setTabText(PC_Controls->indexOf(TS_Freq), QString::fromStdString(core_.TS_FreqCaption));
 }
 
+TColorButton* TTelvoro::GetMacroButton(int index) const
+{
+    return Btn_Macro[index >= 0 && index < APP_NUM_MACRO_BUTTONS - 1 ? index : APP_NUM_MACRO_BUTTONS - 1];
+}
+
+void TTelvoro::Btn_MacroBtnMouseDown(QObject* sender, Qt::MouseButton button)
+{
+    APPUI_MacroButtonMouseDown(core_, sender, button);
+}
+
 void TTelvoro::InstallHooks()
 {
     // The HTTP server's sockets report through the window's event loop.
@@ -283,7 +295,7 @@ void TTelvoro::InstallHooks()
     h.SetStatusLine = [this](const std::string& text) { ProgressButton->setText(QString::fromStdString(text)); };
     h.SetTimeNowLabel = [this](const std::string& text) { Lab_TimeNow->setText(QString::fromStdString(text)); };
     h.SetTimeViewLabel = [this](const std::string& text) { Lab_TimeView->setText(QString::fromStdString(text)); };
-    h.SetMacroButtonCaption0 = [this](const std::string& text) { Btn_Macro[0]->setText(QString::fromStdString(text)); };
+    h.SetMacroButtonCaption0 = [this](const std::string& text) { GetMacroButton(0)->setText(QString::fromStdString(text)); };
     h.ClearMacroButtonCaptions = [this] {
         for (QPushButton* button : Btn_Macro) button->setText("");
     };

@@ -38,6 +38,8 @@ private:
     QImage* image_;
 };
 
+class TColorButton;
+
 class TTelvoro : public QMainWindow {
     Q_OBJECT
 public:
@@ -69,6 +71,8 @@ public:
     bool Ed_VFOKeyDown(int key, int shift);
     // The pointer in global coordinates; returns the handled flag.
     bool FormMouseWheel(int shift, int delta, QPoint globalPos);
+    // Btn_Macro1 + index; any index outside 0..14 gives Btn_Macro16.
+    TColorButton* GetMacroButton(int index) const;
 
 public slots:
     // logind's signal before (true) and after (false) the computer sleeps.
@@ -89,6 +93,8 @@ public slots:
     void SBR_ContrastChange(int position);
     void Img_ColorLegendClick(QMouseEvent* event);
     void PM_SpectrogramPalettesPopup();
+    // A mouse button went down on one of the macro buttons (app/ui/macro_button_panel.cpp).
+    void Btn_MacroBtnMouseDown(QObject* sender, Qt::MouseButton button);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -170,7 +176,7 @@ private:
     QLineEdit* Ed_DispSpan = nullptr;
     QLabel* Lab_fc_or_f1 = nullptr;
     QLabel* Lab_sp_or_f2 = nullptr;
-    QPushButton* Btn_Macro[APP_NUM_MACRO_BUTTONS] = {};
+    TColorButton* Btn_Macro[APP_NUM_MACRO_BUTTONS] = {};
     QWidget* BottomControls = nullptr;
     QPushButton* Btn_ZoomIn = nullptr;
     QPushButton* Btn_ZoomOut = nullptr;
