@@ -13,6 +13,7 @@
 #include "app/audio_message_input.h"
 #include "app/file_analysis_commands.h"
 #include "app/macro_buttons.h"
+#include "app/marker_frame_zoom.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
 #include "app/main_window_layout.h"

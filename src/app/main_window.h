@@ -147,6 +147,13 @@ struct T_MainClock {
     int64_t CounterFrequency = 1000000000;
 };
 
+// A displayed range remembered before a zoom into a marked range.
+constexpr int APP_ZOOM_HISTORY_SIZE = 4;
+struct T_ZoomHistoryEntry {
+    double FreqMin, FreqMax;  // Hz, the first display channel
+    double AmplMin, AmplMax;  // display section 0
+};
+
 struct T_MainWindow {
     T_MainWindowHooks Hooks;
     T_MainClock Clock;
@@ -259,6 +266,11 @@ struct T_MainWindow {
     int32_t TimeScaleLastX = 0;
     bool OverviewZoomInEnabled = true;
     bool OverviewZoomOutEnabled = false;
+    // The ranges that zooms into a marked range left, the newest at ZoomHistoryCount - 1.
+    T_ZoomHistoryEntry ZoomHistory[APP_ZOOM_HISTORY_SIZE] = {};
+    int ZoomHistoryCount = 0;
+    // The frame that shows the replayed range on the waterfall while the player plays.
+    T_MARKER_RANGE ReplayMarkerRange{};
     // A press on the frequency scale.
     T_FreqScaleMouse FreqScale;
 };

@@ -15,6 +15,7 @@
 #include "app/components_view_menus.h"
 #include "app/control_panel.h"
 #include "app/main_window_services.h"
+#include "app/marker_frame_zoom.h"
 #include "app/options_menu_states.h"
 #include "app/popup_menus.h"
 #include "app/range_fields.h"
@@ -309,7 +310,7 @@ void TTelvoro::CreateComponentsAndViewMenus()
                       CHILD_HUM_FILTER));
     checkable(AddItem(c, "MI_SDR_Control", "SDR Control Panel (for SDR-IQ, SDR14, PERSEUS, or ExtIO)",
                       [this] { MI_SDR_ControlClick(core_); }));
-    checkable(AddItem(c, "MI_SpectrumReplay", "&Spectrum Replay function", [] { ShowSpectrumReplayWindow(); }));
+    checkable(AddItem(c, "MI_SpectrumReplay", "&Spectrum Replay function", [this] { MI_SpectrumReplayClick(core_); }));
     checkable(AddItem(c, "Menu_SecondSpectrogram", "Second Spectrogram", [this] { Menu_SecondSpectrogramClick(core_); },
                       CHILD_SECOND_SPECTROGRAM));
     checkable(AddItem(c, "Menu_TimeDomainScope", "&Time domain scope", [this] { Menu_TimeDomainScopeClick(core_); },
