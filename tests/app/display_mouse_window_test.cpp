@@ -50,6 +50,8 @@ protected:
         GraphSpectra[0] = &spectrum_;
         GraphSpectra[1] = &spectrum_;
         for (T_READOUT_CURSOR& c : ReadoutCursors) c = T_READOUT_CURSOR{};
+        // A frame another test marked would hold the cursor box in its "Marker Range" mode.
+        ShowMarkerFrame(&MainFormDisplay, &MainFormDisplay.MarkerRange, 2);
         PointerView.CursorToggle = 0;
         UConfig.ReadCursorOpts &= ~CFG_CURSOR_FOLLOWS_MOUSE;
         UConfig.PeakDetCursor = 0;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/display_mouse.h"
 #include "app/marker_frame_zoom.h"
 #include "config/analyser_settings.h"
 #include "config/recorder_settings.h"
@@ -48,7 +49,8 @@ protected:
     {
         UConfig.Display[0].FreqOffset = savedOffset_;
         UConfig.PlayerSpeed = savedSpeed_;
-        MainFormDisplay.MarkerRange.Active = 0;
+        // Hidden as the user would: the cursor box goes back to the readout cursors.
+        if (window_ != nullptr) ShowMarkerFrame(&MainFormDisplay, &MainFormDisplay.MarkerRange, 2);
         if (window_ != nullptr) window_->Timer1->start();
         if (window_ != nullptr) CloseWindow();
         TelvoroWindow::TearDown();
