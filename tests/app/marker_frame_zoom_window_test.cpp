@@ -19,7 +19,10 @@
 #include "display/display_layout.h"
 #include "display/main_form_display.h"
 #include "display/pending_display.h"
+#include "display/spectrum_buffer.h"
+#include "display/spectrum_history.h"
 #include "dsp/spectrum_record.h"
+#include "support/alsa_config.h"
 #include "window_test_support.h"
 
 namespace {
@@ -32,6 +35,10 @@ protected:
     {
         TelvoroWindow::SetUp();
         StartWindow();
+        SetUpDisplay();
+    }
+    void SetUpDisplay()
+    {
         // The test drives the display itself: no main-loop tick changes what it shows.
         window_->Timer1->stop();
         window_->Core().SelectedDisplaySection = 0;
@@ -148,6 +155,40 @@ TEST_F(MarkerFrameZoom, TheGraphZoomsFrequencyAndLevelsTheWaterfallFrequencyOnly
     EXPECT_EQ(MainFormDisplay.MarkerRange.Active, 1);
     Choose("PM_MarkerFrame_Hide");
     EXPECT_EQ(MainFormDisplay.MarkerRange.Active, 0);
+}
+
+// With live input the waterfall fills from the spectrum buffer, and a drag on it marks a range
+// that zooms the frequency range only.
+class MarkerFrameZoomLive : public MarkerFrameZoom {
+protected:
+    void SetUp() override
+    {
+        app_test::TelvoroWindow::SetUp();
+        StartWindow();
+        // A few lines of the waterfall are enough: the drag stays in its newest lines.
+        ASSERT_TRUE(WaitFor([] { return MainSpectrumBuffer != nullptr && MainSpectrumBuffer->GetCount() > 8; }, 60000));
+        MarkerFrameZoom::SetUpDisplay();
+    }
+    // "default" opens a sound card of the tests' own that keeps real time.
+    test_support::ScopedAlsaConfig alsa_{test_support::AlsaTestPluginPcm("!default")};
+};
+
+TEST_F(MarkerFrameZoomLive, ADragOnTheWaterfallZoomsTheFrequencyRangeOnly)
+{
+    UConfig.Display[0].FreqOffset = 1000.0;
+    const Range before = Shown();
+    QWidget* waterfall = Widget("Img_Waterfall");
+    ASSERT_GT(waterfall->width(), 300);
+    Mark(waterfall, {300, 1}, {120, 3});
+    const T_MARKER_RANGE m = MainFormDisplay.MarkerRange;
+    ASSERT_EQ(m.Kind, 3);
+    Choose("PM_MarkerFrame_ZoomIn");
+    EXPECT_EQ(MainFormDisplay.MarkerRange.Active, 0);
+    EXPECT_NEAR(Section().FreqMin, std::min(m.Freq1, m.Freq2) - 1000.0, 1e-6);
+    EXPECT_NEAR(Section().FreqMax, std::max(m.Freq1, m.Freq2) - 1000.0, 1e-6);
+    EXPECT_NEAR(Section().AmplMin, before.a1, 1e-6);
+    EXPECT_NEAR(Section().AmplMax, before.a2, 1e-6);
+    EXPECT_EQ(window_->Core().ZoomHistoryCount, 1);
 }
 
 // Three zooms, then the spectrum popup's "Zoom out" three times: back through the ranges left,
