@@ -13,6 +13,7 @@
 #include "app/audio_message_input.h"
 #include "app/file_analysis_commands.h"
 #include "app/macro_buttons.h"
+#include "app/marker_frame_zoom.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
 #include "app/main_window_layout.h"
@@ -273,7 +274,7 @@ constexpr T_AppComponent Components[] = {
     Row("buffer file flush").ServeWhenTimeAllows<FlushBufferFilePeriodically>(410),
     Row("sound thread report").ServeWhenTimeAllows<ReportStoppedSoundThread>(420),
     Row("acquisition").ServeWhenTimeAllows<ShowAcquisitionState>(430),
-    Row("macro buttons").ServeWhenTimeAllows<RefreshMacroButtons>(450),
+    Row("macro buttons").ServeWhenTimeAllows<UpdateMacroButtons>(450),
     Row("configuration dialog").ServeWhenTimeAllows<ServeConfigDialogRequests>(460),
     Row("cursor readout").ServeWhenTimeAllows<CountDownCursorReadout>(490),
     Row("moving cursor text").ServeWhenTimeAllows<HideMovingCursorText>(500),

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/frequency_fields.h"
+#include "app/marker_frame_zoom.h"
 #include "app/pending_app.h"
 #include "config/user_config.h"
 #include "display/display_arrangement.h"
@@ -46,17 +47,27 @@ void ZoomOutSection(T_MainWindow& form, int what, bool full, int section)
     const T_DisplayChannelConfig& c = UConfig.Display[0].Section[s];
     double lo = 0.0, hi = 0.0;
     SPECDISP_GetFrequencyLimits(0, s, &lo, &hi, 1);
-    double f1, f2;
-    if (full) {
-        f1 = lo;
-        f2 = hi;
+    double f1, f2, a1, a2;
+    T_ZoomHistoryEntry previous{};
+    if (PopZoomHistory(form, &previous)) {
+        // Back to the range the newest zoom into a marked range left.
+        f1 = previous.FreqMin;
+        f2 = previous.FreqMax;
+        a1 = previous.AmplMin;
+        a2 = previous.AmplMax;
     } else {
-        const double span = c.FreqMax - c.FreqMin;
-        f1 = c.FreqMin - span;
-        f2 = c.FreqMax + span;
+        if (full) {
+            f1 = lo;
+            f2 = hi;
+        } else {
+            const double span = c.FreqMax - c.FreqMin;
+            f1 = c.FreqMin - span;
+            f2 = c.FreqMax + span;
+        }
+        const double e = c.AmplMax - c.AmplMin;
+        a1 = c.AmplMin - 2.0 * e;
+        a2 = c.AmplMax + 2.0 * e;
     }
-    const double e = c.AmplMax - c.AmplMin;
-    const double a1 = c.AmplMin - 2.0 * e, a2 = c.AmplMax + 2.0 * e;
     f1 = std::max(f1, lo);
     f2 = std::min(f2, hi);
     ShowMarkerFrame(&MainFormDisplay, &MainFormDisplay.MarkerRange, 2);

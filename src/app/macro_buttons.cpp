@@ -59,7 +59,7 @@ void APP_SetMacroButtonView(T_MacroButtonView view)
     g_view = std::move(view);
 }
 
-void RefreshMacroButtons(T_MainWindow& /*form*/)
+void UpdateMacroButtons(T_MainWindow& /*form*/)
 {
     for (int i = 0; i < CFG_NUM_MACRO_BUTTONS; ++i) {
         T_MacroDef& button = MacroButtonTable[i];
@@ -79,22 +79,22 @@ void RefreshMacroButtons(T_MainWindow& /*form*/)
     }
 }
 
-void MacroButtonClicked(T_MainWindow& /*form*/, int mouseButton, int index)
+void RunOrEditMacroButton(T_MainWindow& /*form*/, int mouseButton, int index)
 {
     if (index < 0 || index >= CFG_NUM_MACRO_BUTTONS) return;
     T_MacroDef& button = MacroButtonTable[index];
-    T_CLI_Context* context = CLI_GetContext(CLI_KIND_MACRO, button.Commands);
-    if (context == nullptr) return;
+    if (CLI_GetContext(CLI_KIND_MACRO, button.Commands) == nullptr) return;
     CurrentMacroButton = index;
     if (mouseButton != APP_MOUSE_RIGHT && button.Commands[0] != '\0' && !BeginsWithRem(button.Commands)) {
-        context = CLI_GetContext(CLI_KIND_MACRO, button.Commands);
+        // Asking for the keyword moved the cursor: the commands run from their start.
+        T_CLI_Context* context = CLI_GetContext(CLI_KIND_MACRO, button.Commands);
         CLI_ExecuteLine(context);
+        CLI_ReleaseContext(context);
     } else if (g_view.EditMacro) {
         char caption[48];
         std::snprintf(caption, sizeof caption, "Macro Button Editor - button[%d]", index + 1);
         g_view.EditMacro(caption, 0, &button);
     }
-    CLI_ReleaseContext(context);
     CurrentMacroButton = -1;
 }
 

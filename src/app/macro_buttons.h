@@ -28,14 +28,14 @@ extern int32_t MacroButtonColorShown[CFG_NUM_MACRO_BUTTONS];
 
 // Captions of the buttons whose flags ask for it (bit 0 once, bit 1 always), then the colours
 // that changed.
-void RefreshMacroButtons(T_MainWindow& form);
+void UpdateMacroButtons(T_MainWindow& form);
 
 constexpr int APP_MOUSE_LEFT = 0;
 constexpr int APP_MOUSE_RIGHT = 1;
 constexpr int APP_MOUSE_MIDDLE = 2;
 // A mouse button went down on button index (0..15): runs its commands, or opens its editor
 // for a right click, empty commands or commands that begin with REM.
-void MacroButtonClicked(T_MainWindow& form, int mouseButton, int index);
+void RunOrEditMacroButton(T_MainWindow& form, int mouseButton, int index);
 // The index of a button control by its name: the digits after the letters, less one
 // ("Btn_Macro12" gives 11); -1 without digits.
 int MacroButtonIndexFromName(const char* name);

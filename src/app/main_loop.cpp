@@ -718,7 +718,8 @@ void AgeStatusMessages()
 void UpdateStatusLine(T_MainWindow& form)
 {
     int slot = SpecDispCurrentStatusSlot;
-    if (slot < 1 || slot > 15) {
+    const bool forced = slot >= 1 && slot <= 15;
+    if (!forced) {
         slot = form.StatusShownSlot;
         if ((MainLoopCycle & 63) == 63) {
             for (int step = 1; step <= SPECDISP_STATUS_SLOTS; ++step) {
@@ -734,8 +735,17 @@ void UpdateStatusLine(T_MainWindow& form)
         SpecDispCurrentStatusSlot = 0;
         return;
     }
-    char text[81];
-    UTL_ShortenText(text, SpecDispStatusText[slot], form.StatusTextWidth > 0 ? form.StatusTextWidth : 80, 0);
+    // A forced slot holds a message the user must read (why a file could not be opened, a
+    // stopped sound thread): it is shown whole. The rotating texts are cut to what the control
+    // panel's width leaves, at a word boundary when one lies near the end.
+    char text[SPECDISP_STATUS_TEXT_SIZE];
+    if (forced) {
+        std::snprintf(text, sizeof text, "%s", SpecDispStatusText[slot]);
+    } else {
+        const int32_t width = std::clamp(form.StatusTextWidth > 0 ? form.StatusTextWidth : 80, 1,
+                                         SPECDISP_STATUS_TEXT_SIZE - 1);
+        UTL_ShortenText(text, SpecDispStatusText[slot], width, std::max(width - 10, 0));
+    }
     if (form.StatusLine != text) APP_SetStatusLine(form, text);
 }
 

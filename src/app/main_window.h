@@ -125,6 +125,12 @@ struct T_MainWindowHooks {
     std::function<void(const std::string& page)> ShowControlPage;
     // The frequency fields, their labels or the "Freq" page's caption changed.
     std::function<void()> FreqControlsChanged;
+    // The left control panel (with its splitter) and the bottom control bar shown or hidden, the
+    // left panel's visibility, and the overview's zoom buttons' enabled states.
+    std::function<void(bool show)> ShowLeftControls;
+    std::function<bool()> IsLeftControlsVisible;
+    std::function<void(bool show)> ShowBottomPanel;
+    std::function<void(bool zoomIn, bool zoomOut)> EnableOverviewZoomButtons;
     // The colour controls (ColourControls) changed.
     std::function<void()> ColourControlsChanged;
     // The cursor box, the text beside the pointer or the marker shape (PointerView) changed.
@@ -141,6 +147,13 @@ struct T_MainClock {
     std::function<double()> NowUtc;
     std::function<int64_t()> Counter;
     int64_t CounterFrequency = 1000000000;
+};
+
+// A displayed range remembered before a zoom into a marked range.
+constexpr int APP_ZOOM_HISTORY_SIZE = 4;
+struct T_ZoomHistoryEntry {
+    double FreqMin, FreqMax;  // Hz, the first display channel
+    double AmplMin, AmplMax;  // display section 0
 };
 
 struct T_MainWindow {
@@ -251,6 +264,16 @@ struct T_MainWindow {
     int32_t LastDrawnLine = 0;
     double LastUserDbOffsetTime = -1e300;
 
+    // A drag on the buffer overview, and its zoom buttons' enabled states.
+    bool TimeScaleDragging = false;
+    int32_t TimeScaleLastX = 0;
+    bool OverviewZoomInEnabled = true;
+    bool OverviewZoomOutEnabled = false;
+    // The ranges that zooms into a marked range left, the newest at ZoomHistoryCount - 1.
+    T_ZoomHistoryEntry ZoomHistory[APP_ZOOM_HISTORY_SIZE] = {};
+    int ZoomHistoryCount = 0;
+    // The frame that shows the replayed range on the waterfall while the player plays.
+    T_MARKER_RANGE ReplayMarkerRange{};
     // A press on the frequency scale.
     T_FreqScaleMouse FreqScale;
 

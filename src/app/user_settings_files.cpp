@@ -7,6 +7,7 @@
 
 #include "app/analysis_driver.h"
 #include "app/frequency_fields.h"
+#include "app/marker_frame_zoom.h"
 #include "app/pending_app.h"
 #include "app/window_registry.h"
 #include "config/config_store.h"

@@ -165,6 +165,17 @@ inline double AIO_Host_GetInputSampleRate(const T_AIO_DLLHostInstanceData* host,
                                                              : nominalRate;
 }
 
+// Whether the sound device's input (true) or output plug-in offers a control panel of its own,
+// and showing that panel. The plug-in host cannot load plug-ins yet: none has a panel.
+inline bool AIO_DllHasControlPanel(bool /*input*/)
+{
+    return false;
+}
+inline bool AIO_DllShowControlPanel(bool /*input*/)
+{
+    return false;
+}
+
 // The rig control's conversion of audio to radio frequencies (sign and mode offset, e.g. the
 // CW pitch) for the operating mode. Without a transceiver: sign 1, no offset.
 inline double RigConversionSign = 1.0;

@@ -85,13 +85,44 @@ inline const T_FREQ_LIST_ENTRY* FREQLIST_Next(const T_FREQ_LIST_ENTRY* entry)
 // configuration is loaded. Not built yet: the settings keep what the configuration gives them.
 inline void CDF_InitSettings() {}
 
-// The spectrum player that turns stored spectra back into audio. Not built: it never plays.
+// The spectrum player that turns stored spectra back into audio. Not built: it keeps the
+// settings it is given and never plays.
 class CSpectrumPlayer {
 public:
     int GetState() const { return 0; }
     void ReadAudio(int /*n*/, int /*channels*/, float* /*left*/, float* /*right*/, bool /*add*/) {}
     void FreeBuffers() {}
     void SetSpectrumBuffer(void* /*buffer*/) {}
+
+    void SetOutputSampleRate(double rate) { OutputSampleRate = rate; }
+    void SetGain_dB(double gain) { Gain_dB = gain; }
+    void SetEndMode(int mode) { EndMode = mode; }
+    void SetSpeed(double speed) { Speed = speed; }
+    void SetTimeRange(double start, double end)
+    {
+        TimeStart = start;
+        TimeEnd = end;
+    }
+    void SetInputFrequencyRange(double low, double high)
+    {
+        FinMin = low;
+        FinMax = high;
+    }
+    void SetOutputBaseFrequency(double frequency) { FoutMin = frequency; }
+    void SetFreqLimit(int flag) { FreqLimit = flag != 0 ? 1 : 0; }
+    void SetFreqShift(int flag) { FreqShift = flag != 0 ? 1 : 0; }
+    void SetSpectrumLength(int samples) { SpectrumLength = samples; }
+
+    double OutputSampleRate = 0.0;
+    double Gain_dB = 0.0;
+    int EndMode = 0;
+    double Speed = 1.0;
+    double TimeStart = 0.0, TimeEnd = 0.0;  // Unix seconds
+    double FinMin = 0.0, FinMax = 0.0;      // Hz
+    double FoutMin = 0.0;
+    int FreqLimit = 0;
+    int FreqShift = 0;
+    int SpectrumLength = 0;
 };
 inline CSpectrumPlayer SpectrumPlayer;
 
@@ -122,6 +153,13 @@ inline bool SaveSpectrumToRefFile(const char* /*fileName*/, const T_SPECTRUM* /*
     return false;
 }
 
+// Checks the analyser settings for replay and shows the replay window; non-zero when it shows.
+// Not built yet: it never shows.
+inline int ShowSpectrumReplayWindow()
+{
+    return 0;
+}
+
 // Closes the spectrum replay window.
 inline void CloseSpectrumReplayWindow() {}
 
@@ -145,7 +183,17 @@ public:
     void PrepareUpdate(int /*mode*/) {}
     bool NeedsDrawing() const { return false; }
     void Draw(int /*maxColumns*/) {}
-    void SetScrollOffset(int /*offset*/) {}
+    void SetScrollOffset(int offset) { scrollOffset_ = offset < 0 ? 0 : offset; }
+    int GetScrollOffset() const { return scrollOffset_; }
+    // Spectra per pixel column, 1 to 1000.
+    void SetZoom(int zoom) { zoom_ = zoom < 1 ? 1 : (zoom > 1000 ? 1000 : zoom); }
+    int GetZoom() const { return zoom_; }
+    // Moves the view by dx pixel columns (towards older spectra for a positive dx).
+    void ShiftViewToPixel(int dx) { SetScrollOffset(scrollOffset_ + dx * zoom_); }
+
+private:
+    int scrollOffset_ = 0;
+    int zoom_ = 1;
 };
 // The main window's buffer overview (one object of the main window's unit).
 extern CSpectrumBufferPreview SpectrumBufferPreview;

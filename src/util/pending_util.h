@@ -45,3 +45,10 @@ inline int DEBUG_ShowWindow(int /*page*/)
 {
     return 0;
 }
+
+// True while the debug window shows page 0 (main), 1 (error history), 2 (CPU load), 3 (misc) or
+// 4 (communications). The debug window is not built yet: no page is visible.
+inline bool DEBUG_IsPageVisible(int /*page*/)
+{
+    return false;
+}

@@ -53,6 +53,8 @@ protected:
         SPECDISP_InitMarkerRange(&MainFormDisplay.MarkerRange);
         PointerView = T_PointerView{};
         for (T_READOUT_CURSOR& c : ReadoutCursors) c = T_READOUT_CURSOR{};
+        // A frame another test marked would hold the cursor box in its "Marker Range" mode.
+        ShowMarkerFrame(&MainFormDisplay, &MainFormDisplay.MarkerRange, 2);
         PointerView.CursorToggle = 0;
         // Earlier tests may leave a marked range or a move counted at a tick this test reaches.
         ShowMarkerFrame(&MainFormDisplay, &MainFormDisplay.MarkerRange, 2);

@@ -79,7 +79,7 @@ TEST_F(MacroButtons, CaptionsAreEvaluatedOnceOrOnEveryRefresh)
     T_CLI_Context* c = CLI_GetContext(CLI_KIND_MACRO, "n=1");
     CLI_ExecuteLine(c);
     CLI_ReleaseContext(c);
-    RefreshMacroButtons(form_);
+    UpdateMacroButtons(form_);
     EXPECT_EQ(captions_[0], "n=1");
     EXPECT_EQ(captions_[1], "m=1");
     EXPECT_EQ(captions_[2], "<macro2>");
@@ -90,7 +90,7 @@ TEST_F(MacroButtons, CaptionsAreEvaluatedOnceOrOnEveryRefresh)
     c = CLI_GetContext(CLI_KIND_MACRO, "n=2");
     CLI_ExecuteLine(c);
     CLI_ReleaseContext(c);
-    RefreshMacroButtons(form_);
+    UpdateMacroButtons(form_);
     EXPECT_EQ(captions_.count(0), 0u);  // shown once, kept
     EXPECT_EQ(captions_[1], "m=2");
 }
@@ -98,15 +98,15 @@ TEST_F(MacroButtons, CaptionsAreEvaluatedOnceOrOnEveryRefresh)
 TEST_F(MacroButtons, ColourCommandInsideAButtonColoursThatButton)
 {
     Set(2, "\"red\"", "button.color=0xFF0000");
-    MacroButtonClicked(form_, APP_MOUSE_LEFT, 2);
+    RunOrEditMacroButton(form_, APP_MOUSE_LEFT, 2);
     EXPECT_EQ(MacroButtonColorRequest[2], 0xFF0000);
-    RefreshMacroButtons(form_);
+    UpdateMacroButtons(form_);
     ASSERT_EQ(colours_.size(), 1u);
     EXPECT_EQ(colours_[0], std::make_pair(2, 0x0000FF));  // red in the system's 0x00BBGGRR
-    RefreshMacroButtons(form_);
+    UpdateMacroButtons(form_);
     EXPECT_EQ(colours_.size(), 1u);  // the same request changes nothing
     MacroButtonColorRequest[2] = -1;
-    RefreshMacroButtons(form_);
+    UpdateMacroButtons(form_);
     EXPECT_EQ(colours_.back(), std::make_pair(2, -1));
     EXPECT_EQ(CurrentMacroButton, -1);  // no button runs any more
 }
@@ -157,18 +157,18 @@ TEST_F(MacroButtons, RightClickRemAndEmptyCommandsOpenTheEditor)
     Set(1, "", "REM not a macro");
     Set(2, "", "// a note: the line runs");
     Set(3, "", "");
-    MacroButtonClicked(form_, APP_MOUSE_RIGHT, 0);
-    MacroButtonClicked(form_, APP_MOUSE_LEFT, 1);
-    MacroButtonClicked(form_, APP_MOUSE_LEFT, 2);
-    MacroButtonClicked(form_, APP_MOUSE_LEFT, 3);
+    RunOrEditMacroButton(form_, APP_MOUSE_RIGHT, 0);
+    RunOrEditMacroButton(form_, APP_MOUSE_LEFT, 1);
+    RunOrEditMacroButton(form_, APP_MOUSE_LEFT, 2);
+    RunOrEditMacroButton(form_, APP_MOUSE_LEFT, 3);
     EXPECT_EQ(edits_, (std::vector<std::string>{"Macro Button Editor - button[1] mode 0",
                                                 "Macro Button Editor - button[2] mode 0",
                                                 "Macro Button Editor - button[4] mode 0"}));
     EXPECT_TRUE(app_test::g_probeCalls.empty());
-    MacroButtonClicked(form_, APP_MOUSE_LEFT, 0);
+    RunOrEditMacroButton(form_, APP_MOUSE_LEFT, 0);
     ASSERT_EQ(app_test::g_probeCalls.size(), 1u);
     EXPECT_EQ(app_test::g_probeCalls[0].callerKind, CLI_KIND_MACRO);
-    MacroButtonClicked(form_, APP_MOUSE_LEFT, 16);  // no such button
+    RunOrEditMacroButton(form_, APP_MOUSE_LEFT, 16);  // no such button
     EXPECT_EQ(edits_.size(), 3u);
 }
 

@@ -182,6 +182,50 @@ TEST_F(MainTimer, StatusLineRotationAndForcedSlot)
     EXPECT_EQ(SpecDispCurrentStatusSlot, 0);
 }
 
+// A narrow control panel shortens the rotating texts to the width it leaves, keeping whole
+// words where they fit; a text forced into view is a message the user must read, so it is
+// shown whole whatever the width.
+TEST_F(MainTimer, NarrowStatusLineShortensRotatingTextsButNotAForcedOne)
+{
+    StartAndRunUp();
+    for (auto& text : SpecDispStatusText) text[0] = '\0';
+    SpecDispCurrentStatusSlot = 0;
+    const int32_t width = form_.StatusTextWidth;
+    struct Case {
+        int32_t width;
+        const char* text;
+        const char* rotating;
+    };
+    const Case cases[] = {
+        {20, "Could not open pipe.wav - is a FIFO (named pipe)", "Could not open.."},
+        {20, "Sixteen letters!", "Sixteen letters!"},
+        {8, "Could not open pipe.wav", "Could.."},
+        {12, "Analyzer_paused_for_now", "Analyzer_p.."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        form_.StatusTextWidth = c.width;
+        SPECDISP_SetStatusMessage(6, c.text);
+        // Other slots take their turns as well (the settings' name, the acquisition state).
+        Ticks(16);  // the line shown before is replaced
+        std::vector<std::string> shown;
+        for (int i = 0; i < 64 * (SPECDISP_STATUS_SLOTS + 1); ++i) {
+            Tick();
+            if (shown.empty() || shown.back() != form_.StatusLine) shown.push_back(form_.StatusLine);
+        }
+        EXPECT_NE(std::find(shown.begin(), shown.end(), c.rotating), shown.end());
+        for (const std::string& line : shown) EXPECT_LE(line.size(), static_cast<size_t>(c.width)) << line;
+
+        SPECDISP_SetStatusMessage(0x10 | 6, c.text);
+        Ticks(16);
+        EXPECT_EQ(form_.StatusLine, c.text);
+        SPECDISP_SetStatusMessage(6, nullptr);
+        Ticks(16);
+        EXPECT_EQ(SpecDispCurrentStatusSlot, 0);
+    }
+    form_.StatusTextWidth = width;
+}
+
 TEST_F(MainTimer, StatusSlotsAgeByTheTimerInterval)
 {
     StartAndRunUp();

@@ -103,7 +103,8 @@ TEST_F(Menus, HelpItemsShowTheDeviceReportAndTheAboutBox)
               (std::vector<std::string>{"A - Z  (keyword index)", "Help &Index", "Spectrum Displays",
                                         "Circuit Components", "Periodic Actions", "Interpreter", "Watches && Plotter",
                                         "What's new (revision history)", "", "Test Signal &Generator",
-                                        "Audio Device Info", "Show last browser command", "About"}));
+                                        "Audio Device Info", "Show last browser command", "About",
+                                        "Check for &Update (via browser)"}));
     QString title, text;
     WhenShown<QMessageBox>([&](QMessageBox* box) {
         title = box->windowTitle();

@@ -5,10 +5,11 @@
 #include <QPointer>
 
 #include <array>
+#include <utility>
 
 #include "app/macro_buttons.h"
 #include "script/ui/macro_button_editor.h"
-#include "util/colour_conversion.h"
+#include "util/ui/color_button.h"
 
 namespace {
 
@@ -16,31 +17,33 @@ namespace {
 // released over itself.
 class TMacroButtonMouse : public QObject {
 public:
-    TMacroButtonMouse(QObject* parent, T_MainWindow& core) : QObject(parent), core_(core) {}
+    TMacroButtonMouse(QObject* parent, T_MacroButtonMouseDown mouseDown)
+        : QObject(parent), mouseDown_(std::move(mouseDown))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() != QEvent::MouseButtonPress) return false;
         const Qt::MouseButton b = static_cast<QMouseEvent*>(event)->button();
-        const int mouse = b == Qt::RightButton ? APP_MOUSE_RIGHT : b == Qt::MiddleButton ? APP_MOUSE_MIDDLE : APP_MOUSE_LEFT;
-        MacroButtonClicked(core_, mouse, MacroButtonIndexFromName(watched->objectName().toLatin1().constData()));
+        if (mouseDown_) mouseDown_(watched, b);
         return b == Qt::RightButton;
     }
 
 private:
-    T_MainWindow& core_;
+    T_MacroButtonMouseDown mouseDown_;
 };
 
-std::array<QPointer<QPushButton>, CFG_NUM_MACRO_BUTTONS> g_buttons;
+std::array<QPointer<TColorButton>, CFG_NUM_MACRO_BUTTONS> g_buttons;
 
 }  // namespace
 
-void APPUI_InstallMacroButtons(QWidget* owner, QPushButton* const* buttons, T_MainWindow& core)
+void APPUI_InstallMacroButtons(QWidget* owner, TColorButton* const* buttons, T_MacroButtonMouseDown mouseDown)
 {
-    auto* mouse = new TMacroButtonMouse(owner, core);
+    auto* mouse = new TMacroButtonMouse(owner, std::move(mouseDown));
     for (int i = 0; i < CFG_NUM_MACRO_BUTTONS; ++i) {
-        QPushButton* b = buttons[i];
+        TColorButton* b = buttons[i];
         g_buttons[static_cast<size_t>(i)] = b;
         b->setText(QString("M%1").arg(i + 1));
         b->setToolTip("Programmable button, right-click to edit macro, left-click to execute");
@@ -49,18 +52,15 @@ void APPUI_InstallMacroButtons(QWidget* owner, QPushButton* const* buttons, T_Ma
     QPointer<QWidget> editorOwner = owner;
     T_MacroButtonView view;
     view.SetCaption = [](int index, const std::string& caption) {
-        if (QPushButton* b = g_buttons[static_cast<size_t>(index)]) b->setText(QString::fromStdString(caption));
+        if (TColorButton* b = g_buttons[static_cast<size_t>(index)]) b->setText(QString::fromStdString(caption));
     };
+    // The face in the system's 0x00BBGGRR, -1 the standard face; the hover face follows it.
     view.SetColour = [](int index, int32_t colour) {
-        QPushButton* b = g_buttons[static_cast<size_t>(index)];
+        TColorButton* b = g_buttons[static_cast<size_t>(index)];
         if (b == nullptr) return;
-        if (colour < 0) {
-            b->setStyleSheet(QString());
-            return;
-        }
-        const QColor c = QColor::fromRgb(UTL_ColorRefToQRgb(static_cast<uint32_t>(colour)));
-        // Background and hover alike.
-        b->setStyleSheet(QString("QPushButton, QPushButton:hover { background-color: %1; }").arg(c.name()));
+        const int32_t face = colour < 0 ? TColorButton::kSystemColour : colour;
+        b->SetBackColor(face);
+        b->SetHoverColor(face);
     };
     view.EditMacro = [editorOwner](const char* caption, int mode, T_MacroDef* definition) {
         return MACROEDIT_EditMacro(editorOwner.data(), caption, mode, definition);
@@ -72,4 +72,13 @@ void APPUI_RemoveMacroButtons()
 {
     APP_SetMacroButtonView({});
     for (auto& b : g_buttons) b = nullptr;
+}
+
+void APPUI_MacroButtonMouseDown(T_MainWindow& core, QObject* sender, Qt::MouseButton button)
+{
+    if (sender == nullptr) return;
+    const int mouse = button == Qt::RightButton    ? APP_MOUSE_RIGHT
+                      : button == Qt::MiddleButton ? APP_MOUSE_MIDDLE
+                                                   : APP_MOUSE_LEFT;
+    RunOrEditMacroButton(core, mouse, MacroButtonIndexFromName(sender->objectName().toLatin1().constData()));
 }

@@ -98,6 +98,9 @@ void TTelvoro::CreateMenus()
     CreateQuickSettingsMenu();
     CreateHelpMenu();
     CreateRecorderMenu();
+    CreateOptionsDeviceItems();
+    CreateComponentsAndViewMenus();
+    CreateUpdateCheckItem();
 }
 
 void TTelvoro::CreateFileMenu()

@@ -46,6 +46,7 @@
 #include "platform/instance_info.h"
 #include "util/colour_conversion.h"
 #include "util/ui/check_list_dialog.h"
+#include "util/ui/color_button.h"
 #include "util/ui/list_box_dialog.h"
 #include "util/ui/string_edit_dialog.h"
 #include "util/ui/yes_no_dialog.h"
@@ -122,12 +123,14 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
     APPUI_InstallChildForms(this);
     CreateMenus();
     CreateControls();
-    APPUI_InstallMacroButtons(this, Btn_Macro, core_);
+    APPUI_InstallMacroButtons(this, Btn_Macro,
+                              [this](QObject* sender, Qt::MouseButton button) { Btn_MacroBtnMouseDown(sender, button); });
     APPUI_InstallHotKeyGrab();
     CreatePopupMenus();
     CreateViewCommandItems();
     InstallFreqScaleHandlers();
     InstallHooks();
+    InstallControlPanelHooks();
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setTimerType(Qt::PreciseTimer);
@@ -173,7 +176,7 @@ void TTelvoro::CreateControls()
     CreateControlPages(Pnl_Controls);
     controls->addWidget(PC_Controls);
     for (int i = 0; i < APP_NUM_MACRO_BUTTONS; ++i) {
-        Btn_Macro[i] = new QPushButton(Pnl_Controls);
+        Btn_Macro[i] = new TColorButton(Pnl_Controls);
         Btn_Macro[i]->setObjectName(QString("Btn_Macro%1").arg(i + 1));
         controls->addWidget(Btn_Macro[i]);
     }
@@ -194,7 +197,7 @@ void TTelvoro::CreateControls()
     ProgressButton = new QPushButton(spectraColumn);
     ProgressButton->setObjectName("ProgressButton");
     spectra->addWidget(Grp_Spectra, 1);
-    spectra->addWidget(Img_Timescale);
+    spectra->addWidget(CreateBottomControls(spectraColumn));
     spectra->addWidget(ProgressButton);
     Grp_Spectra->installEventFilter(new TResizeWatcher(Grp_Spectra, [this] { FormResize(); }));
     // The user gives the control panel or the display more room by dragging the splitter.
@@ -245,6 +248,7 @@ void TTelvoro::CreateControlPages(QWidget* parent)
     grid->addWidget(Ed_DispFc, 1, 1);
     grid->addWidget(Lab_sp_or_f2, 2, 0);
     grid->addWidget(Ed_DispSpan, 2, 1);
+    CreateFreqButtons(grid, 3);
     PC_Controls->addTab(TS_Freq, "Freq");
     TS_Freq->installEventFilter(new TResizeWatcher(TS_Freq, [this] { TS_FreqResize(); }));
     TS_Compass = new QWidget();
@@ -286,6 +290,16 @@ void TTelvoro::ShowFreqControls()
     PC_Controls->setTabText(PC_Controls->indexOf(TS_Freq), QString::fromStdString(core_.TS_FreqCaption));
 }
 
+TColorButton* TTelvoro::GetMacroButton(int index) const
+{
+    return Btn_Macro[index >= 0 && index < APP_NUM_MACRO_BUTTONS - 1 ? index : APP_NUM_MACRO_BUTTONS - 1];
+}
+
+void TTelvoro::Btn_MacroBtnMouseDown(QObject* sender, Qt::MouseButton button)
+{
+    APPUI_MacroButtonMouseDown(core_, sender, button);
+}
+
 void TTelvoro::InstallHooks()
 {
     // The HTTP server's sockets report through the window's event loop.
@@ -296,7 +310,7 @@ void TTelvoro::InstallHooks()
     h.SetStatusLine = [this](const std::string& text) { ProgressButton->setText(QString::fromStdString(text)); };
     h.SetTimeNowLabel = [this](const std::string& text) { Lab_TimeNow->setText(QString::fromStdString(text)); };
     h.SetTimeViewLabel = [this](const std::string& text) { Lab_TimeView->setText(QString::fromStdString(text)); };
-    h.SetMacroButtonCaption0 = [this](const std::string& text) { Btn_Macro[0]->setText(QString::fromStdString(text)); };
+    h.SetMacroButtonCaption0 = [this](const std::string& text) { GetMacroButton(0)->setText(QString::fromStdString(text)); };
     h.ClearMacroButtonCaptions = [this] {
         for (QPushButton* button : Btn_Macro) button->setText("");
     };
@@ -473,6 +487,7 @@ void TTelvoro::showEvent(QShowEvent* event)
     if (!shown_) {
         shown_ = true;
         FormShow();
+        ApplyWindowLock();
     }
 }
 

@@ -38,6 +38,8 @@ private:
     QImage* image_;
 };
 
+class TColorButton;
+
 class TTelvoro : public QMainWindow {
     Q_OBJECT
 public:
@@ -72,6 +74,8 @@ public:
     bool Ed_VFOKeyDown(int key, int shift);
     // The pointer in global coordinates; returns the handled flag.
     bool FormMouseWheel(int shift, int delta, QPoint globalPos);
+    // Btn_Macro1 + index; any index outside 0..14 gives Btn_Macro16.
+    TColorButton* GetMacroButton(int index) const;
 
 public slots:
     // logind's signal before (true) and after (false) the computer sleeps.
@@ -94,6 +98,8 @@ public slots:
     void PM_SpectrogramPalettesPopup();
     void PM_ColorCtrlTabPopup();
     void MI_SelectPaletteClick();
+    // A mouse button went down on one of the macro buttons (app/ui/macro_button_panel.cpp).
+    void Btn_MacroBtnMouseDown(QObject* sender, Qt::MouseButton button);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -136,6 +142,17 @@ private:
     void CreateControlPages(QWidget* parent);
     // Gives the waterfall, graph and time-scale bitmaps the size of their images.
     void ResizeBitmaps();
+    // The control panel's buttons, the bottom bar, panel and lock commands, the Options menu's
+    // device items, the Components and View menus and the update check
+    // (app/ui/control_panel_ui.cpp).
+    void CreateFreqButtons(class QGridLayout* grid, int row);
+    QWidget* CreateBottomControls(QWidget* parent);
+    void InstallControlPanelHooks();
+    void InstallRangeFieldEvents();
+    void ApplyWindowLock();
+    void CreateOptionsDeviceItems();
+    void CreateComponentsAndViewMenus();
+    void CreateUpdateCheckItem();
     void InstallFreqScaleHandlers();
     QMenu* Popup_FreqScale = nullptr;
     QMenu* Popup_FilterCtrl = nullptr;
@@ -168,7 +185,13 @@ private:
     QLineEdit* Ed_DispSpan = nullptr;
     QLabel* Lab_fc_or_f1 = nullptr;
     QLabel* Lab_sp_or_f2 = nullptr;
-    QPushButton* Btn_Macro[APP_NUM_MACRO_BUTTONS] = {};
+    TColorButton* Btn_Macro[APP_NUM_MACRO_BUTTONS] = {};
+    QWidget* BottomControls = nullptr;
+    QPushButton* Btn_ZoomIn = nullptr;
+    QPushButton* Btn_ZoomOut = nullptr;
+    QPushButton* Btn_FreqOptions = nullptr;
+    QMenu* Pop_BufferPreview = nullptr;
+    QMenu* Popup_VFO_Options = nullptr;
     // Cursor box, colour controls, the text beside the pointer and the marker shape.
     void CreatePointerControls(class QBoxLayout* controls);
     void ShowPointerControls();

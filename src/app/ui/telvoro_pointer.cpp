@@ -14,6 +14,7 @@
 #include "app/colour_controls.h"
 #include "app/display_markers.h"
 #include "app/display_mouse.h"
+#include "app/marker_frame_zoom.h"
 #include "app/readout_cursors.h"
 #include "app/ui/telvoro_form.h"
 #include "config/data_folders.h"
@@ -220,8 +221,19 @@ void TTelvoro::CreatePointerControls(QBoxLayout* controls)
 
     Popup_MarkerFrame = new QMenu(this);
     Popup_MarkerFrame->setObjectName("Popup_MarkerFrame");
+    AddItem(Popup_MarkerFrame, "PM_MarkerFrame_ZoomIn", "Zoom into selection",
+            [this] { PM_MarkerFrame_ZoomInClick(core_); });
+    AddItem(Popup_MarkerFrame, "PM_MarkerFrame_ClosePopup", "close this menu,  leave selection marked",
+            [this] { PM_MarkerFrame_ClosePopupClick(core_); });
+    AddItem(Popup_MarkerFrame, "PM_MarkerFrame_Hide", "hide the selection marker",
+            [this] { PM_MarkerFrame_HideClick(core_); });
+    Popup_MarkerFrame->addSeparator();
     QAction* info = Popup_MarkerFrame->addAction("Marked:");
     info->setObjectName("PM_MarkerFrameInfo");
+    AddItem(Popup_MarkerFrame, "PM_MarkerFrame_Replay", "Replay from spectrum buffer (using inverse FFT)",
+            [this] { PM_MarkerFrame_ReplayClick(core_); });
+    AddItem(Popup_MarkerFrame, "PM_MarkerFrame_ReplaySettings", "Replay settings",
+            [this] { PM_MarkerFrame_ReplaySettingsClick(core_); });
     connect(Popup_MarkerFrame, &QMenu::aboutToShow, this, &TTelvoro::Popup_MarkerFramePopup);
     PopupCursor = new QMenu(this);
     PopupCursor->setObjectName("PopupCursor");

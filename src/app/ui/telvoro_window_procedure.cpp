@@ -11,6 +11,7 @@
 #include "app/ui/key_codes.h"
 #include "app/ui/telvoro_form.h"
 #include "app/window_procedure.h"
+#include "util/ui/color_button.h"
 
 int TTelvoro::WindowsKeyCode(int qtKey)
 {
@@ -22,7 +23,7 @@ void TTelvoro::InstallWindowProcedureHooks()
     T_MainWindowHooks& h = core_.Hooks;
     h.InstallWindowProcedure = [this] { InstallWindowProcedure(); };
     h.FocusMacroButton = [this](int button) {
-        if (Pnl_Controls->isVisible() && button >= 0 && button < APP_NUM_MACRO_BUTTONS) Btn_Macro[button]->setFocus();
+        if (Pnl_Controls->isVisible() && button >= 0 && button < APP_NUM_MACRO_BUTTONS) GetMacroButton(button)->setFocus();
     };
     captionInfo_ = new QLabel(menuBar());
     captionInfo_->setObjectName("CaptionInfoText");
