@@ -63,7 +63,7 @@ void PM_MarkerFrame_ZoomInClick(T_MainWindow& form)
     if (m.Kind != kKindGraph && m.Kind != kKindWaterfall) return;  // the frequency scale's frame
     PushZoomHistory(form);
     ShowMarkerFrame(&MainFormDisplay, &m, 2);
-    SPECDISP_SetFrequencyRange(&MainFormDisplay, s, f1, f2, SPECDISP_RANGE_LIMIT);
+    SPECDISP_SetFrequencyRange(&MainFormDisplay, s, f1, f2, SPECDISP_RANGE_LIMIT, 0);
     // Only the graph has a level axis to zoom.
     if (m.Kind == kKindGraph) SPECDISP_SetAmplitudeRange(s, m.Ampl1, m.Ampl2);
 }

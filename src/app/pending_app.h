@@ -26,9 +26,6 @@ inline void ShowReplayMarkerFrame(T_MainWindow& /*form*/) {}
 // 1 while the system's handler of a web page is being started (the exit command warns then).
 inline int32_t ShellExecuteBusy = 0;
 
-// 1 while the system's handler of a web page is being started (the exit command warns then).
-inline int32_t ShellExecuteBusy = 0;
-
 // --- Configuration dialog ---
 // Lets the user pick the station list files (a comma-separated list in `files`); the dialog's
 // picker is not built yet: nothing is chosen (0).

@@ -21,6 +21,7 @@
 #include "display/click_areas.h"
 #include "display/display_menu_texts.h"
 #include "display/pending_display.h"
+#include "display/frequency_scale.h"
 #include "display/frequency_scale_mapping.h"
 #include "dsp/fft_filter_config.h"
 #include "dsp/fft_filter_response.h"
@@ -55,6 +56,9 @@ protected:
         a.ScaleHeight = kScaleHeight;
         a.WaterfallTop = kScaleTop + kScaleHeight;
         a.WaterfallHeight = 300 - a.WaterfallTop;
+        // The scale's height matches this hand-made arrangement, so a range change does not
+        // arrange the display anew.
+        MainFormDisplay.FreqScaleSize = SPECDISP_GetFreqScaleSize(&MainFormDisplay);
         form_.SelectedDisplaySection = 0;
         form_.FreqScale.PopupFreqScale = [this](int32_t, int32_t) { ++scalePopups_; };
         form_.FreqScale.PopupFilterCtrl = [this](int32_t, int32_t) { ++filterPopups_; };

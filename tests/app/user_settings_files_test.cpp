@@ -11,8 +11,10 @@
 #include "app/user_settings_files.h"
 #include "app_test_support.h"
 #include "config/machine_config.h"
+#include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "display/main_form_display.h"
+#include "media/analysis_input_record.h"
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
@@ -37,6 +39,12 @@ protected:
         APP_SetDataFilesDirectory(data_.path());
         InstanceInfo.StartDirectory = start_.path();
         SPECDISP_ClearRecentSettingsFiles();
+        // Loading clamps ranges to half the analysed rate: a live input at 48 kS/s, whatever
+        // rate or analysed file an earlier test left behind.
+        CFG_SetInputSampleRate(48000);
+        UConfig.SampleRateDivisor = 1;
+        savedAnalysisMode_ = AudioFileParams.Mode;
+        AudioFileParams.Mode = ANALYSIS_MODE_NONE;
         // These tests have no window: loading a profile must not paint into the images of a
         // window that an earlier test of this program linked.
         savedDisplay_ = MainFormDisplay;
@@ -51,6 +59,7 @@ protected:
         MainFormDisplay.WaterfallBitmaps[1] = savedDisplay_.WaterfallBitmaps[1];
         MainFormDisplay.WaterfallImage = savedDisplay_.WaterfallImage;
         MainFormDisplay.FreqScaleImage = savedDisplay_.FreqScaleImage;
+        AudioFileParams.Mode = savedAnalysisMode_;
         UConfig = *savedUser_;
         MConfig = *savedMachine_;
         APP_SetDataFilesDirectory(savedData_);
@@ -62,6 +71,7 @@ protected:
     std::unique_ptr<T_MConfig> savedMachine_;
     std::string savedData_;
     T_MainFormDisplay savedDisplay_{};
+    int32_t savedAnalysisMode_ = ANALYSIS_MODE_NONE;
 };
 
 TEST_F(SettingsProfiles, PathsResolveAgainstTheirFolders)
