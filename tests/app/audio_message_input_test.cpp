@@ -124,6 +124,8 @@ TEST_F(AudioMessageInput, EachPassSendsTheOutputToTheFoundReceiver)
     APP_FindAudioMessageReceiver(dir.path());
     ASSERT_TRUE(SOUND_HasAudioMessageTarget());
 
+    // The counter runs for the whole program: earlier tests' blocks count too.
+    const long sentBefore = SOUND_GetAudioMessagesSent();
     SOUND_Thread = new TSoundThread(true);
     ASSERT_TRUE(SOUND_Thread->BeginExecute());
     std::atomic<bool> serving{true};
@@ -138,7 +140,7 @@ TEST_F(AudioMessageInput, EachPassSendsTheOutputToTheFoundReceiver)
     const long double secondChunk = SOUND_Thread->WorkingChunkInfo.UnixTime;
     serving.store(false);
     peerTimer.join();
-    EXPECT_EQ(SOUND_GetAudioMessagesSent(), 2);
+    EXPECT_EQ(SOUND_GetAudioMessagesSent() - sentBefore, 2);
     EXPECT_EQ(AUDIOMSG_GetNumSamplesBuffered(got), 2 * n);
     EXPECT_DOUBLE_EQ(AUDIOMSG_GetSampleRate(got), SOUND_Thread->WorkingChunkInfo.PrecSamplingRate);
     // Once the first block is read, the next frame is the second block's first: its chunk's time.
@@ -155,7 +157,7 @@ TEST_F(AudioMessageInput, EachPassSendsTheOutputToTheFoundReceiver)
     peer.Close();
     ASSERT_TRUE(SOUND_Thread->RunPass());
     EXPECT_FALSE(SOUND_HasAudioMessageTarget());
-    EXPECT_EQ(SOUND_GetAudioMessagesSent(), 2);
+    EXPECT_EQ(SOUND_GetAudioMessagesSent() - sentBefore, 2);
     APP_FindAudioMessageReceiver(dir.path());
     EXPECT_FALSE(SOUND_HasAudioMessageTarget());
     AUDIOMSG_FreeBuffer(&got);
