@@ -19,7 +19,6 @@
 
 struct T_MainWindow;
 
-
 // --- Display navigation, marker frames, palettes, cursors ---
 inline void ShowReplayMarkerFrame(T_MainWindow& /*form*/) {}
 

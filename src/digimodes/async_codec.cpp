@@ -41,6 +41,16 @@ void CAsyncCoDec::EmitChar(int value)
     DIGIM_PutRx(link_, codeset_ == DIGIM_CODESET_BAUDOT ? TranslateBaudot(value) : value);
 }
 
+// A new character: its bits are gathered from nothing in the given state (1 = start bit,
+// 2 = data bits).
+void CAsyncCoDec::BeginCharacter(int state)
+{
+    integrator_ = 0.0;
+    bitCounter_ = 0;
+    dataWord_ = 0;
+    state_ = state;
+}
+
 void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkInfo)
 {
     startBitIndex_ = -1;
@@ -52,27 +62,18 @@ void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkI
         switch (state_) {
         case 0:  // hunting for a start bit
             if (startBit_ == DIGIM_START_BIT_NONE) {
-                integrator_ = 0.0;
-                bitCounter_ = 0;
-                dataWord_ = 0;
-                state_ = 2;
+                BeginCharacter(2);
             } else if ((startBit_ == DIGIM_START_BIT_LOW && x < 0.0) || (startBit_ == DIGIM_START_BIT_HIGH && x > 0.0)) {
                 startBitIndex_ = i;
                 bitTime_ = 0.0;
-                integrator_ = 0.0;
-                bitCounter_ = 0;
-                dataWord_ = 0;
-                state_ = 1;
+                BeginCharacter(1);
             }
             break;
         case 1:  // start bit
             integrator_ += x;
             if (bitTime_ >= bitPeriod_) {
                 bitTime_ -= bitPeriod_;
-                integrator_ = 0.0;
-                bitCounter_ = 0;
-                dataWord_ = 0;
-                state_ = 2;
+                BeginCharacter(2);
             }
             break;
         case 2:  // data bits
@@ -101,18 +102,15 @@ void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkI
             break;
         case 4:  // stop bit(s)
             integrator_ += x;
+            if (stopBits_ != DIGIM_STOP_BITS_NONE && bitTime_ < 0.5 * bitPeriod_) break;
+            if (dataWord_ != -1) EmitChar(dataWord_);
+            dataWord_ = -1;
             if (stopBits_ != DIGIM_STOP_BITS_NONE) {
-                if (bitTime_ < 0.5 * bitPeriod_) break;
-                if (dataWord_ != -1) EmitChar(dataWord_);
-                dataWord_ = -1;
+                // Hunt again only once the line is back at its idle level.
                 if ((startBit_ == DIGIM_START_BIT_LOW && x <= 0.0) || (startBit_ == DIGIM_START_BIT_HIGH && x >= 0.0)) break;
                 if (startBit_ != DIGIM_START_BIT_LOW && startBit_ != DIGIM_START_BIT_HIGH && startBit_ != DIGIM_START_BIT_NONE) break;
-                state_ = 0;
-            } else {
-                if (dataWord_ != -1) EmitChar(dataWord_);
-                dataWord_ = -1;
-                state_ = 0;
             }
+            state_ = 0;
             break;
         default:
             bitTime_ = 0.0;

@@ -33,6 +33,7 @@ public:
 
 private:
     void EmitChar(int value);
+    void BeginCharacter(int state);
 
     T_DigM_ModemLink link_{};
     double samplePeriod_ = 1.0 / 11025.0;

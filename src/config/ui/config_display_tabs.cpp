@@ -628,7 +628,7 @@ QWidget* TConfigDlg::BuildSpectrum3Page()
         ApplyControls(editedAnalyser_, editedChannel_);
     });
     auto* fonts = Group("Fonts", {Row({Label("Freq.scale"), scaleFont}), Row({Label(" Waterfall"), waterFont}),
-                                  Row({Label("Spec.graph"), gridFont}),
+                                  Row({Label("Spectrum graph"), gridFont}),
                                   Row({Link("Lab_LinkSpec3To2", "<<< more display settings on previous tab",
                                             [this] { SelectPage(QStringLiteral("TS_Spectrum2")); })})});
 
