@@ -2,7 +2,10 @@
 // transform, magnitudes) against a bare FFTW real transform of the same size planned the
 // same way. Target: CalcSpectrum at most 1.3 times the bare transform. Also the analyser FFT
 // with its measured plan (the planner thread running, as in the program) against a bare
-// FFTW_PATIENT plan, the best FFTW finds.
+// FFTW_PATIENT plan, the best FFTW finds; and at 4,096 to 262,144 points the analyser FFT
+// once the planner has upgraded its plan against a bare FFTW_PATIENT plan of the same size.
+// Target: at most 1.1 times the bare patient plan (averaging over 4 spectra, as the analyser
+// usually runs).
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -109,5 +112,48 @@ void BM_CalcSpectrumRealMeasured(benchmark::State& state)
 // not flatter the measured one.
 BENCHMARK(BM_CalcSpectrumRealMeasured)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareFftwReal)->Arg(FFTW_PATIENT)->Unit(benchmark::kMicrosecond);
+
+// The argument: the FFT size. The planner upgrades the plan to FFTW_PATIENT, as it does in
+// the program, before the timing.
+void BM_CalcSpectrumRealUpgraded(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Cfft fft(n, false, false, DSP_WINDOW_HANN, 2);
+    FFTPLAN_SetUpgradeFlags(FFTW_PATIENT);
+    FFTPLAN_StartMeasuring();
+    FFTPLAN_WaitUntilUpgraded();
+    FFTPLAN_StopMeasuring();
+    auto x = Signal(n, 1);
+    std::vector<float> out(static_cast<size_t>(n) / 2);
+    for (auto _ : state) {
+        fft.CalcSpectrum(x.data(), 4, 0, 1.0F, out.data(), n / 2);
+        benchmark::DoNotOptimize(out.data());
+    }
+    int log2 = 0;
+    while ((1 << log2) < n) ++log2;
+    state.counters["upgraded"] = FFTPLAN_IsFloatPlanUpgraded(T_FftPlanKind::Real, log2) ? 1 : 0;
+}
+
+// The bare r2c transform of the same size with FFTW_PATIENT (from the wisdom the planner
+// gathered when it ran before, else planned here).
+void BM_BarePatientReal(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    float* in = fftwf_alloc_real(static_cast<size_t>(n));
+    fftwf_complex* out = fftwf_alloc_complex(static_cast<size_t>(n) / 2 + 1);
+    const fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_PATIENT);
+    const auto x = Signal(n, 1);
+    for (auto _ : state) {
+        std::copy(x.begin(), x.end(), in);
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(out);
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(out);
+}
+
+BENCHMARK(BM_CalcSpectrumRealUpgraded)->Arg(4096)->Arg(16384)->Arg(65536)->Arg(262144)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarePatientReal)->Arg(4096)->Arg(16384)->Arg(65536)->Arg(262144)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -124,6 +124,34 @@ void Magnitudes(const fftwf_complex* bins, float* out, int count)
     for (; k < count; ++k) out[k] = std::sqrt(bins[k][0] * bins[k][0] + bins[k][1] * bins[k][1]);
 }
 
+// The magnitudes folded into the exponential average in the same pass (the bins are read
+// once, and the output written once): average = keep x average + m / a, and the output is
+// the new average.
+void AveragedMagnitudes(const fftwf_complex* bins, float* out, float* average, int count, float keep, float a)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const float* p = &bins[0][0];
+    const __m128 keep4 = _mm_set1_ps(keep);
+    const __m128 a4 = _mm_set1_ps(a);
+    for (; k + 4 <= count; k += 4) {
+        const __m128 lo = _mm_loadu_ps(p + 2 * k);
+        const __m128 hi = _mm_loadu_ps(p + 2 * k + 4);
+        const __m128 re = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 m = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)));
+        const __m128 next = _mm_add_ps(_mm_mul_ps(keep4, _mm_loadu_ps(average + k)), _mm_div_ps(m, a4));
+        _mm_storeu_ps(average + k, next);
+        _mm_storeu_ps(out + k, next);
+    }
+#endif
+    for (; k < count; ++k) {
+        const float m = std::sqrt(bins[k][0] * bins[k][0] + bins[k][1] * bins[k][1]);
+        average[k] = keep * average[k] + m / a;
+        out[k] = average[k];
+    }
+}
+
 }  // namespace
 
 float DSP_MakeWindow(float* window, int n, int windowType)
@@ -225,23 +253,19 @@ void Cfft::PrepareComplexInput(const float* input, float k)
 void Cfft::PrepareRealInput(const float* input, float k)
 {
     const int n = FftLength;
-    float* in = FftInput;
-    const float* window = Window;
+    float* __restrict in = FftInput;
+    const float* __restrict window = Window;
     for (int i = 0; i < n; ++i) in[i] = input[i] * window[i] * k;
 }
 
 void Cfft::DeliverMagnitudes(const fftwf_complex* bins, float* output, int count, int outputOffset)
 {
-    Magnitudes(bins, output + outputOffset, count);
-    if (!IsAveraging) return;
-    const float a = static_cast<float>(AverageCount);
-    const float keep = 1.0F - 1.0F / a;
-    float* average = CurrentAverage + outputOffset;
-    float* out = output + outputOffset;
-    for (int i = 0; i < count; ++i) {
-        average[i] = keep * average[i] + out[i] / a;
-        out[i] = average[i];
+    if (!IsAveraging) {
+        Magnitudes(bins, output + outputOffset, count);
+        return;
     }
+    const float a = static_cast<float>(AverageCount);
+    AveragedMagnitudes(bins, output + outputOffset, CurrentAverage + outputOffset, count, 1.0F - 1.0F / a, a);
 }
 
 // Complex input: entry s is bin (s - d) mod N with d = n / 2, so 0 Hz lands at entry d and

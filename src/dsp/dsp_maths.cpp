@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/biquad_cascade.h"
+
 std::atomic<int32_t> DSP_MathErrorCount{0};
 
 namespace {
@@ -37,19 +39,6 @@ float RunDirectForm(T_DigitalFilter& f, int order, float x)
     for (int j = 1; j < order; ++j) f.State[j - 1] = f.B[j] * x + f.State[j] - f.A[j] * y;
     f.State[order - 1] = f.B[order] * x - f.A[order] * y;
     return y;
-}
-
-float RunBiquads(T_DigitalFilter& f, int order, float x)
-{
-    const int sections = (order + 1) / 3;
-    for (int s = 0; s < sections; ++s) {
-        const int k = 3 * s;
-        const float y = std::min(f.B[k] * x + f.State[k], kOutputLimit);
-        f.State[k] = f.B[k + 1] * x + f.State[k + 1] - f.A[k + 1] * y;
-        f.State[k + 1] = f.B[k + 2] * x - f.A[k + 2] * y;
-        x = y;
-    }
-    return x;
 }
 
 float RunSections(T_DigitalFilter& f, int order, int slots, float x)
@@ -103,7 +92,12 @@ void DSP_RunFilter(const float* input, float* output, int count, T_DigitalFilter
     if (sectionOrder == 0) {
         for (int i = 0; i < count; ++i) output[i] = RunDirectForm(f, order, input[i]);
     } else if (sectionOrder == 3) {
-        for (int i = 0; i < count; ++i) output[i] = RunBiquads(f, order, input[i]);
+        const int sections = (order + 1) / 3;
+        if (sections < 1) {
+            if (output != input) std::memmove(output, input, static_cast<size_t>(std::max(count, 0)) * sizeof(float));
+        } else {
+            DSP_RunBiquadCascade(input, output, count, filter, sections);
+        }
     } else if (sectionOrder >= 2) {
         for (int i = 0; i < count; ++i) output[i] = RunSections(f, order, sectionOrder, input[i]);
     }

@@ -1,10 +1,21 @@
 // The process-wide table of FFTW plans, its planner thread and FFTW's wisdom file. A new size
-// gets an FFTW_ESTIMATE plan on the spot, which costs microseconds; measuring runs trial
-// transforms for up to seconds, so it is done by the planner thread, one plan at a time (the
-// planner lock is held for one plan, not for the whole list). A replaced plan is kept until
-// the process ends: a block may still be running it, and Cfft keeps the pointer it ran last.
-// Plans are made on scratch arrays, so no caller's data is touched while planning.
+// gets its plan from the wisdom when that holds one, else an FFTW_ESTIMATE plan; either costs
+// milliseconds at most. Measuring runs trial transforms for seconds, so the planner thread
+// does it, one plan at a time: first every plan with the measure flags, then each again with
+// the upgrade flags (FFTW_PATIENT). The trials run in a child process of the planner thread,
+// which hands back its wisdom through a pipe: FFTW's planner is not thread-safe, and a
+// measurement inside this process would hold the planner lock against everyone who needs a
+// new plan meanwhile; a child holds nothing, and stopping simply ends it. The plan is then
+// made here from that wisdom. Where no child can be started, the thread measures itself under
+// the lock, with FFTW's time limit. A replaced plan is kept until the process ends: a block
+// may still be running it, and Cfft keeps the pointer it ran last. Plans are made on scratch
+// arrays, so no caller's data is touched while planning.
 #include "dsp/fft_plan_cache.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -27,10 +38,15 @@ namespace {
 constexpr int kKinds = 7;
 constexpr int kSizes = FFTPLAN_MAX_LOG2_SIZE + 1;
 
+// How far a slot's plan has come. Done: upgraded, or as good as it gets (a size FFTW cannot
+// measure, or one above the largest measured size).
+enum : int { kEstimated = 0, kMeasured = 1, kDone = 2 };
+
 template <typename Plan>
 struct PlanTable {
     std::atomic<Plan> plans[kKinds][kSizes]{};
-    std::atomic<bool> measured[kKinds][kSizes]{};
+    std::atomic<int> level[kKinds][kSizes]{};
+    std::atomic<bool> upgraded[kKinds][kSizes]{};  // made with the upgrade flags
     // Under g_plannerLock. Never freed: the plans stay valid while static objects are
     // destroyed at exit, and stay reachable for the leak checker.
     std::vector<Plan>* replaced = new std::vector<Plan>;
@@ -41,7 +57,14 @@ std::mutex g_plannerLock;
 PlanTable<fftwf_plan> g_floatPlans;
 PlanTable<fftw_plan> g_doublePlans;
 unsigned g_measureFlags = FFTW_MEASURE;
+unsigned g_upgradeFlags = 0;  // FFTW_PATIENT from the program's start-up on
 int g_largestMeasuredLog2 = FFTPLAN_MAX_LOG2_SIZE;
+// FFTW's time limits (seconds) for one measurement and for one upgrade; the planner returns
+// the best plan it found when time runs out.
+constexpr double kMeasureSeconds = 20.0;
+constexpr double kUpgradeSeconds = 120.0;
+// Where the planner thread writes the wisdom after each plan it measured (empty: nowhere).
+std::string g_wisdomPath;
 
 // Precision-specific FFTW calls, so that planning is written once.
 struct FloatApi {
@@ -55,6 +78,9 @@ struct FloatApi {
     static Plan R2c(int n, Real* in, Complex* out, unsigned f) { return fftwf_plan_dft_r2c_1d(n, in, out, f); }
     static Plan C2r(int n, Complex* in, Real* out, unsigned f) { return fftwf_plan_dft_c2r_1d(n, in, out, f); }
     static void Destroy(Plan p) { fftwf_destroy_plan(p); }
+    static void SetTimeLimit(double seconds) { fftwf_set_timelimit(seconds); }
+    static char* ExportWisdom() { return fftwf_export_wisdom_to_string(); }
+    static int ImportWisdom(const char* text) { return fftwf_import_wisdom_from_string(text); }
 };
 
 struct DoubleApi {
@@ -68,6 +94,9 @@ struct DoubleApi {
     static Plan R2c(int n, Real* in, Complex* out, unsigned f) { return fftw_plan_dft_r2c_1d(n, in, out, f); }
     static Plan C2r(int n, Complex* in, Real* out, unsigned f) { return fftw_plan_dft_c2r_1d(n, in, out, f); }
     static void Destroy(Plan p) { fftw_destroy_plan(p); }
+    static void SetTimeLimit(double seconds) { fftw_set_timelimit(seconds); }
+    static char* ExportWisdom() { return fftw_export_wisdom_to_string(); }
+    static int ImportWisdom(const char* text) { return fftw_import_wisdom_from_string(text); }
 };
 
 // Makes a plan on scratch arrays of n + 1 complex values each (room for every kind). Called
@@ -105,6 +134,13 @@ bool ValidSlot(T_FftPlanKind kind, int log2Size)
     return k >= 0 && k < kKinds && log2Size >= 0 && log2Size < kSizes;
 }
 
+std::string TakeFftwString(char* s)
+{
+    std::string text = s != nullptr ? s : "";
+    std::free(s);
+    return text;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The planner thread
 
@@ -114,26 +150,27 @@ struct PlannerThread {
     std::condition_variable idle;     // nothing left to measure
     bool running = false;
     bool stop = false;
-
-    ~PlannerThread() { FFTPLAN_StopMeasuring(); }
+    pid_t child = 0;                  // the measuring child process, 0 when none runs
 };
 
+// Never destroyed: a planner thread still running while static objects are destroyed at
+// exit must find its state intact.
 PlannerThread& Planner()
 {
-    static PlannerThread planner;
-    return planner;
+    static auto* planner = new PlannerThread;
+    return *planner;
 }
 
-// An estimated plan waiting for its measured one, smallest first (they are wanted soonest and
-// measured fastest). Called with the lock held.
+// The next job, smallest size first (wanted soonest, measured fastest): an estimated plan
+// to measure, or, once none is left, a measured one to upgrade. Called with the lock held.
 template <typename Api>
-bool FindUnmeasured(T_FftPlanKind* kind, int* log2Size)
+bool FindWork(int level, T_FftPlanKind* kind, int* log2Size)
 {
     auto& table = Api::Table();
     for (int s = 0; s < kSizes; ++s) {
         for (int k = 0; k < kKinds; ++k) {
             if (table.plans[k][s].load(std::memory_order_relaxed) != nullptr &&
-                !table.measured[k][s].load(std::memory_order_relaxed)) {
+                table.level[k][s].load(std::memory_order_relaxed) == level) {
                 *kind = static_cast<T_FftPlanKind>(k);
                 *log2Size = s;
                 return true;
@@ -143,19 +180,137 @@ bool FindUnmeasured(T_FftPlanKind* kind, int* log2Size)
     return false;
 }
 
-// Measures one plan and swaps it in; with the lock held.
+bool FindAnyWork(int level)
+{
+    T_FftPlanKind kind{};
+    int log2Size = 0;
+    return FindWork<FloatApi>(level, &kind, &log2Size) || FindWork<DoubleApi>(level, &kind, &log2Size);
+}
+
+// Reads everything from fd until the writer closes it.
+std::string ReadAll(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            text.append(buffer, static_cast<size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            return text;
+        }
+    }
+}
+
+void WriteAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return;
+        done += static_cast<size_t>(wrote);
+    }
+}
+
+enum class T_ChildResult { NoChild, Delivered, Failed };
+
+// Measures the plan in a child process and takes over the wisdom it found. Called with the
+// lock held (so FFTW's state is whole when the child is made); the lock is released while the
+// child measures.
 template <typename Api>
-void MeasureOne(T_FftPlanKind kind, int log2Size)
+T_ChildResult MeasureInChild(std::unique_lock<std::mutex>& lock, T_FftPlanKind kind, int n, unsigned flags, double seconds)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return T_ChildResult::NoChild;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return T_ChildResult::NoChild;
+    }
+    if (pid == 0) {
+        // The child: only this thread exists here. It plans, hands its wisdom over and ends
+        // without running the parent's exit handlers.
+        close(fds[0]);
+        Api::SetTimeLimit(seconds);
+        typename Api::Plan plan = MakePlan<Api>(kind, n, flags);
+        if (plan != nullptr) WriteAll(fds[1], TakeFftwString(Api::ExportWisdom()));
+        _exit(plan != nullptr ? 0 : 1);
+    }
+    close(fds[1]);
+    PlannerThread& p = Planner();
+    p.child = pid;
+    lock.unlock();
+    const std::string wisdom = ReadAll(fds[0]);
+    close(fds[0]);
+    lock.lock();
+    p.child = 0;
+    lock.unlock();
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    lock.lock();
+    const bool delivered = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !wisdom.empty();
+    return delivered && Api::ImportWisdom(wisdom.c_str()) != 0 ? T_ChildResult::Delivered : T_ChildResult::Failed;
+}
+
+// Makes the slot's next plan (measured, or upgraded) and swaps it in; with the lock held,
+// which is released while a child process measures.
+template <typename Api>
+void ImproveOne(std::unique_lock<std::mutex>& lock, T_FftPlanKind kind, int log2Size, int level)
 {
     auto& table = Api::Table();
     const int k = static_cast<int>(kind);
-    typename Api::Plan measured = MakePlan<Api>(kind, 1 << log2Size, log2Size <= g_largestMeasuredLog2 ? g_measureFlags : FFTW_ESTIMATE);
-    if (measured != nullptr) {
-        typename Api::Plan old = table.plans[k][log2Size].exchange(measured, std::memory_order_acq_rel);
-        if (old != nullptr) table.replaced->push_back(old);
+    const int n = 1 << log2Size;
+    const bool upgrade = level == kMeasured;
+    const unsigned flags = upgrade ? g_upgradeFlags : g_measureFlags;
+    typename Api::Plan better = nullptr;
+    if (log2Size <= g_largestMeasuredLog2 && (!upgrade || g_upgradeFlags != 0)) {
+        const double seconds = upgrade ? kUpgradeSeconds : kMeasureSeconds;
+        better = MakePlan<Api>(kind, n, flags | FFTW_WISDOM_ONLY);
+        T_ChildResult child = T_ChildResult::NoChild;
+        if (better == nullptr && (flags & FFTW_ESTIMATE) != 0) {
+            better = MakePlan<Api>(kind, n, flags);  // nothing to measure
+        } else if (better == nullptr) {
+            child = MeasureInChild<Api>(lock, kind, n, flags, seconds);
+            // When the child's time ran out its wisdom has no plan of these flags: the slot
+            // keeps what it has.
+            if (child == T_ChildResult::Delivered) better = MakePlan<Api>(kind, n, flags | FFTW_WISDOM_ONLY);
+        }
+        if (better == nullptr && child == T_ChildResult::NoChild && !Planner().stop) {
+            // No child process: measured here, within the time limit (FFTW keeps the best plan
+            // it found by then).
+            Api::SetTimeLimit(seconds);
+            better = MakePlan<Api>(kind, n, flags);
+            Api::SetTimeLimit(FFTW_NO_TIMELIMIT);
+        }
+    } else if (!upgrade) {
+        // Above the largest measured size: planned again, estimated.
+        better = MakePlan<Api>(kind, n, FFTW_ESTIMATE);
     }
-    // A size FFTW cannot measure keeps its estimated plan; it is not tried again.
-    table.measured[k][log2Size].store(true, std::memory_order_release);
+    if (Planner().stop && better == nullptr) return;  // stopped meanwhile: stays as it was
+    if (better != nullptr) {
+        typename Api::Plan old = table.plans[k][log2Size].exchange(better, std::memory_order_acq_rel);
+        if (old != nullptr) table.replaced->push_back(old);
+        if (upgrade) table.upgraded[k][log2Size].store(true, std::memory_order_release);
+    }
+    // A size FFTW cannot measure keeps the plan it has; it is not tried again.
+    const bool more = !upgrade && g_upgradeFlags != 0 && log2Size <= g_largestMeasuredLog2 && better != nullptr;
+    table.level[k][log2Size].store(more ? kMeasured : kDone, std::memory_order_release);
+}
+
+// Writes the wisdom gathered so far to the start-up's file, so that a later start has it
+// even when this process does not end normally. Called with the lock held.
+void KeepWisdom(std::unique_lock<std::mutex>& lock)
+{
+    if (g_wisdomPath.empty()) return;
+    std::string text = TakeFftwString(fftwf_export_wisdom_to_string());
+    text += TakeFftwString(fftw_export_wisdom_to_string());
+    const std::string path = g_wisdomPath;
+    lock.unlock();
+    PLAT_ReplaceFile(path, text);
+    lock.lock();
 }
 
 void PlannerLoop()
@@ -165,15 +320,25 @@ void PlannerLoop()
     while (!p.stop) {
         T_FftPlanKind kind{};
         int log2Size = 0;
-        if (FindUnmeasured<FloatApi>(&kind, &log2Size)) {
-            MeasureOne<FloatApi>(kind, log2Size);
-        } else if (FindUnmeasured<DoubleApi>(&kind, &log2Size)) {
-            MeasureOne<DoubleApi>(kind, log2Size);
+        bool improved = true;
+        if (FindWork<FloatApi>(kEstimated, &kind, &log2Size)) {
+            ImproveOne<FloatApi>(lock, kind, log2Size, kEstimated);
+        } else if (FindWork<DoubleApi>(kEstimated, &kind, &log2Size)) {
+            ImproveOne<DoubleApi>(lock, kind, log2Size, kEstimated);
+        } else if (FindWork<FloatApi>(kMeasured, &kind, &log2Size)) {
+            ImproveOne<FloatApi>(lock, kind, log2Size, kMeasured);
+        } else if (FindWork<DoubleApi>(kMeasured, &kind, &log2Size)) {
+            ImproveOne<DoubleApi>(lock, kind, log2Size, kMeasured);
         } else {
+            improved = false;
+        }
+        if (!improved) {
             p.idle.notify_all();
             p.wake.wait(lock);
             continue;
         }
+        if (!p.stop) KeepWisdom(lock);
+        p.idle.notify_all();
         // Lets a caller that waits for an estimated plan of a new size in before the next
         // measurement.
         lock.unlock();
@@ -181,6 +346,33 @@ void PlannerLoop()
         lock.lock();
     }
     p.idle.notify_all();
+}
+
+// A new slot's first plan: from the wisdom when it holds the upgraded or the measured plan
+// (then the slot needs no more work of that kind), else estimated. With the lock held.
+template <typename Api>
+typename Api::Plan FirstPlan(T_FftPlanKind kind, int log2Size)
+{
+    auto& table = Api::Table();
+    const int k = static_cast<int>(kind);
+    const int n = 1 << log2Size;
+    if (log2Size <= g_largestMeasuredLog2 && (g_measureFlags & FFTW_ESTIMATE) == 0) {
+        if (g_upgradeFlags != 0) {
+            if (typename Api::Plan plan = MakePlan<Api>(kind, n, g_upgradeFlags | FFTW_WISDOM_ONLY)) {
+                table.upgraded[k][log2Size].store(true, std::memory_order_relaxed);
+                table.level[k][log2Size].store(kDone, std::memory_order_relaxed);
+                return plan;
+            }
+        }
+        if (typename Api::Plan plan = MakePlan<Api>(kind, n, g_measureFlags | FFTW_WISDOM_ONLY)) {
+            table.level[k][log2Size].store(g_upgradeFlags != 0 ? kMeasured : kDone, std::memory_order_relaxed);
+            return plan;
+        }
+    }
+    typename Api::Plan plan = MakePlan<Api>(kind, n, FFTW_ESTIMATE);
+    // A size FFTW cannot plan is not queued for measuring.
+    table.level[k][log2Size].store(plan != nullptr ? kEstimated : kDone, std::memory_order_relaxed);
+    return plan;
 }
 
 template <typename Api>
@@ -195,9 +387,7 @@ typename Api::Plan GetPlan(T_FftPlanKind kind, int log2Size)
     std::lock_guard<std::mutex> guard(g_plannerLock);
     plan = slot.load(std::memory_order_relaxed);
     if (plan == nullptr) {
-        plan = MakePlan<Api>(kind, 1 << log2Size, FFTW_ESTIMATE);
-        // A size FFTW cannot plan is not queued for measuring.
-        if (plan == nullptr) table.measured[k][log2Size].store(true, std::memory_order_relaxed);
+        plan = FirstPlan<Api>(kind, log2Size);
         slot.store(plan, std::memory_order_release);
         if (plan != nullptr) Planner().wake.notify_all();
     }
@@ -209,7 +399,7 @@ bool IsMeasured(T_FftPlanKind kind, int log2Size)
 {
     if (!ValidSlot(kind, log2Size)) return false;
     const int k = static_cast<int>(kind);
-    return Api::Table().measured[k][log2Size].load(std::memory_order_acquire) &&
+    return Api::Table().level[k][log2Size].load(std::memory_order_acquire) != kEstimated &&
            Api::Table().plans[k][log2Size].load(std::memory_order_acquire) != nullptr;
 }
 
@@ -238,13 +428,6 @@ bool SplitWisdom(const std::string& text, std::string* first, std::string* secon
     return false;
 }
 
-std::string TakeFftwString(char* s)
-{
-    std::string text = s != nullptr ? s : "";
-    std::free(s);
-    return text;
-}
-
 }  // namespace
 
 fftwf_plan FFTPLAN_GetFloatPlan(T_FftPlanKind kind, int log2Size)
@@ -265,6 +448,12 @@ bool FFTPLAN_IsFloatPlanMeasured(T_FftPlanKind kind, int log2Size)
 bool FFTPLAN_IsDoublePlanMeasured(T_FftPlanKind kind, int log2Size)
 {
     return IsMeasured<DoubleApi>(kind, log2Size);
+}
+
+bool FFTPLAN_IsFloatPlanUpgraded(T_FftPlanKind kind, int log2Size)
+{
+    if (!ValidSlot(kind, log2Size)) return false;
+    return g_floatPlans.upgraded[static_cast<int>(kind)][log2Size].load(std::memory_order_acquire);
 }
 
 int FFTPLAN_Log2OfPowerOfTwo(int n)
@@ -292,6 +481,8 @@ void FFTPLAN_StopMeasuring()
         std::lock_guard<std::mutex> guard(g_plannerLock);
         if (!p.running) return;
         p.stop = true;
+        // A measurement cannot be interrupted, but its process can be ended.
+        if (p.child > 0) kill(p.child, SIGKILL);
         p.wake.notify_all();
     }
     p.thread.join();
@@ -299,16 +490,46 @@ void FFTPLAN_StopMeasuring()
     p.running = false;
 }
 
-void FFTPLAN_WaitUntilMeasured()
+namespace {
+void WaitWhileWork(bool upgrades)
 {
     PlannerThread& p = Planner();
     std::unique_lock<std::mutex> lock(g_plannerLock);
-    T_FftPlanKind kind{};
-    int log2Size = 0;
-    while (p.running && !p.stop &&
-           (FindUnmeasured<FloatApi>(&kind, &log2Size) || FindUnmeasured<DoubleApi>(&kind, &log2Size))) {
+    while (p.running && !p.stop && (FindAnyWork(kEstimated) || (upgrades && FindAnyWork(kMeasured)))) {
         p.wake.notify_all();
         p.idle.wait(lock);
+    }
+}
+}  // namespace
+
+void FFTPLAN_WaitUntilMeasured()
+{
+    WaitWhileWork(false);
+}
+
+void FFTPLAN_WaitUntilUpgraded()
+{
+    WaitWhileWork(true);
+}
+
+void FFTPLAN_SetUpgradeFlags(unsigned flags)
+{
+    std::lock_guard<std::mutex> guard(g_plannerLock);
+    g_upgradeFlags = flags;
+}
+
+void FFTPLAN_ForgetPlans()
+{
+    std::lock_guard<std::mutex> guard(g_plannerLock);
+    for (int k = 0; k < kKinds; ++k) {
+        for (int s = 0; s < kSizes; ++s) {
+            if (fftwf_plan plan = g_floatPlans.plans[k][s].exchange(nullptr)) g_floatPlans.replaced->push_back(plan);
+            if (fftw_plan plan = g_doublePlans.plans[k][s].exchange(nullptr)) g_doublePlans.replaced->push_back(plan);
+            g_floatPlans.level[k][s].store(kEstimated);
+            g_doublePlans.level[k][s].store(kEstimated);
+            g_floatPlans.upgraded[k][s].store(false);
+            g_doublePlans.upgraded[k][s].store(false);
+        }
     }
 }
 
@@ -382,13 +603,27 @@ std::string WisdomPath()
 
 void FFTPLAN_Init()
 {
-    PLAT_RemoveStaleTemporaryFiles(WisdomPath());
-    FFTPLAN_LoadWisdom(WisdomPath());
+    const std::string path = WisdomPath();
+    PLAT_RemoveStaleTemporaryFiles(path);
+    FFTPLAN_LoadWisdom(path);
+    {
+        std::lock_guard<std::mutex> guard(g_plannerLock);
+        g_wisdomPath = path;
+        g_upgradeFlags = FFTW_PATIENT;
+    }
     FFTPLAN_StartMeasuring();
 }
 
+// Does not wait for a measurement: its child process is ended, and what it would have found
+// is measured again at a later start.
 void FFTPLAN_Exit()
 {
     FFTPLAN_StopMeasuring();
-    FFTPLAN_SaveWisdom(WisdomPath());
+    std::string path;
+    {
+        std::lock_guard<std::mutex> guard(g_plannerLock);
+        path.swap(g_wisdomPath);
+        g_upgradeFlags = 0;
+    }
+    FFTPLAN_SaveWisdom(path.empty() ? WisdomPath() : path);
 }

@@ -7,7 +7,8 @@
 // on new arrays (fftw_execute_dft, fftw_execute_dft_r2c, ...) is thread-safe. Every plan is
 // made for arrays with FFTW's own alignment (fftw_malloc), and may only run on such arrays.
 // The measured plans' wisdom is kept in a file of the data-files folder, so that later starts
-// find their measured plans at once.
+// find their measured plans at once: a size the wisdom holds gets its measured (or upgraded)
+// plan as its first plan.
 #pragma once
 
 #include <fftw3.h>
@@ -42,13 +43,24 @@ bool FFTPLAN_IsDoublePlanMeasured(T_FftPlanKind kind, int log2Size);
 // log2 of n when n is a power of two of at most 2^FFTPLAN_MAX_LOG2_SIZE, else -1.
 int FFTPLAN_Log2OfPowerOfTwo(int n);
 
+// True when the float plan of that slot was made with the upgrade flags.
+bool FFTPLAN_IsFloatPlanUpgraded(T_FftPlanKind kind, int log2Size);
+
 // The planner thread. Until it is started, plans stay estimated (unit tests and tools do not
 // spend seconds measuring); started, it measures every estimated plan, those made before
-// included. Stopping waits for the plan being measured and then ends the thread.
+// included, and then upgrades each measured plan when upgrade flags are set. It measures in a
+// child process; stopping ends a running measurement and the thread at once.
 void FFTPLAN_StartMeasuring();
 void FFTPLAN_StopMeasuring();
 // Waits until no estimated plan is left to measure (or measuring is stopped).
 void FFTPLAN_WaitUntilMeasured();
+// Waits until no plan is left to measure or upgrade (or measuring is stopped).
+void FFTPLAN_WaitUntilUpgraded();
+// The FFTW planner flags of the upgraded plans (FFTW_PATIENT from FFTPLAN_Init on); 0 for no
+// upgrades, as before FFTPLAN_Init.
+void FFTPLAN_SetUpgradeFlags(unsigned flags);
+// Empties the table (for tests that start afresh); the plans it held stay valid.
+void FFTPLAN_ForgetPlans();
 // The FFTW planner flags of the measured plans (FFTW_MEASURE unless changed), and the largest
 // size measured with them (larger ones are planned again with FFTW_ESTIMATE). Tests change
 // them to stay short.
@@ -66,7 +78,9 @@ void FFTPLAN_ForgetWisdom();
 // measuring again.
 bool FFTPLAN_HasFloatWisdom(T_FftPlanKind kind, int log2Size);
 
-// Start-up and shut-down of the program: wisdom from the data-files folder and the planner
-// thread; at exit the thread stops and the wisdom is written back.
+// Start-up and shut-down of the program: wisdom from the data-files folder, upgrades to
+// FFTW_PATIENT, and the planner thread, which writes the wisdom back after each plan it
+// measured; at exit the thread stops without waiting for a measurement and the wisdom is
+// written back.
 void FFTPLAN_Init();
 void FFTPLAN_Exit();

@@ -43,30 +43,88 @@ void DesignHilbert(int taps)
     SOUND_HilbertTaps = taps;
 }
 
-// Puts x into the FIR's line and returns the filter's output (delayed by (taps - 1) / 2).
-float HilbertStep(T_FreqMixer* mixer, float x)
+constexpr int kBlock = SOUND_MIXER_BLOCK;
+constexpr int kHistory = SOUND_MIXER_HISTORY;
+constexpr int kDelayHistory = SOUND_MIXER_HISTORY / 2;
+
+// One block's local oscillator: c = cos, s = sin for positive and -sin for negative LO
+// frequencies (the quadrature offset picks which). The phase runs on sample by sample, as
+// the mixer has always stepped it, so its rounding does not depend on the block size.
+double RunLocalOscillator(double phase, double w, int offset, int count, float* c, float* s)
 {
-    const int taps = SOUND_HilbertTaps;
-    const int m = (taps - 1) / 2;
-    int w = mixer->FirWrite - 1;
-    if (w < 0) w = taps - 1;
-    mixer->FirWrite = w;
-    mixer->FirLine[w] = x;
-    mixer->FirLine[w + taps] = x;
-    const float* line = mixer->FirLine + w;  // line[k] = x[n - k]
-    float sum = 0.0f;
-    for (int i = 1; i <= m; i += 2) sum += SOUND_HilbertCoeffs[m + i] * (line[m + i] - line[m - i]);
-    return sum;
+    for (int j = 0; j < count; ++j) {
+        phase += w;
+        while (phase >= kTableSize) phase -= kTableSize;
+        const int k = static_cast<int>(phase);
+        c[j] = Table(k);
+        s[j] = Table(k + offset);
+    }
+    return phase;
 }
 
-// The other branch: x delayed by (taps - 1) / 2 samples, as the FIR delays.
-float DelayStep(T_FreqMixer* mixer, float x)
+// The Hilbert FIR over one block: line holds kHistory older inputs followed by the block's
+// `count` new ones; y[j] is the filter's output for line[kHistory + j] (delayed by m). The
+// loop runs over the outputs for each tap, so it vectorises, and each output still adds its
+// taps in the order the single-sample form adds them (the non-zero odd-distance taps, in
+// antisymmetric pairs, nearest to the centre first).
+void HilbertBlock(const float* line, float* __restrict y, int count)
 {
     const int m = (SOUND_HilbertTaps - 1) / 2;
-    const float out = mixer->DelayLine[mixer->DelayIndex];
-    mixer->DelayLine[mixer->DelayIndex] = x;
-    if (++mixer->DelayIndex >= m) mixer->DelayIndex = 0;
-    return out;
+    const float* centre = line + kHistory - m;
+    {
+        const float h = SOUND_HilbertCoeffs[m + 1];
+        const float* older = centre - 1;
+        const float* newer = centre + 1;
+        for (int j = 0; j < count; ++j) y[j] = h * (older[j] - newer[j]);
+    }
+    for (int i = 3; i <= m; i += 2) {
+        const float h = SOUND_HilbertCoeffs[m + i];
+        const float* older = centre - i;
+        const float* newer = centre + i;
+        for (int j = 0; j < count; ++j) y[j] += h * (older[j] - newer[j]);
+    }
+}
+
+// Moves the newest `keep` values of a line (which holds keep + count) to its front.
+void KeepHistory(float* line, int keep, int count)
+{
+    std::memmove(line, line + count, static_cast<size_t>(keep) * sizeof(float));
+}
+
+// One block of a single-sideband converter: x the (DC-rejected) input, c and s the LO.
+void RunSingleSidebandBlock(T_FreqMixer* mixer, const float* x, const float* c, const float* s,
+                            float* out, int count)
+{
+    const int sideband = mixer->Sideband;
+    const int m = (SOUND_HilbertTaps - 1) / 2;
+    float* fir = mixer->FirLine + kHistory;        // the block's FIR inputs
+    float* other = mixer->DelayLine + kDelayHistory;  // the block's inputs of the other branch
+    if (sideband == CFG_MIXER_LSB_DOWN) {
+        for (int j = 0; j < count; ++j) {
+            fir[j] = x[j] * c[j];
+            other[j] = x[j] * s[j];
+        }
+    } else if (sideband == CFG_MIXER_USB_DOWN) {
+        for (int j = 0; j < count; ++j) {
+            fir[j] = x[j] * s[j];
+            other[j] = x[j] * c[j];
+        }
+    } else {
+        std::memcpy(fir, x, static_cast<size_t>(count) * sizeof(float));
+        std::memcpy(other, x, static_cast<size_t>(count) * sizeof(float));
+    }
+    float h[kBlock];
+    HilbertBlock(mixer->FirLine, h, count);
+    const float* d = other - m;  // the other branch, delayed as the FIR delays
+    if (sideband == CFG_MIXER_LSB_DOWN || sideband == CFG_MIXER_USB_DOWN) {
+        for (int j = 0; j < count; ++j) out[j] = h[j] + d[j];
+    } else if (sideband == CFG_MIXER_LSB_UP) {
+        for (int j = 0; j < count; ++j) out[j] = h[j] * c[j] - d[j] * s[j];
+    } else {
+        for (int j = 0; j < count; ++j) out[j] = d[j] * c[j] - h[j] * s[j];
+    }
+    KeepHistory(mixer->FirLine, kHistory, count);
+    KeepHistory(mixer->DelayLine, kDelayHistory, count);
 }
 
 }  // namespace
@@ -94,8 +152,6 @@ bool SOUND_InitFrequencyMixer(T_FreqMixer* mixer, float loFrequency, int sideban
     mixer->DcAverage = 0.0f;
     mixer->Phase = 0.0;
     SOUND_SetMixerFrequency(mixer, loFrequency);
-    mixer->FirWrite = 0;
-    mixer->DelayIndex = 0;
     std::memset(mixer->FirLine, 0, sizeof mixer->FirLine);
     std::memset(mixer->DelayLine, 0, sizeof mixer->DelayLine);
     DesignHilbert(SOUND_HilbertTapCount(UConfig.MixerHilbertLength));
@@ -124,41 +180,39 @@ void SOUND_RunFrequencyMixer(T_FreqMixer* mixer, float* inI, const float* inQ, f
     double phase = mixer->Phase < 0.0 ? 0.0 : mixer->Phase;
     const int sideband = mixer->Sideband;
     if (sideband == CFG_MIXER_COMPLEX && (inQ == nullptr || outQ == nullptr)) return;
-    for (int j = 0; j < n; ++j) {
-        float x = inI[j];
+    float c[kBlock];
+    float s[kBlock];
+    for (int start = 0; start < n; start += kBlock) {
+        const int count = n - start < kBlock ? n - start : kBlock;
+        float* x = inI + start;
+        float* out = outI + start;
         if (mixer->DcReject != 0) {
-            mixer->DcAverage = 0.9999f * mixer->DcAverage + 0.0001f * x;
-            x -= mixer->DcAverage;
-            inI[j] = x;
+            float average = mixer->DcAverage;
+            for (int j = 0; j < count; ++j) {
+                average = 0.9999f * average + 0.0001f * x[j];
+                x[j] -= average;
+            }
+            mixer->DcAverage = average;
         }
-        phase += w;
-        while (phase >= kTableSize) phase -= kTableSize;
-        const int k = static_cast<int>(phase);
-        const float c = Table(k);
-        const float s = Table(k + offset);
+        phase = RunLocalOscillator(phase, w, offset, count, c, s);
         switch (sideband) {
         case CFG_MIXER_DSB:
-            outI[j] = x * c;
+            for (int j = 0; j < count; ++j) out[j] = x[j] * c[j];
             break;
         case CFG_MIXER_COMPLEX: {
-            const float q = inQ[j];
-            outI[j] = x * c - q * s;
-            outQ[j] = x * s + q * c;
+            const float* q = inQ + start;
+            float* outQBlock = outQ + start;
+            for (int j = 0; j < count; ++j) {
+                const float i = x[j];
+                const float qj = q[j];
+                out[j] = i * c[j] - qj * s[j];
+                outQBlock[j] = i * s[j] + qj * c[j];
+            }
             break;
         }
-        case CFG_MIXER_LSB_DOWN:
-        case CFG_MIXER_USB_DOWN: {
-            const float a = sideband == CFG_MIXER_LSB_DOWN ? x * c : x * s;
-            const float b = sideband == CFG_MIXER_LSB_DOWN ? x * s : x * c;
-            outI[j] = HilbertStep(mixer, a) + DelayStep(mixer, b);
+        default:
+            RunSingleSidebandBlock(mixer, x, c, s, out, count);
             break;
-        }
-        default: {
-            const float h = HilbertStep(mixer, x);
-            const float d = DelayStep(mixer, x);
-            outI[j] = sideband == CFG_MIXER_LSB_UP ? h * c - d * s : d * c - h * s;
-            break;
-        }
         }
     }
     mixer->Phase = phase;

@@ -10,6 +10,10 @@
 #include "dsp/chunk_info.h"
 
 inline constexpr int SOUND_MAX_HILBERT_TAPS = 201;
+// The mixers work through a chunk in blocks of this many samples.
+inline constexpr int SOUND_MIXER_BLOCK = 256;
+// FIR inputs kept from one block to the next: enough for the longest filter.
+inline constexpr int SOUND_MIXER_HISTORY = SOUND_MAX_HILBERT_TAPS - 1;
 
 struct T_FreqMixer {
     std::atomic<int32_t> Enabled;  // switched by the main thread while the chain runs
@@ -20,12 +24,12 @@ struct T_FreqMixer {
     std::atomic<float> Frequency;   // Hz
     std::atomic<float> SampleRate;  // S/s the LO increment is computed for
     double Phase;                   // cosine-table steps, 0 <= Phase < 32768
-    // The Hilbert FIR's delay line, newest sample first; every sample is written twice (at i
-    // and i + taps) so a whole window is always contiguous.
-    float FirLine[2 * SOUND_MAX_HILBERT_TAPS];
-    int32_t FirWrite;
-    float DelayLine[SOUND_MAX_HILBERT_TAPS];  // the other branch, (taps - 1) / 2 long
-    int32_t DelayIndex;
+    // The Hilbert FIR's input, oldest first: the last SOUND_MIXER_HISTORY values of the
+    // previous blocks, then room for one block. Every window the filter reads is one straight
+    // run of floats, so the filter runs over a whole block at once.
+    float FirLine[SOUND_MIXER_HISTORY + SOUND_MIXER_BLOCK];
+    // The other branch's input in the same layout (it is delayed by (taps - 1) / 2).
+    float DelayLine[SOUND_MIXER_HISTORY / 2 + SOUND_MIXER_BLOCK];
 };
 
 // The sound thread's, set up by the main thread while the thread is idle.

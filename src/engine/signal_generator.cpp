@@ -2,6 +2,7 @@
 // loop, and the arbitrary waveform's fillers (expression, audio file) and writer.
 #include "engine/signal_generator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -186,6 +187,146 @@ long double TimeLockedCycles(long double t, double frequency)
     return product - std::trunc(product);
 }
 
+
+// The chunk is worked through in blocks of this many samples. Settings that may change at any
+// sample (flags, waveforms, modulator settings) are read once per block.
+constexpr int kBlock = 64;
+
+// e^(i 2 pi k delta) for k = 1..kBlock: the turns of a steadily rotating oscillator over one
+// block, made once per chunk. Built by repeated multiplication from a start computed with
+// the library, so each entry is within a few units of the last place of the exact value.
+struct T_Rotation {
+    double re[kBlock];
+    double im[kBlock];
+};
+
+void MakeRotation(double deltaCycles, T_Rotation* r)
+{
+    const double angle = 2.0 * kPi * (deltaCycles - std::floor(deltaCycles));
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    r->re[0] = c;
+    r->im[0] = s;
+    for (int k = 1; k < kBlock; ++k) {
+        r->re[k] = r->re[k - 1] * c - r->im[k - 1] * s;
+        r->im[k] = r->re[k - 1] * s + r->im[k - 1] * c;
+    }
+}
+
+// A phase in cycles after `count` steps of delta from x, within [0, 1): the per-sample
+// wrapping, done once.
+double AdvanceCycles(double x, double delta, int count)
+{
+    x += delta * count;
+    x -= std::floor(x);
+    return x >= 1.0 ? x - 1.0 : x;
+}
+
+// The sine modulator over one block: sin(2 pi x) at each of the `count` phases after x. The
+// block starts from the exact value at x and rotates on, so no sample needs a sine of its own.
+double SineModulatorBlock(double x, double delta, const T_Rotation& r, int count, double* w)
+{
+    double s0 = 0.0;
+    double c0 = 0.0;
+    SinCosCycles(x, &s0, &c0);
+    for (int j = 0; j < count; ++j) w[j] = s0 * r.re[j] + c0 * r.im[j];
+    return AdvanceCycles(x, delta, count);
+}
+
+// The same modulator, any waveform, stepping and wrapping its phase sample by sample.
+double ModulatorBlock(double x, double delta, int wave, double duty, bool fm, bool sineTable, int count, double* w)
+{
+    for (int j = 0; j < count; ++j) {
+        x = WrapCycles(x + delta);
+        w[j] = ModulatorValue(wave, x, duty, fm, sineTable);
+    }
+    return x;
+}
+
+// What every oscillator of a block shares.
+struct T_BlockInput {
+    int count;
+    bool iq;
+    bool sineTable;
+    const float* am;  // AM value per sample (null when AM is off)
+    const float* fm;  // FM phase increment per sample (null when FM is off)
+    double* sumI;
+    double* sumQ;
+};
+
+// An oscillator switched to AM while AM was off at the chunk start is multiplied by 0.
+float AmValue(const T_BlockInput& b, int j)
+{
+    return b.am != nullptr ? b.am[j] : 0.0f;
+}
+
+// A computed sine, neither frequency-modulated nor counting a burst, over one block: exact at
+// the block start, rotated on from there. Its phase moves on by the block's increments.
+void SteadySineBlock(T_OscillatorState& osc, bool amMod, const T_Rotation& r, const T_BlockInput& b)
+{
+    double s0 = 0.0;
+    double c0 = 0.0;
+    SinCosCycles(osc.Phase / kTableSize, &s0, &c0);
+    double scale[kBlock];
+    for (int j = 0; j < b.count; ++j) scale[j] = amMod ? osc.Amplitude * AmValue(b, j) : osc.Amplitude;
+    double* __restrict sumI = b.sumI;
+    double* __restrict sumQ = b.sumQ;
+    if (b.iq) {
+        for (int j = 0; j < b.count; ++j) {
+            sumI[j] += (c0 * r.re[j] - s0 * r.im[j]) * scale[j];
+            sumQ[j] += (s0 * r.re[j] + c0 * r.im[j]) * scale[j];
+        }
+    } else {
+        for (int j = 0; j < b.count; ++j) {
+            const double v = (c0 * r.re[j] - s0 * r.im[j]) * scale[j];
+            sumI[j] += v;
+            sumQ[j] += v;
+        }
+    }
+    osc.Phase = kTableSize * AdvanceCycles(osc.Phase / kTableSize, osc.Increment / kTableSize, b.count);
+}
+
+// Any oscillator over one block, sample by sample: its phase wraps at each step, a burst
+// counts the wraps and ends the oscillator after the sample of its last one. False when the
+// burst ended it.
+bool OscillatorBlock(T_OscillatorConfig& cfg, T_OscillatorState& osc, const T_BlockInput& b)
+{
+    const bool amMod = cfg.AmMod != 0;
+    const bool fmMod = cfg.FmMod != 0 && b.fm != nullptr;
+    const int wave = cfg.Wave;
+    for (int j = 0; j < b.count; ++j) {
+        double p = osc.Phase + osc.Increment;
+        if (fmMod) p += b.fm[j];
+        bool wrapped = false;
+        while (p < 0.0) {
+            p += kTableSize;
+            wrapped = true;
+        }
+        while (p >= kTableSize) {
+            p -= kTableSize;
+            wrapped = true;
+        }
+        osc.Phase = p;
+        bool ended = false;
+        if (wrapped && osc.BurstCounter.load(std::memory_order_relaxed) > 0) {
+            // A burst ends after whole periods; the sample of the last wrap is still made.
+            ended = osc.BurstCounter.fetch_sub(1, std::memory_order_relaxed) == 1;
+        }
+        double vi = 0.0;
+        double vq = 0.0;
+        OscillatorValue(wave, p, b.iq, b.sineTable, &vi, &vq);
+        double scale = osc.Amplitude;
+        if (amMod) scale *= AmValue(b, j);
+        b.sumI[j] += vi * scale;
+        b.sumQ[j] += vq * scale;
+        if (ended) {
+            cfg.Enabled = 0;
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void GENERATOR_Init()
@@ -253,59 +394,76 @@ void GENERATOR_ProcessChunk(float* out1, float* out2, const T_ChunkInfo* chunkIn
     }
     if (locked) GENERATOR_FmModPhase = static_cast<double>(TimeLockedCycles(t, g.FmModFreq));
 
-    for (int j = 0; j < n; ++j) {
+    // Frequencies hold for the chunk, so their turns per block are made once.
+    T_Rotation oscillatorTurns[CFG_NUM_OSCILLATORS];
+    for (int i = 0; i < CFG_NUM_OSCILLATORS; ++i) {
+        MakeRotation(GENERATOR_Oscillators[i].Increment / kTableSize, &oscillatorTurns[i]);
+    }
+    T_Rotation amTurns;
+    T_Rotation fmTurns;
+    const double amDelta = g.AmModFreq * perSample;
+    const double fmDelta = g.FmModFreq * perSample;
+    if (amOn) MakeRotation(amDelta, &amTurns);
+    if (fmOn) MakeRotation(fmDelta, &fmTurns);
+
+    for (int start = 0; start < n; start += kBlock) {
+        const int count = n - start < kBlock ? n - start : kBlock;
         const bool sineTable = g.UseSineTable != 0;
-        const bool iq = g.IQOutput != 0;
-        float a = 0.0f;
+        double w[kBlock];
+        float am[kBlock];
+        float fm[kBlock];
         if (amOn) {
-            GENERATOR_AmModPhase = WrapCycles(GENERATOR_AmModPhase + g.AmModFreq * perSample);
-            const double w = ModulatorValue(g.AmModWave, GENERATOR_AmModPhase, amDuty, false, sineTable);
-            a = static_cast<float>(w * g.AmModFactor + g.AmModCarrier);
+            // A modulator frequency changed within the chunk has no turns made: step it.
+            if (g.AmModWave == CFG_WAVE_SINE && !sineTable && g.AmModFreq * perSample == amDelta) {
+                GENERATOR_AmModPhase = SineModulatorBlock(GENERATOR_AmModPhase, amDelta, amTurns, count, w);
+            } else {
+                GENERATOR_AmModPhase = ModulatorBlock(GENERATOR_AmModPhase, g.AmModFreq * perSample, g.AmModWave,
+                                                      amDuty, false, sineTable, count, w);
+            }
+            for (int j = 0; j < count; ++j) am[j] = static_cast<float>(w[j] * g.AmModFactor + g.AmModCarrier);
         }
-        float d = 0.0f;
         if (fmOn) {
-            GENERATOR_FmModPhase = WrapCycles(GENERATOR_FmModPhase + g.FmModFreq * perSample);
-            const double w = ModulatorValue(g.FmModWave, GENERATOR_FmModPhase, fmDuty, true, sineTable);
-            d = static_cast<float>(w * g.FmModDeviation * (kTableSize * perSample));
+            if (g.FmModWave == CFG_WAVE_SINE && !sineTable && g.FmModFreq * perSample == fmDelta) {
+                GENERATOR_FmModPhase = SineModulatorBlock(GENERATOR_FmModPhase, fmDelta, fmTurns, count, w);
+            } else {
+                GENERATOR_FmModPhase = ModulatorBlock(GENERATOR_FmModPhase, g.FmModFreq * perSample, g.FmModWave,
+                                                      fmDuty, true, sineTable, count, w);
+            }
+            const double scale = g.FmModDeviation * (kTableSize * perSample);
+            for (int j = 0; j < count; ++j) fm[j] = static_cast<float>(w[j] * scale);
         }
-        double sumI = 0.0;
-        double sumQ = 0.0;
+        double sumI[kBlock];
+        double sumQ[kBlock];
+        std::fill(sumI, sumI + count, 0.0);
+        std::fill(sumQ, sumQ + count, 0.0);
+        const T_BlockInput block{count, g.IQOutput != 0, sineTable, amOn ? am : nullptr, fmOn ? fm : nullptr,
+                                 sumI, sumQ};
         for (int i = 0; i < CFG_NUM_OSCILLATORS; ++i) {
             T_OscillatorConfig& cfg = g.Osc[i];
             if (cfg.Enabled == 0) continue;
             T_OscillatorState& osc = GENERATOR_Oscillators[i];
-            double p = osc.Phase + osc.Increment;
-            if (cfg.FmMod != 0) p += d;
-            bool wrapped = false;
-            while (p < 0.0) {
-                p += kTableSize;
-                wrapped = true;
+            const bool steady = cfg.Wave == CFG_WAVE_SINE && !sineTable && (cfg.FmMod == 0 || !fmOn) &&
+                                osc.BurstCounter.load(std::memory_order_relaxed) <= 0;
+            if (steady) {
+                SteadySineBlock(osc, cfg.AmMod != 0, oscillatorTurns[i], block);
+            } else {
+                OscillatorBlock(cfg, osc, block);
             }
-            while (p >= kTableSize) {
-                p -= kTableSize;
-                wrapped = true;
-            }
-            osc.Phase = p;
-            if (wrapped && osc.BurstCounter.load(std::memory_order_relaxed) > 0) {
-                // A burst ends after whole periods; the sample of the last wrap is still made.
-                if (osc.BurstCounter.fetch_sub(1, std::memory_order_relaxed) == 1) cfg.Enabled = 0;
-            }
-            double vi = 0.0;
-            double vq = 0.0;
-            OscillatorValue(cfg.Wave, p, iq, sineTable, &vi, &vq);
-            double scale = osc.Amplitude;
-            if (cfg.AmMod != 0) scale *= a;
-            sumI += vi * scale;
-            sumQ += vq * scale;
         }
         if (GENERATOR_NoiseLatch) {
-            GENERATOR_NoiseState = GENERATOR_NoiseState * 3141592621u + 1u;
-            const float v = static_cast<float>(static_cast<int32_t>(GENERATOR_NoiseState)) * noiseScale;
-            sumI += v;
-            sumQ += v;
+            uint32_t state = GENERATOR_NoiseState;
+            for (int j = 0; j < count; ++j) {
+                state = state * 3141592621u + 1u;
+                const float v = static_cast<float>(static_cast<int32_t>(state)) * noiseScale;
+                sumI[j] += v;
+                sumQ[j] += v;
+            }
+            GENERATOR_NoiseState = state;
         }
-        out1[j] = static_cast<float>(sumI);
-        if (out2 != nullptr) out2[j] = static_cast<float>(sumQ);
+        for (int j = 0; j < count; ++j) out1[start + j] = static_cast<float>(sumI[j]);
+        if (out2 != nullptr) {
+            for (int j = 0; j < count; ++j) out2[start + j] = static_cast<float>(sumQ[j]);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <set>
 #include <string>
@@ -247,6 +248,77 @@ TEST(FftPlanCache, StartAndExitKeepTheWisdomInTheDataFilesFolder)
     APP_SetDataFilesDirectory(previous);
     const std::string text = test_support::ReadFile(dir.file("fftw_wisdom.txt"));
     EXPECT_NE(text.find("fftwf_wisdom"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// A run that measured and upgraded a size leaves that in the data-files folder's wisdom; the
+// next run reads it at start-up and has the upgraded plan as the size's first plan, with
+// nothing left to measure, and FFTW makes the patient plan from the wisdom alone.
+TEST(FftPlanCache, TheNextRunStartsWithThePlanThisRunUpgraded)
+{
+    test_support::TempDir dir;
+    const std::string previous = APP_DataFilesDirectory();
+    APP_SetDataFilesDirectory(dir.path());
+    constexpr int kLog2 = 10;
+    FFTPLAN_SetMeasureFlags(FFTW_MEASURE, kLargestMeasuredLog2);
+    FFTPLAN_ForgetWisdom();
+    FFTPLAN_ForgetPlans();
+    FFTPLAN_Init();
+    ASSERT_NE(FFTPLAN_GetFloatPlan(T_FftPlanKind::Real, kLog2), nullptr);
+    FFTPLAN_WaitUntilUpgraded();
+    EXPECT_TRUE(FFTPLAN_IsFloatPlanMeasured(T_FftPlanKind::Real, kLog2));
+    EXPECT_TRUE(FFTPLAN_IsFloatPlanUpgraded(T_FftPlanKind::Real, kLog2));
+    FFTPLAN_Exit();
+
+    FFTPLAN_ForgetWisdom();
+    FFTPLAN_ForgetPlans();
+    EXPECT_FALSE(FFTPLAN_HasFloatWisdom(T_FftPlanKind::Real, kLog2));
+    FFTPLAN_Init();
+    EXPECT_NE(FFTPLAN_GetFloatPlan(T_FftPlanKind::Real, kLog2), nullptr);
+    EXPECT_TRUE(FFTPLAN_IsFloatPlanUpgraded(T_FftPlanKind::Real, kLog2));
+    FFTPLAN_Exit();
+    {
+        // The planner thread has stopped, so this thread may call FFTW's planner.
+        auto* in = fftwf_alloc_real(1 << kLog2);
+        auto* out = fftwf_alloc_complex((1 << kLog2) / 2 + 1);
+        const fftwf_plan patient = fftwf_plan_dft_r2c_1d(1 << kLog2, in, out, FFTW_PATIENT | FFTW_WISDOM_ONLY);
+        EXPECT_NE(patient, nullptr);
+        if (patient != nullptr) fftwf_destroy_plan(patient);
+        fftwf_free(in);
+        fftwf_free(out);
+    }
+    FFTPLAN_SetMeasureFlags(FFTW_MEASURE);
+    APP_SetDataFilesDirectory(previous);
+}
+
+// While a size far too large to measure quickly is being measured, a new size gets its plan
+// without waiting for the planner, and stopping (as closing does) ends the measurement rather
+// than waiting for it. The bounds are generous: waiting would take the measurement's
+// time limit, tens of seconds.
+TEST(FftPlanCache, NeitherANewSizeNorStoppingWaitsForARunningMeasurement)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int kLog2 = 20;
+    FFTPLAN_ForgetPlans();
+    FFTPLAN_SetMeasureFlags(FFTW_PATIENT, kLog2);
+    FFTPLAN_StartMeasuring();
+    ASSERT_NE(FFTPLAN_GetDoublePlan(T_FftPlanKind::ComplexInPlace, kLog2), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the measurement is under way
+    auto start = Clock::now();
+    EXPECT_NE(FFTPLAN_GetDoublePlan(T_FftPlanKind::ComplexInverseInPlace, 12), nullptr);
+    const double planSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    start = Clock::now();
+    FFTPLAN_StopMeasuring();
+    const double stopSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    FFTPLAN_SetMeasureFlags(FFTW_MEASURE);
+    EXPECT_LT(planSeconds, 5.0);
+    EXPECT_LT(stopSeconds, 5.0);
+    EXPECT_FALSE(FFTPLAN_IsDoublePlanMeasured(T_FftPlanKind::ComplexInPlace, kLog2));
+    EXPECT_NE(FFTPLAN_GetDoublePlan(T_FftPlanKind::ComplexInPlace, kLog2), nullptr);
+    FFTPLAN_ForgetPlans();
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <complex>
+#include <random>
 #include <vector>
 
 #include "devices/pending_devices.h"
+#include "dsp/cosine_table.h"
 #include "engine/sound_chunks.h"
 #include "engine_test_support.h"
 
@@ -86,6 +88,93 @@ TEST_F(Mixers, SingleSidebandConvertersSuppressTheOtherSideband)
     EXPECT_NE(kept[1][0] > kept[1][1], kept[2][0] > kept[2][1]);
     EXPECT_NE(kept[3][0] > kept[3][1], kept[4][0] > kept[4][1]);
     EXPECT_EQ(kept[0][0] > kept[0][1], kept[2][0] > kept[2][1]);
+}
+
+// The single-sample form of a single-sideband converter: a circular FIR line (its non-zero
+// taps added in antisymmetric pairs), the other branch through a ring of (taps - 1) / 2, the
+// LO stepped per sample.
+class ScalarConverter {
+public:
+    ScalarConverter(int sideband, double increment, int offset)
+        : sideband_(sideband), w_(increment), offset_(offset), m_((SOUND_HilbertTaps - 1) / 2),
+          line_(static_cast<size_t>(SOUND_HilbertTaps), 0.0f), ring_(static_cast<size_t>(m_), 0.0f)
+    {
+    }
+
+    float Step(float x)
+    {
+        phase_ += w_;
+        while (phase_ >= 32768.0) phase_ -= 32768.0;
+        const int k = static_cast<int>(phase_);
+        const float c = DEC_CosTable[k & DEC_COS_TABLE_MASK];
+        const float s = DEC_CosTable[(k + offset_) & DEC_COS_TABLE_MASK];
+        float a = x;
+        float b = x;
+        if (sideband_ == CFG_MIXER_LSB_DOWN) {
+            a = x * c;
+            b = x * s;
+        } else if (sideband_ == CFG_MIXER_USB_DOWN) {
+            a = x * s;
+            b = x * c;
+        }
+        const int taps = SOUND_HilbertTaps;
+        pos_ = pos_ == 0 ? taps - 1 : pos_ - 1;
+        line_[static_cast<size_t>(pos_)] = a;
+        auto at = [&](int k) { return line_[static_cast<size_t>((pos_ + k) % taps)]; };  // x[n - k]
+        float h = 0.0f;
+        for (int i = 1; i <= m_; i += 2) h += SOUND_HilbertCoeffs[m_ + i] * (at(m_ + i) - at(m_ - i));
+        const float d = ring_[static_cast<size_t>(ringPos_)];
+        ring_[static_cast<size_t>(ringPos_)] = b;
+        ringPos_ = (ringPos_ + 1) % m_;
+        if (sideband_ == CFG_MIXER_LSB_DOWN || sideband_ == CFG_MIXER_USB_DOWN) return h + d;
+        return sideband_ == CFG_MIXER_LSB_UP ? h * c - d * s : d * c - h * s;
+    }
+
+private:
+    int sideband_;
+    double w_;
+    int offset_;
+    int m_;
+    double phase_ = 0.0;
+    std::vector<float> line_;
+    int pos_ = 0;
+    std::vector<float> ring_;
+    int ringPos_ = 0;
+};
+
+// The block-wise converters against the single-sample form on random input in chunks of
+// random length, for each single-sideband mode, a long and a short filter and both signs of
+// the LO.
+TEST_F(Mixers, ConvertersMatchTheSingleSampleFormOnRandomInput)
+{
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> chunkLength(1, 1500);
+    for (const int taps : {201, 37}) {
+        for (const int sideband : {CFG_MIXER_LSB_UP, CFG_MIXER_USB_UP, CFG_MIXER_LSB_DOWN, CFG_MIXER_USB_DOWN}) {
+            for (const double lo : {1234.5, -777.0}) {
+                UConfig.MixerHilbertLength = taps;
+                T_FreqMixer& m = SOUND_FreqMixers[0];
+                SOUND_InitFrequencyMixer(&m, static_cast<float>(lo), sideband, false, true);
+                const double increment = 32768.0 * std::fabs(static_cast<float>(lo)) / kFs;
+                ScalarConverter reference(sideband, increment, lo > 0.0 ? 0x6000 : 0x2000);
+                int done = 0;
+                while (done < 12000) {
+                    const int n = chunkLength(rng);
+                    std::vector<float> in(static_cast<size_t>(n));
+                    for (float& v : in) v = unit(rng);
+                    std::vector<float> out(in.size());
+                    SOUND_RunFrequencyMixer(&m, in.data(), nullptr, out.data(), nullptr, n);
+                    for (size_t j = 0; j < in.size(); ++j) {
+                        const float expected = reference.Step(in[j]);
+                        ASSERT_NEAR(out[j], expected, 1e-6f * std::max(std::fabs(expected), 1.0f))
+                            << taps << " taps, sideband " << sideband << ", LO " << lo << ", sample " << done + j;
+                    }
+                    done += n;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(Mixers, DoubleSidebandIsAlikeForPlusAndMinusLo)
