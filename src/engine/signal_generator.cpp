@@ -112,6 +112,27 @@ double SinCycles(double x)
     }
 }
 
+// SinCosCycles over a block of phases (x = phase[j] x scale cycles), written without branches
+// so that it runs on vectors; the values are those of SinCosCycles.
+void SinCosBlock(const double* phase, double scale, int count, double* s, double* c)
+{
+    for (int j = 0; j < count; ++j) {
+        const double x = phase[j] * scale;
+        const int quarter = static_cast<int>(4.0 * x + 0.5);
+        const double t = (x - 0.25 * static_cast<double>(quarter)) * (2.0 * kPi);
+        const double t2 = t * t;
+        const double sinT =
+            t * (1.0 + t2 * (-1.0 / 6.0 + t2 * (1.0 / 120.0 + t2 * (-1.0 / 5040.0 + t2 * (1.0 / 362880.0)))));
+        const double cosT =
+            1.0 + t2 * (-0.5 + t2 * (1.0 / 24.0 + t2 * (-1.0 / 720.0 + t2 * (1.0 / 40320.0 + t2 * (-1.0 / 3628800.0)))));
+        const bool odd = (quarter & 1) != 0;
+        const double sine = odd ? cosT : sinT;
+        const double cosine = odd ? sinT : cosT;
+        s[j] = (quarter & 2) != 0 ? -sine : sine;
+        c[j] = ((quarter + 1) & 2) != 0 ? -cosine : cosine;
+    }
+}
+
 double Triangle(double x)
 {
     return x < 0.5 ? 4.0 * x - 1.0 : 3.0 - 4.0 * x;
@@ -236,11 +257,38 @@ double SineModulatorBlock(double x, double delta, const T_Rotation& r, int count
 // The same modulator, any waveform, stepping and wrapping its phase sample by sample.
 double ModulatorBlock(double x, double delta, int wave, double duty, bool fm, bool sineTable, int count, double* w)
 {
+    double phase[kBlock];
     for (int j = 0; j < count; ++j) {
         x = WrapCycles(x + delta);
-        w[j] = ModulatorValue(wave, x, duty, fm, sineTable);
+        phase[j] = x;
+    }
+    if (wave == CFG_WAVE_SINE && !sineTable) {
+        double unused[kBlock];
+        SinCosBlock(phase, 1.0, count, w, unused);
+    } else if (wave == CFG_WAVE_SINE) {
+        const long offset = fm ? 0 : 8192;
+        for (int j = 0; j < count; ++j) w[j] = Table(static_cast<long>(phase[j] * kTableSize) + offset);
+    } else {
+        for (int j = 0; j < count; ++j) w[j] = ModulatorValue(wave, phase[j], duty, fm, sineTable);
     }
     return x;
+}
+
+// The I and Q values of an oscillator waveform at a block of phases (table units).
+void OscillatorValues(int wave, const double* p, int count, bool iq, bool sineTable, double* vi, double* vq)
+{
+    if (wave == CFG_WAVE_SINE && sineTable) {
+        for (int j = 0; j < count; ++j) {
+            const long k = static_cast<long>(p[j]);
+            vi[j] = Table(k + 8192);
+            vq[j] = iq ? Table(k) : vi[j];
+        }
+    } else if (wave == CFG_WAVE_SINE) {
+        SinCosBlock(p, 1.0 / kTableSize, count, vq, vi);
+        if (!iq) std::copy(vi, vi + count, vq);
+    } else {
+        for (int j = 0; j < count; ++j) OscillatorValue(wave, p[j], iq, sineTable, &vi[j], &vq[j]);
+    }
 }
 
 // What every oscillator of a block shares.
@@ -286,16 +334,17 @@ void SteadySineBlock(T_OscillatorState& osc, bool amMod, const T_Rotation& r, co
     osc.Phase = kTableSize * AdvanceCycles(osc.Phase / kTableSize, osc.Increment / kTableSize, b.count);
 }
 
-// Any oscillator over one block, sample by sample: its phase wraps at each step, a burst
-// counts the wraps and ends the oscillator after the sample of its last one. False when the
-// burst ended it.
+// Any oscillator over one block: its phase wraps at each step, a burst counts the wraps and
+// ends the oscillator after the sample of its last one. False when the burst ended it.
 bool OscillatorBlock(T_OscillatorConfig& cfg, T_OscillatorState& osc, const T_BlockInput& b)
 {
-    const bool amMod = cfg.AmMod != 0;
     const bool fmMod = cfg.FmMod != 0 && b.fm != nullptr;
-    const int wave = cfg.Wave;
+    double phase[kBlock];
+    int produced = b.count;
+    bool ended = false;
+    double p = osc.Phase;
     for (int j = 0; j < b.count; ++j) {
-        double p = osc.Phase + osc.Increment;
+        p += osc.Increment;
         if (fmMod) p += b.fm[j];
         bool wrapped = false;
         while (p < 0.0) {
@@ -306,25 +355,27 @@ bool OscillatorBlock(T_OscillatorConfig& cfg, T_OscillatorState& osc, const T_Bl
             p -= kTableSize;
             wrapped = true;
         }
-        osc.Phase = p;
-        bool ended = false;
-        if (wrapped && osc.BurstCounter.load(std::memory_order_relaxed) > 0) {
+        phase[j] = p;
+        if (wrapped && osc.BurstCounter.load(std::memory_order_relaxed) > 0 &&
+            osc.BurstCounter.fetch_sub(1, std::memory_order_relaxed) == 1) {
             // A burst ends after whole periods; the sample of the last wrap is still made.
-            ended = osc.BurstCounter.fetch_sub(1, std::memory_order_relaxed) == 1;
-        }
-        double vi = 0.0;
-        double vq = 0.0;
-        OscillatorValue(wave, p, b.iq, b.sineTable, &vi, &vq);
-        double scale = osc.Amplitude;
-        if (amMod) scale *= AmValue(b, j);
-        b.sumI[j] += vi * scale;
-        b.sumQ[j] += vq * scale;
-        if (ended) {
-            cfg.Enabled = 0;
-            return false;
+            ended = true;
+            produced = j + 1;
+            break;
         }
     }
-    return true;
+    osc.Phase = p;
+    double vi[kBlock];
+    double vq[kBlock];
+    OscillatorValues(cfg.Wave, phase, produced, b.iq, b.sineTable, vi, vq);
+    for (int j = 0; j < produced; ++j) {
+        double scale = osc.Amplitude;
+        if (cfg.AmMod != 0) scale *= AmValue(b, j);
+        b.sumI[j] += vi[j] * scale;
+        b.sumQ[j] += vq[j] * scale;
+    }
+    if (ended) cfg.Enabled = 0;
+    return !ended;
 }
 
 }  // namespace
