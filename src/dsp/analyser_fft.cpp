@@ -105,12 +105,74 @@ float* AllocateFloats(size_t count)
     return static_cast<float*>(fftwf_malloc(count * sizeof(float)));
 }
 
+#if defined(__x86_64__)
+// The same passes eight values at a time where the processor has AVX2 (decided once, at run
+// time, so the program still runs on any x86-64). Multiplications and additions stay
+// separate, as in the SSE form, so both give the same results.
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+
+// re and im of eight bins, in order.
+__attribute__((target("avx2"))) inline void LoadBins8(const float* p, __m256* re, __m256* im)
+{
+    const __m256 a = _mm256_loadu_ps(p);      // bins 0..3, interleaved
+    const __m256 b = _mm256_loadu_ps(p + 8);  // bins 4..7
+    // Within each 128-bit half: bins 0 1 4 5 | 2 3 6 7; the 64-bit permute puts them in order.
+    const __m256 r = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 i = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    *re = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(r), _MM_SHUFFLE(3, 1, 2, 0)));
+    *im = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(i), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+__attribute__((target("avx2"))) int MagnitudesAvx2(const float* p, float* out, int count)
+{
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        __m256 re;
+        __m256 im;
+        LoadBins8(p + 2 * k, &re, &im);
+        _mm256_storeu_ps(out + k, _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(re, re), _mm256_mul_ps(im, im))));
+    }
+    return k;
+}
+
+__attribute__((target("avx2"))) int AveragedMagnitudesAvx2(const float* p, float* out, float* average, int count,
+                                                           float keep, float a)
+{
+    const __m256 keep8 = _mm256_set1_ps(keep);
+    const __m256 a8 = _mm256_set1_ps(a);
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        __m256 re;
+        __m256 im;
+        LoadBins8(p + 2 * k, &re, &im);
+        const __m256 m = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(re, re), _mm256_mul_ps(im, im)));
+        const __m256 next = _mm256_add_ps(_mm256_mul_ps(keep8, _mm256_loadu_ps(average + k)), _mm256_div_ps(m, a8));
+        _mm256_storeu_ps(average + k, next);
+        _mm256_storeu_ps(out + k, next);
+    }
+    return k;
+}
+
+__attribute__((target("avx2"))) void WindowAvx2(const float* input, const float* __restrict window, float k,
+                                               float* __restrict out, int n)
+{
+    for (int i = 0; i < n; ++i) out[i] = input[i] * window[i] * k;
+}
+#endif
+
 // Magnitudes of `count` interleaved complex values. On x86 written with SSE: the plain loop
 // does not vectorise because std::sqrt may have to set errno, and this loop is a good part
 // of an analyser spectrum's cost. Both forms give identical (correctly rounded) results.
 void Magnitudes(const fftwf_complex* bins, float* out, int count)
 {
     int k = 0;
+#if defined(__x86_64__)
+    if (HasAvx2()) k = MagnitudesAvx2(&bins[0][0], out, count);
+#endif
 #if defined(__SSE2__)
     const float* p = &bins[0][0];
     for (; k + 4 <= count; k += 4) {
@@ -130,6 +192,9 @@ void Magnitudes(const fftwf_complex* bins, float* out, int count)
 void AveragedMagnitudes(const fftwf_complex* bins, float* out, float* average, int count, float keep, float a)
 {
     int k = 0;
+#if defined(__x86_64__)
+    if (HasAvx2()) k = AveragedMagnitudesAvx2(&bins[0][0], out, average, count, keep, a);
+#endif
 #if defined(__SSE2__)
     const float* p = &bins[0][0];
     const __m128 keep4 = _mm_set1_ps(keep);
@@ -255,6 +320,12 @@ void Cfft::PrepareRealInput(const float* input, float k)
     const int n = FftLength;
     float* __restrict in = FftInput;
     const float* __restrict window = Window;
+#if defined(__x86_64__)
+    if (HasAvx2()) {
+        WindowAvx2(input, window, k, in, n);
+        return;
+    }
+#endif
     for (int i = 0; i < n; ++i) in[i] = input[i] * window[i] * k;
 }
 

@@ -62,7 +62,7 @@ int g_largestMeasuredLog2 = FFTPLAN_MAX_LOG2_SIZE;
 // FFTW's time limits (seconds) for one measurement and for one upgrade; the planner returns
 // the best plan it found when time runs out.
 constexpr double kMeasureSeconds = 20.0;
-constexpr double kUpgradeSeconds = 120.0;
+constexpr double kUpgradeSeconds = 300.0;
 // Where the planner thread writes the wisdom after each plan it measured (empty: nowhere).
 std::string g_wisdomPath;
 
