@@ -12,8 +12,8 @@
 // arrays, so no caller's data is touched while planning.
 #include "dsp/fft_plan_cache.h"
 
-#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -223,6 +223,7 @@ T_ChildResult MeasureInChild(std::unique_lock<std::mutex>& lock, T_FftPlanKind k
 {
     int fds[2];
     if (pipe(fds) != 0) return T_ChildResult::NoChild;
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
@@ -230,9 +231,17 @@ T_ChildResult MeasureInChild(std::unique_lock<std::mutex>& lock, T_FftPlanKind k
         return T_ChildResult::NoChild;
     }
     if (pid == 0) {
-        // The child: only this thread exists here. It plans, hands its wisdom over and ends
-        // without running the parent's exit handlers.
-        close(fds[0]);
+        // The child: only this thread exists here. It ends with the planner thread, holds none
+        // of the parent's files or sockets (a port of a restarted program stays free), plans,
+        // hands its wisdom over and ends without running the parent's exit handlers.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
+        constexpr int kPipeFd = 3;
+        if (fds[1] != kPipeFd) {
+            dup2(fds[1], kPipeFd);
+            fds[1] = kPipeFd;
+        }
+        close_range(kPipeFd + 1, ~0U, 0);
         Api::SetTimeLimit(seconds);
         typename Api::Plan plan = MakePlan<Api>(kind, n, flags);
         if (plan != nullptr) WriteAll(fds[1], TakeFftwString(Api::ExportWisdom()));
