@@ -2,7 +2,7 @@
 // both input black boxes (band-pass, noise blanker, AGC), both mixers as single-sideband
 // converters with 201 Hilbert taps, the generator (three oscillators, noise) and the recorder's
 // buffer on the stereo input pair, its read index moved on after every chunk.
-// Target: at least 50 times real time on one core (8192 samples in under 3.4 ms).
+// Target: at least 200 times real time on one core (8192 samples in under 0.85 ms).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // The signal generator alone at 192 kS/s: three sine oscillators, AM on the first, FM on the
-// second, noise on, I/Q output. Target: at least 100 times real time on one core (8192 samples
-// in under 427 us).
+// second, noise on, I/Q output. Target: at least 300 times real time on one core (8192 samples
+// in under 142 us).
 #include <benchmark/benchmark.h>
 
 #include <vector>
