@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -223,7 +222,8 @@ TEST_F(RequestParser, BoundaryAtEveryWindowPositionEnds)
                     if (c_->iUploadBodyEnded != 1) ++failures;
                 }
             }
-            std::exit(failures == 0 ? 0 : 1);
+            // Straight out: the child's leak check would report what earlier tests hold.
+            _exit(failures == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -379,8 +379,18 @@ TEST_F(WebReceiver, ToneThroughTheSoundThreadsEntryArrivesAt12kSps)
     std::vector<float> samples(bytes.size() / 4);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
     ASSERT_EQ(samples.size(), 48000u);
-    EnterAudio(samples, 48000.0);
-    EXPECT_EQ(OWRX_AudioWriteIndex.load(), 12000);
+    // A client hears from its connection on: the tone goes in once it is active.
+    bool fed = false;
+    const auto feedOnceActive = [&](int) {
+        if (fed || OWRX_FindClient(htonl(0x7F000004)) == nullptr ||
+            OWRX_FindClient(htonl(0x7F000004))->iState != OWRX_STATE_ACTIVE) {
+            return;
+        }
+        const int32_t before = OWRX_AudioWriteIndex.load();
+        EnterAudio(samples, 48000.0);
+        EXPECT_EQ(OWRX_AudioWriteIndex.load() - before, 12000);
+        fed = true;
+    };
     const std::string out = RunPython(std::string(PY_CLIENT) + R"PY(
 async def main():
     cid, ws, greeting = await connect("127.0.0.4")
@@ -404,7 +414,8 @@ async def main():
     print("frames", frames, "freq %.1f" % (crossings * 12000.0 / n), "rms %.1f" % rms)
     await ws.close()
 asyncio.run(main())
-)PY");
+)PY", {}, feedOnceActive);
+    EXPECT_TRUE(fed);
     double frequency = 0.0;
     double rms = 0.0;
     const size_t at = out.find("freq ");
