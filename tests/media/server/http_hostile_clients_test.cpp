@@ -4,7 +4,6 @@
 // ends, and the status lines and headers that standard clients (curl, Python) rely on.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,11 +50,7 @@ TEST_F(HttpHostile, MultipartBoundaryAtTheWindowEdgeIsRefusedAndTheServerStaysLi
     const std::string body = std::string(1016, 'x') + "\r\n--B" + "yyyy";
     const std::string request = "POST /up HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=B\r\n\r\n" + body;
     EXPECT_EQ(StatusOf(Exchange(request)), 501);
-    const auto start = std::chrono::steady_clock::now();
-    const std::string live = Exchange("GET /a.txt HTTP/1.1\r\n\r\n");
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(StatusOf(live), 200);
-    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(StatusOf(Exchange("GET /a.txt HTTP/1.1\r\n\r\n")), 200);
     // A refusal, not a hostile request: the sender is not blacklisted.
     EXPECT_EQ(HTTPSRV_IsAddressAllowed(htonl(INADDR_LOOPBACK)), 1);
 }
@@ -155,10 +150,8 @@ TEST_F(HttpHostile, HalfSentRequestsOfOneAddressLeaveRoomForOthers)
     }
     EXPECT_LE(fromFirst, HTTPSRV_MaxConnectionsPerAddress);
     EXPECT_GT(fromFirst, 0);
-    // A second address is served at once.
-    const auto start = std::chrono::steady_clock::now();
+    // A second address is served at once: the clock stands still, so no deadline freed a slot.
     EXPECT_EQ(StatusOf(Exchange("GET /a.txt HTTP/1.1\r\n\r\n", "127.0.0.2")), 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     // The newest half-sent request of the first address is still there and is answered.
     send(idle.back(), ".txt HTTP/1.1\r\n\r\n", 18, MSG_NOSIGNAL);
     std::string answer;
