@@ -55,6 +55,10 @@ void BM_HttpServerVersusPython(benchmark::State& state)
         state.SkipWithError("server did not start");
         return;
     }
+    // ab's 16 clients all come from one address: the limit per address, meant for strangers
+    // on the network, is lifted for the measurement.
+    const int32_t perAddress = HTTPSRV_MaxConnectionsPerAddress;
+    HTTPSRV_MaxConnectionsPerAddress = 0;
     // The core belongs to one thread: this one serves, ab runs as another process.
     std::atomic<bool> serving{true};
     std::thread server([&] {
@@ -85,6 +89,7 @@ void BM_HttpServerVersusPython(benchmark::State& state)
     serving = false;
     server.join();
     HTTPSRV_Stop();
+    HTTPSRV_MaxConnectionsPerAddress = perAddress;
     if (python > 0) {
         kill(python, SIGTERM);
         waitpid(python, nullptr, 0);

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -324,12 +325,36 @@ bool ReceiveHeader(T_HTTP_CONNECTION* c)
     return true;
 }
 
+void OnRead(int socket);
+
+// Reads at once what the address's connections that are still receiving a header have
+// waiting: a request that has arrived whole is served (small answers end at once), and only
+// those still waiting for their client's bytes remain half-sent.
+void ServeWaitingRequests(uint32_t address)
+{
+    int sockets[HTTPSRV_MAX_CONNECTIONS];
+    int n = 0;
+    for (T_HTTP_CONNECTION* c = HTTPSRV_FirstConnection(); c != nullptr && n < HTTPSRV_MAX_CONNECTIONS;
+         c = HTTPSRV_NextConnection(c)) {
+        int waiting = 0;
+        if (c->dwPeerAddress == address && c->iState == HTTP_STATE_RECEIVING_HEADER &&
+            ioctl(c->iSocket, FIONREAD, &waiting) == 0 && waiting > 0) {
+            sockets[n++] = c->iSocket;
+        }
+    }
+    // By socket, since serving one may close it.
+    for (int i = 0; i < n; ++i) {
+        if (HTTPSRV_FindConnection(sockets[i]) != nullptr) OnRead(sockets[i]);
+    }
+}
+
 // One address may not take every slot: at its limit, its oldest connection that is still
 // receiving a request header is closed for the new one. False when all of its connections
 // are busy with whole requests (the new one is refused).
 bool MakeRoomForAddress(uint32_t address)
 {
     if (HTTPSRV_MaxConnectionsPerAddress <= 0) return true;
+    ServeWaitingRequests(address);
     int count = 0;
     T_HTTP_CONNECTION* oldestHalfSent = nullptr;
     for (T_HTTP_CONNECTION* c = HTTPSRV_FirstConnection(); c != nullptr; c = HTTPSRV_NextConnection(c)) {

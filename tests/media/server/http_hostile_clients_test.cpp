@@ -165,6 +165,22 @@ TEST_F(HttpHostile, HalfSentRequestsOfOneAddressLeaveRoomForOthers)
     for (int s : idle) close(s);
 }
 
+// A client that keeps as many requests under way as the limit per address allows loses
+// none: a connection is released as its answer ends, before the client opens the next.
+TEST_F(HttpHostile, ParallelClientsOfOneAddressWithinTheLimitAreAllServed)
+{
+    if (access("/usr/bin/ab", X_OK) != 0) GTEST_SKIP() << "ab is not installed";
+    const std::string parallel = std::to_string(HTTPSRV_MaxConnectionsPerAddress);
+    for (const char* keepAlive : {"", "-k"}) {
+        std::vector<std::string> argv = {"ab", "-n", "400", "-c", parallel, "-s", "20"};
+        if (keepAlive[0] != '\0') argv.emplace_back(keepAlive);
+        argv.push_back("http://127.0.0.1:" + std::to_string(port_) + "/a.txt");
+        const std::string out = RunClient(argv);
+        EXPECT_NE(out.find("Complete requests:      400"), std::string::npos) << keepAlive << "\n" << out;
+        EXPECT_NE(out.find("Failed requests:        0"), std::string::npos) << keepAlive << "\n" << out;
+    }
+}
+
 TEST_F(HttpHostile, AnAddressWhoseConnectionsAreAllBusyIsRefused)
 {
     HTTPSRV_MaxConnectionsPerAddress = 2;
