@@ -731,7 +731,9 @@ int HTTPSRV_PollSockets(int timeoutMs)
 int HTTPSRV_OpenInsideRoot(const char* path)
 {
     if (path == nullptr) return -1;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO in the folder would otherwise hold the server until a writer
+    // comes (the callers serve regular files only).
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     // The path the kernel opened, links resolved, against the resolved page folder: a race
     // between the check and the open cannot slip a link in.

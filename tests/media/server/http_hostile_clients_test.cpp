@@ -3,6 +3,7 @@
 // address, links that lead out of the page folder, methods that are not reads, bare LF line
 // ends, and the status lines and headers that standard clients (curl, Python) rely on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -63,6 +64,8 @@ TEST_F(HttpHostile, RequestTable)
     fs::create_symlink(root_ + "/a.txt", root_ + "/alias.txt");       // a link that stays inside
     test_support::WriteFile(root_ + "/page.wrx", "<html>%[CLIENTS]</html>");
     fs::create_symlink(dir_.file("c"), root_ + "/out.wrx");            // a template outside
+    ASSERT_EQ(mkfifo((root_ + "/pipe.txt").c_str(), 0600), 0);         // no writer ever comes
+    ASSERT_EQ(mkfifo((root_ + "/pipe.wrx").c_str(), 0600), 0);
     HTTPSRV_Options = 0;  // interpreter calls not allowed
 
     const struct {
@@ -75,6 +78,8 @@ TEST_F(HttpHostile, RequestTable)
         {"GET /outdir/c HTTP/1.1\r\n\r\n", 404, {"Connection: close\r\n"}, ""},
         {"GET /out.wrx HTTP/1.1\r\n\r\n", 404, {}, ""},
         {"GET /alias.txt HTTP/1.1\r\n\r\n", 200, {"Connection: close\r\n"}, "plain text"},
+        {"GET /pipe.txt HTTP/1.1\r\n\r\n", 404, {}, ""},
+        {"GET /pipe.wrx HTTP/1.1\r\n\r\n", 404, {}, ""},
         {"GET /a.txt HTTP/1.1\r\n\r\n", 200, {"Content-Length: 10\r\n", "Connection: close\r\n"}, "plain text"},
         {"GET /a.txt HTTP/1.1\r\nConnection: keep-alive\r\n\r\n", 200, {"Connection: close\r\n"}, "plain text"},
         {"DELETE /index.html HTTP/1.1\r\n\r\n", 501, {"Connection: close\r\n"}, ""},
