@@ -1,7 +1,7 @@
 // Fuzz target of the HTTP request parser and the multipart parser: arbitrary bytes as a
 // request header. Whatever arrives, the file path stays inside the page folder (the root, a
 // '/', and no ".." segment), the query pairs lie inside their area, and the multipart parser,
-// fed in pieces, keeps its window and file names within bounds.
+// fed whole and in pieces, returns and keeps its window and file names within bounds.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,18 +52,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         char buffer[64];
         HTTPSRV_GetRequestHeader(c, "Host", buffer, sizeof buffer);
         Check(std::strlen(buffer) < sizeof buffer);
-        // The same bytes as a multipart body, in pieces of seven.
-        HTTPSRV_InitMultipart(&c->Multipart);
-        for (size_t i = 0; i < size && c->Multipart.iState != 0; i += 7) {
-            const size_t piece = size - i < 7 ? size - i : 7;
-            HTTPSRV_ParseMultipart(c, &c->Multipart, reinterpret_cast<const char*>(data) + i, static_cast<int>(piece));
-            Check(c->Multipart.iWindowFill >= 0 && c->Multipart.iWindowFill <= static_cast<int>(sizeof c->Multipart.Window));
-            Check(c->iUploadFileCount >= 0 && c->iUploadFileCount <= HTTPSRV_MAX_UPLOAD_FILES);
-        }
         close(pair[0]);
         HTTPSRV_DeleteConnection(c);
     }
     close(pair[1]);
+    // The same bytes as a multipart request, whole and in pieces of seven, whatever the
+    // request parser made of them: every call must return, with the window in bounds.
+    T_HTTP_CONNECTION* m = HTTPSRV_NewConnection(-1, nullptr);
+    Check(m != nullptr);
+    for (size_t pieceSize : {size, size_t{7}}) {
+        HTTPSRV_InitMultipart(&m->Multipart);
+        for (size_t i = 0; i < size && m->Multipart.iState != 0 && pieceSize > 0; i += pieceSize) {
+            const size_t piece = size - i < pieceSize ? size - i : pieceSize;
+            HTTPSRV_ParseMultipart(m, &m->Multipart, reinterpret_cast<const char*>(data) + i, static_cast<int>(piece));
+            Check(m->Multipart.iWindowFill >= 0 && m->Multipart.iWindowFill <= static_cast<int>(sizeof m->Multipart.Window));
+            Check(m->iUploadFileCount >= 0 && m->iUploadFileCount <= HTTPSRV_MAX_UPLOAD_FILES);
+        }
+    }
+    HTTPSRV_DeleteConnection(m);
     Check(HTTPSRV_GetConnectionCount() == 0);
     return 0;
 }

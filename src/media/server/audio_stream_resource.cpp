@@ -108,7 +108,8 @@ bool HTTPAPP_GetStreamClientInfo(int n, int* count, T_HTTP_CONNECTION** connecti
     T_HTTP_CONNECTION* found = nullptr;
     for (T_HTTP_CONNECTION* c = HTTPSRV_FirstConnection(); c != nullptr && walked < MAX_LISTENERS_WALKED;
          c = HTTPSRV_NextConnection(c), ++walked) {
-        const bool listener = c->iRamFile != 0 && c->iStreaming != 0;
+        // Other answers stream too (long exports): only the audio refill marks a listener.
+        const bool listener = c->iRamFile != 0 && c->iStreaming != 0 && c->pRefill == HTTPAPP_RefillAudioStream;
         if (n < 0) {
             if (listener) ++listeners;
         } else if (walked == n) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <strings.h>
 
@@ -26,6 +27,8 @@
 #include "script/statements.h"
 #include "script/string_expressions.h"
 
+int64_t HTTPAPP_MaxExportBytes = 16 << 20;
+
 namespace {
 
 constexpr uint32_t IFUNC_RAM_SIZE = 65536;
@@ -33,6 +36,10 @@ constexpr uint32_t IPROC_RAM_SIZE = 16384;
 constexpr uint32_t JSON_RAM_SIZE = 262144;
 constexpr int RESULT_TEXT_SIZE = 255;
 constexpr int JSON_LINE_LENGTH = 120;
+// The export writes more spectra when fewer unsent bytes than the low level remain, up to
+// the high level (a spectrum may overshoot it).
+constexpr uint32_t EXPORT_LOW_LEVEL = 4096;
+constexpr uint32_t EXPORT_HIGH_LEVEL = 65536;
 
 // The file name part of the connection's file path.
 const char* FileName(const T_HTTP_CONNECTION* c)
@@ -96,6 +103,8 @@ bool InterpreterCallsAllowed()
 
 int ServeIFunc(T_HTTP_CONNECTION* c)
 {
+    // A refusal is answered with its own status, not as a page that reads like success.
+    if (!InterpreterCallsAllowed()) return HTTP_STATUS_UNAUTHORIZED;
     T_CLI_Context* context = CLI_GetContext(CLI_KIND_REMOTE, c->QueryArea);
     if (context == nullptr) return HTTP_STATUS_UNAVAILABLE;
     if (HTTPSRV_RamFileAlloc(c, IFUNC_RAM_SIZE) == 0) {
@@ -104,28 +113,24 @@ int ServeIFunc(T_HTTP_CONNECTION* c)
     }
     c->iRamFile = 1;
     c->iContentKind = HTTP_KIND_HTML;
-    if (!InterpreterCallsAllowed()) {
-        HTTPSRV_RamFileAppendText(c, "401 Unauthorized");
-    } else {
-        HTTPSRV_RamFileAppendText(c, "<html>\r\n<head>\r\n<script type=\"text/javascript\">");
-        for (int i = 0; i < c->iQueryParamCount; ++i) {
-            const char* name = HTTPSRV_GetQueryName(c, i);
-            const char* expression = HTTPSRV_GetQueryValue(c, i);
-            if (name == nullptr || expression == nullptr) break;
-            const std::string safeName = EscapeForScript(name);
-            CLI_SetSpectrumRefs(nullptr, nullptr);
-            context = CLI_GetContext(CLI_KIND_REMOTE, expression);
-            char result[RESULT_TEXT_SIZE + 1];
-            const int code = CLI_EvalListToText(context, result, RESULT_TEXT_SIZE);
-            if (code < 0) std::snprintf(result, sizeof result, "%s", CLI_ErrorCodeToString(context, code));
-            HTTPSRV_RamFileAppendText(c, "\r\n window.parent.HandleIFunc('");
-            HTTPSRV_RamFileAppendText(c, safeName.c_str());
-            HTTPSRV_RamFileAppendText(c, "','");
-            HTTPSRV_RamFileAppendText(c, EscapeForScript(result).c_str());
-            HTTPSRV_RamFileAppendText(c, "');");
-        }
-        HTTPSRV_RamFileAppendText(c, "\r\n</script>\r\n</head></html>\r\n");
+    HTTPSRV_RamFileAppendText(c, "<html>\r\n<head>\r\n<script type=\"text/javascript\">");
+    for (int i = 0; i < c->iQueryParamCount; ++i) {
+        const char* name = HTTPSRV_GetQueryName(c, i);
+        const char* expression = HTTPSRV_GetQueryValue(c, i);
+        if (name == nullptr || expression == nullptr) break;
+        const std::string safeName = EscapeForScript(name);
+        CLI_SetSpectrumRefs(nullptr, nullptr);
+        context = CLI_GetContext(CLI_KIND_REMOTE, expression);
+        char result[RESULT_TEXT_SIZE + 1];
+        const int code = CLI_EvalListToText(context, result, RESULT_TEXT_SIZE);
+        if (code < 0) std::snprintf(result, sizeof result, "%s", CLI_ErrorCodeToString(context, code));
+        HTTPSRV_RamFileAppendText(c, "\r\n window.parent.HandleIFunc('");
+        HTTPSRV_RamFileAppendText(c, safeName.c_str());
+        HTTPSRV_RamFileAppendText(c, "','");
+        HTTPSRV_RamFileAppendText(c, EscapeForScript(result).c_str());
+        HTTPSRV_RamFileAppendText(c, "');");
     }
+    HTTPSRV_RamFileAppendText(c, "\r\n</script>\r\n</head></html>\r\n");
     c->iNotifyOnClose = 1;
     CLI_ReleaseContext(context);
     return 1;
@@ -192,6 +197,61 @@ int64_t IndexOf(const char* value, int64_t oldest, int64_t latest)
     return std::strtoll(value, nullptr, 10);
 }
 
+// An export under way: the next spectrum index and what the answer holds so far.
+struct T_FftExport {
+    int64_t Next;
+    int64_t Last;
+    double F1;
+    double F2;
+    bool First;        // no object written yet
+    uint64_t Written;  // bytes of the answer so far
+};
+std::map<const T_HTTP_CONNECTION*, T_FftExport> FftExports;
+
+// Ends the array with an element that says where the answer stopped, so that the client can
+// ask for the rest.
+void EndTruncated(T_HTTP_CONNECTION* c, T_FftExport* e)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%s {\"truncated\":true,\"next_index\":%lld}", e->First ? "" : ",\r\n",
+                  static_cast<long long>(e->Next));
+    HTTPSRV_RamFileAppendText(c, text);
+    e->Next = e->Last + 1;
+}
+
+// Called before each read of the answer: while the unsent part is short, writes the next
+// spectra; false once the array is closed, which ends the answer after its last bytes.
+bool RefillFftExport(T_HTTP_CONNECTION* c)
+{
+    const auto it = FftExports.find(c);
+    if (it == FftExports.end()) return false;
+    T_FftExport& e = it->second;
+    if (e.Next > e.Last) return false;
+    if (c->dwRamContentLength - c->dwRamReadPosition >= EXPORT_LOW_LEVEL) return true;
+    HTTPSRV_RamFileCompact(c);
+    T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 0);
+    while (e.Next <= e.Last && c->dwRamContentLength < EXPORT_HIGH_LEVEL && spectrum != nullptr) {
+        if (e.Written >= static_cast<uint64_t>(HTTPAPP_MaxExportBytes)) {
+            EndTruncated(c, &e);
+            break;
+        }
+        const int64_t index = e.Next++;
+        if (!SpectrumBuffer.GetSpectrumByIndex(static_cast<uint64_t>(index), &spectrum)) continue;
+        // The separator goes only between objects that were written.
+        const uint32_t before = c->dwRamContentLength;
+        if (!e.First) HTTPSRV_RamFileAppendText(c, ",\r\n");
+        if (HTTPAPP_SpectrumToJSON(spectrum, e.F1, e.F2, c) != 0) {
+            e.First = false;
+            e.Written += c->dwRamContentLength - before;
+        } else {
+            c->dwRamContentLength = before;
+        }
+    }
+    DeleteSpectrum(&spectrum);
+    if (e.Next > e.Last) HTTPSRV_RamFileAppendText(c, "]");
+    return e.Next <= e.Last;
+}
+
 int ServeFftExport(T_HTTP_CONNECTION* c)
 {
     if (SpectrumBuffer.GetCount() <= 0) return HTTP_STATUS_UNAVAILABLE;
@@ -228,23 +288,13 @@ int ServeFftExport(T_HTTP_CONNECTION* c)
     if (i2 > latest) i2 = latest;
     if (!(i2 - i1 + 1 > 0 && (f2 == 0.0 || f2 > f1))) return HTTP_STATUS_UNAVAILABLE;
     if (HTTPSRV_RamFileAlloc(c, JSON_RAM_SIZE) == 0) return HTTP_STATUS_UNAVAILABLE;
+    // The objects are written as the socket takes them, a slice at a time (the refill), so
+    // that a long range neither holds the main thread nor the whole answer in memory.
     c->iRamFile = 1;
+    c->iStreaming = 1;
+    c->pRefill = RefillFftExport;
     HTTPSRV_RamFileAppendText(c, "[");
-    T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 0);
-    bool first = true;
-    for (int64_t i = i1; i <= i2 && spectrum != nullptr; ++i) {
-        if (!SpectrumBuffer.GetSpectrumByIndex(static_cast<uint64_t>(i), &spectrum)) continue;
-        // The separator goes only between objects that were written.
-        const uint32_t before = c->dwRamContentLength;
-        if (!first) HTTPSRV_RamFileAppendText(c, ",\r\n");
-        if (HTTPAPP_SpectrumToJSON(spectrum, f1, f2, c) != 0) {
-            first = false;
-        } else {
-            c->dwRamContentLength = before;
-        }
-    }
-    DeleteSpectrum(&spectrum);
-    HTTPSRV_RamFileAppendText(c, "]");
+    FftExports[c] = T_FftExport{i1, i2, f1, f2, true, 1};
     c->iContentKind = HTTP_KIND_JSON;
     c->iNotifyOnClose = 1;
     return 1;
@@ -363,6 +413,7 @@ int HTTPAPP_OnRequest(T_HTTP_CONNECTION* c, int event)
     }
     if (event == 6) {
         if (strcasecmp(FileName(c), "_audiostream.ogg") == 0) HTTPAPP_OpenAudioStream(c, 6);
+        FftExports.erase(c);
         HTTPSRV_RamFileFree(c);
         return 0;
     }
@@ -394,6 +445,13 @@ int HTTPAPP_OnRequest(T_HTTP_CONNECTION* c, int event)
             return Blacklist(c, "tried ASP");
         }
     } else if ((c->dwConnectionOptions & HTTP_CONN_UPGRADE) != 0) {
+        // Only a page that got a client slot may open the web receiver's socket; refuse
+        // before the 101, which a client would otherwise answer with a wait for ever.
+        if (HTTPSRV_GetRequestHeader(c, "Sec-Websocket-Key", nullptr, 0) != 0 &&
+            OWRX_FindClient(c->dwPeerAddress) == nullptr) {
+            HTTPSRV_Log(260, "OWRX refused WEB SOCKET on socket %d (no client slot for this address)", c->iSocket);
+            return HTTP_STATUS_UNAVAILABLE;
+        }
         result = HTTPAPP_AcceptWebSocket(c);
     }
     const char* path = c->sz511UrlPath;
@@ -420,7 +478,11 @@ int HTTPAPP_OnWebSocketOpened(T_HTTP_CONNECTION* c)
 {
     c->iWebReceiverClient = 1;
     const int result = OWRX_OnWebSocketOpened(c);
-    if (!HTTPSRV_IsSuccess(result)) c->iWebReceiverClient = 0;
+    if (!HTTPSRV_IsSuccess(result)) {
+        c->iWebReceiverClient = 0;
+        // The client learns why instead of waiting on an open socket.
+        HTTPSRV_CloseWebSocket(c, WS_CLOSE_TRY_AGAIN_LATER);
+    }
     return result;
 }
 

@@ -9,6 +9,10 @@
 
 struct T_SPECTRUM;
 
+// The most bytes one spectrum export ("_fft_expt.json") writes; past it the array ends with
+// an element {"truncated":true,"next_index":N}.
+extern int64_t HTTPAPP_MaxExportBytes;
+
 // Event 2: a complete request; event 6: the close of a connection that asked for it.
 int HTTPAPP_OnRequest(T_HTTP_CONNECTION* connection, int event);
 void HTTPAPP_OnIdle(T_HTTP_CONNECTION* connection);

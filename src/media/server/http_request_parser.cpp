@@ -350,8 +350,12 @@ int HTTPSRV_ParseRequest(T_HTTP_CONNECTION* c, const char* header, int length)
     }
 
     if (c->iContentKind == HTTP_CONTENT_MULTIPART_FORM_DATA) {
+        // Only the request's own header lines are read: the refusal needs the boundary
+        // and nothing of the body.
         HTTPSRV_InitMultipart(&c->Multipart);
-        const int ok = HTTPSRV_ParseMultipart(c, &c->Multipart, p, static_cast<int>(std::strlen(p)));
+        const int headerLength = blankLine != nullptr ? static_cast<int>(blankLine + 4 - p)
+                                                      : static_cast<int>(std::strlen(p));
+        const int ok = HTTPSRV_ParseMultipart(c, &c->Multipart, p, headerLength);
         // Uploads are stored nowhere, so holding the connection for the rest of the body
         // would only keep one of the few slots busy: refuse at once.
         HTTPSRV_SendErrorAndClose(c, ok != 0 && c->Multipart.iBoundaryLength > 0
@@ -577,8 +581,14 @@ int HTTPSRV_ParseMultipart(T_HTTP_CONNECTION* c, T_HTTP_MULTIPART* m, const char
         }
         size_t after = at + boundary.size();
         if (after + 2 > window.size()) {
-            if (i < length) continue;  // the two bytes behind it decide; wait for them
-            return 1;
+            // The two bytes behind the boundary decide; without more input, wait for them.
+            if (i >= length) return 1;
+            // More input but a full window: move the boundary to the window's front so
+            // that the next round has room for them (the window is far longer than a
+            // boundary, so this always moves).
+            std::memmove(m->Window, m->Window + at, window.size() - at);
+            m->iWindowFill = static_cast<int>(window.size() - at);
+            continue;
         }
         // A part that named a file ends here: count it.
         if (c->iUploadFileCount < HTTPSRV_MAX_UPLOAD_FILES &&

@@ -3,15 +3,19 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "media/server/http_app.h"
 #include "media/server/http_connections.h"
@@ -27,6 +31,7 @@ int32_t HTTPSRV_LogLineCount = 0;
 T_HTTP_SERVER_STATS HTTPSRV_Stats{};
 int32_t HTTPSRV_Options = 0;
 int32_t HTTPSRV_BandwidthLimit = 0;
+int32_t HTTPSRV_MaxConnectionsPerAddress = 4;
 double (*HTTPSRV_Clock)() = PLAT_GetRealtimeSeconds;
 T_HttpServerHooks HTTPSRV_Hooks{};
 const T_HttpApplication HTTPSRV_DefaultApp = {HTTPAPP_OnRequest, HTTPAPP_OnIdle, HTTPAPP_OnIdleTimeout,
@@ -38,6 +43,10 @@ namespace {
 
 constexpr int BODY_CHUNK = 4096;
 constexpr int MIN_BUDGET = 64;
+// One call of the send loop gives the other connections, the window and the timers their
+// turn after this long, even while a fast client takes every chunk (the write notification
+// brings the loop back at once).
+constexpr int64_t SEND_SLICE_NS = 5'000'000;
 
 int ListenSocket = -1;
 int ListenPort = 0;
@@ -174,7 +183,7 @@ void SendResponse(T_HTTP_CONNECTION* c)
     if (c->iRamFile != 0) {
         c->dwAnswerLength = c->iStreaming != 0 ? 0 : c->dwRamContentLength;
     } else {
-        const int fd = open(c->sz511FilePath, O_RDONLY | O_CLOEXEC);
+        const int fd = HTTPSRV_OpenInsideRoot(c->sz511FilePath);
         struct stat st {};
         if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             if (fd >= 0) close(fd);
@@ -193,7 +202,8 @@ void SendResponse(T_HTTP_CONNECTION* c)
     if (!(c->iRamFile != 0 && c->iStreaming != 0)) {
         HTTPSRV_AppendFormat(&p, end, "Content-Length: %ld\r\n", static_cast<long>(c->dwAnswerLength));
     }
-    HTTPSRV_AppendText(&p, end, "\r\n");
+    // The connection ends with the answer: say so, or HTTP/1.1 clients wait for more.
+    HTTPSRV_AppendText(&p, end, "Connection: close\r\n\r\n");
     HTTPSRV_EndResponseHeader(c);
     NotifyApplication(4, c);
     HTTPSRV_SendBody(c);
@@ -204,7 +214,18 @@ void DecideAnswer(T_HTTP_CONNECTION* c)
 {
     HTTPSRV_BeginResponseHeader(c);
     c->iResponseHeaderLength = 0;
-    const int result = NotifyApplication(2, c);
+    // Only reads are served. A POST still goes to the application, which decides what
+    // becomes of its sender; no other method reaches a resource.
+    const bool read = c->iMethod == HTTP_METHOD_GET || c->iMethod == HTTP_METHOD_HEAD;
+    if (!read && c->iMethod != HTTP_METHOD_POST) {
+        HTTPSRV_Log(259, "Method not served : %s", HTTPSRV_KeywordName(c->iMethod, HTTP_Methods));
+        HTTPSRV_SendErrorAndClose(c, HTTP_STATUS_NOT_IMPLEMENTED);
+        return;
+    }
+    int result = NotifyApplication(2, c);
+    if (!read && (result == 0 || result == 1 || result == HTTP_STATUS_SWITCHING_PROTOCOLS)) {
+        result = HTTP_STATUS_NOT_IMPLEMENTED;
+    }
     if (result == 0 || result == 1) {
         SendResponse(c);
     } else if (result == HTTP_STATUS_SWITCHING_PROTOCOLS) {
@@ -227,6 +248,41 @@ void DecideAnswer(T_HTTP_CONNECTION* c)
         HTTPSRV_Log(259, "Application refused to send %s : %s", request, HTTPSRV_StatusName(result));
         HTTPSRV_SendErrorAndClose(c, result);
     }
+}
+
+// The end of the header (the offset behind its blank line), or -1 while it is incomplete.
+// A bare LF ends a line as CR LF does; empty lines before the request line are skipped.
+int HeaderEnd(const char* header, int length)
+{
+    int i = 0;
+    while (i < length && (header[i] == '\r' || header[i] == '\n')) ++i;
+    for (; i < length; ++i) {
+        if (header[i] != '\n') continue;
+        int j = i + 1;
+        if (j < length && header[j] == '\r') ++j;
+        if (j < length && header[j] == '\n') return j + 1;
+    }
+    return -1;
+}
+
+// Rewrites the header's line ends up to `end` as CR LF, which the parser and the header
+// lookups expect; the bytes behind it stay. False when the result would not fit.
+bool NormalizeLineEnds(T_HTTP_CONNECTION* c, int end)
+{
+    std::string text;
+    text.reserve(static_cast<size_t>(end) + 64);
+    for (int i = 0; i < end; ++i) {
+        const char ch = c->RequestHeader[i];
+        if (ch == '\r') continue;
+        if (ch == '\n') text += '\r';
+        text += ch;
+    }
+    text.append(c->RequestHeader + end, static_cast<size_t>(c->iRequestHeaderLength - end));
+    if (text.size() > static_cast<size_t>(HTTPSRV_REQUEST_HEADER_SIZE)) return false;
+    std::memcpy(c->RequestHeader, text.data(), text.size());
+    c->iRequestHeaderLength = static_cast<int32_t>(text.size());
+    c->RequestHeader[c->iRequestHeaderLength] = '\0';
+    return true;
 }
 
 bool ReceiveHeader(T_HTTP_CONNECTION* c)
@@ -254,8 +310,9 @@ bool ReceiveHeader(T_HTTP_CONNECTION* c)
     c->dwBytesReceived += static_cast<uint32_t>(n);
     HTTPSRV_Stats.BytesReceived += static_cast<uint64_t>(n);
     c->RequestHeader[c->iRequestHeaderLength] = '\0';
-    if (std::strstr(c->RequestHeader, "\r\n\r\n") == nullptr) {
-        if (c->iRequestHeaderLength >= HTTPSRV_REQUEST_HEADER_SIZE) {
+    const int headerEnd = HeaderEnd(c->RequestHeader, c->iRequestHeaderLength);
+    if (headerEnd < 0 || !NormalizeLineEnds(c, headerEnd)) {
+        if (headerEnd >= 0 || c->iRequestHeaderLength >= HTTPSRV_REQUEST_HEADER_SIZE) {
             HTTPSRV_LogSocketError("too long request-header", 10061);
             HTTPSRV_CloseConnection(c);
             return false;
@@ -265,6 +322,52 @@ bool ReceiveHeader(T_HTTP_CONNECTION* c)
     c->iState = HTTP_STATE_REQUEST_COMPLETE;
     if (HTTPSRV_ParseRequest(c, c->RequestHeader, c->iRequestHeaderLength) != 0) return false;
     DecideAnswer(c);
+    return true;
+}
+
+void OnRead(int socket);
+
+// Reads at once what the address's connections that are still receiving a header have
+// waiting: a request that has arrived whole is served (small answers end at once), and only
+// those still waiting for their client's bytes remain half-sent.
+void ServeWaitingRequests(uint32_t address)
+{
+    int sockets[HTTPSRV_MAX_CONNECTIONS];
+    int n = 0;
+    for (T_HTTP_CONNECTION* c = HTTPSRV_FirstConnection(); c != nullptr && n < HTTPSRV_MAX_CONNECTIONS;
+         c = HTTPSRV_NextConnection(c)) {
+        int waiting = 0;
+        if (c->dwPeerAddress == address && c->iState == HTTP_STATE_RECEIVING_HEADER &&
+            ioctl(c->iSocket, FIONREAD, &waiting) == 0 && waiting > 0) {
+            sockets[n++] = c->iSocket;
+        }
+    }
+    // By socket, since serving one may close it.
+    for (int i = 0; i < n; ++i) {
+        if (HTTPSRV_FindConnection(sockets[i]) != nullptr) OnRead(sockets[i]);
+    }
+}
+
+// One address may not take every slot: at its limit, its oldest connection that is still
+// receiving a request header is closed for the new one. False when all of its connections
+// are busy with whole requests (the new one is refused).
+bool MakeRoomForAddress(uint32_t address)
+{
+    if (HTTPSRV_MaxConnectionsPerAddress <= 0) return true;
+    ServeWaitingRequests(address);
+    int count = 0;
+    T_HTTP_CONNECTION* oldestHalfSent = nullptr;
+    for (T_HTTP_CONNECTION* c = HTTPSRV_FirstConnection(); c != nullptr; c = HTTPSRV_NextConnection(c)) {
+        if (c->dwPeerAddress != address) continue;
+        ++count;
+        // The list is in order of creation: the first one found is the oldest.
+        if (oldestHalfSent == nullptr && c->iState == HTTP_STATE_RECEIVING_HEADER) oldestHalfSent = c;
+    }
+    if (count < HTTPSRV_MaxConnectionsPerAddress) return true;
+    if (oldestHalfSent == nullptr) return false;
+    HTTPSRV_Log(275, "Connection #%d from %s closed for a newer one (too many from this address)",
+                oldestHalfSent->iConnectionNumber, HTTPSRV_IPToText(address));
+    HTTPSRV_CloseConnection(oldestHalfSent);
     return true;
 }
 
@@ -287,6 +390,11 @@ void OnAccept()
     char peerText[32];
     std::snprintf(peerText, sizeof peerText, "%s:%u", HTTPSRV_IPToText(peer.sin_addr.s_addr),
                   static_cast<unsigned>(ntohs(peer.sin_port)));
+    if (!MakeRoomForAddress(peer.sin_addr.s_addr)) {
+        close(socket);
+        HTTPSRV_Log(275, "Connection rejected from %s (too many from this address)", peerText);
+        return;
+    }
     if (HTTPSRV_GetConnectionCount() >= HTTPSRV_MAX_CONNECTIONS) {
         close(socket);
         HTTPSRV_Log(275, "Connection rejected from %s (too many connections)", peerText);
@@ -439,7 +547,7 @@ int HTTPSRV_Start(int port, const void* windowHandle, const char* rootDir, int m
         failedStep = "WSAAsyncSelect() error";
     } else if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         failedStep = "bind() error";
-    } else if (listen(s, 5) != 0) {
+    } else if (listen(s, SOMAXCONN) != 0) {
         failedStep = "listen() error";
     }
     if (failedStep != nullptr) {
@@ -620,6 +728,36 @@ int HTTPSRV_PollSockets(int timeoutMs)
 
 // --- Answers ---
 
+int HTTPSRV_OpenInsideRoot(const char* path)
+{
+    if (path == nullptr) return -1;
+    // Without blocking: a FIFO in the folder would otherwise hold the server until a writer
+    // comes (the callers serve regular files only).
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    // The path the kernel opened, links resolved, against the resolved page folder: a race
+    // between the check and the open cannot slip a link in.
+    char opened[PATH_MAX + 1];
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, opened, PATH_MAX);
+    char root[PATH_MAX];
+    if (n <= 0 || realpath(Params.sz255RootDir, root) == nullptr) {
+        close(fd);
+        return -1;
+    }
+    opened[n] = '\0';
+    const size_t rootLength = std::strlen(root);
+    const bool inside = std::strncmp(opened, root, rootLength) == 0 &&
+                        (opened[rootLength] == '/' || (rootLength == 1 && root[0] == '/'));
+    if (!inside) {
+        HTTPSRV_Log(259, "Refused %s : leads out of the page folder", path);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 int HTTPSRV_SendRaw(T_HTTP_CONNECTION* c, const void* data, int length, const char* context)
 {
     if (length <= 0) return 0;
@@ -722,6 +860,7 @@ bool HTTPSRV_SendBody(T_HTTP_CONNECTION* c)
     if (c->iState != HTTP_STATE_SENDING_BODY) return true;
 
     char chunk[BODY_CHUNK];
+    const int64_t sliceStart = PLAT_GetMonotonicNanoseconds();
     for (;;) {
         int size = BODY_CHUNK;
         if (budget >= 0 && budget < size) size = budget;
@@ -785,6 +924,7 @@ bool HTTPSRV_SendBody(T_HTTP_CONNECTION* c)
             return false;
         }
         if (c->iRamFile != 0 && c->iStreaming != 0 && c->iContinueOnTimer != 0) return true;
+        if (PLAT_GetMonotonicNanoseconds() - sliceStart > SEND_SLICE_NS) return true;
     }
 }
 

@@ -39,6 +39,10 @@ struct T_HTTP_SERVER_STATS {
 extern T_HTTP_SERVER_STATS HTTPSRV_Stats;
 extern int32_t HTTPSRV_Options;         // HTTPSRV_OPT_... bits, copied from the settings
 extern int32_t HTTPSRV_BandwidthLimit;  // kByte/s per client, 0 = none
+// Live connections one peer address may hold (beside the server's limit of
+// HTTPSRV_MAX_CONNECTIONS); 0 = no limit of its own. When an address is at its limit, its
+// oldest connection that has not yet sent a whole request makes room for the new one.
+extern int32_t HTTPSRV_MaxConnectionsPerAddress;
 
 // The clock of the core (Unix seconds); tests set their own. HTTPSRV_Now reads it.
 extern double (*HTTPSRV_Clock)();
@@ -87,6 +91,10 @@ struct T_HTTP_SOCKET_WATCH {
 int HTTPSRV_GetSocketWatches(T_HTTP_SOCKET_WATCH* watches, int maximum);
 // Waits up to timeoutMs for socket events and dispatches them; returns the events handled.
 int HTTPSRV_PollSockets(int timeoutMs);
+
+// Opens a file for reading when it lies inside the page folder once every symbolic link
+// is resolved: the descriptor, or -1 (no such file, or one that leads out of the folder).
+int HTTPSRV_OpenInsideRoot(const char* path);
 
 // --- Answers ---
 void SendError(T_HTTP_CONNECTION* connection, int statusIndex);

@@ -12,6 +12,7 @@
 #include "config/machine_config.h"
 #include "dsp/time_base.h"
 #include "media/server/http_connections.h"
+#include "media/server/http_server.h"
 #include "media/server/owrx_receiver_data.h"
 #include "media/server/web_receiver.h"
 #include "util/date_time.h"
@@ -32,6 +33,20 @@ const char* const TemplateKeywords[OWRX_NUM_TEMPLATE_KEYWORDS] = {
     "START_AUDIO_OFFSET", "START_SPECTRUM_FCENTER", "START_SPECTRUM_BANDWIDTH",
     "START_SPECTRUM_NUM_BINS", "WATERFALL_COLORS", "WATERFALL_MIN_LEVEL",
     "WATERFALL_MAX_LEVEL", "WATERFALL_AUTO_LEVEL_MARGIN", "DIGIMODES_ENABLE",
+};
+
+// Markers of older client pages: the configuration file may set them by these names;
+// otherwise they take the value of today's keyword (or the fixed default).
+struct T_OldMarker {
+    const char* Name;
+    const char* Current;  // the marker whose value it takes, or null for the default
+    const char* Default;
+};
+constexpr T_OldMarker OldMarkers[] = {
+    {"RX_LOC", "%[RX_LOCATION]", nullptr},
+    {"RX_QRA", "%[RX_LOCATOR]", nullptr},
+    {"RX_ASL", "%[RX_HEIGHT_ASL]", nullptr},
+    {"START_OFFSET_FREQ", nullptr, "0"},
 };
 
 constexpr size_t MAX_CONFIG_BYTES = 1048576;
@@ -158,6 +173,23 @@ std::string BuildDate()
     return text;
 }
 
+// An older page's marker whose name stands at the text: its value appended, and the
+// position behind its "]"; null when the text holds none of them.
+const char* ExpandOldMarker(T_HTTP_CONNECTION* connection, const char* name, std::string* out)
+{
+    for (const T_OldMarker& m : OldMarkers) {
+        const size_t n = std::strlen(m.Name);
+        if (std::strncmp(name, m.Name, n) != 0 || name[n] != ']') continue;
+        if (m.Current != nullptr) {
+            OWRX_ExpandTemplate(connection, m.Current, std::strlen(m.Current), out);
+        } else {
+            out->append(m.Default);
+        }
+        return name + n + 1;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int OWRX_NumBuiltInKeywords()
@@ -232,7 +264,12 @@ bool OWRX_GetKeywordValue(T_HTTP_CONNECTION* connection, int id, char* text, int
     case 9: return put("%s", "Photo Description");
     case 10: return put("%s", "1");
     case 11: return put("%s", "5");
-    case 12: return put("%s", OWRX_ModulationName(mode));
+    case 12: {
+        // Pages know the sidebands by name, not "ssb": the side the passband lies on.
+        const char* name = OWRX_ModulationName(mode);
+        if (std::strcmp(name, "ssb") == 0) name = high <= 0 ? "lsb" : "usb";
+        return put("%s", name);
+    }
     case 13: return put("%ld", static_cast<long>(OWRX_GetVfoFreq(0)));
     case 14: return put("%d", low);
     case 15: return put("%d", high);
@@ -297,6 +334,10 @@ void OWRX_ExpandTemplate(T_HTTP_CONNECTION* connection, const char* text, size_t
             p = name + keywordLength + 1;
             continue;
         }
+        if (const char* behind = ExpandOldMarker(connection, name, out); behind != nullptr) {
+            p = behind;
+            continue;
+        }
         out->push_back('%');
         ++p;
     }
@@ -305,7 +346,7 @@ void OWRX_ExpandTemplate(T_HTTP_CONNECTION* connection, const char* text, size_t
 int OWRX_ServeTemplate(T_HTTP_CONNECTION* c)
 {
     if (c == nullptr) return 10;
-    const int fd = open(c->sz511FilePath, O_RDONLY | O_CLOEXEC);
+    const int fd = HTTPSRV_OpenInsideRoot(c->sz511FilePath);
     if (fd < 0) return 10;
     const off_t size = lseek(fd, 0, SEEK_END);
     lseek(fd, 0, SEEK_SET);

@@ -111,8 +111,9 @@ std::string SetupMessage(const T_OWRX_CLIENT* client)
 {
     char text[300];
     std::snprintf(text, sizeof text,
-                  "MSG spectrum_center_freq=%ld spectrum_bandwidth=%ld fft_size=%d fft_fps=%d "
-                  "audio_compression=%s fft_compression=%s max_clients=%d setup",
+                  "MSG spectrum_center_freq=%ld spectrum_bandwidth=%ld center_freq=%ld bandwidth=%ld "
+                  "fft_size=%d fft_fps=%d audio_compression=%s fft_compression=%s max_clients=%d setup",
+                  static_cast<long>(client->iCenterFreq), static_cast<long>(client->iSpan),
                   static_cast<long>(client->iCenterFreq), static_cast<long>(client->iSpan), client->iFftSize,
                   static_cast<int>(OWRX_GetFftFps(0)), OWRX_UsesAudioCompression() ? "adpcm" : "none",
                   OWRX_UsesFftCompression() ? "adpcm" : "none", OWRX_MAX_CLIENTS);
@@ -131,7 +132,10 @@ std::string DemodulatorMessage(const T_OWRX_CLIENT* client)
 std::string SpectrumMessage(const T_OWRX_CLIENT* client)
 {
     char text[200];
-    std::snprintf(text, sizeof text, "MSG spectrum_center_freq=%ld spectrum_bandwidth=%ld fft_size=%d",
+    // Older client pages read the spectrum's place from "center_freq" and "bandwidth".
+    std::snprintf(text, sizeof text,
+                  "MSG spectrum_center_freq=%ld spectrum_bandwidth=%ld center_freq=%ld bandwidth=%ld fft_size=%d",
+                  static_cast<long>(client->iCenterFreq), static_cast<long>(client->iSpan),
                   static_cast<long>(client->iCenterFreq), static_cast<long>(client->iSpan), client->iFftSize);
     return text;
 }
@@ -354,6 +358,8 @@ T_OWRX_CLIENT* OWRX_InitClient(T_HTTP_CONNECTION* c, char* clientId)
     ClientIdOf(address, client->sz32ClientId);
     client->dblAcceptTime = c->dblAcceptTime;
     client->u64NextSpectrumIndex = OWRX_GetLatestSpectrumIndex(0);
+    // Audio starts with what the sound thread writes next, not with the ring's old contents.
+    client->iAudioReadIndex = OWRX_AudioWriteIndex.load(std::memory_order_acquire);
     if (clientId != nullptr) std::memcpy(clientId, client->sz32ClientId, 33);
     if (client == &OWRX_Clients[0]) PublishOutputRate();
     OWRX_TouchVisitor(address);

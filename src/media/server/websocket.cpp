@@ -23,6 +23,14 @@ constexpr uint8_t FIRST_BYTE_PONG = 0x8A;
 constexpr uint8_t FIRST_BYTE_CLOSE = 0x88;
 constexpr const char* STATION_ID = "Telvoro";
 
+// A status code that a close frame may carry: the defined ones except those reserved for
+// reports that never go on the wire (1005 none given, 1006 dropped, 1015 TLS), and the
+// ranges of libraries and applications.
+bool SendableCloseCode(uint16_t code)
+{
+    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+}
+
 }  // namespace
 
 int HTTPAPP_AcceptWebSocket(T_HTTP_CONNECTION* c)
@@ -135,6 +143,12 @@ int WS_ParseFrames(T_HTTP_CONNECTION* c, uint8_t* data, int length)
         const int headerWithMask = header + (masked ? 4 : 0);
         // Header fields are read only once every byte of them has arrived.
         if (available < headerWithMask) break;
+        // Clients must mask every frame; one that does not is no conforming client.
+        if (!masked) {
+            HTTPSRV_Log(259, "WebSocket frame without mask from a client");
+            HTTPSRV_CloseWebSocket(c, WS_CLOSE_PROTOCOL_ERROR);
+            return 0;
+        }
         if (header == 4) {
             payloadLength = (static_cast<uint64_t>(frame[2]) << 8) | frame[3];
         } else if (header == 10) {
@@ -160,7 +174,9 @@ int WS_ParseFrames(T_HTTP_CONNECTION* c, uint8_t* data, int length)
             // end the connection, as the closing handshake asks of a server.
             if (n >= 2) {
                 const uint16_t code = static_cast<uint16_t>((payload[0] << 8) | payload[1]);
-                HTTPSRV_CloseWebSocket(c, code);
+                HTTPSRV_CloseWebSocket(c, SendableCloseCode(code) ? code : WS_CLOSE_PROTOCOL_ERROR);
+            } else if (n == 1) {
+                HTTPSRV_CloseWebSocket(c, WS_CLOSE_PROTOCOL_ERROR);  // half a status code
             } else {
                 // An empty close frame: the sender refuses empty payloads, so build it here.
                 if (c->iWsTxFill + 2 <= HTTPSRV_WS_AREA_SIZE) {

@@ -10,7 +10,9 @@
 // Close status codes the server sends.
 constexpr uint16_t WS_CLOSE_NORMAL = 1000;
 constexpr uint16_t WS_CLOSE_GOING_AWAY = 1001;
+constexpr uint16_t WS_CLOSE_PROTOCOL_ERROR = 1002;
 constexpr uint16_t WS_CLOSE_TOO_BIG = 1009;
+constexpr uint16_t WS_CLOSE_TRY_AGAIN_LATER = 1013;
 
 // Writes the 101 answer into the response-header area: 16, or 7 without a
 // "Sec-Websocket-Key" header.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -14,6 +15,7 @@
 #include "dsp/spectrum_record.h"
 #include "http_test_support.h"
 #include "script/interpreter_context.h"
+#include "util/memory.h"
 
 using http_test::ServerFixture;
 
@@ -115,6 +117,60 @@ TEST_F(HttpApp, SpectraAsStrictJson)
     EXPECT_NE(json.find("\"utime\":1700000000.000000,\"index\":0,\"f1\":5.000000,\"bw\":10.000000"), std::string::npos) << json;
 }
 
+// Long exports go out a slice at a time: four of them at once leave the server answering a
+// small page while they run, hold little memory, and each ends as strict JSON; one past the size
+// cap says where it stopped.
+TEST_F(HttpApp, LongExportsStreamWithoutHoldingTheServer)
+{
+    constexpr int SPECTRA = 2000;
+    constexpr int BINS = 8192;
+    ASSERT_TRUE(SpectrumBuffer.Init(static_cast<uint32_t>(SPECTRA + 16) * (BINS * 4 + 256), nullptr,
+                                    SPECTRUM_TYPE_REAL, BINS, 0, false));
+    for (int i = 0; i < SPECTRA; ++i) Append(SPECTRUM_TYPE_REAL, 1, BINS, -100.0f + 0.001f * static_cast<float>(i));
+    ASSERT_EQ(SpectrumBuffer.GetCount(), SPECTRA);
+    // A cap that keeps the test short; each answer still spans many slices.
+    const int64_t savedCap = HTTPAPP_MaxExportBytes;
+    HTTPAPP_MaxExportBytes = 8 << 20;
+    const int64_t baseline = UTL_GetAllocatedBytes();
+    int64_t peak = 0;
+    const std::string out = Python(R"PY(
+import json, sys, threading, time, urllib.request
+port = sys.argv[1]
+results = [None] * 4
+def export(k):
+    body = urllib.request.urlopen("http://127.0.0.1:%s/_fft_expt.json?i1=oldest&i2=latest" % port, timeout=60).read()
+    results[k] = json.loads(body)
+threads = [threading.Thread(target=export, args=(k,)) for k in range(4)]
+for t in threads: t.start()
+time.sleep(0.1)
+# From a second address: the four exports are all the first address may hold at once.
+import http.client
+c = http.client.HTTPConnection("127.0.0.1", int(port), source_address=("127.0.0.2", 0), timeout=10)
+c.request("GET", "/a.txt")
+page = c.getresponse().read()
+print("page", page.decode())
+print("busy", sum(1 for r in results if r is None))
+for t in threads: t.join()
+for r in results:
+    last = r[-1]
+    print("objects", len(r) - 1, "first", r[0]["index"], "truncated", last.get("truncated"), "next", last.get("next_index") == len(r) - 1)
+)PY", nullptr, [&] { peak = std::max(peak, UTL_GetAllocatedBytes() - baseline); });
+    HTTPAPP_MaxExportBytes = savedCap;
+    // The page was answered while the exports were still under way, not after them.
+    EXPECT_NE(out.find("page plain text"), std::string::npos) << out;
+    EXPECT_EQ(out.find("busy 0"), std::string::npos) << out;
+    EXPECT_EQ(Count(out, "first 0 truncated True next True"), 4u) << out;
+    // Each answer holds about one slice in memory, not the whole text.
+    EXPECT_LT(peak, 4 * (1 << 20)) << peak;
+
+    // Within the cap, the whole range ends as one array.
+    HTTPAPP_MaxExportBytes = 64 << 20;
+    const std::string some = StrictJson("/_fft_expt.json?i1=10&i2=29&f1=0&f2=100");
+    HTTPAPP_MaxExportBytes = savedCap;
+    EXPECT_NE(some.find("objects 20"), std::string::npos) << some;
+    EXPECT_EQ(some.find("truncated"), std::string::npos) << some;
+}
+
 TEST_F(HttpApp, InterpreterResultsStayInsideTheirScript)
 {
     HTTPSRV_Options = HTTPSRV_OPT_INTERPRETER_CALLS;
@@ -133,8 +189,8 @@ TEST_F(HttpApp, InterpreterResultsStayInsideTheirScript)
 
     HTTPSRV_Options = 0;
     const std::string refused = Exchange("GET /_ifunc.html?x=1 HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(refused.rfind("HTTP/1.1 200 OK", 0), 0u);
-    EXPECT_EQ(BodyOf(refused), "401 Unauthorized");
+    EXPECT_EQ(refused.rfind("HTTP/1.1 401 Unauthorized", 0), 0u) << refused;
+    EXPECT_EQ(BodyOf(refused), "<body><h1>401 Unauthorized</h1></body>");
 }
 
 TEST_F(HttpApp, RemoteProceduresMayNotWriteFiles)
@@ -185,7 +241,7 @@ TEST_F(HttpApp, AudioStreamListenersWaitForTheFeeder)
         return closed || answer.find("\r\n\r\n") != std::string::npos;
     });
     // No length: the stream has no end.
-    EXPECT_EQ(answer, "HTTP/1.1 200 OK\r\nContent-Type: audio/ogg\r\n\r\n");
+    EXPECT_EQ(answer, "HTTP/1.1 200 OK\r\nContent-Type: audio/ogg\r\nConnection: close\r\n\r\n");
     for (int i = 0; i < 5; ++i) HTTPSRV_OnTimer(http_test::FakeNow);
     EXPECT_EQ(HTTPSRV_GetConnectionCount(), 1);
     int listeners = 0;

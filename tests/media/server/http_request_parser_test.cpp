@@ -198,6 +198,36 @@ TEST_F(RequestParser, MultipartPartsAndFileNames)
     EXPECT_EQ(HTTPSRV_ParseMultipart(c_, &m, noBoundary.data(), static_cast<int>(noBoundary.size())), 0);
 }
 
+// A boundary may end anywhere in the parser's window, also in its last bytes while more
+// input waits; every such body must be read to its end. Run in a child with an alarm, so
+// that a parser that no longer moves fails the test instead of hanging the program.
+TEST_F(RequestParser, BoundaryAtEveryWindowPositionEnds)
+{
+    const std::string header = "POST /up HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=B\r\n\r\n";
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            int failures = 0;
+            for (int fill = 990; fill <= 1040; ++fill) {
+                const std::string body = header + std::string(static_cast<size_t>(fill), 'x') + "\r\n--B" +
+                                         "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nDATA\r\n--B--\r\n";
+                for (size_t piece : {body.size(), size_t{1}, size_t{5}, size_t{64}}) {
+                    T_HTTP_MULTIPART m;
+                    HTTPSRV_InitMultipart(&m);
+                    c_->iUploadBodyEnded = 0;
+                    for (size_t i = 0; i < body.size(); i += piece) {
+                        HTTPSRV_ParseMultipart(c_, &m, body.data() + i,
+                                               static_cast<int>(std::min(piece, body.size() - i)));
+                    }
+                    if (c_->iUploadBodyEnded != 1) ++failures;
+                }
+            }
+            // Straight out: the child's leak check would report what earlier tests hold.
+            _exit(failures == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(HttpKeywords, LookupsListsAndNames)
 {
     const char* text = "POST /x";

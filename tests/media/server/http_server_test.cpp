@@ -32,7 +32,7 @@ std::string BodyOf(const std::string& answer)
 TEST_F(HttpServer, ServesFilesWithLengthAndType)
 {
     const std::string answer = Exchange("GET /a.txt HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_EQ(answer, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 10\r\n\r\nplain text");
+    EXPECT_EQ(answer, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 10\r\nConnection: close\r\n\r\nplain text");
     const std::string json = Exchange("GET /sub/b.json HTTP/1.1\r\n\r\n");
     EXPECT_NE(json.find("Content-Type: application/json\r\n"), std::string::npos);
     EXPECT_EQ(BodyOf(json), "{\"b\":1}");
@@ -106,8 +106,9 @@ for method, path in [("GET", "/a.txt"), ("GET", "/missing"), ("GET", "/a/../x"),
 
 TEST_F(HttpServer, TheTwentyFirstConnectionIsRefused)
 {
+    // From five addresses, so that no one address is at its own limit.
     std::vector<int> clients;
-    for (int i = 0; i < 20; ++i) clients.push_back(Connect());
+    for (int i = 0; i < 20; ++i) clients.push_back(Connect(("127.0.0." + std::to_string(10 + i / 4)).c_str()));
     ServeUntil([] { return HTTPSRV_GetConnectionCount() == 20; });
     ASSERT_EQ(HTTPSRV_GetConnectionCount(), 20);
     const std::string out = Python(R"PY(
@@ -197,7 +198,7 @@ TEST_F(HttpServer, IdleConnectionIsClosedWithTheTimeoutAnswer)
 TEST_F(HttpServer, TricklingClientsDoNotHoldTheSlotsPastTheDeadline)
 {
     std::vector<int> slow;
-    for (int i = 0; i < 19; ++i) slow.push_back(Connect());
+    for (int i = 0; i < 19; ++i) slow.push_back(Connect(("127.0.0." + std::to_string(10 + i / 4)).c_str()));
     ServeUntil([] { return HTTPSRV_GetConnectionCount() == 19; });
     // Each sends a byte every 30 s, so it is never idle for 60 s.
     for (int step = 0; step < 3; ++step) {

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,8 +148,10 @@ protected:
         return answer;
     }
 
-    // Runs a program with its output in a file while the server serves; its output.
-    std::string RunClient(const std::vector<std::string>& argv, int* exitCode = nullptr)
+    // Runs a program with its output in a file while the server serves; its output. The
+    // optional call runs after every poll round (a test's own watch on the server).
+    std::string RunClient(const std::vector<std::string>& argv, int* exitCode = nullptr,
+                          const std::function<void()>& eachRound = {})
     {
         const std::string outPath = dir_.file("client.out");
         posix_spawn_file_actions_t actions;
@@ -166,6 +169,7 @@ protected:
         int status = 0;
         bool exited = false;
         ServeUntil([&] {
+            if (eachRound) eachRound();
             exited = waitpid(pid, &status, WNOHANG) == pid;
             return exited;
         }, 3000);
@@ -183,11 +187,12 @@ protected:
         return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
     }
 
-    std::string Python(const std::string& script, int* exitCode = nullptr)
+    std::string Python(const std::string& script, int* exitCode = nullptr,
+                       const std::function<void()>& eachRound = {})
     {
         const std::string path = dir_.file("client.py");
         test_support::WriteFile(path, script);
-        return RunClient({SystemPython(), path, std::to_string(port_)}, exitCode);
+        return RunClient({SystemPython(), path, std::to_string(port_)}, exitCode, eachRound);
     }
 
     bool LogHas(const std::string& text) const

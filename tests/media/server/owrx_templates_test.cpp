@@ -97,6 +97,15 @@ TEST_F(OwrxTemplates, MarkersGoldenTable)
          "Photo Title|Photo Description|1|0|n/a"},
         {"", "%[", "%["},
         {"", "%", "%"},
+        // Markers of older client pages: today's values, or their own entries.
+        {"", "%[RX_LOC]|%[RX_QRA]|%[RX_ASL]|%[START_OFFSET_FREQ]", "n/a|n/a|0|0"},
+        {"[WRX_KEYWORDS]\r\nRX_LOCATION = \"Berlin\"\r\nRX_LOCATOR = JO62\r\nRX_HEIGHT_ASL = \"35\"\r\n",
+         "%[RX_LOC]|%[RX_QRA]|%[RX_ASL]", "Berlin|JO62|35"},
+        {"[WRX_KEYWORDS]\r\nRX_LOC = \"own\"\r\nSTART_OFFSET_FREQ = \"1500\"\r\n", "%[RX_LOC]|%[START_OFFSET_FREQ]",
+         "own|1500"},
+        {"", "%[RX_LOCX]|%[START_OFFSET_FREQ", "%[RX_LOCX]|%[START_OFFSET_FREQ"},
+        // Without a radio the demodulator is single sideband with its passband above.
+        {"", "%[START_MOD]", "usb"},
     };
     for (const auto& c : cases) {
         ClearTable();

@@ -301,9 +301,14 @@ TEST_F(WebReceiver, TenAddressesServedTheEleventhRefused)
 async def main():
     sockets = []
     for i in range(2, 13):
-        cid, ws, greeting = await connect("127.0.0.%d" % i)
-        print(i, cid, "greeted" if greeting == b"CLIENT DE SERVER openwebrx.py" else "refused")
-        sockets.append(ws)
+        addr = "127.0.0.%d" % i
+        try:
+            cid, ws, greeting = await connect(addr)
+            print(i, cid, "greeted" if greeting == b"CLIENT DE SERVER openwebrx.py" else "silent")
+            sockets.append(ws)
+        except Exception as e:
+            status = getattr(getattr(e, "response", None), "status_code", None) or getattr(e, "status_code", None)
+            print(i, page(addr), "refused", status)
     for ws in sockets:
         await ws.close()
 asyncio.run(main())
@@ -315,8 +320,10 @@ asyncio.run(main())
     size_t greeted = 0;
     for (size_t at = out.find("greeted"); at != std::string::npos; at = out.find("greeted", at + 1)) ++greeted;
     EXPECT_EQ(greeted, 10u) << out;
-    EXPECT_NE(out.find(std::string("12 ") + OWRX_NO_CLIENT_ID + " refused"), std::string::npos) << out;
-    EXPECT_TRUE(LogHas("OWRX refused to serve WEB SOCKET on socket"));
+    // The eleventh learns it before the upgrade, instead of an open socket that stays silent.
+    EXPECT_NE(out.find(std::string("12 ") + OWRX_NO_CLIENT_ID + " refused 503"), std::string::npos) << out;
+    EXPECT_EQ(out.find("silent"), std::string::npos) << out;
+    EXPECT_TRUE(LogHas("OWRX refused WEB SOCKET on socket"));
 }
 
 TEST_F(WebReceiver, SpectrumFramesDecodeToTheBufferedLevels)
@@ -372,8 +379,18 @@ TEST_F(WebReceiver, ToneThroughTheSoundThreadsEntryArrivesAt12kSps)
     std::vector<float> samples(bytes.size() / 4);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
     ASSERT_EQ(samples.size(), 48000u);
-    EnterAudio(samples, 48000.0);
-    EXPECT_EQ(OWRX_AudioWriteIndex.load(), 12000);
+    // A client hears from its connection on: the tone goes in once it is active.
+    bool fed = false;
+    const auto feedOnceActive = [&](int) {
+        if (fed || OWRX_FindClient(htonl(0x7F000004)) == nullptr ||
+            OWRX_FindClient(htonl(0x7F000004))->iState != OWRX_STATE_ACTIVE) {
+            return;
+        }
+        const int32_t before = OWRX_AudioWriteIndex.load();
+        EnterAudio(samples, 48000.0);
+        EXPECT_EQ(OWRX_AudioWriteIndex.load() - before, 12000);
+        fed = true;
+    };
     const std::string out = RunPython(std::string(PY_CLIENT) + R"PY(
 async def main():
     cid, ws, greeting = await connect("127.0.0.4")
@@ -397,7 +414,8 @@ async def main():
     print("frames", frames, "freq %.1f" % (crossings * 12000.0 / n), "rms %.1f" % rms)
     await ws.close()
 asyncio.run(main())
-)PY");
+)PY", {}, feedOnceActive);
+    EXPECT_TRUE(fed);
     double frequency = 0.0;
     double rms = 0.0;
     const size_t at = out.find("freq ");
@@ -500,6 +518,70 @@ TEST_F(WebReceiver, AudioFramesOnlyForWhole512Samples)
     OWRX_SendToClient(c);
     EXPECT_EQ(CountFrames(Frames(c), "AUD "), 1);
     EXPECT_EQ(client->iAudioReadIndex, 256);
+}
+
+// A client that connects while the ring holds seconds of old audio hears from now on, not
+// the old contents first (which would put it seconds behind for good).
+TEST_F(WebReceiver, ANewClientsAudioStartsAtTheWriteIndex)
+{
+    OWRX_AudioWriteIndex.store(20000);
+    T_HTTP_CONNECTION* c = nullptr;
+    T_OWRX_CLIENT* client = ActiveClient("127.0.0.6", &c);
+    EXPECT_EQ(client->iAudioReadIndex, 20000);
+    OWRX_SendToClient(c);
+    EXPECT_EQ(CountFrames(Frames(c), "AUD "), 0);
+    OWRX_AudioWriteIndex.store(20512);
+    OWRX_SendToClient(c);
+    EXPECT_EQ(CountFrames(Frames(c), "AUD "), 1);
+}
+
+// What the older public client page reads: the markers of its template, each replaced, and
+// the place of the spectrum under the names "center_freq" and "bandwidth".
+TEST_F(WebReceiver, OlderClientPagesFindTheirMarkersAndKeys)
+{
+    if (!HavePythonWebsockets()) GTEST_SKIP() << "python3-websockets is not installed";
+    UConfig.NcoFreqHz = 7000000.0;  // no radio: the demodulator is single sideband, passband above
+    test_support::WriteFile(root_ + "/index.wrx",
+                            "<html><body id=\"%[CLIENT_ID]\"><script>\n"
+                            "var ws_url=\"%[WS_URL]\"; var rx_loc=\"%[RX_LOC]\"; var rx_qra=\"%[RX_QRA]\";\n"
+                            "var rx_asl=%[RX_ASL]; var starting_offset_frequency=%[START_OFFSET_FREQ];\n"
+                            "var starting_mod=\"%[START_MOD]\"; var client_id=\"%[CLIENT_ID]\";\n"
+                            "</script></body></html>");
+    const std::string out = RunPython(std::string(PY_CLIENT) + R"PY(
+import re
+async def main():
+    conn = http.client.HTTPConnection("127.0.0.1", PORT, source_address=("127.0.0.7", 0), timeout=20)
+    conn.request("GET", "/index.wrx")
+    body = conn.getresponse().read().decode()
+    conn.close()
+    print("markers left", body.count("%["))
+    print("mod", re.search(r'starting_mod="([^"]*)"', body).group(1))
+    print("offset", re.search(r'starting_offset_frequency=([^;]*);', body).group(1))
+    print("asl", re.search(r'rx_asl=([^;]*);', body).group(1))
+    cid = body.split('id="')[1].split('"')[0]
+    ws = await websockets.connect("ws://127.0.0.1:%d/ws/%s" % (PORT, cid), local_addr=("127.0.0.7", 0),
+                                  compression=None, open_timeout=20, max_size=None)
+    await asyncio.wait_for(ws.recv(), 5)
+    await ws.send("SERVER DE CLIENT client=openwebrx.js type=receiver")
+    while True:
+        m = await asyncio.wait_for(ws.recv(), 10)
+        if m.startswith(b"MSG") and b"setup" in m:
+            keys = dict(p.split("=", 1) for p in m.decode()[4:].split(" ") if "=" in p)
+            for k in ("center_freq", "bandwidth", "fft_size", "audio_compression", "fft_compression"):
+                print("key", k, k in keys and keys[k] != "")
+            print("center", keys.get("center_freq") == keys.get("spectrum_center_freq"))
+            break
+    await ws.close()
+asyncio.run(main())
+)PY");
+    EXPECT_NE(out.find("markers left 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("mod usb"), std::string::npos) << out;
+    EXPECT_NE(out.find("offset 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("asl 0\n"), std::string::npos) << out;
+    for (const char* key : {"center_freq", "bandwidth", "fft_size", "audio_compression", "fft_compression"}) {
+        EXPECT_NE(out.find(std::string("key ") + key + " True"), std::string::npos) << key << "\n" << out;
+    }
+    EXPECT_NE(out.find("center True"), std::string::npos) << out;
 }
 
 TEST_F(WebReceiver, AudioAboveFullScaleIsLimited)

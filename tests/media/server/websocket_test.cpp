@@ -148,11 +148,10 @@ TEST_F(WebSocket, ClientFramesReachTheApplication)
         std::vector<std::pair<uint8_t, std::string>> expected;
     } cases[] = {
         {"masked text", Frame(0x81, "MSG x=1", true), {{0x81, "MSG x=1"}}},
-        {"unmasked binary", Frame(0x82, "abc", false), {{0x82, "abc"}}},
         {"16-bit length", Frame(0x82, p300, true), {{0x82, p300}}},
         {"16-bit length of a short payload", Frame(0x81, "hi", true, 16), {{0x81, "hi"}}},
         {"64-bit length", Frame(0x82, "sixty-four", true, 64), {{0x82, "sixty-four"}}},
-        {"two frames joined", Frame(0x81, "one", true) + Frame(0x81, "two", false), {{0x81, "one"}, {0x81, "two"}}},
+        {"two frames joined", Frame(0x81, "one", true) + Frame(0x81, "two", true), {{0x81, "one"}, {0x81, "two"}}},
         {"fragments", Frame(0x01, "frag", true) + Frame(0x80, "ment", true), {{0x01, "frag"}, {0x80, "ment"}}},
         {"largest payload", Frame(0x82, p2040, true), {{0x82, p2040}}},
         {"pong is ignored", Frame(0x8A, "pp", true), {}},
@@ -211,9 +210,19 @@ TEST_F(WebSocket, CloseFramesEndTheConnection)
         {"client close 1000", Frame(0x88, std::string("\x03\xE8", 2), true), Frame(0x88, std::string("\x03\xE8", 2), false)},
         {"client close 1001", Frame(0x88, std::string("\x03\xE9", 2) + "bye", true), Frame(0x88, std::string("\x03\xE9", 2), false)},
         {"client close without code", Frame(0x88, "", true), std::string("\x88\x00", 2)},
+        {"client close 3000", Frame(0x88, std::string("\x0B\xB8", 2), true), Frame(0x88, std::string("\x0B\xB8", 2), false)},
+        // Codes no endpoint may send, and half a code, are protocol errors: never echoed.
+        {"client close 1005", Frame(0x88, std::string("\x03\xED", 2), true), Frame(0x88, std::string("\x03\xEA", 2), false)},
+        {"client close 1006", Frame(0x88, std::string("\x03\xEE", 2), true), Frame(0x88, std::string("\x03\xEA", 2), false)},
+        {"client close 1015", Frame(0x88, std::string("\x03\xF7", 2), true), Frame(0x88, std::string("\x03\xEA", 2), false)},
+        {"client close 999", Frame(0x88, std::string("\x03\xE7", 2), true), Frame(0x88, std::string("\x03\xEA", 2), false)},
+        {"client close with one byte", Frame(0x88, std::string("\x03", 1), true), Frame(0x88, std::string("\x03\xEA", 2), false)},
+        // A client frame without a mask.
+        {"unmasked binary", Frame(0x82, "abc", false), Frame(0x88, std::string("\x03\xEA", 2), false)},
+        {"unmasked close", Frame(0x88, std::string("\x03\xE8", 2), false), Frame(0x88, std::string("\x03\xEA", 2), false)},
         {"one byte too long", Frame(0x82, std::string(2041, 'x'), true), Frame(0x88, std::string("\x03\xF1", 2), false)},
         {"16-bit 2041", std::string("\x82\xFE\x07\xF9\x01\x02\x03\x04", 8), Frame(0x88, std::string("\x03\xF1", 2), false)},
-        {"64-bit beyond 32 bits", std::string("\x82\x7F\x00\x00\x01\x00\x00\x00\x00\x05", 10), Frame(0x88, std::string("\x03\xF1", 2), false)},
+        {"64-bit beyond 32 bits", std::string("\x82\xFF\x00\x00\x01\x00\x00\x00\x00\x05\x01\x02\x03\x04", 14), Frame(0x88, std::string("\x03\xF1", 2), false)},
     };
     for (const auto& c : cases) {
         Open();
