@@ -11,6 +11,7 @@
 
 #include "app/analysis_input.h"
 #include "app/main_window_services.h"
+#include "app/shutdown.h"
 #include "app/splash_screen.h"
 #include "engine/audio_settings.h"
 #include "media/play_list.h"
@@ -285,11 +286,14 @@ bool CMDLINE_ServiceMainTimer()
         if (OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, 0, false)) UpdateAudioSettings();
         CmdLineAudioFileCount = 0;
     }
-    const bool inputBusy = IsAnalysisInputRunning();
+    // An analysis that a queued command ("wave.play") is about to start, or the direct analysis
+    // it started (which runs without the sound thread), keeps "wait" waiting as well.
+    const bool directAnalysis = AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && AnalysisInputFile.IsInputOpen() != 0;
+    const bool inputBusy = IsAnalysisInputRunning() || directAnalysis || r.QueuedCommandCount > 0;
     if (r.WaitIndex > 0 && !inputBusy) {
         SPECDISP_ParseCommandLine(CMDLINE_PASS2);
     } else if (r.QuitRequest != 0 && !inputBusy) {
-        CloseMainWindow();
+        APP_CloseWithoutAsking("the command line asked to quit");
         return true;
     }
     if (r.NoMenuRequest != 0) {

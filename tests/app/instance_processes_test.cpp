@@ -11,6 +11,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +170,32 @@ TEST_F(InstanceProcesses, RefusedInstanceSaysSoAndExitsNonZero)
     // A free number asked for runs, and "quit" ends it normally.
     const pid_t third = Launch({"/inst=3", "/quit"});
     EXPECT_EQ(WaitForExit(third), 0);
+}
+
+// A termination signal (a logout's SIGHUP, a service stop's SIGTERM, Ctrl+C) closes the program
+// the normal way: it ends by itself with status 0 and leaves the settings as "quit" leaves them.
+TEST_F(InstanceProcesses, ATerminationSignalSavesTheSettingsAsQuitDoes)
+{
+    const std::string settings = data_.file("SETTINGS.INI");
+    const pid_t quitting = Launch({"/quit"});
+    ASSERT_GT(quitting, 0);
+    ASSERT_EQ(WaitForExit(quitting), 0);
+    const std::string byQuit = test_support::ReadFile(settings);
+    ASSERT_FALSE(byQuit.empty());
+
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        std::filesystem::remove(settings);
+        const pid_t running = Launch();
+        ASSERT_GT(running, 0);
+        ASSERT_TRUE(WaitUntilHolds(running, 0));
+        // Its window is up once the first configuration save of the start-up is not needed: wait
+        // for the main loop by the settings it has not written yet, then a moment more.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        ASSERT_EQ(kill(running, signalNumber), 0);
+        EXPECT_EQ(WaitForExit(running), 0);
+        EXPECT_EQ(test_support::ReadFile(settings), byQuit);
+    }
 }
 
 }  // namespace
