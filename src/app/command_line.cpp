@@ -286,11 +286,12 @@ bool CMDLINE_ServiceMainTimer()
         if (OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, 0, false)) UpdateAudioSettings();
         CmdLineAudioFileCount = 0;
     }
-    // An analysis that a queued command ("wave.play") is about to start, or the direct analysis
-    // it started (which runs without the sound thread), keeps "wait" waiting as well.
+    // The direct analysis that "wave.play" starts runs without the sound thread: it keeps
+    // "wait" and "quit" waiting as well, and so, for "wait", does a queued command that is about
+    // to start one.
     const bool directAnalysis = AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && AnalysisInputFile.IsInputOpen() != 0;
-    const bool inputBusy = IsAnalysisInputRunning() || directAnalysis || r.QueuedCommandCount > 0;
-    if (r.WaitIndex > 0 && !inputBusy) {
+    const bool inputBusy = IsAnalysisInputRunning() || directAnalysis;
+    if (r.WaitIndex > 0 && !inputBusy && r.QueuedCommandCount == 0) {
         SPECDISP_ParseCommandLine(CMDLINE_PASS2);
     } else if (r.QuitRequest != 0 && !inputBusy) {
         APP_CloseWithoutAsking("the command line asked to quit");

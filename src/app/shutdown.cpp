@@ -292,20 +292,27 @@ bool g_closePending = false;
 void APP_CloseWithoutAsking(const char* reason)
 {
     T_MainWindow* form = APP_MainWindow();
-    if (form == nullptr) {
-        g_closePending = true;
-        g_pendingCloseReason = reason != nullptr ? reason : "";
-        return;
-    }
-    g_closePending = false;
+    if (form == nullptr) return;
     if (reason != nullptr && UTL_IsLogOpen()) UTL_WriteLog("Closing: %s", reason);
     form->ExitWithoutAsking = 1;
     CloseMainWindow();
 }
 
+void APP_CloseWhenPossible(const char* reason)
+{
+    if (APP_MainWindow() != nullptr) {
+        g_closePending = false;
+        APP_CloseWithoutAsking(reason);
+        return;
+    }
+    g_closePending = true;
+    g_pendingCloseReason = reason != nullptr ? reason : "";
+}
+
 bool APP_ServePendingClose()
 {
     if (!g_closePending || APP_MainWindow() == nullptr) return false;
+    g_closePending = false;
     const std::string reason = g_pendingCloseReason;
     APP_CloseWithoutAsking(reason.c_str());
     return true;

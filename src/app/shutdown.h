@@ -14,9 +14,12 @@ struct T_MainWindow;
 bool FormCloseQuery(T_MainWindow& form);
 
 // Closes the main window the normal way without asking (the command line's "quit", a
-// termination signal); reason goes to the log. Before the main window exists the close waits
-// for it: the main loop's first tick then serves it (APP_ServePendingClose, true when it did).
+// termination signal); reason goes to the log. Nothing happens without a main window.
 void APP_CloseWithoutAsking(const char* reason);
+// The same for a termination signal, which may come before the main window exists: the close
+// then waits for it, and the main loop's first tick serves it (APP_ServePendingClose, true when
+// it did).
+void APP_CloseWhenPossible(const char* reason);
 bool APP_ServePendingClose();
 
 void FormClose(T_MainWindow& form);

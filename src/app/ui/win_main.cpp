@@ -36,7 +36,7 @@ std::unique_ptr<QSocketNotifier> WatchTerminationSignals()
         const int signalNumber = PLAT_TakeTerminationSignal();
         if (signalNumber == 0) return;
         const std::string reason = std::string("signal ") + strsignal(signalNumber);
-        APP_CloseWithoutAsking(reason.c_str());
+        APP_CloseWhenPossible(reason.c_str());
     });
     return notifier;
 }
