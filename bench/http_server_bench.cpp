@@ -34,6 +34,24 @@ extern char** environ;
 
 namespace {
 
+// Waits until something accepts connections on the loopback port (a loaded machine starts
+// python3 slowly); false after ten seconds.
+bool WaitUntilListening(int port)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        const bool accepted = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(s);
+        if (accepted) return true;
+        usleep(50000);
+    }
+    return false;
+}
+
 // ab's "Requests per second" against the URL, 0 when ab is missing or failed.
 double RequestsPerSecond(const std::string& url, int requests)
 {
@@ -80,7 +98,7 @@ void BM_HttpServerVersusPython(benchmark::State& state)
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
     posix_spawnp(&python, "python3", &actions, nullptr, const_cast<char**>(args), environ);
     posix_spawn_file_actions_destroy(&actions);
-    sleep(1);
+    if (python <= 0 || !WaitUntilListening(pythonPort)) state.SkipWithError("python3's http.server did not start");
 
     double ours = 0.0;
     double theirs = 0.0;

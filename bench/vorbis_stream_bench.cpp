@@ -71,6 +71,7 @@ void BM_DecodeToFloatChunks(benchmark::State& state)
 {
     std::vector<float> a(4096);
     std::vector<float> b(4096);
+    OggFile();  // made before the timed part
     for (auto _ : state) {
         C_VorbisFileIO in;
         if (in.InOpen(OggFile().c_str(), 0) == 0) {
@@ -92,6 +93,7 @@ BENCHMARK(BM_DecodeToFloatChunks)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_OggdecToDevNull(benchmark::State& state)
 {
+    OggFile();  // made before the timed part
     for (auto _ : state) {
         if (!Run({"oggdec", "-Q", "-o", "/dev/null", OggFile()})) state.SkipWithError("oggdec failed");
     }
@@ -100,8 +102,15 @@ BENCHMARK(BM_OggdecToDevNull)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_EncodeQuality05(benchmark::State& state)
 {
+    // 0.1 s holds whole periods of both tones: one chunk, computed before the timed part,
+    // serves for all, so only the encoding is timed (as oggenc reads a finished file).
     constexpr int chunk = 4800;
     std::vector<float> data(2 * chunk);
+    for (int i = 0; i < chunk; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        data[2 * i] = static_cast<float>(0.5 * std::sin(2 * M_PI * 440 * t));
+        data[2 * i + 1] = static_cast<float>(0.5 * std::sin(2 * M_PI * 1000 * t));
+    }
     for (auto _ : state) {
         C_VorbisFileIO out;
         const std::string path = Folder() + "/ours.ogg";
@@ -110,11 +119,6 @@ void BM_EncodeQuality05(benchmark::State& state)
             break;
         }
         for (int64_t first = 0; first < int64_t{kRate} * kSeconds; first += chunk) {
-            for (int i = 0; i < chunk; ++i) {
-                const double t = static_cast<double>(first + i) / kRate;
-                data[2 * i] = static_cast<float>(0.5 * std::sin(2 * M_PI * 440 * t));
-                data[2 * i + 1] = static_cast<float>(0.5 * std::sin(2 * M_PI * 1000 * t));
-            }
             T_ChunkInfo ci;
             ChunkInfo_Init(&ci);
             ci.PrecSamplingRate = kRate;
@@ -130,6 +134,7 @@ BENCHMARK(BM_EncodeQuality05)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_OggencQuality5(benchmark::State& state)
 {
+    WaveFile();  // made before the timed part
     for (auto _ : state) {
         if (!Run({"oggenc", "-Q", "-q", "5", "-o", Folder() + "/theirs.ogg", WaveFile()})) {
             state.SkipWithError("oggenc failed");

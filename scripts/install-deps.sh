@@ -48,9 +48,18 @@ packages=(
   libpng-dev libjpeg-turbo-progs pngcheck imagemagick
 )
 
+# One query for all of them (one per package took seconds): dpkg-query names each package it
+# knows with its status, and leaves out those it has never heard of.
+declare -A installed=()
+while IFS=$'\t' read -r name status; do
+  if [ "$status" = "install ok installed" ]; then
+    installed[${name%%:*}]=1
+  fi
+done < <(dpkg-query -W -f='${Package}\t${Status}\n' "${packages[@]}" 2>/dev/null || true)
+
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if [ -z "${installed[$p]:-}" ]; then
     missing+=("$p")
   fi
 done

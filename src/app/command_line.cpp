@@ -11,6 +11,7 @@
 
 #include "app/analysis_input.h"
 #include "app/main_window_services.h"
+#include "app/shutdown.h"
 #include "app/splash_screen.h"
 #include "engine/audio_settings.h"
 #include "media/play_list.h"
@@ -285,11 +286,15 @@ bool CMDLINE_ServiceMainTimer()
         if (OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, 0, false)) UpdateAudioSettings();
         CmdLineAudioFileCount = 0;
     }
-    const bool inputBusy = IsAnalysisInputRunning();
-    if (r.WaitIndex > 0 && !inputBusy) {
+    // The direct analysis that "wave.play" starts runs without the sound thread: it keeps
+    // "wait" and "quit" waiting as well, and so, for "wait", does a queued command that is about
+    // to start one.
+    const bool directAnalysis = AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && AnalysisInputFile.IsInputOpen() != 0;
+    const bool inputBusy = IsAnalysisInputRunning() || directAnalysis;
+    if (r.WaitIndex > 0 && !inputBusy && r.QueuedCommandCount == 0) {
         SPECDISP_ParseCommandLine(CMDLINE_PASS2);
     } else if (r.QuitRequest != 0 && !inputBusy) {
-        CloseMainWindow();
+        APP_CloseWithoutAsking("the command line asked to quit");
         return true;
     }
     if (r.NoMenuRequest != 0) {

@@ -27,9 +27,6 @@
 #include "util/units.h"
 #include "util/value_format.h"
 
-T_SPECTRUM* CursorSpectrum1 = nullptr;
-T_SPECTRUM* CursorSpectrum2 = nullptr;
-
 namespace {
 
 constexpr int32_t KIND_GRAPH = 1;
@@ -174,11 +171,12 @@ void ShowMovingCursorText(T_MainWindow& form, const T_PointerPoint& point, const
 
 void SelectCursorSpectra()
 {
-    if (!IsValidSpectrum(CursorSpectrum1)) return;
-    GraphSpectra[0] = &CursorSpectrum1;
-    const bool second = UConfig.Analyser[0].ConnectSpectrumCh2To > 0 &&
-                        CursorSpectrum1->iDataType != SPECTRUM_TYPE_RDF && IsValidSpectrum(CursorSpectrum2);
-    GraphSpectra[1] = second ? &CursorSpectrum2 : &CursorSpectrum1;
+    T_SPECTRUM** cursor = MainFormDisplay.CursorSpectra;
+    if (!IsValidSpectrum(cursor[0])) return;
+    GraphSpectra[0] = &cursor[0];
+    const bool second = UConfig.Analyser[0].ConnectSpectrumCh2To > 0 && cursor[0]->iDataType != SPECTRUM_TYPE_RDF &&
+                        IsValidSpectrum(cursor[1]);
+    GraphSpectra[1] = second ? &cursor[1] : &cursor[0];
 }
 
 bool GetWaterfallPointInfo(T_MainWindow& form, int32_t x, int32_t y, int* section, int32_t* bin, double* freq,
@@ -216,12 +214,13 @@ bool GetWaterfallPointInfo(T_MainWindow& form, int32_t x, int32_t y, int* sectio
     T_SPECTRUM* read[2] = {};
     const int n = ReadWaterfallLineSpectra(&at, read, 2);
     if (n < 1) return false;
-    CopyInto(read[0], &CursorSpectrum1);
-    if (n > 1) CopyInto(read[1], &CursorSpectrum2);
+    CopyInto(read[0], &MainFormDisplay.CursorSpectra[0]);
+    if (n > 1) CopyInto(read[1], &MainFormDisplay.CursorSpectra[1]);
     int s = -1;
     int32_t b = -1;
-    if (!SPECDISP_WaterfallPixelToBin(&d, CursorSpectrum1, w, h, x, y, nullptr, &s, nullptr, &b)) return false;
-    const T_SPECTRUM* measured = (s > 0 && n > 1) ? CursorSpectrum2 : CursorSpectrum1;
+    T_SPECTRUM* const* cursor = MainFormDisplay.CursorSpectra;
+    if (!SPECDISP_WaterfallPixelToBin(&d, cursor[0], w, h, x, y, nullptr, &s, nullptr, &b)) return false;
+    const T_SPECTRUM* measured = (s > 0 && n > 1) ? cursor[1] : cursor[0];
     if (!IsValidSpectrum(measured) || b < 0 || b >= measured->iNrOfBins) return false;
     if (section != nullptr) *section = s;
     if (bin != nullptr) *bin = b;
@@ -257,9 +256,9 @@ void Img_SpectrumPlotMouseMove(T_MainWindow& form, const T_MouseEvent& event)
     if (v.LastMoveTick == TimerCallCount && !dragging) return;
     v.LastMoveTick = TimerCallCount;
     v.LastPoint = event.Point;
-    if (GraphSpectra[0] != nullptr) CopyInto(*GraphSpectra[0], &CursorSpectrum1);
+    if (GraphSpectra[0] != nullptr) CopyInto(*GraphSpectra[0], &MainFormDisplay.CursorSpectra[0]);
     if (GraphSpectra[1] != nullptr && UConfig.Analyser[0].ConnectSpectrumCh2To > 0) {
-        CopyInto(*GraphSpectra[1], &CursorSpectrum2);
+        CopyInto(*GraphSpectra[1], &MainFormDisplay.CursorSpectra[1]);
     }
     int section = 0;
     double freq = 0.0, ampl = 0.0;
@@ -329,7 +328,8 @@ void Img_WaterfallMouseDown(T_MainWindow& form, const T_MouseEvent& event)
     int32_t bin = 0;
     double freq = 0.0, level = 0.0;
     if (GetWaterfallPointInfo(form, event.Point.X, event.Point.Y, &section, &bin, &freq, &level)) {
-        StartRange(form, KIND_WATERFALL, event.Point, section, freq, level, CursorSpectrum1->dblUnixTime);
+        const double time = MainFormDisplay.CursorSpectra[0]->dblUnixTime;
+        StartRange(form, KIND_WATERFALL, event.Point, section, freq, level, time);
     } else {
         SelectSection(form, section);
     }
@@ -354,7 +354,7 @@ void Img_WaterfallMouseMove(T_MainWindow& form, const T_MouseEvent& event)
         r.Section = section;
         r.Freq2 = freq;
         r.Ampl2 = level;
-        r.Time2 = CursorSpectrum1->dblUnixTime;
+        r.Time2 = MainFormDisplay.CursorSpectra[0]->dblUnixTime;
         DragRange(form, event.Point);
     }
     SelectCursorSpectra();
@@ -374,7 +374,7 @@ void Img_WaterfallMouseUp(T_MainWindow& form, const T_MouseEvent& event)
     double freq = 0.0, level = 0.0;
     if (GetWaterfallPointInfo(form, event.Point.X, event.Point.Y, &section, &bin, &freq, &level)) {
         form.ClickFreq = freq;
-        form.ClickTime = CursorSpectrum1->dblUnixTime;
+        form.ClickTime = MainFormDisplay.CursorSpectra[0]->dblUnixTime;
         PointerView.ClickAmpl = level;
     }
     const int cursor = ChooseCursor(event.Shift);

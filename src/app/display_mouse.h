@@ -14,8 +14,8 @@ struct T_MainFormDisplay;
 struct T_MARKER_RANGE;
 struct T_SPECTRUM;
 
-extern T_SPECTRUM* CursorSpectrum1;
-extern T_SPECTRUM* CursorSpectrum2;
+// The spectra under the cursors live in MainFormDisplay.CursorSpectra, where the interpreter's
+// "cursor.spectrum" finds them.
 
 
 struct T_MouseEvent {

@@ -192,6 +192,8 @@ int StopRecording()
 {
     char name[256] = "";
     SOUND_RecorderFile.GetFileName(name, sizeof name);
+    // What the chain handed to the recorder since the last tick belongs in the file too.
+    if (SOUND_RecorderFile.IsOutputOpen() != 0) SOUND_DrainWaveSaveBuffer();
     const long kilobytes = static_cast<long>(SOUND_RecorderFile.GetParameterByID(AUDIO_PARAM_KILOBYTES));
     const bool wasOpen = SOUND_RecorderFile.IsOutputOpen() != 0;
     SOUND_RecorderFile.CloseFile("stop logging");

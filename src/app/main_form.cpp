@@ -332,14 +332,21 @@ void APP_LinkDisplay(T_MainWindow& form)
 
 void APP_ForgetMainWindow(T_MainWindow& form)
 {
-    if (MainFormDisplay.WaterfallImage == &form.WaterfallImage) {
-        MainFormDisplay.WaterfallBitmaps[0] = nullptr;
-        MainFormDisplay.WaterfallBitmaps[1] = nullptr;
-        MainFormDisplay.WaterfallImage = nullptr;
-        MainFormDisplay.FreqScaleImage = nullptr;
-        MainFormDisplay.SpectrumPlotImage = nullptr;
-    }
+    // Each link on its own: a test or a second window may have relinked some of them.
+    const auto forget = [](auto*& link, const QImage* owned) {
+        if (link == owned) link = nullptr;
+    };
+    forget(MainFormDisplay.WaterfallBitmaps[0], &form.WaterfallBitmaps[0]);
+    forget(MainFormDisplay.WaterfallBitmaps[1], &form.WaterfallBitmaps[1]);
+    forget(MainFormDisplay.WaterfallImage, &form.WaterfallImage);
+    forget(MainFormDisplay.FreqScaleImage, &form.FreqScaleImage);
+    forget(MainFormDisplay.SpectrumPlotImage, &form.SpectrumPlotImage);
     if (InstanceInfo.MainWindow == &form) InstanceInfo.MainWindow = nullptr;
+}
+
+T_MainWindow::~T_MainWindow()
+{
+    APP_ForgetMainWindow(*this);
 }
 
 void StopAudioViaTcpServer()

@@ -18,6 +18,7 @@
 #include "app/engine_link.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
+#include "app/shutdown.h"
 #include "app/window_procedure.h"
 #include "app/splash_screen.h"
 #include "app/waterfall_update.h"
@@ -227,6 +228,7 @@ void ServeResizeRequest(T_MainWindow& form)
 // A "quit" on the command line closes the window: the cycle ends then.
 T_TickResult ServeCommandLine()
 {
+    if (APP_ServePendingClose()) return APP_TICK_STOP_CYCLE;
     return CMDLINE_ServiceMainTimer() || Closing() ? APP_TICK_STOP_CYCLE : APP_TICK_GO_ON;
 }
 

@@ -157,6 +157,13 @@ struct T_ZoomHistoryEntry {
 };
 
 struct T_MainWindow {
+    T_MainWindow() = default;
+    T_MainWindow(const T_MainWindow&) = delete;
+    T_MainWindow& operator=(const T_MainWindow&) = delete;
+    // The display's record points at this window's bitmaps once it is linked: whichever way the
+    // window goes (a closed form, a test's local window), the links go with it.
+    ~T_MainWindow();
+
     T_MainWindowHooks Hooks;
     T_MainClock Clock;
 
@@ -185,6 +192,9 @@ struct T_MainWindow {
     double PreviewRequestTime = -1.0;
     int32_t FreqScaleClickCountdown = 0;
     int32_t ExitWithoutSaving = 0;
+    // The exit was asked for without the user at the window (the command line's "quit", a
+    // termination signal): it is not confirmed first.
+    int32_t ExitWithoutAsking = 0;
     int32_t SelectedDisplaySection = 0;
     int32_t GraphHoldTimeMs = 0;
 

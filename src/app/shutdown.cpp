@@ -19,6 +19,7 @@
 #include "app/main_form.h"
 #include "app/window_registry.h"
 #include "app/main_window.h"
+#include "app/main_window_services.h"
 #include "app/pending_app.h"
 #include "app/splash_screen.h"
 #include "config/config_store.h"
@@ -274,11 +275,47 @@ void ShowCloseProgress(const char* step)
 
 bool FormCloseQuery(T_MainWindow& form)
 {
-    if (MConfig.ConfirmExit == 0) return true;
+    if (MConfig.ConfirmExit == 0 || form.ExitWithoutAsking != 0) return true;
     if (!form.Hooks.AskYesNoCancel) return true;
     return form.Hooks.AskYesNoCancel("Closing Telvoro",
                                      "If not exported or saved as file yet,\n you will lose the buffered "
                                      "spectrogram !\n\nClick 'Yes' if you really want to quit.") == 1;
+}
+
+namespace {
+
+std::string g_pendingCloseReason;  // a close asked for before the main window existed
+bool g_closePending = false;
+
+}  // namespace
+
+void APP_CloseWithoutAsking(const char* reason)
+{
+    T_MainWindow* form = APP_MainWindow();
+    if (form == nullptr) return;
+    if (reason != nullptr && UTL_IsLogOpen()) UTL_WriteLog("Closing: %s", reason);
+    form->ExitWithoutAsking = 1;
+    CloseMainWindow();
+}
+
+void APP_CloseWhenPossible(const char* reason)
+{
+    if (APP_MainWindow() != nullptr) {
+        g_closePending = false;
+        APP_CloseWithoutAsking(reason);
+        return;
+    }
+    g_closePending = true;
+    g_pendingCloseReason = reason != nullptr ? reason : "";
+}
+
+bool APP_ServePendingClose()
+{
+    if (!g_closePending || APP_MainWindow() == nullptr) return false;
+    g_closePending = false;
+    const std::string reason = g_pendingCloseReason;
+    APP_CloseWithoutAsking(reason.c_str());
+    return true;
 }
 
 void FormClose(T_MainWindow& form)

@@ -9,8 +9,18 @@
 
 struct T_MainWindow;
 
-// False when the user did not confirm the exit (only asked when ConfirmExit is set).
+// False when the user did not confirm the exit (only asked when ConfirmExit is set, and not
+// for an exit that the command line or a signal asked for).
 bool FormCloseQuery(T_MainWindow& form);
+
+// Closes the main window the normal way without asking (the command line's "quit", a
+// termination signal); reason goes to the log. Nothing happens without a main window.
+void APP_CloseWithoutAsking(const char* reason);
+// The same for a termination signal, which may come before the main window exists: the close
+// then waits for it, and the main loop's first tick serves it (APP_ServePendingClose, true when
+// it did).
+void APP_CloseWhenPossible(const char* reason);
+bool APP_ServePendingClose();
 
 void FormClose(T_MainWindow& form);
 

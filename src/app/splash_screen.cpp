@@ -25,6 +25,7 @@ namespace {
 T_SplashWindowHooks g_hooks;
 int g_requestedInstance = -1;  // what "inst=" asked for
 bool g_instanceRefused = false;  // the requested number is held by another process
+bool g_instanceOutOfRange = false;  // "inst=" named no number of 1..APP_MAX_INSTANCES
 bool g_refused = false;          // CheckInstanceAndForwardCommands turned this process away
 
 bool WindowExists()
@@ -61,7 +62,11 @@ void ScanEarlySwitches()
                 number = number * 10 + (line[p++] - '0');
                 digits = true;
             }
-            if (digits && number >= 1 && number <= APP_MAX_INSTANCES) g_requestedInstance = number - 1;
+            if (digits && number >= 1 && number <= APP_MAX_INSTANCES) {
+                g_requestedInstance = number - 1;
+            } else if (digits) {
+                g_instanceOutOfRange = true;
+            }
         }
     });
 }
@@ -120,6 +125,7 @@ void SplashScreen_ResetForTest()
     InstanceInfo = T_InstanceInfo{};
     g_requestedInstance = -1;
     g_instanceRefused = false;
+    g_instanceOutOfRange = false;
     g_refused = false;
 }
 
@@ -269,6 +275,10 @@ bool CheckInstanceAndForwardCommands()
         }
         run = false;
     });
+    if (run && g_instanceOutOfRange) {
+        // The number is ignored (the process takes the first free one), but not in silence.
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1, "Instance number must be 1..%d", APP_MAX_INSTANCES);
+    }
     if (run && g_instanceRefused) {
         char text[80];
         std::snprintf(text, sizeof text, "Instance %d is already running", InstanceInfo.InstanceNr + 1);

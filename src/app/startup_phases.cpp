@@ -2,6 +2,7 @@
 // countdown from 20, and the init steps that the component table (app/components.cpp) runs in
 // them. The slow parts of start-up run here, while the window already shows.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/analysis_driver.h"
@@ -127,6 +128,21 @@ void RunNetworkSelfTest()
     }
 }
 
+namespace {
+
+// A server without its pages answers every request with 404: say where it looked, in the log
+// and in the server's own event log that its window shows.
+void ReportMissingPageFolder(const char* folder)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) return;
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1,
+                            "HTTP server: the web page folder \"%s\" does not exist (pages answer 404)", folder);
+    HTTPSRV_Log(259, "The web page folder \"%s\" does not exist: pages answer 404", folder);
+}
+
+}  // namespace
+
 void StartHttpServer()
 {
     if ((MConfig.HttpOptions & CFG_HTTP_SERVER_ON) != 0) {
@@ -139,6 +155,7 @@ void StartHttpServer()
             if (!config.empty() && config.back() != '/') config += '/';
             OWRX_LoadConfig((config + "xq_webrx_config.txt").c_str());
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Started built-in HTTP server on port %d .", MConfig.HttpPortNr);
+            ReportMissingPageFolder(MConfig.WebPageDir);
         } else {
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Couldn't start XQ's HTTP server !");
         }

@@ -75,9 +75,14 @@ void SetLastError(const char* format, ...)
     va_end(args);
 }
 
+// The driver records have fixed-size text fields: a longer text is cut at the field's end.
 void CopyText(char* destination, size_t size, const char* text)
 {
-    std::snprintf(destination, size, "%s", text != nullptr ? text : "");
+    if (size == 0) return;
+    const char* source = text != nullptr ? text : "";
+    const size_t length = strnlen(source, size - 1);
+    std::memcpy(destination, source, length);
+    destination[length] = '\0';
 }
 
 void ClearDriverRecord(T_AsioWrapDriver& driver)

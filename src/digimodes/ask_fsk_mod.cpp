@@ -327,6 +327,8 @@ void C_ASK_FSK_Mod::SetSymbol(int symbol, double time)
         case ASKFSK_SYM_LONG_GAP: duration = 2.0 * T; break;
         default: break;
         }
+        // Reversed keying (lower sideband) swaps mark and space, as the receiver reads them.
+        if (link_.Settings != nullptr && link_.Settings->rev_keying != 0) frequencyOffset_ = -frequencyOffset_;
         break;
     case DIGIM_MOD_A_FSK:
         amplitude_ = 0.0;

@@ -41,6 +41,22 @@ void CAsyncCoDec::EmitChar(int value)
     DIGIM_PutRx(link_, codeset_ == DIGIM_CODESET_BAUDOT ? TranslateBaudot(value) : value);
 }
 
+// Whether an integrated level lies on the idle (stop) side or the start-bit side of the line;
+// without a start-bit level there is no side.
+bool CAsyncCoDec::OnIdleSide(double level) const
+{
+    return (startBit_ == DIGIM_START_BIT_LOW && level >= 0.0) || (startBit_ == DIGIM_START_BIT_HIGH && level <= 0.0);
+}
+
+// A stop bit must be clearly at the idle level (a squelched line, 0, is not); without a
+// start-bit level any stop bit counts.
+bool CAsyncCoDec::OnStopSide(double level) const
+{
+    if (startBit_ == DIGIM_START_BIT_LOW) return level > 0.0;
+    if (startBit_ == DIGIM_START_BIT_HIGH) return level < 0.0;
+    return true;
+}
+
 // A new character: its bits are gathered from nothing in the given state (1 = start bit,
 // 2 = data bits).
 void CAsyncCoDec::BeginCharacter(int state)
@@ -73,7 +89,13 @@ void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkI
             integrator_ += x;
             if (bitTime_ >= bitPeriod_) {
                 bitTime_ -= bitPeriod_;
-                BeginCharacter(2);
+                // A start bit that was at the idle level for most of its time was a glitch (noise,
+                // a carrier starting): hunting goes on instead of framing a character on it.
+                if (OnIdleSide(integrator_)) {
+                    state_ = 0;
+                } else {
+                    BeginCharacter(2);
+                }
             }
             break;
         case 2:  // data bits
@@ -103,7 +125,11 @@ void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkI
         case 4:  // stop bit(s)
             integrator_ += x;
             if (stopBits_ != DIGIM_STOP_BITS_NONE && bitTime_ < 0.5 * bitPeriod_) break;
-            if (dataWord_ != -1) EmitChar(dataWord_);
+            // A stop bit that is not at the idle level is a framing error: the frame was not a
+            // character, and the next idle-to-start edge finds the right one.
+            if (dataWord_ != -1 && (stopBits_ == DIGIM_STOP_BITS_NONE || OnStopSide(integrator_))) {
+                EmitChar(dataWord_);
+            }
             dataWord_ = -1;
             if (stopBits_ != DIGIM_STOP_BITS_NONE) {
                 // Hunt again only once the line is back at its idle level.

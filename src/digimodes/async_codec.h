@@ -34,6 +34,8 @@ public:
 private:
     void EmitChar(int value);
     void BeginCharacter(int state);
+    bool OnIdleSide(double level) const;
+    bool OnStopSide(double level) const;
 
     T_DigM_ModemLink link_{};
     double samplePeriod_ = 1.0 / 11025.0;

@@ -43,6 +43,7 @@ constexpr int kNodeL1 = 1;
 constexpr int kNodeR1 = 2;
 constexpr int kNodeL5 = 3;
 constexpr int kNodeR5 = 4;
+constexpr double kFskSquelchFloor = 1e-4;  // of the chunk's full scale
 
 bool ValidChannel(int channel)
 {
@@ -249,6 +250,8 @@ void DIGIMODE_Init()
         DSP_InitFilter(&v.FskMarkFilter, 1);
         DSP_InitFilter(&v.FskSpaceFilter, 1);
         v.FskEnvelope = 0.0f;
+        v.FskLevel = 0.0f;
+        v.FskOpenSamples = 0;
         for (t_DigM_ScopeSample& s : v.Modem.Scope) s.Values[0] = s.Values[1] = s.Values[2] = s.Values[3] = 0.0f;
         v.Modem.RxFrequency = DIGIMODE_HookToBaseband(DigiModeSettings[ch].fc_rx);
         v.Modem.ScopeSampleRate = 0.0f;
@@ -569,12 +572,28 @@ void DIGIMODE_DemodulateFSK(int channel, const float* samples, const T_ChunkInfo
     if (mark && space) {
         DSP_RunFilter(samples, mark, n, &v.FskMarkFilter);
         DSP_RunFilter(samples, space, n, &v.FskSpaceFilter);
+        // Silence has no keying to read: below the floor (-80 dB of full scale) the decoder sees
+        // the idle level, so the filters' fading ringing does not frame characters. A carrier
+        // that starts is read only after one bit time, when the filters have settled: their
+        // rise would otherwise pass for a start bit and misframe the first characters.
+        const double range = chunkInfo->SampleValueRange > 0.0 ? chunkInfo->SampleValueRange : 1.0;
+        const float floor = static_cast<float>(kFskSquelchFloor * range);
+        const double rate = chunkInfo->PrecSamplingRate > 0.0 ? chunkInfo->PrecSamplingRate : v.Params.InputSampleRate;
+        const int32_t settle = s.symbol_rate > 0.0 ? static_cast<int32_t>(rate / s.symbol_rate) : 0;
         float e = v.FskEnvelope;
+        float level = v.FskLevel;
+        int32_t open = v.FskOpenSamples;
         for (int i = 0; i < n; ++i) {
-            e = 0.9f * e + 0.1f * (std::fabs(mark[i]) - std::fabs(space[i]));
-            v.FskWork[i] = s.rev_keying ? -e : e;
+            const float m = std::fabs(mark[i]);
+            const float sp = std::fabs(space[i]);
+            e = 0.9f * e + 0.1f * (m - sp);
+            level = 0.9f * level + 0.1f * (m + sp);
+            open = level < floor ? 0 : std::min(open + 1, settle + 1);
+            v.FskWork[i] = open <= settle ? 0.0f : (s.rev_keying ? -e : e);
         }
         v.FskEnvelope = e;
+        v.FskLevel = level;
+        v.FskOpenSamples = open;
         if (v.AsyncCoDec) v.AsyncCoDec->ProcessSamples(v.FskWork, chunkInfo);
         t_DigM_ModemBuffer& m = v.Modem;
         if (m.ScopeRequested >= DIGIM_SCOPE_SAMPLES) m.ScopeRequested = DIGIM_SCOPE_SAMPLES - 1;

@@ -88,6 +88,8 @@ struct t_DigM_Vars {
     T_DigitalFilter FskMarkFilter{};
     T_DigitalFilter FskSpaceFilter{};
     float FskEnvelope = 0.0f;
+    float FskLevel = 0.0f;  // smoothed |mark| + |space|: below the squelch floor the line is idle
+    int32_t FskOpenSamples = 0;  // samples since the level rose above the floor
     float ScopeLastValue = 0.0f;
 
     // Mode plug-in.

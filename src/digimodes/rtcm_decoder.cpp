@@ -244,8 +244,7 @@ void CRtcmDec::ReportSyncHistogram()
     if (synchronised_ == 0) n += std::snprintf(text + n, sizeof(text) - n, " NoSync ");
     if (suppressedCount_ > 0) std::snprintf(text + n, sizeof(text) - n, " Suppr:%ld", static_cast<long>(suppressedCount_));
     if (std::strcmp(text, link_.StatusText) == 0) return;  // a repeated condition is not rewritten
-    std::strncpy(link_.StatusText, text, DIGIM_STATUS_TEXT_SIZE - 1);
-    link_.StatusText[DIGIM_STATUS_TEXT_SIZE - 1] = '\0';
+    std::memcpy(link_.StatusText, text, std::strlen(text) + 1);  // both DIGIM_STATUS_TEXT_SIZE
     if (link_.StatusCounter != nullptr) ++*link_.StatusCounter;
 }
 

@@ -23,6 +23,7 @@
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "dsp/sample_ring.h"
+#include "dsp/spectrum_record.h"
 #include "script/handler_registry.h"
 #include "script/interpreter_context.h"
 #include "script/messages.h"
@@ -279,8 +280,12 @@ int SPECDISP_HandleCursor(T_CLI_Context* context, T_CLI_Value* result)
     const std::string member = name;
     const T_DisplayCursor& cursor = MainFormDisplay.Cursors[0];
     if (member == "sp" || member == "spectrum") {
-        // The references stay on the cursor spectra until the interpreter restores them.
-        CLI_SetSpectrumRefs(&MainFormDisplay.CursorSpectra[0], &MainFormDisplay.CursorSpectra[1]);
+        // The references stay on the cursor spectra until the interpreter restores them. Before
+        // the mouse has met a spectrum there is none: the caller's spectra (the graph's) serve.
+        T_SPECTRUM** cursor = MainFormDisplay.CursorSpectra;
+        if (IsValidSpectrum(cursor[0])) {
+            CLI_SetSpectrumRefs(&cursor[0], &cursor[1]);
+        }
         return SPECDISP_HandleSpectrum(context, result);
     }
     if (CLI_CheckAssignment(context)) {

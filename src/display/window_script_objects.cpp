@@ -1,6 +1,7 @@
 // The interpreter objects "rec", "wave", "window" and "application".
 #include "display/window_script_objects.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -42,14 +43,18 @@ int ParseWindowMember(T_CLI_Context* context, char* name)
     return CLI_ERR_NONE;
 }
 
-// "= text" into an 80-character field.
+// "= text" into a fixed field (80 characters for the auxiliary lines): a longer text keeps
+// the characters that fit, as the field is defined.
 int AssignText(T_CLI_Context* context, T_CLI_Value* result, char* field, int size)
 {
     if (const int error = AssignmentAllowed(context, result); error != 0) return error;
     char text[256];
     const int length = CLI_EvalString(context, text, sizeof text);
     if (length < 0) return length;
-    std::snprintf(field, static_cast<size_t>(size), "%s", text);
+    if (size <= 0) return CLI_ERR_STRING_TOO_LONG;
+    const size_t kept = std::min(static_cast<size_t>(length), static_cast<size_t>(size - 1));
+    std::memcpy(field, text, kept);
+    field[kept] = '\0';
     return SetResultText(result, field);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "config/analyser_settings.h"
@@ -421,6 +422,25 @@ void SOUND_CountDownStreamReconnect(double nowSeconds)
     g_reconnectSeen = countdown;
 }
 
+namespace {
+
+// A write that failed closed the file (its header then counts what reached the disk): the user
+// learns why, in the error history and on the status line, instead of a later "not open".
+void ReportRecorderWriteFailure()
+{
+    char name[512];
+    SOUND_RecorderFile.GetFileName(name, sizeof name);
+    const std::string reason = SOUND_RecorderFile.GetLastErrorText();
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Recording to %s stopped: %s", name, reason.c_str());
+    SOUND_ShowStatusMessage(6, true, ("Recording stopped: " + reason).c_str());
+    if (FileActions()) CLI_PrintTimedMessage(1, 0, "Recording to \"%s\" stopped: %s", name, reason.c_str());
+    g_notOpenReported = true;
+    if (Triggered()) SOUND_RecorderState.store(RECORDER_ERROR);
+    RecordingStoppedEvent = 1;
+}
+
+}  // namespace
+
 void SOUND_DrainWaveSaveBuffer()
 {
     WatchStreamOutputConnection();
@@ -507,7 +527,7 @@ void SOUND_DrainWaveSaveBuffer()
     // The recorder file, the stream output and the server's feeder share the buffer: each open
     // one gets every block.
     const bool streaming = SOUND_StreamOutputActive.load() != 0;
-    const bool toFile = SOUND_RecorderFile.IsOutputOpen() != 0;
+    bool toFile = SOUND_RecorderFile.IsOutputOpen() != 0;
     const bool toStream = streaming && (UConfig.StreamOptions & CFG_STREAM_OUTPUT_RUNNING) != 0 &&
                           SOUND_StreamOutputFile.IsOutputOpen();
     const bool toFeeder = streaming && (UConfig.StreamOptions & CFG_STREAM_SERVER_RUNNING) != 0 &&
@@ -548,7 +568,12 @@ void SOUND_DrainWaveSaveBuffer()
             ci.NrOfSamplePoints = got;
             ci.ChannelsPerSample = components;
             ci.RadioFrequency = SOUND_GetRecorderRadioFrequency();
-            if (toFile) SOUND_RecorderFile.WriteSamples(block, &ci, SOUND_RecorderAuxText[0] != '\0' ? SOUND_RecorderAuxText : nullptr);
+            const char* aux = SOUND_RecorderAuxText[0] != '\0' ? SOUND_RecorderAuxText : nullptr;
+            if (toFile && SOUND_RecorderFile.WriteSamples(block, &ci, aux) < 0 &&
+                SOUND_RecorderFile.IsOutputOpen() == 0) {
+                ReportRecorderWriteFailure();
+                toFile = false;
+            }
             if (toStream) WriteToStreamOutput(block, ci);
             if (toFeeder) {
                 const double t0 = SOUND_JobClock();

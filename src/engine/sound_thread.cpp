@@ -564,6 +564,9 @@ bool TSoundThread::RunPass()
         }
         SOUND_AudioTime.Write({1, SOUND_SecondsProcessed.load(), static_cast<long double>(WorkingChunkInfo.UnixTime)});
         if (SOUND_OutputEnabled.load() != 0) WriteOutputs(n);
+        // Without an input device nothing else keeps time: the chain (the generator) then runs
+        // at the clock's pace, no faster than real time, and its chunk times follow the clock.
+        if (!GotInput && (kind == SOUND_IO_OFF || SOUND_InputEnabled.load() == 0)) PacedSource = true;
         SOUND_PaceSetter.store(Pacer);
         if (PacedSource && Pacer != 1 && Pacer != 2) Pace();
     }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -27,6 +28,12 @@ bool AUDIO_OpenRegularFile(T_QFile* file, const char* fileName, int32_t mode,
     }
     const bool refused =
         fileName != nullptr && (file->dwLastError == EISDIR || file->dwLastError == ENOTSUP);
-    *errorText = refused ? NonRegularFileText(fileName) : "_open failed";
+    if (refused) {
+        *errorText = NonRegularFileText(fileName);
+    } else if (fileName != nullptr && file->dwLastError != 0) {
+        *errorText = std::string("_open failed: ") + std::strerror(static_cast<int>(file->dwLastError));
+    } else {
+        *errorText = "_open failed";
+    }
     return false;
 }

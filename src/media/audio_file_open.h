@@ -9,7 +9,8 @@
 #include "util/qfile.h"
 
 // QFILE_Open of a regular file (mode: the access bits of QFILE_Open). False with *errorText
-// set: "_open failed" when the file cannot be opened, or what the name is when it is no
+// set: "_open failed: " and the system's reason (as strerror gives it) when the file cannot be
+// opened, or what the name is when it is no
 // regular file ("is a directory", "is a FIFO (named pipe)", "is a device", ...).
 bool AUDIO_OpenRegularFile(T_QFile* file, const char* fileName, int32_t mode,
                            std::string* errorText);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "media/vorbis_io_context.h"
@@ -201,17 +202,27 @@ int C_VorbisFileIO::WriteHeader(const T_ChunkInfo*)
 
 namespace {
 
+// Ogg wants each logical stream's serial number to be random, so that streams of different
+// files (chained or multiplexed by other tools) do not collide; 0 is what a careless writer uses.
+int RandomStreamSerial()
+{
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> serials(1, 0x7FFFFFFE);  // room for the second stream
+    return serials(generator);
+}
+
 bool VORBIS_WriteHeaders(VorbisIO* c, uint32_t* counter, std::string* error)
 {
     c->CollectingHeaders = true;
     c->HeaderStoreLength = 0;
-    if (ogg_stream_init(&c->Out[0], 0) != 0) {
+    const int serial = RandomStreamSerial();
+    if (ogg_stream_init(&c->Out[0], serial) != 0) {
         *error = "Can't init ogg-stream #1 (audio): internal fault";
         return false;
     }
     c->WriteStreamsInit[0] = true;
     if (c->TimestampStreamWanted) {
-        if (ogg_stream_init(&c->Out[1], 1) != 0) {
+        if (ogg_stream_init(&c->Out[1], serial + 1) != 0) {
             *error = "Can't init ogg-stream #2 (timestamps): internal fault";
             return false;
         }

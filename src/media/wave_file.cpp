@@ -6,6 +6,7 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -104,6 +105,8 @@ int64_t FileLength(int fd) {
     struct stat st;
     return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
+
+constexpr double kSizeRefreshSeconds = 2.0;
 
 bool IsHeaderlessType(int type) {
     return type == AUDIO_FILE_TYPE_RAW || type == AUDIO_FILE_TYPE_IQ8;
@@ -550,6 +553,8 @@ int C_WaveIO::OutOpen(const char* fileName, int typeCode, int append, int option
     m_fileType = typeCode;
     m_fileName = fileName;
     m_factPosition = m_dataStart = m_position = m_highestPosition = m_dataSize = 0;
+    m_sizesWrittenAt = 0;
+    m_openChunkInfo = *chunkInfo;
     m_headerPending = true;
     m_appending = false;
 
@@ -570,7 +575,7 @@ int C_WaveIO::OutOpen(const char* fileName, int typeCode, int append, int option
     }
     if (!QFILE_IsOpen(&m_file)) {
         if (!QFILE_Create(&m_file, fileName, 0)) {
-            Fail("CreateFile failed");
+            FailWithSystemText("CreateFile failed");
             return 0;
         }
         m_fileName = fileName;
@@ -614,8 +619,10 @@ int C_WaveIO::WriteHeader(const T_ChunkInfo* chunkInfo, const char* infoText) {
     header += "data";
     Put32(header, 0);
     if (!WriteAt(0, header.data(), static_cast<int32_t>(header.size()))) {
-        Fail("write failed");
+        FailWithSystemText("write failed");
+        const std::string reason = m_errorText;
         CloseFile();
+        m_errorText = reason;
         return 0;
     }
     m_dataStart = m_position = static_cast<int64_t>(header.size());
@@ -626,8 +633,10 @@ int C_WaveIO::WriteHeader(const T_ChunkInfo* chunkInfo, const char* infoText) {
 int C_WaveIO::WriteRawBytes(const uint8_t* data, int byteCount) {
     if (!m_outputOpen || !QFILE_IsOpen(&m_file) || m_blockAlign <= 0) return -1;
     if (!QFILE_Write(&m_file, data, byteCount)) {
-        Fail("write failed");
-        CloseFile();
+        FailWithSystemText("write failed");
+        const std::string reason = m_errorText;
+        CloseFile();  // the header then counts only what reached the disk
+        m_errorText = reason;
         return -1;
     }
     m_position += byteCount;
@@ -674,29 +683,72 @@ int C_WaveIO::WriteSamples(const float* data, const T_ChunkInfo* chunkInfo) {
         Fail("wave file reached its 4 GiB size limit, recording stopped");
         return -1;
     }
+    RefreshSizesWhenDue();
     return n;
+}
+
+void C_WaveIO::FailWithSystemText(const char* what) {
+    const int error = static_cast<int>(m_file.dwLastError);
+    if (error != 0) {
+        Fail("%s: %s", what, std::strerror(error));
+    } else {
+        Fail("%s", what);
+    }
+}
+
+// The sizes in the header describe the data that is on the disk now: the data is flushed first,
+// and a file that a full disk cut short is counted (and cut) to its last whole frame. A killed
+// program thereby leaves a file that standard readers take as it stands.
+bool C_WaveIO::WriteSizes() {
+    if (m_fileType != AUDIO_FILE_TYPE_WAVE || m_dataStart <= 8 || m_blockAlign <= 0) return true;
+    bool ok = QFILE_Flush(&m_file) != 0;
+    const int64_t onDisk = FileLength(m_file.iHandle) - m_dataStart;
+    if (onDisk >= 0 && onDisk < m_dataSize) {
+        m_dataSize = onDisk - onDisk % m_blockAlign;
+        ok = false;
+        if (ftruncate(m_file.iHandle, static_cast<off_t>(m_dataStart + m_dataSize)) != 0) ok = false;
+    }
+    const int64_t end = m_position;
+    std::string data = "data";
+    Put32(data, static_cast<uint32_t>(m_dataSize));
+    std::string riff = "RIFF";
+    Put32(riff, static_cast<uint32_t>(m_dataStart + m_dataSize - 8));
+    riff += "WAVE";
+    const bool headerOk = WriteAt(m_dataStart - 8, data.data(), 8) && WriteAt(0, riff.data(), 12);
+    bool factOk = true;
+    if (headerOk && m_factPosition > 0) {
+        std::string frames;
+        Put32(frames, static_cast<uint32_t>(m_dataSize / m_blockAlign));
+        factOk = WriteAt(m_factPosition, frames.data(), 4);
+    }
+    const bool flushed = QFILE_Flush(&m_file) != 0;
+    QFILE_Seek(&m_file, end, 0);
+    m_sizesWrittenAt = m_dataSize;
+    return ok && headerOk && factOk && flushed;
+}
+
+// Every two seconds of samples the header's sizes follow the data.
+void C_WaveIO::RefreshSizesWhenDue() {
+    if (!m_outputOpen || m_sampleRate <= 0.0) return;
+    const double bytesPerSecond = m_sampleRate * m_blockAlign;
+    if (static_cast<double>(m_dataSize - m_sizesWrittenAt) < kSizeRefreshSeconds * bytesPerSecond) return;
+    if (!WriteSizes()) {
+        FailWithSystemText("write failed");
+        const std::string reason = m_errorText;
+        CloseFile();
+        m_errorText = reason;
+    }
 }
 
 int C_WaveIO::CloseFile() {
     const int result = m_outputOpen ? 1 : 0;
     if (QFILE_IsOpen(&m_file)) {
         bool ok = true;
-        if (m_outputOpen && m_fileType == AUDIO_FILE_TYPE_WAVE && m_dataStart > 8) {
-            const uint32_t dataSize = static_cast<uint32_t>(m_dataSize);
-            std::string data = "data";
-            Put32(data, dataSize);
-            std::string riff = "RIFF";
-            Put32(riff, static_cast<uint32_t>(m_dataStart + m_dataSize - 8));
-            riff += "WAVE";
-            ok = WriteAt(m_dataStart - 8, data.data(), 8) && WriteAt(0, riff.data(), 12);
-            if (ok && m_factPosition > 0 && m_blockAlign > 0) {
-                std::string frames;
-                Put32(frames, static_cast<uint32_t>(m_dataSize / m_blockAlign));
-                ok = WriteAt(m_factPosition, frames.data(), 4);
-            }
-        }
+        // A recording that got no sample still becomes a valid (empty) wave file.
+        if (m_outputOpen && m_headerPending) ok = WriteHeader(&m_openChunkInfo, nullptr) != 0;
+        if (ok && m_outputOpen) ok = WriteSizes();
         if (!QFILE_Close(&m_file)) ok = false;
-        if (!ok && m_outputOpen) Fail("write failed");
+        if (!ok && m_outputOpen && m_errorText.empty()) FailWithSystemText("write failed");
     }
     m_inputOpen = false;
     m_outputOpen = false;

@@ -132,6 +132,9 @@ class C_WaveIO {
     int64_t CurrentFrameIndex() const;
     bool BuildOutputFormat(int typeCode, int bitsPerSample, int channels, double rate);
     bool WriteAt(int64_t offset, const void* data, int32_t count);
+    bool WriteSizes();
+    void RefreshSizesWhenDue();
+    void FailWithSystemText(const char* what);
     void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     T_WaveFormatBlock m_format{};
@@ -165,6 +168,8 @@ class C_WaveIO {
     int64_t m_highestPosition = 0;
     int64_t m_dataSize = 0;
     int64_t m_statedDataSize = 0;  // the data chunk's size when the file ends before it; else 0
+    int64_t m_sizesWrittenAt = 0;  // m_dataSize when the header's sizes were last written
+    T_ChunkInfo m_openChunkInfo{};  // what OutOpen was given: the header of a file left empty
     std::string m_fileName;
     std::vector<uint8_t> m_frameBuffer;  // conversion buffer, kept between calls
 };

@@ -66,17 +66,71 @@ std::atomic<int64_t> g_dropped{0};
 T_CLI_MessageSink g_sink = nullptr;  // main thread only
 void* g_sinkUser = nullptr;
 
-void QueueLine(const char* line)
+// A line that repeats the one before it (a failing expression evaluated every tick) is shown
+// once; its repeats are only counted, and one line with the count closes the episode when a
+// different line comes or when no repeat came for kRepeatEpisodeGap_s.
+constexpr double kRepeatEpisodeGap_s = 2.0;
+
+struct RepeatEpisode {
+    char body[CLI_MESSAGE_MAX_LENGTH + 1] = "";  // the line without its time of day
+    int64_t repeats = 0;
+    double lastRepeatTime = 0.0;
+};
+
+RepeatEpisode g_repeat;  // guarded by g_ring.lock
+
+// Caller holds g_ring.lock.
+void QueueLocked(const char* stamp, const char* body)
 {
-    if (g_windowReady.load() == 0) return;  // nobody would see it
-    std::lock_guard<std::mutex> guard(g_ring.lock);
     if (g_ring.count >= CLI_MESSAGE_QUEUE_SIZE) {
         g_dropped.fetch_add(1);
         return;
     }
     const int index = (g_ring.head + g_ring.count) % CLI_MESSAGE_QUEUE_SIZE;
-    std::snprintf(g_ring.lines[index], sizeof g_ring.lines[index], "%s", line);
+    std::snprintf(g_ring.lines[index], sizeof g_ring.lines[index], "%s%s", stamp, body);
     ++g_ring.count;
+}
+
+// Caller holds g_ring.lock. Writes the count of the episode that ends, if it had repeats.
+void EndEpisodeLocked(double now)
+{
+    if (g_repeat.repeats > 0) {
+        char stamp[16];
+        UTL_FormatTimeOfDay(now, stamp, ':', sizeof stamp);
+        char line[CLI_TIMED_MESSAGE_MAX_LENGTH + 1];
+        std::snprintf(line, sizeof line, " The line \"%.200s\" was repeated %lld more times",
+                      g_repeat.body, static_cast<long long>(g_repeat.repeats));
+        QueueLocked(stamp, line);
+    }
+    g_repeat.body[0] = '\0';
+    g_repeat.repeats = 0;
+}
+
+// stamp: "hh:mm:ss " or ""; body: the rest of the line.
+void QueueLine(const char* stamp, const char* body)
+{
+    if (g_windowReady.load() == 0) return;  // nobody would see it
+    const double now = CLI_GetCurrentUnixTime();
+    std::lock_guard<std::mutex> guard(g_ring.lock);
+    if (body[0] != '\0' && std::strcmp(body, g_repeat.body) == 0 &&
+        now - g_repeat.lastRepeatTime < kRepeatEpisodeGap_s) {
+        ++g_repeat.repeats;
+        g_repeat.lastRepeatTime = now;
+        return;
+    }
+    EndEpisodeLocked(now);
+    std::snprintf(g_repeat.body, sizeof g_repeat.body, "%s", body);
+    g_repeat.lastRepeatTime = now;
+    QueueLocked(stamp, body);
+}
+
+// An episode whose line stopped repeating a while ago is closed with its count.
+void EndQuietEpisode()
+{
+    const double now = CLI_GetCurrentUnixTime();
+    std::lock_guard<std::mutex> guard(g_ring.lock);
+    if (g_repeat.body[0] == '\0' || now - g_repeat.lastRepeatTime < kRepeatEpisodeGap_s) return;
+    EndEpisodeLocked(now);
 }
 
 // Takes the oldest line into `line` (CLI_MESSAGE_MAX_LENGTH + 1 bytes); false when none.
@@ -115,22 +169,23 @@ void CLI_PrintMessage(int /*kind*/, int /*level*/, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    QueueLine(line);
+    QueueLine("", line);
 }
 
 void CLI_PrintTimedMessage(int /*kind*/, int /*level*/, const char* format, ...)
 {
     if (format == nullptr) return;
     char line[CLI_TIMED_MESSAGE_MAX_LENGTH + 1];
-    UTL_FormatTimeOfDay(CLI_GetCurrentUnixTime(), line, ':', sizeof line);
-    std::size_t length = std::strlen(line);
-    line[length++] = ' ';
-    line[length] = '\0';
+    char stamp[16];
+    UTL_FormatTimeOfDay(CLI_GetCurrentUnixTime(), stamp, ':', sizeof stamp - 1);
+    std::size_t length = std::strlen(stamp);
+    stamp[length++] = ' ';
+    stamp[length] = '\0';
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line + length, sizeof line - length, format, args);
+    std::vsnprintf(line, sizeof line - length, format, args);
     va_end(args);
-    QueueLine(line);
+    QueueLine(stamp, line);
 }
 
 void CLI_SetMessageSink(T_CLI_MessageSink sink, void* user)
@@ -142,11 +197,14 @@ void CLI_SetMessageSink(T_CLI_MessageSink sink, void* user)
 void CLI_SetMessageWindowReady(int ready)
 {
     g_windowReady.store(ready != 0 ? 1 : 0);
+    std::lock_guard<std::mutex> guard(g_ring.lock);
+    g_repeat = RepeatEpisode{};  // a new window starts without an episode
 }
 
 int CLI_DrainMessages()
 {
     static char line[CLI_MESSAGE_MAX_LENGTH + 1];  // main thread only
+    EndQuietEpisode();
     int taken = 0;
     while (TakeLine(line)) {
         ++taken;
@@ -157,6 +215,7 @@ int CLI_DrainMessages()
 
 bool CLI_FetchQueuedMessage(std::string* line)
 {
+    EndQuietEpisode();
     char text[CLI_MESSAGE_MAX_LENGTH + 1];
     if (!TakeLine(text)) return false;
     if (line != nullptr) *line = text;

@@ -374,6 +374,11 @@ int32_t QFILE_IsOpen(const T_QFile* pFile) {
     return pFile != nullptr && pFile->iOpen ? 1 : 0;
 }
 
+int32_t QFILE_Flush(T_QFile* pFile) {
+    if (!QFILE_IsOpen(pFile)) return 0;
+    return MoveBufferTo(pFile, pFile->i64BufferStart + pFile->dwIndex) ? 1 : 0;
+}
+
 int32_t QFILE_Close(T_QFile* pFile) {
     if (pFile == nullptr) return 0;
     bool ok = false;

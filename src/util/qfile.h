@@ -87,6 +87,9 @@ int32_t QFILE_WriteString(T_QFile* pFile, const char* text);
 // end. Returns the new position, or -1 for another origin or a position before the start.
 int64_t QFILE_Seek(T_QFile* pFile, int64_t offset, int32_t origin);
 
+// Writes pending bytes to the file; the position stays. Returns 1 when everything reached it.
+int32_t QFILE_Flush(T_QFile* pFile);
+
 // Writes pending bytes and closes the file (also safe for an object never opened). Returns 1
 // when the file was open and everything reached it, else 0.
 int32_t QFILE_Close(T_QFile* pFile);

@@ -313,7 +313,7 @@ TEST_F(AnalysisInput, AFailedOpenPutsItsReasonInViewUntilTheNextGoodFile)
 {
     UseList({dir_.file("missing.wav")});
     EXPECT_FALSE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, 0, false));
-    EXPECT_STREQ(SpecDispStatusText[ANALYSIS_INPUT_STATUS_SLOT], "Could not open missing.wav - _open failed");
+    EXPECT_STREQ(SpecDispStatusText[ANALYSIS_INPUT_STATUS_SLOT], "Could not open missing.wav - _open failed: No such file or directory");
     EXPECT_EQ(SpecDispCurrentStatusSlot, ANALYSIS_INPUT_STATUS_SLOT);
     EXPECT_EQ(SpecDispStatusLifetimeMs[ANALYSIS_INPUT_STATUS_SLOT], 0);  // until replaced
 

@@ -133,7 +133,7 @@ TEST_F(BadAnalysisInput, TheCommandLineFileSaysWhyOnTheStatusLineAndInTheErrorHi
         bool opens;
     };
     const Case cases[] = {
-        {"missing.wav", "- _open failed", false},
+        {"missing.wav", "- _open failed: No such file or directory", false},
         {"empty.wav", "- no RIFF id", false},
         {"text.wav", "- no RIFF id", false},
         {"folder.wav", "- is a directory", false},

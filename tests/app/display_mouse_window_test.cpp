@@ -8,11 +8,14 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 #include <cstdio>
+#include <string>
 
 #include "app/display_mouse.h"
 #include "app/readout_cursors.h"
+#include "config/display_settings.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "display/main_form_display.h"
@@ -190,6 +193,28 @@ TEST_F(DisplayMouse, DeltaModeShowsDifferencesAndABadExpressionItsError)
     EXPECT_EQ(window_->findChild<QWidget*>("Grp_Cursor")->property("title").toString(), "Cursor [delta]");
     UConfig.UserCursorExpr1[0] = '\0';
     UConfig.ReadCursorMode = CFG_CURSOR_TWO_INDEPENDENT;
+}
+
+// The default expression line reads the time of the spectrum under the cursor, before and
+// after the mouse has moved over it.
+TEST_F(DisplayMouse, TheDefaultExpressionShowsTheCursorSpectrumsTime)
+{
+    const std::string saved = UConfig.UserCursorExpr1;
+    const std::string expression = CFG_CursorTimeExpression(UConfig.Display[0].WaterScrollInterval);
+    std::snprintf(UConfig.UserCursorExpr1, sizeof UConfig.UserCursorExpr1, "%s", expression.c_str());
+    const QRegularExpression time("^\\d\\d:\\d\\d:\\d\\d(\\.\\d+)?$");
+    for (const bool moveFirst : {false, true}) {
+        if (moveFirst) {
+            ++TimerCallCount;
+            Send(QEvent::MouseMove, {150, 30}, Qt::NoButton, Qt::NoButton);
+        }
+        Click({150, 30});
+        const QString memo = window_->findChild<QPlainTextEdit*>("Mem_Cursor")->toPlainText();
+        const QStringList lines = memo.split('\n');
+        ASSERT_EQ(lines.size(), 3) << memo.toStdString();
+        EXPECT_TRUE(time.match(lines[2]).hasMatch()) << expression << ": " << memo.toStdString();
+    }
+    std::snprintf(UConfig.UserCursorExpr1, sizeof UConfig.UserCursorExpr1, "%s", saved.c_str());
 }
 
 }  // namespace

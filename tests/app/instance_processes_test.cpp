@@ -11,6 +11,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +170,48 @@ TEST_F(InstanceProcesses, RefusedInstanceSaysSoAndExitsNonZero)
     // A free number asked for runs, and "quit" ends it normally.
     const pid_t third = Launch({"/inst=3", "/quit"});
     EXPECT_EQ(WaitForExit(third), 0);
+}
+
+// The "[SECTION]" lines of an INI text, in their order.
+std::vector<std::string> SectionsOf(const std::string& text)
+{
+    std::vector<std::string> sections;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '[') sections.push_back(line);
+    }
+    return sections;
+}
+
+// A termination signal (a logout's SIGHUP, a service stop's SIGTERM, Ctrl+C) closes the program
+// the normal way: it ends by itself with status 0 and saves the settings as "quit" does.
+TEST_F(InstanceProcesses, ATerminationSignalSavesTheSettingsAsQuitDoes)
+{
+    const std::string settings = data_.file("SETTINGS.INI");
+    const pid_t quitting = Launch({"/quit"});
+    ASSERT_GT(quitting, 0);
+    ASSERT_EQ(WaitForExit(quitting), 0);
+    const std::string byQuit = test_support::ReadFile(settings);
+    ASSERT_FALSE(byQuit.empty());
+
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        // The same start as the run that quit: no settings files yet.
+        for (const auto& entry : std::filesystem::directory_iterator(data_.path())) {
+            if (entry.path().extension() == ".INI") std::filesystem::remove(entry.path());
+        }
+        const pid_t running = Launch();
+        ASSERT_GT(running, 0);
+        ASSERT_TRUE(WaitUntilHolds(running, 0));
+        // Its window is up once the first configuration save of the start-up is not needed: wait
+        // for the main loop by the settings it has not written yet, then a moment more.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        ASSERT_EQ(kill(running, signalNumber), 0);
+        EXPECT_EQ(WaitForExit(running), 0);
+        // The same file (values that the running program adapted, such as the waterfall's
+        // scroll interval, may differ from those of a program that quit at once).
+        EXPECT_EQ(SectionsOf(test_support::ReadFile(settings)), SectionsOf(byQuit));
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_test_support.h"
 #include "platform/instance_info.h"
 #include "platform/instance_lock.h"
 #include "platform/local_messages.h"
@@ -117,11 +118,19 @@ TEST_F(Splash, InstSwitchIsRefusedWhenItsNumberIsTaken)
 
 TEST_F(Splash, InstSwitchOutsideItsRangeIsIgnored)
 {
-    for (const char* word : {"/inst=41", "/inst=0", "/inst=", "/inst=x3"}) {
+    const struct {
+        const char* word;
+        bool told;  // a number outside the range is named in the error history
+    } cases[] = {{"/inst=41", true}, {"/inst=0", true}, {"/inst=", false}, {"/inst=x3", false}};
+    for (const auto& c : cases) {
         SplashScreen_ResetForTest();
-        Start({word});
-        EXPECT_EQ(InstanceInfo.InstanceNr, 0) << word;
-        EXPECT_EQ(SplashScreen_RequestedInstance(), -1) << word;
+        app_test::DrainErrorHistory();
+        Start({c.word});
+        EXPECT_EQ(InstanceInfo.InstanceNr, 0) << c.word;
+        EXPECT_EQ(SplashScreen_RequestedInstance(), -1) << c.word;
+        EXPECT_TRUE(CheckInstanceAndForwardCommands()) << c.word;
+        EXPECT_EQ(app_test::HistoryHas(app_test::DrainErrorHistory(), "Instance number must be 1..40"), c.told)
+            << c.word;
     }
 }
 

@@ -151,6 +151,49 @@ TEST(AskFskModulator, Ascii300BaudBothWaysWithMinimodem)
     EXPECT_NE(rx.find(message), std::string::npos) << rx;
 }
 
+// Reversed keying swaps mark and space in the transmitter as in the receiver: minimodem told
+// that the signal is inverted reads the text.
+TEST(AskFskModulator, ReversedKeyingIsSentAsMinimodemReadsItInverted)
+{
+    struct Case {
+        const char* name;
+        int dataBits, stopBits, codeset;
+        double centre, shift, baud;
+        const char* mode;  // minimodem's
+        const char* text;
+        int reversed;
+    };
+    const Case cases[] = {
+        {"RTTY", 5, DIGIM_STOP_BITS_ONE_AND_HALF, DIGIM_CODESET_BAUDOT, 1500.0, 170.0, 45.45, "rtty",
+         "RYRY TEST 456 DE 4X/AB1CD 73", 0},
+        {"RTTY", 5, DIGIM_STOP_BITS_ONE_AND_HALF, DIGIM_CODESET_BAUDOT, 1500.0, 170.0, 45.45, "rtty",
+         "RYRY TEST 456 DE 4X/AB 73", 1},
+        {"ASCII 300", 8, DIGIM_STOP_BITS_ONE, DIGIM_CODESET_ASCII8, 1170.0, 200.0, 300.0, "300",
+         "The quick brown fox: 0123456789", 0},
+        {"ASCII 300", 8, DIGIM_STOP_BITS_ONE, DIGIM_CODESET_ASCII8, 1170.0, 200.0, 300.0, "300",
+         "The quick brown fox: 0123456789", 1},
+    };
+    for (const Case& c : cases) {
+        {
+            const int reversed = c.reversed;
+            SCOPED_TRACE(std::string(c.name) + (reversed != 0 ? " reversed" : " normal"));
+            Channel ch;
+            SetFraming(ch.settings, c.dataBits, c.stopBits);
+            ch.settings.f_shift = c.shift;
+            ch.settings.rev_keying = static_cast<uint8_t>(reversed);
+            ch.tx = c.text;
+            const std::vector<float> audio = Transmit(ch, DIGIM_MOD_FSK, c.codeset, 48000.0, c.centre, c.baud);
+            test_support::TempDir dir;
+            const std::string wave = dir.file("fsk.wav");
+            modem_test::WriteWave(wave, audio, 48000);
+            std::vector<std::string> command = {"minimodem", "--rx", c.mode, "-f", wave};
+            if (reversed != 0) command.insert(command.begin() + 1, "--inverted");
+            const modem_test::ToolResult r = modem_test::RunTool(command);
+            EXPECT_NE(r.output.find(c.text), std::string::npos) << r.output;
+        }
+    }
+}
+
 TEST(AskFskModulator, CwAt20SymbolsPerSecondReachesMultimon)
 {
     Channel ch;

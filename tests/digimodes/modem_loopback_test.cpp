@@ -3,6 +3,7 @@
 // RTTY (Baudot FSK with its letters and figures shifts) and ASCII FSK go through the FSK
 // detector and the asynchronous decoder; RTCM words go as bits over MSK into the RTCM decoder.
 // The DTMF and MSK receivers fill their channel's tuning scope.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +17,9 @@
 #include "digimodes/char_rings.h"
 #include "digimodes/digimode_channels.h"
 #include "dsp/chunk_info.h"
+#include "modem_test_support.h"
 #include "rtcm_fixture.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -81,9 +84,46 @@ protected:
         return received;
     }
 
+    // Hands the samples to channel 1 in blocks, as the sound thread does, and returns the
+    // characters it received (shift entries left out).
+    static std::string Receive(const std::vector<float>& samples)
+    {
+        const int n = 1024;
+        T_ChunkInfo chunk = LoopbackChunk(kRate, n);
+        std::vector<float> block(n);
+        std::string received;
+        for (size_t start = 0; start < samples.size(); start += n) {
+            std::fill(block.begin(), block.end(), 0.0f);
+            std::copy(samples.begin() + static_cast<long>(start),
+                      samples.begin() + static_cast<long>(std::min(samples.size(), start + n)), block.begin());
+            DIGIMODE_ProcessRxBlock(1, block.data(), nullptr, &chunk);
+            chunk.UnixTime = static_cast<long double>(chunk.UnixTime) + n / kRate;
+            for (int c; (c = DIGIMODE_GetRxChar(1)) >= 0;)
+                if (c < 256) received += static_cast<char>(c);
+        }
+        return received;
+    }
+
 private:
     int32_t savedFlags_ = 0;
 };
+
+// Edits (insertions, deletions, changes) that turn a into b.
+size_t EditDistance(const std::string& a, const std::string& b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
 
 TEST_F(ModemLoopbackTest, FskTextComesBackThroughTheDetectorAndDecoder)
 {
@@ -190,6 +230,65 @@ TEST_F(ModemLoopbackTest, ReceiversFillTheirChannelsTuningScope)
         EXPECT_EQ(m.ScopeState, c.state) << c.what;
         EXPECT_GT(m.ScopeCount, 0) << c.what;
         EXPECT_STREQ(m.BarCaption, c.caption) << c.what;
+    }
+}
+
+// minimodem's own transmissions, carrier start included, through the channel's FSK detector and
+// decoder: all but at most the first character arrive, with under 1 % errors; and the silence
+// after a transmission, or before any, gives no character at all.
+TEST_F(ModemLoopbackTest, MinimodemTransmissionsAndSilenceThroughTheChannelsDetector)
+{
+    struct Case {
+        const char* name;
+        const char* mode;  // minimodem's
+        int codeset, dataBits, stopBits;
+        double symbolRate, centre, shift;
+        int reversed;  // minimodem's Bell 202 mode has its mark below its space
+    };
+    const Case cases[] = {
+        {"ASCII 300 Bd", "300", DIGIM_CODESET_ASCII8, 8, DIGIM_STOP_BITS_ONE, 300.0, 1170.0, 200.0, 0},
+        {"ASCII 1200 Bd", "1200", DIGIM_CODESET_ASCII8, 8, DIGIM_STOP_BITS_ONE, 1200.0, 1700.0, 1000.0, 1},
+        {"RTTY 45.45 Bd", "rtty", DIGIM_CODESET_BAUDOT, 5, DIGIM_STOP_BITS_ONE_AND_HALF, 45.45, 1500.0, 170.0, 0},
+    };
+    const std::string ascii = "the quick brown fox jumps over the lazy dog 0123456789 THE END";
+    // minimodem sends no LTRS after a space that follows figures (it unshifts on space, which
+    // the Baudot decoder here does not): the figures come last.
+    const std::string baudot = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configure([&](t_DigM_Settings& s) {
+            s.Modulation = DIGIM_MOD_FSK;
+            s.CodesetNr = c.codeset;
+            s.symbol_rate = c.symbolRate;
+            s.fc_tx = c.centre;
+            s.fc_rx = c.centre;
+            s.f_shift = c.shift;
+            s.AsyncDataBits = c.dataBits;
+            s.AsyncStopBit = c.stopBits;
+            s.rev_keying = static_cast<uint8_t>(c.reversed);
+        });
+        const std::string& message = c.codeset == DIGIM_CODESET_BAUDOT ? baudot : ascii;
+        test_support::TempDir dir;
+        test_support::WriteFile(dir.file("text.txt"), message + "\n");
+        const std::string wave = dir.file("theirs.wav");
+        ASSERT_EQ(modem_test::RunTool({"minimodem", "--tx", c.mode, "-f", wave}, dir.file("text.txt")).exitCode, 0);
+        const std::string raw = dir.file("theirs.raw");
+        ASSERT_EQ(modem_test::RunTool({"sox", wave, "-r", "48000", "-t", "raw", "-e", "signed", "-b", "16", "-c", "1",
+                                       raw})
+                      .exitCode,
+                  0);
+        std::vector<float> samples = modem_test::ReadRaw16(raw);
+        ASSERT_FALSE(samples.empty());
+        samples.resize(samples.size() + static_cast<size_t>(6 * kRate), 0.0f);  // then 6 s of silence
+
+        std::string received = Receive(samples);
+        while (!received.empty() && (received.back() == '\n' || received.back() == '\r')) received.pop_back();
+        const size_t at = received.find(message.substr(1, 10));
+        ASSERT_NE(at, std::string::npos) << received;
+        const std::string tail = received.substr(at);
+        EXPECT_LE(EditDistance(tail, message.substr(1)), message.size() / 100) << "\"" << received << "\"";
+        EXPECT_LE(at, 2u) << "\"" << received << "\"";
+        EXPECT_EQ(Receive(std::vector<float>(static_cast<size_t>(6 * kRate), 0.0f)), "");
     }
 }
 

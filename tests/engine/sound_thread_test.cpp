@@ -91,6 +91,37 @@ TEST_F(SoundThread, FileWithoutOutputIsPacedToRealTime)
     EXPECT_NEAR(wall / audio, 1.0, 0.001) << wall << " s for " << audio << " s of audio";
 }
 
+// With the input switched off only the generator feeds the chain: 30 s of its chunks take 30 s
+// of the clock, and their time stamps span the same 30 s.
+TEST_F(SoundThread, WithoutAnInputTheChainKeepsTheClocksTime)
+{
+    UConfig.SampleRate = 8000;
+    UConfig.ADC_Channels = 1;
+    UConfig.SrCalEnabled = 0;
+    DeleteAudioBuffers();
+    ASSERT_TRUE(SOUND_AllocAudioChunks(8000));
+    SOUND_UpdateSampleRates(NODE_L1);
+    TSoundThread* thread = Driven();
+    // The first passes start the time line and the pacer's deadline.
+    for (int pass = 0; pass < 2; ++pass) ASSERT_TRUE(thread->RunPass());
+    // Each pass stamps its chunk before the pacer sleeps: stamps and clock may differ by the one
+    // chunk that the pass is ahead, never more.
+    const double chunk = thread->WorkingChunkInfo.NrOfSamplePoints / 8000.0;
+    const double start = clock.Now();
+    const long double firstStamp = thread->WorkingChunkInfo.UnixTime;
+    double audio = 0.0;
+    long double lastStamp = firstStamp;
+    for (int pass = 0; pass < 10000 && audio < 30.0; ++pass) {
+        ASSERT_TRUE(thread->RunPass());
+        ASSERT_FALSE(thread->GotInput);
+        audio += thread->WorkingChunkInfo.NrOfSamplePoints / 8000.0;
+        lastStamp = thread->WorkingChunkInfo.UnixTime;
+    }
+    ASSERT_GE(audio, 30.0);
+    EXPECT_NEAR(clock.Now() - start, audio, chunk + 0.01);
+    EXPECT_NEAR(static_cast<double>(lastStamp - firstStamp), audio, chunk + 0.01);
+}
+
 TEST_F(SoundThread, FileWithoutTimeStampsAdvancesOncePerChunk)
 {
     const std::string path = dir.file("plain.wav");

@@ -130,7 +130,7 @@ TEST(AudioFileIO, InputsThatCannotBeReadSayWhyAndNeverBlock) {
         const char* error;
     };
     const Case cases[] = {
-        {dir.file("missing.wav"), 0, "_open failed"},
+        {dir.file("missing.wav"), 0, "_open failed: No such file or directory"},
         {dir.file("empty.wav"), 0, "no RIFF id"},
         {dir.file("text.wav"), 0, "no RIFF id"},
         {dir.file("folder.wav"), 0, "is a directory"},
@@ -242,7 +242,7 @@ TEST(AudioFileIO, AFailedWriteIsReportedToTheCaller) {
     const std::vector<float> samples(100000, 0.1f);
     EXPECT_LT(out->WriteSamples(samples.data(), &ci, nullptr), 0);
     EXPECT_EQ(out->IsOutputOpen(), 0);
-    EXPECT_EQ(out->GetLastErrorText(), "write failed");
+    EXPECT_EQ(out->GetLastErrorText(), "write failed: No space left on device");
 }
 
 TEST(AudioFileIO, NamesAndFiltersOfTheFileTypes) {

@@ -112,7 +112,7 @@ TEST(AudioTextFile, FailuresAndRefusals) {
     TempDir dir;
     auto text = std::make_unique<C_AudioTextIO>();
     EXPECT_EQ(text->InOpen(dir.file("missing.txt").c_str()), 0);
-    EXPECT_EQ(text->GetLastErrorText(), "_open failed");
+    EXPECT_EQ(text->GetLastErrorText(), "_open failed: No such file or directory");
     float value = 0;
     EXPECT_EQ(text->ReadSamples(0, 1, &value, nullptr), -1);
     EXPECT_EQ(text->OutOpen(dir.file("x.txt").c_str(), 1, 16, 3, 8000), 0);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,18 +161,47 @@ TEST(VorbisFileIoTest, BothLogicalStreamsEndWithAnEndOfStreamPage)
     std::memcpy(buffer, bytes.data(), bytes.size());
     ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
     ogg_page page;
-    int eos[2] = {0, 0};
+    std::map<int, int> eos;  // per serial number
+    int audioSerial = -1;
     int64_t lastGranule = -1;
     while (ogg_sync_pageout(&sync, &page) == 1) {
         const int serial = ogg_page_serialno(&page);
-        ASSERT_TRUE(serial == 0 || serial == 1);
-        if (ogg_page_eos(&page)) ++eos[serial];
-        if (serial == 0) lastGranule = ogg_page_granulepos(&page);
+        eos[serial] += ogg_page_eos(&page) ? 1 : 0;
+        // The Vorbis stream's first page begins with its identification header.
+        if (ogg_page_bos(&page) && page.body_len > 7 && std::memcmp(page.body + 1, "vorbis", 6) == 0) {
+            audioSerial = serial;
+        }
+        if (serial == audioSerial) lastGranule = ogg_page_granulepos(&page);
     }
     ogg_sync_clear(&sync);
-    EXPECT_EQ(eos[0], 1);
-    EXPECT_EQ(eos[1], 1);
+    ASSERT_EQ(eos.size(), 2u);
+    for (const auto& [serial, count] : eos) EXPECT_EQ(count, 1) << "stream " << serial;
+    EXPECT_NE(audioSerial, -1);
     EXPECT_EQ(lastGranule, static_cast<int64_t>(0.3 * 48000));
+}
+
+// Each file's streams get random serial numbers: ogginfo finds nothing to warn about, and two
+// files do not share their numbers.
+TEST(VorbisFileIoTest, StreamsGetRandomSerialNumbersThatOgginfoAccepts)
+{
+    ASSERT_TRUE(media_test::HaveTool("ogginfo")) << "ogginfo is missing: run scripts/install-deps.sh";
+    test_support::TempDir dir;
+    std::vector<std::string> infos;
+    for (const char* name : {"a.ogg", "b.ogg"}) {
+        const std::string path = dir.file(name);
+        {
+            C_VorbisFileIO out;
+            ASSERT_EQ(out.OutOpen(path.c_str(), VORBIS_OPT_TIMESTAMPS, 2, 48000, 0.5, kStart), 1);
+            WriteTone(out, 0.3, 1000, 2);
+            out.CloseFile("done");
+        }
+        const media_test::ToolResult r = media_test::RunTool({"ogginfo", path});
+        EXPECT_EQ(r.output.find("WARNING"), std::string::npos) << r.output;
+        const size_t at = r.output.find("serial");
+        ASSERT_NE(at, std::string::npos) << r.output;
+        infos.push_back(r.output.substr(at, r.output.find('\n', at) - at));
+    }
+    EXPECT_NE(infos[0], infos[1]);
 }
 
 TEST(VorbisFileIoTest, ReadingBackGivesTheStampedTimePositionAndAllFrames)
@@ -212,9 +242,10 @@ TEST(VorbisFileIoTest, ReadingBackGivesTheStampedTimePositionAndAllFrames)
     }
     EXPECT_EQ(index, 4 * 48000);
     EXPECT_GE(in.GetParameterByID(20), 4);
-    EXPECT_EQ(lines.Count("Received VT_OGG_HDR, serial 1, 2 chans, 48000 S/s"), 1);
-    EXPECT_EQ(lines.Count("Received 1st VT_OGG_BLK, serial 1"), 1);
-    EXPECT_EQ(lines.Count("Found vorbis stream, serial 0"), 1);
+    EXPECT_EQ(lines.Count("Received VT_OGG_HDR, serial "), 1);
+    EXPECT_EQ(lines.Count(", 2 chans, 48000 S/s"), 1);
+    EXPECT_EQ(lines.Count("Received 1st VT_OGG_BLK, serial "), 1);
+    EXPECT_EQ(lines.Count("Found vorbis stream, serial "), 1);
     EXPECT_EQ(lines.Count("not plausible"), 1);  // only the first stamp, against time 0
 }
 

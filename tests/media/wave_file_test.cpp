@@ -276,7 +276,7 @@ TEST(WaveFile, DamagedHeadersFailWithTheirReason) {
     }
     C_WaveIO wave;
     EXPECT_EQ(wave.InOpen("/nonexistent/x.wav", AUDIO_FILE_TYPE_WAVE, nullptr, 0), 0);
-    EXPECT_EQ(wave.GetLastErrorText(), "_open failed");
+    EXPECT_EQ(wave.GetLastErrorText(), "_open failed: No such file or directory");
 }
 
 TEST(WaveFile, NoRiffHeaderIsAnErrorForWavNamesAndRawDataOtherwise) {
@@ -489,7 +489,7 @@ TEST(WaveFile, AFailedWriteIsReportedAndClosesTheFile) {
     const std::vector<float> samples(100000, 0.5f);
     EXPECT_EQ(wave.WriteSamples(samples.data(), &ci), -1);
     EXPECT_FALSE(wave.IsOutputOpen());
-    EXPECT_EQ(wave.GetLastErrorText(), "write failed");
+    EXPECT_EQ(wave.GetLastErrorText(), "write failed: No space left on device");
 }
 
 TEST(WaveFile, OutputOptionsOutOfRangeOpenNothing) {

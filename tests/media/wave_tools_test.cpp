@@ -4,6 +4,7 @@
 // 32-bit float, mono, stereo and WAVE_FORMAT_EXTENSIBLE) must read as sox reads them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,6 +14,8 @@
 
 #include "media/audio_file_io.h"
 #include "media/media_test_support.h"
+#include "media/wave_file.h"
+#include "support/small_tmpfs.h"
 #include "support/test_support.h"
 
 namespace {
@@ -195,6 +198,79 @@ TEST_F(WaveTools, FilesMadeBySoxReadAsSoxReadsThem) {
         EXPECT_EQ(in->GetSampleRate(), c.rate);
         EXPECT_EQ(in->GetParameterByID(AUDIO_PARAM_TOTAL_SAMPLES), c.rate / 5);
     }
+}
+
+// Recordings as standard tools meet them when the recording did not end normally: a program
+// killed while recording, a disk that filled up, an input that gave no sample.
+constexpr double kRecordRate = 8000.0;
+
+// Writes chunks of 0.1 s of a 16-bit mono recording until `seconds` are written or a write
+// fails; returns the seconds written.
+double Record(C_WaveIO& wave, double seconds) {
+    const int frames = static_cast<int>(kRecordRate / 10);
+    const std::vector<float> chunk = TestSignal(frames, 1, 0.5);
+    T_ChunkInfo ci = media_test::MakeChunkInfo(kRecordRate, frames, 1);
+    double written = 0.0;
+    while (written < seconds - 1e-9) {
+        if (wave.WriteSamples(chunk.data(), &ci) != frames) break;
+        written += 0.1;
+    }
+    return written;
+}
+
+bool OpenRecording(C_WaveIO& wave, const std::string& path) {
+    T_ChunkInfo ci = media_test::MakeChunkInfo(kRecordRate, 0, 1);
+    return wave.OutOpen(path.c_str(), AUDIO_FILE_TYPE_WAVE, 0, 0, 16, 1, &ci) == 1;
+}
+
+TEST_F(WaveTools, ARecordingKilledAfterSixSecondsReadsWithAllButItsLastSeconds) {
+    TempDir dir;
+    const std::string path = dir.file("killed.wav");
+    const int rc = test_support::RunInChild([&] {
+        C_WaveIO wave;
+        if (!OpenRecording(wave, path)) return 1;
+        Record(wave, 6.0);
+        return 0;  // ends at once: no close, as after kill -9
+    });
+    ASSERT_EQ(rc, 0);
+    const double seconds = std::atof(Soxi("-D", path).c_str());
+    EXPECT_GE(seconds, 3.0);
+    EXPECT_LE(seconds, 6.0);
+    const std::string raw = dir.file("killed.f32");
+    ASSERT_EQ(RunTool({"sox", path, "-t", "f32", raw}).exitCode, 0);
+    EXPECT_EQ(static_cast<double>(test_support::ReadFile(raw).size() / 4), seconds * kRecordRate);
+}
+
+TEST_F(WaveTools, ARecordingOnAFullDiskStopsWithTheReasonAndItsHeaderCountsWhatIsThere) {
+    const test_support::SmallTmpfs disk("400k");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const std::string path = disk.file("full.wav");
+    C_WaveIO wave;
+    ASSERT_TRUE(OpenRecording(wave, path));
+    const double written = Record(wave, 60.0);
+    EXPECT_LT(written, 60.0);
+    EXPECT_FALSE(wave.IsOutputOpen());
+    EXPECT_EQ(wave.GetLastErrorText(), "write failed: No space left on device");
+    const long samples = std::atol(Soxi("-s", path).c_str());
+    EXPECT_GT(samples, 0);
+    TempDir dir;
+    const std::string raw = dir.file("full.f32");
+    ASSERT_EQ(RunTool({"sox", path, "-t", "f32", raw}).exitCode, 0);
+    EXPECT_EQ(static_cast<long>(test_support::ReadFile(raw).size() / 4), samples);
+    EXPECT_EQ(static_cast<long>(test_support::ReadFile(path).size()), 44 + 2 * samples);
+}
+
+TEST_F(WaveTools, ARecordingWithoutSamplesIsAnEmptyWaveFile) {
+    TempDir dir;
+    const std::string path = dir.file("empty.wav");
+    {
+        C_WaveIO wave;
+        ASSERT_TRUE(OpenRecording(wave, path));
+        EXPECT_EQ(wave.CloseFile(), 1);
+    }
+    EXPECT_EQ(test_support::ReadFile(path).size(), 44u);
+    EXPECT_EQ(Soxi("-s", path), "0");
+    EXPECT_EQ(Soxi("-r", path), "8000");
 }
 
 }  // namespace

@@ -71,6 +71,37 @@ TEST_F(ScriptTest, TimedMessagesStartWithTheTimeOfDay)
     EXPECT_EQ(cut[1].size(), 2047u);
 }
 
+// A line written every tick is shown once; its repeats are counted, and the count is written
+// when another line comes or when the repeats have stopped for a while.
+TEST_F(ScriptTest, ARepeatedLineIsShownOnceWithItsCount)
+{
+    const std::string error = "bad array index near \"cursor.spectrum.time.local)\" in string expression";
+    for (int tick = 0; tick < 100; ++tick) {
+        script_test::g_fakeNow += 0.1;
+        CLI_PrintTimedMessage(0, 0, "%s", error.c_str());
+    }
+    std::vector<std::string> lines = Messages();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(error), std::string::npos);
+
+    CLI_PrintMessage(0, 0, "another line");
+    lines = Messages();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("repeated 99 more times"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "another line");
+
+    // The same line again later on starts a new episode: shown again, its count on its own.
+    CLI_PrintMessage(0, 0, "another line");
+    CLI_PrintMessage(0, 0, "another line");
+    EXPECT_TRUE(Messages().empty());
+    script_test::g_fakeNow += 5.0;
+    lines = Messages();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"another line\" was repeated 2 more times"), std::string::npos) << lines[0];
+    CLI_PrintMessage(0, 0, "another line");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"another line"});
+}
+
 void CollectLine(void* user, const char* line)
 {
     static_cast<std::vector<std::string>*>(user)->push_back(line);

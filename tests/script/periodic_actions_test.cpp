@@ -133,8 +133,10 @@ TEST_F(PeriodicActionsTest, MessagesOfTheSchedule)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].substr(9), "Executing schedule macro #5 \"nonsense_command\"");
     EXPECT_EQ(lines[1].substr(9, 27), "Error in schedule macro #5 ");
-    // The error report does not depend on the message display bits.
+    // The error report does not depend on the message display bits. (A day later on the
+    // interpreter's clock too: the same line within seconds would be counted as a repeat.)
     UConfig.Interpreter.MsgDisplay = 0;
+    script_test::g_fakeNow += 86400.0;
     PERISCED_RunScheduledActions(kDay0 + 86400 + 199);
     PERISCED_RunScheduledActions(kDay0 + 86400 + 200);
     const std::vector<std::string> again = Messages();

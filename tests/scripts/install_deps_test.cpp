@@ -36,6 +36,27 @@ case "${answers[$i]}" in
 esac
 )sh";
 
+// The stand-in dpkg-query, for "-W -f=FORMAT package...": every package is missing (not known,
+// as dpkg says on its error output) unless the test made the file all-installed; then each is
+// printed in the format asked for. Each call is one line of queries.txt.
+constexpr const char* kFakeDpkgQuery = R"sh(#!/bin/bash
+echo "$*" >> "$FAKE_DIR/queries.txt"
+[ "$1" = "-W" ] || exit 2
+format=${2#-f=}
+shift 2
+status=0
+for p in "$@"; do
+  if [ -e "$FAKE_DIR/all-installed" ]; then
+    line=${format//'${Package}'/$p}
+    printf '%b' "${line//'${Status}'/install ok installed}"
+  else
+    echo "dpkg-query: no packages found matching $p" >&2
+    status=1
+  fi
+done
+exit $status
+)sh";
+
 struct ScriptRun {
     int status;
     std::string err;
@@ -48,11 +69,11 @@ protected:
     void SetUp() override
     {
         WriteScript("apt-get", kFakeAptGet);
-        // Every package is missing unless the test says otherwise.
-        WriteScript("dpkg-query", "#!/bin/bash\n[ -e \"$FAKE_DIR/all-installed\" ] && echo -n 'install ok installed'\nexit 0\n");
+        WriteScript("dpkg-query", kFakeDpkgQuery);
         WriteScript("sudo", "#!/bin/bash\nexec \"$@\"\n");
         WriteScript("sleep", "#!/bin/bash\necho \"$1\" >> \"$FAKE_DIR/sleeps.txt\"\n");
         WriteFile(dir_.file("calls.txt"), "");
+        WriteFile(dir_.file("queries.txt"), "");
         WriteFile(dir_.file("sleeps.txt"), "");
     }
     void WriteScript(const std::string& name, const std::string& text)
@@ -128,6 +149,18 @@ TEST_F(InstallDeps, NothingMissingAsksAptNothing)
     const ScriptRun run = RunScript("broken\n");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.calls.empty());
+    // One question to dpkg for all the packages, however many there are.
+    EXPECT_EQ(SplitLines(ReadFile(dir_.file("queries.txt"))).size(), 1U);
+}
+
+TEST_F(InstallDeps, OnlyThePackagesDpkgDoesNotHaveInstalledAreInstalled)
+{
+    const ScriptRun run = RunScript("ok\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.calls.size(), 2U);
+    EXPECT_NE(run.calls[1].find(" install -y -q --no-install-recommends build-essential cmake"), std::string::npos)
+        << run.calls[1];
+    EXPECT_NE(run.calls[1].find(" minimodem "), std::string::npos) << run.calls[1];
 }
 
 }  // namespace

@@ -46,6 +46,28 @@ TEST_F(ButtonFixture, FaceAndCaptionTakeTheRecordColours)
     EXPECT_NEAR(caption.center().y(), 20, 4);
 }
 
+// A caption that would hardly show on its face is drawn black or white instead.
+TEST_F(ButtonFixture, ACaptionThatWouldNotShowOnItsFaceBecomesBlackOrWhite)
+{
+    const struct {
+        int32_t back, fore;  // record colours (0x00BBGGRR)
+        QRgb caption;
+    } cases[] = {
+        {0x800000, 0xFF0000, qRgb(255, 255, 255)},                     // blue on navy
+        {0x800000, TColorButton::kSystemColour, qRgb(255, 255, 255)},  // the dark system text on navy
+        {0xE0FFFF, 0xC0FFFF, qRgb(0, 0, 0)},                           // pale yellow on light yellow
+        {0x0000FF, 0xFF0000, qRgb(0, 0, 255)},                         // blue on red reads: kept
+    };
+    for (const auto& c : cases) {
+        button.SetBackColor(c.back);
+        button.SetForeColor(c.fore);
+        // Inside the face only: the frame has light and dark lines of its own.
+        const QRect caption = PixelsOf(button.grab().toImage().copy(6, 6, 108, 28), c.caption);
+        EXPECT_FALSE(caption.isEmpty()) << std::hex << c.back << " " << c.fore;
+        EXPECT_NEAR(caption.center().x(), 54, 4) << std::hex << c.back << " " << c.fore;
+    }
+}
+
 TEST_F(ButtonFixture, APressedCaptionMovesOnePixelRightAndDown)
 {
     const QRect up = PixelsOf(button.grab().toImage(), qRgb(0, 0, 255));

@@ -3,8 +3,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 
 #include <clocale>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -13,14 +15,31 @@
 
 #include "app/command_line.h"
 #include "app/saved_files.h"
+#include "app/shutdown.h"
 #include "app/splash_screen.h"
 #include "app/ui/splash_window.h"
 #include "app/ui/telvoro_form.h"
 #include "platform/instance_info.h"
 #include "platform/program_folders.h"
+#include "platform/termination_signals.h"
 #include "util/debug_log.h"
 
 namespace {
+
+// A termination signal starts the normal close from the event loop, which saves what a close
+// through the window saves (a signal before the window exists is served once it does).
+std::unique_ptr<QSocketNotifier> WatchTerminationSignals()
+{
+    if (!PLAT_InstallTerminationSignals()) return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(PLAT_TerminationSignalFd(), QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
+        const int signalNumber = PLAT_TakeTerminationSignal();
+        if (signalNumber == 0) return;
+        const std::string reason = std::string("signal ") + strsignal(signalNumber);
+        APP_CloseWhenPossible(reason.c_str());
+    });
+    return notifier;
+}
 
 int Run(QApplication& application)
 {
@@ -57,6 +76,8 @@ int WinMain(int argc, char** argv)
     std::error_code error;
     const std::string folder = std::filesystem::current_path(error).string();
     APP_SetProcessArguments(CMDLINE_WithAbsoluteFileNames(arguments, error ? std::string() : folder));
+    // From here on a termination signal waits for the event loop, which then closes normally.
+    const std::unique_ptr<QSocketNotifier> signalWatch = WatchTerminationSignals();
     SPLASH_InstallWindow();
     SplashScreen_Open();
     SplashScreen_SetCaption("Loading Telvoro");

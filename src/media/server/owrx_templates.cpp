@@ -232,9 +232,13 @@ bool OWRX_GetKeywordValue(T_HTTP_CONNECTION* connection, int id, char* text, int
 {
     if (text == nullptr || size <= 0) return false;
     text[0] = '\0';
+    // A value that does not fit is no value: a cut address would point elsewhere.
     const auto put = [&](const char* format, auto... values) {
-        std::snprintf(text, static_cast<size_t>(std::min(size, 256)), format, values...);
-        return true;
+        const int room = std::min(size, 256);
+        const int n = std::snprintf(text, static_cast<size_t>(room), format, values...);
+        if (n >= 0 && n < room) return true;
+        text[0] = '\0';
+        return false;
     };
     int mode = 0;
     int low = 0;

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 
+#include <algorithm>
+#include <cmath>
+
 TColorButton::TColorButton(QWidget* parent) : QPushButton(parent) {}
 
 TColorButton::TColorButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
@@ -14,6 +17,36 @@ QColor TColorButton::ToQColor(int32_t color, const QColor& systemColour)
     if (color == kSystemColour) return systemColour;
     const auto c = static_cast<uint32_t>(color);
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+namespace {
+
+// Relative luminance as the WCAG contrast rule defines it.
+double Luminance(const QColor& c)
+{
+    const auto linear = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+QColor TColorButton::ReadableCaption(const QColor& caption, const QColor& face)
+{
+    // A face chosen as a colour sample may be as dark (or light) as the caption: then the
+    // caption is black or white, whichever reads better on it.
+    constexpr double kLeastContrast = 2.0;
+    if (Contrast(caption, face) >= kLeastContrast) return caption;
+    return Contrast(Qt::black, face) >= Contrast(Qt::white, face) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 void TColorButton::SetColour(int32_t* member, int32_t color)
@@ -66,7 +99,8 @@ void TColorButton::paintEvent(QPaintEvent* /*event*/)
         style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
         rect.adjust(2, 2, -2, -2);
     }
-    painter.fillRect(rect, ToQColor(backColor_, pal.color(QPalette::Button)));
+    const QColor face = ToQColor(backColor_, pal.color(QPalette::Button));
+    painter.fillRect(rect, face);
 
     if (disabled) {
         // Greyed: the caption etched in the light colour under the disabled text colour.
@@ -74,7 +108,7 @@ void TColorButton::paintEvent(QPaintEvent* /*event*/)
         painter.drawText(rect.translated(1, 1), Qt::AlignCenter | Qt::TextSingleLine, text());
         painter.setPen(pal.color(QPalette::Disabled, QPalette::ButtonText));
     } else {
-        painter.setPen(ToQColor(foreColor_, pal.color(QPalette::ButtonText)));
+        painter.setPen(ReadableCaption(ToQColor(foreColor_, pal.color(QPalette::ButtonText)), face));
     }
     painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text());
 

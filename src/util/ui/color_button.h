@@ -33,6 +33,8 @@ public:
 
     // A record colour as a QColor; kSystemColour gives the palette's colour of the role.
     static QColor ToQColor(int32_t color, const QColor& systemColour);
+    // The caption colour itself, or black or white when it hardly contrasts with the face.
+    static QColor ReadableCaption(const QColor& caption, const QColor& face);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -509,8 +509,10 @@ TEST_F(StreamOutputTimeStamps, StopSendsTheStreamsLastPages)
         at += 27 + static_cast<size_t>(segments) + body;
         ASSERT_LE(at, bytes.size());
     }
+    // Both streams (audio and time stamps, serial numbers n and n + 1) end once.
     std::sort(ended.begin(), ended.end());
-    EXPECT_EQ(ended, (std::vector<uint32_t>{0, 1}));
+    ASSERT_EQ(ended.size(), 2u);
+    EXPECT_EQ(ended[1], ended[0] + 1);
     const auto [count, rms] = Decode(bytes);
     EXPECT_EQ(count, static_cast<int64_t>(sent));
     EXPECT_NEAR(rms, 0.1 * std::sqrt(1.5), 0.01);
