@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/analyser.h"
 #include "app/analysis_driver.h"
 #include "app/analysis_input.h"
 #include "app/engine_link.h"
@@ -245,17 +246,10 @@ void DeleteWorkingSpectra()
     MainWindow_DeleteWorkingSpectra();
 }
 
-void FreeInputBuffers(T_MainWindow& form)
+void FreeInputBuffers(T_MainWindow& /*form*/)
 {
     ShowCloseProgress("Deleting other buffers");
-    for (int channel = 0; channel < APP_NUM_CHANNELS; ++channel) {
-        TFloatAr_SetSize(&form.InputBlocks[channel], 0);
-        TFloatAr_SetSize(&form.FftOutputs[channel], 0);
-        delete form.ChannelFft[channel];
-        form.ChannelFft[channel] = nullptr;
-        UTL_free(LineAverages[channel].Values);
-        LineAverages[channel] = T_LINE_AVERAGE{};
-    }
+    for (int a = 0; a < ANALYSER_COUNT; ++a) ANALYSER_Get(a).FreeBuffers();
 }
 
 void ClearEventLog()
