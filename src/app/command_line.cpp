@@ -280,12 +280,13 @@ void SPECDISP_ParseCommandLine(int execute)
 bool CMDLINE_ServiceMainTimer()
 {
     T_CommandLineRequests& r = CommandLineRequests;
-    if (CmdLineAudioFileCount > 0) {
+    // A stream is identified on a worker first: the timer goes on meanwhile.
+    if (CmdLineAudioFileCount > 0 && !AwaitStreamIdentification(&AudioPlayList)) {
         SplashScreen_SetText(nullptr, "Preparing audio file player");
         if (OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, 0, false)) UpdateAudioSettings();
         CmdLineAudioFileCount = 0;
     }
-    const bool inputBusy = IsAnalysisInputRunning();
+    const bool inputBusy = IsAnalysisInputRunning() || StreamIdentificationRunning();
     if (r.WaitIndex > 0 && !inputBusy) {
         SPECDISP_ParseCommandLine(CMDLINE_PASS2);
     } else if (r.QuitRequest != 0 && !inputBusy) {

@@ -29,6 +29,7 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "digimodes/digimode_channels.h"
+#include "engine/sound_thread.h"
 #include "display/display_averaging.h"
 #include "display/palettes.h"
 #include "display/pending_display.h"
@@ -122,7 +123,9 @@ void RunFinalConditionalActions(T_MainWindow& /*form*/)
 {
     if (UConfig.ConditionalActions.Active != 0) {
         RunConditionalActions();
-        usleep(200000);
+        // What the actions handed to the sound thread is taken before it is stopped: the thread
+        // acknowledges by finishing its pass (at most 200 ms are waited for).
+        SOUND_WaitUntilThreadIdle(200);
     }
 }
 
