@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "analysis/analyser.h"
 #include "app/analysis_input.h"
 #include "app/channel_spectrum.h"
 #include "app/engine_link.h"
@@ -68,7 +69,7 @@ void RebuildAudioChain(T_MainWindow& form, int32_t kind)
     form.DivisorSnapshot = UConfig.SampleRateDivisor;
     form.ChunkSizeSnapshot = MConfig.AudioChunkSize_ms;
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, form.TimeNowUtc, "Changing sample rate or decimation factor.");
-    form.RestartAveraging = 1;
+    ANALYSER_Get(0).RestartAveraging = 1;
     SOUND_ApplyCircuitSettings();
     SOUND_RequestUpdateAudioSettings();
     for (int i = 0; i < CFG_NUM_FREQ_MIXERS; ++i) {
@@ -137,7 +138,7 @@ void AdaptConfig(T_MainWindow& form)
                                 "AdaptConfig: Checksum of main analyser was modified..");
         form.AdaptConfigChecksum = checksum;
         const T_AnalyserChannelConfig& set0 = UConfig.Analyser[0].Channel[0];
-        PrepareChannelFft(form, 0, set0.NrOfSamples, set0.WindowFunc);
+        PrepareChannelFft(ANALYSER_Get(0), 0, set0.NrOfSamples, set0.WindowFunc);
         DisplayUpdateRequests[18] |= 1;
         form.ShownSection = -1;
         ReloadChangedPalettes();

@@ -10,7 +10,9 @@
 #include "app/engine_link.h"
 #include "app/main_window.h"
 #include "app/pending_app.h"
+#include "app/start_stop_menu.h"
 #include "app/waterfall_update.h"
+#include "analysis/analyser.h"
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
@@ -22,27 +24,20 @@
 #include "display/spectra_from_analyser.h"
 #include "display/spectrum_frequencies.h"
 #include "dsp/sample_ring.h"
+#include "dsp/spectrum_feed.h"
 #include "dsp/time_base.h"
 #include "engine/input_sources.h"
 #include "engine/sound_thread.h"
 #include "media/play_list.h"
-#include "instruments/watch_list.h"
-#include "media/server/pending_media_server.h"
 #include "platform/instance_info.h"
-#include "script/conditional_action_events.h"
-#include "script/conditional_actions.h"
 #include "script/interpreter_context.h"
-#include "script/periodic_action_window.h"
 #include "util/date_time.h"
 
 T_SPECTRUM* NewestSpectra[APP_SPECTRUM_SLOTS] = {};
-T_SPECTRUM* CurrentSpectra[APP_SPECTRUM_SLOTS] = {};
 T_SPECTRUM** GraphSpectra[4] = {};
 T_SPECTRUM* WaterfallReadSpectra[4] = {};
-T_LINE_AVERAGE LineAverages[4] = {};
-int32_t AcquisitionPercent = 0;
+int32_t& AcquisitionPercent = ANALYSER_Get(0).AcquisitionPercent;
 double UserDbOffsetValue = 0.0;
-int32_t NewSpectrumFlags = 0;
 T_ChunkInfo NewestChunkInfo = {};
 int32_t TriggeredAverageCount = 0;
 uint64_t FftTime_us = 0;
@@ -56,12 +51,11 @@ constexpr int kStateActive = 1;
 constexpr int kStateMissingInput = 6;
 constexpr int kIterationGuard = 500;
 
-long double g_analysisTime = 0.0L;
-uint64_t g_publishedReadIndex = 0;
-
 // What one call of the driver works with.
 struct T_AnalysisPass {
-    T_MainWindow& form;
+    T_Analyser& an;
+    T_MainWindow* form;  // null for an analyser without a window: nothing is drawn or kept
+    double nowUtc;
     int mode;
     int maxSpectra;
     T_SPECDISP_FFT_TIMING timing{};
@@ -81,9 +75,26 @@ struct T_AnalysisPass {
     int fftsSinceEmission[4] = {};
 };
 
-bool Paused()
+
+// The spectrum being built for channel c of the pass's analyser.
+T_SPECTRUM*& Newest(const T_AnalysisPass& p, int c)
 {
-    return AnalyserPaused != 0;
+    return NewestSpectra[SPECFEED_Slot(p.an.Index, c)];
+}
+
+// The performance counter: the window's (which tests may drive), else the system's.
+int64_t PassCounter(const T_AnalysisPass& p)
+{
+    if (p.form != nullptr) return APP_Counter(*p.form);
+    int64_t counter = 0;
+    TIM_ReadPerformanceCounter(&counter);
+    return counter;
+}
+
+int64_t PassCounterFrequency(const T_AnalysisPass& p)
+{
+    if (p.form != nullptr) return p.form->Clock.CounterFrequency > 0 ? p.form->Clock.CounterFrequency : 1;
+    return 1000000000;  // the system counter counts nanoseconds
 }
 
 bool PerSpectrumActions()
@@ -95,7 +106,7 @@ void ReadStatus(T_AnalysisPass& p)
 {
     bool first = true;
     for (int c = 0; c < p.channels; ++c) {
-        p.rings[c] = BigBuffers[c].load();
+        p.rings[c] = p.an.Ring(c);
         if (p.rings[c] == nullptr || BIGBUF_GetStatus(p.rings[c], &p.status[c]) == 0) {
             p.ok = false;
             p.resultState = kStateMissingInput;
@@ -110,15 +121,15 @@ void ReadStatus(T_AnalysisPass& p)
 void TrackAcquisition(T_AnalysisPass& p)
 {
     const int values = p.timing.InputValuesPerFft;
-    if (AcquisitionPercent < 0 || values <= 0) return;
+    if (p.an.AcquisitionPercent < 0 || values <= 0) return;
     const T_BigBufStatus& s = p.status[0];
     const uint64_t percent = (s.WriteCounter - s.OldestIndex) * 100 / static_cast<uint64_t>(values);
     if (percent >= 100) {
-        AcquisitionPercent = -1;
-        g_analysisTime = p.oldest;
-        WaterfallStates[0].ReadIndex = BIGBUF_TimeToSampleIndex(&s, g_analysisTime);
+        p.an.AcquisitionPercent = -1;
+        p.an.AnalysisTime = p.oldest;
+        WaterfallStates[p.an.Index].ReadIndex = BIGBUF_TimeToSampleIndex(&s, p.an.AnalysisTime);
     } else {
-        AcquisitionPercent = static_cast<int32_t>(percent);
+        p.an.AcquisitionPercent = static_cast<int32_t>(percent);
         p.ok = false;
         p.resultState = kStateMissingInput;
     }
@@ -132,8 +143,8 @@ bool DataReach(const T_AnalysisPass& p, long double time)
 
 void HandleTrigger(T_AnalysisPass& p)
 {
-    T_WATERFALL_STATE& w = WaterfallStates[0];
-    const int32_t trigger = UConfig.Analyser[0].TrigOptions;
+    T_WATERFALL_STATE& w = WaterfallStates[p.an.Index];
+    const int32_t trigger = UConfig.Analyser[p.an.Index].TrigOptions;
     const double pretrigger = UConfig.Trigger.PretriggerTime;
     const double duration = p.timing.FftDuration;
     if ((trigger & CFG_TRIG_SPECTRUM) == 0) {
@@ -141,7 +152,7 @@ void HandleTrigger(T_AnalysisPass& p)
         return;
     }
     if ((trigger & CFG_TRIG_SINGLE_SWEEP) == CFG_TRIG_SINGLE_SWEEP &&
-        UConfig.Display[0].WaterScrollEnabled == 0) {
+        UConfig.Display[p.an.Index].WaterScrollEnabled == 0) {
         switch (w.State) {
             case 0:
             case 2:
@@ -152,15 +163,15 @@ void HandleTrigger(T_AnalysisPass& p)
                 break;
             case 1: {
                 p.ok = false;
-                long double t = std::max(g_analysisTime, p.oldest);
+                long double t = std::max(p.an.AnalysisTime, p.oldest);
                 if (pretrigger > 0.0) t += pretrigger;
                 const double next = EngineLink.GetNextTriggerTime(static_cast<double>(t));
                 if (next >= 0.0) {
                     t = next - pretrigger;
-                    g_analysisTime = t;
+                    p.an.AnalysisTime = t;
                     w.ReadIndex = BIGBUF_TimeToSampleIndex(&p.status[0], t);
                     if (DataReach(p, t + duration)) {
-                        SPECDISP_StartWaterfallScrolling(0);
+                        SPECDISP_StartWaterfallScrolling(p.an.Index);
                         p.ok = true;
                     } else {
                         w.State = 3;
@@ -169,8 +180,8 @@ void HandleTrigger(T_AnalysisPass& p)
                 break;
             }
             case 3:
-                if (DataReach(p, g_analysisTime + duration)) {
-                    SPECDISP_StartWaterfallScrolling(0);
+                if (DataReach(p, p.an.AnalysisTime + duration)) {
+                    SPECDISP_StartWaterfallScrolling(p.an.Index);
                     p.ok = true;
                 } else {
                     p.ok = false;
@@ -178,7 +189,7 @@ void HandleTrigger(T_AnalysisPass& p)
                 }
                 break;
             default:
-                SPECDISP_StartWaterfallScrolling(0);
+                SPECDISP_StartWaterfallScrolling(p.an.Index);
                 break;
         }
     } else {
@@ -187,9 +198,9 @@ void HandleTrigger(T_AnalysisPass& p)
     if (trigger == 1) {
         w.State = 1;
         p.ok = false;
-        const double next = EngineLink.GetNextTriggerTime(static_cast<double>(g_analysisTime));
+        const double next = EngineLink.GetNextTriggerTime(static_cast<double>(p.an.AnalysisTime));
         if (next >= 0.0 && DataReach(p, next + duration)) {
-            g_analysisTime = next;
+            p.an.AnalysisTime = next;
             p.ok = true;
         }
     }
@@ -202,38 +213,37 @@ void WaitForData(T_AnalysisPass& p)
 {
     p.ok = false;
     const double stale = std::max(2.0 * p.timing.LineInterval, 1.0);
-    if (p.form.TimeNowUtc - static_cast<double>(p.newest) > stale) p.resultState = kStateMissingInput;
+    if (p.nowUtc - static_cast<double>(p.newest) > stale) p.resultState = kStateMissingInput;
 }
 
 // False when the pass is to end now (the data have not arrived yet).
 bool CheckFreeRunningCursor(T_AnalysisPass& p)
 {
-    const T_WATERFALL_STATE& w = WaterfallStates[0];
+    const T_WATERFALL_STATE& w = WaterfallStates[p.an.Index];
     if (p.mode != ANALYSIS_MODE_NONE ||
-        ((UConfig.Analyser[0].TrigOptions & CFG_TRIG_SPECTRUM) != 0 && w.State != 2))
+        ((UConfig.Analyser[p.an.Index].TrigOptions & CFG_TRIG_SPECTRUM) != 0 && w.State != 2))
         return true;
     const double hop = p.timing.HopTime;
-    if (g_analysisTime < p.oldest - hop) g_analysisTime = p.oldest - hop;
-    if (p.newest > 0.0L && g_analysisTime > p.newest) {
-        if (g_analysisTime - p.newest < 10.0L * hop) {
+    if (p.an.AnalysisTime < p.oldest - hop) p.an.AnalysisTime = p.oldest - hop;
+    if (p.newest > 0.0L && p.an.AnalysisTime > p.newest) {
+        if (p.an.AnalysisTime - p.newest < 10.0L * hop) {
             WaitForData(p);
             return false;
         }
-        g_analysisTime = p.newest;
+        p.an.AnalysisTime = p.newest;
     }
     return true;
 }
 
 void ReadBlocks(T_AnalysisPass& p)
 {
-    T_MainWindow& form = p.form;
-    T_WATERFALL_STATE& w = WaterfallStates[0];
+    T_WATERFALL_STATE& w = WaterfallStates[p.an.Index];
     const int values = p.timing.InputValuesPerFft;
     for (int c = 0; c < p.channels && p.ok; ++c) {
         uint64_t index = p.mode == ANALYSIS_MODE_DIRECT
                              ? w.ReadIndex
-                             : BIGBUF_TimeToSampleIndex(&p.status[c], g_analysisTime);
-        TFloatAr& block = form.InputBlocks[c];
+                             : BIGBUF_TimeToSampleIndex(&p.status[c], p.an.AnalysisTime);
+        TFloatAr& block = p.an.InputBlocks[c];
         if (!TFloatAr_SetSize(&block, 2u * static_cast<uint32_t>(p.timing.FftSize))) {
             p.ok = false;
             break;
@@ -243,48 +253,48 @@ void ReadBlocks(T_AnalysisPass& p)
         const int read = BIGBUF_ReadSamples(p.rings[c], BIGBUF_READ_FROM_OLDEST, values, &index, &info, block.pfltData);
         if (c == 0) {
             p.chunk = info;
-            NewestChunkInfo = info;
+            if (p.an.Index == 0) NewestChunkInfo = info;
         }
         if (info.PrecSamplingRate > 0.0) p.timing.ChannelRate[c] = info.PrecSamplingRate;
         const long double blockTime = info.UnixTime;
-        if ((UConfig.Analyser[0].TrigOptions & CFG_TRIG_SPECTRUM) == 0 &&
-            blockTime > g_analysisTime + p.timing.HopTime + 0.001L) {
-            g_analysisTime = blockTime;  // samples were lost: follow the data
+        if ((UConfig.Analyser[p.an.Index].TrigOptions & CFG_TRIG_SPECTRUM) == 0 &&
+            blockTime > p.an.AnalysisTime + p.timing.HopTime + 0.001L) {
+            p.an.AnalysisTime = blockTime;  // samples were lost: follow the data
         }
         if (read < values) {
             p.ok = false;
             p.resultState = kStateMissingInput;
         }
     }
-    if (p.ok) {
+    if (p.ok && p.an.Index == 0) {
         CLI_DebugValues[0] = static_cast<double>(w.ReadIndex);
-        CLI_DebugValues[1] = static_cast<double>(w.ReadIndex - g_publishedReadIndex);
-        g_publishedReadIndex = w.ReadIndex;
+        CLI_DebugValues[1] = static_cast<double>(w.ReadIndex - p.an.PublishedReadIndex);
+        p.an.PublishedReadIndex = w.ReadIndex;
     }
 }
 
-// The spectrum of channel c as NewestSpectra[c] from its current output.
+// The spectrum of channel c as Newest(p, c) from its current output.
 void BuildNewestSpectrum(T_AnalysisPass& p, int c, int outputValues, double frequencyOffset)
 {
-    const int phase = SPECDISP_GetPhaseMode(0, c);
-    const T_AnalyserChannelConfig& set = UConfig.Analyser[0].Channel[SPECDISP_GetFftParamSet(0, c)];
-    if (UConfig.Display[0].ReassignmentFlags != 0) return;
+    const int phase = SPECDISP_GetPhaseMode(p.an.Index, c);
+    const T_AnalyserChannelConfig& set = UConfig.Analyser[p.an.Index].Channel[SPECDISP_GetFftParamSet(p.an.Index, c)];
+    if (UConfig.Display[p.an.Index].ReassignmentFlags != 0) return;
     if (phase == 0 || phase == 2 || phase == 4) {
-        MakeSpectrumFromFft(&NewestSpectra[c], phase, set.WindowFunc, 0, p.form.FftOutputs[c].pfltData, nullptr,
+        MakeSpectrumFromFft(&Newest(p, c), phase, set.WindowFunc, 0, p.an.FftOutputs[c].pfltData, nullptr,
                             outputValues, p.timing.ChannelRate[c], frequencyOffset, p.timing.FftSize, UserDbOffsetValue,
                             0, c, p.rings[c], &p.chunk);
     } else if (phase == 1 && c == p.channels - 1 && p.channels >= 2) {
-        MakeSpectrumFromFft(&NewestSpectra[0], SPECSRC_DIRECTION_FINDER, set.WindowFunc, 0,
-                            p.form.FftOutputs[0].pfltData, p.form.FftOutputs[1].pfltData, outputValues,
+        MakeSpectrumFromFft(&Newest(p, 0), SPECSRC_DIRECTION_FINDER, set.WindowFunc, 0,
+                            p.an.FftOutputs[0].pfltData, p.an.FftOutputs[1].pfltData, outputValues,
                             p.timing.ChannelRate[0], frequencyOffset, p.timing.FftSize, UserDbOffsetValue, 0, 0,
                             p.rings[0], &p.chunk);
         c = 0;
     } else {
         return;
     }
-    if (IsValidSpectrum(NewestSpectra[c])) {
-        NewestSpectra[c]->iChannel = c;
-        NewestSpectra[c]->iAvrgCount = p.timing.FftsPerLine > 1 ? -1 : 1;
+    if (IsValidSpectrum(Newest(p, c))) {
+        Newest(p, c)->iChannel = c;
+        Newest(p, c)->iAvrgCount = p.timing.FftsPerLine > 1 ? -1 : 1;
     }
 }
 
@@ -293,11 +303,11 @@ bool EmissionDue(T_AnalysisPass& p, int c, int outputValues)
 {
     const int last = p.channels - 1;
     if (p.timing.FftsPerLine <= 1) return !p.mathReduced || c == last;
-    switch (SPECDISP_GetPhaseMode(0, c)) {
+    switch (SPECDISP_GetPhaseMode(p.an.Index, c)) {
         case 0:
-            AccumulateLineAverage(p.form.FftOutputs[c].pfltData, &LineAverages[c], outputValues);
-            if (LineAverages[c].Count < p.timing.FftsPerLine) return false;
-            TakeLineAverage(&LineAverages[c], p.form.FftOutputs[c].pfltData, outputValues);
+            AccumulateLineAverage(p.an.FftOutputs[c].pfltData, &p.an.LineAverages[c], outputValues);
+            if (p.an.LineAverages[c].Count < p.timing.FftsPerLine) return false;
+            TakeLineAverage(&p.an.LineAverages[c], p.an.FftOutputs[c].pfltData, outputValues);
             return true;
         case 1:
             if (c != last) return false;
@@ -307,18 +317,18 @@ bool EmissionDue(T_AnalysisPass& p, int c, int outputValues)
     }
 }
 
-void AverageTriggeredLine(int c, int line)
+void AverageTriggeredLine(const T_AnalysisPass& p, int c, int line)
 {
-    const T_AnalyserConfig& analyser = UConfig.Analyser[0];
+    const T_AnalyserConfig& analyser = UConfig.Analyser[p.an.Index];
     if ((analyser.TrigOptions & CFG_TRIG_SINGLE_SWEEP) != CFG_TRIG_SINGLE_SWEEP ||
-        UConfig.Display[0].WaterScrollEnabled != 0 || analyser.TriggeredAverages <= 1) {
+        UConfig.Display[p.an.Index].WaterScrollEnabled != 0 || analyser.TriggeredAverages <= 1) {
         return;
     }
     if (line == 0 && ++TriggeredAverageCount > analyser.TriggeredAverages) {
-        SPECDISP_ScaleTriggeredAverage(0, 50.0);
+        SPECDISP_ScaleTriggeredAverage(p.an.Index, 50.0);
         TriggeredAverageCount /= 2;
     }
-    SPECDISP_AccumulateTriggeredAverage(0, line, NewestSpectra[c], NewestSpectra[c]);
+    SPECDISP_AccumulateTriggeredAverage(p.an.Index, line, Newest(p, c), Newest(p, c));
 }
 
 // The level pairs of channels 0 and 1 go into the spectrum's four level fields.
@@ -330,76 +340,76 @@ void StoreLevels(T_SPECTRUM* spectrum, const double levels[4][2])
     spectrum->fltInputMax2 = static_cast<float>(levels[1][1]);
 }
 
-// The spectra of one waterfall line are complete: store them and run the per-spectrum hooks.
+// A spectrum of the line becomes its channel's current spectrum: with the window through the
+// display's store (peak hold, scale offset, spectrum history), else as a plain copy.
+void KeepCurrent(T_AnalysisPass& p, T_SPECTRUM* spectrum)
+{
+    if (p.form != nullptr && p.an.Index == 0) {
+        StoreNewSpectrum(*p.form, spectrum);
+        return;
+    }
+    if (!IsValidSpectrum(spectrum)) return;
+    const int slot = SPECFEED_Slot(p.an.Index, spectrum->iChannel);
+    if (slot >= 0 && CurrentSpectra[slot] != spectrum) CopySpectrum(spectrum, &CurrentSpectra[slot]);
+}
+
+// The spectra of one waterfall line are complete: keep them and publish the line. Export, the
+// interpreter's events, the watch list and the web pages take it from the feed.
 void StoreLine(T_AnalysisPass& p)
 {
-    T_MainWindow& form = p.form;
-    T_SPECTRUM* first = NewestSpectra[0];
+    T_SPECTRUM* first = Newest(p, 0);
     if (IsValidSpectrum(first)) {
         StoreLevels(first, p.levels);
     }
-    if (p.channels >= 2 && IsValidSpectrum(NewestSpectra[1])) {
-        StoreLevels(NewestSpectra[1], p.levels);
+    if (p.channels >= 2 && IsValidSpectrum(Newest(p, 1))) {
+        StoreLevels(Newest(p, 1), p.levels);
     }
-    StoreNewSpectrum(form, NewestSpectra[0]);
-    const bool oneSpectrum = p.mathReduced || SPECDISP_GetPhaseMode(0, 0) == 1;
-    if (!oneSpectrum) {
-        for (int c = 1; c < p.channels; ++c) StoreNewSpectrum(form, NewestSpectra[c]);
-    }
-    NewSpectrumFlags = 0xFFFF;
-    EXPORT_OnNewSpectrum();
+    const bool oneSpectrum = p.mathReduced || SPECDISP_GetPhaseMode(p.an.Index, 0) == 1;
+    const int count = oneSpectrum ? 1 : p.channels;
+    for (int c = 0; c < count; ++c) KeepCurrent(p, Newest(p, c));
     ++p.spectraCount;
-    NewSpectrumEvent = 1;
-    if (PerSpectrumActions()) {
-        RunConditionalActions();
-        PERISCED_RefreshStatusWhenVisible();
-    }
-    if ((UConfig.WatchListAndPlotter.Flags & CFG_WATCH_SCROLL_WITH_SPECTRUM) != 0 &&
-        IsValidSpectrum(first)) {
-        WATCH_PlotterStepWhenVisible(first->dblUnixTime);
-    }
+    SPECFEED_Publish(p.an.Index, &CurrentSpectra[SPECFEED_Slot(p.an.Index, 0)], count);
 }
 
 void ComputeChannels(T_AnalysisPass& p)
 {
-    T_MainWindow& form = p.form;
-    const T_DisplayConfig& display = UConfig.Display[0];
-    const T_WATERFALL_STATE& w = WaterfallStates[0];
+    const T_DisplayConfig& display = UConfig.Display[p.an.Index];
+    const T_WATERFALL_STATE& w = WaterfallStates[p.an.Index];
     const int last = p.channels - 1;
-    const int window = UConfig.Analyser[0].Channel[0].WindowFunc;
+    const int window = UConfig.Analyser[p.an.Index].Channel[0].WindowFunc;
     std::memset(p.levels, 0, sizeof p.levels);
     p.mathReduced = false;
     bool lineDone = false;
     for (int c = 0; c < p.channels; ++c) {
         const int nUse = std::min(p.timing.SamplesPerLine * 9 / 8, p.timing.InputValuesPerFft);
-        if (!TFloatAr_SetSize(&form.FftOutputs[c], 2u * static_cast<uint32_t>(p.timing.FftSize))) continue;
-        const int nOut = std::min(static_cast<int>(TFloatAr_GetSize(&form.FftOutputs[c])), p.timing.InputValuesPerFft);
+        if (!TFloatAr_SetSize(&p.an.FftOutputs[c], 2u * static_cast<uint32_t>(p.timing.FftSize))) continue;
+        const int nOut = std::min(static_cast<int>(TFloatAr_GetSize(&p.an.FftOutputs[c])), p.timing.InputValuesPerFft);
         if (c == 0 && p.chunk.PrecSamplingRate > 0.0) {
             p.chunk.UnixTime += p.timing.FftSize * 0.5 / p.chunk.PrecSamplingRate;
         }
-        const double offset = CLI_GetFreqOffset(0, c > 0 && CLI_IsChannelConnected(1) ? 1 : 0);
-        ComputeChannelSpectrum(form, 0, c, nUse, p.timing.FftSize, window, &p.chunk, p.levels[c]);
+        const double offset = CLI_GetFreqOffset(p.an.Index, c > 0 && CLI_IsChannelConnected(1) ? 1 : 0);
+        ComputeChannelSpectrum(p.an, c, nUse, p.timing.FftSize, window, &p.chunk, p.levels[c]);
         if (display.ReassignmentFlags == 0) {
-            if (display.SpectrumMathOptions != 0 && SPECDISP_GetPhaseMode(0, c) == 0 && p.channels >= 2) {
+            if (display.SpectrumMathOptions != 0 && SPECDISP_GetPhaseMode(p.an.Index, c) == 0 && p.channels >= 2) {
                 if (c == last) {
-                    SPECDISP_DivideArrays(display.SpectrumMathOptions, form.FftOutputs[0].pfltData,
-                                          form.FftOutputs[1].pfltData, p.timing.FftSize / 2);
+                    SPECDISP_DivideArrays(display.SpectrumMathOptions, p.an.FftOutputs[0].pfltData,
+                                          p.an.FftOutputs[1].pfltData, p.timing.FftSize / 2);
                 }
                 p.mathReduced = true;
             }
             if (display.CorrelogramVisible != 0 && c == last) {
-                SPECDISP_ComputeCorrelogram(form.FftOutputs[0].pfltData,
-                                            p.channels >= 2 ? form.FftOutputs[1].pfltData : nullptr, &p.chunk,
+                SPECDISP_ComputeCorrelogram(p.an.FftOutputs[0].pfltData,
+                                            p.channels >= 2 ? p.an.FftOutputs[1].pfltData : nullptr, &p.chunk,
                                             p.timing.FftSize / 2, &CorrelogramSpectrum);
             }
         }
         ++p.fftCount;
-        if (c == 0) g_analysisTime += p.timing.HopTime;
+        if (c == 0) p.an.AnalysisTime += p.timing.HopTime;
         if (!EmissionDue(p, c, nOut)) continue;
         p.resultState = kStateActive;
         const int line = (w.CurrentLine > 0 ? w.Lines - w.CurrentLine : 0) + p.spectraCount;
         if (!(p.mathReduced && c != last)) BuildNewestSpectrum(p, c, nOut, offset);
-        AverageTriggeredLine(c, line);
+        AverageTriggeredLine(p, c, line);
         if (c == last) lineDone = true;
     }
     if (lineDone) StoreLine(p);
@@ -410,16 +420,17 @@ void ComputeChannels(T_AnalysisPass& p)
 void BuildInterimSpectra(T_AnalysisPass& p)
 {
     for (int c = 0; c < p.channels; ++c) {
-        const int nOut = std::min(static_cast<int>(TFloatAr_GetSize(&p.form.FftOutputs[c])), p.timing.InputValuesPerFft);
-        BuildNewestSpectrum(p, c, nOut, CLI_GetFreqOffset(0, c > 0 && CLI_IsChannelConnected(1) ? 1 : 0));
+        const int nOut = std::min(static_cast<int>(TFloatAr_GetSize(&p.an.FftOutputs[c])), p.timing.InputValuesPerFft);
+        BuildNewestSpectrum(p, c, nOut, CLI_GetFreqOffset(p.an.Index, c > 0 && CLI_IsChannelConnected(1) ? 1 : 0));
     }
 }
 
 void DrawAfterPass(T_AnalysisPass& p, bool lineAveragerAdvanced)
 {
-    T_MainWindow& form = p.form;
-    const T_DisplayConfig& display = UConfig.Display[0];
-    if (Paused() || display.SpectrumActive == 0 || p.fftCount == 0) return;
+    if (p.form == nullptr || p.an.Index != 0) return;
+    T_MainWindow& form = *p.form;
+    const T_DisplayConfig& display = UConfig.Display[p.an.Index];
+    if (p.an.IsPaused() || display.SpectrumActive == 0 || p.fftCount == 0) return;
     const int64_t drawStart = APP_Counter(form);
     const double sinceGraph = form.TimeNowUtc - form.LastGraphTime;
     const bool delayOver = std::fabs(sinceGraph) > 0.05 && !(p.spectraCount == 0 && !lineAveragerAdvanced && sinceGraph < 1.0);
@@ -431,7 +442,7 @@ void DrawAfterPass(T_AnalysisPass& p, bool lineAveragerAdvanced)
         T_SPECTRUM* b = p.channels >= 2 && math != 1 && math != 2 ? CurrentSpectra[1] : nullptr;
         if (form.GraphHoldTimeMs <= 0 || display.SpectrumStyleNPos == CFG_STYLE_GRAPH_ONLY) {
             GraphSpectra[0] = &CurrentSpectra[0];
-            const bool second = UConfig.Analyser[0].ConnectSpectrumCh2To > 0 && IsValidSpectrum(a) &&
+            const bool second = UConfig.Analyser[p.an.Index].ConnectSpectrumCh2To > 0 && IsValidSpectrum(a) &&
                                 a->iDataType != SPECTRUM_TYPE_RDF;
             GraphSpectra[1] = second ? &CurrentSpectra[1] : &CurrentSpectra[0];
         }
@@ -457,8 +468,8 @@ void DrawAfterPass(T_AnalysisPass& p, bool lineAveragerAdvanced)
     }
     if (TimeScrollOffset == 0 && p.spectraCount > 0 && display.SpectrumStyleNPos != CFG_STYLE_GRAPH_ONLY) {
         UpdateWaterfallFromBuffer(form, p.spectraCount);
-        if (IsValidSpectrum(NewestSpectra[0]) && form.Hooks.SetTimeViewLabel) {
-            form.Hooks.SetTimeViewLabel(UTL_TimeOfDayText(NewestSpectra[0]->dblUnixTime + TIM_LocalTimeOffset.load()));
+        if (IsValidSpectrum(Newest(p, 0)) && form.Hooks.SetTimeViewLabel) {
+            form.Hooks.SetTimeViewLabel(UTL_TimeOfDayText(Newest(p, 0)->dblUnixTime + TIM_LocalTimeOffset.load()));
         }
     }
     const int64_t frequency = form.Clock.CounterFrequency > 0 ? form.Clock.CounterFrequency : 1;
@@ -479,12 +490,11 @@ void HandleAnalysedFileEnd()
 
 void RunPass(T_AnalysisPass& p)
 {
-    T_MainWindow& form = p.form;
-    T_WATERFALL_STATE& w = WaterfallStates[0];
+    T_WATERFALL_STATE& w = WaterfallStates[p.an.Index];
     p.fftCount = 0;
     p.spectraCount = 0;
-    const int64_t passStart = APP_Counter(form);
-    const int32_t averagerCount = LineAverages[0].Count;
+    const int64_t passStart = PassCounter(p);
+    const int32_t averagerCount = p.an.LineAverages[0].Count;
     bool averagerAdvanced = false;
     for (;;) {
         if (p.mode == ANALYSIS_MODE_DIRECT) {
@@ -500,27 +510,26 @@ void RunPass(T_AnalysisPass& p)
         HandleTrigger(p);
         if (!CheckFreeRunningCursor(p)) break;
         if (p.mode == ANALYSIS_MODE_NONE &&
-            BIGBUF_TimeToSampleIndex(&p.status[0], g_analysisTime) +
+            BIGBUF_TimeToSampleIndex(&p.status[0], p.an.AnalysisTime) +
                     static_cast<uint64_t>(p.timing.InputValuesPerFft) >
                 p.status[0].WriteCounter) {
             WaitForData(p);
         }
-        if (p.ok && !Paused()) ReadBlocks(p);
-        HandleAnalysedFileEnd();
-        if (p.ok && !Paused() && UConfig.Display[0].SpectrumActive != 0) ComputeChannels(p);
-        if (LineAverages[0].Count != averagerCount) averagerAdvanced = true;
+        if (p.ok && !p.an.IsPaused()) ReadBlocks(p);
+        if (p.an.Index == 0) HandleAnalysedFileEnd();
+        if (p.ok && !p.an.IsPaused() && UConfig.Display[p.an.Index].SpectrumActive != 0) ComputeChannels(p);
+        if (p.an.LineAverages[0].Count != averagerCount) averagerAdvanced = true;
         w.ReadIndex += static_cast<uint64_t>(p.timing.InputValuesPerHop);
         if (--p.guard < 0) break;
-        if (p.mode == ANALYSIS_MODE_NONE && Paused()) break;  // nothing is read while paused
+        if (p.mode == ANALYSIS_MODE_NONE && p.an.IsPaused()) break;  // nothing is read while paused
         const bool again = !PerSpectrumActions() && p.spectraCount < p.maxSpectra &&
                            (p.ok || p.mode == ANALYSIS_MODE_DIRECT);
         if (!again) break;
         // The blocks of the next iteration are read from a fresh status of the rings.
         if (p.mode == ANALYSIS_MODE_NONE) ReadStatus(p);
     }
-    if (p.fftCount > 0 && !Paused() && UConfig.Display[0].SpectrumActive != 0) {
-        const int64_t frequency = form.Clock.CounterFrequency > 0 ? form.Clock.CounterFrequency : 1;
-        const uint64_t micros = static_cast<uint64_t>((APP_Counter(form) - passStart) * 1000000 / frequency);
+    if (p.fftCount > 0 && !p.an.IsPaused() && UConfig.Display[p.an.Index].SpectrumActive != 0) {
+        const uint64_t micros = static_cast<uint64_t>((PassCounter(p) - passStart) * 1000000 / PassCounterFrequency(p));
         FollowRise(&AnalysisTimePerFft_us, micros / static_cast<uint64_t>(p.fftCount));
     }
     DrawAfterPass(p, averagerAdvanced);
@@ -530,17 +539,18 @@ void RunPass(T_AnalysisPass& p)
 
 void SetAnalysisTime(long double unixTime)
 {
-    g_analysisTime = unixTime < 0.0L ? 0.0L : unixTime;
+    ANALYSER_Get(0).SetAnalysisTime(unixTime);
 }
 
 long double GetAnalysisTime()
 {
-    return g_analysisTime;
+    return ANALYSER_Get(0).AnalysisTime;
 }
 
 void ScheduleSpectrumAnalysis(T_MainWindow& form)
 {
     if (InstanceInfo.Closing != 0) return;
+    T_Analyser& an = ANALYSER_Get(0);
     T_WATERFALL_STATE& w = WaterfallStates[0];
     const int64_t now = APP_Counter(form);
     const int64_t frequency = form.Clock.CounterFrequency;
@@ -563,14 +573,14 @@ void ScheduleSpectrumAnalysis(T_MainWindow& form)
     T_BigBuf* ring = BigBuffers[0].load();
     T_BigBufStatus status{};
     if (ring != nullptr && BIGBUF_GetStatus(ring, &status) != 0 && status.CapacityPoints > 0 && status.FilledPoints > 0) {
-        if (g_analysisTime < status.OldestUnixTime) {
-            g_analysisTime = status.OldestUnixTime;  // the analysis fell behind by more than the ring holds
+        if (an.AnalysisTime < status.OldestUnixTime) {
+            an.AnalysisTime = status.OldestUnixTime;  // the analysis fell behind by more than the ring holds
             budget = 999;
         } else if ((UConfig.Analyser[0].TrigOptions & CFG_TRIG_SPECTRUM) != 0 &&
                    (w.State == 1 || w.State == 3)) {
             budget = 50;
-        } else if (status.NewestUnixTime < g_analysisTime - 2.0L * interval) {
-            g_analysisTime = status.NewestUnixTime;  // the clock went back
+        } else if (status.NewestUnixTime < an.AnalysisTime - 2.0L * interval) {
+            an.AnalysisTime = status.NewestUnixTime;  // the clock went back
             budget = 50;
         }
     }
@@ -582,22 +592,26 @@ void ScheduleSpectrumAnalysis(T_MainWindow& form)
     }
 }
 
-bool RunSpectrumAnalysis(T_MainWindow& form, int maxSpectra, int mode)
+namespace {
+
+// One call of the driver for the analyser; the window (may be null) draws and keeps the lines.
+bool RunAnalyser(T_Analyser& an, T_MainWindow* form, double nowUtc, int maxSpectra, int mode)
 {
-    T_AnalysisPass p{form, mode, maxSpectra};
-    p.resultState = EngineLink.GetComponentState(kComponentMainAnalyser);
-    T_DisplayConfig& display = UConfig.Display[0];
-    if (display.AutoScrollSpeed != 0) display.WaterScrollInterval = SPECDISP_GetAutoLineInterval(0);
-    if (BigBuffers[0].load() == nullptr) {
-        EngineLink.SetComponentState(kComponentMainAnalyser, kStateMissingInput);
+    T_AnalysisPass p{an, form, nowUtc, mode, maxSpectra};
+    const bool main = an.Index == 0;
+    p.resultState = main ? EngineLink.GetComponentState(kComponentMainAnalyser) : 0;
+    T_DisplayConfig& display = UConfig.Display[an.Index];
+    if (display.AutoScrollSpeed != 0) display.WaterScrollInterval = SPECDISP_GetAutoLineInterval(an.Index);
+    if (an.Ring(0) == nullptr) {
+        if (main) EngineLink.SetComponentState(kComponentMainAnalyser, kStateMissingInput);
         return false;
     }
-    SPECDISP_CalcFftTiming(&UConfig.Analyser[0], &display, &p.timing);
-    p.channels = std::clamp(p.timing.ActiveChannels, 1, 4);
+    SPECDISP_CalcFftTiming(&UConfig.Analyser[an.Index], &display, &p.timing);
+    p.channels = std::clamp(p.timing.ActiveChannels, 1, main ? 4 : 1);
     ChunkInfo_Init(&p.chunk);
     ReadStatus(p);
-    if (p.oldest > 0.0L && g_analysisTime < p.oldest) g_analysisTime = p.oldest;
-    if (g_analysisTime > p.newest + p.timing.LineInterval) g_analysisTime = p.newest;
+    if (p.oldest > 0.0L && an.AnalysisTime < p.oldest) an.AnalysisTime = p.oldest;
+    if (an.AnalysisTime > p.newest + p.timing.LineInterval) an.AnalysisTime = p.newest;
     bool produced = false;
     for (;;) {
         RunPass(p);
@@ -607,8 +621,20 @@ bool RunSpectrumAnalysis(T_MainWindow& form, int maxSpectra, int mode)
             break;
         ReadStatus(p);
     }
-    EngineLink.SetComponentState(kComponentMainAnalyser, p.resultState);
+    if (main) EngineLink.SetComponentState(kComponentMainAnalyser, p.resultState);
     return produced;
+}
+
+}  // namespace
+
+bool RunSpectrumAnalysis(T_MainWindow& form, int maxSpectra, int mode)
+{
+    return RunAnalyser(ANALYSER_Get(0), &form, form.TimeNowUtc, maxSpectra, mode);
+}
+
+bool RunAnalyserWithoutWindow(T_Analyser& analyser, double nowUtc, int maxSpectra)
+{
+    return RunAnalyser(analyser, nullptr, nowUtc, maxSpectra, ANALYSIS_MODE_NONE);
 }
 
 int RunSpectrumAnalysis(int mode, int maxSpectra)

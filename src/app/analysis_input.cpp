@@ -5,11 +5,14 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/analysis_driver.h"
 #include "app/main_window_services.h"
@@ -36,6 +39,7 @@
 #include "display/waterfall_state.h"
 #include "engine/audio_settings.h"
 #include "engine/sound_module.h"
+#include "engine/sound_thread.h"
 #include "media/inet_client.h"
 #include "media/pending_media.h"
 #include "media/webstream.h"
@@ -119,70 +123,157 @@ void GiveHeaderlessParamsToFile()
     AnalysisInputFile.SetSampleRate(p.FileSampleRate);
 }
 
+// What the identification of a stream found, and what it had to say on the way: it may run on
+// a worker thread, so its messages are kept and shown on the main thread afterwards, in order.
+struct T_StreamIdentification {
+    enum NoteTarget { kClientMessage, kStreamLog, kErrorHistory };
+    struct Note {
+        NoteTarget Target;
+        int Flags;
+        std::string Text;
+    };
+    std::string Name;  // the entry's name; the real stream behind a redirector afterwards
+    int Kind = 0;
+    bool Identified = false;
+    std::string Reason;  // the client's last complaint, for the error history
+    std::vector<Note> Notes;
+};
+
+void Note(T_StreamIdentification& r, T_StreamIdentification::NoteTarget target, int flags, const char* text)
+{
+    r.Notes.push_back({target, flags, text});
+}
+
 // What the network client says while it identifies a stream goes where the stream's other
 // messages go; its errors are kept for the error history line.
 void OnStreamClientEvent(void* user, T_INET_CLIENT* /*client*/, int category, const char* text,
                          long /*value*/)
 {
     if (text == nullptr) return;
-    if (category == 1 || category == 9) *static_cast<std::string*>(user) = text;
-    OnStreamClientMessage(category, text);
+    auto& r = *static_cast<T_StreamIdentification*>(user);
+    if (category == 1 || category == 9) r.Reason = text;
+    Note(r, T_StreamIdentification::kClientMessage, category, text);
 }
 
 // Identifies a stream before it is opened: the connection, the server's content type and the
-// first bytes. Returns false when the stream cannot be opened; *kind and *name may change (an
-// M3U redirector names the real stream).
-bool IdentifyStream(std::string* name, int* kind)
+// first bytes. Identified stays false when the stream cannot be opened; Kind and Name may change
+// (an M3U redirector names the real stream). Touches nothing but the record: any thread.
+void IdentifyStreamWork(T_StreamIdentification& r)
 {
-    SplashScreen_SetText(nullptr, "Initialising client");
     char line[700];
-    std::snprintf(line, sizeof line, "Trying to detect format of '%s'...", name->c_str());
-    WEBSTREAM_Log(8, line);
+    std::snprintf(line, sizeof line, "Trying to detect format of '%s'...", r.Name.c_str());
+    Note(r, T_StreamIdentification::kStreamLog, 8, line);
     // The client's record holds its send queue (half a megabyte): never on the stack.
     auto client = std::make_unique<T_INET_CLIENT>();
-    std::string reason;  // the client's last complaint, for the error history
-    INET_InitClient(client.get(), OnStreamClientEvent, &reason);
-    if (OpenAndRead(client.get(), name->c_str(), 2000, INET_OPEN_HEADER_ONLY, nullptr, 0) < 0) {
-        std::snprintf(line, sizeof line, "Web client couldn't open '%s'.", name->c_str());
-        WEBSTREAM_Log(1, line);
-        DEBUG_EnterErrorHistory(20, 0, -1.0, "%s (%s)", line, reason.c_str());
+    INET_InitClient(client.get(), OnStreamClientEvent, &r);
+    if (OpenAndRead(client.get(), r.Name.c_str(), 2000, INET_OPEN_HEADER_ONLY, nullptr, 0) < 0) {
+        std::snprintf(line, sizeof line, "Web client couldn't open '%s'.", r.Name.c_str());
+        Note(r, T_StreamIdentification::kStreamLog, 1, line);
+        Note(r, T_StreamIdentification::kErrorHistory, 20, (std::string(line) + " (" + r.Reason + ")").c_str());
         INET_CloseClient(client.get(), "open failed");
-        return false;
+        return;
     }
     const int served = INET_FileTypeFromMimeType(client->ContentType, 0);
-    if (served != 0) *kind = served;
+    if (served != 0) r.Kind = served;
     uint8_t bytes[1025];
     const int received =
         std::max(0, INET_Receive(client.get(), 3000, INET_RECV_WAIT_ALL, bytes, 1024, nullptr));
     bytes[received] = '\0';
     INET_CloseClient(client.get(), "after analysing the format");
     if (received < 65) {
-        WEBSTREAM_Log(9, "Didn't receive enough bytes to detect the stream format .");
-        return true;
+        Note(r, T_StreamIdentification::kStreamLog, 9, "Didn't receive enough bytes to detect the stream format .");
+        r.Identified = true;
+        return;
     }
     std::snprintf(line, sizeof line, "Analysing first %d bytes from remote server ..", received);
-    WEBSTREAM_Log(8, line);
-    if (*kind == AUDIO_FILE_TYPE_M3U) {
-        std::snprintf(line, sizeof line, " '%s' is just an M3U redirector .", name->c_str());
-        WEBSTREAM_Log(8, line);
+    Note(r, T_StreamIdentification::kStreamLog, 8, line);
+    if (r.Kind == AUDIO_FILE_TYPE_M3U) {
+        std::snprintf(line, sizeof line, " '%s' is just an M3U redirector .", r.Name.c_str());
+        Note(r, T_StreamIdentification::kStreamLog, 8, line);
         // Whatever the server sends is followed only when it names an http resource: never a
         // local file or another scheme.
         std::string target;
         if (!ResolveM3URedirector(reinterpret_cast<const char*>(bytes), received, &target)) {
             std::snprintf(line, sizeof line,
                           " The first line from '%s' is no http URL; it is not followed .",
-                          name->c_str());
-            WEBSTREAM_Log(9, line);
-            return false;
+                          r.Name.c_str());
+            Note(r, T_StreamIdentification::kStreamLog, 9, line);
+            return;
         }
         std::snprintf(line, sizeof line, " The 'true' audio resource is '%s' .", target.c_str());
-        WEBSTREAM_Log(8, line);
-        *name = target;
-        *kind = INET_GetFileTypeFromName(target.c_str(), AUDIO_FILE_TYPE_STREAM_UNKNOWN);
+        Note(r, T_StreamIdentification::kStreamLog, 8, line);
+        r.Name = target;
+        r.Kind = INET_GetFileTypeFromName(target.c_str(), AUDIO_FILE_TYPE_STREAM_UNKNOWN);
     } else {
-        *kind = INET_SniffStreamType(bytes, received, *kind);
+        r.Kind = INET_SniffStreamType(bytes, received, r.Kind);
     }
-    SplashScreen_SetText(nullptr, "Trying to open stream");
+    r.Identified = true;
+}
+
+// Main thread: shows what the identification had to say and takes its result.
+bool TakeIdentification(const T_StreamIdentification& r, std::string* name, int* kind)
+{
+    for (const T_StreamIdentification::Note& n : r.Notes) {
+        switch (n.Target) {
+            case T_StreamIdentification::kClientMessage: OnStreamClientMessage(n.Flags, n.Text.c_str()); break;
+            case T_StreamIdentification::kStreamLog: WEBSTREAM_Log(n.Flags, n.Text.c_str()); break;
+            case T_StreamIdentification::kErrorHistory: DEBUG_EnterErrorHistory(n.Flags, 0, -1.0, "%s", n.Text.c_str()); break;
+        }
+    }
+    *name = r.Name;
+    *kind = r.Kind;
+    if (r.Identified) SplashScreen_SetText(nullptr, "Trying to open stream");
+    return r.Identified;
+}
+
+// The same on the main thread, for the callers that wait for it (a user's open command).
+bool IdentifyStream(std::string* name, int* kind)
+{
+    SplashScreen_SetText(nullptr, "Initialising client");
+    T_StreamIdentification r;
+    r.Name = *name;
+    r.Kind = *kind;
+    IdentifyStreamWork(r);
+    return TakeIdentification(r, name, kind);
+}
+
+// The identification that runs on a worker for the main timer; its result is taken by the open
+// of the same entry. The worker is joined before a new one starts and at the program's end.
+struct T_IdentificationJob {
+    std::string Entry;  // the play-list entry it identifies
+    T_StreamIdentification Result;
+    std::atomic<bool> Done{false};
+};
+std::shared_ptr<T_IdentificationJob> g_identification;
+std::thread g_identificationWorker;
+struct T_IdentificationWorkerJoiner {
+    ~T_IdentificationWorkerJoiner()
+    {
+        if (g_identificationWorker.joinable()) g_identificationWorker.join();
+    }
+} g_identificationWorkerJoiner;
+
+// The kind an entry is opened as, and whether it is a stream.
+int KindForOpen(const std::string& name, int tag, bool* stream)
+{
+    *stream = INET_IsURL(name.c_str());
+    if (*stream && tag == 0) tag = AUDIO_FILE_TYPE_STREAM_UNKNOWN;
+    return INET_GetFileTypeFromName(name.c_str(), tag);
+}
+
+bool NeedsIdentification(int kind)
+{
+    return kind == AUDIO_FILE_TYPE_M3U || kind == AUDIO_FILE_TYPE_STREAM_UNKNOWN;
+}
+
+// A finished identification of the entry, taken into name and kind; false when there is none.
+bool TakeFinishedIdentification(const std::string& entry, std::string* name, int* kind, bool* identified)
+{
+    const std::shared_ptr<T_IdentificationJob> job = g_identification;
+    if (job == nullptr || job->Entry != entry || !job->Done.load()) return false;
+    g_identificationWorker.join();
+    g_identification.reset();
+    *identified = TakeIdentification(job->Result, name, kind);
     return true;
 }
 
@@ -555,14 +646,50 @@ bool ResolveM3URedirector(const char* text, int length, std::string* url)
     return true;
 }
 
+bool AwaitStreamIdentification(T_PLAYLIST* list)
+{
+    std::string name;
+    int kind = 0;
+    bool stream = false;
+    {
+        InputFileLock lock;
+        if (list == nullptr || list->Count < 1) return false;
+        PLAYLIST_CheckIndex(list);
+        name = list->Entries[list->CurrentIndex].Name;
+        kind = KindForOpen(name, list->Entries[list->CurrentIndex].Tag, &stream);
+    }
+    if (!stream || !NeedsIdentification(kind)) return false;
+    const std::shared_ptr<T_IdentificationJob> running = g_identification;
+    if (running != nullptr && !running->Done.load()) return true;  // this entry's, or one to finish first
+    if (running != nullptr && running->Entry == name) return false;  // done: the open takes it
+    if (g_identificationWorker.joinable()) g_identificationWorker.join();
+    auto job = std::make_shared<T_IdentificationJob>();
+    job->Entry = name;
+    job->Result.Name = name;
+    job->Result.Kind = kind;
+    g_identification = job;
+    SplashScreen_SetText(nullptr, "Initialising client");
+    g_identificationWorker = std::thread([job] {
+        IdentifyStreamWork(job->Result);
+        job->Done.store(true);
+    });
+    return true;
+}
+
+bool StreamIdentificationRunning()
+{
+    const std::shared_ptr<T_IdentificationJob> job = g_identification;
+    return job != nullptr && !job->Done.load();
+}
+
 bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive)
 {
     T_AudioFileParams& p = AudioFileParams;
     if (list == nullptr) return false;
     if (interactive) {
-        if (SOUND_PauseFlag.exchange(1) == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        // The sound thread acknowledges the pause by leaving its pass; at most the 100 ms a
+        // pass may take are waited for.
+        if (SOUND_PauseFlag.exchange(1) == 0) SOUND_WaitUntilThreadIdle(100);
         p.Paused = 1;
         FileAnalysisLineInterval = UConfig.Display[0].WaterScrollInterval;
     }
@@ -575,18 +702,13 @@ bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive)
         if (list->Count < 1) list->Count = 1;
         PLAYLIST_CheckIndex(list);
         name = list->Entries[list->CurrentIndex].Name;
-        int kind = list->Entries[list->CurrentIndex].Tag;
-        if (INET_IsURL(name.c_str())) {
-            stream = true;
-            if (kind == 0) kind = AUDIO_FILE_TYPE_STREAM_UNKNOWN;
-            SplashScreen_SetText(nullptr, "Trying to detect type");
-        }
-        kind = INET_GetFileTypeFromName(name.c_str(), kind);
+        int kind = KindForOpen(name, list->Entries[list->CurrentIndex].Tag, &stream);
+        if (stream) SplashScreen_SetText(nullptr, "Trying to detect type");
         AnalysisInputFile.SetParameterByID(AUDIO_PARAM_FILE_TYPE, kind);
         if ((flags & ANALYSIS_OPEN_KEEP_PARAMS) == 0) LoadHeaderlessParams();
         if (kind == AUDIO_FILE_TYPE_RAW) GiveHeaderlessParamsToFile();
         bool identified = true;
-        if (kind == AUDIO_FILE_TYPE_M3U || kind == AUDIO_FILE_TYPE_STREAM_UNKNOWN) {
+        if (NeedsIdentification(kind) && !TakeFinishedIdentification(name, &name, &kind, &identified)) {
             identified = IdentifyStream(&name, &kind);
         }
         char info[kInfoTextSize] = "";

@@ -62,6 +62,11 @@ bool SelectInputFiles(const char* title, T_PLAYLIST* list);
 // --- Opening and closing ---
 
 bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive);
+// For the main timer, which must not wait for a server: true while the list's current entry is a
+// stream whose format is being identified on a worker (started here when needed). Once it
+// returns false, OpenAnalysisInput opens the entry with the identification's result.
+bool AwaitStreamIdentification(T_PLAYLIST* list);
+bool StreamIdentificationRunning();
 void CloseAnalysisInput();
 void CloseAnalysisInputFile(const char* reason);
 int PlayNextListEntry(T_PLAYLIST* list, int mode);

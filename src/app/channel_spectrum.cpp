@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/analyser.h"
 #include "app/analysis_driver.h"
 #include "app/engine_link.h"
 #include "app/main_window.h"
@@ -32,40 +33,34 @@ bool IsComplexFft(int32_t complexFft)
     return complexFft == CFG_FFT_COMPLEX_SHIFTED || complexFft == CFG_FFT_COMPLEX_IQ;
 }
 
-void ClearLineAverageCounts()
-{
-    LineAverages[0].Count = 0;
-    LineAverages[1].Count = 0;
-}
-
 }  // namespace
 
 int GetNewestSpectrumSlot(int analyser, int channel)
 {
-    if (analyser < 0 || analyser > 1 || channel < 0 || channel > 3) return -1;
-    return channel + 4 * analyser;
+    return SPECFEED_Slot(analyser, channel);
 }
 
-void PrepareChannelFft(T_MainWindow& form, int channel, int fftSize, int window)
+void PrepareChannelFft(T_Analyser& analyser, int channel, int fftSize, int window)
 {
-    T_AnalyserChannelConfig& set = UConfig.Analyser[0].Channel[SPECDISP_GetFftParamSet(0, channel)];
+    const int a = analyser.Index;
+    T_AnalyserChannelConfig& set = UConfig.Analyser[a].Channel[SPECDISP_GetFftParamSet(a, channel)];
     if (set.NrOfSamples > CFFT_MAX_LENGTH) set.NrOfSamples = CFFT_MAX_LENGTH;
     const bool complexInput = set.ComplexFFT != 0;
-    const bool complexOutput = SPECDISP_GetPhaseMode(0, channel) > 0;
-    Cfft*& fft = form.ChannelFft[channel];
+    const bool complexOutput = SPECDISP_GetPhaseMode(a, channel) > 0;
+    Cfft*& fft = analyser.ChannelFft[channel];
     if (fft != nullptr &&
         (fft->GetFftLength() != CFFT_LimitedLength(fftSize) || fft->IsComplexInput() != complexInput ||
          fft->IsComplexOutput() != complexOutput || fft->GetWindowType() != window)) {
-        EngineLink.InitBigBuffers(SOUND_RINGS_MAIN_ANALYSER);
-        form.RestartAveraging = 1;
-        ClearLineAverageCounts();
+        EngineLink.InitBigBuffers(a == 0 ? SOUND_RINGS_MAIN_ANALYSER : SOUND_RINGS_SECOND_SPECTROGRAM);
+        analyser.RestartAveraging = 1;
+        analyser.ClearLineAverageCounts();
         delete fft;
         fft = nullptr;
     }
     if (fft == nullptr) {
         fft = new Cfft(fftSize, complexInput, complexOutput, window, 2);
-        form.RestartAveraging = 1;
-        ClearLineAverageCounts();
+        analyser.RestartAveraging = 1;
+        analyser.ClearLineAverageCounts();
         if (!fft->IsValid()) {  // tried again at the next FFT
             delete fft;
             fft = nullptr;
@@ -92,44 +87,46 @@ double Bin0FrequencyOffset(int analyser, int channel)
     return -0.5 * rate;
 }
 
-void ComputeChannelSpectrum(T_MainWindow& form, int analyser, int channel, int valuesToMeasure, int fftSize,
-                            int window, const T_ChunkInfo* chunkInfo, double levels[2])
+void ComputeChannelSpectrum(T_Analyser& an, int channel, int valuesToMeasure, int fftSize, int window,
+                            const T_ChunkInfo* chunkInfo, double levels[2])
 {
+    const int analyser = an.Index;
     if (channel < 0 || channel > 3 || fftSize <= 3 || fftSize != SPECDISP_GetFftSize(analyser, channel)) return;
     int64_t start = 0;
     TIM_ReadPerformanceCounter(&start);
-    PrepareChannelFft(form, channel, fftSize, window);
-    Cfft* fft = form.ChannelFft[channel];
+    PrepareChannelFft(an, channel, fftSize, window);
+    Cfft* fft = an.ChannelFft[channel];
     if (fft == nullptr) return;
     const int bins = KeptBinCount(analyser, channel, fftSize);
     const int nUse = std::min(valuesToMeasure, bins);
-    TFloatAr& input = form.InputBlocks[channel];
-    TFloatAr& output = form.FftOutputs[channel];
+    TFloatAr& input = an.InputBlocks[channel];
+    TFloatAr& output = an.FftOutputs[channel];
     const uint32_t needed = 2u * static_cast<uint32_t>(fftSize);
     if (TFloatAr_GetSize(&input) < needed || !TFloatAr_SetSize(&output, needed)) return;
     const double range = chunkInfo != nullptr && chunkInfo->SampleValueRange > 0.0 ? chunkInfo->SampleValueRange : 1.0;
     const int skip = std::max(0, (bins - nUse) / 2);
     SPECDISP_GetMinMax(input.pfltData + skip, nUse, range, &levels[0], &levels[1]);
-    const T_AnalyserChannelConfig& set = UConfig.Analyser[0].Channel[SPECDISP_GetFftParamSet(analyser, channel)];
-    if (UConfig.Display[0].ReassignmentFlags != 0) {
+    const T_AnalyserChannelConfig& set = UConfig.Analyser[analyser].Channel[SPECDISP_GetFftParamSet(analyser, channel)];
+    const T_DisplayConfig& display = UConfig.Display[analyser];
+    if (display.ReassignmentFlags != 0) {
         const double rate = chunkInfo != nullptr ? chunkInfo->PrecSamplingRate : 0.0;
-        const int hop = static_cast<int>(std::lround(SPECDISP_GetLineInterval(0) * rate));
+        const int hop = static_cast<int>(std::lround(SPECDISP_GetLineInterval(analyser) * rate));
         RASP_ComputeSpectrum(&NewestSpectra[GetNewestSpectrumSlot(analyser, channel)], channel, input.pfltData,
                              fftSize, IsComplexFft(set.ComplexFFT), hop, chunkInfo, set.WindowFunc, levels);
     } else {
-        const int averages = form.RestartAveraging != 0 ? 0 : set.Average;
+        const int averages = an.RestartAveraging != 0 ? 0 : set.Average;
         fft->CalcSpectrum(input.pfltData, averages, channel, static_cast<float>(1.0 / range), output.pfltData, bins);
-        form.RestartAveraging = 0;
+        an.RestartAveraging = 0;
         const double rate = chunkInfo != nullptr ? chunkInfo->PrecSamplingRate : 0.0;
-        FFTFILT_CallPluginDisplaySpectrum(0, output.pfltData, bins, SPECDISP_GetPhaseMode(analyser, channel),
+        if (analyser == 0) FFTFILT_CallPluginDisplaySpectrum(0, output.pfltData, bins, SPECDISP_GetPhaseMode(analyser, channel),
                                           channel, rate / fftSize, Bin0FrequencyOffset(analyser, channel));
         if (set.BinSmoothing > 0) SPECDISP_GaussSmooth(output.pfltData, bins, set.BinSmoothing);
         if ((UConfig.SdrOptions & CFG_SDR_FFT_RIPPLE_COMPENSATION) != 0 &&
             set.ComplexFFT == CFG_FFT_COMPLEX_IQ && !fft->IsComplexOutput()) {
             ApplyReceiverGainCompensation(output.pfltData, bins);
         }
-        if ((UConfig.Display[0].DrawingOptions & CFG_DRAW_LONG_TERM_AVERAGE) != 0 ||
-            (UConfig.Display[0].LongTermAvrgOptions & CLI_LTA_ACCUMULATE) != 0) {
+        if (analyser == 0 && ((display.DrawingOptions & CFG_DRAW_LONG_TERM_AVERAGE) != 0 ||
+                              (display.LongTermAvrgOptions & CLI_LTA_ACCUMULATE) != 0)) {
             CLI_AccumulateLongTermAverage(channel, output.pfltData, bins, SPECDISP_GetPhaseMode(analyser, channel),
                                           chunkInfo);
         }

@@ -9,14 +9,15 @@
 #include "dsp/spectrum_record.h"
 
 struct T_MainWindow;
+struct T_Analyser;
 
-// The channel's FftOutputs entry holds the spectrum afterwards. levels: minimum and maximum of
-// the block's centre part, as a fraction of full scale.
-void ComputeChannelSpectrum(T_MainWindow& form, int analyser, int channel, int valuesToMeasure, int fftSize,
-                            int window, const T_ChunkInfo* chunkInfo, double levels[2]);
+// The analyser channel's FftOutputs entry holds the spectrum afterwards. levels: minimum and
+// maximum of the block's centre part, as a fraction of full scale.
+void ComputeChannelSpectrum(T_Analyser& analyser, int channel, int valuesToMeasure, int fftSize, int window,
+                            const T_ChunkInfo* chunkInfo, double levels[2]);
 
-// Makes the channel's Cfft match length, window, complex input and complex output.
-void PrepareChannelFft(T_MainWindow& form, int channel, int fftSize, int window);
+// Makes the analyser channel's Cfft match length, window, complex input and complex output.
+void PrepareChannelFft(T_Analyser& analyser, int channel, int fftSize, int window);
 
 // Output values kept of an FFT of that size: halved for a decimated complex FFT.
 int KeptBinCount(int analyser, int channel, int fftSize);

@@ -281,16 +281,17 @@ void SPECDISP_ParseCommandLine(int execute)
 bool CMDLINE_ServiceMainTimer()
 {
     T_CommandLineRequests& r = CommandLineRequests;
-    if (CmdLineAudioFileCount > 0) {
+    // A stream is identified on a worker first: the timer goes on meanwhile.
+    if (CmdLineAudioFileCount > 0 && !AwaitStreamIdentification(&AudioPlayList)) {
         SplashScreen_SetText(nullptr, "Preparing audio file player");
         if (OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, 0, false)) UpdateAudioSettings();
         CmdLineAudioFileCount = 0;
     }
     // The direct analysis that "wave.play" starts runs without the sound thread: it keeps
     // "wait" and "quit" waiting as well, and so, for "wait", does a queued command that is about
-    // to start one.
+    // to start one; so does a stream that is still being identified.
     const bool directAnalysis = AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && AnalysisInputFile.IsInputOpen() != 0;
-    const bool inputBusy = IsAnalysisInputRunning() || directAnalysis;
+    const bool inputBusy = IsAnalysisInputRunning() || directAnalysis || StreamIdentificationRunning();
     if (r.WaitIndex > 0 && !inputBusy && r.QueuedCommandCount == 0) {
         SPECDISP_ParseCommandLine(CMDLINE_PASS2);
     } else if (r.QuitRequest != 0 && !inputBusy) {

@@ -128,7 +128,6 @@ void InstallScriptHooks()
     CLI_Hooks.SpeakerSound = SERIAL_SpeakerSound;
     CLI_Hooks.SettingsLoaded = TakeOverLoadedSettings;
     CLI_Hooks.UpdateSampleRates = SOUND_UpdateSampleRates;
-    CLI_Hooks.LatestSpectrum = [](int index) { return &CurrentSpectra[index]; };
     CLI_Hooks.FreeLongTermAverages = [] {
         for (int channel = 0; channel < CLI_LTA_CHANNELS; ++channel) {
             CLI_FreeLongTermAverage(channel);
@@ -176,16 +175,6 @@ void InstallEngineHooks()
     SOUND_Hooks.StreamOutputStart = STREAMOUT_Start;
 }
 
-void InstallInstrumentsHooks()
-{
-    WATCH_AnalysisHooks.NewSpectrumFlags = [] { return NewSpectrumFlags; };
-    WATCH_AnalysisHooks.ClearNewSpectrumFlags = [](int32_t bits) { NewSpectrumFlags &= ~bits; };
-    WATCH_AnalysisHooks.LatestSpectrumRef = [](int channel) { return &CurrentSpectra[channel]; };
-    WATCH_AnalysisHooks.LatestSpectrumTime = [] {
-        return CurrentSpectra[0] != nullptr ? CurrentSpectra[0]->dblUnixTime : 0.0;
-    };
-}
-
 // What the display's interpreter objects ask of the main window, the analysis, the recorder and
 // the export.
 void InstallDisplayScriptHooks()
@@ -193,18 +182,6 @@ void InstallDisplayScriptHooks()
     SPECDISP_Hooks.SelectSection = [](int section) {
         if (T_MainWindow* form = APP_MainWindow()) form->SelectedDisplaySection = section;
     };
-    SPECDISP_Hooks.AnalyserPaused = [] { return AnalyserPaused != 0; };
-    SPECDISP_Hooks.SetAnalyserPaused = [](bool paused) {
-        T_BigBufStatus status{};
-        T_BigBuf* ring = BigBuffers[0].load();
-        // Resuming goes on from the newest samples: what came in during the pause is skipped.
-        if (!paused && AnalyserPaused != 0 && ring != nullptr && BIGBUF_GetStatus(ring, &status) != 0) {
-            SetAnalysisTime(status.NewestUnixTime);
-        }
-        AnalyserPaused = paused ? 1 : 0;
-        UConfig.Display[0].SpectrumActive = paused ? 0 : 1;
-    };
-    SPECDISP_Hooks.AveragedFfts = [](int analyser) { return analyser == 0 ? static_cast<int>(LineAverages[0].Count) : 0; };
     SPECDISP_Hooks.GetWindowRect = [](int32_t* left, int32_t* top, int32_t* width, int32_t* height) {
         T_MainWindow* form = APP_MainWindow();
         if (form != nullptr && form->Hooks.GetWindowRect) form->Hooks.GetWindowRect(left, top, width, height);
@@ -281,7 +258,6 @@ void APP_InstallLayerHooks()
     InstallConfigHooks();
     InstallScriptHooks();
     InstallEngineHooks();
-    InstallInstrumentsHooks();
     InstallDigimodeHooks();
     InstallDisplayHooks();
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "analysis/analyser.h"
 #include "app/analysis_driver.h"
 #include "app/command_line.h"
 #include "app/engine_link.h"
@@ -296,12 +297,12 @@ void InitWaterfallStates()
     SPECDISP_InitWaterfallState(&WaterfallStates[1]);
 }
 
-void ClearInputBuffers(T_MainWindow& form)
+void ClearInputBuffers(T_MainWindow& /*form*/)
 {
     Splash("Clearing input buffers");
     for (int channel = 0; channel < 2; ++channel) {
-        TFloatAr_SetSize(&form.InputBlocks[channel], 0);
-        TFloatAr_SetSize(&form.FftOutputs[channel], 0);
+        TFloatAr_SetSize(&ANALYSER_Get(0).InputBlocks[channel], 0);
+        TFloatAr_SetSize(&ANALYSER_Get(0).FftOutputs[channel], 0);
     }
 }
 

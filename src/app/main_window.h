@@ -11,8 +11,6 @@
 #include <functional>
 #include <string>
 
-#include "display/checked_float_array.h"
-#include "dsp/analyser_fft.h"
 #include "dsp/chunk_info.h"
 #include "app/analysis_driver.h"
 #include "app/compass_image.h"
@@ -254,11 +252,8 @@ struct T_MainWindow {
     int32_t FormCreated = 0;
     int32_t FormClosed = 0;
 
-    // Analysis (per analyser channel).
-    Cfft* ChannelFft[APP_NUM_CHANNELS] = {};
-    int32_t RestartAveraging = 0;
-    TFloatAr InputBlocks[APP_NUM_CHANNELS] = {};
-    TFloatAr FftOutputs[APP_NUM_CHANNELS] = {};
+    // Analysis: the analysers keep their own state (analysis/analyser.h); the window keeps when
+    // it last drew the graph.
     double LastGraphTime = 0.0;
 
     // Waterfall.

@@ -1,6 +1,7 @@
 // The main window's services to the rest of the program, acting through its hooks.
 #include "app/main_window_services.h"
 
+#include "analysis/analyser.h"
 #include "app/main_window.h"
 #include "config/user_config.h"
 #include "engine/node_rates.h"
@@ -63,5 +64,5 @@ void APP_ShowMessageBox(const char* text, const char* caption)
 void RestartAveraging()
 {
     T_MainWindow* form = APP_MainWindow();
-    if (form != nullptr) form->RestartAveraging = 1;
+    if (form != nullptr) ANALYSER_Get(0).RestartAveraging = 1;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/analyser.h"
 #include "app/analysis_driver.h"
 #include "app/analysis_input.h"
 #include "app/engine_link.h"
@@ -29,6 +30,7 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "digimodes/digimode_channels.h"
+#include "engine/sound_thread.h"
 #include "display/display_averaging.h"
 #include "display/palettes.h"
 #include "display/pending_display.h"
@@ -122,7 +124,9 @@ void RunFinalConditionalActions(T_MainWindow& /*form*/)
 {
     if (UConfig.ConditionalActions.Active != 0) {
         RunConditionalActions();
-        usleep(200000);
+        // What the actions handed to the sound thread is taken before it is stopped: the thread
+        // acknowledges by finishing its pass (at most 200 ms are waited for).
+        SOUND_WaitUntilThreadIdle(200);
     }
 }
 
@@ -246,17 +250,10 @@ void DeleteWorkingSpectra()
     MainWindow_DeleteWorkingSpectra();
 }
 
-void FreeInputBuffers(T_MainWindow& form)
+void FreeInputBuffers(T_MainWindow& /*form*/)
 {
     ShowCloseProgress("Deleting other buffers");
-    for (int channel = 0; channel < APP_NUM_CHANNELS; ++channel) {
-        TFloatAr_SetSize(&form.InputBlocks[channel], 0);
-        TFloatAr_SetSize(&form.FftOutputs[channel], 0);
-        delete form.ChannelFft[channel];
-        form.ChannelFft[channel] = nullptr;
-        UTL_free(LineAverages[channel].Values);
-        LineAverages[channel] = T_LINE_AVERAGE{};
-    }
+    for (int a = 0; a < ANALYSER_COUNT; ++a) ANALYSER_Get(a).FreeBuffers();
 }
 
 void ClearEventLog()

@@ -1,6 +1,7 @@
 // The "Start/Stop" menu's states and switches.
 #include "app/start_stop_menu.h"
 
+#include "analysis/analyser.h"
 #include "app/main_window.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
@@ -15,7 +16,7 @@
 #include "engine/sound_thread.h"
 #include "engine/tap_points.h"
 
-int32_t AnalyserPaused = 0;
+int32_t& AnalyserPaused = ANALYSER_Get(0).Paused;
 
 namespace {
 

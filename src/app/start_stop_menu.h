@@ -11,7 +11,7 @@ struct T_MainWindow;
 
 // 1 while the first analyser is paused (also set and cleared by the interpreter's spectrum
 // object and by the file commands); the analysis driver reads it.
-extern int32_t AnalyserPaused;
+extern int32_t& AnalyserPaused;  // the main analyser's pause
 
 struct T_StartStopMenuState {
     bool SoundThreadChecked = false;

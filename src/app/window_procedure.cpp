@@ -89,7 +89,7 @@ int OnPowerBroadcast(int32_t event)
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0, "Asking audio thread to close devices before suspend.");
             SOUND_CloseDevicesForSuspend.store(1);
         }
-        usleep(200 * 1000);  // gives the housekeeping a moment before the answer
+        // The answer does not wait: the housekeeping closes the devices on its own pass.
     } else if (IsResumeEvent(event) && SOUND_CloseDevicesForSuspend.load() != 0) {
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0, "Asking audio thread to re-open devices after suspend.");
         SOUND_CloseDevicesForSuspend.store(0);

@@ -26,11 +26,6 @@ struct T_DisplayHooks {
     void (*CaptureScreenToFile)(const char* fileName, int jpegQuality);
     // The window's range fields follow the section whose range was set last.
     void (*SelectSection)(int section);
-    // The first analyser's pause; resuming skips the samples that came in during the pause.
-    bool (*AnalyserPaused)();
-    void (*SetAnalyserPaused)(bool paused);
-    // FFT results averaged so far into the pending output of analyser 0 or 1.
-    int (*AveragedFfts)(int analyser);
     // The main window's place and size, its caption and the application's title.
     void (*GetWindowRect)(int32_t* left, int32_t* top, int32_t* width, int32_t* height);
     void (*SetWindowRect)(int32_t left, int32_t top, int32_t width, int32_t height);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "analysis/analyser.h"
 #include "config/freq_marker_settings.h"
 #include "config/user_config.h"
 #include "display/display_averaging.h"
@@ -23,6 +24,7 @@
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "dsp/sample_ring.h"
+#include "dsp/spectrum_feed.h"
 #include "dsp/spectrum_record.h"
 #include "script/handler_registry.h"
 #include "script/interpreter_context.h"
@@ -127,7 +129,7 @@ int SPECDISP_HandleWater(T_CLI_Context* context, T_CLI_Value* result)
         if (member == "sweeps") return SetResult(result, state.StripCounter);
         if (member == "avrg_cnt") {
             const int analyser = n == 1 ? 1 : 0;
-            return SetResult(result, SPECDISP_Hooks.AveragedFfts != nullptr ? SPECDISP_Hooks.AveragedFfts(analyser) : 0);
+            return SetResult(result, ANALYSER_Get(analyser).AveragedFfts());
         }
         if (member == "avrg_max") {
             T_SPECDISP_FFT_TIMING timing{};
@@ -352,8 +354,7 @@ int SPECDISP_HandleSref(T_CLI_Context* context, T_CLI_Value* result)
     }
     if (member == "pick") {
         if (const int error = AssignmentAllowed(context, result); error != 0) return error;
-        T_SPECTRUM** latest = CLI_Hooks.LatestSpectrum != nullptr ? CLI_Hooks.LatestSpectrum(0) : nullptr;
-        T_SPECTRUM* source = latest != nullptr ? *latest : nullptr;
+        T_SPECTRUM* source = CurrentSpectra[0];
         if (CLI_SkipChar(context, '(')) {
             if (const int error = CLI_SelectAnalyserSpectrum(context, &source); error != 0) return error;
             if (!CLI_SkipChar(context, ')')) return CLI_ERR_SYNTAX;

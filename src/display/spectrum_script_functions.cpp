@@ -5,6 +5,7 @@
 
 #include "display/long_term_average.h"
 #include "display/spectrum_frequencies.h"
+#include "dsp/spectrum_feed.h"
 #include "dsp/spectrum_record.h"
 #include "script/handler_registry.h"
 #include "script/interpreter_context.h"
@@ -92,8 +93,8 @@ int HandleSinad(T_CLI_Context* context, T_CLI_Value* result)
         }
     }
     CLI_SkipChar(context, ')');
-    T_SPECTRUM** latest = CLI_Hooks.LatestSpectrum != nullptr ? CLI_Hooks.LatestSpectrum(channel - 1) : nullptr;
-    CLI_SetDouble(result, CLI_GetSinad(latest != nullptr ? *latest : nullptr, frequency, bandwidth, weighting));
+    const T_SPECTRUM* latest = channel >= 1 && channel <= SPECFEED_SLOTS ? CurrentSpectra[channel - 1] : nullptr;
+    CLI_SetDouble(result, CLI_GetSinad(latest, frequency, bandwidth, weighting));
     return CLI_ERR_NONE;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "analysis/analyser.h"
 #include "config/analyser_settings.h"
 #include "config/export_gps_settings.h"
 #include "config/user_config.h"
@@ -13,6 +14,7 @@
 #include "display/script_object_support.h"
 #include "display/spectrum_script_functions.h"
 #include "display/waterfall_annotations.h"
+#include "dsp/spectrum_feed.h"
 #include "dsp/spectrum_record.h"
 #include "dsp/time_base.h"
 #include "script/messages.h"
@@ -94,7 +96,7 @@ int SetAnalysisPaused(T_CLI_Context* context, T_CLI_Value* result)
     if (const int error = AssignmentAllowed(context, result); error != 0) return error;
     double x = 0.0;
     if (const int error = EvalAssigned(context, &x); error != 0) return error;
-    if (SPECDISP_Hooks.SetAnalyserPaused != nullptr) SPECDISP_Hooks.SetAnalyserPaused(x != 0.0);
+    ANALYSER_Get(0).SetPaused(x != 0.0);
     return SetResult(result, x);
 }
 
@@ -148,7 +150,7 @@ int SPECDISP_HandleSpectrum(T_CLI_Context* context, T_CLI_Value* result)
     if (std::strcmp(name, "pause") == 0) {
         if (CLI_CheckAssignment(context)) return SetAnalysisPaused(context, result);
         if (result == nullptr) return CLI_ERR_SYNTAX;
-        const bool paused = SPECDISP_Hooks.AnalyserPaused != nullptr && SPECDISP_Hooks.AnalyserPaused();
+        const bool paused = ANALYSER_Get(0).IsPaused();
         return SetResult(result, paused ? 1.0 : 0.0);
     }
     return CLI_ERR_COMMAND_UNKNOWN;
@@ -176,13 +178,11 @@ int WriteFftExport(T_CLI_Context* context, T_CLI_Value* result)
 {
     if (const int error = AssignmentAllowed(context, result); error != 0) return error;
     if (!CLI_SkipChar(context, '(')) return CLI_ERR_SYNTAX;
-    T_SPECTRUM** latest1 = CLI_Hooks.LatestSpectrum != nullptr ? CLI_Hooks.LatestSpectrum(0) : nullptr;
-    T_SPECTRUM** latest2 = CLI_Hooks.LatestSpectrum != nullptr ? CLI_Hooks.LatestSpectrum(1) : nullptr;
-    T_SPECTRUM* first = latest1 != nullptr ? *latest1 : nullptr;
+    T_SPECTRUM* first = CurrentSpectra[0];
     T_SPECTRUM* second = nullptr;
     const T_AnalyserConfig& a = UConfig.Analyser[0];
     if (a.ConnectSpectrumCh2To != 0 && a.Channel[0].NeedPhaseInfo != CFG_OUTPUT_DIRECTION_FINDER) {
-        second = latest2 != nullptr ? *latest2 : nullptr;
+        second = CurrentSpectra[1];
     }
     if (CLI_PeekChar(context, '#')) {
         if (const int error = CLI_SelectAnalyserSpectrum(context, &first); error != 0) return error;

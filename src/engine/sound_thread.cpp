@@ -509,7 +509,9 @@ bool TSoundThread::RunPass()
     // Say that a pass may touch the buffers before looking at the reasons to idle: a main
     // thread that saw 0 after raising its flag knows that no pass is inside.
     s_inPass.store(1);
-    if (MustIdle()) {
+    // The pause is looked at again: raised after the check at the top, its main thread may
+    // already have seen this pass outside.
+    if (SOUND_PauseFlag.load() != 0 || MustIdle()) {
         s_inPass.store(0);
     } else {
         const int size = AllocdChunkSize.load();

@@ -11,6 +11,7 @@
 #include "config/display_settings.h"
 #include "config/user_config.h"
 #include "config/watch_settings.h"
+#include "dsp/spectrum_feed.h"
 #include "dsp/time_base.h"
 #include "instruments/graph_renderer.h"
 #include "instruments/plot_text_file.h"
@@ -28,9 +29,23 @@ T_WatchFormState WatchFormState;
 bool WatchWindowClosed = true;
 bool WatchExportSettingsChanged = false;
 T_WatchWindowHooks WATCH_WindowHooks{};
-T_WatchAnalysisHooks WATCH_AnalysisHooks{};
 
 namespace {
+
+// The watch list's place in the main analyser's feed: a line after it is a new spectrum that the
+// list has not been evaluated on yet.
+T_SpectrumFeedReader g_spectrumReader{0, 0, 0};
+
+// With "scroll with the spectrum" the plotter steps once per line of the main analyser, at the
+// line's time.
+void StepWithSpectrumLine(int analyser)
+{
+    if (analyser != 0 || (UConfig.WatchListAndPlotter.Flags & CFG_WATCH_SCROLL_WITH_SPECTRUM) == 0) return;
+    if (IsValidSpectrum(CurrentSpectra[0])) WATCH_PlotterStepWhenVisible(CurrentSpectra[0]->dblUnixTime);
+}
+
+// After the interpreter's per-spectrum actions (order 10).
+const bool g_stepRegistered = (SPECFEED_AddConsumer(StepWithSpectrumLine, 20), true);
 
 const char* const kGridTitles[WATCH_GRID_COLUMNS] = {"Nr", "Title", "Expression", "Result (Value)",
                                                       "Format", "Scale Min", "Scale Max"};
@@ -99,8 +114,15 @@ void CopyText(char* destination, size_t room, const std::string& text, size_t ma
 
 }  // namespace
 
+bool WATCH_NewSpectrumPending()
+{
+    return SPECFEED_Sequence(0) > g_spectrumReader.LastSequence;
+}
+
 void WATCH_Init()
 {
+    (void)g_stepRegistered;
+    g_spectrumReader = T_SpectrumFeedReader{0, SPECFEED_Sequence(0), 0};
     PLOT_InitBuffer(&WatchPlotBuffer);
     TIM_ReadPerformanceCounter(&WatchFormState.llRedrawStamp);
     WATCH_RegisterScriptHandlers();
@@ -225,9 +247,7 @@ void WATCH_EvaluateWatchList(bool force)
             row[WATCH_COL_RESULT].clear();
             continue;
         }
-        if (WATCH_AnalysisHooks.LatestSpectrumRef != nullptr) {
-            CLI_SetSpectrumRefs(WATCH_AnalysisHooks.LatestSpectrumRef(0), WATCH_AnalysisHooks.LatestSpectrumRef(1));
-        }
+        CLI_SetSpectrumRefs(&CurrentSpectra[0], &CurrentSpectra[1]);
         T_CLI_Context* context = CLI_GetContext(CLI_KIND_WATCH, expr.c_str());
         context->iResultUnit = -1;
         CLI_FreeValue(&value);
@@ -316,14 +336,13 @@ void WATCH_PlotterStep(double t)
         WatchFormState.iRunningSeen = w.Running;
         if (WATCH_WindowHooks.UpdateRunStopCaption != nullptr) WATCH_WindowHooks.UpdateRunStopCaption();
     }
-    const int32_t spectrumBits =
-        WATCH_AnalysisHooks.NewSpectrumFlags != nullptr ? WATCH_AnalysisHooks.NewSpectrumFlags() & WATCH_NEW_SPECTRUM_BITS : 0;
+    const bool spectrumBits = WATCH_NewSpectrumPending();
     bool due = false;
     T_PlotDiagram& d = WatchDiagram;
     if ((flags & CFG_WATCH_SCROLL_WITH_SPECTRUM) != 0) {
-        due = spectrumBits != 0;
-        if (due && WATCH_AnalysisHooks.LatestSpectrumTime != nullptr) {
-            const double latest = WATCH_AnalysisHooks.LatestSpectrumTime();
+        due = spectrumBits;
+        if (due && CurrentSpectra[0] != nullptr) {
+            const double latest = CurrentSpectra[0]->dblUnixTime;
             if (latest > 0.0) d.dblLastPlotTime = latest;
         }
     } else {
@@ -338,10 +357,9 @@ void WATCH_PlotterStep(double t)
     if (due) WATCH_EvaluateMarkerIntervals();
     const bool perSpectrum = (flags & (CFG_WATCH_UPDATE_EVERY_FFT | CFG_WATCH_SCROLL_WITH_SPECTRUM)) != 0 ||
                              UConfig.Display[0].AmplBarShowChannelsFromWatchWindow != 0;
-    if (due || WatchFormState.bForceEvaluation || (perSpectrum && spectrumBits != 0)) {
+    if (due || WatchFormState.bForceEvaluation || (perSpectrum && spectrumBits)) {
         WATCH_EvaluateWatchList(false);
-        if (WATCH_AnalysisHooks.ClearNewSpectrumFlags != nullptr)
-            WATCH_AnalysisHooks.ClearNewSpectrumFlags(WATCH_NEW_SPECTRUM_BITS);
+        SPECFEED_Take(&g_spectrumReader);
     }
     if (w.Running != 0 && due) {
         WatchLastPlotTime = t;

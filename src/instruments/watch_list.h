@@ -28,8 +28,6 @@ inline constexpr int32_t WATCH_COL_FORMAT = 4;
 inline constexpr int32_t WATCH_COL_MIN = 5;
 inline constexpr int32_t WATCH_COL_MAX = 6;
 
-// Bits of the analysis's new-spectrum flag word that belong to the plotter.
-inline constexpr int32_t WATCH_NEW_SPECTRUM_BITS = 0x4 | 0x8;
 
 extern double WatchCurrentValues[WATCH_CHANNELS];  // latest numeric result per channel
 extern int32_t WatchUnitCodes[WATCH_CHANNELS];     // unit of that result, -1 none
@@ -86,20 +84,13 @@ struct T_WatchWindowHooks {
 };
 extern T_WatchWindowHooks WATCH_WindowHooks;
 
-// What the analysis gives the plotter (installed by the main program).
-struct T_WatchAnalysisHooks {
-    int32_t (*NewSpectrumFlags)();
-    void (*ClearNewSpectrumFlags)(int32_t bits);
-    // The main analyser's latest spectrum of channel 0 or 1, as a reference for expressions.
-    T_SPECTRUM** (*LatestSpectrumRef)(int channel);
-    // Time of the main display's latest spectrum; 0 or less when there is none.
-    double (*LatestSpectrumTime)();
-};
-extern T_WatchAnalysisHooks WATCH_AnalysisHooks;
 
 // The plot buffer closed; the redraw stamp taken; the script objects "plot" and "wv"
 // registered.
 void WATCH_Init();
+// True while the main analyser has published a line that the list was not evaluated on yet
+// (the list takes it from the spectrum feed when it evaluates).
+bool WATCH_NewSpectrumPending();
 // Settings into the grid and the diagram; requests a redraw and an update of the controls.
 void WATCH_SettingsToState();
 // The grid's rows back into the watch-list entries (entries beyond the grid stay).

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "config/user_config.h"
+#include "dsp/spectrum_feed.h"
 #include "script/conditional_action_events.h"
 #include "script/interpreter.h"
+#include "script/periodic_action_window.h"
 #include "util/error_history.h"
 #include "util/qfile.h"
 
@@ -34,6 +36,22 @@ constexpr int kMaxFileLine = 1023;
 // The context of the last condition or reaction a pass ran: a pass must not touch it while
 // it waits in a modal dialog, or the waiting reaction would lose its place.
 T_CLI_Context* g_lastContext = nullptr;
+
+// The main analyser's lines, taken from the spectrum feed: each raises the new-spectrum event,
+// and with per-spectrum actions the actions run once per line, before anything else sees it.
+T_SpectrumFeedReader g_spectrumReader{0, 0, 0};
+
+void TakeSpectrumLine(int analyser)
+{
+    if (analyser != 0 || !SPECFEED_Take(&g_spectrumReader)) return;
+    NewSpectrumEvent = 1;
+    if ((UConfig.ConditionalActions.Active & CFG_COND_ACTIONS_PER_SPECTRUM) != 0) {
+        RunConditionalActions();
+        PERISCED_RefreshStatusWhenVisible();
+    }
+}
+
+const bool g_lineStepRegistered = (SPECFEED_AddConsumer(TakeSpectrumLine, 10), true);
 
 bool IsUsed(const char* condition)
 {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dsp/spectrum_feed.h"
 #include "script/expression_compiler.h"
 #include "script/file_functions.h"
 #include "script/formatting.h"
@@ -31,7 +32,7 @@ uint32_t g_randomState = 1;
 // The caller's pointer to the latest spectrum of analyser channel index + 1, or null.
 T_SPECTRUM** LatestSpectrum(int index)
 {
-    return CLI_Hooks.LatestSpectrum != nullptr ? CLI_Hooks.LatestSpectrum(index) : nullptr;
+    return index >= 0 && index < SPECFEED_SLOTS ? &CurrentSpectra[index] : nullptr;
 }
 
 // Holds one level of the nesting counter for the time of an evaluation.

@@ -1,8 +1,7 @@
 // What the interpreter asks of the components above it beyond the handlers they register
 // (script/handler_registry.h), through hooks that the program installs at start
 // (app/layer_hooks.cpp): the speaker of the "sound" statement, the main window's take-over
-// after "cfg.load", the processing rate that "samplerate" reads, the latest spectra that the
-// spectrum functions read without a reference of their own, and the long-term averages that
+// after "cfg.load", the processing rate that "samplerate" reads, and the long-term averages that
 // go when the interpreter ends; the rig control, the SDR front end, the PTT port's lines, the
 // phase and amplitude meters and the counter that the system objects reach; the modal input
 // dialog of "edit". Until a hook is installed its call does nothing (a value reads
@@ -20,8 +19,6 @@ struct T_ScriptHooks {
     void (*SettingsLoaded)();
     // Recomputes the engine's rate variables and returns the rate at the circuit node.
     double (*UpdateSampleRates)(int node);
-    // The caller's pointer to the latest spectrum of analyser channel 1 (index 0) or 2 (1).
-    T_SPECTRUM** (*LatestSpectrum)(int index);
     // Frees the long-term averages, which are read through the spectrum selectors.
     void (*FreeLongTermAverages)();
 

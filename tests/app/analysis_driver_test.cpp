@@ -352,15 +352,16 @@ TEST_F(AnalysisPath, WindowChangeRecreatesTheFft)
 {
     StartAnalyser();
     RunFor(0.5);
-    ASSERT_NE(form_.ChannelFft[0], nullptr);
+    T_Analyser& analyser = ANALYSER_Get(0);
+    ASSERT_NE(analyser.ChannelFft[0], nullptr);
     engine_.calls.clear();
     UConfig.Analyser[0].Channel[0].WindowFunc = CFG_WINDOW_HAMMING;
-    PrepareChannelFft(form_, 0, kFftSize, CFG_WINDOW_HAMMING);
+    PrepareChannelFft(analyser, 0, kFftSize, CFG_WINDOW_HAMMING);
     EXPECT_EQ(std::count(engine_.calls.begin(), engine_.calls.end(), "InitBigBuffers"), 1);
-    EXPECT_EQ(form_.RestartAveraging, 1);
-    ASSERT_NE(form_.ChannelFft[0], nullptr);
-    EXPECT_EQ(form_.ChannelFft[0]->GetWindowType(), CFG_WINDOW_HAMMING);
-    PrepareChannelFft(form_, 0, kFftSize, CFG_WINDOW_HAMMING);  // unchanged: kept
+    EXPECT_EQ(analyser.RestartAveraging, 1);
+    ASSERT_NE(analyser.ChannelFft[0], nullptr);
+    EXPECT_EQ(analyser.ChannelFft[0]->GetWindowType(), CFG_WINDOW_HAMMING);
+    PrepareChannelFft(analyser, 0, kFftSize, CFG_WINDOW_HAMMING);  // unchanged: kept
     EXPECT_EQ(std::count(engine_.calls.begin(), engine_.calls.end(), "InitBigBuffers"), 1);
 }
 

@@ -20,18 +20,18 @@ constexpr int kNoLayer = -1;
 
 // The layer of a path below src/ ("config/user_config.h"), kNoLayer for a folder the table does
 // not know.
-int LayerOf(const std::string& path)
+double LayerOf(const std::string& path)
 {
     if (path.find("/ui/") != std::string::npos) return 9;
     if (path.rfind("media/server/", 0) == 0) return 7;
     struct Folder {
         const char* name;
-        int layer;
+        double layer;
     };
     static const Folder kFolders[] = {
         {"util", 0},    {"platform", 0},  {"dsp", 1},        {"config", 2},      {"script", 3},
         {"devices", 4}, {"digimodes", 4}, {"references", 4}, {"instruments", 4}, {"media", 4},
-        {"engine", 5},  {"display", 6},   {"app", 8},
+        {"engine", 5},  {"analysis", 5.5}, {"display", 6},   {"app", 8},
     };
     const std::string folder = path.substr(0, path.find('/'));
     for (const Folder& f : kFolders) {
@@ -53,8 +53,8 @@ struct Violation {
     std::string file;
     int line;
     std::string included;
-    int fileLayer;
-    int includedLayer;
+    double fileLayer;
+    double includedLayer;
 };
 
 std::string Describe(const Violation& v)
@@ -79,14 +79,14 @@ std::vector<Violation> UpwardIncludes(const std::string& file, const std::string
 {
     static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
     std::vector<Violation> found;
-    const int fileLayer = LayerOf(file);
+    const double fileLayer = LayerOf(file);
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
         std::smatch match;
         if (!std::regex_search(line, match, kInclude)) continue;
         const std::string included = match[1].str();
-        const int includedLayer = LayerOf(included);
+        const double includedLayer = LayerOf(included);
         if (includedLayer == kNoLayer || includedLayer > fileLayer) {
             found.push_back({file, number, included, fileLayer, includedLayer});
         }
@@ -106,7 +106,7 @@ TEST(IncludeLayers, TheTablePlacesEveryKindOfPath)
 {
     const struct {
         const char* path;
-        int layer;
+        double layer;
     } kCases[] = {
         {"util/str_lib.h", 0},
         {"platform/ini_file.h", 0},
@@ -119,6 +119,7 @@ TEST(IncludeLayers, TheTablePlacesEveryKindOfPath)
         {"instruments/plot_scale.h", 4},
         {"media/play_list.h", 4},
         {"engine/sound_thread.h", 5},
+        {"analysis/analyser.h", 5.5},
         {"display/spectrum_buffer.h", 6},
         {"media/server/http_server.h", 7},
         {"app/main_loop.h", 8},

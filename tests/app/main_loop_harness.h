@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analyser.h"
 #include "app/engine_link.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"
@@ -124,7 +125,7 @@ protected:
         engine_.Install();
         for (std::atomic<T_BigBuf*>& ring : BigBuffers) BIGBUF_Delete(&ring);  // no rings yet
         MainLoopCycle = 0;  // as in a new process
-        AnalyserPaused = 0;
+        for (int a = 0; a < ANALYSER_COUNT; ++a) ANALYSER_Get(a).Reset();  // a new window's analysers
         // No input kind is left over from a test that analysed a file: the display would take the
         // file's rate as the input's.
         SOUND_InputKind.store(SOUND_IO_OFF);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analyser.h"
 #include "app/adapt_config.h"
 #include "app_test_support.h"
 #include "config/config_store.h"
@@ -98,10 +99,10 @@ TEST_F(SettingsAdaptation, EachSnapshotThatNoLongerMatchesRebuildsTheChain)
         const int rebuilds = ChainRebuilds();
         AdaptConfig(form_);
         EXPECT_EQ(ChainRebuilds() - rebuilds, 1);
-        EXPECT_EQ(form_.RestartAveraging, 1);
+        EXPECT_EQ(ANALYSER_Get(0).RestartAveraging, 1);
         EXPECT_EQ(form_.DivisorSnapshot, UConfig.SampleRateDivisor);
         EXPECT_EQ(form_.ChunkSizeSnapshot, MConfig.AudioChunkSize_ms);
-        form_.RestartAveraging = 0;
+        ANALYSER_Get(0).RestartAveraging = 0;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "display/waterfall_state.h"
 #include "display/reference_spectrum.h"
 #include "dsp/sample_ring.h"
+#include "dsp/spectrum_feed.h"
 #include "dsp/spectrum_record.h"
 #include "script/interpreter.h"
 #include "script/messages.h"
@@ -197,8 +198,8 @@ TEST_F(DisplayScriptObjectsTest, PickCopiesTheNewestSpectrumIntoTheReference)
     if (ReferenceSpectrum != nullptr) GTEST_SKIP() << "a reference spectrum is loaded";
     g_newest = NewSpectrum(SPECTRUM_TYPE_REAL, 1, 16);
     SpectrumFloats(g_newest)[5] = -12.5f;
-    auto* const savedHook = CLI_Hooks.LatestSpectrum;
-    CLI_Hooks.LatestSpectrum = [](int index) { return index == 0 ? &g_newest : nullptr; };
+    T_SPECTRUM* const saved = CurrentSpectra[0];
+    CurrentSpectra[0] = g_newest;  // the newest spectrum of the main analyser's first channel
     EXPECT_EQ(Evaluate("sref.pick", CLI_KIND_REMOTE).error, CLI_ERR_REMOTE_DENIED);
     EXPECT_EQ(ReferenceSpectrum, nullptr);
     EXPECT_EQ(Execute("sref.pick"), 0);
@@ -206,7 +207,7 @@ TEST_F(DisplayScriptObjectsTest, PickCopiesTheNewestSpectrumIntoTheReference)
     EXPECT_EQ(ReferenceSpectrum->iNrOfBins, 16);
     EXPECT_FLOAT_EQ(SpectrumFloats(ReferenceSpectrum)[5], -12.5f);
     EXPECT_EQ(Execute("sref.pick(#3)"), CLI_ERR_BAD_INDEX);
-    CLI_Hooks.LatestSpectrum = savedHook;
+    CurrentSpectra[0] = saved;
     DeleteSpectrum(&ReferenceSpectrum);
     DeleteSpectrum(&g_newest);
 }

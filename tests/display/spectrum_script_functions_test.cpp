@@ -11,6 +11,7 @@
 #include "config/user_config.h"
 #include "display/long_term_average.h"
 #include "display/spectrum_frequencies.h"
+#include "dsp/spectrum_feed.h"
 #include "dsp/spectrum_record.h"
 #include "script/interpreter.h"
 #include "script/messages.h"
@@ -39,7 +40,8 @@ T_SPECTRUM* MakeSpectrum(int32_t unit, float fill)
     return s;
 }
 
-T_SPECTRUM* g_latest[2] = {};
+// The newest spectra that "sinad" reads: the spectrum feed's current spectra.
+T_SPECTRUM* (&g_latest)[SPECFEED_SLOTS] = CurrentSpectra;
 
 class SpectrumFunctionsTest : public script_test::ScriptTest {
 protected:
@@ -48,7 +50,6 @@ protected:
         ScriptTest::SetUp();
         savedAnalyser_ = UConfig.Analyser[0];
         savedOffset_ = UConfig.Display[0].FreqOffset;
-        savedHook_ = CLI_Hooks.LatestSpectrum;
         UConfig.Analyser[0].Channel[0].PhysicalUnit = UNIT_DB;
         ASSERT_EQ(CLI_RegisterSpectrumFunctions(), 0);
         spectrum_ = MakeSpectrum(UNIT_DB, -100.0f);
@@ -58,7 +59,6 @@ protected:
     void TearDown() override
     {
         CLI_SetSpectrumRefs(nullptr, nullptr);
-        CLI_Hooks.LatestSpectrum = savedHook_;
         g_latest[0] = g_latest[1] = nullptr;
         DeleteSpectrum(&spectrum_);
         DeleteSpectrum(&second_);
@@ -73,7 +73,6 @@ protected:
     T_SPECTRUM* second_ = nullptr;
     T_AnalyserConfig savedAnalyser_{};
     double savedOffset_ = 0.0;
-    T_SPECTRUM** (*savedHook_)(int) = nullptr;
 };
 
 TEST_F(SpectrumFunctionsTest, NoiseIsTheLowerQuartilePlusThreeDecibels)
@@ -124,7 +123,6 @@ TEST_F(SpectrumFunctionsTest, SinadOfAPureToneIsMinus200)
     T_SPECTRUM* tone = MakeSpectrum(UNIT_VOLT, 0.0f);
     SpectrumFloats(tone)[100] = 1.0f;
     g_latest[0] = tone;
-    CLI_Hooks.LatestSpectrum = [](int index) { return index >= 0 && index < 2 ? &g_latest[index] : nullptr; };
     EXPECT_DOUBLE_EQ(Evaluate("sinad()").d, -200.0);
     EXPECT_DOUBLE_EQ(CLI_GetSinad(tone, 1000.0, 30.0, 0), -200.0);
     // Noise of a hundredth of the tone's power in one far bin: 20 dB.

@@ -3,6 +3,9 @@
 // (kind 16) read but change nothing.
 #include "display/spectrum_script_object.h"
 
+#include "analysis/analyser.h"
+#include "dsp/spectrum_feed.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,9 +37,8 @@ namespace {
 using script_test::Evaluate;
 using script_test::Execute;
 
-T_SPECTRUM* g_latest[2] = {nullptr, nullptr};
-bool g_paused = false;
-int g_pauseCalls = 0;
+// The newest spectra the objects read: the spectrum feed's current spectra of analyser 0.
+T_SPECTRUM* (&g_latest)[SPECFEED_SLOTS] = CurrentSpectra;
 int g_closes = 0;
 int g_writes = 0;
 const T_SPECTRUM* g_written[2] = {nullptr, nullptr};
@@ -47,7 +49,6 @@ protected:
     {
         ScriptTest::SetUp();
         savedHooks_ = SPECDISP_Hooks;
-        savedLatest_ = CLI_Hooks.LatestSpectrum;
         savedExport_ = UConfig.Export;
         savedDisplay_ = UConfig.Display[0];
         savedAnalyser_ = UConfig.Analyser[0];
@@ -60,16 +61,10 @@ protected:
             g_latest[i] = NewSpectrum(SPECTRUM_TYPE_REAL, 1, 8);
             g_latest[i]->dblUnixTime = 1.6e9 + i;
         }
-        CLI_Hooks.LatestSpectrum = [](int index) { return index >= 0 && index < 2 ? &g_latest[index] : nullptr; };
         CLI_SetSpectrumRefs(nullptr, nullptr);  // the references follow the newest spectra
-        g_paused = false;
-        g_pauseCalls = g_closes = g_writes = 0;
+        ANALYSER_Get(0).Paused = 0;
+        g_closes = g_writes = 0;
         g_written[0] = g_written[1] = nullptr;
-        SPECDISP_Hooks.AnalyserPaused = [] { return g_paused; };
-        SPECDISP_Hooks.SetAnalyserPaused = [](bool paused) {
-            g_paused = paused;
-            ++g_pauseCalls;
-        };
         SPECDISP_Hooks.CloseFftExport = [] { ++g_closes; };
         SPECDISP_Hooks.WriteFftExport = [](const T_SPECTRUM* a, const T_SPECTRUM* b) {
             ++g_writes;
@@ -94,7 +89,8 @@ protected:
         UConfig.Analyser[0] = savedAnalyser_;
         UConfig.Display[0] = savedDisplay_;
         UConfig.Export = savedExport_;
-        CLI_Hooks.LatestSpectrum = savedLatest_;
+        ANALYSER_Get(0).Paused = 0;
+        for (int a = 0; a < ANALYSER_COUNT; ++a) ANALYSER_Get(a).LineAverages[0].Count = 0;
         SPECDISP_Hooks = savedHooks_;
         ScriptTest::TearDown();
     }
@@ -102,7 +98,6 @@ protected:
     T_BigBuf ring_{};
     T_BigBuf* savedRing_ = nullptr;
     T_DisplayHooks savedHooks_{};
-    T_SPECTRUM** (*savedLatest_)(int) = nullptr;
     T_ExportConfig savedExport_{};
     T_DisplayConfig savedDisplay_{};
     T_AnalyserConfig savedAnalyser_{};
@@ -130,17 +125,19 @@ TEST_F(SpectrumScriptObjectTest, TimeOfTheReferencedSpectrum)
 
 TEST_F(SpectrumScriptObjectTest, PauseAndResumeTheAnalysis)
 {
+    const T_Analyser& analyser = ANALYSER_Get(0);
     EXPECT_DOUBLE_EQ(Evaluate("sp.pause").d, 0.0);
     EXPECT_EQ(Execute("sp.pause = 1"), 0);
-    EXPECT_TRUE(g_paused);
+    EXPECT_TRUE(analyser.IsPaused());
+    EXPECT_EQ(UConfig.Display[0].SpectrumActive, 0);  // the pause switches the spectrum off
     EXPECT_DOUBLE_EQ(Evaluate("sp.pause").d, 1.0);
     EXPECT_EQ(Evaluate("sp.pause = 0", CLI_KIND_REMOTE).error, CLI_ERR_REMOTE_DENIED);
     EXPECT_EQ(Execute("sp.pause = 0", CLI_KIND_REMOTE), CLI_ERR_REMOTE_DENIED);
-    EXPECT_TRUE(g_paused);
+    EXPECT_TRUE(analyser.IsPaused());
     EXPECT_DOUBLE_EQ(Evaluate("sp.pause", CLI_KIND_REMOTE).d, 1.0);
     EXPECT_EQ(Execute("sp.pause = 0"), 0);
-    EXPECT_FALSE(g_paused);
-    EXPECT_EQ(g_pauseCalls, 2);
+    EXPECT_FALSE(analyser.IsPaused());
+    EXPECT_EQ(UConfig.Display[0].SpectrumActive, 1);
 }
 
 TEST_F(SpectrumScriptObjectTest, PrintAddsAWaterfallText)
@@ -232,7 +229,8 @@ TEST_F(SpectrumScriptObjectTest, FftExportSwitchOpenCloseAndWrite)
 
 TEST_F(SpectrumScriptObjectTest, WaterfallAveragingAndLineMembers)
 {
-    SPECDISP_Hooks.AveragedFfts = [](int analyser) { return analyser == 0 ? 3 : 7; };
+    ANALYSER_Get(0).LineAverages[0].Count = 3;
+    ANALYSER_Get(1).LineAverages[0].Count = 7;
     EXPECT_DOUBLE_EQ(Evaluate("water.avrg_cnt").d, 3.0);
     EXPECT_DOUBLE_EQ(Evaluate("water.avrg_cnt[1]").d, 7.0);
     EXPECT_DOUBLE_EQ(Evaluate("water.avrg_cnt[5]").d, 3.0);  // other values count as 0

@@ -12,6 +12,7 @@
 
 #include "config/user_config.h"
 #include "config/watch_settings.h"
+#include "dsp/spectrum_feed.h"
 #include "instruments/graph_renderer.h"
 #include "platform/instance_info.h"
 #include "script/interpreter.h"
@@ -19,7 +20,13 @@
 
 namespace {
 
-int32_t g_spectrumFlags = 0;
+// The main analyser publishes a line, as the analysis does after each waterfall line.
+void PublishSpectrumLine()
+{
+    T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 1, 4);
+    SPECFEED_Publish(0, &spectrum, 1);
+    DeleteSpectrum(&spectrum);
+}
 
 int RunLine(const std::string& text)
 {
@@ -71,7 +78,6 @@ struct WatchFixture {
         PLOT_InitDiagram(&WatchDiagram, nullptr, 8);
         WatchFormState = T_WatchFormState{};
         WATCH_WindowHooks = {};
-        WATCH_AnalysisHooks = {};
         std::memset(&WatchStagingSample, 0, sizeof WatchStagingSample);
         std::memset(WatchCurrentValues, 0, sizeof WatchCurrentValues);
         WatchLastPlotTime = 0.0;
@@ -86,7 +92,6 @@ struct WatchFixture {
     {
         WATCH_ClosePlotFile();
         WATCH_WindowHooks = {};
-        WATCH_AnalysisHooks = {};
     }
     // Ticks every 10 ms from `from` (in ticks of 1000 s + k / 100); before each, a = k.
     void Ticks(int from, int to, bool setA = true)
@@ -126,12 +131,10 @@ TEST(WatchPlotter, AveragesArePlainMeansOfTheIntervalsEvaluations)
 {
     WatchFixture f;
     UConfig.WatchListAndPlotter.Flags = CFG_WATCH_UPDATE_EVERY_FFT;
-    WATCH_AnalysisHooks.NewSpectrumFlags = [] { return g_spectrumFlags; };
-    WATCH_AnalysisHooks.ClearNewSpectrumFlags = [](int32_t bits) { g_spectrumFlags &= ~bits; };
     f.Ticks(0, 1);  // the first row
     for (int k = 1; k <= 100; ++k) {
         RunLine("a=" + std::to_string(k));
-        if (k % 25 == 0) g_spectrumFlags = 0xFFFF;  // four evaluations between the rows
+        if (k % 25 == 0) PublishSpectrumLine();  // four evaluations between the rows
         WATCH_PlotterStep(1000.0 + k / 100.0);
     }
     ASSERT_EQ(f.Rows(), 2u);
@@ -139,7 +142,7 @@ TEST(WatchPlotter, AveragesArePlainMeansOfTheIntervalsEvaluations)
     EXPECT_DOUBLE_EQ(row.Channels[0].dblAvg, (0 + 25 + 50 + 75 + 100) / 5.0);
     EXPECT_EQ(row.Channels[0].dblMin, 0.0);
     EXPECT_EQ(row.Channels[0].dblMax, 100.0);
-    EXPECT_EQ(g_spectrumFlags & WATCH_NEW_SPECTRUM_BITS, 0);
+    EXPECT_FALSE(WATCH_NewSpectrumPending());
 }
 
 TEST(WatchPlotter, ThreeChannelsFourForcedEvaluationsBetweenRows)

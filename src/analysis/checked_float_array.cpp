@@ -1,5 +1,5 @@
 // The checked float array.
-#include "display/checked_float_array.h"
+#include "analysis/checked_float_array.h"
 
 #include <cstring>
 #include <limits>

@@ -1,5 +1,5 @@
 // The checked float array: sizing, zeroing and the guard words.
-#include "display/checked_float_array.h"
+#include "analysis/checked_float_array.h"
 
 #include <gtest/gtest.h>
 

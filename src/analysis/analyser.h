@@ -1,0 +1,68 @@
+// An analyser as an object of its own: analyser 0 feeds the main window, analyser 1 the second
+// spectrogram. Each reads its sample rings and its settings (UConfig.Analyser[index]) and owns
+// what turns samples into lines: the channel FFTs, the input blocks, the FFT outputs, the line
+// averages, the analysis time cursor and the pause. Its finished lines go to the spectrum feed
+// (dsp/spectrum_feed.h); whoever shows or uses them pulls them from there. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "analysis/checked_float_array.h"
+#include "dsp/analyser_fft.h"
+#include "dsp/sample_ring.h"
+
+inline constexpr int ANALYSER_COUNT = 2;
+inline constexpr int ANALYSER_CHANNELS = 4;
+
+// One line-average buffer per analyser channel: the sum of squared values of the FFTs that
+// make one waterfall line.
+struct T_LINE_AVERAGE {
+    float* Values;      // tracked block "AvrgBuf"
+    uint32_t Capacity;  // floats
+    int32_t Count;      // FFTs added since the last output
+};
+
+struct T_Analyser {
+    explicit T_Analyser(int index);
+    ~T_Analyser();
+    T_Analyser(const T_Analyser&) = delete;
+    T_Analyser& operator=(const T_Analyser&) = delete;
+
+    // The sample ring of an input channel: channel n of analyser 0 reads ring n, analyser 1
+    // reads ring 4. Null outside, or while the ring does not exist.
+    T_BigBuf* Ring(int channel) const;
+
+    // The analysis time cursor: UTC Unix seconds of the first sample of the next FFT block.
+    // SetAnalysisTime stores a negative time as 0.
+    void SetAnalysisTime(long double unixTime);
+
+    bool IsPaused() const { return Paused != 0; }
+    // Pauses or resumes, and switches the spectrum of its display off or on. Resuming goes on
+    // from the newest samples: what came in during the pause is skipped.
+    void SetPaused(bool paused);
+
+    // FFT results averaged so far into the pending line of channel 0.
+    int AveragedFfts() const { return LineAverages[0].Count; }
+    // The line averages restart (a channel's FFT was made anew).
+    void ClearLineAverageCounts();
+
+    // Frees the FFTs, blocks and averages (the window's shut-down).
+    void FreeBuffers();
+    // Back to the state of a new analyser: buffers freed, cursor 0, not paused, acquiring.
+    void Reset();
+
+    const int Index;
+    Cfft* ChannelFft[ANALYSER_CHANNELS] = {};
+    int32_t RestartAveraging = 0;  // the next FFT starts the FFT averaging anew
+    TFloatAr InputBlocks[ANALYSER_CHANNELS] = {};
+    TFloatAr FftOutputs[ANALYSER_CHANNELS] = {};
+    T_LINE_AVERAGE LineAverages[ANALYSER_CHANNELS] = {};
+    int32_t Paused = 0;
+    // Fill state of the first ring until it first holds one FFT's worth: 0..99, then -1.
+    int32_t AcquisitionPercent = 0;
+    uint64_t PublishedReadIndex = 0;  // ReadIndex when the interpreter's debug values were set
+    long double AnalysisTime = 0.0L;  // the time cursor
+};
+
+// The two analysers of the program.
+T_Analyser& ANALYSER_Get(int index);
