@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # tool chain
   build-essential cmake ninja-build pkg-config git
+  # the linker: several times faster than ld.bfd on the large test programs
+  mold
   # libraries the program links
   qt6-base-dev libfftw3-dev libogg-dev libvorbis-dev libjpeg62-turbo-dev libstb-dev
   libasound2-dev libjack-jackd2-dev libftdi1-dev

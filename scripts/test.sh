@@ -1,21 +1,39 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Telvoro with AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs every unit test, builds the test programs of the threaded parts (DSP, engine, app and the
-# program the app tests start) with ThreadSanitizer and runs them, then builds the fuzz targets
-# with clang and runs each briefly.
+# Installs what is missing, builds Telvoro with AddressSanitizer and UndefinedBehaviorSanitizer
+# (clang) and runs every unit test, builds the test programs of the threaded parts (DSP, engine,
+# app and the program the app tests start) and the benchmarks with ThreadSanitizer (GCC) and runs
+# those tests, then runs each fuzz target of the first build briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 jobs=$(nproc)
-# ccache shortens rebuilds where the machine has it; it is not installed here.
+# ccache shortens a developer's rebuilds where the machine has it. CI builds a fresh clone in a
+# new folder, where ccache finds nothing and only adds its own work, so CI goes without.
 launcher=()
-if command -v ccache >/dev/null 2>&1; then
+if [ -z "${CI:-}" ] && command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# The sanitizers' reports need file and line, not the variables: line tables alone (-g1) halve
+# the debug information the compiler writes and the linker reads.
+line_tables=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, built with clang where it
+# is installed: it compiles sanitized code about twice as fast as GCC, and the same libraries,
+# instrumented for coverage too, serve the fuzz targets. GCC's warnings are still checked with
+# -Werror by the ThreadSanitizer build below. The benchmarks are built once, in that build, only
+# to keep them compiling.
+sanitized_compiler=()
+fuzz=OFF
+if command -v clang++ >/dev/null 2>&1; then
+  sanitized_compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  fuzz=ON
+else
+  echo "clang++ not found: unit tests built with GCC, fuzz targets not built"
+fi
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTELVORO_SANITIZE=ON -DTELVORO_WERROR=ON \
+  -DTELVORO_FUZZ=$fuzz -DTELVORO_BENCH=OFF "${sanitized_compiler[@]}" "${line_tables[@]}" \
   "${launcher[@]}"
 cmake --build build-test -j"$jobs"
 # Every test program runs its tests in a random order (the seed is printed at the start), so a
@@ -24,20 +42,17 @@ export GTEST_SHUFFLE=1
 ctest --test-dir build-test --output-on-failure -j"$jobs" -LE fuzz
 
 # ThreadSanitizer cannot share a build with AddressSanitizer: a build of its own, of only the
-# test programs of the threaded parts and the program the app tests start.
+# test programs of the threaded parts and the program the app tests start, and the benchmarks,
+# which need the same libraries (they are timed in a Release build, never here).
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTELVORO_TSAN=ON -DTELVORO_WERROR=ON \
-  -DTELVORO_BENCH=OFF "${launcher[@]}"
-cmake --build build-tsan -j"$jobs" --target telvoro_dsp_tests telvoro_engine_tests telvoro_app_tests telvoro
+  -DTELVORO_BENCH=ON "${line_tables[@]}" "${launcher[@]}"
+cmake --build build-tsan -j"$jobs" --target telvoro_dsp_tests telvoro_engine_tests telvoro_app_tests telvoro \
+  telvoro_benchmarks
 # Qt is not built with ThreadSanitizer: what its own worker threads do inside the library cannot
 # be followed, so accesses from uninstrumented libraries are left out; our code is checked whole.
 TSAN_OPTIONS="second_deadlock_stack=1 ignore_noninstrumented_modules=1" \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" -LE fuzz -R '^(dsp|engine|app)_'
 
-if command -v clang++ >/dev/null 2>&1; then
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTELVORO_FUZZ=ON -DTELVORO_BENCH=OFF "${launcher[@]}"
-  cmake --build build-fuzz -j"$jobs" --target telvoro_fuzz
-  ctest --test-dir build-fuzz --output-on-failure -j"$jobs" -L fuzz
-else
-  echo "clang++ not found: fuzz targets not built"
+if [ "$fuzz" = ON ]; then
+  ctest --test-dir build-test --output-on-failure -j"$jobs" -L fuzz
 fi

@@ -57,8 +57,8 @@ void Menu_WaterfallVisibleClick(T_MainWindow& /*form*/)
 void ToggleGraphOption(T_MainWindow& /*form*/, T_GraphOption option)
 {
     T_DisplayConfig& d = UConfig.Display[0];
-    auto invert = [&d](int32_t bit, bool repaint) {
-        d.DrawingOptions ^= bit;
+    auto invert = [](int32_t bit, bool repaint) {
+        UConfig.Display[0].DrawingOptions ^= bit;
         if (repaint) DisplayUpdateRequests[kRepaintGraph] = 1;
     };
     switch (option) {

@@ -165,7 +165,7 @@ void AMFM_Deemphasis(const float* input, float* output, int32_t count, float* st
 CAmFmDeModulator::CAmFmDeModulator()
     : osc_{}, mode_(0), options_(0), initSampleRate_(0.0), bandwidth_(0.0), modulationFactor_(0.0),
       carrierAmplitude_(0.0), phase2_(0.0), previousAngle_(0.0), accumulatedPhase_(0.0),
-      trackingOffset_(0.0), trackingIntegrator_(0.0), trackingPreviousError_(0.0), lowpass_{},
+      trackingOffset_(0.0), lowpass_{},
       discFilter_{}
 {
     DSP_InitFilter(&discFilter_[0], 1);

@@ -107,11 +107,8 @@ private:
     double phase2_;            // second oscillator (frequency shifter), table steps
     double previousAngle_;     // radians
     double accumulatedPhase_;  // radians, phase demodulator
-    // Frequency tracking: the offset stays 0 (there is no tracking loop); the integrator and
-    // the previous error are the loop's state were one built.
+    // Frequency tracking: the offset stays 0 (there is no tracking loop).
     double trackingOffset_;
-    double trackingIntegrator_;
-    double trackingPreviousError_;
     T_AmFmLowpass lowpass_[2];        // in-phase, quadrature (modes 1 and 7)
     T_DigitalFilter discFilter_[2];   // in-phase, quadrature (modes 2 and 3)
 };

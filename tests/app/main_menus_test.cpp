@@ -155,7 +155,7 @@ TEST_F(MainMenus, AProfileSavedUnderANewNameLoadsBack)
     UConfig.Display[0].WaterTimeGrid = 1;
     ChooseFile(profile, QMessageBox::No);
     Trigger("MI_File", "Menu_SaveSettings");
-    ASSERT_TRUE(WaitFor([this] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
     EXPECT_EQ(questions_, 1);
     EXPECT_EQ(test_support::ReadFile(profile), saved);
 

@@ -74,7 +74,7 @@ TEST_F(SettingsAdaptation, ARateWithinOneOfTheSnapshotLeavesTheAudioChain)
     };
     for (const Case& c : {Case{47999, false}, Case{48000, false}, Case{48001, false}, Case{48002, true}}) {
         SCOPED_TRACE(c.snapshot);
-        UConfig.SampleRate = 48000.4;
+        UConfig.SampleRate = 48000;
         AdaptConfig(form_);  // takes every snapshot as configured
         form_.RateSnapshot = c.snapshot;
         DrainErrorHistory();
