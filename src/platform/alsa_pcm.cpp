@@ -66,7 +66,12 @@ snd_config_t* ConfigWithPlugAround(const char* name)
         if (*p == '"' || *p == '\\') quoted += '\\';
         quoted += *p;
     }
-    const std::string text = std::string("pcm.") + kPlugName + " { type plug slave.pcm \"" + quoted + "\" }\n";
+    // Appended in place: GCC 12 warns falsely (-Warray-bounds) on a chain of string temporaries.
+    std::string text = "pcm.";
+    text += kPlugName;
+    text += " { type plug slave.pcm \"";
+    text += quoted;
+    text += "\" }\n";
     snd_input_t* input = nullptr;
     if (snd_input_buffer_open(&input, text.c_str(), static_cast<ssize_t>(text.size())) < 0) {
         snd_config_delete(copy);
