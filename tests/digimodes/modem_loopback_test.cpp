@@ -36,6 +36,20 @@ struct T_FskCase {
     const char* text;
 };
 
+// The FSK settings of a table row; the tables of this file name their fields alike.
+template <typename Row>
+void SetFsk(t_DigM_Settings& s, const Row& c)
+{
+    s.Modulation = DIGIM_MOD_FSK;
+    s.CodesetNr = c.codeset;
+    s.symbol_rate = c.symbolRate;
+    s.fc_tx = c.centre;
+    s.fc_rx = c.centre;
+    s.f_shift = c.shift;
+    s.AsyncDataBits = c.dataBits;
+    s.AsyncStopBit = c.stopBits;
+}
+
 class ModemLoopbackTest : public DigimodeEngineTest {
 protected:
     void SetUp() override
@@ -135,14 +149,7 @@ TEST_F(ModemLoopbackTest, FskTextComesBackThroughTheDetectorAndDecoder)
     };
     for (const T_FskCase& c : cases) {
         Configure([&](t_DigM_Settings& s) {
-            s.Modulation = DIGIM_MOD_FSK;
-            s.CodesetNr = c.codeset;
-            s.symbol_rate = c.symbolRate;
-            s.fc_tx = c.centre;
-            s.fc_rx = c.centre;
-            s.f_shift = c.shift;
-            s.AsyncDataBits = c.dataBits;
-            s.AsyncStopBit = c.stopBits;
+            SetFsk(s, c);
         });
         const double seconds = 2.0 + static_cast<double>(std::string(c.text).size()) * 10.0 / c.symbolRate;
         const std::string received = Run(c.text, seconds);
@@ -257,14 +264,7 @@ TEST_F(ModemLoopbackTest, MinimodemTransmissionsAndSilenceThroughTheChannelsDete
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Configure([&](t_DigM_Settings& s) {
-            s.Modulation = DIGIM_MOD_FSK;
-            s.CodesetNr = c.codeset;
-            s.symbol_rate = c.symbolRate;
-            s.fc_tx = c.centre;
-            s.fc_rx = c.centre;
-            s.f_shift = c.shift;
-            s.AsyncDataBits = c.dataBits;
-            s.AsyncStopBit = c.stopBits;
+            SetFsk(s, c);
             s.rev_keying = static_cast<uint8_t>(c.reversed);
         });
         const std::string& message = c.codeset == DIGIM_CODESET_BAUDOT ? baudot : ascii;

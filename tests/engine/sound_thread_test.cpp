@@ -60,17 +60,23 @@ protected:
         SOUND_InputKind.store(SOUND_IO_AUDIO_FILE);
         SOUND_InputEnabled.store(1);
     }
+    // One channel at 8 kHz without rate calibration, with chunks for it.
+    bool UseMonoInputAt8kHz()
+    {
+        UConfig.SampleRate = 8000;
+        UConfig.ADC_Channels = 1;
+        UConfig.SrCalEnabled = 0;
+        DeleteAudioBuffers();
+        if (!SOUND_AllocAudioChunks(8000)) return false;
+        SOUND_UpdateSampleRates(NODE_L1);
+        return true;
+    }
     test_support::TempDir dir;
 };
 
 TEST_F(SoundThread, FileWithoutOutputIsPacedToRealTime)
 {
-    UConfig.SampleRate = 8000;
-    UConfig.ADC_Channels = 1;
-    UConfig.SrCalEnabled = 0;
-    DeleteAudioBuffers();
-    ASSERT_TRUE(SOUND_AllocAudioChunks(8000));
-    SOUND_UpdateSampleRates(NODE_L1);
+    ASSERT_TRUE(UseMonoInputAt8kHz());
     const std::string path = dir.file("minute.wav");
     WriteTone(path, 8000.0, 60.0, 440.0);
     PlayFile(path);
@@ -95,12 +101,7 @@ TEST_F(SoundThread, FileWithoutOutputIsPacedToRealTime)
 // of the clock, and their time stamps span the same 30 s.
 TEST_F(SoundThread, WithoutAnInputTheChainKeepsTheClocksTime)
 {
-    UConfig.SampleRate = 8000;
-    UConfig.ADC_Channels = 1;
-    UConfig.SrCalEnabled = 0;
-    DeleteAudioBuffers();
-    ASSERT_TRUE(SOUND_AllocAudioChunks(8000));
-    SOUND_UpdateSampleRates(NODE_L1);
+    ASSERT_TRUE(UseMonoInputAt8kHz());
     TSoundThread* thread = Driven();
     // The first passes start the time line and the pacer's deadline.
     for (int pass = 0; pass < 2; ++pass) ASSERT_TRUE(thread->RunPass());
