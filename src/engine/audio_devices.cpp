@@ -206,7 +206,9 @@ void InitAudioDevices()
     CloseOutput();
     SOUND_CloseAdcFileReader();
     SOUND_ControlSdrIq(0);
-    SOUND_InputOpenFailed.store(0);
+    // An earlier open's failure no longer describes the input (a file analysed now, or another
+    // device): its text leaves the status line, and this run reports its own.
+    if (SOUND_InputOpenFailed.exchange(0) != 0) SOUND_ShowStatusMessage(kSoundThreadStatusSlot, false, nullptr);
     const int rate = static_cast<int>(CFG_GetInputSampleRate());
     if (MayOpenInput()) OpenInput(in, rate, clientName);
     if (MayOpenOutput(out)) OpenOutput(clientName);

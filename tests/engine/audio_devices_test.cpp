@@ -115,6 +115,24 @@ TEST_F(AudioDevices, StartingAudioAgainTriesAgainAndClearsTheFailedFlagOnSuccess
     EXPECT_EQ(CountAtLevel(TakeErrorHistory(), DEBUG_LEVEL_ERROR), 0);
 }
 
+// A program started with a file tries the card first; once the file is the input, the card's
+// failure no longer stands on the status line.
+TEST_F(AudioDevices, AFailureLeavesTheStatusLineWhenAFileBecomesTheInput)
+{
+    ScopedAlsaConfig alsa(kAlsaDefaultMissing);
+    ServeStartUpRequests();
+    ASSERT_STREQ(SpecDispStatusText[kSoundThreadSlot], kNoSoundCard);
+    SOUND_InputKind.store(SOUND_IO_AUDIO_FILE);
+    SOUND_RequestInitAudioDevices();
+    SOUND_Housekeeping();
+    EXPECT_STREQ(SpecDispStatusText[kSoundThreadSlot], "");
+    EXPECT_EQ(SOUND_InputOpenFailed.load(), 0);
+    SOUND_InputKind.store(SOUND_IO_ADC);  // back to the card: reported again
+    SOUND_RequestInitAudioDevices();
+    SOUND_Housekeeping();
+    EXPECT_STREQ(SpecDispStatusText[kSoundThreadSlot], kNoSoundCard);
+}
+
 TEST_F(AudioDevices, OnlyASoundCardInputThatIsSwitchedOnIsOpened)
 {
     ScopedAlsaConfig alsa(kAlsaDefaultMissing);
