@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRect>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/saved_files.h"
 #include "config/machine_config.h"
@@ -155,6 +158,48 @@ TEST_F(TelvoroWindow, WithoutASoundCardTheStatusLineSaysSo)
     // It stays in view while the main loop rotates its status texts.
     EXPECT_TRUE(WaitFor([] { return TimerCallCount > 200; }));
     EXPECT_EQ(status->text(), expected);
+    CloseWindow();
+}
+
+// At the size a first start opens with, the left panel shows each of its controls whole: no two
+// overlap, none reaches past the panel, the cursor read-out and the colour legend keep the height
+// they are made with, and every label's text fits its width.
+TEST_F(TelvoroWindow, TheLeftPanelShowsEveryControlWholeAtTheFirstStartSize)
+{
+    StartWindow();
+    ASSERT_EQ(window_->height(), 700);  // the offscreen screen may narrow it; the height is what the panel fills
+    const QWidget* panel = window_->findChild<QWidget*>("Pnl_Controls");
+    ASSERT_NE(panel, nullptr);
+    std::vector<const QWidget*> shown;
+    for (const QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible()) shown.push_back(child);
+    }
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const QRect a = shown[i]->geometry();
+        EXPECT_TRUE(panel->rect().contains(a)) << shown[i]->objectName().toStdString() << " " << testing::PrintToString(a);
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            EXPECT_FALSE(a.intersects(shown[j]->geometry()))
+                << shown[i]->objectName().toStdString() << " and " << shown[j]->objectName().toStdString();
+        }
+    }
+    const QWidget* cursor = window_->findChild<QWidget*>("Mem_Cursor");
+    const QWidget* legend = window_->findChild<QWidget*>("Img_ColorLegend");
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_NE(legend, nullptr);
+    EXPECT_EQ(cursor->height(), 54);
+    EXPECT_TRUE(cursor->parentWidget()->rect().contains(cursor->geometry()));
+    EXPECT_GE(legend->height(), 40);
+    for (const char* name : {"SBR_Brightness", "SBR_Contrast"}) {
+        const QWidget* bar = window_->findChild<QWidget*>(name);
+        ASSERT_NE(bar, nullptr) << name;
+        EXPECT_TRUE(bar->parentWidget()->rect().contains(bar->geometry())) << name;
+        EXPECT_GE(bar->height(), bar->minimumSizeHint().height()) << name;
+    }
+    for (const QLabel* label : panel->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+            << label->objectName().toStdString() << " \"" << label->text().toStdString() << "\"";
+    }
     CloseWindow();
 }
 

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -175,12 +176,7 @@ void TTelvoro::CreateControls()
     controls->addWidget(Lab_TimeView);
     CreateControlPages(Pnl_Controls);
     controls->addWidget(PC_Controls);
-    for (int i = 0; i < APP_NUM_MACRO_BUTTONS; ++i) {
-        Btn_Macro[i] = new TColorButton(Pnl_Controls);
-        Btn_Macro[i]->setObjectName(QString("Btn_Macro%1").arg(i + 1));
-        controls->addWidget(Btn_Macro[i]);
-    }
-    controls->addStretch(1);
+    controls->addWidget(CreateMacroButtonArea(Pnl_Controls), 1);
     // The display panel holds graph, scale and waterfall, placed by the display's own
     // arrangement (no layout manager); time scale and status button follow below it.
     QWidget* spectraColumn = new QWidget(central);
@@ -215,6 +211,29 @@ void TTelvoro::CreateControls()
         connect(view, &TImageView::Resized, this, [this] { ResizeBitmaps(); });
     }
     CreatePointerControls(controls);
+}
+
+// Sixteen buttons are taller than the panel of a 700-pixel window: they scroll in the room the
+// other controls leave, so the cursor read-out and the colour controls below them stay whole.
+QWidget* TTelvoro::CreateMacroButtonArea(QWidget* parent)
+{
+    QScrollArea* area = new QScrollArea(parent);
+    area->setObjectName("Scb_MacroButtons");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    QWidget* buttons = new QWidget(area);
+    QVBoxLayout* column = new QVBoxLayout(buttons);
+    column->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < APP_NUM_MACRO_BUTTONS; ++i) {
+        Btn_Macro[i] = new TColorButton(buttons);
+        Btn_Macro[i]->setObjectName(QString("Btn_Macro%1").arg(i + 1));
+        column->addWidget(Btn_Macro[i]);
+    }
+    column->addStretch(1);
+    area->setWidget(buttons);
+    return area;
 }
 
 void TTelvoro::CreateControlPages(QWidget* parent)

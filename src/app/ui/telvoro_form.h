@@ -140,6 +140,7 @@ private:
     // The "Freq" page's fields, labels and caption as the core wrote them.
     void ShowFreqControls();
     void CreateControlPages(QWidget* parent);
+    QWidget* CreateMacroButtonArea(QWidget* parent);
     // Gives the waterfall, graph and time-scale bitmaps the size of their images.
     void ResizeBitmaps();
     // The control panel's buttons, the bottom bar, panel and lock commands, the Options menu's

@@ -136,7 +136,7 @@ private:
 
 void TTelvoro::CreatePointerControls(QBoxLayout* controls)
 {
-    const int at = std::max(0, controls->count() - 1);  // before the closing stretch
+    const int at = controls->count();  // below the macro buttons
     Grp_Cursor = new QGroupBox("Cursor  [M]", Pnl_Controls);
     Grp_Cursor->setObjectName("Grp_Cursor");
     QVBoxLayout* cursorBox = new QVBoxLayout(Grp_Cursor);
@@ -177,10 +177,9 @@ void TTelvoro::CreatePointerControls(QBoxLayout* controls)
     colour->addWidget(SBR_Contrast, 2, 1);
     connect(SBR_Brightness, &QScrollBar::valueChanged, this, &TTelvoro::SBR_BrightnessChange);
     connect(SBR_Contrast, &QScrollBar::valueChanged, this, &TTelvoro::SBR_ContrastChange);
-    // The panel may be shorter than its boxes: they give way rather than holding the window's
-    // height up.
-    Grp_Cursor->setMinimumHeight(1);
-    Grp_Color->setMinimumHeight(1);
+    // The macro buttons above give way first; the boxes keep the height their contents need.
+    Grp_Cursor->setMinimumHeight(Grp_Cursor->minimumSizeHint().height());
+    Grp_Color->setMinimumHeight(Grp_Color->minimumSizeHint().height());
     controls->insertWidget(at, Grp_Cursor);
     controls->insertWidget(at + 1, Grp_Color);
     connect(Img_ColorLegend, &TImageView::Resized, this, [this] {
