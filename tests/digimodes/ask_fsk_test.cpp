@@ -152,7 +152,10 @@ TEST(AskFskModulator, Ascii300BaudBothWaysWithMinimodem)
 }
 
 // Reversed keying swaps mark and space in the transmitter as in the receiver: minimodem told
-// that the signal is inverted reads the text.
+// that the signal is inverted reads the text. The reversed RTTY text has no letters right after
+// a figure: minimodem's inverted receiver misreads the LTRS that follows "1" in "AB1CD" in a
+// signal with two stop bits even when minimodem itself sent it (`--tx --inverted --stopbits 2`),
+// and two stop bits are what the modem sends for one and a half.
 TEST(AskFskModulator, ReversedKeyingIsSentAsMinimodemReadsItInverted)
 {
     struct Case {
