@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSplitter>
 #include <QTabWidget>
 
 #include "app/compass_image.h"
@@ -64,7 +65,11 @@ TEST_F(CompassPage, BitmapHasTheImagesSize)
     const T_CompassImage& c = window_->Core().Compass;
     EXPECT_EQ(c.Bitmap.size(), image_->size());
     const QSize before = image_->size();
-    window_->resize(window_->width() + 120, window_->height() + 80);
+    // The user widens the control panel by its splitter: the page and its image grow.
+    QSplitter* split = window_->findChild<QSplitter*>("HSplit1");
+    ASSERT_NE(split, nullptr);
+    const QList<int> sizes = split->sizes();
+    split->setSizes({sizes[0] + 80, sizes[1] - 80});
     ASSERT_TRUE(WaitFor([&] { return image_->size() != before; }));
     EXPECT_EQ(c.Bitmap.size(), image_->size());
 }
