@@ -38,6 +38,7 @@ struct T_RigUdpPort {
     uint8_t LocalAddress[4];
     int32_t ReportedFailures;
     int32_t LoggedPackets;
+    int32_t BadPackets;  // from a foreign sender, or shorter than their length field
     uint16_t IdlePacketsReceived;
 };
 
