@@ -86,6 +86,15 @@ TEST_F(TrxControlPage, ANetworkAddressIsStoredWithNumberZeroAndGreysTheLineLabel
     EXPECT_EQ(Find<QComboBox>("CB_RadioPortNr")->currentText(), "tcp://host:4532");
 }
 
+TEST_F(TrxControlPage, AStoredUdpAddressComesFirstAndGreysTheLineLabels)
+{
+    std::snprintf(MConfig.SerialPorts[0].FullPortName, sizeof MConfig.SerialPorts[0].FullPortName, "udp://192.168.1.50:50001");
+    Open();
+    EXPECT_EQ(Find<QComboBox>("CB_RadioPortNr")->currentIndex(), 0);
+    EXPECT_EQ(Find<QComboBox>("CB_RadioPortNr")->currentText(), "udp://192.168.1.50:50001");
+    EXPECT_FALSE(Find<QLabel>("Lab_RadioPortSpeed")->isEnabled());
+}
+
 TEST_F(TrxControlPage, AnUnknownProtocolShowsNoneAndIsStoredAsZero)
 {
     MConfig.CtrlProtocol = 7;
