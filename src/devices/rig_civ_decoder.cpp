@@ -373,6 +373,9 @@ void ForwardClientFrame(T_RigControl* rig, int port, const uint8_t* d, int lengt
 {
     AddClientInterest(rig->Ports[port], T_CivInterest{d[4], -1, -1, -1, 0x60});
     rig->AwaitedResponse = RigCtrl_ResponseCode(d, length);
+    // A setting is answered with FB, not with its own code: without a time-out the wait
+    // would never end and every later client frame would stay queued.
+    rig->ResponseTimer_ms = rig->ResponseTimeout_ms;
     RigCtrl_SendCommand(rig, 0, d, length, 1, category, text);
 }
 
@@ -426,7 +429,8 @@ int RigCtrl_DecodeCIV(T_RigControl* rig, int port, const uint8_t* d, int length)
         return RIGCTRL_CAT_ECHO;
     }
     const int code = RigCtrl_ResponseCode(d, length);
-    const bool expected = port == 0 && rig->AwaitedResponse >= 0 && code == rig->AwaitedResponse;
+    // "Good" is the radio's answer to any setting: it ends the wait as the awaited code does.
+    const bool expected = port == 0 && rig->AwaitedResponse >= 0 && (code == rig->AwaitedResponse || code == CIV_GOOD);
     char text[RIGCTRL_TEXT_SIZE] = "";
     const int category = DecodeCommand(rig, port, d, length, text);
     if (expected) {

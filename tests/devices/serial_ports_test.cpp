@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -244,7 +246,15 @@ private:
             Frequency = hz;
             Send({0xFB});
         }
+        if (c == 0x25 && f.size() >= 12) {  // the selected VFO's frequency, as hamlib sets it
+            double hz = 0, w = 1;
+            for (size_t i = 6; i < f.size() - 1; ++i, w *= 100) hz += ((f[i] & 15) + 10 * (f[i] >> 4)) * w;
+            Frequency = hz;
+            Send({0xFB});
+        }
         if (c == 0x27) Send({0xFB});
+        // Everything else this radio does not know.
+        if (c != 0x19 && c != 0x03 && c != 0x04 && c != 0x05 && c != 0x27 && !(c == 0x25 && f.size() >= 12)) Send({0xFA});
     }
     void Run()
     {
@@ -287,6 +297,88 @@ TEST_F(SerialPortsTest, TheWorkerPollsTheSimulatedRigAndFollowsItsVfo)
     SERIAL_SetRadioFrequency(7074000.0);
     while (sim.Frequency.load() != 7074000.0 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_DOUBLE_EQ(sim.Frequency.load(), 7074000.0);
+}
+
+// Runs hamlib's rigctl (an independent CI-V implementation) for the IC-7300 on a port; its
+// standard output.
+std::string RunRigctl(const std::string& path, const std::vector<std::string>& command)
+{
+    std::string line = "rigctl -m 3073 -s 19200 -r " + path;
+    for (const std::string& c : command) line += " " + c;
+    FILE* pipe = popen((line + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return {};
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+    return out;
+}
+
+bool HaveRigctl()
+{
+    return std::system("command -v rigctl >/dev/null 2>&1") == 0;
+}
+
+// Copies bytes both ways between two pty masters, so that a program on one slave talks to the
+// program's client port on the other.
+class Relay {
+public:
+    Relay(int a, int b) : a_(a), b_(b), thread_([this] { Run(); }) {}
+    ~Relay()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void Run()
+    {
+        while (!stop_) {
+            pollfd fds[2] = {{a_, POLLIN, 0}, {b_, POLLIN, 0}};
+            if (poll(fds, 2, 20) <= 0) continue;
+            uint8_t buffer[512];
+            for (int i = 0; i < 2; ++i) {
+                if ((fds[i].revents & POLLIN) == 0) continue;
+                const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+                if (n > 0) [[maybe_unused]] ssize_t w = write(i == 0 ? b_ : a_, buffer, static_cast<size_t>(n));
+            }
+        }
+    }
+    int a_, b_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(SerialPortsTest, HamlibReadsAndSetsTheFrequencyThroughAClientPort)
+{
+    if (!HaveRigctl()) GTEST_SKIP() << "rigctl (hamlib) is not installed";
+    Pty radioPty;
+    Pty clientPty;
+    Pty userPty;  // rigctl's side
+    ASSERT_GE(userPty.master(), 0);
+    RigSimulator sim(radioPty.master());
+    // First the simulator alone: hamlib reads its frequency straight from its pty.
+    {
+        Pty direct;
+        RigSimulator alone(direct.master());
+        EXPECT_EQ(RunRigctl(direct.path(), {"f"}), "14100000\n");
+    }
+    SetPort(MConfig.SerialPorts[0], radioPty.path());
+    SetPort(MConfig.SerialPorts[1], clientPty.path());
+    SERIAL_Init();
+    ASSERT_EQ(SERIAL_OpenPorts(), 1);
+    const auto limit = Clock::now() + std::chrono::seconds(10);
+    auto state = [] {
+        std::lock_guard<std::mutex> lock(SERIAL_RigLock);
+        return RigControl.PollState;
+    };
+    while (state() != 10 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(state(), 10);
+    Relay relay(clientPty.master(), userPty.master());
+    EXPECT_EQ(RunRigctl(userPty.path(), {"f"}), "14100000\n");
+    RunRigctl(userPty.path(), {"F", "7074000"});
+    EXPECT_DOUBLE_EQ(sim.Frequency.load(), 7074000.0);  // reached the radio through our port
+    EXPECT_EQ(RunRigctl(userPty.path(), {"f"}), "7074000\n");
 }
 
 TEST(SerialPortNames, ComNumbersAndNetworkAddresses)
