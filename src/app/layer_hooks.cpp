@@ -17,6 +17,7 @@
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
 #include "app/start_stop_menu.h"
+#include "app/window_procedure.h"
 #include "config/color_df_settings.h"
 #include "config/config_hooks.h"
 #include "config/machine_config.h"
@@ -135,8 +136,9 @@ void InstallScriptHooks()
     };
     CLI_Hooks.GetRigFrequency = SERIAL_GetRadioFrequency;
     CLI_Hooks.SetRigFrequency = SERIAL_SetRadioFrequency;
-    CLI_Hooks.WriteRadioPort = [](const char* text) { return SERIAL_WriteRadioPort(0, text); };
-    CLI_Hooks.RigModeName = RigCtrl_ModeName;
+    CLI_Hooks.WriteRadioPort = SERIAL_WriteRadioPortText;
+    CLI_Hooks.RigModeName = SERIAL_RadioModeName;
+    RigCtrl_MessageHook = [](const char* text) { LogRigCtrlMessage("%s", text); };
     CLI_Hooks.TuneReceiver = [](double frequency) {
         SDR_SetReceiverFrequency(frequency);
         SPECDISP_OnVfoFrequencyChanged(frequency);
@@ -220,7 +222,8 @@ void InstallDigimodeHooks()
         return SOUND_InputKind.load() == SOUND_IO_ADC && (out == SOUND_IO_DAC || out == SOUND_IO_AUDIOIO);
     };
     DIGIMODE_Hooks.UpdateFftInputSources = SOUND_UpdateFftInputSources;
-    DIGIMODE_Hooks.SetPTT = SERIAL_SetPTT;
+    DIGIMODE_Hooks.SetPTT = [](int on) { SERIAL_SetPTT(on); };
+    DIGIMODE_Hooks.ScheduleLineAction = SERIAL_ScheduleAction;
     DIGIMODE_Hooks.ToBasebandFreq = [](double frequency, int mode) {
         return CLI_ToBasebandFreq(0, 0, frequency, mode);
     };

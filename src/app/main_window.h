@@ -186,7 +186,7 @@ struct T_MainWindow {
     int32_t ChunkSizeSnapshot = 0;
     int32_t AdaptConfigChecksum = 0;
     int32_t LastRigVfoCount = 0;
-    int32_t RigScopeReadIndex = 0;  // read position in the rig control's ring of scope spectra
+    int32_t RigScopeReadIndex = -2;  // read position (-2: start at the newest) in the rig control's ring of scope spectra
     double PreviewRequestTime = -1.0;
     int32_t FreqScaleClickCountdown = 0;
     int32_t ExitWithoutSaving = 0;

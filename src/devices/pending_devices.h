@@ -1,81 +1,16 @@
 // Stand-ins for parts of the device layer that are not built yet: the speaker of the script's
-// "sound", the transceiver's scope frequency range and its ring of scope spectra, the
-// receivers (with their fixed rate tables), the sample rate an input plug-in reports, and the
-// serial module as the main window drives it. The sound-card device is devices/sound_device.h.
+// "sound", the alert bell's count-down, the receivers (with their fixed rate tables), and the
+// sample rate an input plug-in reports. The sound-card device is devices/sound_device.h.
 #pragma once
-
-#include <atomic>
-#include <mutex>
-#include <vector>
 
 #include <cstdint>
 
+// The serial module and the transceiver control that stood here before.
+#include "devices/rig_scope.h"
+#include "devices/serial_ports.h"
+
 // Hook of the script's "sound" statement; there is no speaker to drive, so it does nothing.
 inline void SERIAL_SpeakerSound(int /*frequency*/) {}
-
-// One spectrum of the transceiver's built-in scope as the rig control received it.
-constexpr int RIGCTRL_SCOPE_RING_SIZE = 4;
-constexpr int RIGCTRL_SCOPE_MAX_VALUES = 1025;
-struct T_RigScopeSpectrum {
-    int32_t NumValues;
-    double BinWidth_Hz;    // spacing of the values
-    double FirstFreq_Hz;   // frequency of the first value
-    double CenterFreq_Hz;
-    int32_t FixedRange;    // 1: the scope shows a fixed range, 0: it is centred on the VFO
-    double UnixTime;       // reception time
-    float Levels_dBm[RIGCTRL_SCOPE_MAX_VALUES];
-    float LevelCorrection_dB;  // added to every level
-};
-
-// The transceiver-control context; the real record comes with the serial module. Until then
-// no transceiver is connected and its VFO frequency is 0.
-struct T_RigControl {
-    double VfoFrequency;  // Hz
-    // The radio's parameters as the rig control reads them; 0 = not read yet.
-    int32_t OpMode;       // low four bits: 1 CW, 2 LSB, 3 USB; bit 4: CW on the upper side
-    int32_t FilterBW;     // Hz
-    int32_t CW_Pitch;     // Hz
-    int32_t SMeterLevel;
-    // The newest scope spectra and how many were ever received (the ring's write position).
-    T_RigScopeSpectrum ScopeRing[RIGCTRL_SCOPE_RING_SIZE];
-    int32_t ScopeWriteIndex;
-};
-inline T_RigControl RigControl{};
-
-// The receiving side of the scope ring: no radio sends yet, so only whoever stands in for
-// one adds spectra here.
-inline void RigCtrl_AddScopeSpectrum(T_RigControl* rig, const T_RigScopeSpectrum& spectrum)
-{
-    rig->ScopeRing[rig->ScopeWriteIndex % RIGCTRL_SCOPE_RING_SIZE] = spectrum;
-    ++rig->ScopeWriteIndex;
-}
-
-// The next scope spectrum after the reader's index, oldest first, advancing the index; null
-// when the reader has caught up. A reader that fell behind by more than the ring resumes at
-// the oldest spectrum still held.
-inline const T_RigScopeSpectrum* RigCtrl_GetScopeSpectrum(T_RigControl* rig, int32_t* readIndex)
-{
-    if (rig == nullptr || readIndex == nullptr) return nullptr;
-    const int32_t written = rig->ScopeWriteIndex;
-    if (*readIndex > written) *readIndex = written;  // the rig control started anew
-    if (*readIndex == written) return nullptr;
-    if (written - *readIndex > RIGCTRL_SCOPE_RING_SIZE) *readIndex = written - RIGCTRL_SCOPE_RING_SIZE;
-    const T_RigScopeSpectrum* entry = &rig->ScopeRing[*readIndex % RIGCTRL_SCOPE_RING_SIZE];
-    ++*readIndex;
-    return entry;
-}
-
-// Frequency range of the transceiver's newest scope spectrum. With no spectrum and no span,
-// as here: VFO -/+ 500 kHz, result 0.
-inline int RigCtrl_GetScopeFrequencyRange(const T_RigControl* rig, double* lowest, double* highest,
-                                          int* mode)
-{
-    const double vfo = rig != nullptr ? rig->VfoFrequency : 0.0;
-    if (lowest != nullptr) *lowest = vfo - 500000.0;
-    if (highest != nullptr) *highest = vfo + 500000.0;
-    if (mode != nullptr) *mode = 0;
-    return 0;
-}
 
 // The SDR-IQ / SDR-14 receiver: output sample rate of a bandwidth index (0..11; 12 is the
 // network receiver's extra index), the A/D clock of 66,666,667 Hz divided by the index's total
@@ -176,88 +111,13 @@ inline bool AIO_DllShowControlPanel(bool /*input*/)
     return false;
 }
 
-// The rig control's conversion of audio to radio frequencies (sign and mode offset, e.g. the
-// CW pitch) for the operating mode. Without a transceiver: sign 1, no offset.
-inline double RigConversionSign = 1.0;
-inline double RigModeOffset = 0.0;
-inline void RigCtrl_PrepareFreqConversion(T_RigControl* /*rig*/) {}
-
-
-// Switches PTT (action 1) or back to receive (2), or the keying line down (3) or up (4), at an
-// exact Unix time. No serial port is driven yet: nothing is scheduled, but the requests are
-// kept in order (the newest 4096) so that their senders can be checked.
-struct T_SerialScheduledAction {
-    int Action;
-    double UnixTime;
-};
-inline std::mutex SERIAL_ScheduledActionsLock;
-inline std::vector<T_SerialScheduledAction> SERIAL_ScheduledActions;
-inline bool SERIAL_ScheduleAction(int action, double unixTime)
-{
-    std::lock_guard<std::mutex> lock(SERIAL_ScheduledActionsLock);
-    if (SERIAL_ScheduledActions.size() >= 4096) {
-        SERIAL_ScheduledActions.erase(SERIAL_ScheduledActions.begin(), SERIAL_ScheduledActions.begin() + 2048);
-    }
-    SERIAL_ScheduledActions.push_back({action, unixTime});
-    return false;
-}
-
 // --- The serial module, the receivers' panels and the drivers, as the main window drives them ---
-
-// True when the serial module has a timed action pending; its timer is then started.
-inline bool SERIAL_IsActionPending()
-{
-    return false;
-}
-inline void SERIAL_StartActionTimer() {}
 
 // Counts the alert bell's on-time down by the elapsed milliseconds; no bell line yet.
 inline void SERIAL_CountDownAlertBell(int /*elapsedMs*/) {}
 
-// Asks the radio for a parameter. No radio yet.
-inline void SERIAL_RequestRadioParameter(int /*parameter*/) {}
-// The rig control's radio frequency and mode, and the radio port. No radio yet: nothing is
-// tuned or sent (negative = refused).
-inline double SERIAL_GetRadioFrequency()
-{
-    return 0.0;
-}
-// Sends a frequency (Hz) to the transceiver. No rig control yet: the last request is kept and
-// the request is refused.
-inline double SERIAL_LastRadioFrequencyRequest = 0.0;
-inline int SERIAL_SetRadioFrequency(double frequency)
-{
-    SERIAL_LastRadioFrequencyRequest = frequency;
-    return -1;
-}
-inline int SERIAL_WriteRadioPort(int /*port*/, const char* /*text*/)
-{
-    return -1;
-}
-inline const char* RigCtrl_ModeName()
-{
-    return "";
-}
-// The PTT port's lines (CTS, DCD, DSR, RI read; DTR, RTS, TXD set). No port yet.
-inline int SERIAL_GetPttPortLine(int /*line*/)
-{
-    return 0;
-}
-inline void SERIAL_SetPttPortLine(int /*line*/, int /*state*/) {}
 // Retunes the SDR front end of the input device. No receiver control yet.
 inline void SDR_SetReceiverFrequency(double /*frequency*/) {}
-
-inline void SERIAL_Init() {}
-inline void SERIAL_OpenPorts() {}
-inline void SERIAL_ClosePorts() {}
-// The PTT line's state as last set (read by the sound thread for the pilot tone). No serial
-// port drives the line yet; only the state is kept.
-inline std::atomic<int32_t> SERIAL_PttState{0};
-inline void SERIAL_SetPTT(int on)
-{
-    SERIAL_PttState.store(on != 0 ? 1 : 0);
-}
-inline void SERIAL_Exit() {}
 
 // Refreshes the SDR-IQ and Perseus panels when they are open. No panels yet.
 inline void RefreshReceiverPanels() {}

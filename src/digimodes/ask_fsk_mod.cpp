@@ -5,8 +5,8 @@
 
 #include "config/machine_config.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
 #include "digimodes/char_codes.h"
+#include "digimodes/digimode_hooks.h"
 #include "digimodes/shaping_ramp.h"
 #include "dsp/chunk_info.h"
 #include "dsp/cosine_table.h"
@@ -372,7 +372,9 @@ void C_ASK_FSK_Mod::SetSymbol(int symbol, double time)
         UpdateIncrement();
     }
     if (MConfig.PttPortNumber != 0 && MConfig.KeyerLineNr != 0 && action != 0 && action != lastAction_) {
-        SERIAL_ScheduleAction(action, time + UConfig.RelayLeadTime / 1000.0);
+        if (DIGIMODE_Hooks.ScheduleLineAction != nullptr) {
+            DIGIMODE_Hooks.ScheduleLineAction(action, time + UConfig.RelayLeadTime / 1000.0);
+        }
         lastAction_ = action;
     }
 }

@@ -15,6 +15,9 @@ struct T_DIGIMODE_Hooks {
     void (*UpdateFftInputSources)() = nullptr;
     // Keys or releases the transmitter.
     void (*SetPTT)(int on) = nullptr;
+    // Switches the PTT or keying line at an exact UTC time (1 PTT on, 2 PTT off, 3 key down,
+    // 4 key up); without a hook nothing is switched.
+    int (*ScheduleLineAction)(int action, double unixTime) = nullptr;
     // The display's frequency conversions (without a hook: the frequency unchanged).
     double (*ToBasebandFreq)(double frequency, int mode) = nullptr;
     double (*RemoveFreqOffset)(double frequency) = nullptr;

@@ -6,8 +6,8 @@
 
 #include "config/machine_config.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
 #include "digimodes/char_codes.h"
+#include "digimodes/digimode_hooks.h"
 #include "digimodes/digimode_channels.h"
 #include "dsp/chunk_info.h"
 #include "dsp/cosine_table.h"
@@ -210,7 +210,9 @@ void C_MSK_Modem::Modulate(float* out, float* aux, int count, const T_ChunkInfo*
         if (frequency >= 0.0) phaseIncrement_ = frequency * DEC_COS_TABLE_SIZE / txRate_;
         if (MConfig.PttPortNumber != 0 && MConfig.KeyerLineNr != 0 && action != 0 && action != lastAction_) {
             lastAction_ = action;
-            SERIAL_ScheduleAction(action, chunkTime + i * txPeriod_ + lead);
+            if (DIGIMODE_Hooks.ScheduleLineAction != nullptr) {
+                DIGIMODE_Hooks.ScheduleLineAction(action, chunkTime + i * txPeriod_ + lead);
+            }
         }
     }
 }

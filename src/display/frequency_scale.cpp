@@ -219,8 +219,8 @@ void SPECDISP_GetRadioScopeOffset(int display, int section, double* factor, doub
         double lowest = 0.0, highest = 0.0;
         RigCtrl_GetScopeFrequencyRange(&RigControl, &lowest, &highest, &e);
         RigCtrl_PrepareFreqConversion(&RigControl);
-        k = RigConversionSign;
-        o = RigControl.VfoFrequency - (lowest + highest) / 2.0 + RigModeOffset;
+        k = RigControl.ConversionSign;
+        o = RigControl.VfoFrequency - (lowest + highest) / 2.0 + RigControl.ModeOffset_Hz;
     }
     if (factor != nullptr) *factor = k;
     if (offset != nullptr) *offset = o;

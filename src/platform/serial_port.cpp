@@ -19,6 +19,9 @@
 #include <fstream>
 #include <tuple>
 
+static_assert(PLAT_LINE_DTR == TIOCM_DTR && PLAT_LINE_RTS == TIOCM_RTS && PLAT_LINE_CTS == TIOCM_CTS &&
+              PLAT_LINE_DCD == TIOCM_CAR && PLAT_LINE_RI == TIOCM_RNG && PLAT_LINE_DSR == TIOCM_DSR);
+
 namespace {
 
 const char* const kPortPrefixes[] = {"ttyACM", "ttyS", "ttyUSB"};
@@ -205,6 +208,62 @@ void PLAT_SerialPort::Wake() {
     if (wakeFd_ < 0) return;
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = write(wakeFd_, &one, sizeof one);
+}
+
+ptrdiff_t PLAT_SerialPort::WriteAvailable(const uint8_t* data, size_t size) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    for (;;) {
+        const ssize_t n = write(fd_, data, size);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        return -1;
+    }
+}
+
+bool PLAT_SerialPort::WaitWritable(int timeoutMs) {
+    if (fd_ < 0) return false;
+    pollfd fd{fd_, POLLOUT, 0};
+    for (;;) {
+        const int n = poll(&fd, 1, timeoutMs < 0 ? 0 : timeoutMs);
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0 && (fd.revents & POLLOUT) != 0;
+    }
+}
+
+int PLAT_SerialPort::SetHardwareFlowControl(bool on) {
+    if (fd_ < 0) return EBADF;
+    termios2 t{};
+    if (ioctl(fd_, TCGETS2, &t) != 0) return errno;
+    if (on) {
+        t.c_cflag |= CRTSCTS;
+    } else {
+        t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    }
+    return ioctl(fd_, TCSETS2, &t) != 0 ? errno : 0;
+}
+
+int PLAT_SerialPort::SetModemLines(int setMask, int clearMask) {
+    if (fd_ < 0) return EBADF;
+    if (setMask != 0 && ioctl(fd_, TIOCMBIS, &setMask) != 0) return errno;
+    if (clearMask != 0 && ioctl(fd_, TIOCMBIC, &clearMask) != 0) return errno;
+    return 0;
+}
+
+int PLAT_SerialPort::SetBreak(bool on) {
+    if (fd_ < 0) return EBADF;
+    return ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) != 0 ? errno : 0;
+}
+
+int PLAT_SerialPort::GetModemLines(int* lines) {
+    if (fd_ < 0) return EBADF;
+    int bits = 0;
+    if (ioctl(fd_, TIOCMGET, &bits) != 0) return errno;
+    if (lines != nullptr) *lines = bits;
+    return 0;
 }
 
 void PLAT_SerialPort::Close() {

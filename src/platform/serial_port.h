@@ -24,6 +24,14 @@ inline constexpr int PLAT_ONE_STOP_BIT = 0;
 inline constexpr int PLAT_ONE5_STOP_BITS = 1;  // no such thing on termios: two are sent
 inline constexpr int PLAT_TWO_STOP_BITS = 2;
 
+// Modem lines, as the kernel numbers them.
+inline constexpr int PLAT_LINE_DTR = 0x002;
+inline constexpr int PLAT_LINE_RTS = 0x004;
+inline constexpr int PLAT_LINE_CTS = 0x020;
+inline constexpr int PLAT_LINE_DCD = 0x040;
+inline constexpr int PLAT_LINE_RI = 0x080;
+inline constexpr int PLAT_LINE_DSR = 0x100;
+
 struct T_SerialPortSettings {
     int32_t BitRate;   // bit/s, > 0
     int32_t DataBits;  // 5..8
@@ -60,6 +68,24 @@ public:
 
     // Ends a wait of WaitReadable at once (and the next one too, until Close); any thread.
     void Wake();
+
+    // Writes what the port takes now, at most size bytes, without waiting: the count (0 when
+    // its output buffer is full), or -1 with errno.
+    ptrdiff_t WriteAvailable(const uint8_t* data, size_t size);
+
+    // Waits until the port takes bytes again, or timeoutMs passes. True when it does.
+    bool WaitWritable(int timeoutMs);
+
+    // Switches hardware flow control (RTS/CTS) on or off. 0, or the errno of the failure.
+    int SetHardwareFlowControl(bool on);
+
+    // Modem control lines: raises the lines of setMask and drops those of clearMask (PLAT_LINE_RTS,
+    // PLAT_LINE_DTR); holds or ends the break state of the TXD line; reads the lines (PLAT_LINE_CTS,
+    // PLAT_LINE_DSR, PLAT_LINE_RI, PLAT_LINE_DCD). 0, or the errno of the failure (a pseudo-terminal
+    // has no modem lines and refuses them all).
+    int SetModemLines(int setMask, int clearMask);
+    int SetBreak(bool on);
+    int GetModemLines(int* lines);
 
     void Close();
     bool IsOpen() const { return fd_ >= 0; }

@@ -224,22 +224,22 @@ TEST_F(FreqControls, SettingTheVfoStoresShowsAndTunesTheRadio)
     form_.SelectedDisplaySection = 0;
     form_.Ed_VFO.Colour = APP_FREQ_EDIT_REFUSED;
     DisplayUpdateRequests[9] = 0;
-    SERIAL_LastRadioFrequencyRequest = 0.0;
+    RigControl.VfoFrequency = 0.0;
     SPECDISP_SetVfoFrequency(form_, 7050000.0);
     EXPECT_DOUBLE_EQ(UConfig.NcoFreqHz, 7050000.0);
     EXPECT_DOUBLE_EQ(SOUND_VfoFrequency, 7050000.0);
     EXPECT_EQ(DisplayUpdateRequests[9], 1);
-    EXPECT_DOUBLE_EQ(SERIAL_LastRadioFrequencyRequest, 7050000.0);  // the radio follows
+    EXPECT_DOUBLE_EQ(RigControl.VfoFrequency, 7050000.0);  // the radio follows
     EXPECT_EQ(form_.Ed_DispFc.Text, "7.0510 MHz");                   // the range fields include the VFO
     EXPECT_EQ(form_.Ed_VFO.Text, " 7 050 000");  // no decimals: a blank separates the thousands
     EXPECT_EQ(form_.Ed_VFO.Colour, APP_FREQ_EDIT_NORMAL);  // no tunable input
 
     // The same frequency again changes nothing and tunes nothing.
     DisplayUpdateRequests[9] = 0;
-    SERIAL_LastRadioFrequencyRequest = 0.0;
+    RigControl.VfoFrequency = 0.0;
     SPECDISP_SetVfoFrequency(form_, 7050000.0);
     EXPECT_EQ(DisplayUpdateRequests[9], 0);
-    EXPECT_DOUBLE_EQ(SERIAL_LastRadioFrequencyRequest, 0.0);
+    EXPECT_DOUBLE_EQ(RigControl.VfoFrequency, 0.0);
 
     // Plain fields are left as the user typed them.
     UConfig.PlainFreqInputFields = 1;

@@ -70,7 +70,7 @@ protected:
         form_.SpectrumPlotImage.fill(Qt::black);
         WaterfallStates[0].Lines = SPECDISP_GetWaterfallCapacity(&form_.WaterfallImage, 0);
         form_.Hooks.ImagesChanged = [this] { ++imagesChanged_; };
-        form_.RigScopeReadIndex = RigControl.ScopeWriteIndex;
+        form_.RigScopeReadIndex = RigControl.Scope.WriteIndex;
         NewSpectrumEvent = 0;
     }
     void TearDown() override
@@ -103,7 +103,7 @@ protected:
     int imagesChanged_ = 0;
 };
 
-// Three spectra of 1,025, 600 and 3 values: each lands in the buffer as channel 16 with at most
+// Three spectra of 1,024, 600 and 3 values: each lands in the buffer as channel 16 with at most
 // 1,024 values, its levels in dBm plus the correction, its frequencies relative to the centre,
 // and the waterfall draws three lines.
 TEST_F(RigScopeSpectra, ThreeEntriesBecomeThreeSpectra)
@@ -114,7 +114,7 @@ TEST_F(RigScopeSpectra, ThreeEntriesBecomeThreeSpectra)
         double time;
         float base, correction;
     } entries[] = {
-        {1025, 14000000.0, 100.0, 1.7e9 + 1.0, -50.0f, 0.0f},
+        {1024, 14000000.0, 100.0, 1.7e9 + 1.0, -50.0f, 0.0f},  // the most a scope spectrum holds
         {600, 7000000.0, 50.0, 1.7e9 + 2.0, -80.0f, 3.5f},
         {3, 3500000.0, 10.0, 1.7e9 + 3.0, -20.0f, -1.0f},
     };

@@ -10,6 +10,7 @@
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
+#include "digimodes/digimode_hooks.h"
 #include "digimodes/ask_fsk_mod.h"
 #include "digimodes/async_codec.h"
 #include "digimodes/fsk_filter_design.h"
@@ -220,21 +221,24 @@ TEST(AskFskModulator, CwAt20SymbolsPerSecondReachesMultimon)
 struct KeyingGuard {
     KeyingGuard()
     {
-        std::lock_guard<std::mutex> lock(SERIAL_ScheduledActionsLock);
-        SERIAL_ScheduledActions.clear();
+        DIGIMODE_Hooks.ScheduleLineAction = modem_test::RecordLineAction;
+        std::lock_guard<std::mutex> lock(modem_test::RecordedLineActionsLock);
+        modem_test::RecordedLineActions.clear();
     }
     ~KeyingGuard()
     {
         MConfig.PttPortNumber = saved[0];
         MConfig.KeyerLineNr = saved[1];
         UConfig.RelayLeadTime = saved[2];
+        DIGIMODE_Hooks.ScheduleLineAction = savedHook;
     }
-    std::vector<T_SerialScheduledAction> Actions()
+    std::vector<modem_test::RecordedLineAction> Actions()
     {
-        std::lock_guard<std::mutex> lock(SERIAL_ScheduledActionsLock);
-        return SERIAL_ScheduledActions;
+        std::lock_guard<std::mutex> lock(modem_test::RecordedLineActionsLock);
+        return modem_test::RecordedLineActions;
     }
     int32_t saved[3] = {MConfig.PttPortNumber, MConfig.KeyerLineNr, UConfig.RelayLeadTime};
+    int (*savedHook)(int, double) = DIGIMODE_Hooks.ScheduleLineAction;
 };
 
 TEST(AskFskModulator, MorseKeyingTimesFollowTheSymbols)
@@ -247,7 +251,7 @@ TEST(AskFskModulator, MorseKeyingTimesFollowTheSymbols)
     ch.tx = "E E";
     const double T = 0.1;
     Transmit(ch, DIGIM_MOD_ASK, DIGIM_CODESET_MORSE, 1000.0, 700.0, 1.0 / T);
-    const std::vector<T_SerialScheduledAction> a = guard.Actions();
+    const std::vector<modem_test::RecordedLineAction> a = guard.Actions();
     // idle (key up), E: down, up; space; E: down, up; end: carrier off.
     ASSERT_GE(a.size(), 5u);
     ASSERT_EQ(a[0].Action, DIGIM_KEY_UP);
@@ -263,8 +267,9 @@ TEST(AskFskModulator, MorseKeyingTimesFollowTheSymbols)
 
     // Without a keying line nothing is scheduled.
     {
-        std::lock_guard<std::mutex> lock(SERIAL_ScheduledActionsLock);
-        SERIAL_ScheduledActions.clear();
+        DIGIMODE_Hooks.ScheduleLineAction = modem_test::RecordLineAction;
+        std::lock_guard<std::mutex> lock(modem_test::RecordedLineActionsLock);
+        modem_test::RecordedLineActions.clear();
     }
     MConfig.KeyerLineNr = 0;
     Channel quiet;

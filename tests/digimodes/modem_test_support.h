@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,20 @@
 #include "references/references_test_support.h"
 
 namespace modem_test {
+
+// The modulator's timed line actions, recorded through its hook in place of the serial module.
+struct RecordedLineAction {
+    int Action;
+    double UnixTime;
+};
+inline std::mutex RecordedLineActionsLock;
+inline std::vector<RecordedLineAction> RecordedLineActions;
+inline int RecordLineAction(int action, double unixTime)
+{
+    std::lock_guard<std::mutex> lock(RecordedLineActionsLock);
+    RecordedLineActions.push_back({action, unixTime});
+    return 1;
+}
 
 // One channel as the tests drive it.
 struct Channel {

@@ -15,6 +15,7 @@
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
+#include "digimodes/digimode_hooks.h"
 #include "digimodes/rtcm_decoder.h"
 #include "modem_test_support.h"
 #include "support/test_support.h"
@@ -183,13 +184,15 @@ TEST(MskModem, OurAsciiReachesMinimodemAndTheirsReachesUs)
 TEST(MskModem, KeyingIsScheduledOncePerChangeAndOnlyWithAKeyingLine)
 {
     const int32_t saved[3] = {MConfig.PttPortNumber, MConfig.KeyerLineNr, UConfig.RelayLeadTime};
+    int (*const savedHook)(int, double) = DIGIMODE_Hooks.ScheduleLineAction;
     auto actions = [] {
-        std::lock_guard<std::mutex> lock(SERIAL_ScheduledActionsLock);
-        return SERIAL_ScheduledActions;
+        std::lock_guard<std::mutex> lock(modem_test::RecordedLineActionsLock);
+        return modem_test::RecordedLineActions;
     };
     auto clear = [] {
-        std::lock_guard<std::mutex> lock(SERIAL_ScheduledActionsLock);
-        SERIAL_ScheduledActions.clear();
+        DIGIMODE_Hooks.ScheduleLineAction = modem_test::RecordLineAction;
+        std::lock_guard<std::mutex> lock(modem_test::RecordedLineActionsLock);
+        modem_test::RecordedLineActions.clear();
     };
     MConfig.PttPortNumber = 1;
     MConfig.KeyerLineNr = 3;
@@ -198,13 +201,13 @@ TEST(MskModem, KeyingIsScheduledOncePerChangeAndOnlyWithAKeyingLine)
     Channel ch;
     ch.tx = "1100";
     Send(ch, DIGIM_CODESET_UNKNOWN, DIGIM_BITENC_NONE, 8000.0, 1000.0, 100.0);
-    const std::vector<T_SerialScheduledAction> a = actions();
+    const std::vector<modem_test::RecordedLineAction> a = actions();
     ASSERT_GE(a.size(), 3u);
     for (size_t i = 1; i < a.size(); ++i) EXPECT_NE(a[i].Action, a[i - 1].Action) << i;
     EXPECT_EQ(a.back().Action, DIGIM_KEY_PTT_OFF);
     // Times: the chunk's time plus the sample's offset plus the lead time, a whole number of
     // bits after the first.
-    for (const T_SerialScheduledAction& s : a) {
+    for (const modem_test::RecordedLineAction& s : a) {
         const double bits = (s.UnixTime - 1.7e9 - 0.02) * 100.0;
         EXPECT_NEAR(bits, std::round(bits), 0.02) << s.Action;
     }
@@ -221,6 +224,7 @@ TEST(MskModem, KeyingIsScheduledOncePerChangeAndOnlyWithAKeyingLine)
     MConfig.PttPortNumber = saved[0];
     MConfig.KeyerLineNr = saved[1];
     UConfig.RelayLeadTime = saved[2];
+    DIGIMODE_Hooks.ScheduleLineAction = savedHook;
 }
 
 TEST(MskModem, ReceiversOneAndThreeGiveNoBits)

@@ -20,6 +20,7 @@
 #include "config/machine_config.h"
 #include "config/sample_rates.h"
 #include "config/ui/config_page_builder.h"
+#include "config/ui/config_trx_tab.h"
 #include "display/display_layout.h"
 #include "display/spectrum_frequencies.h"
 #include "dsp/time_base.h"
@@ -127,7 +128,7 @@ TConfigDlg::TConfigDlg(QWidget* owner) : QDialog(owner)
         {"FFT", BuildFftPage()},
         {"Audio I/O", BuildNotAvailablePage("TS_AudioSettings")},
         {"AD/DA Server", BuildNotAvailablePage("TS_AudioServer")},
-        {"TRX Control", BuildNotAvailablePage("TS_TrxControl")},
+        {"TRX Control", trxPage_ = new TTrxControlPage([this](const QString& line) { AddMessage(line); })},
         {"Memory", BuildNotAvailablePage("TS_Memory")},
         {"Filenames", BuildNotAvailablePage("TS_Directories")},
         {"Audio Files", BuildNotAvailablePage("TS_WaveFile")},
@@ -310,7 +311,8 @@ void TConfigDlg::UpdateControls(int analyser, int channel)
     // input calibration and Filenames are pages this version does not have: their steps are
     // left out here, each at its place.
     Child<QCheckBox>("Chk_SameFftParams4AllChnls")->setChecked(s.Ana().Same4AllChnls != 0);
-    // (TRX Control; System with the input-buffer line)
+    trxPage_->ShowControls();
+    // (System with the input-buffer line)
     ShowDisplayTabs(s);
     // (Memory)
     ShowScrollAndFonts(s);
@@ -337,7 +339,8 @@ void TConfigDlg::ApplyControls(int analyser, int channel)
     editedAnalyser_ = analyser < 0 ? 0 : (analyser > 1 ? 1 : analyser);
     const T_CfgDlgScope s = Scope(editedAnalyser_, channel, sameForAll);
 
-    // (Serial ports of the TRX Control page; System and Audio I/O values with the sample-rate
+    trxPage_->ApplyTrxSettings();
+    // (System and Audio I/O values with the sample-rate
     // calibration table)
     StoreFftTab(s);
     // (Wave analysis and Audio Files)
@@ -351,7 +354,7 @@ void TConfigDlg::ApplyControls(int analyser, int channel)
     // (Filenames)
 
     ConfigChangeFlags = CFG_CHANGE_ALL;
-    // (Network transceiver parameters)
+    trxPage_->ApplyNetworkParameters();
     SOUND_InitFrequencyMixers();
     SOUND_UpdateBigBufferFrequencies(0);
     SOUND_UpdateBigBufferFrequencies(1);
@@ -374,6 +377,7 @@ void TConfigDlg::OnApply()
 {
     ApplyControls(editedAnalyser_, editedChannel_);
     DisplayUpdateRequests[17] = 1;  // the circuit window redraws its diagram
+    if (pages_->currentWidget() == trxPage_) trxPage_->OnApplyWhileShown();
 }
 
 void TConfigDlg::OnClose()
@@ -419,7 +423,8 @@ void TConfigDlg::OnTimer()
     APP_CheckIntegrity('c', __LINE__);
     const QWidget* page = pages_->currentWidget();
     const QString name = page != nullptr ? page->objectName() : QString();
-    // (System, TRX Control and Memory pages: not in this version)
+    // (System and Memory pages: not in this version)
+    if (page == trxPage_) trxPage_->ShowPttPortInputs();
     if (name == QLatin1String("TS_Markers")) {
         auto* grid = Child<QTableWidget>("Sg_Markers");
         if (grid != nullptr && !grid->hasFocus()) {
@@ -464,6 +469,7 @@ void TConfigDlg::closeEvent(QCloseEvent* event)
 {
     SaveWindowPosition();
     timer_.stop();
+    trxPage_->TestTrxLine(0);
     QDialog::closeEvent(event);
 }
 

@@ -19,6 +19,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class TColorButton;
+class TTrxControlPage;
 
 class TConfigDlg : public QDialog {
     Q_OBJECT
@@ -139,6 +140,7 @@ private:
     T_CfgBindingTable freqRespTable_;
 
     QTabWidget* pages_ = nullptr;
+    TTrxControlPage* trxPage_ = nullptr;
     QPlainTextEdit* memo_ = nullptr;
     QPushButton* modifyWhat_ = nullptr;
     QPushButton* apply_ = nullptr;

@@ -1,0 +1,394 @@
+// The serial module on real pseudo-terminals: the PTT port's lines, timed line actions, write
+// time-outs, and a CI-V transceiver simulated on the far end of the transceiver port.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/machine_config.h"
+#include "config/user_config.h"
+#include "devices/rig_control.h"
+#include "devices/serial_ports.h"
+#include "dsp/time_base.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A pseudo-terminal: the program opens the slave's path, the test holds the master.
+class Pty {
+public:
+    Pty()
+    {
+        int slave = -1;
+        char name[256] = "";
+        if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) return;
+        path_ = name;
+        close(slave);
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~Pty()
+    {
+        if (master_ >= 0) close(master_);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+    int master() const { return master_; }
+    const char* path() const { return path_.c_str(); }
+
+private:
+    int master_ = -1;
+    std::string path_;
+};
+
+// Keeps the serial module's configuration and context as the test found them.
+class SerialPortsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedM_ = std::make_unique<T_MConfig>(MConfig);
+        savedFlags_ = UConfig.RigControlFlags;
+        MConfig.PttPortNumber = 0;
+        MConfig.PttFullPortName[0] = '\0';
+        MConfig.GpsPortNumber = 0;
+        MConfig.GpsFullPortName[0] = '\0';
+        for (T_SerialPortConfig& p : MConfig.SerialPorts) p = T_SerialPortConfig{};
+        MConfig.CtrlProtocol = 1;
+        MConfig.RadioAddress = 0x94;
+        MConfig.MasterAddress = 0xE0;
+        UConfig.RigControlFlags = 0;
+        SERIAL_Init();
+    }
+    void TearDown() override
+    {
+        SERIAL_Exit();
+        SERIAL_SetLineDriver(nullptr);
+        SERIAL_ClearScheduledActions();
+        MConfig = *savedM_;
+        UConfig.RigControlFlags = savedFlags_;
+    }
+    static void SetPort(T_SerialPortConfig& p, const char* path, int baud = 19200)
+    {
+        std::snprintf(p.FullPortName, sizeof p.FullPortName, "%s", path);
+        p.Baudrate = baud;
+        p.SerialDataBits = 8;
+    }
+    std::unique_ptr<T_MConfig> savedM_;
+    int32_t savedFlags_ = 0;
+};
+
+TEST_F(SerialPortsTest, PtyRefusesModemLinesButTheValuesAreRemembered)
+{
+    Pty pty;
+    ASSERT_GE(pty.master(), 0);
+    std::snprintf(MConfig.PttFullPortName, sizeof MConfig.PttFullPortName, "%s", pty.path());
+    MConfig.PttLineNr = SERIAL_LINE_RTS;
+    EXPECT_EQ(SERIAL_OpenPorts(), 1);
+    EXPECT_EQ(SERIAL_IsPttPortOpen(), 1);
+    EXPECT_EQ(SERIAL_SetPTT(1), 0);  // a pseudo-terminal has no RTS
+    EXPECT_EQ(SERIAL_PttState.load(), 1);
+    EXPECT_EQ(SERIAL_GetPttPortOutput(SERIAL_LINE_RTS), 1);
+    EXPECT_EQ(SERIAL_SetPttPortDTR(1), 0);
+    EXPECT_EQ(SERIAL_GetPttPortLine(4), 1);
+    EXPECT_EQ(SERIAL_SetPttPortTXD(1), 1);  // the break state is a pty's to hold
+    EXPECT_EQ(SERIAL_GetPttPortCTS(), 0);
+    MConfig.PttLineNr = SERIAL_LINE_NONE;
+    EXPECT_EQ(SERIAL_SetPTT(1), 1);  // no line: the argument
+    EXPECT_EQ(SERIAL_ClosePorts(), 1);
+    EXPECT_EQ(SERIAL_IsPttPortOpen(), 0);
+}
+
+// The fake line driver: when each line change happened.
+std::mutex RecordLock;
+std::vector<std::pair<int, double>> Recorded;
+int RecordLine(int line, int on)
+{
+    std::lock_guard<std::mutex> lock(RecordLock);
+    Recorded.emplace_back(line * 10 + on, TIM_GetCurrentUnixTime());
+    return 1;
+}
+
+TEST_F(SerialPortsTest, ScheduledActionsRunOnTimeOnceAndFarOnesAreDropped)
+{
+    {
+        std::lock_guard<std::mutex> lock(RecordLock);
+        Recorded.clear();
+    }
+    SERIAL_SetLineDriver(RecordLine);
+    MConfig.PttLineNr = SERIAL_LINE_DTR;
+    MConfig.KeyerLineNr = SERIAL_LINE_RTS;
+    const double due = TIM_GetCurrentUnixTime() + 0.1;
+    ASSERT_EQ(SERIAL_ScheduleAction(SERIAL_ACTION_PTT_ON, due), 1);
+    ASSERT_EQ(SERIAL_ScheduleAction(SERIAL_ACTION_KEY_DOWN, due + 0.05), 1);
+    ASSERT_EQ(SERIAL_ScheduleAction(SERIAL_ACTION_PTT_OFF, due + 61.0), 1);
+    EXPECT_TRUE(SERIAL_IsActionPending());
+    ASSERT_EQ(SERIAL_StartActionTimer(), 1);
+    EXPECT_FALSE(SERIAL_IsActionPending());
+    const auto limit = Clock::now() + std::chrono::seconds(5);
+    while (SERIAL_CountWaitingActions() > 0 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    SERIAL_StopTimer();
+    std::lock_guard<std::mutex> lock(RecordLock);
+    ASSERT_EQ(Recorded.size(), 2u);
+    EXPECT_EQ(Recorded[0].first, SERIAL_LINE_DTR * 10 + 1);
+    EXPECT_EQ(Recorded[1].first, SERIAL_LINE_RTS * 10 + 1);
+    EXPECT_GE(Recorded[0].second, due);
+    EXPECT_GE(Recorded[1].second, due + 0.05);
+}
+
+TEST_F(SerialPortsTest, TwentySlotsClaimedByRacingThreadsEachRunOnce)
+{
+    {
+        std::lock_guard<std::mutex> lock(RecordLock);
+        Recorded.clear();
+    }
+    SERIAL_SetLineDriver(RecordLine);
+    MConfig.PttLineNr = SERIAL_LINE_DTR;
+    const double past = TIM_GetCurrentUnixTime() - 1.0;
+    std::atomic<int> accepted{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 8; ++i) accepted += SERIAL_ScheduleAction(SERIAL_ACTION_PTT_ON, past);
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(accepted.load(), SERIAL_NUM_SCHEDULED_ACTIONS);  // the 21st and later refused
+    EXPECT_EQ(SERIAL_CountWaitingActions(), SERIAL_NUM_SCHEDULED_ACTIONS);
+    SERIAL_TimerCallback();
+    EXPECT_EQ(SERIAL_CountWaitingActions(), 0);
+    std::lock_guard<std::mutex> lock(RecordLock);
+    EXPECT_EQ(Recorded.size(), static_cast<size_t>(SERIAL_NUM_SCHEDULED_ACTIONS));
+}
+
+TEST_F(SerialPortsTest, AWriteBehindAnUnreadOneFailsAfter500Or20Ms)
+{
+    Pty pty;
+    ASSERT_GE(pty.master(), 0);
+    SetPort(MConfig.SerialPorts[0], pty.path(), 115200);
+    MConfig.CtrlProtocol = 0;  // nothing polls: only the test writes
+    ASSERT_EQ(SERIAL_OpenPorts(), 1);
+    std::vector<uint8_t> block(1000, 0x55);
+    int error = 0;
+    int ms = 0;
+    // Fill the terminal until a frame stays partly pending.
+    for (int i = 0; i < 1000 && error != SERIAL_ERROR_IO_INCOMPLETE; ++i) {
+        SERIAL_WriteRadioPort(&RigControl, 0, block.data(), static_cast<int>(block.size()), 0, &error, &ms);
+    }
+    ASSERT_EQ(error, SERIAL_ERROR_IO_INCOMPLETE);
+    for (const auto& [wait, expectMs] : {std::pair{1, 500}, std::pair{0, 20}}) {
+        const auto start = Clock::now();
+        EXPECT_EQ(SERIAL_WriteRadioPort(&RigControl, 0, block.data(), 10, wait, &error, &ms), -2);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        EXPECT_GE(took, expectMs);
+        EXPECT_LT(took, expectMs + 1000);
+    }
+    EXPECT_EQ(SERIAL_WriteRadioPort(&RigControl, 5, block.data(), 1, 0, &error, &ms), 0);  // no such port
+}
+
+TEST_F(SerialPortsTest, ABitRateOfZeroDoesNotOpen)
+{
+    Pty pty;
+    SetPort(MConfig.SerialPorts[0], pty.path(), 0);
+    EXPECT_EQ(SERIAL_OpenPorts(), 0);
+}
+
+// A CI-V transceiver (IC-7300 at 0x94) on the master side of the pty.
+class RigSimulator {
+public:
+    explicit RigSimulator(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+    ~RigSimulator()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    std::atomic<double> Frequency{14100000.0};
+
+private:
+    void Send(std::vector<uint8_t> body)
+    {
+        std::vector<uint8_t> f{0xFE, 0xFE, 0xE0, 0x94};
+        f.insert(f.end(), body.begin(), body.end());
+        f.push_back(0xFD);
+        [[maybe_unused]] ssize_t n = write(fd_, f.data(), f.size());
+    }
+    void Answer(const std::vector<uint8_t>& f)
+    {
+        if (f.size() < 6 || f[2] != 0x94) return;
+        const uint8_t c = f[4];
+        if (c == 0x19) Send({0x19, 0x00, 0x94});
+        if (c == 0x03) {
+            const auto hz = static_cast<long long>(Frequency.load());
+            std::vector<uint8_t> b{0x03};
+            long long v = hz;
+            for (int i = 0; i < 5; ++i) {
+                b.push_back(static_cast<uint8_t>((v % 10) | (((v / 10) % 10) << 4)));
+                v /= 100;
+            }
+            Send(b);
+        }
+        if (c == 0x04) Send({0x04, 0x01, 0x01});
+        if (c == 0x05 && f.size() >= 11) {
+            double hz = 0, w = 1;
+            for (size_t i = 5; i < f.size() - 1; ++i, w *= 100) hz += ((f[i] & 15) + 10 * (f[i] >> 4)) * w;
+            Frequency = hz;
+            Send({0xFB});
+        }
+        if (c == 0x25 && f.size() >= 12) {  // the selected VFO's frequency, as hamlib sets it
+            double hz = 0, w = 1;
+            for (size_t i = 6; i < f.size() - 1; ++i, w *= 100) hz += ((f[i] & 15) + 10 * (f[i] >> 4)) * w;
+            Frequency = hz;
+            Send({0xFB});
+        }
+        if (c == 0x27) Send({0xFB});
+        // Everything else this radio does not know.
+        if (c != 0x19 && c != 0x03 && c != 0x04 && c != 0x05 && c != 0x27 && !(c == 0x25 && f.size() >= 12)) Send({0xFA});
+    }
+    void Run()
+    {
+        std::vector<uint8_t> frame;
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            uint8_t b[256];
+            const ssize_t n = read(fd_, b, sizeof b);
+            for (ssize_t i = 0; i < n; ++i) {
+                frame.push_back(b[i]);
+                if (b[i] == 0xFD) {
+                    Answer(frame);
+                    frame.clear();
+                }
+            }
+        }
+    }
+    int fd_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(SerialPortsTest, TheWorkerPollsTheSimulatedRigAndFollowsItsVfo)
+{
+    Pty pty;
+    ASSERT_GE(pty.master(), 0);
+    RigSimulator sim(pty.master());
+    SetPort(MConfig.SerialPorts[0], pty.path());
+    ASSERT_EQ(SERIAL_OpenPorts(), 1);
+    const auto limit = Clock::now() + std::chrono::seconds(10);
+    auto state = [] {
+        std::lock_guard<std::mutex> lock(SERIAL_RigLock);
+        return RigControl.PollState;
+    };
+    while (state() != 10 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(state(), 10);
+    EXPECT_DOUBLE_EQ(SERIAL_GetRadioFrequency(), 14100000.0);
+    EXPECT_STREQ(SERIAL_RadioModeName(), "USB");
+    SERIAL_SetRadioFrequency(7074000.0);
+    while (sim.Frequency.load() != 7074000.0 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_DOUBLE_EQ(sim.Frequency.load(), 7074000.0);
+}
+
+// Runs hamlib's rigctl (an independent CI-V implementation) for the IC-7300 on a port; its
+// standard output.
+std::string RunRigctl(const std::string& path, const std::vector<std::string>& command)
+{
+    std::string line = "rigctl -m 3073 -s 19200 -r " + path;
+    for (const std::string& c : command) line += " " + c;
+    FILE* pipe = popen((line + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return {};
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+    return out;
+}
+
+bool HaveRigctl()
+{
+    return std::system("command -v rigctl >/dev/null 2>&1") == 0;
+}
+
+// Copies bytes both ways between two pty masters, so that a program on one slave talks to the
+// program's client port on the other.
+class Relay {
+public:
+    Relay(int a, int b) : a_(a), b_(b), thread_([this] { Run(); }) {}
+    ~Relay()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void Run()
+    {
+        while (!stop_) {
+            pollfd fds[2] = {{a_, POLLIN, 0}, {b_, POLLIN, 0}};
+            if (poll(fds, 2, 20) <= 0) continue;
+            uint8_t buffer[512];
+            for (int i = 0; i < 2; ++i) {
+                if ((fds[i].revents & POLLIN) == 0) continue;
+                const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+                if (n > 0) [[maybe_unused]] ssize_t w = write(i == 0 ? b_ : a_, buffer, static_cast<size_t>(n));
+            }
+        }
+    }
+    int a_, b_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(SerialPortsTest, HamlibReadsAndSetsTheFrequencyThroughAClientPort)
+{
+    if (!HaveRigctl()) GTEST_SKIP() << "rigctl (hamlib) is not installed";
+    Pty radioPty;
+    Pty clientPty;
+    Pty userPty;  // rigctl's side
+    ASSERT_GE(userPty.master(), 0);
+    RigSimulator sim(radioPty.master());
+    // First the simulator alone: hamlib reads its frequency straight from its pty.
+    {
+        Pty direct;
+        RigSimulator alone(direct.master());
+        EXPECT_EQ(RunRigctl(direct.path(), {"f"}), "14100000\n");
+    }
+    SetPort(MConfig.SerialPorts[0], radioPty.path());
+    SetPort(MConfig.SerialPorts[1], clientPty.path());
+    SERIAL_Init();
+    ASSERT_EQ(SERIAL_OpenPorts(), 1);
+    const auto limit = Clock::now() + std::chrono::seconds(10);
+    auto state = [] {
+        std::lock_guard<std::mutex> lock(SERIAL_RigLock);
+        return RigControl.PollState;
+    };
+    while (state() != 10 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(state(), 10);
+    Relay relay(clientPty.master(), userPty.master());
+    EXPECT_EQ(RunRigctl(userPty.path(), {"f"}), "14100000\n");
+    RunRigctl(userPty.path(), {"F", "7074000"});
+    EXPECT_DOUBLE_EQ(sim.Frequency.load(), 7074000.0);  // reached the radio through our port
+    EXPECT_EQ(RunRigctl(userPty.path(), {"f"}), "7074000\n");
+}
+
+TEST(SerialPortNames, ComNumbersAndNetworkAddresses)
+{
+    EXPECT_EQ(ComboDlg_ComPortNameToNumber("COM12"), 12);
+    for (const char* t : {"NONE", "-- none --", "", "udp://192.168.1.5:50001"}) EXPECT_EQ(ComboDlg_ComPortNameToNumber(t), 0) << t;
+    EXPECT_TRUE(SERIAL_IsNetworkAddress("udp://rig:50001"));
+    EXPECT_TRUE(SERIAL_IsNetworkAddress("tcp://host:4532"));
+    EXPECT_FALSE(SERIAL_IsNetworkAddress("COM5"));
+    EXPECT_EQ(SERIAL_PortPath(0, "/dev/ttyUSB7"), "/dev/ttyUSB7");
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(civ_decoder_fuzz)
