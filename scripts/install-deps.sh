@@ -45,6 +45,8 @@ packages=(
   # independent modems and decoders for the digimode tests: minimodem (RTTY, ASCII FSK, MSK),
   # multimon-ng (CW, DTMF) and gpsdecode of gpsd-clients (RTCM SC-104 version 2)
   minimodem multimon-ng gpsd-clients
+  # hamlib's rigctl, an independent CI-V client, for the transceiver-control tests
+  libhamlib-utils
   # image files: libpng writes PNG; djpeg/cjpeg, pngcheck and ImageMagick read and check what
   # the image tests write
   libpng-dev libjpeg-turbo-progs pngcheck imagemagick
