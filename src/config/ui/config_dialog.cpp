@@ -125,12 +125,12 @@ TConfigDlg::TConfigDlg(QWidget* owner) : QDialog(owner)
         {".. (4)", BuildSpectrum4Page()},
         {"Radio DF", BuildRadioDfPage()},
         {"FFT", BuildFftPage()},
-        {"Audio I/O", BuildNotAvailablePage("TS_AudioSettings")},
-        {"AD/DA Server", BuildNotAvailablePage("TS_AudioServer")},
+        {"Audio I/O", BuildAudioPage()},
+        {"AD/DA Server", BuildAudioServerPage()},
         {"TRX Control", BuildNotAvailablePage("TS_TrxControl")},
-        {"Memory", BuildNotAvailablePage("TS_Memory")},
-        {"Filenames", BuildNotAvailablePage("TS_Directories")},
-        {"Audio Files", BuildNotAvailablePage("TS_WaveFile")},
+        {"Memory", BuildMemoryPage()},
+        {"Filenames", BuildFilenamesPage()},
+        {"Audio Files", BuildWaveFilePage()},
         {"Markers", BuildMarkersPage()},
         {"System", BuildSystemPage()},
         {"Freq-Resp", BuildFreqRespPage()},
@@ -200,27 +200,14 @@ QWidget* TConfigDlg::BuildNotAvailablePage(const char* objectName)
     return page;
 }
 
-QWidget* TConfigDlg::BuildSystemPage()
-{
-    // The system tab keeps its own pages, which menus select by name.
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TS_System"));
-    auto* inner = new QTabWidget;
-    inner->setObjectName(QStringLiteral("PC_System"));
-    inner->addTab(BuildNotAvailablePage("TS_SysMisc"), QStringLiteral("Misc"));
-    inner->addTab(BuildNotAvailablePage("TS_AdcInput"), QStringLiteral("ADC input calib"));
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(inner);
-    return page;
-}
-
 void TConfigDlg::SelectPage(const QString& page, const QString& subPage)
 {
     for (const QString& name : {page, subPage}) {
         if (name.isEmpty()) continue;
         for (QTabWidget* tabs : findChildren<QTabWidget*>()) {
-            if (QWidget* w = tabs->findChild<QWidget*>(name); w != nullptr && tabs->indexOf(w) >= 0) {
-                tabs->setCurrentWidget(w);
+            // Menus name the markers page "Ts_Markers": names compare without regard to case.
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (tabs->widget(i)->objectName().compare(name, Qt::CaseInsensitive) == 0) tabs->setCurrentIndex(i);
             }
         }
     }
@@ -306,23 +293,23 @@ void TConfigDlg::UpdateControls(int analyser, int channel)
     const int a = analyser < 0 ? 0 : (analyser > 1 ? 1 : analyser);
     const T_CfgDlgScope s = Scope(a, channel, UConfig.Analyser[a].Same4AllChnls != 0);
 
-    // The tabs in their order. TRX Control, System, Memory, Audio I/O, Audio Files, the ADC
-    // input calibration and Filenames are pages this version does not have: their steps are
-    // left out here, each at its place.
+    // The tabs in their order. TRX Control is a page this version does not have: its step is
+    // left out here, at its place.
     Child<QCheckBox>("Chk_SameFftParams4AllChnls")->setChecked(s.Ana().Same4AllChnls != 0);
-    // (TRX Control; System with the input-buffer line)
+    // (TRX Control)
+    ShowSystemTab(s);
     ShowDisplayTabs(s);
-    // (Memory)
+    ShowMemoryTab();
     ShowScrollAndFonts(s);
     ShowRadioDfTab(s);
-    // (Audio I/O)
+    ShowAudioTab(s);
     ShowFftTab(s);
-    // (Audio Files)
+    ShowWaveFileTab(s);
     ShowFftInfo(a, channel);
     ShowMarkerTable(3);
-    // (ADC input calibration)
+    ShowAdcInputTab();
     ShowFreqRespTab();
-    // (Filenames)
+    FillFilenamesPage();
 
     ConfigChangeFlags &= ~CFG_CHANGE_DIALOG_CONTROLS;
     CfgDlgRefreshRequest = 0;
@@ -337,18 +324,19 @@ void TConfigDlg::ApplyControls(int analyser, int channel)
     editedAnalyser_ = analyser < 0 ? 0 : (analyser > 1 ? 1 : analyser);
     const T_CfgDlgScope s = Scope(editedAnalyser_, channel, sameForAll);
 
-    // (Serial ports of the TRX Control page; System and Audio I/O values with the sample-rate
-    // calibration table)
+    // (Serial ports of the TRX Control page)
+    StoreSystemTab(s);
+    const bool ratesChanged = StoreAudioTab(s);
     StoreFftTab(s);
-    // (Wave analysis and Audio Files)
+    StoreWaveFileTab(s);
     StoreDisplayTabs(s);
-    // (Memory)
+    ApplyMemorySettings();
     StoreScrollAndFonts(s);
     StoreRadioDfTab(s);
     StoreMarkerTable();
-    // (ADC input calibration)
+    StoreAdcInputTab();
     StoreFreqRespTab();
-    // (Filenames)
+    StoreFilenamesPage();
 
     ConfigChangeFlags = CFG_CHANGE_ALL;
     // (Network transceiver parameters)
@@ -360,8 +348,8 @@ void TConfigDlg::ApplyControls(int analyser, int channel)
         AddMessage(QStringLiteral("Warning: Some parameters were corrected !"));
         if (!applyErrorText_.empty()) AddMessage(QStringLiteral(" (%1)").arg(QString::fromStdString(applyErrorText_)));
     }
+    if (ratesChanged || audioDeviceModified_ != 0) SOUND_RequestUpdateAudioSettings();
     if (audioDeviceModified_ != 0) {
-        SOUND_RequestUpdateAudioSettings();
         SOUND_RequestInitAudioDevices();
         audioDeviceModified_ = 0;
     }
@@ -392,9 +380,7 @@ void TConfigDlg::OnHelp()
 
 void TConfigDlg::OnModifyWhat()
 {
-    // The channel count lives on the Audio I/O page, which this version does not have: the
-    // configured converter channels stand in for its field.
-    const int inputChannels = UConfig.ADC_Channels > 0 ? UConfig.ADC_Channels : 2;
+    const int inputChannels = CfgReadInt(Child<QLineEdit>("Ed_NumInputChannels")->text(), 2);
     if (inputChannels > 1) {
         bool applyFirst = true;
         if (askBeforeSwitchingChannel_) {
@@ -419,7 +405,9 @@ void TConfigDlg::OnTimer()
     APP_CheckIntegrity('c', __LINE__);
     const QWidget* page = pages_->currentWidget();
     const QString name = page != nullptr ? page->objectName() : QString();
-    // (System, TRX Control and Memory pages: not in this version)
+    if (name == QLatin1String("TS_System")) ShowLiveSystemValues();
+    // (TRX Control page)
+    if (name == QLatin1String("TS_Memory")) ShowSpectrumBufferUsage();
     if (name == QLatin1String("TS_Markers")) {
         auto* grid = Child<QTableWidget>("Sg_Markers");
         if (grid != nullptr && !grid->hasFocus()) {
@@ -441,7 +429,8 @@ void TConfigDlg::OnTimer()
             Child<QPushButton>("Btn_SpectrumChannels")->setText(QStringLiteral("Channels / Connections (%1) ...").arg(count));
         }
     }
-    // (Audio Files page and the AD/DA Server's last audio-file error: not in this version)
+    if (name == QLatin1String("TS_WaveFile")) ShowRecorderStatus();
+    ShowLastAudioFileError();
     if (CfgDlgRefreshRequest != 0) {
         UpdateControls(editedAnalyser_, editedChannel_);
         CfgDlgRefreshRequest = 0;
@@ -451,7 +440,7 @@ void TConfigDlg::OnTimer()
 void TConfigDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    for (const char* name : {"Ed_WaterfallScrollInterval", "Ed_AmplMin", "Ed_AmplMax", "Combo_FftRateDivisor", "Combo_InputFftSize"}) {
+    for (const char* name : {"Ed_SpectrumBufSize_RAM_MByte", "Ed_WaterfallScrollInterval", "Ed_AmplMin", "Ed_AmplMax", "Combo_FftRateDivisor", "Combo_InputFftSize"}) {
         CfgMarkBackground(Child<QWidget>(name), -1);
     }
     timer_.start(200);
