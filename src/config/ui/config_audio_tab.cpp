@@ -27,6 +27,7 @@
 #include "platform/alsa_pcm.h"
 #include "platform/instance_info.h"
 #include "platform/serial_port.h"
+#include "util/input_dialog.h"
 #include "util/pending_util.h"
 #include "util/small_dialogs.h"
 #include "util/ui/check_list_dialog.h"
@@ -352,7 +353,9 @@ void TConfigDlg::OnDeviceControl(bool input)
     const QByteArray name = Child<QComboBox>(input ? "CB_SoundInputDevice" : "CB_SoundOutputDevice")->currentText().toUtf8();
     int32_t kind = 0;
     ParseDeviceName(name.constData(), &kind);
-    if (input) kind = InputDeviceNameToDeviceID(name.constData());
+    if (input && kind >= DEVICE_ID_DEFAULT && CFG_GetInputDeviceType(name.constData()) == CFG_INPUT_STREAM) {
+        kind = DEVICE_ID_NETWORK_STREAM;
+    }
     if (input && kind == DEVICE_ID_NETWORK_STREAM) {
         ShowStreamOutputForm();
     } else if (input && kind == DEVICE_ID_COM_PORT) {
@@ -546,7 +549,6 @@ void TConfigDlg::ShowCalibrationGrid()
 {
     // Every fill rewrites every row, so a corrected value never stays behind from an earlier one.
     auto* grid = Child<QTableWidget>("SG_SampleRateCalib");
-    CfgMarkBackground(grid, -1);
     QStringList shown;
     int current = -1;
     for (int slot = 0; slot < CFG_NUM_SAMPLE_RATE_SLOTS; ++slot) {
