@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 
 #include "config/sample_rates.h"
 #include "devices/asio_wrap.h"
+#include "devices/asio_wrap_jack_server.h"
 #include "dsp/time_base.h"
 #include "engine/recorder.h"
 #include "platform/instance_info.h"
@@ -26,6 +28,7 @@
 #include "support/scoped_environment.h"
 #include "util/input_dialog.h"
 #include "util/pending_util.h"
+#include "util/ui/check_list_dialog.h"
 #include "util/ui/input_dialog_window.h"
 #include "util/ui/yes_no_dialog.h"
 #include "util/units.h"
@@ -125,6 +128,37 @@ TEST_F(ConfigPages, TheListsOfferReceiversPortsDriversAndExtraDevices)
     // Choosing another extra device shows its parameters; the device counts as changed.
     in->setCurrentIndex(in->findText("SDR-IQ / SDR-14"));
     EXPECT_TRUE(Find<QPushButton>("Btn_Apply")->font().bold());
+}
+
+TEST_F(ConfigPages, AJackServersPortsSetTheChannelCountAndMasks)
+{
+    test_support::JackTestTurn turn;
+    test_support::JackTestServer server;
+    if (server.Failed()) GTEST_SKIP() << "no JACK server: " << server.Why();
+    AsioWrap_Exit();  // the driver list is read again, with the test's server in it
+    CHKLIST_CreateForm(dialog_.get());
+    const std::string name = "A: " + server.Name();
+    std::strcpy(MConfig.AudioInputDeviceOrDriver, name.c_str());
+    MConfig.ASIOInputSelector = 1;
+    UConfig.ADC_Channels = 1;
+    Refresh();
+    auto* box = Find<QComboBox>("CB_SoundInputDevice");
+    EXPECT_EQ(box->currentText().toStdString(), name);
+    EXPECT_EQ(CfgMarkOf(box), -1);
+    int ports = 0;
+    WhenModal<TChkListF>([&ports](TChkListF* form) {
+        EXPECT_EQ(form->windowTitle(), "Select ASIO input channels");
+        ports = form->Clb->count();
+        for (int i = 0; i < form->Clb->count() && i < 2; ++i) form->Clb->item(i)->setCheckState(Qt::Checked);
+        form->Btn_OK->click();
+    });
+    Click("Btn_AudioInControl");
+    ASSERT_GE(ports, 2);
+    EXPECT_EQ(UConfig.ADC_Channels, 2);
+    EXPECT_EQ(MConfig.ASIOInputSelector, 3);
+    EXPECT_EQ(Find<QLineEdit>("Ed_NumInputChannels")->text(), "2");
+    CHKLIST_RemoveForm();
+    AsioWrap_Exit();
 }
 
 TEST_F(ConfigPages, AReceiverInputSwitchesTheOutputToItsOwnRate)

@@ -72,11 +72,11 @@ bool IsPluginName(const QString& name)
 QWidget* TConfigDlg::BuildAudioPage()
 {
     auto* input = Combo("CB_SoundInputDevice", {}, nullptr, true);
-    input->setMinimumWidth(260);
+    input->setMinimumWidth(300);
     input->setInsertPolicy(QComboBox::NoInsert);
     connect(input, &QComboBox::currentTextChanged, this, [this] { OnInputDeviceChanged(); });
     auto* output = Combo("CB_SoundOutputDevice", {}, nullptr, true);
-    output->setMinimumWidth(260);
+    output->setMinimumWidth(300);
     output->setInsertPolicy(QComboBox::NoInsert);
     connect(output, &QComboBox::currentTextChanged, this, [this] { OnOutputDeviceChanged(); });
     auto* inCtrl = Button("Btn_AudioInControl", "Ctrl", "Open hardware-specific control panel for the input device");
@@ -118,18 +118,20 @@ QWidget* TConfigDlg::BuildAudioPage()
     auto* bits = Combo("CB_BitsPerSample", {"8", "16", "24"});
     connect(bits, &QComboBox::activated, this, markDevice);
 
+    for (QPushButton* b : {addIn, addOut, paramHelp}) b->setMaximumWidth(30);
     auto* inGroup = Group("Input Device / Stream / Driver", {
-        Row({input, Link("Lab_AudioInReplaced", "other sources...", switchToServer), inCtrl}),
-        Row({Label("timeout/ms"), Edit("Ed_InputTimeout", nullptr, 50), addIn, Label("params:"),
-             Edit("Ed_InputDrvParams", paramHint, 150), paramHelp}),
-        Row({Label("latency/ms"), Edit("Ed_InputLatencyComp_ms", nullptr, 50),
-             Link("Lab_IQ_Adjustment", "I/Q input adjustment...", [] { ShowWindowByNumber(5, 0); })}),
+        Row({input, addIn}),
+        Row({Link("Lab_AudioInReplaced", "other sources...", switchToServer), nullptr, inCtrl}),
+        Row({Label("params:"), Edit("Ed_InputDrvParams", paramHint, 0), paramHelp}),
+        Row({Label("timeout/ms"), Edit("Ed_InputTimeout", nullptr, 50), Label("latency/ms"), Edit("Ed_InputLatencyComp_ms", nullptr, 50)}),
+        Row({Link("Lab_IQ_Adjustment", "I/Q input adjustment...", [] { ShowWindowByNumber(5, 0); })}),
     });
     auto* outGroup = Group("Output Device / Pipe / Driver", {
-        Row({output, Link("Lab_AudioOutReplaced", "(disabled because..)", switchToServer), outCtrl}),
-        Row({addOut, Label("params:"), Edit("Ed_OutputDrvParams", paramHint, 150)}),
-        Row({Label("Output latency comp."), Edit("Ed_OutputLatencyComp_ms", nullptr, 50), Label("ms"),
-             Check("Chk_MinimizeLatency", "minimize latency (use small buffers)")}),
+        Row({output, addOut}),
+        Row({Link("Lab_AudioOutReplaced", "(disabled because..)", switchToServer), nullptr, outCtrl}),
+        Row({Label("params:"), Edit("Ed_OutputDrvParams", paramHint, 0)}),
+        Row({Label("Output latency comp."), Edit("Ed_OutputLatencyComp_ms", nullptr, 50), Label("ms")}),
+        Row({Check("Chk_MinimizeLatency", "minimize latency (use small buffers)")}),
     });
 
     // Sample rates and resampling.
@@ -164,7 +166,7 @@ QWidget* TConfigDlg::BuildAudioPage()
     grid->verticalHeader()->setVisible(false);
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    grid->setMinimumWidth(260);
+    grid->setMinimumWidth(250);
     auto* calibIn = Button("Btn_CalibrateSampleRate", "Calibrate Input SR");
     connect(calibIn, &QPushButton::clicked, this, [this] { CalibrateSampleRate(false); });
     auto* calibOut = Button("Btn_CalibrateOutputSR", "Calibrate Output SR");
@@ -179,8 +181,10 @@ QWidget* TConfigDlg::BuildAudioPage()
         Row({Label("input chns"), inChannels, Label("output chns"), outChannels, Label("bits/sample"), bits}),
         Row({Label("Nominal Sample Rate (in)"), rate}),
         Row({Label("decimate input SR by"), divisor}),
-        Row({useDifferent, Label("nominal:", "Lab_ResampleOutput2"), outRate, Label("S/s", "Lab_ResampleOutput")}),
-        Row({resample, Label("Resampling quality "), Combo("CB_ResampleQuality", {"low", "medium", "high"})}),
+        Row({useDifferent}),
+        Row({Label("nominal:", "Lab_ResampleOutput2"), outRate, Label("S/s", "Lab_ResampleOutput")}),
+        Row({resample}),
+        Row({Label("Resampling quality "), Combo("CB_ResampleQuality", {"low", "medium", "high"})}),
         Row({Label("Resample.."),
              Combo("Cb_SyncdResample", {"nothing (don't resample)", "all except sync input", "all input channels"},
                    "Beware of CPU load caused by resampling. If you don't need the sync input for anything else, don't resample it !")}),
@@ -209,16 +213,15 @@ QWidget* TConfigDlg::BuildAudioPage()
         CfgCheck("Chk_MinimizeLatency", UField<&T_UConfig::MinimizeLatency>),
     };
 
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TS_AudioSettings"));
-    auto* layout = new QGridLayout(page);
+    auto* content = new QWidget;
+    auto* layout = new QGridLayout(content);
     layout->addWidget(inGroup, 0, 0);
     layout->addWidget(outGroup, 1, 0);
-    layout->addWidget(processing, 2, 0);
-    layout->addWidget(table, 0, 1, 2, 1);
-    layout->addWidget(calibrator, 2, 1);
+    layout->addWidget(processing, 0, 1);
+    layout->addWidget(table, 1, 1, 2, 1);
+    layout->addWidget(calibrator, 2, 0);
     layout->setRowStretch(3, 1);
-    return page;
+    return ScrollingPage("TS_AudioSettings", content);
 }
 
 void TConfigDlg::StoreClampedInt(const char* control, int32_t* field, int32_t def, const char* what)

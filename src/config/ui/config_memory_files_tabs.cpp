@@ -425,8 +425,8 @@ QWidget* TConfigDlg::BuildWaveFilePage()
              Check("Chk_SaveWaveInfosInAuxFiles", "save extra data in auxiliary files (*.aux)")}),
         Row({Check("Chk_SaveWaveWithTimestamps", "don't save until timestamps are valid"), Label("stop saving if file exceeds", "Lab_SaveWaveMaxSize"),
              Edit("Ed_SaveWaveMaxSize", nullptr, 60), Label("kB", "Lab_SaveWaveMaxSizeKb")}),
-        Row({Label("If file already exists, ..."), Radio("Rb_SaveWaveOverwrite", "overwrite old data (with a new empty file)"),
-             Radio("Rb_SaveWaveAppend", "re-open old file and append new data ")}),
+        Row({Label("If file already exists, ..."), Radio("Rb_SaveWaveOverwrite", "overwrite old data (with a new empty file)")}),
+        Row({Label(""), Radio("Rb_SaveWaveAppend", "re-open old file and append new data ")}),
     });
     auto* replay = Group("Replay Options", {
         Row({Check("Chk_EndlessPlayLoop", "play audio file in endless loop"), Check("Chk_PlayWaveUpsampled", "interpolate or decimate sample rate")}),
@@ -518,14 +518,13 @@ QWidget* TConfigDlg::BuildWaveFilePage()
          }},
     };
 
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TS_WaveFile"));
-    auto* layout = new QVBoxLayout(page);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
     layout->addWidget(save);
     layout->addWidget(replay);
     layout->addWidget(recorder);
     layout->addStretch(1);
-    return page;
+    return ScrollingPage("TS_WaveFile", content);
 }
 
 void TConfigDlg::UpdateWaveSaveControls()
