@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -472,6 +473,22 @@ TEST_F(ConfigPages, TheRecorderNamesMirrorEachOtherAndStartRecords)
     EXPECT_TRUE(SOUND_IsRecorderTriggered());
     Click("Btn_TrigRecStop");
     EXPECT_FALSE(SOUND_IsRecorderTriggered());
+}
+
+TEST_F(ConfigPages, ADoubleClickOnAStreamLogChoosesThatLogsName)
+{
+    Type("Ed_FnRecordedAudio", "/tmp/rec.wav");
+    WhenModal<QFileDialog>([](QFileDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Audio Recorder filename or template");
+        d->selectFile("/tmp/log_in.ogg");
+        static_cast<QDialog*>(d)->accept();  // as the Save button does
+    });
+    auto* log = Find<QLineEdit>("Ed_InputWebstreamLog");
+    QMouseEvent press(QEvent::MouseButtonDblClick, QPointF(5, 5), log->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(log, &press);
+    EXPECT_EQ(log->text(), "/tmp/log_in.ogg");
+    EXPECT_EQ(Find<QLineEdit>("Ed_FnRecordedAudio")->text(), "/tmp/rec.wav");
 }
 
 TEST_F(ConfigPages, TheSaveOptionsEnableEachOther)

@@ -336,11 +336,11 @@ void TConfigDlg::StoreFilenamesPage()
     CfgCopyText(HELP_BrowserCommand, Child<QLineEdit>("Ed_HtmlBrowser")->text(), 511);
 }
 
-void TConfigDlg::SelectRecorderFile(const char* /*from*/)
+void TConfigDlg::SelectRecorderFile(const char* from)
 {
-    // Every double-click edits the recorder's name (a dialog of the stream logs' own is not
-    // offered); the chosen name goes into the recorder's edit.
-    auto* edit = Child<QLineEdit>("Ed_FnRecordedAudio");
+    // The recorder's edits choose the recorder's name; a stream log's edit chooses its own name
+    // with the same dialog.
+    auto* edit = Child<QLineEdit>(from != nullptr ? from : "Ed_FnRecordedAudio");
     const std::string full = CFG_FullFileName(edit->text().toStdString(), DataDir());
     QFileDialog dialog(this, QStringLiteral("Audio Recorder filename or template"), QString::fromStdString(InstanceInfo.StartDirectory),
                        QStringLiteral("Wave files (*.wav *.WAV);;Ogg Vorbis audio files (*.ogg *.OGG)"));
