@@ -64,7 +64,7 @@ void BM_ListPcmsAndMatchNames(benchmark::State& state)
             CDeviceListBuilder list(capture ? MConfig.AudioInputDeviceOrDriver : MConfig.AudioOutputDeviceOrDriver);
             const std::vector<std::string> pcms = PLAT_ListAlsaPcms(capture);
             for (size_t n = 0; n < pcms.size(); ++n) list.AddNumberedDevice(static_cast<int>(n), pcms[n]);
-            T_DeviceMatch how;
+            T_DeviceMatch how = T_DeviceMatch::None;
             benchmark::DoNotOptimize(list.Finish(&how));
         }
     }

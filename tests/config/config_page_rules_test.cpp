@@ -75,7 +75,7 @@ TEST(DeviceListMatch, DirectEntriesSkipTheDuplicateAndNearTests)
     list.Add("A: oth");
     list.AddDirect("A: oth");
     EXPECT_EQ(list.Items().size(), 2u);
-    T_DeviceMatch how;
+    T_DeviceMatch how = T_DeviceMatch::None;
     EXPECT_EQ(list.Finish(&how), 0);  // the near match is the tested entry
     EXPECT_EQ(how, T_DeviceMatch::Near);
 }

@@ -243,7 +243,7 @@ void TConfigDlg::StoreClampedInt(const char* control, int32_t* field, int32_t de
 T_DeviceMatch TConfigDlg::ShowDeviceList(QComboBox* box, const CDeviceListBuilder& list, const std::string& configured,
                                          const char* noMatchMessage)
 {
-    T_DeviceMatch how;
+    T_DeviceMatch how = T_DeviceMatch::None;
     const int selected = list.Finish(&how);
     box->clear();
     for (const std::string& item : list.Items()) box->addItem(QString::fromStdString(item));

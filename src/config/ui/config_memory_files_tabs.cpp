@@ -6,6 +6,8 @@
 #include <QGridLayout>
 #include <QMessageBox>
 
+#include <algorithm>
+
 #include "app/help_menu.h"
 #include "app/window_registry.h"
 #include "config/config_page_rules.h"
