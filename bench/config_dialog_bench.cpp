@@ -24,7 +24,6 @@ constexpr int kPcms = 300;
 struct Fixture {
     Fixture()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         char pattern[] = "/tmp/telvoro-cfgdlg-bench-XXXXXX";
         if (mkdtemp(pattern) != nullptr) {
             const std::string path = std::string(pattern) + "/asound.conf";
@@ -43,6 +42,8 @@ struct Fixture {
         dialog = new TConfigDlg;
         dialog->show();
     }
+    // Windows offscreen, set before the application below is made.
+    bool offscreen = setenv("QT_QPA_PLATFORM", "offscreen", 0) == 0;
     int argc = 1;
     char name[8] = "bench";
     char* argv[2] = {name, nullptr};
