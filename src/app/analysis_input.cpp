@@ -41,7 +41,7 @@
 #include "engine/sound_module.h"
 #include "engine/sound_thread.h"
 #include "media/inet_client.h"
-#include "media/pending_media.h"
+#include "media/file_analysis_dialog.h"
 #include "media/webstream.h"
 #include "media/stream_log.h"
 #include "media/stream_names.h"

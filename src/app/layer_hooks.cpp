@@ -55,6 +55,7 @@
 #include "media/server/web_receiver_audio.h"
 #include "script/interpreter.h"
 #include "script/script_hooks.h"
+#include "util/input_dialog.h"
 #include "util/pending_util.h"
 #include "util/util_hooks.h"
 

@@ -53,3 +53,24 @@ void Grp_ColorClick(T_MainWindow& form)
         form.SelectedDisplaySection = (form.SelectedDisplaySection + 1) % 6;
     }
 }
+
+void Menu_SetupAudioClick(T_MainWindow& form) { APP_OpenOptionsPage(form, "Menu_SetupAudio"); }
+void Menu_SetupFFTClick(T_MainWindow& form) { APP_OpenOptionsPage(form, "Menu_SetupFFT"); }
+void Menu_SetupSpectrumDisplayClick(T_MainWindow& form) { APP_OpenOptionsPage(form, "Menu_SetupSpectrumDisplay"); }
+void MI_SpecDispP2Click(T_MainWindow& form) { APP_OpenOptionsPage(form, "MI_SpecDispP2"); }
+void MI_SpecDispP3Click(T_MainWindow& form) { APP_OpenOptionsPage(form, "MI_SpecDispP3"); }
+void MI_SpecDispP4Click(T_MainWindow& form) { APP_OpenOptionsPage(form, "MI_SpecDispP4"); }
+void Menu_SetupCDFClick(T_MainWindow& form) { APP_OpenOptionsPage(form, "Menu_SetupCDF"); }
+void Menu_SetupWaveFileClick(T_MainWindow& form) { APP_OpenOptionsPage(form, "Menu_SetupWaveFile"); }
+void Menu_MarkerSettingsClick(T_MainWindow& form) { APP_OpenOptionsPage(form, "Menu_MarkerSettings"); }
+void Menu_FreqRespCalibClick(T_MainWindow& form) { APP_OpenOptionsPage(form, "Menu_FreqRespCalib"); }
+void Menu_PopSpectrumRefClick(T_MainWindow& form) { APP_OpenOptionsPage(form, "Menu_PopSpectrumRef"); }
+void MI_ConfigureRigControlClick(T_MainWindow& form) { APP_OpenOptionsPage(form, "MI_ConfigureRigControl"); }
+void MI_SysAmplCalibClick(T_MainWindow& form) { APP_OpenOptionsPage(form, "MI_SysAmplCalib"); }
+void Menu_MemorySettingsClick(T_MainWindow& form) { APP_OpenOptionsPage(form, "Menu_MemorySettings"); }
+void Menu_SetupInterfaceClick(T_MainWindow& form) { APP_OpenOptionsPage(form, "Menu_SetupInterface"); }
+void Menu_AudioFileServerClick(T_MainWindow& form) { APP_OpenOptionsPage(form, "Menu_AudioFileServer"); }
+void Menu_TimezoneSettingsClick(T_MainWindow& form) { APP_OpenOptionsPage(form, "Menu_TimezoneSettings"); }
+void MI_GeoLocClick(T_MainWindow& form) { APP_OpenOptionsPage(form, "MI_GeoLoc"); }
+void MI_SettingsSystemMiscClick(T_MainWindow& form) { APP_OpenOptionsPage(form, "MI_SettingsSystemMisc"); }
+void WF_Menu_FFTsettingsClick(T_MainWindow& form) { APP_OpenOptionsPage(form, "Menu_SetupFFT"); }

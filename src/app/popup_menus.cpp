@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/analysis_driver.h"
+#include "app/options_menu.h"
 #include "app/frequency_fields.h"
 #include "app/help_menu.h"
 #include "app/window_registry.h"
@@ -199,8 +200,9 @@ bool APP_RunPopupItem(T_MainWindow& form, const std::string& name)
          [](T_MainWindow& f) { ConfigPage(f, D().SpectrumStyleNPos == 4 ? "TS_Spectrum4" : "TS_Spectrum1"); }},
         {"Menu_DisplayColors", [](T_MainWindow& f) { ConfigPage(f, "TS_Spectrum3"); }},
         {"Menu_WaterDisplayColors", [](T_MainWindow& f) { ConfigPage(f, "TS_Spectrum3"); }},
-        {"SG_Menu_FFTsettings", [](T_MainWindow&) { ShowConfigDialogPage(0, 0, "TS_FFT_Settings"); }},
-        {"WF_Menu_FFTsettings", [](T_MainWindow&) { ShowConfigDialogPage(0, 0, "TS_FFT_Settings"); }},
+        {"SG_Menu_FFTsettings", WF_Menu_FFTsettingsClick},
+        {"WF_Menu_FFTsettings", WF_Menu_FFTsettingsClick},
+        {"FS_Menu_FFTsettings", WF_Menu_FFTsettingsClick},
         {"Menu_PopSpectrumRef", [](T_MainWindow& f) { ConfigPage(f, "TS_FreqResp"); }},
         {"MI_LTA_Clear",
          [](T_MainWindow&) {

@@ -17,14 +17,6 @@ inline int IPC_SendCommand(const char* /*targetClass*/, long /*targetHandle*/,
     return -25;
 }
 
-// The modal input dialog with a caption, two labels and an edit text of `size` bytes; 1 when
-// the user pressed OK. No dialog yet: nothing is edited.
-inline int WIN_RunInputDialog(const char* /*caption*/, const char* /*label1*/,
-                              const char* /*label2*/, char* /*text*/, int /*size*/)
-{
-    return 0;
-}
-
 // --- What the main window starts and ends of the utilities ---
 
 // DDE and help: not built yet.

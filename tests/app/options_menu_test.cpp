@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/options_menu.h"
+#include "app/popup_menus.h"
 #include "app/ui/child_windows.h"
 #include "app/window_registry.h"
 #include "app_test_support.h"
@@ -131,6 +132,44 @@ TEST_F(OptionsPages, PaletteGroupStepsThroughTheSections)
     ASSERT_TRUE(SPECDISP_ShowsSeparateChannels(0));
     for (int click = 0; click < 6; ++click) Grp_ColorClick(form_);
     EXPECT_EQ(form_.SelectedDisplaySection, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OptionsPages, TheHandlersOpenTheirItemsPages)
+{
+    InstallRecordingDialog();
+    form_.SelectedDisplaySection = 0;
+    const struct {
+        void (*handler)(T_MainWindow&);
+        const char* page;
+        const char* subPage;
+    } expected[] = {
+        {Menu_SetupAudioClick, "TS_AudioSettings", ""},     {Menu_SetupFFTClick, "TS_FFT_Settings", ""},
+        {Menu_SetupSpectrumDisplayClick, "TS_Spectrum1", ""}, {MI_SpecDispP2Click, "TS_Spectrum2", ""},
+        {MI_SpecDispP3Click, "TS_Spectrum3", ""},           {MI_SpecDispP4Click, "TS_Spectrum4", ""},
+        {Menu_SetupCDFClick, "TS_CDF", ""},                 {Menu_SetupWaveFileClick, "TS_WaveFile", ""},
+        {Menu_MarkerSettingsClick, "Ts_Markers", ""},       {Menu_FreqRespCalibClick, "TS_FreqResp", ""},
+        {Menu_PopSpectrumRefClick, "TS_FreqResp", ""},      {MI_ConfigureRigControlClick, "TS_TrxControl", ""},
+        {MI_SysAmplCalibClick, "TS_System", "TS_AdcInput"}, {Menu_MemorySettingsClick, "TS_Memory", ""},
+        {Menu_SetupInterfaceClick, "TS_TrxControl", ""},    {Menu_AudioFileServerClick, "TS_AudioServer", ""},
+        {Menu_TimezoneSettingsClick, "TS_System", "TS2_Timezone"}, {MI_GeoLocClick, "TS_System", "TS2_Timezone"},
+        {MI_SettingsSystemMiscClick, "TS_System", "TS_SysMisc"},   {WF_Menu_FFTsettingsClick, "TS_FFT_Settings", ""},
+    };
+    for (const auto& e : expected) {
+        opened_ = Opened{};
+        e.handler(form_);
+        EXPECT_EQ(opened_.page, e.page);
+        EXPECT_EQ(opened_.subPage, e.subPage) << e.page;
+    }
+    // The three popups' "FFT settings ..." items.
+    for (const char* item : {"SG_Menu_FFTsettings", "WF_Menu_FFTsettings", "FS_Menu_FFTsettings"}) {
+        opened_ = Opened{};
+        EXPECT_TRUE(APP_RunPopupItem(form_, item)) << item;
+        EXPECT_EQ(opened_.page, "TS_FFT_Settings") << item;
+    }
 }
 
 }  // namespace

@@ -54,167 +54,13 @@
 #include "support/test_support.h"
 #include "util/ui/color_button.h"
 
+#include "config_dialog_fixture.h"
+
 namespace {
 
+using namespace config_dialog_test;
 using test_support::TempDir;
 using test_support::WhenModal;
-
-// Key presses as the keyboard sends them (Qt's test library is not linked).
-void SendKey(QWidget* target, int key, const QString& text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// Every control the dialog's own pages bind, snapshot as text: what a user sees.
-std::map<std::string, std::string> Snapshot(QWidget* dialog)
-{
-    static const char* const kPages[] = {"TS_Spectrum1", "TS_Spectrum2", "TS_Spectrum3", "TS_Spectrum4",
-                                         "TS_CDF",       "TS_FFT_Settings", "TS_Markers", "TS_FreqResp"};
-    std::map<std::string, std::string> shown;
-    for (const char* pageName : kPages) {
-        QWidget* page = dialog->findChild<QWidget*>(pageName);
-        for (QWidget* w : page->findChildren<QWidget*>()) {
-            const std::string name = w->objectName().toStdString();
-            if (name.empty() || name.rfind("qt_", 0) == 0) continue;
-            if (auto* c = qobject_cast<QCheckBox*>(w)) {
-                shown[name] = c->isChecked() ? "1" : "0";
-            } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
-                shown[name] = r->isChecked() ? "1" : "0";
-            } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-                shown[name] = e->text().toStdString();
-            } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
-                shown[name] = cb->currentText().toStdString();
-            } else if (auto* b = qobject_cast<TColorButton*>(w)) {
-                shown[name] = std::to_string(b->BackColor()) + "/" + std::to_string(b->ForeColor()) + "/" + b->text().toStdString();
-            } else if (auto* s = qobject_cast<QSlider*>(w)) {
-                shown[name] = std::to_string(s->value());
-            } else if (auto* t = qobject_cast<QTableWidget*>(w)) {
-                for (int row = 0; row < t->rowCount(); ++row) {
-                    for (int col = 0; col < t->columnCount(); ++col) {
-                        const QTableWidgetItem* item = t->item(row, col);
-                        shown[name + "[" + std::to_string(row) + "," + std::to_string(col) + "]"] =
-                            item != nullptr ? item->text().toStdString() : "";
-                    }
-                }
-            }
-        }
-    }
-    return shown;
-}
-
-class ConfigDialog : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        config_test::StartUpDefaults();
-        ConfigChangeFlags = 0;
-        savedRdf_ = ColorDFConfig;
-        // The direction finder's record has no defaults of its own here.
-        ColorDFConfig.UseCalib = 0;
-        ColorDFConfig.NullingCardioid = CDF_NULLING_TRIPLE;  // all three directions editable
-        Open();
-    }
-    void TearDown() override
-    {
-        dialog_.reset();
-        InstanceInfo.InstanceNr = 0;
-        ColorDFConfig = savedRdf_;
-    }
-
-    void Open()
-    {
-        dialog_ = std::make_unique<TConfigDlg>();
-        dialog_->show();
-        QApplication::processEvents();
-    }
-
-    template <typename T = QWidget>
-    T* Find(const char* name)
-    {
-        T* w = dialog_->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-
-    // The user's actions.
-    void Type(const char* name, const char* text)
-    {
-        auto* edit = Find<QLineEdit>(name);
-        edit->setFocus();
-        edit->selectAll();
-        SendKey(edit, Qt::Key_Delete);
-        for (const QChar ch : QString::fromUtf8(text)) SendKey(edit, 0, QString(ch));
-    }
-    void Click(const char* name) { Find<QAbstractButton>(name)->click(); }
-    void Pick(const char* name, int index)
-    {
-        auto* combo = Find<QComboBox>(name);
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-    }
-    void PickText(const char* name, const char* text)
-    {
-        auto* combo = Find<QComboBox>(name);
-        combo->setEditText(QString::fromUtf8(text));
-    }
-    void Apply() { Click("Btn_Apply"); }
-
-    // Saves the user settings to SETTINGS.INI in a temporary folder; its path.
-    std::string SaveSettings()
-    {
-        const std::string path = folder_.path() + "/SETTINGS.INI";
-        EXPECT_EQ(CFG_SaveConfig(path.c_str(), CFG_USER_SECTIONS), 1);
-        return path;
-    }
-
-    std::unique_ptr<TConfigDlg> dialog_;
-    TempDir folder_;
-    T_ColorDFConfig savedRdf_{};
-};
-
-// Python's configparser reads the keys; "section/key" -> value ("<missing>" when absent).
-std::map<std::string, std::string> ReadWithConfigParser(const std::string& path, const std::vector<std::string>& keys)
-{
-    std::string script =
-        "import configparser,sys\n"
-        "p=configparser.ConfigParser(interpolation=None,strict=False)\n"
-        "p.optionxform=str\n"
-        "p.read(sys.argv[1],encoding='latin-1')\n"
-        "for k in sys.argv[2:]:\n"
-        "  s,o=k.split('/',1)\n"
-        "  print(k+'='+(p.get(s,o) if p.has_option(s,o) else '<missing>'))\n";
-    const std::string scriptPath = path + ".py";
-    std::ofstream(scriptPath) << script;
-    std::string command = "python3 '" + scriptPath + "' '" + path + "'";
-    for (const std::string& k : keys) command += " '" + k + "'";
-    std::map<std::string, std::string> values;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return values;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        const size_t eq = text.find('=');
-        if (eq != std::string::npos) values[text.substr(0, eq)] = text.substr(eq + 1);
-    }
-    pclose(pipe);
-    return values;
-}
 
 // ---- the frame ----
 
@@ -238,9 +84,14 @@ TEST_F(ConfigDialog, HasTheFifteenPagesByNameAndCaption)
     EXPECT_EQ(pages->currentWidget()->objectName(), "TS_System");
     auto* inner = Find<QTabWidget>("PC_System");
     EXPECT_EQ(inner->currentWidget()->objectName(), "TS_AdcInput");
-    auto* label = Find<QWidget>("TS_Memory")->findChild<QLabel*>();
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), "not available in this version");
+    // Every page is there.
+    for (int i = 0; i < pages->count(); ++i) {
+        bool missing = false;
+        for (const QLabel* label : pages->widget(i)->findChildren<QLabel*>()) {
+            missing = missing || label->text() == "not available in this version";
+        }
+        EXPECT_FALSE(missing) << pages->widget(i)->objectName().toStdString();
+    }
 }
 
 TEST_F(ConfigDialog, ASecondInstanceShowsItsNumberInTheCaption)
@@ -305,9 +156,12 @@ TEST_P(ConfigDialogBindings, TheControlsValueReachesTheSettingsFile)
         PickText(c.Control, action.substr(5).c_str());
     }
     Apply();
-    const std::string path = SaveSettings();
-    const auto values = ReadWithConfigParser(path, {c.Key});
-    EXPECT_EQ(values.count(c.Key) ? values.at(c.Key) : "<no python>", c.Saved) << c.Control;
+    // "M:" names a key of the machine file.
+    const bool machine = std::strncmp(c.Key, "M:", 2) == 0;
+    const std::string key = machine ? c.Key + 2 : c.Key;
+    const std::string path = machine ? SaveMachine() : SaveSettings();
+    const auto values = ReadWithConfigParser(path, {key});
+    EXPECT_EQ(values.count(key) ? values.at(key) : "<no python>", c.Saved) << c.Control;
 }
 
 // Defaults: DrawingOptions 0, FreqScaleOptions 0 ... a bit box keeps the other bits of its word
@@ -380,6 +234,113 @@ const BindingCase kMarkerCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Markers, ConfigDialogBindings, testing::ValuesIn(kMarkerCases), CaseName);
 
+// Typed numbers out of what loading a file allows are held to those limits.
+const BindingCase kAudioCases[] = {
+    {"Ed_NumInputChannels", "type:2", "SOUND_THREAD/ADC_Channels", "2"},
+    {"Ed_NumInputChannels", "type:9", "SOUND_THREAD/ADC_Channels", "4"},
+    {"Ed_NumInputChannels", "type:0", "SOUND_THREAD/ADC_Channels", "1"},
+    {"Ed_NumInputChannels", "type:x", "SOUND_THREAD/ADC_Channels", "2"},
+    {"Ed_NumOutputChannels", "type:1", "SOUND_THREAD/DAC_Channels", "1"},
+    {"CB_BitsPerSample", "pick:2", "SOUNDCARD/BitsPerSample", "24"},
+    {"CB_BitsPerSample", "pick:0", "SOUNDCARD/BitsPerSample", "8"},
+    {"Ed_InputLatencyComp_ms", "type:30", "SOUND_THREAD/AudioInputLatency_ms", "30"},
+    {"Ed_OutputLatencyComp_ms", "type:x", "SOUND_THREAD/AudioOutputLatency_ms", "100"},
+    {"Chk_MinimizeLatency", "click", "SOUND_THREAD/MinimizeLatency", "1"},
+    {"Ed_InputTimeout", "type:750", "M:SOUNDCARD/InputTimeout_ms", "750"},
+    {"Ed_InputDrvParams", "type:p=1", "M:SOUNDCARD/AudioInputDriverParamStr", "p=1"},
+    {"Ed_OutputDrvParams", "type:q=2", "M:SOUNDCARD/AudioOutputDriverParamStr", "q=2"},
+    {"CB_SoundInputDevice", "text:SDR-IQ / SDR-14", "M:SOUNDCARD/AudioInputDeviceOrDriver", "SDR-IQ / SDR-14"},
+    {"CB_SoundInputDevice", "text:COM3 (occupied)", "M:SOUNDCARD/AudioInputDeviceOrDriver", "COM3"},
+    {"CB_SoundOutputDevice", "text:None (no audio output at all)", "M:SOUNDCARD/AudioOutputDeviceOrDriver",
+     "None (no audio output at all)"},
+    {"Combo_InputSampleRate", "text:96000", "SOUNDCARD/SampleRate", "96000"},
+    {"Combo_InputSampleRate", "text:(type..!)", "SOUNDCARD/SampleRate", "11025"},
+    {"Combo_InputSampleRateDivisor", "pick:2", "SOUNDCARD/SampleRateDivisor", "4"},
+    {"Chk_UseDifferentOutputSR", "click", "SOUNDCARD/UseDifferentOutputSR", "1"},
+    {"Chk_ResampleToNominalOutputSR", "click", "SOUNDCARD/ResampleToNominalOutputSR", "1"},
+    {"CB_ResampleQuality", "pick:2", "SOUNDCARD/ResampleQuality1", "2"},
+    {"Cb_SyncdResample", "pick:1", "SR_CALIBRATOR/ResampleInputMode", "1"},
+};
+INSTANTIATE_TEST_SUITE_P(AudioIo, ConfigDialogBindings, testing::ValuesIn(kAudioCases), CaseName);
+
+const BindingCase kServerCases[] = {
+    {"Chk_ConsADCfile", "click", "AUDIO_FILE_IO/ConsADCactive", "1"},
+    {"Ed_ConsADCfname", "type:in.dat", "AUDIO_FILE_IO/ConsADCfile", "in.dat"},
+    {"Ed_CmdToStartADserver", "type:srv /go", "AUDIO_FILE_IO/CmdToStartADCfile", "srv /go"},
+    {"Ed_CmdToStopADserver", "type:srv /quit", "AUDIO_FILE_IO/CmdToStopADCfile", "srv /quit"},
+    {"Chk_ProdDACfile", "click", "AUDIO_FILE_IO/ProdDACactive", "1"},
+    {"Ed_ProdDACfname", "type:out.dat", "AUDIO_FILE_IO/ProdDACfile", "out.dat"},
+    {"Ed_CmdToStartDAserver", "type:d", "AUDIO_FILE_IO/CmdToStartDACfile", "d"},
+    {"Ed_CmdToStopDAserver", "type:e", "AUDIO_FILE_IO/CmdToStopDACfile", "e"},
+    {"Ed_MaxAudioServerFileSize", "type:128", "AUDIO_FILE_IO/MaxServerFileSizeKb", "128"},
+    {"Ed_MaxAudioServerFileSize", "type:", "AUDIO_FILE_IO/MaxServerFileSizeKb", "64"},
+    {"Chk_RcvCopydataMsg", "click", "AUDIO_FILE_IO/RcvAudioViaCopydata", "1"},
+    {"Chk_SndCopydataMsg", "click", "AUDIO_FILE_IO/SendAudioViaCopydata", "1"},
+    {"Ed_SndCopydataTo", "type:peer", "AUDIO_FILE_IO/SendCopydataTo", "peer"},
+};
+INSTANTIATE_TEST_SUITE_P(AudioServer, ConfigDialogBindings, testing::ValuesIn(kServerCases), CaseName);
+
+const BindingCase kMemoryAndFileCases[] = {
+    {"Ed_SpectrumBufSize_RAM_MByte", "type:100", "M:MEMORY/MaxSpectrumBufferSize_RAM_MB", "100"},
+    {"Ed_SpectrumBufSize_RAM_MByte", "type:2", "M:MEMORY/MaxSpectrumBufferSize_RAM_MB", "5"},
+    {"Ed_SpectrumBufSize_RAM_MByte", "type:5000", "M:MEMORY/MaxSpectrumBufferSize_RAM_MB", "1024"},
+    {"Chk_UseFileAsSpectrumBuffer", "click", "M:MEMORY/UseFileAsSpectrumBuffer", "1"},
+    {"Ed_SpectrumBufferName", "type:hist.bin", "M:MEMORY/SpectrumBufferFileName", "hist.bin"},
+    {"Ed_MaxSpectrumBufSizeMB", "type:80", "M:MEMORY/MaxSpectrumBufferFileSizeMB", "80"},
+    {"Ed_MaxSpectrumBufFftBins", "type:-42", "SPECTRUM_BUFFER/MaxSpectrumBufferFftBins", "0"},
+    {"Chk_UpdateSpecBufPreview", "click", "SPECTRUM_BUFFER/PeriodicUpdateOvw", "1"},
+    {"Ed_PeriodicSaveSpecBuf", "type:15", "M:MEMORY/PeriodicallySave", "15"},
+    {"Ed_SpecRefFilename", "type:/tmp/ref.txt", "SPECTRUM_REF/FileName", "/tmp/ref.txt"},
+    {"Ed_FnameCaptureImage", "type:/tmp/cap", "CAPTURE/SequenceName", "/tmp/cap"},
+    {"Ed_FnCommandFile", "type:/tmp/cmd.txt", "INTERPRETER/CommandFileName", "/tmp/cmd.txt"},
+    {"Ed_FnRecordedAudio", "type:/tmp/rec.wav", "WAVE_SAVE/TrigRecorderFile", "/tmp/rec.wav"},
+    {"Ed_StationFrequencyList", "type:a.csv, b.txt", "GENERAL/FrequencyListFile", "a.csv, b.txt"},
+    {"Ed_InputWebstreamLog", "type:/tmp/in.ogg", "WEB_STREAMS/InputAudioLog", "/tmp/in.ogg"},
+    {"Chk_LogInputStream", "click", "WEB_STREAMS/Options", "2"},
+    {"Chk_LogOutputStream", "click", "WEB_STREAMS/Options", "4"},
+    {"Ed_OutputWebstreamConfigFile", "type:/tmp/s.txt", "WEB_STREAMS/OutputStreamConfig", "/tmp/s.txt"},
+    {"Ed_HtmlBrowser", "type:/usr/bin/firefox", "M:SYSTEM/HtmlBrowser", "/usr/bin/firefox"},
+    {"Chk_UseRelativePaths", "click", "GENERAL/UseRelativePaths", "1"},
+    {"Chk_SaveWaveDownsampled", "click", "WAVE_SAVE/Downsampled", "1"},
+    {"Ed_SaveWaveMinRate", "type:2k", "WAVE_SAVE/SampleRate", "2000"},
+    {"Chk_SaveWaveInvertQ", "click", "WAVE_SAVE/InvertQChannel", "1"},
+    {"CB_WaveSaveBitsPerSample", "pick:3", "WAVE_SAVE/BitsPerSample", "32"},
+    {"Chk_SaveWaveAsRawFile", "click", "WAVE_SAVE/WaveFileFormat", "1"},
+    {"Chk_SaveWaveInfosInHeader", "click", "WAVE_SAVE/InfoInHeader", "0"},  // on by default
+    {"Ed_SaveWaveMaxSize", "type:2000", "WAVE_SAVE/MaxFileSize", "2000"},
+    {"Rb_SaveWaveAppend", "click", "WAVE_SAVE/WaveSaveFileMode", "1"},
+    {"Chk_EndlessPlayLoop", "click", "WAVE_ANALYSIS/PlayInLoops", "1"},
+    {"CB_FileAnalysisSpeed", "pick:2", "WAVE_ANALYSIS/WaveAnalysisSp", "2"},
+    {"Chk_TrigRecording", "click", "WAVE_SAVE/Flags", "1"},
+    {"Chk_WSUseUniTrig", "click", "WAVE_SAVE/Flags", "2"},
+    {"Ed_WS_Pretrig", "type:2.5", "WAVE_SAVE/PreTrigSeconds", "2.5"},
+    {"Ed_WS_FileNr", "type:42", "WAVE_SAVE/FileIndex", "42"},
+    {"Cb_WSFileMode", "pick:2", "WAVE_SAVE/TrigRecorderFileMode", "2"},
+};
+INSTANTIATE_TEST_SUITE_P(MemoryAndFiles, ConfigDialogBindings, testing::ValuesIn(kMemoryAndFileCases), CaseName);
+
+const BindingCase kSystemCases[] = {
+    {"Ed_UTC_offset_hours", "type:-5.5", "M:SYSTEM/SecondsAddedToUTC_for_Display", "-19800"},
+    {"Chk_GetTimeZoneFromOS", "click", "M:SYSTEM/GetTimeZoneFromOS", "0"},  // on by default
+    {"RBtn_ClockSourceRTC", "click", "SOUND_THREAD/PrimaryTimeSource", "1"},
+    {"Ed_CurrPos", "type:JO31", "M:GPS_RECEIVER/InitialLat_asec", "18540000"},  // 51.5 degrees north
+    {"Chk_ShowWindowsInTaskBar", "click", "MAIN_WINDOW/ShowWindowsInTaskBar", "1"},
+    {"Ed_DebugFlags", "type:3", "GENERAL/DebugFlags", "3"},
+    {"Chk_LockWindows", "click", "GENERAL/LockWindows", "1"},
+    {"Chk_MinimizeToSystemTray", "click", "MAIN_WINDOW/MinimizeToSystemTray", "1"},
+    {"Ed_AudioChunkSize", "type:100", "M:SOUNDCARD/AudioChunkSize_ms", "100"},
+    {"Ed_AudioChunkSize", "type:99999", "M:SOUNDCARD/AudioChunkSize_ms", "2000"},
+    {"Chk_EnableDDE", "click", "GENERAL/EnableDDE", "1"},
+    {"Ed_AThreadPrio", "type:2", "M:SYSTEM/AudioThreadPriority", "2"},
+    {"Chk_DisableOverloadDetection", "click", "M:SYSTEM/DisableOverloadDetection", "1"},
+    {"Chk_UseMousewheelToZoomOrScroll", "click", "GENERAL/UseMousewheelToZoomOrScroll", "0"},  // on by default
+    {"Chk_ConfirmExit", "click", "M:SYSTEM/ConfirmExit", "1"},
+    {"Ed_MaxInputVolt", "type:2.5", "AUDIO_FILE_IO/AdcFullScaleInputVoltage", "2.5"},
+    {"Ed_MaxInputVolt", "type:-1", "AUDIO_FILE_IO/AdcFullScaleInputVoltage", "1"},
+    {"Ed_InputImpedance", "type:50", "AUDIO_FILE_IO/AdcInputImpedance", "50"},
+};
+INSTANTIATE_TEST_SUITE_P(System, ConfigDialogBindings, testing::ValuesIn(kSystemCases), CaseName);
+
 TEST_F(ConfigDialog, ABitBoxKeepsTheOtherBitsOfItsWord)
 {
     UConfig.Display[0].DrawingOptions = 0x0101;
@@ -441,7 +402,13 @@ void EditEverything(ConfigDialog* test, QWidget* dialog)
 {
     (void)test;
     static const char* const kMirrors[] = {"Chk_AmplBarVis2", "Chk_TrigSpect2", "Chk_Show3DSpectrum", "Chk_CDF_PosAngles"};
-    for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
+    static const char* const kPages[] = {"TS_Spectrum1", "TS_Spectrum2", "TS_Spectrum3", "TS_Spectrum4",
+                                         "TS_CDF",       "TS_FFT_Settings", "TS_Markers", "TS_FreqResp"};
+    std::vector<QCheckBox*> boxes;
+    for (const char* page : kPages) {
+        for (QCheckBox* box : dialog->findChild<QWidget*>(page)->findChildren<QCheckBox*>()) boxes.push_back(box);
+    }
+    for (QCheckBox* box : boxes) {
         bool mirror = false;
         for (const char* m : kMirrors) mirror = mirror || box->objectName() == m;
         if (!mirror && box->isEnabled()) box->click();
@@ -805,6 +772,7 @@ void AnswerMessageBox(QMessageBox::StandardButton button, int* asked)
 TEST_F(ConfigDialog, WithOneInputChannelTheChannelButtonCyclesWithoutAsking)
 {
     UConfig.ADC_Channels = 1;
+    dialog_->UpdateControls(0, 0);  // the button reads the Audio I/O page's channel count
     std::vector<int> channels;
     for (int i = 0; i < 4; ++i) {
         Click("Btn_ModifyWhat");
@@ -817,6 +785,7 @@ TEST_F(ConfigDialog, WithOneInputChannelTheChannelButtonCyclesWithoutAsking)
 TEST_F(ConfigDialog, WithTwoInputChannelsTheChannelButtonAsksUntilYesToAll)
 {
     UConfig.ADC_Channels = 2;
+    dialog_->UpdateControls(0, 0);  // the button reads the Audio I/O page's channel count
     int asked = 0;
     // Cancel: channel and edits stay.
     Type("Ed_SpecGraphArea", "222");

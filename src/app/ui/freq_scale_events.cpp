@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "app/freq_scale_mouse.h"
+#include "app/options_menu.h"
 #include "app/freq_scale_popup.h"
 #include "app/freq_scale_zoom.h"
 #include "app/ui/telvoro_form.h"
@@ -221,6 +222,7 @@ void TTelvoro::InstallFreqScaleHandlers()
     item(Popup_FreqScale, "PM_FscaleShowRadioStations", "Show radio stations", ::PM_FscaleShowRadioStationsClick)
         ->setCheckable(true);
     item(Popup_FreqScale, "PM_Fscale_More", "More ..", ::PM_Fscale_MoreClick);
+    item(Popup_FreqScale, "FS_Menu_FFTsettings", "FFT settings ...", ::WF_Menu_FFTsettingsClick);
     connect(Popup_FreqScale, &QMenu::aboutToShow, this,
             [this] { ApplyPopupState(Popup_FreqScale, Popup_FreqScalePopup(core_)); });
     core_.FreqScale.PopupFreqScale = [this](int32_t x, int32_t y) {

@@ -41,14 +41,18 @@
 #include "display/main_form_display.h"
 #include "display/waterfall_painter.h"
 #include "display/waterfall_state.h"
+#include "media/file_analysis_dialog.h"
 #include "media/play_list.h"
 #include "media/server/ui/http_socket_notifiers.h"
+#include "media/ui/audio_file_prop_dialog.h"
 #include "media/ui/play_list_window.h"
 #include "platform/instance_info.h"
 #include "util/colour_conversion.h"
 #include "util/ui/check_list_dialog.h"
 #include "util/ui/color_button.h"
 #include "util/ui/list_box_dialog.h"
+#include "util/input_dialog.h"
+#include "util/ui/input_dialog_window.h"
 #include "util/ui/string_edit_dialog.h"
 #include "util/ui/yes_no_dialog.h"
 
@@ -149,6 +153,8 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
 TTelvoro::~TTelvoro()
 {
     STREDIT_SetDialog(nullptr);
+    WIN_SetInputDialog(nullptr);
+    AFILEPROP_SetDialog(nullptr);
     APPUI_RemoveHotKeyGrab();
     APPUI_RemoveMacroButtons();
     LISTBOX_InstallPicker(false);
@@ -402,6 +408,8 @@ void TTelvoro::InstallHooks()
     InstallDialogHooks();
     InstallWindowProcedureHooks();
     STREDIT_SetDialog(STREDIT_ShowDialog);
+    WIN_SetInputDialog(WIN_ShowInputDialog);
+    AFILEPROP_SetDialog(AFILEPROP_ShowDialog);
     // The small dialogs every window asks with; the question and the check list stay made.
     YESNO_CreateForm(this);
     CHKLIST_CreateForm(this);

@@ -126,12 +126,12 @@ TConfigDlg::TConfigDlg(QWidget* owner) : QDialog(owner)
         {".. (4)", BuildSpectrum4Page()},
         {"Radio DF", BuildRadioDfPage()},
         {"FFT", BuildFftPage()},
-        {"Audio I/O", BuildNotAvailablePage("TS_AudioSettings")},
-        {"AD/DA Server", BuildNotAvailablePage("TS_AudioServer")},
+        {"Audio I/O", BuildAudioPage()},
+        {"AD/DA Server", BuildAudioServerPage()},
         {"TRX Control", trxPage_ = new TTrxControlPage([this](const QString& line) { AddMessage(line); })},
-        {"Memory", BuildNotAvailablePage("TS_Memory")},
-        {"Filenames", BuildNotAvailablePage("TS_Directories")},
-        {"Audio Files", BuildNotAvailablePage("TS_WaveFile")},
+        {"Memory", BuildMemoryPage()},
+        {"Filenames", BuildFilenamesPage()},
+        {"Audio Files", BuildWaveFilePage()},
         {"Markers", BuildMarkersPage()},
         {"System", BuildSystemPage()},
         {"Freq-Resp", BuildFreqRespPage()},
@@ -191,37 +191,14 @@ TConfigDlg::~TConfigDlg()
     UTL_WriteLog("destroyed config dialog");
 }
 
-QWidget* TConfigDlg::BuildNotAvailablePage(const char* objectName)
-{
-    auto* page = new QWidget;
-    page->setObjectName(QString::fromLatin1(objectName));
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(Label("not available in this version"));
-    layout->addStretch(1);
-    return page;
-}
-
-QWidget* TConfigDlg::BuildSystemPage()
-{
-    // The system tab keeps its own pages, which menus select by name.
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TS_System"));
-    auto* inner = new QTabWidget;
-    inner->setObjectName(QStringLiteral("PC_System"));
-    inner->addTab(BuildNotAvailablePage("TS_SysMisc"), QStringLiteral("Misc"));
-    inner->addTab(BuildNotAvailablePage("TS_AdcInput"), QStringLiteral("ADC input calib"));
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(inner);
-    return page;
-}
-
 void TConfigDlg::SelectPage(const QString& page, const QString& subPage)
 {
     for (const QString& name : {page, subPage}) {
         if (name.isEmpty()) continue;
         for (QTabWidget* tabs : findChildren<QTabWidget*>()) {
-            if (QWidget* w = tabs->findChild<QWidget*>(name); w != nullptr && tabs->indexOf(w) >= 0) {
-                tabs->setCurrentWidget(w);
+            // Menus name the markers page "Ts_Markers": names compare without regard to case.
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (tabs->widget(i)->objectName().compare(name, Qt::CaseInsensitive) == 0) tabs->setCurrentIndex(i);
             }
         }
     }
@@ -307,24 +284,22 @@ void TConfigDlg::UpdateControls(int analyser, int channel)
     const int a = analyser < 0 ? 0 : (analyser > 1 ? 1 : analyser);
     const T_CfgDlgScope s = Scope(a, channel, UConfig.Analyser[a].Same4AllChnls != 0);
 
-    // The tabs in their order. TRX Control, System, Memory, Audio I/O, Audio Files, the ADC
-    // input calibration and Filenames are pages this version does not have: their steps are
-    // left out here, each at its place.
+    // The tabs in their order.
     Child<QCheckBox>("Chk_SameFftParams4AllChnls")->setChecked(s.Ana().Same4AllChnls != 0);
     trxPage_->ShowControls();
-    // (System with the input-buffer line)
+    ShowSystemTab(s);
     ShowDisplayTabs(s);
-    // (Memory)
+    ShowMemoryTab();
     ShowScrollAndFonts(s);
     ShowRadioDfTab(s);
-    // (Audio I/O)
+    ShowAudioTab(s);
     ShowFftTab(s);
-    // (Audio Files)
+    ShowWaveFileTab(s);
     ShowFftInfo(a, channel);
     ShowMarkerTable(3);
-    // (ADC input calibration)
+    ShowAdcInputTab();
     ShowFreqRespTab();
-    // (Filenames)
+    FillFilenamesPage();
 
     ConfigChangeFlags &= ~CFG_CHANGE_DIALOG_CONTROLS;
     CfgDlgRefreshRequest = 0;
@@ -340,18 +315,18 @@ void TConfigDlg::ApplyControls(int analyser, int channel)
     const T_CfgDlgScope s = Scope(editedAnalyser_, channel, sameForAll);
 
     trxPage_->ApplyTrxSettings();
-    // (System and Audio I/O values with the sample-rate
-    // calibration table)
+    StoreSystemTab(s);
+    const bool ratesChanged = StoreAudioTab(s);
     StoreFftTab(s);
-    // (Wave analysis and Audio Files)
+    StoreWaveFileTab(s);
     StoreDisplayTabs(s);
-    // (Memory)
+    ApplyMemorySettings();
     StoreScrollAndFonts(s);
     StoreRadioDfTab(s);
     StoreMarkerTable();
-    // (ADC input calibration)
+    StoreAdcInputTab();
     StoreFreqRespTab();
-    // (Filenames)
+    StoreFilenamesPage();
 
     ConfigChangeFlags = CFG_CHANGE_ALL;
     trxPage_->ApplyNetworkParameters();
@@ -363,8 +338,8 @@ void TConfigDlg::ApplyControls(int analyser, int channel)
         AddMessage(QStringLiteral("Warning: Some parameters were corrected !"));
         if (!applyErrorText_.empty()) AddMessage(QStringLiteral(" (%1)").arg(QString::fromStdString(applyErrorText_)));
     }
+    if (ratesChanged || audioDeviceModified_ != 0) SOUND_RequestUpdateAudioSettings();
     if (audioDeviceModified_ != 0) {
-        SOUND_RequestUpdateAudioSettings();
         SOUND_RequestInitAudioDevices();
         audioDeviceModified_ = 0;
     }
@@ -396,9 +371,7 @@ void TConfigDlg::OnHelp()
 
 void TConfigDlg::OnModifyWhat()
 {
-    // The channel count lives on the Audio I/O page, which this version does not have: the
-    // configured converter channels stand in for its field.
-    const int inputChannels = UConfig.ADC_Channels > 0 ? UConfig.ADC_Channels : 2;
+    const int inputChannels = CfgReadInt(Child<QLineEdit>("Ed_NumInputChannels")->text(), 2);
     if (inputChannels > 1) {
         bool applyFirst = true;
         if (askBeforeSwitchingChannel_) {
@@ -423,8 +396,9 @@ void TConfigDlg::OnTimer()
     APP_CheckIntegrity('c', __LINE__);
     const QWidget* page = pages_->currentWidget();
     const QString name = page != nullptr ? page->objectName() : QString();
-    // (System and Memory pages: not in this version)
+    if (name == QLatin1String("TS_System")) ShowLiveSystemValues();
     if (page == trxPage_) trxPage_->ShowPttPortInputs();
+    if (name == QLatin1String("TS_Memory")) ShowSpectrumBufferUsage();
     if (name == QLatin1String("TS_Markers")) {
         auto* grid = Child<QTableWidget>("Sg_Markers");
         if (grid != nullptr && !grid->hasFocus()) {
@@ -446,7 +420,8 @@ void TConfigDlg::OnTimer()
             Child<QPushButton>("Btn_SpectrumChannels")->setText(QStringLiteral("Channels / Connections (%1) ...").arg(count));
         }
     }
-    // (Audio Files page and the AD/DA Server's last audio-file error: not in this version)
+    if (name == QLatin1String("TS_WaveFile")) ShowRecorderStatus();
+    ShowLastAudioFileError();
     if (CfgDlgRefreshRequest != 0) {
         UpdateControls(editedAnalyser_, editedChannel_);
         CfgDlgRefreshRequest = 0;
@@ -456,7 +431,7 @@ void TConfigDlg::OnTimer()
 void TConfigDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    for (const char* name : {"Ed_WaterfallScrollInterval", "Ed_AmplMin", "Ed_AmplMax", "Combo_FftRateDivisor", "Combo_InputFftSize"}) {
+    for (const char* name : {"Ed_SpectrumBufSize_RAM_MByte", "Ed_WaterfallScrollInterval", "Ed_AmplMin", "Ed_AmplMax", "Combo_FftRateDivisor", "Combo_InputFftSize"}) {
         CfgMarkBackground(Child<QWidget>(name), -1);
     }
     timer_.start(200);

@@ -10,9 +10,11 @@
 
 #include <string>
 
+#include "config/device_list_match.h"
 #include "config/freq_marker_settings.h"
 #include "config/ui/config_bindings.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -87,8 +89,17 @@ private:
     QWidget* BuildFftPage();
     QWidget* BuildMarkersPage();
     QWidget* BuildFreqRespPage();
-    QWidget* BuildNotAvailablePage(const char* objectName);
     QWidget* BuildSystemPage();
+    QWidget* BuildAudioPage();
+    QWidget* BuildAudioServerPage();
+    QWidget* BuildMemoryPage();
+    QWidget* BuildFilenamesPage();
+    QWidget* BuildWaveFilePage();
+    QWidget* BuildTimezonePage();
+    QWidget* BuildTimerCalibPage();
+    QWidget* BuildTimerTestPage();
+    QWidget* BuildAdcInputPage();
+    QWidget* BuildSysMiscPage();
 
     // The copy steps of the tabs (the table plus what a table row cannot say).
     void ShowDisplayTabs(const T_CfgDlgScope& s);
@@ -106,6 +117,61 @@ private:
     std::function<void(QWidget*, const T_CfgDlgScope&)> StoreIntegerCombo(const char* control, T_IntField field,
                                                                           const char* problem);
     void OnUnitChanged();
+
+    // Audio I/O page: devices, sample rates and the calibration table.
+    void ShowAudioTab(const T_CfgDlgScope& s);
+    bool StoreAudioTab(const T_CfgDlgScope& s);  // true when a calibrated rate changed
+    void FillAudioDeviceLists();
+    T_DeviceMatch ShowDeviceList(QComboBox* box, const CDeviceListBuilder& list, const std::string& configured,
+                                 const char* noMatchMessage);
+    void OnInputDeviceChanged();
+    void OnOutputDeviceChanged();
+    void OnDeviceControl(bool input);
+    void SelectAsioChannels(bool input);
+    void AddDriver(bool input);
+    void EnableOutputRate();
+    void FillSampleRateControls();
+    void ShowSampleRateTab();
+    void ShowCalibrationGrid();
+    bool StoreSampleRates();
+    bool StoreCalibrationGrid();
+    void CalibrateSampleRate(bool output);
+    // An integer edit stored into its field held to the limits loading applies; a value out of
+    // them is corrected, the edit marked light red and the apply error set.
+    void StoreClampedInt(const char* control, int32_t* field, int32_t def, const char* what);
+    // AD/DA Server page.
+    void CheckAudioServerNames();
+    void ShowAudioServerTab();
+    void StoreAudioServerTab();
+    void SelectAdcFile();
+    void SelectServerCommand(bool start);
+    void ShowLastAudioFileError();
+    // Memory, Filenames and Audio Files pages.
+    void ShowMemoryLines();
+    void ShowMemoryTab();
+    void ApplyMemorySettings();
+    void ShowSpectrumBufferUsage();
+    QString ShownFileName(const char* name) const;
+    void FillFilenamesPage();
+    void StoreFilenamesPage();
+    void SelectRecorderFile(const char* from = nullptr);
+    void UpdateWaveSaveControls();
+    bool RecorderFileModeChanged() const;
+    void ShowWaveFileTab(const T_CfgDlgScope& s);
+    void StoreWaveFileTab(const T_CfgDlgScope& s);
+    void ShowRecorderStatus();
+    // System page.
+    void ShowTimeZoneOffset(bool fromOs);
+    void ShowPosition();
+    void StorePosition();
+    void ShowSystemTab(const T_CfgDlgScope& s);
+    void StoreSystemTab(const T_CfgDlgScope& s);
+    void ShowAdcInputTab();
+    void StoreAdcInputTab();
+    void ShowAdcUnitLabels(int unit);
+    void CalibrateAdcRange();
+    void ShowAudioBufferInfo();
+    void ShowLiveSystemValues();
     void ChooseFont(TColorButton* panel, bool blackColour);
     static void ShowFontPanel(TColorButton* panel, const char* name, int size, int style, bool sizeWord);
 
@@ -138,6 +204,17 @@ private:
     T_CfgBindingTable fftTable_;
     T_CfgBindingTable rdfTable_;
     T_CfgBindingTable freqRespTable_;
+    T_CfgBindingTable audioTable_;
+    T_CfgBindingTable serverTable_;
+    T_CfgBindingTable waveFileTable_;
+    T_CfgBindingTable systemTable_;
+    T_DeviceMatch inputMatch_ = T_DeviceMatch::Exact;  // how the input list found the configured device
+    T_DeviceMatch outputMatch_ = T_DeviceMatch::Exact;
+    bool serverNamesValid_ = true;
+    bool counterTestRunning_ = false;
+    int64_t counterTestStart_ = 0;
+    int64_t counterTestLast_ = 0;
+    double counterTestLastTime_ = 0.0;
 
     QTabWidget* pages_ = nullptr;
     TTrxControlPage* trxPage_ = nullptr;
@@ -158,3 +235,7 @@ void CFGDLG_Destroy();
 // The caption of the dialog.
 constexpr const char* CFGDLG_CAPTION = "Telvoro   Configuration and Display Control";
 constexpr int CFGDLG_MAX_MEMO_LINES = 500;
+
+// The station-list file dialog: several lists, joined with ", " into [GENERAL] FrequencyListFile
+// and loaded; 1 after OK, else 0.
+int CFGDLG_SelectFrequencyListFiles(QWidget* owner, const char* currentList);

@@ -289,7 +289,7 @@ void TConfigDlg::ShowFftOutputUnit(int unit)
     Child<QLabel>("Lab_AmplUnit2")->setText(name);
     Child<TColorButton>("Pnl_AmplUnit1")
         ->setText(QString::fromUtf8(UTL_UnitName(editedChannel_ == CFG_DISPLAY_SECTION_CORRELOGRAM ? 2 : unit, 0)));
-    // (The System page's unit and calibration labels: not in this version.)
+    ShowAdcUnitLabels(unit);
 }
 
 void TConfigDlg::OnUnitChanged()

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -99,6 +100,22 @@ inline QGroupBox* Group(const char* title, std::initializer_list<QLayout*> rows,
     layout->setSpacing(2);
     for (QLayout* row : rows) layout->addLayout(row);
     return group;
+}
+
+// A page whose content scrolls when the window is too small for it, rather than squeezing its
+// rows over each other.
+inline QWidget* ScrollingPage(const char* name, QWidget* content)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    return page;
 }
 
 }  // namespace cfgdlg
