@@ -512,14 +512,14 @@ void TFilterControlForm::ControlsToSettings()
 
     if (UConfig.FftFilters.Filter[0].FftSame4All != 0) UConfig.FftFilters.Filter[1] = UConfig.FftFilters.Filter[0];
     T_FftFilterResponse& r = FftFilterResponses[k];
-    const int oldPoints = r.NumPoints;
+    const int oldPoints[2] = {FftFilterResponses[0].NumPoints, FftFilterResponses[1].NumPoints};
     const bool changed = FFTFILT_SyncResponsesFromConfig();
     for (int j = 0; j < 2; ++j) {
         // Keep the drawn curves over a new FFT size: stretched or shrunk to the new point count.
-        if (j != k && UConfig.FftFilters.Filter[0].FftSame4All == 0) continue;
         T_FftFilterResponse& rj = FftFilterResponses[j];
-        const int before = j == k ? oldPoints : rj.NumPoints;
-        if (before > 0 && rj.NumPoints > 0 && before != rj.NumPoints) FFTFILT_ResampleResponseCurves(&rj, before, rj.NumPoints);
+        if (oldPoints[j] > 0 && rj.NumPoints > 0 && oldPoints[j] != rj.NumPoints) {
+            FFTFILT_ResampleResponseCurves(&rj, oldPoints[j], rj.NumPoints);
+        }
     }
     InstallSpectrumHooks();
     ++r.ChangeCount;
