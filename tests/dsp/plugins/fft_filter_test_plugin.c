@@ -93,9 +93,28 @@ EXPORT void FFP_OnTimer(T_FFP_Block* b)
     Log("timer ", 0, 0);
 }
 
+/* Besides the echo: "post <text>" posts a message, "post-full" a 256-character message without
+ * its terminating zero, "reply-full" such a reply, "clear-pane" asks for a clear message pane. */
 EXPORT int FFP_ExecCmd(T_FFP_Block* b, const char* command, char* reply)
 {
-    (void)b;
+    if (strncmp(command, "post ", 5) == 0) {
+        snprintf(b->MessageText, sizeof b->MessageText, "%s", command + 5);
+        ++b->MessageCounter;
+        return 0;
+    }
+    if (strcmp(command, "post-full") == 0) {
+        memset(b->MessageText, 'M', sizeof b->MessageText);
+        ++b->MessageCounter;
+        return 0;
+    }
+    if (strcmp(command, "reply-full") == 0) {
+        memset(reply, 'R', 256);
+        return 0;
+    }
+    if (strcmp(command, "clear-pane") == 0) {
+        b->PaneRequest = 1;
+        return 0;
+    }
     snprintf(reply, 256, "ok:%s", command);
     return (int)strlen(command);
 }
