@@ -8,6 +8,7 @@
 #include <array>
 
 #include "config/ui/config_dialog.h"
+#include "engine/ui/generator_window.h"
 #include "instruments/ui/watch_window.h"
 #include "media/server/ui/http_server_window.h"
 #include "media/ui/play_list_window.h"
@@ -283,6 +284,8 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
         if (changed && dialog->isVisible()) dialog->UpdateControls(dialog->EditedAnalyser(), dialog->EditedChannel());
     };
     APPUI_RegisterChildForm(CHILD_CONFIG_DIALOG, config);
+
+    GENERATORUI_Install(mainWindow);
 }
 
 void APPUI_RemoveChildForms()
@@ -301,4 +304,6 @@ void APPUI_RemoveChildForms()
         g_slots[form] = T_FormSlot{};
         APP_SetChildFormHooks(form, T_ChildFormHooks{});
     }
+    delete GeneratorForm;
+    APPUI_UnregisterChildForm(CHILD_GENERATOR);
 }
