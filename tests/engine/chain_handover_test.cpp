@@ -21,15 +21,7 @@
 
 namespace {
 
-bool Eventually(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using engine_test::Eventually;
 
 class ChainHandover : public engine_test::EngineTest {
 protected:
