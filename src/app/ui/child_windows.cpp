@@ -8,6 +8,7 @@
 #include <array>
 
 #include "config/ui/config_dialog.h"
+#include "engine/ui/circuit_window.h"
 #include "engine/ui/generator_window.h"
 #include "instruments/ui/watch_window.h"
 #include "media/server/ui/http_server_window.h"
@@ -286,6 +287,7 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     APPUI_RegisterChildForm(CHILD_CONFIG_DIALOG, config);
 
     GENERATORUI_Install(mainWindow);
+    CIRCUITUI_Install(mainWindow);
 }
 
 void APPUI_RemoveChildForms()
@@ -306,4 +308,6 @@ void APPUI_RemoveChildForms()
     }
     delete GeneratorForm;
     APPUI_UnregisterChildForm(CHILD_GENERATOR);
+    delete CircuitForm;
+    APPUI_UnregisterChildForm(CHILD_CIRCUIT);
 }

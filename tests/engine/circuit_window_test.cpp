@@ -1,0 +1,98 @@
+// The circuit window under the offscreen platform: its caption, the diagram written at the
+// first refresh and only changed blocks after it, and the value slider driven by its list,
+// track bar and value edit.
+#include "engine/ui/circuit_window.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+
+#include "../script/script_test_support.h"
+#include "engine_test_support.h"
+#include "support/gui_application.h"
+
+namespace {
+
+class CircuitWindow : public engine_test::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        CLI_Init();
+        UConfig.Interpreter.MsgDisplay = 0;
+        UConfig.ConnectSlider1 = 5;
+        UConfig.ConnectInfoText = -1;
+        UConfig.Gain[0] = 0.5;
+        UConfig.SampleRateDivisor = 4;
+        UConfig.IQInputSwapChannels = 1;
+        form = new TCircuitForm();
+        form->show();
+        form->Timer1Timer();
+    }
+    void TearDown() override
+    {
+        delete form;
+        EXPECT_EQ(CircuitForm, nullptr);
+        CLI_Exit();
+        EngineTest::TearDown();
+    }
+    QString Label(const char* name) const { return form->findChild<QLabel*>(name)->text(); }
+    TCircuitForm* form = nullptr;
+};
+
+TEST_F(CircuitWindow, CaptionAndFirstRefresh)
+{
+    EXPECT_EQ(form->windowTitle().toStdString(), "Telvoro  Components");
+    EXPECT_EQ(Label("Pnl_PreProc_Label1").toStdString(), "dec=4");
+    EXPECT_EQ(Label("Pnl_PreProc_Label2").toStdString(), "swap L/R");
+    EXPECT_EQ(form->Blocks[DIAG_PREPROC]->toolTip().toStdString(), "input preprocessor: decimate input by 4");
+    // Without a sound thread the generator is passive, whatever the settings say.
+    UConfig.StartSignalGenerator = 1;
+    form->Timer1Timer();
+    EXPECT_EQ(form->Shown[DIAG_GENERATOR].State, 0);
+}
+
+TEST_F(CircuitWindow, SliderConnectedFromTheSettingsShowsDecibels)
+{
+    EXPECT_EQ(form->Ed_Slider1Value->text().toStdString(), "-6.0");
+    EXPECT_EQ(form->Lab_Slider1Value->text().toStdString(), "dB");
+    EXPECT_EQ(form->TrackBar1->minimum(), -100);
+    EXPECT_EQ(form->TrackBar1->maximum(), 100);
+    form->TrackBar1->setValue(20);
+    EXPECT_NEAR(UConfig.Gain[0], 0.1, 1e-12);
+    EXPECT_EQ(form->Ed_Slider1Value->text().toStdString(), "-20.0");
+}
+
+TEST_F(CircuitWindow, ValueEditAndParameterList)
+{
+    form->Ed_Slider1Value->setText("-40");
+    QTest::keyClick(form->Ed_Slider1Value, Qt::Key_Return);
+    EXPECT_NEAR(UConfig.Gain[0], 0.01, 1e-12);
+    EXPECT_EQ(form->TrackBar1->value(), 40);
+    form->Ed_Slider1Value->setText("oops(");
+    QTest::keyClick(form->Ed_Slider1Value, Qt::Key_Return);
+    EXPECT_NEAR(UConfig.Gain[0], 0.01, 1e-12);  // kept
+
+    UConfig.Blackbox[0].DelaySeconds = 0.25;
+    const int index = form->Combo_ConnSlider1->findText("Blackbox Delay (L1)");
+    ASSERT_GE(index, 0);
+    form->Combo_ConnSlider1->setCurrentIndex(index);
+    EXPECT_EQ(UConfig.ConnectSlider1, 60);
+    EXPECT_EQ(form->TrackBar1->maximum(), 1000);
+    EXPECT_EQ(form->TrackBar1->value(), 750);
+    form->TrackBar1->setValue(500);
+    EXPECT_DOUBLE_EQ(UConfig.Blackbox[0].DelaySeconds, 0.5);
+}
+
+TEST_F(CircuitWindow, ValueChangedElsewhereMovesTheSlider)
+{
+    UConfig.Gain[0] = 1.0;  // 0 dB, set by another window
+    form->Timer1Timer();
+    EXPECT_EQ(form->TrackBar1->value(), 0);
+    EXPECT_EQ(form->Ed_Slider1Value->text().toStdString(), "0.0");
+}
+
+}  // namespace
