@@ -7,17 +7,16 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/splash_screen.h"
-#include "app/ui/child_windows.h"
 #include "config/user_config.h"
 #include "engine/circuit_script.h"
 #include "engine/frequency_mixers.h"
 #include "engine/node_rates.h"
+#include "engine/ui/engine_forms.h"
 #include "engine/ui/generator_window.h"
 #include "platform/instance_info.h"
 
@@ -357,30 +356,10 @@ void TCircuitForm::RestoreWindowPosition()
 
 void TCircuitForm::SaveWindowPosition()
 {
-    T_WindowPosition& p = UConfig.CircuitForm;
-    if (!isMinimized() && !isMaximized()) {
-        p.Left = geometry().left();
-        p.Top = geometry().top();
-        p.Width = geometry().width();
-        p.Height = geometry().height();
-    }
-    p.FormStyle = (windowFlags() & Qt::WindowStaysOnTopHint) != 0 ? 1 : 0;
-    p.Visible = isVisible() ? 1 : 0;
+    ENGINEUI_SavePlacement(this, &UConfig.CircuitForm);
 }
 
 void CIRCUITUI_Install(QWidget* mainWindow)
 {
-    QPointer<QWidget> main = mainWindow;
-    T_ChildFormFactory factory;
-    // Made once, owned by the main window; closing only hides it.
-    factory.Make = [main] {
-        return static_cast<QWidget*>(CircuitForm != nullptr ? CircuitForm : new TCircuitForm(main.data()));
-    };
-    factory.Current = [] { return static_cast<QWidget*>(CircuitForm); };
-    factory.Destroy = [] { delete CircuitForm; };
-    factory.SavePosition = [](QWidget* w, T_WindowPosition*) { static_cast<TCircuitForm*>(w)->SaveWindowPosition(); };
-    factory.RestorePosition = [](QWidget* w, const T_WindowPosition*) {
-        static_cast<TCircuitForm*>(w)->RestoreWindowPosition();
-    };
-    APPUI_RegisterChildForm(CHILD_CIRCUIT, factory);
+    ENGINEUI_RegisterForm(CHILD_CIRCUIT, mainWindow, &CircuitForm);
 }

@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -28,7 +27,6 @@
 
 #include "app/main_window.h"
 #include "app/splash_screen.h"
-#include "app/ui/child_windows.h"
 #include "app/ui/file_dialog.h"
 #include "config/circuit_settings.h"
 #include "config/data_folders.h"
@@ -41,6 +39,7 @@
 #include "engine/node_rates.h"
 #include "engine/signal_generator.h"
 #include "engine/sound_module.h"
+#include "engine/ui/engine_forms.h"
 #include "platform/instance_info.h"
 #include "script/formatting.h"
 #include "script/interpreter_context.h"
@@ -713,15 +712,7 @@ void TGeneratorForm::RestoreWindowPosition()
 
 void TGeneratorForm::SaveWindowPosition()
 {
-    T_WindowPosition& p = UConfig.GeneratorForm;
-    if (!isMinimized() && !isMaximized()) {
-        p.Left = geometry().left();
-        p.Top = geometry().top();
-        p.Width = geometry().width();
-        p.Height = geometry().height();
-    }
-    p.FormStyle = (windowFlags() & Qt::WindowStaysOnTopHint) != 0 ? 1 : 0;
-    p.Visible = isVisible() ? 1 : 0;
+    ENGINEUI_SavePlacement(this, &UConfig.GeneratorForm);
     bool ok = false;
     const int fmin = Ed_FreqMin->text().trimmed().toInt(&ok);
     UConfig.FSliderMin = ok ? fmin : 0;
@@ -731,17 +722,5 @@ void TGeneratorForm::SaveWindowPosition()
 
 void GENERATORUI_Install(QWidget* mainWindow)
 {
-    QPointer<QWidget> main = mainWindow;
-    T_ChildFormFactory factory;
-    // Owned by the main window, so it goes with it.
-    factory.Make = [main] {
-        return static_cast<QWidget*>(GeneratorForm != nullptr ? GeneratorForm : new TGeneratorForm(main.data()));
-    };
-    factory.Current = [] { return static_cast<QWidget*>(GeneratorForm); };
-    factory.Destroy = [] { delete GeneratorForm; };
-    factory.SavePosition = [](QWidget* w, T_WindowPosition*) { static_cast<TGeneratorForm*>(w)->SaveWindowPosition(); };
-    factory.RestorePosition = [](QWidget* w, const T_WindowPosition*) {
-        static_cast<TGeneratorForm*>(w)->RestoreWindowPosition();
-    };
-    APPUI_RegisterChildForm(CHILD_GENERATOR, factory);
+    ENGINEUI_RegisterForm(CHILD_GENERATOR, mainWindow, &GeneratorForm);
 }
