@@ -49,6 +49,9 @@ TEST_F(CircuitWindow, CaptionAndFirstRefresh)
     EXPECT_EQ(Label("Pnl_PreProc_Label1").toStdString(), "dec=4");
     EXPECT_EQ(Label("Pnl_PreProc_Label2").toStdString(), "swap L/R");
     EXPECT_EQ(form->Blocks[DIAG_PREPROC]->toolTip().toStdString(), "input preprocessor: decimate input by 4");
+    UConfig.Counter.Mode = CFG_COUNTER_PULSE_DURATION;
+    form->Timer1Timer();
+    EXPECT_EQ(Label("Pnl_Counter_Label1").toStdString(), "Pulse Timer");
     // Without a sound thread the generator is passive, whatever the settings say.
     UConfig.StartSignalGenerator = 1;
     form->Timer1Timer();

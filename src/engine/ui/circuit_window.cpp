@@ -174,8 +174,11 @@ void TCircuitForm::BuildDiagram()
         const T_PanelPlace& p = kBlockPlaces[b];
         if (p.W == 0) continue;
         Blocks[b] = AddPanel(p.Name, p.X, p.Y, p.W, p.H, p.Caption, p.Hint);
-        // The middle and lower labels the model writes.
-        if (b == DIAG_PREPROC || b == DIAG_FILTER_L || b == DIAG_FILTER_R || b == DIAG_COUNTER) {
+        // The labels the model writes: the counter's first caption (its mode), the middle and
+        // lower labels of the others.
+        if (b == DIAG_COUNTER) {
+            Blocks[b]->findChild<QLabel*>()->setObjectName(QString("%1_Label1").arg(p.Name));
+        } else if (b == DIAG_PREPROC || b == DIAG_FILTER_L || b == DIAG_FILTER_R) {
             for (int i = 0; i < (b == DIAG_PREPROC ? 2 : 1); ++i) {
                 auto* label = new QLabel(Blocks[b]);
                 label->setObjectName(QString("%1_Label%2").arg(p.Name).arg(i + 1));
