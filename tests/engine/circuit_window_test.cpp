@@ -8,10 +8,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QCheckBox>
 #include <QTest>
 
 #include "../script/script_test_support.h"
+#include "engine/circuit_editor.h"
 #include "engine_test_support.h"
+#include "support/modal_dialog.h"
+#include "util/ui/string_edit_dialog.h"
 #include "support/gui_application.h"
 
 namespace {
@@ -96,6 +100,22 @@ TEST_F(CircuitWindow, ValueChangedElsewhereMovesTheSlider)
     form->Timer1Timer();
     EXPECT_EQ(form->TrackBar1->value(), 0);
     EXPECT_EQ(form->Ed_Slider1Value->text().toStdString(), "0.0");
+}
+
+// The window's parameter editor asks through the real string edit dialog.
+TEST_F(CircuitWindow, ParameterEditorAsksThroughTheStringDialog)
+{
+    UConfig.RelayLeadTime = 5;
+    test_support::WhenModal<TStringEditForm>([](TStringEditForm* d) {
+        EXPECT_EQ(d->windowTitle().toStdString(), "PTT / VOX");
+        EXPECT_EQ(d->Edit->text().toStdString(), "5");
+        d->Edit->setText("12.9");
+        d->CheckBox1->setChecked(true);
+        d->accept();
+    });
+    EXPECT_EQ(CIRCUIT_EditComponentParameter(&form->Slider, 236, -1, "PTT / VOX", form->DecimatedInputRate()), 1);
+    EXPECT_EQ(UConfig.RelayLeadTime, 12);
+    EXPECT_EQ(UConfig.ConnectSlider1, 236);
 }
 
 }  // namespace

@@ -13,12 +13,14 @@
 
 #include "app/splash_screen.h"
 #include "config/user_config.h"
+#include "engine/circuit_editor.h"
 #include "engine/circuit_script.h"
 #include "engine/frequency_mixers.h"
 #include "engine/node_rates.h"
 #include "engine/ui/engine_forms.h"
 #include "engine/ui/generator_window.h"
 #include "platform/instance_info.h"
+#include "util/ui/string_edit_dialog.h"
 
 TCircuitForm* CircuitForm = nullptr;
 
@@ -89,6 +91,18 @@ const T_PanelPlace kNodeLabels[] = {
     {"R5", 416, 164, 0, 0, "R5", ""}, {"L6", 496, 80, 0, 0, "L6", ""},   {"R6", 496, 156, 0, 0, "R6", ""},
 };
 
+// The parameter editor's prompt: the string edit dialog with its check box.
+int EditStringWithOption(const char* caption, const char* label, const char* optionCaption, int* option,
+                         std::string* text, int maxLength, int helpContext)
+{
+    std::string buffer = *text;
+    buffer.resize(static_cast<size_t>(maxLength) + 1, '\0');
+    const int ok = STREDIT_EditStringWithOption(caption, label, optionCaption, option, buffer.data(), maxLength + 1,
+                                                helpContext);
+    if (ok != 0) *text = buffer.c_str();
+    return ok;
+}
+
 QColor StateColour(int32_t state)
 {
     const uint32_t rgb = CIRCUIT_StateToColor(state);
@@ -131,12 +145,20 @@ TCircuitForm::TCircuitForm(QWidget* parent) : QWidget(parent, Qt::Tool)
     Timer1->start();
     RestoreWindowPosition();
     CircuitForm = this;
+    CIRCUIT_ClearTrace();
+    CIRCUIT_DialogHooks.EditStringWithOption = EditStringWithOption;
+    CIRCUIT_DialogHooks.ShowCircuitWindow = [] {
+        if (CircuitForm != nullptr && !CircuitForm->isVisible()) CircuitForm->show();
+    };
     SplashScreen_SetText(nullptr, "created circuit window");
 }
 
 TCircuitForm::~TCircuitForm()
 {
-    if (CircuitForm == this) CircuitForm = nullptr;
+    if (CircuitForm == this) {
+        CircuitForm = nullptr;
+        CIRCUIT_DialogHooks = {};
+    }
 }
 
 QFrame* TCircuitForm::AddPanel(const char* name, int x, int y, int w, int h, const QString& caption,
