@@ -7,12 +7,14 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSlider>
 #include <QCheckBox>
 #include <QTest>
 
 #include "../script/script_test_support.h"
 #include "engine/circuit_editor.h"
+#include "engine/tap_points.h"
 #include "engine_test_support.h"
 #include "support/modal_dialog.h"
 #include "util/ui/string_edit_dialog.h"
@@ -116,6 +118,28 @@ TEST_F(CircuitWindow, ParameterEditorAsksThroughTheStringDialog)
     EXPECT_EQ(CIRCUIT_EditComponentParameter(&form->Slider, 236, -1, "PTT / VOX", form->DecimatedInputRate()), 1);
     EXPECT_EQ(UConfig.RelayLeadTime, 12);
     EXPECT_EQ(UConfig.ConnectSlider1, 236);
+}
+
+// A node label connects the info box in the slider's corner; choosing a parameter gives the
+// corner back to the slider.
+TEST_F(CircuitWindow, NodeLabelShowsTheInfoBox)
+{
+    T_ChunkInfo info;
+    ChunkInfo_Init(&info);
+    info.PrecSamplingRate = 48000.0;
+    info.ValidityFlags = CHUNK_INFO_VALID_SAMPLE_RATE;
+    SOUND_NodeChunkInfo[16].Write(info);
+    QTest::mouseClick(form->findChild<QLabel*>("Lab_L0"), Qt::LeftButton);
+    EXPECT_EQ(UConfig.ConnectInfoText, 16);
+    EXPECT_TRUE(form->Mem_CircuitNodeInfo->isVisible());
+    EXPECT_FALSE(form->Combo_ConnSlider1->isVisible());
+    EXPECT_EQ(form->Mem_CircuitNodeInfo->toPlainText().section('\n', 0, 0).toStdString(), "L0: 48000.000 Samp/sec");
+    form->Timer1Timer();
+    EXPECT_TRUE(form->Mem_CircuitNodeInfo->isVisible());  // the refresh keeps the box
+    EXPECT_TRUE(form->ConnectSlider(243));
+    EXPECT_EQ(UConfig.ConnectInfoText, -1);
+    EXPECT_FALSE(form->Mem_CircuitNodeInfo->isVisible());
+    EXPECT_TRUE(form->Combo_ConnSlider1->isVisible());
 }
 
 }  // namespace

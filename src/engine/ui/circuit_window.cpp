@@ -7,6 +7,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -14,6 +16,7 @@
 #include "app/splash_screen.h"
 #include "config/user_config.h"
 #include "engine/circuit_editor.h"
+#include "engine/circuit_info_box.h"
 #include "engine/circuit_script.h"
 #include "engine/frequency_mixers.h"
 #include "engine/node_rates.h"
@@ -83,6 +86,7 @@ const T_PanelPlace kFixedPlaces[] = {
 };
 
 // The node labels: caption, place and hint.
+// The node labels: caption, place and hint; their info-box slots in kNodeSlots.
 const T_PanelPlace kNodeLabels[] = {
     {"L0", 16, 80, 0, 0, "L0", "1st / Left audio input, raw"}, {"R0", 16, 168, 0, 0, "R0", "2nd / Right audio input, raw"},
     {"L1", 140, 60, 0, 0, "L1", ""},  {"R1", 140, 156, 0, 0, "R1", ""},  {"L2", 179, 60, 0, 0, "L2", ""},
@@ -102,6 +106,9 @@ int EditStringWithOption(const char* caption, const char* label, const char* opt
     if (ok != 0) *text = buffer.c_str();
     return ok;
 }
+
+// The info-box slot of each node label, in kNodeLabels' order.
+const int kNodeSlots[] = {16, 17, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 QColor StateColour(int32_t state)
 {
@@ -136,7 +143,11 @@ TCircuitForm::TCircuitForm(QWidget* parent) : QWidget(parent, Qt::Tool)
     BuildDiagram();
     BuildSlider();
     CIRCUIT_UpdateFrequencyLimits();
-    ConnectSlider(UConfig.ConnectSlider1);
+    if (UConfig.ConnectInfoText == -1) {
+        ConnectSlider(UConfig.ConnectSlider1);
+    } else {
+        ConnectInfoBox(UConfig.ConnectInfoText);
+    }
     BusyCount = 0;
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -216,6 +227,8 @@ void TCircuitForm::BuildDiagram()
         label->setStyleSheet("color: blue; text-decoration: underline;");
         label->move(p.X, p.Y);
         label->setToolTip(p.Hint);
+        label->setCursor(Qt::PointingHandCursor);
+        label->installEventFilter(this);
     }
     auto* legend = new QLabel("Legend:  active = green, passive = grey, Error(s) = red", this);
     legend->setObjectName("Pnl_Legend");
@@ -242,6 +255,15 @@ void TCircuitForm::BuildSlider()
     Lab_Slider1Value = new QLabel(this);
     Lab_Slider1Value->setObjectName("Lab_Slider1Value");
     Lab_Slider1Value->setGeometry(528, 332, 34, 16);
+    Mem_CircuitNodeInfo = new QPlainTextEdit(this);
+    Mem_CircuitNodeInfo->setObjectName("Mem_CircuitNodeInfo");
+    Mem_CircuitNodeInfo->setGeometry(366, 288, 197, 65);
+    Mem_CircuitNodeInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont mono("Courier New");
+    mono.setBold(true);
+    mono.setPixelSize(11);
+    Mem_CircuitNodeInfo->setFont(mono);
+    Mem_CircuitNodeInfo->hide();
     connect(TrackBar1, &QSlider::valueChanged, this, &TCircuitForm::TrackBar1Change);
     connect(Ed_Slider1Value, &QLineEdit::returnPressed, this, &TCircuitForm::Ed_Slider1ValueEnter);
     connect(Combo_ConnSlider1, &QComboBox::currentIndexChanged, this, &TCircuitForm::Combo_ConnSlider1Change);
@@ -273,9 +295,50 @@ void TCircuitForm::ShowSliderValue()
     --BusyCount;
 }
 
+void TCircuitForm::ShowSliderControls(bool slider)
+{
+    Combo_ConnSlider1->setVisible(slider);
+    Ed_Slider1Value->setVisible(slider);
+    Lab_Slider1Value->setVisible(slider);
+    Mem_CircuitNodeInfo->setVisible(!slider);
+}
+
+void TCircuitForm::ConnectInfoBox(int slot)
+{
+    ShowSliderControls(false);
+    UConfig.ConnectInfoText = slot;
+    UpdateInfoBox();
+}
+
+void TCircuitForm::UpdateInfoBox()
+{
+    const T_InfoBoxText t = CIRCUIT_InfoBoxText(UConfig.ConnectInfoText);
+    QStringList lines;
+    for (const std::string& line : t.Lines) lines << QString::fromStdString(line);
+    Mem_CircuitNodeInfo->setPlainText(lines.join('\n'));
+    QPalette p = Mem_CircuitNodeInfo->palette();
+    p.setColor(QPalette::Base, t.Colour == CIRCUIT_COLOR_BUTTON_FACE ? QWidget().palette().color(QPalette::Base)
+                                                                      : QColor::fromRgb(t.Colour));
+    Mem_CircuitNodeInfo->setPalette(p);
+}
+
+bool TCircuitForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (size_t i = 0; i < std::size(kNodeLabels); ++i) {
+            if (watched->objectName() == QString("Lab_%1").arg(kNodeLabels[i].Name)) {
+                ConnectInfoBox(kNodeSlots[i]);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 bool TCircuitForm::ConnectSlider(int code)
 {
     const bool positioned = CIRCUIT_ConnectSlider(&Slider, code, DecimatedInputRate());
+    if (UConfig.ConnectInfoText == -1) ShowSliderControls(true);
     MirrorTrackBar();
     if (positioned) ShowSliderValue();
     return positioned;
@@ -320,7 +383,9 @@ void TCircuitForm::UpdateDiagram()
 {
     const T_DiagramValues fresh = CIRCUIT_ComputeDiagram(CIRCUIT_ReadDiagramInputs(Slider.SliderComponent));
     for (int block : CIRCUIT_DiagramChanges(&Shown, fresh)) ShowBlock(block);
-    // The slider follows a connection or a value changed elsewhere.
+    // The slider follows a connection or a value changed elsewhere; not while the info box
+    // holds its corner (a new connection would take the corner back).
+    if (UConfig.ConnectInfoText != -1) return;
     if (UConfig.ConnectSlider1 != 0 && UConfig.ConnectSlider1 != Slider.SliderComponent) {
         ConnectSlider(UConfig.ConnectSlider1);
     } else if (Slider.ValueRef != nullptr && *Slider.ValueRef != Slider.SliderValue) {
@@ -350,6 +415,7 @@ void TCircuitForm::Timer1Timer()
         CIRCUIT_AppliedMixerFrequency[m] = UConfig.Mixer[m].MixerFrequency;
         SOUND_SetMixerFrequency(&SOUND_FreqMixers[m], static_cast<float>(UConfig.Mixer[m].MixerFrequency));
     }
+    if (isVisible() && UConfig.ConnectInfoText != -1 && !Mem_CircuitNodeInfo->hasFocus()) UpdateInfoBox();
     if (isVisible()) UpdateDiagram();
     if (Slider.GeneratorChanged) {
         Slider.GeneratorChanged = false;

@@ -17,6 +17,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QSlider;
 class QTimer;
 
@@ -32,6 +33,8 @@ class TCircuitForm : public QWidget {
     void TrackBar1Change();
     void Ed_Slider1ValueEnter();
     void Combo_ConnSlider1Change(int index);
+    void ConnectInfoBox(int slot);
+    void UpdateInfoBox();
     void SaveWindowPosition();
     void RestoreWindowPosition();
 
@@ -42,6 +45,7 @@ class TCircuitForm : public QWidget {
     QComboBox* Combo_ConnSlider1 = nullptr;
     QLineEdit* Ed_Slider1Value = nullptr;
     QLabel* Lab_Slider1Value = nullptr;
+    QPlainTextEdit* Mem_CircuitNodeInfo = nullptr;
     QTimer* Timer1 = nullptr;
     // The diagram's blocks by their T_DiagramBlock, and every panel by its name.
     QFrame* Blocks[DIAG_NUM_BLOCKS] = {};
@@ -53,6 +57,7 @@ class TCircuitForm : public QWidget {
     double LastSampleRate = -1.0;
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(class QShowEvent* event) override;
     void closeEvent(class QCloseEvent* event) override;
 
@@ -63,6 +68,7 @@ class TCircuitForm : public QWidget {
     void ShowBlock(int block);
     void MirrorTrackBar();
     void ShowSliderValue();
+    void ShowSliderControls(bool slider);
 };
 
 // The window while it exists, else null.
