@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QCheckBox>
@@ -140,6 +142,53 @@ TEST_F(CircuitWindow, NodeLabelShowsTheInfoBox)
     EXPECT_EQ(UConfig.ConnectInfoText, -1);
     EXPECT_FALSE(form->Mem_CircuitNodeInfo->isVisible());
     EXPECT_TRUE(form->Combo_ConnSlider1->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// Clicks the panel, then the item in the popup that opened, as a user does; a prompt that
+// comes up is cancelled.
+class CircuitWindowClicks : public CircuitWindow {
+protected:
+    bool ClickItem(QWidget* panel, const char* menuName, const QString& item)
+    {
+        QTest::mouseClick(panel, Qt::LeftButton);
+        auto* menu = form->findChild<QMenu*>(menuName);
+        if (menu == nullptr || !QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) return false;
+        QAction* action = menu->findChild<QAction*>(item);
+        if (action == nullptr) return false;
+        test_support::WhenModal<TStringEditForm>([](TStringEditForm* d) { d->reject(); }, menu, 5);
+        if (!action->isEnabled()) {
+            menu->hide();
+            return true;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        return QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000);
+    }
+};
+
+TEST_F(CircuitWindowClicks, ComplexMultiplierFromTheRightMixerPanel)
+{
+    UConfig.FreqCvtSameLO = 0;
+    ASSERT_TRUE(ClickItem(form->Blocks[DIAG_MIXER_2], "Popup_FreqMixer", "Menu_MixComplex"));
+    EXPECT_EQ(UConfig.Mixer[0].MixerSideband, CFG_MIXER_COMPLEX);
+    EXPECT_EQ(UConfig.Mixer[1].MixerSideband, CFG_MIXER_COMPLEX);
+    EXPECT_EQ(UConfig.FreqCvtQuadLO, 1);
+    auto* menu = form->findChild<QMenu*>("Popup_FreqMixer");
+    EXPECT_EQ(menu->findChild<QAction*>("Menu_MixerAndOscillator")->text().toStdString(),
+              "Mixer and Oscillator for RIGHT channel..");
+}
+
+// Every item of every popup, clicked in its open popup; dialogs cancelled.
+TEST_F(CircuitWindowClicks, SweepOverEveryItem)
+{
+    const std::map<std::string, QWidget*> panels = {{"Popup_FreqMixer", form->Blocks[DIAG_MIXER_1]},
+                                                     {"PM_Counter", form->Blocks[DIAG_COUNTER]}};
+    for (const T_CircuitMenuItem& item : CIRCUIT_MenuItems()) {
+        ASSERT_TRUE(ClickItem(panels.at(item.Menu), item.Menu, item.Name)) << item.Name;
+    }
 }
 
 }  // namespace

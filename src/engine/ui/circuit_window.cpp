@@ -6,7 +6,10 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QAction>
+#include <QCursor>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSlider>
@@ -142,6 +145,7 @@ TCircuitForm::TCircuitForm(QWidget* parent) : QWidget(parent, Qt::Tool)
     CIRCUIT_ResetShownDiagram(&Shown);
     BuildDiagram();
     BuildSlider();
+    BuildMenus();
     CIRCUIT_UpdateFrequencyLimits();
     if (UConfig.ConnectInfoText == -1) {
         ConnectSlider(UConfig.ConnectSlider1);
@@ -207,6 +211,7 @@ void TCircuitForm::BuildDiagram()
         const T_PanelPlace& p = kBlockPlaces[b];
         if (p.W == 0) continue;
         Blocks[b] = AddPanel(p.Name, p.X, p.Y, p.W, p.H, p.Caption, p.Hint);
+        Blocks[b]->installEventFilter(this);
         // The labels the model writes: the counter's first caption (its mode), the middle and
         // lower labels of the others.
         if (b == DIAG_COUNTER) {
@@ -322,9 +327,61 @@ void TCircuitForm::UpdateInfoBox()
     Mem_CircuitNodeInfo->setPalette(p);
 }
 
+void TCircuitForm::BuildMenus()
+{
+    for (const T_CircuitMenuItem& item : CIRCUIT_MenuItems()) {
+        QMenu*& menu = Menus[item.Menu];
+        if (menu == nullptr) {
+            menu = new QMenu(this);
+            menu->setObjectName(item.Menu);
+            const std::string name = item.Menu;
+            connect(menu, &QMenu::aboutToShow, this, [this, name, menu] {
+                const T_CircuitPopupState s = CIRCUIT_OnPopup(name.c_str(), PopupContext);
+                for (QAction* a : menu->actions()) {
+                    const std::string n = a->objectName().toStdString();
+                    if (auto c = s.Captions.find(n); c != s.Captions.end()) a->setText(QString::fromStdString(c->second));
+                    if (a->isCheckable()) a->setChecked(s.Checked.count(n) != 0 && s.Checked.at(n));
+                    a->setEnabled(s.Enabled.count(n) == 0 || s.Enabled.at(n));
+                }
+            });
+        }
+        QAction* action = menu->addAction(QString::fromUtf8(item.Caption));
+        action->setObjectName(item.Name);
+        action->setCheckable(item.Action == T_CircuitAction::InvertInt || item.Action == T_CircuitAction::SetInt);
+        const std::string name = item.Name;
+        connect(action, &QAction::triggered, this, [this, name] {
+            PopupContext.Slider = &Slider;
+            PopupContext.DecimatedRate = DecimatedInputRate();
+            CIRCUIT_RunItem(name.c_str(), PopupContext);
+            MirrorTrackBar();
+            UpdateDiagram();
+        });
+    }
+}
+
+void TCircuitForm::ShowPopup(const char* menu, int mixer)
+{
+    auto found = Menus.find(menu);
+    if (found == Menus.end()) return;
+    PopupContext.Mixer = mixer;
+    found->second->popup(QCursor::pos());
+}
+
 bool TCircuitForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == Blocks[DIAG_MIXER_1] || watched == Blocks[DIAG_LO_1]) {
+            ShowPopup("Popup_FreqMixer", 0);
+            return true;
+        }
+        if (watched == Blocks[DIAG_MIXER_2] || watched == Blocks[DIAG_LO_2]) {
+            ShowPopup("Popup_FreqMixer", 1);
+            return true;
+        }
+        if (watched == Blocks[DIAG_COUNTER]) {
+            ShowPopup("PM_Counter", 0);
+            return true;
+        }
         for (size_t i = 0; i < std::size(kNodeLabels); ++i) {
             if (watched->objectName() == QString("Lab_%1").arg(kNodeLabels[i].Name)) {
                 ConnectInfoBox(kNodeSlots[i]);

@@ -11,12 +11,14 @@
 #include <string>
 
 #include "engine/circuit_diagram.h"
+#include "engine/circuit_popups.h"
 #include "engine/circuit_slider.h"
 
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QSlider;
 class QTimer;
@@ -33,6 +35,8 @@ class TCircuitForm : public QWidget {
     void TrackBar1Change();
     void Ed_Slider1ValueEnter();
     void Combo_ConnSlider1Change(int index);
+    // Opens a popup of the table at the mouse, for mixer 0 or 1 where it matters.
+    void ShowPopup(const char* menu, int mixer);
     void ConnectInfoBox(int slot);
     void UpdateInfoBox();
     void SaveWindowPosition();
@@ -50,6 +54,9 @@ class TCircuitForm : public QWidget {
     // The diagram's blocks by their T_DiagramBlock, and every panel by its name.
     QFrame* Blocks[DIAG_NUM_BLOCKS] = {};
     std::map<std::string, QFrame*> Panels;
+    // The popups built from the table, by name.
+    std::map<std::string, QMenu*> Menus;
+    T_CircuitPopupContext PopupContext;
 
     T_CircuitSlider Slider;
     T_DiagramValues Shown;
@@ -65,6 +72,7 @@ class TCircuitForm : public QWidget {
     QFrame* AddPanel(const char* name, int x, int y, int w, int h, const QString& caption, const QString& hint);
     void BuildDiagram();
     void BuildSlider();
+    void BuildMenus();
     void ShowBlock(int block);
     void MirrorTrackBar();
     void ShowSliderValue();
