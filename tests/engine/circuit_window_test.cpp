@@ -16,6 +16,7 @@
 
 #include "../script/script_test_support.h"
 #include "engine/circuit_editor.h"
+#include "engine/frequency_mixers.h"
 #include "engine/tap_points.h"
 #include "engine_test_support.h"
 #include "support/modal_dialog.h"
@@ -147,6 +148,26 @@ TEST_F(CircuitWindow, NodeLabelShowsTheInfoBox)
 }  // namespace
 
 namespace {
+
+// A typed LO frequency reaches the running mixer six ticks (3 s) later; a text that is no
+// number keeps the old frequency.
+TEST_F(CircuitWindow, TypedLoFrequencyIsTakenOverAfterSixTicks)
+{
+    UConfig.Mixer[0].MixerFrequency = 1000.0;
+    form->Timer1Timer();
+    form->Ed_LeftLoFreq->setText("1500");
+    EXPECT_EQ(form->Ed_LeftLoFreq->palette().color(QPalette::Base), QColor(Qt::cyan));
+    for (int tick = 1; tick < 6; ++tick) {
+        form->Timer1Timer();
+        EXPECT_DOUBLE_EQ(UConfig.Mixer[0].MixerFrequency, 1000.0) << tick;
+    }
+    form->Timer1Timer();
+    EXPECT_DOUBLE_EQ(UConfig.Mixer[0].MixerFrequency, 1500.0);
+    EXPECT_FLOAT_EQ(SOUND_FreqMixers[0].Frequency.load(), 1500.0f);
+    form->Ed_LeftLoFreq->setText("abc");
+    for (int tick = 0; tick < 6; ++tick) form->Timer1Timer();
+    EXPECT_DOUBLE_EQ(UConfig.Mixer[0].MixerFrequency, 1500.0);
+}
 
 // Clicks the panel, then the item in the popup that opened, as a user does; a prompt that
 // comes up is cancelled.

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/splash_screen.h"
+#include "config/config_store.h"
 #include "config/user_config.h"
 #include "engine/circuit_editor.h"
 #include "engine/circuit_info_box.h"
@@ -25,6 +26,7 @@
 #include "engine/node_rates.h"
 #include "engine/ui/engine_forms.h"
 #include "engine/ui/generator_window.h"
+#include "script/formatting.h"
 #include "platform/instance_info.h"
 #include "util/ui/string_edit_dialog.h"
 
@@ -260,6 +262,15 @@ void TCircuitForm::BuildSlider()
     Lab_Slider1Value = new QLabel(this);
     Lab_Slider1Value->setObjectName("Lab_Slider1Value");
     Lab_Slider1Value->setGeometry(528, 332, 34, 16);
+    for (int m = 0; m < 2; ++m) {
+        QLineEdit*& edit = m == 0 ? Ed_LeftLoFreq : Ed_RightLoFreq;
+        QFrame* panel = Blocks[DIAG_LO_1 + m];
+        edit = new QLineEdit("0", panel);
+        edit->setObjectName(m == 0 ? "Ed_LeftLoFreq" : "Ed_RightLoFreq");
+        edit->setFixedSize(53, 17);
+        panel->layout()->addWidget(edit);
+        connect(edit, &QLineEdit::textChanged, this, &TCircuitForm::LoEditChanged);
+    }
     Mem_CircuitNodeInfo = new QPlainTextEdit(this);
     Mem_CircuitNodeInfo->setObjectName("Mem_CircuitNodeInfo");
     Mem_CircuitNodeInfo->setGeometry(366, 288, 197, 65);
@@ -424,6 +435,60 @@ void TCircuitForm::Combo_ConnSlider1Change(int index)
     ConnectSlider(rows[static_cast<size_t>(index)]->Id);
 }
 
+void TCircuitForm::LoEditChanged()
+{
+    if (BusyCount != 0) return;
+    // Taken over about 3 s after the last keystroke.
+    const int interval = Timer1 != nullptr ? Timer1->interval() : kTimerMs;
+    LoEditCountdown = (interval / 2 + 3000) / interval;
+    for (QLineEdit* edit : {Ed_LeftLoFreq, Ed_RightLoFreq}) {
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Base, Qt::cyan);
+        edit->setPalette(p);
+    }
+}
+
+void TCircuitForm::ShowLoFrequencyState(int mixer)
+{
+    QLineEdit* edit = mixer == 0 ? Ed_LeftLoFreq : Ed_RightLoFreq;
+    QColor colour = QWidget().palette().color(QPalette::Base);
+    if (Shown[static_cast<size_t>(DIAG_MIXER_1 + mixer)].State == CIRCUIT_STATE_ACTIVE) {
+        const bool ok = SOUND_FreqMixers[mixer].Frequency.load() >= 0.0f || UConfig.FreqCvtQuadLO != 0;
+        colour = StateColour(ok ? CIRCUIT_STATE_ACTIVE : CIRCUIT_STATE_ERROR);
+    }
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, colour);
+    edit->setPalette(p);
+}
+
+void TCircuitForm::ServeLoEdits()
+{
+    if (LoEditCountdown == 0) {
+        for (int m = 0; m < 2; ++m) {
+            const double running = SOUND_FreqMixers[m].Frequency.load();
+            if (BusyCount != 0 || ShownLoFrequency[m] == running) continue;
+            ShownLoFrequency[m] = running;
+            char text[64];
+            CLI_FormatNumber("0.0##", running, text, sizeof text);
+            ++BusyCount;
+            (m == 0 ? Ed_LeftLoFreq : Ed_RightLoFreq)->setText(text);
+            --BusyCount;
+            ShowLoFrequencyState(m);
+        }
+        return;
+    }
+    if (--LoEditCountdown > 0) return;
+    for (int m = 0; m < 2; ++m) {
+        T_FreqMixerConfig& mixer = UConfig.Mixer[m];
+        const QString text = (m == 0 ? Ed_LeftLoFreq : Ed_RightLoFreq)->text();
+        mixer.MixerFrequency = CFG_StrToFloatDef(text.toUtf8().constData(), mixer.MixerFrequency);
+        SOUND_SetMixerFrequency(&SOUND_FreqMixers[m], static_cast<float>(mixer.MixerFrequency));
+        CIRCUIT_AppliedMixerFrequency[m] = mixer.MixerFrequency;
+        ShowLoFrequencyState(m);
+    }
+    ConfigChangeFlags |= 4;
+}
+
 void TCircuitForm::ShowBlock(int block)
 {
     QFrame* panel = Blocks[block];
@@ -472,6 +537,7 @@ void TCircuitForm::Timer1Timer()
         CIRCUIT_AppliedMixerFrequency[m] = UConfig.Mixer[m].MixerFrequency;
         SOUND_SetMixerFrequency(&SOUND_FreqMixers[m], static_cast<float>(UConfig.Mixer[m].MixerFrequency));
     }
+    ServeLoEdits();
     if (isVisible() && UConfig.ConnectInfoText != -1 && !Mem_CircuitNodeInfo->hasFocus()) UpdateInfoBox();
     if (isVisible()) UpdateDiagram();
     if (Slider.GeneratorChanged) {

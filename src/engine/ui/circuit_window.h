@@ -50,6 +50,8 @@ class TCircuitForm : public QWidget {
     QLineEdit* Ed_Slider1Value = nullptr;
     QLabel* Lab_Slider1Value = nullptr;
     QPlainTextEdit* Mem_CircuitNodeInfo = nullptr;
+    QLineEdit* Ed_LeftLoFreq = nullptr;
+    QLineEdit* Ed_RightLoFreq = nullptr;
     QTimer* Timer1 = nullptr;
     // The diagram's blocks by their T_DiagramBlock, and every panel by its name.
     QFrame* Blocks[DIAG_NUM_BLOCKS] = {};
@@ -62,6 +64,8 @@ class TCircuitForm : public QWidget {
     T_DiagramValues Shown;
     int32_t BusyCount = 0;
     double LastSampleRate = -1.0;
+    int32_t LoEditCountdown = 0;     // ticks until typed LO frequencies are taken over
+    double ShownLoFrequency[2] = {-1.0, -1.0};
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,6 +81,9 @@ class TCircuitForm : public QWidget {
     void MirrorTrackBar();
     void ShowSliderValue();
     void ShowSliderControls(bool slider);
+    void LoEditChanged();
+    void ServeLoEdits();
+    void ShowLoFrequencyState(int mixer);
 };
 
 // The window while it exists, else null.
