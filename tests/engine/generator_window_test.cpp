@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <cmath>
@@ -111,6 +112,12 @@ TEST_F(GeneratorWindow, RangeFieldsClampAndColour)
     EXPECT_EQ(Base(form->Ed_FreqMax), normal);
     EXPECT_EQ(UConfig.FSliderMax, 3000);
     EXPECT_EQ(form->ScrBar_freq[2]->maximum(), 30000);
+}
+
+TEST_F(GeneratorWindow, FrequencySliderLabelOpensTheOptionsPage)
+{
+    QTest::mouseClick(form->findChild<QLabel*>("Label5"), Qt::LeftButton);
+    EXPECT_EQ(form->PageControl->currentWidget()->objectName().toStdString(), "TS_Options");
 }
 
 TEST_F(GeneratorWindow, IqOutputFlipsTheRange)

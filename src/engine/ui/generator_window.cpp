@@ -220,6 +220,11 @@ QWidget* TGeneratorForm::BuildOscillatorPage()
     auto* page = new QWidget(this);
     page->setObjectName("TS_Generators");
     auto* grid = new QGridLayout(page);
+    // A click on it shows the slider range on the "Options" page.
+    auto* label5 = new QLabel("<u>Frequency Slider</u>", page);
+    label5->setObjectName("Label5");
+    label5->installEventFilter(this);
+    grid->addWidget(label5, 0, 0, 1, 2);
     grid->addWidget(new QLabel("Frequency [Hz]", page), 0, 2);
     grid->addWidget(new QLabel("Level (0dB=max)", page), 0, 4);
     for (int i = 0; i < 3; ++i) {
@@ -377,9 +382,7 @@ QWidget* TGeneratorForm::BuildOptionsPage()
     auto* page = new QWidget(this);
     page->setObjectName("TS_Options");
     auto* grid = new QGridLayout(page);
-    auto* label5 = new QLabel("Frequency Slider", page);
-    label5->setObjectName("Label5");
-    grid->addWidget(label5, 0, 0, 1, 2);
+    grid->addWidget(new QLabel("Frequency Slider", page), 0, 0, 1, 2);
     grid->addWidget(new QLabel("min [Hz]", page), 1, 0);
     Ed_FreqMin = Field(page, "Ed_FreqMin");
     grid->addWidget(Ed_FreqMin, 1, 1);
@@ -427,6 +430,10 @@ bool TGeneratorForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Pnl_OnOff && event->type() == QEvent::MouseButtonRelease) {
         Pnl_OnOffClick();
+        return true;
+    }
+    if (watched->objectName() == "Label5" && event->type() == QEvent::MouseButtonRelease) {
+        PageControl->setCurrentIndex(2);  // "Options"
         return true;
     }
     return QWidget::eventFilter(watched, event);
