@@ -38,6 +38,29 @@ int32_t* CounterMode(C) { return &UConfig.Counter.Mode; }
 int32_t* CounterSource0(C) { return &UConfig.Counter.Source[0]; }
 int32_t* CounterSource1(C) { return &UConfig.Counter.Source[1]; }
 
+// A generator switch: into the input adder, then the output adder, then off.
+int StepGeneratorSwitch(int32_t bit)
+{
+    if ((UConfig.ConnectGeneratorToInput & bit) != 0) {
+        UConfig.ConnectGeneratorToInput &= ~bit;
+        UConfig.ConnectGeneratorToOutput |= bit;
+    } else if ((UConfig.ConnectGeneratorToOutput & bit) != 0) {
+        UConfig.ConnectGeneratorToOutput &= ~bit;
+    } else {
+        UConfig.ConnectGeneratorToInput |= bit;
+    }
+    return 1;
+}
+
+// An output switch pair (shift 0 left, 2 right): L5, then R5, then off, then L5 again.
+int StepDacSwitch(int shift)
+{
+    const int32_t pair = (UConfig.DAC_Switches >> shift) & 3;
+    const int32_t next = pair == 1 ? 2 : (pair == 2 ? 0 : 1);
+    UConfig.DAC_Switches = (UConfig.DAC_Switches & ~(3 << shift)) | (next << shift);
+    return 1;
+}
+
 int ComplexMultiplier(T_CircuitPopupContext&)
 {
     for (T_FreqMixerConfig& m : UConfig.Mixer) m.MixerSideband = CFG_MIXER_COMPLEX;
@@ -89,6 +112,16 @@ const std::vector<T_CircuitMenuItem> kItems = {
     {kMixerMenu, "MI_SameLO", "Same L.O. frequency for both channels", A::InvertInt, SameLo, 0, F::Nothing, nullptr},
     {kMixerMenu, "MI_QuadLO", "90\u00b0 phase shift for 2nd channel (for \"I/Q\"-mode)", A::InvertInt, QuadLo, 0,
      F::Nothing, nullptr},
+
+    // Controls clicked directly (no menu).
+    {nullptr, "Img_LeftGeneratorSwitch", "", A::Function, nullptr, 0, F::ConfigChanged,
+     [](T_CircuitPopupContext&) { return StepGeneratorSwitch(CFG_GENERATOR_LEFT); }},
+    {nullptr, "Img_RightGeneratorSwitch", "", A::Function, nullptr, 0, F::ConfigChanged,
+     [](T_CircuitPopupContext&) { return StepGeneratorSwitch(CFG_GENERATOR_RIGHT); }},
+    {nullptr, "Img_LeftDACSwitch", "", A::Function, nullptr, 0, F::Nothing,
+     [](T_CircuitPopupContext&) { return StepDacSwitch(0); }},
+    {nullptr, "Img_RightDACSwitch", "", A::Function, nullptr, 0, F::Nothing,
+     [](T_CircuitPopupContext&) { return StepDacSwitch(2); }},
 
     {kCounterMenu, "CounterTimer1", "Counter / Timer ..", A::Help, nullptr, 765, F::Nothing, nullptr},
     {kCounterMenu, "MI_CounterMode", "Mode", A::None, nullptr, 0, F::Nothing, nullptr},
@@ -204,7 +237,7 @@ const std::vector<T_CircuitMenuItem>& CIRCUIT_MenuItems()
 T_CircuitPopupState CIRCUIT_OnPopup(const char* menu, T_CircuitPopupContext& context)
 {
     T_CircuitPopupState s;
-    const std::string m = menu;
+    const std::string m = menu != nullptr ? menu : "";
     if (m == kMixerMenu) MixerPopup(context, s);
     if (m == kCounterMenu) CounterPopup(s);
     return s;
@@ -225,6 +258,7 @@ bool CIRCUIT_RunItem(const char* name, T_CircuitPopupContext& context)
             }
             break;
         case F::ApplyCircuitSettings: SOUND_ApplyCircuitSettings(); break;
+        case F::ConfigChanged: ConfigChangeFlags = 0xFFFF; break;
         case F::ApplyIfChanged:
             if (changed) SOUND_ApplyCircuitSettings();
             break;

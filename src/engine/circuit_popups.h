@@ -24,12 +24,14 @@ enum class T_CircuitAfter {
     ApplyBothMixers,
     ApplyCircuitSettings,  // SOUND_ApplyCircuitSettings
     ApplyIfChanged,        // SOUND_ApplyCircuitSettings when the setting changed
+    ConfigChanged,         // the main timer re-applies the whole configuration
 };
 
 struct T_CircuitPopupContext;
 
 struct T_CircuitMenuItem {
-    const char* Menu;     // the popup it belongs to ("Popup_FreqMixer", "PM_Counter")
+    const char* Menu;     // the popup it belongs to ("Popup_FreqMixer", "PM_Counter"); null for a
+                          // control clicked directly
     const char* Name;     // object name of the item
     const char* Caption;  // caption until the popup sets its own
     T_CircuitAction Action;

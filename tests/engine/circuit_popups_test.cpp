@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "config/config_store.h"
 #include "engine/chain_handover.h"
 #include "engine/circuit_editor.h"
 #include "engine/frequency_mixers.h"
@@ -90,6 +91,31 @@ TEST_F(CircuitPopups, HilbertPromptThroughTheDialog)
     answer = "300";
     ASSERT_TRUE(CIRCUIT_RunItem("Menu_MixerHilbertLength", context));
     EXPECT_EQ(UConfig.MixerHilbertLength, 37);
+}
+
+TEST_F(CircuitPopups, SwitchCycles)
+{
+    const struct {
+        const char* item;
+        int32_t before, after;
+    } dac[] = {{"Img_LeftDACSwitch", 3, 1},  {"Img_LeftDACSwitch", 1, 2},   {"Img_LeftDACSwitch", 2 | 8, 0 | 8},
+               {"Img_RightDACSwitch", 12, 4}, {"Img_RightDACSwitch", 4, 8}, {"Img_RightDACSwitch", 8 | 1, 0 | 1}};
+    for (const auto& c : dac) {
+        UConfig.DAC_Switches = c.before;
+        ASSERT_TRUE(CIRCUIT_RunItem(c.item, context));
+        EXPECT_EQ(UConfig.DAC_Switches, c.after) << c.item << " from " << c.before;
+    }
+    // The left generator switch: input, output, off, input again; the right one is left alone.
+    UConfig.ConnectGeneratorToInput = 3;
+    UConfig.ConnectGeneratorToOutput = 0;
+    const int32_t steps[][2] = {{2, 1}, {2, 0}, {3, 0}};
+    for (const auto& s : steps) {
+        ConfigChangeFlags = 0;
+        ASSERT_TRUE(CIRCUIT_RunItem("Img_LeftGeneratorSwitch", context));
+        EXPECT_EQ(UConfig.ConnectGeneratorToInput, s[0]);
+        EXPECT_EQ(UConfig.ConnectGeneratorToOutput, s[1]);
+        EXPECT_EQ(ConfigChangeFlags, 0xFFFFu);
+    }
 }
 
 TEST_F(CircuitPopups, CounterModesAndPrompts)

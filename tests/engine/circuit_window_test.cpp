@@ -208,6 +208,12 @@ TEST_F(CircuitWindowClicks, SweepOverEveryItem)
     const std::map<std::string, QWidget*> panels = {{"Popup_FreqMixer", form->Blocks[DIAG_MIXER_1]},
                                                      {"PM_Counter", form->Blocks[DIAG_COUNTER]}};
     for (const T_CircuitMenuItem& item : CIRCUIT_MenuItems()) {
+        if (item.Menu == nullptr) {
+            const int32_t before = UConfig.DAC_Switches + 16 * UConfig.ConnectGeneratorToInput;
+            QTest::mouseClick(form->findChild<QFrame*>(item.Name), Qt::LeftButton);
+            EXPECT_NE(UConfig.DAC_Switches + 16 * UConfig.ConnectGeneratorToInput, before) << item.Name;
+            continue;
+        }
         ASSERT_TRUE(ClickItem(panels.at(item.Menu), item.Menu, item.Name)) << item.Name;
     }
 }

@@ -91,6 +91,14 @@ const T_PanelPlace kFixedPlaces[] = {
 };
 
 // The node labels: caption, place and hint.
+// The switches clicked directly; each runs the item of its name.
+const T_PanelPlace kSwitchPlaces[] = {
+    {"Img_LeftGeneratorSwitch", 140, 32, 22, 22, "/", "generator switch for left channel"},
+    {"Img_RightGeneratorSwitch", 136, 188, 22, 22, "/", "generator switch for right channel"},
+    {"Img_LeftDACSwitch", 416, 100, 22, 22, "/", "switch for left output channel (to D/A converter)"},
+    {"Img_RightDACSwitch", 416, 132, 22, 22, "/", "switch for right output channel (to D/A converter)"},
+};
+
 // The node labels: caption, place and hint; their info-box slots in kNodeSlots.
 const T_PanelPlace kNodeLabels[] = {
     {"L0", 16, 80, 0, 0, "L0", "1st / Left audio input, raw"}, {"R0", 16, 168, 0, 0, "R0", "2nd / Right audio input, raw"},
@@ -228,6 +236,10 @@ void TCircuitForm::BuildDiagram()
         }
     }
     for (const T_PanelPlace& p : kFixedPlaces) AddPanel(p.Name, p.X, p.Y, p.W, p.H, p.Caption, p.Hint);
+    for (const T_PanelPlace& p : kSwitchPlaces) {
+        QFrame* sw = AddPanel(p.Name, p.X, p.Y, p.W, p.H, p.Caption, p.Hint);
+        sw->installEventFilter(this);
+    }
     for (const T_PanelPlace& p : kNodeLabels) {
         auto* label = new QLabel(p.Caption, this);
         label->setObjectName(QString("Lab_%1").arg(p.Name));
@@ -341,6 +353,7 @@ void TCircuitForm::UpdateInfoBox()
 void TCircuitForm::BuildMenus()
 {
     for (const T_CircuitMenuItem& item : CIRCUIT_MenuItems()) {
+        if (item.Menu == nullptr) continue;  // a control of the diagram
         QMenu*& menu = Menus[item.Menu];
         if (menu == nullptr) {
             menu = new QMenu(this);
@@ -391,6 +404,12 @@ bool TCircuitForm::eventFilter(QObject* watched, QEvent* event)
         }
         if (watched == Blocks[DIAG_COUNTER]) {
             ShowPopup("PM_Counter", 0);
+            return true;
+        }
+        for (const T_PanelPlace& p : kSwitchPlaces) {
+            if (watched->objectName() != p.Name) continue;
+            CIRCUIT_RunItem(p.Name, PopupContext);
+            UpdateDiagram();
             return true;
         }
         for (size_t i = 0; i < std::size(kNodeLabels); ++i) {
