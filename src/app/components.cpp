@@ -43,6 +43,7 @@
 #include "media/server/pending_media_server.h"
 #include "media/server/web_receiver.h"
 #include "engine/circuit_script.h"
+#include "engine/generator_script.h"
 #include "references/calibrator_script.h"
 #include "script/delay_line_blanker_script.h"
 #include "script/conditional_actions.h"
@@ -196,6 +197,7 @@ constexpr T_AppComponent Components[] = {
     Row("conditional actions script object").Init<CA_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("macro button script object").Init<CLI_RegisterButtonHandler>(IN_FORM_CREATE),
     Row("circuit script objects").Init<CIRCUIT_RegisterScriptHandlers>(IN_FORM_CREATE),
+    Row("generator script object").Init<GENERATOR_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("capture script object").Init<SPECDISP_RegisterCaptureHandler>(IN_FORM_CREATE),
     Row("spectrum functions").Init<CLI_RegisterSpectrumFunctions>(IN_FORM_CREATE),
     Row("display script objects").Init<SPECDISP_RegisterScriptObjects>(IN_FORM_CREATE),

@@ -14,6 +14,7 @@
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "dsp/frequency_counter.h"
+#include "engine/chain_handover.h"
 #include "engine/circuit_nodes.h"
 #include "engine/engine_hooks.h"
 #include "engine/frequency_mixers.h"
@@ -82,9 +83,8 @@ void SOUND_ApplyCircuitSettings()
         if (UConfig.ResampleInputMode == 1 && channels > 1) --channels;
         RESAMPLER_Init(&SOUND_InputResampler, rate, channels, AllocdChunkSize.load());
     }
-    const T_CounterConfig& counter = UConfig.Counter;
-    COUNTER_Init(&SOUND_Counter, counter.Mode, counter.Options, counter.TriggerLevel, counter.Hysteresis,
-                 counter.GateTime, counter.HoldoffTime, 0);
+    // The running counter belongs to the sound thread: it is set up there, before its next chunk.
+    SOUND_RequestCounterInit();
     if (SOUND_CachedInputDeviceType.load() == CFG_INPUT_PERSEUS && PerseusDev != nullptr) StartPerseus();
     if ((UConfig.RecorderFlags & CFG_RECORDER_TRIGGERED) != 0) SOUND_PrepareWaveFileOutput(0);
 }

@@ -145,18 +145,25 @@ bool SOUND_SetMixerFrequency(T_FreqMixer* mixer, float loFrequency)
 
 bool SOUND_InitFrequencyMixer(T_FreqMixer* mixer, float loFrequency, int sideband, bool dcReject, bool enabled)
 {
+    const double rate = SOUND_UpdateSampleRates(NODE_L1);
+    SOUND_InitFrequencyMixerAt(mixer, {loFrequency, sideband, dcReject, enabled, UConfig.MixerHilbertLength, rate});
+    return true;
+}
+
+void SOUND_InitFrequencyMixerAt(T_FreqMixer* mixer, const T_FreqMixerSetup& setup)
+{
     DEC_InitCosTable();
     mixer->Enabled = 0;
-    mixer->Sideband = sideband;
-    mixer->DcReject = dcReject ? 1 : 0;
+    mixer->Sideband = setup.Sideband;
+    mixer->DcReject = setup.DcReject ? 1 : 0;
     mixer->DcAverage = 0.0f;
     mixer->Phase = 0.0;
-    SOUND_SetMixerFrequency(mixer, loFrequency);
+    mixer->SampleRate.store(static_cast<float>(setup.SampleRate));
+    mixer->Frequency.store(setup.LoFrequency);
     std::memset(mixer->FirLine, 0, sizeof mixer->FirLine);
     std::memset(mixer->DelayLine, 0, sizeof mixer->DelayLine);
-    DesignHilbert(SOUND_HilbertTapCount(UConfig.MixerHilbertLength));
-    mixer->Enabled = enabled ? 1 : 0;
-    return true;
+    DesignHilbert(SOUND_HilbertTapCount(setup.HilbertLength));
+    mixer->Enabled = setup.Enabled ? 1 : 0;
 }
 
 void SOUND_InitFrequencyMixers()

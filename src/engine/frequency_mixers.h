@@ -44,6 +44,20 @@ int SOUND_HilbertTapCount(int requested);
 
 bool SOUND_InitFrequencyMixer(T_FreqMixer* mixer, float loFrequency, int sideband, bool dcReject,
                               bool enabled);
+// Everything a mixer's set-up takes, so that it can be worked out on the main thread and
+// applied on the sound thread: the LO, sideband, DC rejection, switch, requested Hilbert length
+// and the rate at node L1.
+struct T_FreqMixerSetup {
+    float LoFrequency;
+    int Sideband;
+    bool DcReject;
+    bool Enabled;
+    int HilbertLength;
+    double SampleRate;
+};
+// Sets the mixer up from the record alone (clears its phase and delay lines and designs the
+// shared Hilbert FIR). Only the thread that runs the mixers may call it while they run.
+void SOUND_InitFrequencyMixerAt(T_FreqMixer* mixer, const T_FreqMixerSetup& setup);
 // Both mixers from their settings.
 void SOUND_InitFrequencyMixers();
 // Refreshes the mixer's sample rate (node L1) and sets its LO frequency.

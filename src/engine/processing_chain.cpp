@@ -17,6 +17,7 @@
 #include "engine/blackboxes.h"
 #include "engine/frequency_mixers.h"
 #include "engine/pending_engine.h"
+#include "engine/chain_handover.h"
 #include "engine/recorder.h"
 #include "engine/signal_generator.h"
 #include "engine/sound_module.h"
@@ -30,6 +31,7 @@ std::atomic<T_ResampleState*> SOUND_OutputResampler[2] = {};
 std::atomic<double> SOUND_OutputResampleRatio{1.0};
 int32_t SOUND_InputAdderClips[2] = {};
 int32_t SOUND_OutputAdderClips[2] = {};
+std::atomic<int32_t> SOUND_AdderErrorLatch[4] = {};
 std::atomic<int32_t> SOUND_DecimatedChunkCount{0};
 
 namespace {
@@ -46,6 +48,30 @@ constexpr int kOutputAdder1 = 30;
 constexpr int kGenerator = 35;
 constexpr int kDigimodeModulator = 47;
 constexpr int kBlackbox1 = 55;
+
+// Latches an adder error for each adder that clipped between its construction and its end
+// (every return of a pass).
+class AdderErrorWatch {
+  public:
+    AdderErrorWatch()
+        : before_{SOUND_InputAdderClips[0], SOUND_InputAdderClips[1], SOUND_OutputAdderClips[0],
+                  SOUND_OutputAdderClips[1]}
+    {
+    }
+    ~AdderErrorWatch()
+    {
+        const int32_t after[4] = {SOUND_InputAdderClips[0], SOUND_InputAdderClips[1], SOUND_OutputAdderClips[0],
+                                  SOUND_OutputAdderClips[1]};
+        for (int i = 0; i < 4; ++i) {
+            if (after[i] != before_[i]) SOUND_AdderErrorLatch[i].store(1, std::memory_order_relaxed);
+        }
+    }
+    AdderErrorWatch(const AdderErrorWatch&) = delete;
+    AdderErrorWatch& operator=(const AdderErrorWatch&) = delete;
+
+  private:
+    int32_t before_[4];
+};
 
 float* Chunk(int index)
 {
@@ -412,9 +438,18 @@ void SOUND_AddDigimodeTxAudio(int channel, float* left, float* right, int side, 
     SOUND_SetPrivateComponentState(kModulatorAmp, COMPONENT_ACTIVE);
 }
 
+bool SOUND_TakeAdderErrorLatch(int adder)
+{
+    if (adder < 0 || adder >= 4) return false;
+    return SOUND_AdderErrorLatch[adder].exchange(0, std::memory_order_relaxed) != 0;
+}
+
 int SOUND_RunProcessingChain(int n, T_ChunkInfo* left)
 {
     if (left == nullptr) return 0;
+    // Set-ups the main thread asked for take effect before this chunk.
+    SOUND_ServeChainRequests();
+    const AdderErrorWatch adderErrors;
     const T_SoundSettings& s = SOUND_Settings();
     const int ch = SOUND_GetChainWidth();
     const int size = AllocdChunkSize.load();

@@ -27,6 +27,11 @@ extern std::atomic<double> SOUND_OutputResampleRatio;
 // Sound thread; the thread's constructor clears them before it starts.
 extern int32_t SOUND_InputAdderClips[2];
 extern int32_t SOUND_OutputAdderClips[2];
+// Adder errors latched by the chain: set when an adder clipped during a pass (0, 1 the input
+// adders left and right, 2, 3 the output adders), taken (read and cleared in one step) by the
+// circuit window's refresh, so none latched between its read and its clear is lost.
+extern std::atomic<int32_t> SOUND_AdderErrorLatch[4];
+bool SOUND_TakeAdderErrorLatch(int adder);
 // The count of samples after the input decimator (published for the circuit window; the sound
 // thread writes it, the main thread too when it sets the rates up; atomic).
 extern std::atomic<int32_t> SOUND_DecimatedChunkCount;

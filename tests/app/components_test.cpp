@@ -58,6 +58,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: conditional actions script object",
         "FormCreate: macro button script object",
         "FormCreate: circuit script objects",
+        "FormCreate: generator script object",
         "FormCreate: capture script object",
         "FormCreate: spectrum functions",
         "FormCreate: display script objects",

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,17 @@
 #include "util/memory.h"
 
 namespace engine_test {
+
+// Polls `done` until it holds or 20 s have passed (a real device keeps real time).
+inline bool Eventually(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 // Time advances only by sleeps (and by an explicit Advance): a sleep returns at once.
 class FakeClock : public ISoundClock {

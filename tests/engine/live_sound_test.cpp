@@ -31,20 +31,10 @@
 
 namespace {
 
+using engine_test::Eventually;
 using engine_test::TakeErrorHistory;
 
 constexpr int kRate = 48000;
-
-// Polls `done` until it holds or 20 s have passed; a real device keeps real time.
-bool Eventually(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 // The plug-in's capture sequence on the left channel, as the device turns 16 bits into floats.
 float PluginLeftSample(uint64_t frame)

@@ -267,3 +267,20 @@ TEST_F(Chain, GeneratorDefaultTonesReachTheInputAdders)
         EXPECT_LT(ToneAmplitude(SndChunks[c], kTone, 950.0, 48000.0), 1e-3);
     }
 }
+
+// A clipping adder latches its error for the circuit window's next refresh, which takes it in
+// one step: shown once, then clear until the adder clips again.
+TEST_F(Chain, ClippingAdderLatchesItsErrorUntilTaken)
+{
+    for (int i = 0; i < 4; ++i) SOUND_TakeAdderErrorLatch(i);
+    UConfig.Gain[6] = 1e6;  // the left filter output, hugely amplified, into the right output
+    ASSERT_EQ(Run(), 1);
+    EXPECT_FALSE(SOUND_TakeAdderErrorLatch(2));
+    EXPECT_TRUE(SOUND_TakeAdderErrorLatch(3));
+    EXPECT_FALSE(SOUND_TakeAdderErrorLatch(3));
+    UConfig.Gain[6] = 0.0;
+    ASSERT_EQ(Run(), 1);
+    EXPECT_FALSE(SOUND_TakeAdderErrorLatch(3));
+    EXPECT_FALSE(SOUND_TakeAdderErrorLatch(-1));
+    EXPECT_FALSE(SOUND_TakeAdderErrorLatch(4));
+}

@@ -9,6 +9,8 @@
 
 #include "config/ui/config_dialog.h"
 #include "dsp/ui/filter_control_window.h"
+#include "engine/ui/circuit_window.h"
+#include "engine/ui/generator_window.h"
 #include "instruments/ui/watch_window.h"
 #include "media/server/ui/http_server_window.h"
 #include "media/ui/play_list_window.h"
@@ -286,6 +288,8 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     APPUI_RegisterChildForm(CHILD_CONFIG_DIALOG, config);
 
     FILTCTRL_Install(mainWindow);
+    GENERATORUI_Install(mainWindow);
+    CIRCUITUI_Install(mainWindow);
 }
 
 void APPUI_RemoveChildForms()
@@ -305,4 +309,8 @@ void APPUI_RemoveChildForms()
         APP_SetChildFormHooks(form, T_ChildFormHooks{});
     }
     FILTCTRL_Remove();
+    delete GeneratorForm;
+    APPUI_UnregisterChildForm(CHILD_GENERATOR);
+    delete CircuitForm;
+    APPUI_UnregisterChildForm(CHILD_CIRCUIT);
 }

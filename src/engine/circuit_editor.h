@@ -1,0 +1,45 @@
+// The circuit window's prompts apart from the window: the parameter editor of the component
+// table, the node picker and the source selection of the blocks that take a circuit node, and
+// the window's debug trace. The questions go to dialogs the window installs (a text with an
+// optional check box) and to the small list dialog; without them every question is cancelled.
+// Main thread only.
+#pragma once
+
+#include <string>
+
+struct T_CircuitSlider;
+
+struct T_CircuitDialogHooks {
+    // The string edit dialog with an optional check box (optionCaption null: none); returns
+    // non-zero when confirmed, with *text and *option updated.
+    int (*EditStringWithOption)(const char* caption, const char* label, const char* optionCaption, int* option,
+                                std::string* text, int maxLength, int helpContext);
+    // Creates the circuit window when it does not exist and shows it (a source selection may
+    // begin without it).
+    void (*ShowCircuitWindow)();
+};
+
+extern T_CircuitDialogHooks CIRCUIT_DialogHooks;
+
+// The parameter editor: edits the row of `component` (child < 0) or of its child, with the
+// caption (the component's name when a child is edited and the caption is null). With the
+// "Connect to Slider" box ticked the slider connects to the row. 1 when a value was stored.
+int CIRCUIT_EditComponentParameter(T_CircuitSlider* slider, int component, int child, const char* caption,
+                                   double decimatedRate);
+
+// The node picker over the nodes that exist now: the chosen node, 0 for the none entry, the
+// preselected node on cancel.
+int CIRCUIT_SelectNode(const char* caption, int preselected, int options);
+
+// Lets the user choose the source of a block (25, 27, 47, 48, 50, 51, 52, 53, 222, 235, 245)
+// and stores it; 1 when confirmed. Other components give 0 at once.
+int CIRCUIT_SelectSignalSource(int component, int subindex, int options);
+
+// Analyser 1's channel: its source and, for a complex channel, its Q source; the result of
+// the last selection.
+int CIRCUIT_SelectAnalyserChannelSources(int channel, int subindex, int qSubindex);
+
+// The debug trace: each tag logs at most 21 lines per run of the window.
+void CIRCUIT_TraceCall(int tag, const char* text);
+// Clears the trace table (the window's constructor).
+void CIRCUIT_ClearTrace();

@@ -1,0 +1,269 @@
+// The circuit window's popups: the frequency mixers' and the counter's items.
+#include "engine/circuit_popups.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "config/config_store.h"
+#include "config/user_config.h"
+#include "engine/chain_handover.h"
+#include "engine/circuit_editor.h"
+#include "engine/circuit_node_lists.h"
+#include "engine/circuit_slider.h"
+#include "engine/circuit_switching.h"
+#include "engine/frequency_mixers.h"
+#include "script/formatting.h"
+#include "util/pending_util.h"
+
+namespace {
+
+using A = T_CircuitAction;
+using F = T_CircuitAfter;
+using C = const T_CircuitPopupContext&;
+
+constexpr const char* kMixerMenu = "Popup_FreqMixer";
+constexpr const char* kCounterMenu = "PM_Counter";
+
+T_FreqMixerConfig& MixerOf(C c)
+{
+    return UConfig.Mixer[c.Mixer == 1 ? 1 : 0];
+}
+
+int32_t* MixerEnabled(C c) { return &MixerOf(c).FreqMixerEnabled; }
+int32_t* MixerDcReject(C c) { return &MixerOf(c).MixerDcReject; }
+int32_t* MixerSideband(C c) { return &MixerOf(c).MixerSideband; }
+int32_t* SameLo(C) { return &UConfig.FreqCvtSameLO; }
+int32_t* QuadLo(C) { return &UConfig.FreqCvtQuadLO; }
+int32_t* CounterMode(C) { return &UConfig.Counter.Mode; }
+int32_t* CounterSource0(C) { return &UConfig.Counter.Source[0]; }
+int32_t* CounterSource1(C) { return &UConfig.Counter.Source[1]; }
+
+// A generator switch: into the input adder, then the output adder, then off.
+int StepGeneratorSwitch(int32_t bit)
+{
+    if ((UConfig.ConnectGeneratorToInput & bit) != 0) {
+        UConfig.ConnectGeneratorToInput &= ~bit;
+        UConfig.ConnectGeneratorToOutput |= bit;
+    } else if ((UConfig.ConnectGeneratorToOutput & bit) != 0) {
+        UConfig.ConnectGeneratorToOutput &= ~bit;
+    } else {
+        UConfig.ConnectGeneratorToInput |= bit;
+    }
+    return 1;
+}
+
+// An output switch pair (shift 0 left, 2 right): L5, then R5, then off, then L5 again.
+int StepDacSwitch(int shift)
+{
+    const int32_t pair = (UConfig.DAC_Switches >> shift) & 3;
+    const int32_t next = pair == 1 ? 2 : (pair == 2 ? 0 : 1);
+    UConfig.DAC_Switches = (UConfig.DAC_Switches & ~(3 << shift)) | (next << shift);
+    return 1;
+}
+
+int ComplexMultiplier(T_CircuitPopupContext&)
+{
+    for (T_FreqMixerConfig& m : UConfig.Mixer) m.MixerSideband = CFG_MIXER_COMPLEX;
+    UConfig.FreqCvtSameLO = 1;
+    UConfig.FreqCvtQuadLO = 1;
+    return 1;
+}
+
+int HilbertLength(T_CircuitPopupContext&)
+{
+    // The integer prompt is the parameter editor's string dialog without the check box.
+    int value = UConfig.MixerHilbertLength;
+    if (CIRCUIT_DialogHooks.EditStringWithOption == nullptr) return 0;
+    std::string text = std::to_string(value);
+    if (CIRCUIT_DialogHooks.EditStringWithOption("Set Hilbert FIR length", "(37..201)", nullptr, nullptr, &text, 10,
+                                                 900) == 0) {
+        return 0;
+    }
+    char* end = nullptr;
+    const long typed = std::strtol(text.c_str(), &end, 10);
+    if (end != text.c_str() && typed > -100000 && typed < 100000) value = static_cast<int>(typed);
+    UConfig.MixerHilbertLength = CIRCUIT_HilbertLengthOf(value);
+    return 1;
+}
+
+int ConnectLoToSlider(T_CircuitPopupContext& c)
+{
+    if (c.Slider == nullptr) return 0;
+    CIRCUIT_ConnectSlider(c.Slider, c.Mixer == 1 ? 2 : 1, c.DecimatedRate);
+    return 1;
+}
+
+const std::vector<T_CircuitMenuItem> kItems = {
+    {kMixerMenu, "Menu_MixerAndOscillator", "Mixer and Oscillator..", A::Help, nullptr, 710, F::Nothing, nullptr},
+    {kMixerMenu, "Menu_MixerEnable", "Enabled", A::InvertInt, MixerEnabled, 0, F::ApplyMixer, nullptr},
+    {kMixerMenu, "Pop_ConnectVfoToSlider1", "&Connect VFO frequ to slider", A::Function, nullptr, 0, F::Nothing,
+     ConnectLoToSlider},
+    {kMixerMenu, "Menu_MixDcReject", "DC reject", A::InvertInt, MixerDcReject, 0, F::ApplyMixer, nullptr},
+    {kMixerMenu, "Menu_MixUSBdown", "USB down-converter", A::SetInt, MixerSideband, 4, F::ApplyMixer, nullptr},
+    {kMixerMenu, "Menu_MixLSBdown", "LSB down-converter", A::SetInt, MixerSideband, 3, F::ApplyMixer, nullptr},
+    {kMixerMenu, "Menu_MixUSBOnly", "USB up-converter", A::SetInt, MixerSideband, 2, F::ApplyMixer, nullptr},
+    {kMixerMenu, "Menu_MixLSBOnly", "LSB up-converter", A::SetInt, MixerSideband, 1, F::ApplyMixer, nullptr},
+    {kMixerMenu, "Menu_MixBothBands", "DSB mixer (faster!)", A::SetInt, MixerSideband, 0, F::ApplyMixer, nullptr},
+    {kMixerMenu, "Menu_MixComplex", "Complex multiplier (L=I, R=Q)", A::Function, nullptr, 0, F::ApplyBothMixers,
+     ComplexMultiplier},
+    {kMixerMenu, "Menu_MixerHilbertLength", "Hilbert FIR length = 0", A::Function, nullptr, 0, F::ApplyBothMixers,
+     HilbertLength},
+    {kMixerMenu, "Menu_LOfrequency", "L.O frequency = 17kHz", A::None, nullptr, 0, F::Nothing, nullptr},
+    {kMixerMenu, "MI_SameLO", "Same L.O. frequency for both channels", A::InvertInt, SameLo, 0, F::Nothing, nullptr},
+    {kMixerMenu, "MI_QuadLO", "90\u00b0 phase shift for 2nd channel (for \"I/Q\"-mode)", A::InvertInt, QuadLo, 0,
+     F::Nothing, nullptr},
+
+    // Controls clicked directly (no menu).
+    {nullptr, "Img_LeftGeneratorSwitch", "", A::Function, nullptr, 0, F::ConfigChanged,
+     [](T_CircuitPopupContext&) { return StepGeneratorSwitch(CFG_GENERATOR_LEFT); }},
+    {nullptr, "Img_RightGeneratorSwitch", "", A::Function, nullptr, 0, F::ConfigChanged,
+     [](T_CircuitPopupContext&) { return StepGeneratorSwitch(CFG_GENERATOR_RIGHT); }},
+    {nullptr, "Img_LeftDACSwitch", "", A::Function, nullptr, 0, F::Nothing,
+     [](T_CircuitPopupContext&) { return StepDacSwitch(0); }},
+    {nullptr, "Img_RightDACSwitch", "", A::Function, nullptr, 0, F::Nothing,
+     [](T_CircuitPopupContext&) { return StepDacSwitch(2); }},
+
+    {kCounterMenu, "CounterTimer1", "Counter / Timer ..", A::Help, nullptr, 765, F::Nothing, nullptr},
+    {kCounterMenu, "MI_CounterMode", "Mode", A::None, nullptr, 0, F::Nothing, nullptr},
+    {kCounterMenu, "MI_CounterOff", "OFF", A::SetInt, CounterMode, 0, F::ApplyIfChanged, nullptr},
+    {kCounterMenu, "MI_CounterModeCounter", "Counter", A::SetInt, CounterMode, 1, F::ApplyIfChanged, nullptr},
+    {kCounterMenu, "MI_CounterModePulseDurationTimer", "Pulse Duration Timer", A::SetInt, CounterMode, 2,
+     F::ApplyIfChanged, nullptr},
+    {kCounterMenu, "MI_CounterModePulseDiffTimer", "Pulse Difference Timer", A::SetInt, CounterMode, 3,
+     F::ApplyIfChanged, nullptr},
+    {kCounterMenu, "MI_CounterSource1", "source1", A::NodePicker, CounterSource0, 0, F::Nothing, nullptr},
+    {kCounterMenu, "MI_CounterSource2", "source2", A::NodePicker, CounterSource1, 1, F::Nothing, nullptr},
+    {kCounterMenu, "MI_CounterTrigLevel", "tr_level", A::Prompt, nullptr, 241, F::ApplyCircuitSettings, nullptr},
+    {kCounterMenu, "MI_CounterTrigHyst", "hysteresis", A::Prompt, nullptr, 242, F::ApplyCircuitSettings, nullptr},
+    {kCounterMenu, "MI_CounterTrigSlope", "slope", A::Function, nullptr, 0, F::ApplyCircuitSettings,
+     [](T_CircuitPopupContext&) {
+         UConfig.Counter.Options ^= CFG_COUNTER_FALLING_SLOPE;
+         return 1;
+     }},
+    {kCounterMenu, "MI_CounterGateTime", "t_gate", A::Prompt, nullptr, 243, F::ApplyCircuitSettings, nullptr},
+    {kCounterMenu, "MI_CounterHoldoff", "holdoff", A::Prompt, nullptr, 244, F::ApplyCircuitSettings, nullptr},
+    {kCounterMenu, "MI_CounterInfo", "info", A::Help, nullptr, 765, F::Nothing, nullptr},
+};
+
+const char* const kPromptCaptions[] = {"Counter Trigger Level", "Counter Trigger Hysteresis", "Counter Gate Time",
+                                       "Counter Holdoff Time"};
+const char* const kPickerCaptions[] = {"Select primary source for Counter/Timer",
+                                       "Select 2nd source for Counter/Timer"};
+
+std::string Format(const char* format, double value)
+{
+    char text[64];
+    CLI_FormatNumber(format, value, text, sizeof text);
+    return text;
+}
+
+void MixerPopup(T_CircuitPopupContext& c, T_CircuitPopupState& s)
+{
+    const char* side = c.Mixer == 0 ? "LEFT" : (c.Mixer == 1 ? "RIGHT" : "unknown");
+    s.Captions["Menu_MixerAndOscillator"] = std::string("Mixer and Oscillator for ") + side + " channel..";
+    if (c.Mixer != 0 && c.Mixer != 1) c.Mixer = 0;
+    const T_FreqMixerConfig& m = UConfig.Mixer[c.Mixer];
+    s.Checked["Menu_MixerEnable"] = SOUND_FreqMixers[c.Mixer].Enabled.load() != 0;
+    s.Checked["Menu_MixDcReject"] = m.MixerDcReject != 0;
+    s.Captions["Menu_LOfrequency"] =
+        "LO freq=" + Format("#####0.0###", SOUND_FreqMixers[c.Mixer].Frequency.load()) + " Hz";
+    const char* const bands[] = {"Menu_MixBothBands", "Menu_MixLSBOnly", "Menu_MixUSBOnly",
+                                 "Menu_MixLSBdown",   "Menu_MixUSBdown", "Menu_MixComplex"};
+    for (int i = 0; i < 6; ++i) s.Checked[bands[i]] = m.MixerSideband == i;
+    s.Captions["Menu_MixerHilbertLength"] = "Hilbert FIR length = " + std::to_string(UConfig.MixerHilbertLength);
+    s.Enabled["Menu_MixerHilbertLength"] = m.MixerSideband != 0;
+    s.Checked["MI_SameLO"] = UConfig.FreqCvtSameLO != 0;
+    s.Enabled["MI_QuadLO"] = UConfig.FreqCvtSameLO != 0;
+    s.Checked["MI_QuadLO"] = UConfig.FreqCvtQuadLO != 0;
+}
+
+void CounterPopup(T_CircuitPopupState& s)
+{
+    const T_CounterConfig& k = UConfig.Counter;
+    const char* const modes[] = {"off", "Counter", "Pulse Duration Timer", "Pulse Difference Timer"};
+    s.Captions["MI_CounterMode"] = std::string("Mode : ") + (k.Mode >= 0 && k.Mode <= 3 ? modes[k.Mode] : "???");
+    s.Captions["MI_CounterSource1"] = std::string("Source1 : ") + CIRCUIT_GetNodeName(k.Source[0]);
+    s.Captions["MI_CounterSource2"] = std::string("Source2 : ") + CIRCUIT_GetNodeName(k.Source[1]);
+    s.Captions["MI_CounterTrigLevel"] = "Trigger Level : " + Format("0.0", k.TriggerLevel) + " %";
+    s.Captions["MI_CounterTrigHyst"] = "Trigger Hysteresis : " + Format("0.0", k.Hysteresis) + " %";
+    s.Captions["MI_CounterTrigSlope"] =
+        (k.Options & CFG_COUNTER_FALLING_SLOPE) != 0 ? "Trigger Slope : Falling" : "Trigger Slope : Rising";
+    s.Captions["MI_CounterGateTime"] = "Gate Time : " + Format("0.0", k.GateTime) + " s";
+}
+
+// The action; whether a setting changed (for the "when changed" follow-up).
+bool Act(const T_CircuitMenuItem& item, T_CircuitPopupContext& c)
+{
+    int32_t* field = item.Field != nullptr ? item.Field(c) : nullptr;
+    switch (item.Action) {
+    case A::None: return false;
+    case A::InvertInt:
+        *field = *field != 0 ? 0 : 1;
+        return true;
+    case A::SetInt: {
+        const bool changed = *field != item.Value;
+        *field = item.Value;
+        return changed;
+    }
+    case A::Help: HELP_ShowTopic(item.Value); return false;
+    case A::NodePicker: {
+        const int node = CIRCUIT_SelectNode(kPickerCaptions[item.Value], *field, 13);
+        const bool changed = node != *field;
+        *field = node;
+        return changed;
+    }
+    case A::Prompt:
+        // The counter's items apply the settings also after a cancelled prompt.
+        CIRCUIT_EditComponentParameter(c.Slider, item.Value, -1, kPromptCaptions[item.Value - 241], c.DecimatedRate);
+        return true;
+    case A::Function: return item.Function(c) != 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+int CIRCUIT_HilbertLengthOf(int typed)
+{
+    const int v = (typed | 1) & ~2;
+    return v < 7 || v > 201 ? 37 : v;
+}
+
+const std::vector<T_CircuitMenuItem>& CIRCUIT_MenuItems()
+{
+    return kItems;
+}
+
+T_CircuitPopupState CIRCUIT_OnPopup(const char* menu, T_CircuitPopupContext& context)
+{
+    T_CircuitPopupState s;
+    const std::string m = menu != nullptr ? menu : "";
+    if (m == kMixerMenu) MixerPopup(context, s);
+    if (m == kCounterMenu) CounterPopup(s);
+    return s;
+}
+
+bool CIRCUIT_RunItem(const char* name, T_CircuitPopupContext& context)
+{
+    for (const T_CircuitMenuItem& item : kItems) {
+        if (std::string(item.Name) != name) continue;
+        const bool changed = Act(item, context);
+        switch (item.After) {
+        case F::Nothing: break;
+        case F::ApplyMixer: SOUND_RequestMixerInit(context.Mixer == 1 ? 1 : 0); break;
+        case F::ApplyBothMixers:
+            if (changed) {
+                SOUND_RequestMixerInit(0);
+                SOUND_RequestMixerInit(1);
+            }
+            break;
+        case F::ApplyCircuitSettings: SOUND_ApplyCircuitSettings(); break;
+        case F::ConfigChanged: ConfigChangeFlags = 0xFFFF; break;
+        case F::ApplyIfChanged:
+            if (changed) SOUND_ApplyCircuitSettings();
+            break;
+        }
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,67 @@
+// The circuit window's popup menus as tables: one row per item with its name, caption, what it
+// does and what follows. The window builds its menus from the rows (object name = the item's
+// name), asks for each menu's captions, ticks and enabled items as it opens, and runs a
+// clicked item by its name. Main thread only.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+enum class T_CircuitAction {
+    None,         // shows something only
+    InvertInt,    // the int setting becomes 0 or 1 (inverted)
+    SetInt,       // the int setting takes the row's value
+    Help,         // the help page of the row's value
+    NodePicker,   // the node picker with the row's caption; the node goes into the setting
+    Prompt,       // the parameter editor for the component in the row's value, caption
+    Function,     // a function of its own
+};
+
+enum class T_CircuitAfter {
+    Nothing,
+    ApplyMixer,            // the popup's mixer is set up again (by the sound thread)
+    ApplyBothMixers,
+    ApplyCircuitSettings,  // SOUND_ApplyCircuitSettings
+    ApplyIfChanged,        // SOUND_ApplyCircuitSettings when the setting changed
+    ConfigChanged,         // the main timer re-applies the whole configuration
+};
+
+struct T_CircuitPopupContext;
+
+struct T_CircuitMenuItem {
+    const char* Menu;     // the popup it belongs to ("Popup_FreqMixer", "PM_Counter"); null for a
+                          // control clicked directly
+    const char* Name;     // object name of the item
+    const char* Caption;  // caption until the popup sets its own
+    T_CircuitAction Action;
+    int32_t* (*Field)(const T_CircuitPopupContext& context);  // the int setting, or null
+    int Value;             // SetInt value, help context, or the prompt's component
+    T_CircuitAfter After;
+    int (*Function)(T_CircuitPopupContext& context);  // for T_CircuitAction::Function
+};
+
+// What a popup acts on: the mixer it was opened for, and the window's slider (for prompts
+// that connect it) and input rate.
+struct T_CircuitPopupContext {
+    int Mixer = 0;
+    struct T_CircuitSlider* Slider = nullptr;
+    double DecimatedRate = 0.0;
+};
+
+// Every row of every popup, in menu order.
+const std::vector<T_CircuitMenuItem>& CIRCUIT_MenuItems();
+
+// The captions, ticks and enabled states a popup shows as it opens (the Popup event).
+struct T_CircuitPopupState {
+    std::map<std::string, std::string> Captions;
+    std::map<std::string, bool> Checked;
+    std::map<std::string, bool> Enabled;
+};
+T_CircuitPopupState CIRCUIT_OnPopup(const char* menu, T_CircuitPopupContext& context);
+
+// Runs the item; false for a name no row has.
+bool CIRCUIT_RunItem(const char* name, T_CircuitPopupContext& context);
+
+// The Hilbert length of a typed number: a length 4k + 1, 37 for one below 7 or above 201.
+int CIRCUIT_HilbertLengthOf(int typed);

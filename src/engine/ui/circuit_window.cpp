@@ -1,0 +1,598 @@
+// The circuit window: the diagram's panels at their places, their colours and labels from the
+// diagram model, the value slider with its parameter list, and the twice-a-second timer.
+#include "engine/ui/circuit_window.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QAction>
+#include <QCursor>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/splash_screen.h"
+#include "config/config_store.h"
+#include "config/user_config.h"
+#include "engine/circuit_editor.h"
+#include "engine/circuit_info_box.h"
+#include "engine/circuit_script.h"
+#include "engine/frequency_mixers.h"
+#include "engine/node_rates.h"
+#include "engine/ui/engine_forms.h"
+#include "engine/ui/generator_window.h"
+#include "script/formatting.h"
+#include "platform/instance_info.h"
+#include "util/ui/string_edit_dialog.h"
+
+TCircuitForm* CircuitForm = nullptr;
+
+namespace {
+
+constexpr int kTimerMs = 500;
+
+// A panel's place and captions (the blocks the diagram model colours, then the fixed ones).
+struct T_PanelPlace {
+    const char* Name;
+    int X, Y, W, H;
+    const char* Caption;
+    const char* Hint;
+};
+
+const T_PanelPlace kBlockPlaces[DIAG_NUM_BLOCKS] = {
+    {"Pnl_PreProc", 68, 96, 61, 61, "Preproc", "input preprocessor (decimate, shift down, etc)"},
+    {"Pnl_Generator", 64, 0, 61, 41, "Signal\nGenerator", ""},
+    {"Shp_InputAdderL", 112, 68, 22, 22, "+", "Input adder"},
+    {"Shp_InputAdderR", 112, 164, 22, 22, "+", "Input adder"},
+    {"Shp_OutputAdderL", 384, 68, 22, 25, "+", "Output adder"},
+    {"Shp_OutputAdderR", 384, 164, 22, 25, "+", "Output adder"},
+    {"Pnl_LeftBlackBox1", 156, 68, 21, 21, "?", "DSP blackbox"},
+    {"Pnl_RightBlackBox1", 156, 164, 21, 21, "?", "DSP blackbox"},
+    {"Pnl_LeftBlackBox2", 332, 68, 21, 21, "?", "DSP blackbox"},
+    {"Pnl_RightBlackBox2", 332, 164, 21, 21, "?", "DSP blackbox"},
+    {"Pnl_Mixer", 192, 62, 33, 33, "X", "mixer (multiplier)"},
+    {"Pnl_Mixer2", 192, 158, 33, 33, "X", "mixer (multiplier)"},
+    {"Pnl_LeftLO", 140, 104, 61, 45, "Osc [Hz] :", "Local Oscillator"},
+    {"Pnl_RightLO", 216, 104, 61, 45, "Osc [Hz] :", "Local Oscillator"},
+    {"Pnl_Filter1Left", 240, 60, 65, 41, "Filter", "programmable filter"},
+    {"Pnl_Filter1Right", 240, 156, 65, 41, "Filter", "programmable filter"},
+    {"Img_Amplifier5", 360, 68, 22, 22, ">", "Click to modify gain"},
+    {"Img_Amplifier6", 360, 164, 22, 22, ">", "Click to modify gain"},
+    {"Img_Amplifier7", 260, 12, 22, 22, ">", "Click to modify gain"},
+    {"Img_Amplifier8", 0, 0, 0, 0, "", ""},  // there is no amplifier 8
+    {"Img_Amplifier9", 360, 40, 22, 22, ">", "Click to modify gain"},
+    {"Img_Amplifier10", 352, 196, 22, 22, ">", "Click to modify gain"},
+    {"Img_Amplifier11", 360, 132, 22, 22, ">", "Click to modify gain"},
+    {"Img_Amplifier12", 360, 104, 22, 22, ">", "Click to modify gain"},
+    {"Pnl_Trigger", 448, 242, 69, 23, "Trigger", "universal trigger module (for waterfall etc)"},
+    {"Pnl_Counter", 288, 280, 73, 41, "Counter\n---", "oscilloscope"},
+    {"Pnl_PttVox", 480, 172, 37, 21, "PTT", "PTT / VOX"},
+    {"Pnl_SRCalib", 4, 2, 45, 23, "SR cal", "sample rate calibrator"},
+    {"Pnl_FOCalib", 4, 26, 45, 23, "FO cal", "RX frequency offset calibrator"},
+};
+
+const T_PanelPlace kFixedPlaces[] = {
+    {"Pnl_DigiModulator", 192, 0, 61, 41, "Digimode\nModulator", "used to transmit"},
+    {"Pnl_StreamOut", 428, 2, 89, 39, "Stream out\n-", "audio output web stream"},
+    {"Pnl_SoundIn", 4, 96, 61, 61, "ADC\nLeft\nRight", "input from A/D converter or similar"},
+    {"Pnl_SoundOut", 460, 96, 57, 61, "DAC\nLeft\nRight", "output to D/A-converter"},
+    {"Pnl_ChainChannels", 436, 70, 21, 19, "R1", "Switch for the 'chain mode', see manual"},
+    {"Pnl_Scope", 448, 196, 69, 41, "Time domain\nscope", "spectrum + waterfall"},
+    {"Pnl_InputMon", 4, 280, 49, 41, "Input\nMonitor", "oscilloscope"},
+    {"Pnl_OutputMon", 56, 280, 45, 41, "Output\nMonitor", "oscilloscope"},
+    {"Pnl_DigiDemod", 104, 280, 57, 41, "Digimode\nDetector", "demodulator + decoder"},
+    {"Pnl_Spectrum", 164, 280, 61, 41, "Spectrum\nAnalyser1", "spectrum + waterfall"},
+    {"Pnl_Spectrum2", 228, 280, 57, 41, "Spectrum\nAnalyser2", "spectrum + waterfall"},
+};
+
+// The node labels: caption, place and hint.
+// The switches clicked directly; each runs the item of its name.
+const T_PanelPlace kSwitchPlaces[] = {
+    {"Img_LeftGeneratorSwitch", 140, 32, 22, 22, "/", "generator switch for left channel"},
+    {"Img_RightGeneratorSwitch", 136, 188, 22, 22, "/", "generator switch for right channel"},
+    {"Img_LeftDACSwitch", 416, 100, 22, 22, "/", "switch for left output channel (to D/A converter)"},
+    {"Img_RightDACSwitch", 416, 132, 22, 22, "/", "switch for right output channel (to D/A converter)"},
+};
+
+// The node labels: caption, place and hint; their info-box slots in kNodeSlots.
+const T_PanelPlace kNodeLabels[] = {
+    {"L0", 16, 80, 0, 0, "L0", "1st / Left audio input, raw"}, {"R0", 16, 168, 0, 0, "R0", "2nd / Right audio input, raw"},
+    {"L1", 140, 60, 0, 0, "L1", ""},  {"R1", 140, 156, 0, 0, "R1", ""},  {"L2", 179, 60, 0, 0, "L2", ""},
+    {"R2", 179, 156, 0, 0, "R2", ""}, {"L3", 227, 60, 0, 0, "L3", ""},   {"R3", 227, 156, 0, 0, "R3", ""},
+    {"L4", 311, 60, 0, 0, "L4", ""},  {"R4", 310, 176, 0, 0, "R4", ""},  {"L5", 404, 56, 0, 0, "L5", ""},
+    {"R5", 416, 164, 0, 0, "R5", ""}, {"L6", 496, 80, 0, 0, "L6", ""},   {"R6", 496, 156, 0, 0, "R6", ""},
+};
+
+// The parameter editor's prompt: the string edit dialog with its check box.
+int EditStringWithOption(const char* caption, const char* label, const char* optionCaption, int* option,
+                         std::string* text, int maxLength, int helpContext)
+{
+    std::string buffer = *text;
+    buffer.resize(static_cast<size_t>(maxLength) + 1, '\0');
+    const int ok = STREDIT_EditStringWithOption(caption, label, optionCaption, option, buffer.data(), maxLength + 1,
+                                                helpContext);
+    if (ok != 0) *text = buffer.c_str();
+    return ok;
+}
+
+// The info-box slot of each node label, in kNodeLabels' order.
+const int kNodeSlots[] = {16, 17, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+
+QColor StateColour(int32_t state)
+{
+    const uint32_t rgb = CIRCUIT_StateToColor(state);
+    if (rgb == CIRCUIT_COLOR_BUTTON_FACE) return QWidget().palette().color(QPalette::Button);
+    return QColor::fromRgb(rgb);
+}
+
+void SetColour(QWidget* w, const QColor& colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+}
+
+}  // namespace
+
+TCircuitForm::TCircuitForm(QWidget* parent) : QWidget(parent, Qt::Tool)
+{
+    SplashScreen_SetText(nullptr, "creating circuit window");
+    setObjectName("CircuitForm");
+    QString caption = "Telvoro  Components";
+    if (InstanceInfo.InstanceNr != 0) caption += QString(" [%1]").arg(InstanceInfo.InstanceNr + 1);
+    setWindowTitle(caption);
+    setMinimumSize(580, 400);
+    resize(562, 353);
+    QFont font("Arial");
+    font.setPixelSize(11);
+    setFont(font);
+    BusyCount = 1;
+    CIRCUIT_ResetShownDiagram(&Shown);
+    BuildDiagram();
+    BuildSlider();
+    BuildMenus();
+    CIRCUIT_UpdateFrequencyLimits();
+    if (UConfig.ConnectInfoText == -1) {
+        ConnectSlider(UConfig.ConnectSlider1);
+    } else {
+        ConnectInfoBox(UConfig.ConnectInfoText);
+    }
+    BusyCount = 0;
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(kTimerMs);
+    connect(Timer1, &QTimer::timeout, this, &TCircuitForm::Timer1Timer);
+    Timer1->start();
+    RestoreWindowPosition();
+    CircuitForm = this;
+    CIRCUIT_ClearTrace();
+    CIRCUIT_DialogHooks.EditStringWithOption = EditStringWithOption;
+    CIRCUIT_DialogHooks.ShowCircuitWindow = [] {
+        if (CircuitForm != nullptr && !CircuitForm->isVisible()) CircuitForm->show();
+    };
+    SplashScreen_SetText(nullptr, "created circuit window");
+}
+
+TCircuitForm::~TCircuitForm()
+{
+    if (CircuitForm == this) {
+        CircuitForm = nullptr;
+        CIRCUIT_DialogHooks = {};
+    }
+}
+
+QFrame* TCircuitForm::AddPanel(const char* name, int x, int y, int w, int h, const QString& caption,
+                               const QString& hint)
+{
+    auto* panel = new QFrame(this);
+    panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setAutoFillBackground(true);
+    panel->setGeometry(x, y, w, h);
+    panel->setToolTip(hint);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    for (const QString& line : caption.split('\n')) {
+        auto* label = new QLabel(line, panel);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    }
+    Panels[name] = panel;
+    return panel;
+}
+
+void TCircuitForm::BuildDiagram()
+{
+    // The wires of the two channels' centre lines, behind the blocks.
+    for (int y : {78, 174}) {
+        auto* wire = new QFrame(this);
+        wire->setObjectName(y == 78 ? "Wire_Left" : "Wire_Right");
+        wire->setAutoFillBackground(true);
+        SetColour(wire, Qt::black);
+        wire->setGeometry(40, y, 440, 2);
+    }
+    for (int b = 0; b < DIAG_NUM_BLOCKS; ++b) {
+        const T_PanelPlace& p = kBlockPlaces[b];
+        if (p.W == 0) continue;
+        Blocks[b] = AddPanel(p.Name, p.X, p.Y, p.W, p.H, p.Caption, p.Hint);
+        Blocks[b]->installEventFilter(this);
+        // The labels the model writes: the counter's first caption (its mode), the middle and
+        // lower labels of the others.
+        if (b == DIAG_COUNTER) {
+            Blocks[b]->findChild<QLabel*>()->setObjectName(QString("%1_Label1").arg(p.Name));
+        } else if (b == DIAG_PREPROC || b == DIAG_FILTER_L || b == DIAG_FILTER_R) {
+            for (int i = 0; i < (b == DIAG_PREPROC ? 2 : 1); ++i) {
+                auto* label = new QLabel(Blocks[b]);
+                label->setObjectName(QString("%1_Label%2").arg(p.Name).arg(i + 1));
+                label->setAlignment(Qt::AlignCenter);
+                Blocks[b]->layout()->addWidget(label);
+            }
+        }
+    }
+    for (const T_PanelPlace& p : kFixedPlaces) AddPanel(p.Name, p.X, p.Y, p.W, p.H, p.Caption, p.Hint);
+    for (const T_PanelPlace& p : kSwitchPlaces) {
+        QFrame* sw = AddPanel(p.Name, p.X, p.Y, p.W, p.H, p.Caption, p.Hint);
+        sw->installEventFilter(this);
+    }
+    for (const T_PanelPlace& p : kNodeLabels) {
+        auto* label = new QLabel(p.Caption, this);
+        label->setObjectName(QString("Lab_%1").arg(p.Name));
+        label->setStyleSheet("color: blue; text-decoration: underline;");
+        label->move(p.X, p.Y);
+        label->setToolTip(p.Hint);
+        label->setCursor(Qt::PointingHandCursor);
+        label->installEventFilter(this);
+    }
+    auto* legend = new QLabel("Legend:  active = green, passive = grey, Error(s) = red", this);
+    legend->setObjectName("Pnl_Legend");
+    legend->setGeometry(112, 324, 249, 25);
+}
+
+void TCircuitForm::BuildSlider()
+{
+    TrackBar1 = new QSlider(Qt::Vertical, this);
+    TrackBar1->setObjectName("TrackBar1");
+    TrackBar1->setGeometry(525, 0, 37, 285);
+    TrackBar1->setInvertedAppearance(true);  // minimum at the top
+    TrackBar1->setTickPosition(QSlider::TicksBothSides);
+    TrackBar1->setPageStep(5);
+    Combo_ConnSlider1 = new QComboBox(this);
+    Combo_ConnSlider1->setObjectName("Combo_ConnSlider1");
+    Combo_ConnSlider1->setGeometry(366, 302, 197, 22);
+    Combo_ConnSlider1->setMaxVisibleItems(20);
+    Combo_ConnSlider1->setToolTip("Connect a parameter to the slider");
+    for (const T_CircuitComponent* row : CIRCUIT_SliderRows()) Combo_ConnSlider1->addItem(row->Name);
+    Ed_Slider1Value = new QLineEdit("<n.a.>", this);
+    Ed_Slider1Value->setObjectName("Ed_Slider1Value");
+    Ed_Slider1Value->setGeometry(366, 328, 157, 22);
+    Lab_Slider1Value = new QLabel(this);
+    Lab_Slider1Value->setObjectName("Lab_Slider1Value");
+    Lab_Slider1Value->setGeometry(528, 332, 34, 16);
+    for (int m = 0; m < 2; ++m) {
+        QLineEdit*& edit = m == 0 ? Ed_LeftLoFreq : Ed_RightLoFreq;
+        QFrame* panel = Blocks[DIAG_LO_1 + m];
+        edit = new QLineEdit("0", panel);
+        edit->setObjectName(m == 0 ? "Ed_LeftLoFreq" : "Ed_RightLoFreq");
+        edit->setFixedSize(53, 17);
+        panel->layout()->addWidget(edit);
+        connect(edit, &QLineEdit::textChanged, this, &TCircuitForm::LoEditChanged);
+    }
+    Mem_CircuitNodeInfo = new QPlainTextEdit(this);
+    Mem_CircuitNodeInfo->setObjectName("Mem_CircuitNodeInfo");
+    Mem_CircuitNodeInfo->setGeometry(366, 288, 197, 65);
+    Mem_CircuitNodeInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont mono("Courier New");
+    mono.setBold(true);
+    mono.setPixelSize(11);
+    Mem_CircuitNodeInfo->setFont(mono);
+    Mem_CircuitNodeInfo->hide();
+    connect(TrackBar1, &QSlider::valueChanged, this, &TCircuitForm::TrackBar1Change);
+    connect(Ed_Slider1Value, &QLineEdit::returnPressed, this, &TCircuitForm::Ed_Slider1ValueEnter);
+    connect(Combo_ConnSlider1, &QComboBox::currentIndexChanged, this, &TCircuitForm::Combo_ConnSlider1Change);
+}
+
+double TCircuitForm::DecimatedInputRate()
+{
+    return SOUND_DecimatedSampleRate.load();
+}
+
+void TCircuitForm::MirrorTrackBar()
+{
+    ++BusyCount;
+    const T_TrackBarModel& bar = Slider.TrackBar;
+    TrackBar1->setRange(bar.Min, bar.Max);
+    TrackBar1->setTickInterval(bar.TickFrequency);
+    TrackBar1->setValue(bar.Position);
+    Combo_ConnSlider1->setCurrentIndex(Slider.ComboIndex);
+    --BusyCount;
+}
+
+void TCircuitForm::ShowSliderValue()
+{
+    std::string text, unit;
+    if (!CIRCUIT_ShowSliderValue(&Slider, &text, &unit)) return;
+    ++BusyCount;
+    Ed_Slider1Value->setText(QString::fromStdString(text));
+    Lab_Slider1Value->setText(QString::fromStdString(unit));
+    --BusyCount;
+}
+
+void TCircuitForm::ShowSliderControls(bool slider)
+{
+    Combo_ConnSlider1->setVisible(slider);
+    Ed_Slider1Value->setVisible(slider);
+    Lab_Slider1Value->setVisible(slider);
+    Mem_CircuitNodeInfo->setVisible(!slider);
+}
+
+void TCircuitForm::ConnectInfoBox(int slot)
+{
+    ShowSliderControls(false);
+    UConfig.ConnectInfoText = slot;
+    UpdateInfoBox();
+}
+
+void TCircuitForm::UpdateInfoBox()
+{
+    const T_InfoBoxText t = CIRCUIT_InfoBoxText(UConfig.ConnectInfoText);
+    QStringList lines;
+    for (const std::string& line : t.Lines) lines << QString::fromStdString(line);
+    Mem_CircuitNodeInfo->setPlainText(lines.join('\n'));
+    QPalette p = Mem_CircuitNodeInfo->palette();
+    p.setColor(QPalette::Base, t.Colour == CIRCUIT_COLOR_BUTTON_FACE ? QWidget().palette().color(QPalette::Base)
+                                                                      : QColor::fromRgb(t.Colour));
+    Mem_CircuitNodeInfo->setPalette(p);
+}
+
+void TCircuitForm::BuildMenus()
+{
+    for (const T_CircuitMenuItem& item : CIRCUIT_MenuItems()) {
+        if (item.Menu == nullptr) continue;  // a control of the diagram
+        QMenu*& menu = Menus[item.Menu];
+        if (menu == nullptr) {
+            menu = new QMenu(this);
+            menu->setObjectName(item.Menu);
+            const std::string name = item.Menu;
+            connect(menu, &QMenu::aboutToShow, this, [this, name, menu] {
+                const T_CircuitPopupState s = CIRCUIT_OnPopup(name.c_str(), PopupContext);
+                for (QAction* a : menu->actions()) {
+                    const std::string n = a->objectName().toStdString();
+                    if (auto c = s.Captions.find(n); c != s.Captions.end()) a->setText(QString::fromStdString(c->second));
+                    if (a->isCheckable()) a->setChecked(s.Checked.count(n) != 0 && s.Checked.at(n));
+                    a->setEnabled(s.Enabled.count(n) == 0 || s.Enabled.at(n));
+                }
+            });
+        }
+        QAction* action = menu->addAction(QString::fromUtf8(item.Caption));
+        action->setObjectName(item.Name);
+        action->setCheckable(item.Action == T_CircuitAction::InvertInt || item.Action == T_CircuitAction::SetInt);
+        const std::string name = item.Name;
+        connect(action, &QAction::triggered, this, [this, name] {
+            PopupContext.Slider = &Slider;
+            PopupContext.DecimatedRate = DecimatedInputRate();
+            CIRCUIT_RunItem(name.c_str(), PopupContext);
+            MirrorTrackBar();
+            UpdateDiagram();
+        });
+    }
+}
+
+void TCircuitForm::ShowPopup(const char* menu, int mixer)
+{
+    auto found = Menus.find(menu);
+    if (found == Menus.end()) return;
+    PopupContext.Mixer = mixer;
+    found->second->popup(QCursor::pos());
+}
+
+bool TCircuitForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == Blocks[DIAG_MIXER_1] || watched == Blocks[DIAG_LO_1]) {
+            ShowPopup("Popup_FreqMixer", 0);
+            return true;
+        }
+        if (watched == Blocks[DIAG_MIXER_2] || watched == Blocks[DIAG_LO_2]) {
+            ShowPopup("Popup_FreqMixer", 1);
+            return true;
+        }
+        if (watched == Blocks[DIAG_COUNTER]) {
+            ShowPopup("PM_Counter", 0);
+            return true;
+        }
+        for (const T_PanelPlace& p : kSwitchPlaces) {
+            if (watched->objectName() != p.Name) continue;
+            CIRCUIT_RunItem(p.Name, PopupContext);
+            UpdateDiagram();
+            return true;
+        }
+        for (size_t i = 0; i < std::size(kNodeLabels); ++i) {
+            if (watched->objectName() == QString("Lab_%1").arg(kNodeLabels[i].Name)) {
+                ConnectInfoBox(kNodeSlots[i]);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TCircuitForm::ConnectSlider(int code)
+{
+    const bool positioned = CIRCUIT_ConnectSlider(&Slider, code, DecimatedInputRate());
+    if (UConfig.ConnectInfoText == -1) ShowSliderControls(true);
+    MirrorTrackBar();
+    if (positioned) ShowSliderValue();
+    return positioned;
+}
+
+void TCircuitForm::TrackBar1Change()
+{
+    if (BusyCount > 0) return;
+    Slider.TrackBar.Position = TrackBar1->value();
+    CIRCUIT_TakeSliderPosition(&Slider);
+    ShowSliderValue();
+}
+
+void TCircuitForm::Ed_Slider1ValueEnter()
+{
+    CIRCUIT_EnterSliderText(&Slider, Ed_Slider1Value->text().toUtf8().constData(), DecimatedInputRate());
+    MirrorTrackBar();
+    ShowSliderValue();
+}
+
+void TCircuitForm::Combo_ConnSlider1Change(int index)
+{
+    if (BusyCount > 0) return;
+    const auto& rows = CIRCUIT_SliderRows();
+    if (index < 0 || index >= static_cast<int>(rows.size())) return;
+    ConnectSlider(rows[static_cast<size_t>(index)]->Id);
+}
+
+void TCircuitForm::LoEditChanged()
+{
+    if (BusyCount != 0) return;
+    // Taken over about 3 s after the last keystroke.
+    const int interval = Timer1 != nullptr ? Timer1->interval() : kTimerMs;
+    LoEditCountdown = (interval / 2 + 3000) / interval;
+    for (QLineEdit* edit : {Ed_LeftLoFreq, Ed_RightLoFreq}) {
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Base, Qt::cyan);
+        edit->setPalette(p);
+    }
+}
+
+void TCircuitForm::ShowLoFrequencyState(int mixer)
+{
+    QLineEdit* edit = mixer == 0 ? Ed_LeftLoFreq : Ed_RightLoFreq;
+    QColor colour = QWidget().palette().color(QPalette::Base);
+    if (Shown[static_cast<size_t>(DIAG_MIXER_1 + mixer)].State == CIRCUIT_STATE_ACTIVE) {
+        const bool ok = SOUND_FreqMixers[mixer].Frequency.load() >= 0.0f || UConfig.FreqCvtQuadLO != 0;
+        colour = StateColour(ok ? CIRCUIT_STATE_ACTIVE : CIRCUIT_STATE_ERROR);
+    }
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, colour);
+    edit->setPalette(p);
+}
+
+void TCircuitForm::ServeLoEdits()
+{
+    if (LoEditCountdown == 0) {
+        for (int m = 0; m < 2; ++m) {
+            const double running = SOUND_FreqMixers[m].Frequency.load();
+            if (BusyCount != 0 || ShownLoFrequency[m] == running) continue;
+            ShownLoFrequency[m] = running;
+            char text[64];
+            CLI_FormatNumber("0.0##", running, text, sizeof text);
+            ++BusyCount;
+            (m == 0 ? Ed_LeftLoFreq : Ed_RightLoFreq)->setText(text);
+            --BusyCount;
+            ShowLoFrequencyState(m);
+        }
+        return;
+    }
+    if (--LoEditCountdown > 0) return;
+    for (int m = 0; m < 2; ++m) {
+        T_FreqMixerConfig& mixer = UConfig.Mixer[m];
+        const QString text = (m == 0 ? Ed_LeftLoFreq : Ed_RightLoFreq)->text();
+        mixer.MixerFrequency = CFG_StrToFloatDef(text.toUtf8().constData(), mixer.MixerFrequency);
+        SOUND_SetMixerFrequency(&SOUND_FreqMixers[m], static_cast<float>(mixer.MixerFrequency));
+        CIRCUIT_AppliedMixerFrequency[m] = mixer.MixerFrequency;
+        ShowLoFrequencyState(m);
+    }
+    ConfigChangeFlags |= 4;
+}
+
+void TCircuitForm::ShowBlock(int block)
+{
+    QFrame* panel = Blocks[block];
+    if (panel == nullptr) return;
+    const T_DiagramValue& v = Shown[static_cast<size_t>(block)];
+    SetColour(panel, StateColour(v.State));
+    if (!v.Hint.empty()) panel->setToolTip(QString::fromStdString(v.Hint));
+    const QString name = panel->objectName();
+    if (auto* label = panel->findChild<QLabel*>(name + "_Label1")) label->setText(QString::fromStdString(v.Label1));
+    if (auto* label = panel->findChild<QLabel*>(name + "_Label2")) label->setText(QString::fromStdString(v.Label2));
+}
+
+void TCircuitForm::UpdateDiagram()
+{
+    const T_DiagramValues fresh = CIRCUIT_ComputeDiagram(CIRCUIT_ReadDiagramInputs(Slider.SliderComponent));
+    for (int block : CIRCUIT_DiagramChanges(&Shown, fresh)) ShowBlock(block);
+    // The slider follows a connection or a value changed elsewhere; not while the info box
+    // holds its corner (a new connection would take the corner back).
+    if (UConfig.ConnectInfoText != -1) return;
+    if (UConfig.ConnectSlider1 != 0 && UConfig.ConnectSlider1 != Slider.SliderComponent) {
+        ConnectSlider(UConfig.ConnectSlider1);
+    } else if (Slider.ValueRef != nullptr && *Slider.ValueRef != Slider.SliderValue) {
+        ConnectSlider(Slider.SliderComponent);
+    }
+}
+
+void TCircuitForm::ResetShownStates()
+{
+    CIRCUIT_ResetShownDiagram(&Shown);
+    LastSampleRate = -1.0;
+}
+
+void TCircuitForm::Timer1Timer()
+{
+    // A new input rate: the slider's ranges (generator frequencies) follow it.
+    const double rate = DecimatedInputRate();
+    if (!(std::abs(rate - LastSampleRate) <= 1.0)) {
+        LastSampleRate = rate;
+        Slider.GeneratorChanged = true;
+        Slider.SliderComponent = -1;
+        if (UConfig.ConnectInfoText == -1) ConnectSlider(UConfig.ConnectSlider1);
+    }
+    // LO changes made anywhere reach the running mixers.
+    for (int m = 0; m < CFG_NUM_FREQ_MIXERS; ++m) {
+        if (CIRCUIT_AppliedMixerFrequency[m] == UConfig.Mixer[m].MixerFrequency) continue;
+        CIRCUIT_AppliedMixerFrequency[m] = UConfig.Mixer[m].MixerFrequency;
+        SOUND_SetMixerFrequency(&SOUND_FreqMixers[m], static_cast<float>(UConfig.Mixer[m].MixerFrequency));
+    }
+    ServeLoEdits();
+    if (isVisible() && UConfig.ConnectInfoText != -1 && !Mem_CircuitNodeInfo->hasFocus()) UpdateInfoBox();
+    if (isVisible()) UpdateDiagram();
+    if (Slider.GeneratorChanged) {
+        Slider.GeneratorChanged = false;
+        if (GeneratorForm != nullptr && GeneratorForm->isVisible()) GeneratorForm->UpdateControls();
+    }
+}
+
+void TCircuitForm::showEvent(QShowEvent* event)
+{
+    ResetShownStates();
+    QWidget::showEvent(event);
+}
+
+void TCircuitForm::closeEvent(QCloseEvent* event)
+{
+    SaveWindowPosition();
+    event->accept();
+}
+
+void TCircuitForm::RestoreWindowPosition()
+{
+    ++BusyCount;
+    T_WindowPosition& p = UConfig.CircuitForm;
+    CFG_ClampWindowRect(&p.Left, &p.Top, &p.Width, &p.Height, nullptr);
+    if (p.Left != -9999 && p.Top != -9999) move(p.Left, p.Top);
+    setWindowFlag(Qt::WindowStaysOnTopHint, p.FormStyle != 0);
+    --BusyCount;
+}
+
+void TCircuitForm::SaveWindowPosition()
+{
+    ENGINEUI_SavePlacement(this, &UConfig.CircuitForm);
+}
+
+void CIRCUITUI_Install(QWidget* mainWindow)
+{
+    ENGINEUI_RegisterForm(CHILD_CIRCUIT, mainWindow, &CircuitForm);
+}

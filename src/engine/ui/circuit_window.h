@@ -1,0 +1,94 @@
+// The circuit window TCircuitForm ("Telvoro  Components", window 5): the processing chain as a
+// block diagram coloured by the blocks' states, refreshed twice a second, with the value slider
+// that drives any adjustable parameter of the component table. What each block shows and the
+// slider's arithmetic live in the engine (circuit_diagram.h, circuit_slider.h); this form only
+// mirrors them in its controls.
+#pragma once
+
+#include <QWidget>
+
+#include <map>
+#include <string>
+
+#include "engine/circuit_diagram.h"
+#include "engine/circuit_popups.h"
+#include "engine/circuit_slider.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QSlider;
+class QTimer;
+
+class TCircuitForm : public QWidget {
+  public:
+    explicit TCircuitForm(QWidget* parent = nullptr);
+    ~TCircuitForm() override;
+
+    void Timer1Timer();
+    void UpdateDiagram();
+    void ResetShownStates();
+    bool ConnectSlider(int code);
+    void TrackBar1Change();
+    void Ed_Slider1ValueEnter();
+    void Combo_ConnSlider1Change(int index);
+    // Opens a popup of the table at the mouse, for mixer 0 or 1 where it matters.
+    void ShowPopup(const char* menu, int mixer);
+    void ConnectInfoBox(int slot);
+    void UpdateInfoBox();
+    void SaveWindowPosition();
+    void RestoreWindowPosition();
+
+    // The decimated input rate the slider's generator ranges follow.
+    static double DecimatedInputRate();
+
+    QSlider* TrackBar1 = nullptr;
+    QComboBox* Combo_ConnSlider1 = nullptr;
+    QLineEdit* Ed_Slider1Value = nullptr;
+    QLabel* Lab_Slider1Value = nullptr;
+    QPlainTextEdit* Mem_CircuitNodeInfo = nullptr;
+    QLineEdit* Ed_LeftLoFreq = nullptr;
+    QLineEdit* Ed_RightLoFreq = nullptr;
+    QTimer* Timer1 = nullptr;
+    // The diagram's blocks by their T_DiagramBlock, and every panel by its name.
+    QFrame* Blocks[DIAG_NUM_BLOCKS] = {};
+    std::map<std::string, QFrame*> Panels;
+    // The popups built from the table, by name.
+    std::map<std::string, QMenu*> Menus;
+    T_CircuitPopupContext PopupContext;
+
+    T_CircuitSlider Slider;
+    T_DiagramValues Shown;
+    int32_t BusyCount = 0;
+    double LastSampleRate = -1.0;
+    int32_t LoEditCountdown = 0;     // ticks until typed LO frequencies are taken over
+    double ShownLoFrequency[2] = {-1.0, -1.0};
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(class QShowEvent* event) override;
+    void closeEvent(class QCloseEvent* event) override;
+
+  private:
+    QFrame* AddPanel(const char* name, int x, int y, int w, int h, const QString& caption, const QString& hint);
+    void BuildDiagram();
+    void BuildSlider();
+    void BuildMenus();
+    void ShowBlock(int block);
+    void MirrorTrackBar();
+    void ShowSliderValue();
+    void ShowSliderControls(bool slider);
+    void LoEditChanged();
+    void ServeLoEdits();
+    void ShowLoFrequencyState(int mixer);
+};
+
+// The window while it exists, else null.
+extern TCircuitForm* CircuitForm;
+
+// Registers window 5 with the child-window registry; the window is made a child of the main
+// window.
+void CIRCUITUI_Install(QWidget* mainWindow);

@@ -1,0 +1,221 @@
+// The circuit window under the offscreen platform: its caption, the diagram written at the
+// first refresh and only changed blocks after it, and the value slider driven by its list,
+// track bar and value edit.
+#include "engine/ui/circuit_window.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QCheckBox>
+#include <QTest>
+
+#include "../script/script_test_support.h"
+#include "engine/circuit_editor.h"
+#include "engine/frequency_mixers.h"
+#include "engine/tap_points.h"
+#include "engine_test_support.h"
+#include "support/modal_dialog.h"
+#include "util/ui/string_edit_dialog.h"
+#include "support/gui_application.h"
+
+namespace {
+
+class CircuitWindow : public engine_test::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        CLI_Init();
+        UConfig.Interpreter.MsgDisplay = 0;
+        UConfig.ConnectSlider1 = 5;
+        UConfig.ConnectInfoText = -1;
+        UConfig.Gain[0] = 0.5;
+        UConfig.SampleRateDivisor = 4;
+        UConfig.IQInputSwapChannels = 1;
+        form = new TCircuitForm();
+        form->show();
+        form->Timer1Timer();
+    }
+    void TearDown() override
+    {
+        delete form;
+        EXPECT_EQ(CircuitForm, nullptr);
+        CLI_Exit();
+        EngineTest::TearDown();
+    }
+    QString Label(const char* name) const { return form->findChild<QLabel*>(name)->text(); }
+    TCircuitForm* form = nullptr;
+};
+
+TEST_F(CircuitWindow, CaptionAndFirstRefresh)
+{
+    EXPECT_EQ(form->windowTitle().toStdString(), "Telvoro  Components");
+    EXPECT_EQ(Label("Pnl_PreProc_Label1").toStdString(), "dec=4");
+    EXPECT_EQ(Label("Pnl_PreProc_Label2").toStdString(), "swap L/R");
+    EXPECT_EQ(form->Blocks[DIAG_PREPROC]->toolTip().toStdString(), "input preprocessor: decimate input by 4");
+    UConfig.Counter.Mode = CFG_COUNTER_PULSE_DURATION;
+    form->Timer1Timer();
+    EXPECT_EQ(Label("Pnl_Counter_Label1").toStdString(), "Pulse Timer");
+    // Without a sound thread the generator is passive, whatever the settings say.
+    UConfig.StartSignalGenerator = 1;
+    form->Timer1Timer();
+    EXPECT_EQ(form->Shown[DIAG_GENERATOR].State, 0);
+}
+
+TEST_F(CircuitWindow, SliderConnectedFromTheSettingsShowsDecibels)
+{
+    EXPECT_EQ(form->Ed_Slider1Value->text().toStdString(), "-6.0");
+    EXPECT_EQ(form->Lab_Slider1Value->text().toStdString(), "dB");
+    EXPECT_EQ(form->TrackBar1->minimum(), -100);
+    EXPECT_EQ(form->TrackBar1->maximum(), 100);
+    form->TrackBar1->setValue(20);
+    EXPECT_NEAR(UConfig.Gain[0], 0.1, 1e-12);
+    EXPECT_EQ(form->Ed_Slider1Value->text().toStdString(), "-20.0");
+}
+
+TEST_F(CircuitWindow, ValueEditAndParameterList)
+{
+    form->Ed_Slider1Value->setText("-40");
+    QTest::keyClick(form->Ed_Slider1Value, Qt::Key_Return);
+    EXPECT_NEAR(UConfig.Gain[0], 0.01, 1e-12);
+    EXPECT_EQ(form->TrackBar1->value(), 40);
+    form->Ed_Slider1Value->setText("oops(");
+    QTest::keyClick(form->Ed_Slider1Value, Qt::Key_Return);
+    EXPECT_NEAR(UConfig.Gain[0], 0.01, 1e-12);  // kept
+
+    UConfig.Blackbox[0].DelaySeconds = 0.25;
+    const int index = form->Combo_ConnSlider1->findText("Blackbox Delay (L1)");
+    ASSERT_GE(index, 0);
+    form->Combo_ConnSlider1->setCurrentIndex(index);
+    EXPECT_EQ(UConfig.ConnectSlider1, 60);
+    EXPECT_EQ(form->TrackBar1->maximum(), 1000);
+    EXPECT_EQ(form->TrackBar1->value(), 750);
+    form->TrackBar1->setValue(500);
+    EXPECT_DOUBLE_EQ(UConfig.Blackbox[0].DelaySeconds, 0.5);
+}
+
+TEST_F(CircuitWindow, ValueChangedElsewhereMovesTheSlider)
+{
+    UConfig.Gain[0] = 1.0;  // 0 dB, set by another window
+    form->Timer1Timer();
+    EXPECT_EQ(form->TrackBar1->value(), 0);
+    EXPECT_EQ(form->Ed_Slider1Value->text().toStdString(), "0.0");
+}
+
+// The window's parameter editor asks through the real string edit dialog.
+TEST_F(CircuitWindow, ParameterEditorAsksThroughTheStringDialog)
+{
+    UConfig.RelayLeadTime = 5;
+    test_support::WhenModal<TStringEditForm>([](TStringEditForm* d) {
+        EXPECT_EQ(d->windowTitle().toStdString(), "PTT / VOX");
+        EXPECT_EQ(d->Edit->text().toStdString(), "5");
+        d->Edit->setText("12.9");
+        d->CheckBox1->setChecked(true);
+        d->accept();
+    });
+    EXPECT_EQ(CIRCUIT_EditComponentParameter(&form->Slider, 236, -1, "PTT / VOX", form->DecimatedInputRate()), 1);
+    EXPECT_EQ(UConfig.RelayLeadTime, 12);
+    EXPECT_EQ(UConfig.ConnectSlider1, 236);
+}
+
+// A node label connects the info box in the slider's corner; choosing a parameter gives the
+// corner back to the slider.
+TEST_F(CircuitWindow, NodeLabelShowsTheInfoBox)
+{
+    T_ChunkInfo info;
+    ChunkInfo_Init(&info);
+    info.PrecSamplingRate = 48000.0;
+    info.ValidityFlags = CHUNK_INFO_VALID_SAMPLE_RATE;
+    SOUND_NodeChunkInfo[16].Write(info);
+    QTest::mouseClick(form->findChild<QLabel*>("Lab_L0"), Qt::LeftButton);
+    EXPECT_EQ(UConfig.ConnectInfoText, 16);
+    EXPECT_TRUE(form->Mem_CircuitNodeInfo->isVisible());
+    EXPECT_FALSE(form->Combo_ConnSlider1->isVisible());
+    EXPECT_EQ(form->Mem_CircuitNodeInfo->toPlainText().section('\n', 0, 0).toStdString(), "L0: 48000.000 Samp/sec");
+    form->Timer1Timer();
+    EXPECT_TRUE(form->Mem_CircuitNodeInfo->isVisible());  // the refresh keeps the box
+    EXPECT_TRUE(form->ConnectSlider(243));
+    EXPECT_EQ(UConfig.ConnectInfoText, -1);
+    EXPECT_FALSE(form->Mem_CircuitNodeInfo->isVisible());
+    EXPECT_TRUE(form->Combo_ConnSlider1->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// A typed LO frequency reaches the running mixer six ticks (3 s) later; a text that is no
+// number keeps the old frequency.
+TEST_F(CircuitWindow, TypedLoFrequencyIsTakenOverAfterSixTicks)
+{
+    UConfig.Mixer[0].MixerFrequency = 1000.0;
+    form->Timer1Timer();
+    form->Ed_LeftLoFreq->setText("1500");
+    EXPECT_EQ(form->Ed_LeftLoFreq->palette().color(QPalette::Base), QColor(Qt::cyan));
+    for (int tick = 1; tick < 6; ++tick) {
+        form->Timer1Timer();
+        EXPECT_DOUBLE_EQ(UConfig.Mixer[0].MixerFrequency, 1000.0) << tick;
+    }
+    form->Timer1Timer();
+    EXPECT_DOUBLE_EQ(UConfig.Mixer[0].MixerFrequency, 1500.0);
+    EXPECT_FLOAT_EQ(SOUND_FreqMixers[0].Frequency.load(), 1500.0f);
+    form->Ed_LeftLoFreq->setText("abc");
+    for (int tick = 0; tick < 6; ++tick) form->Timer1Timer();
+    EXPECT_DOUBLE_EQ(UConfig.Mixer[0].MixerFrequency, 1500.0);
+}
+
+// Clicks the panel, then the item in the popup that opened, as a user does; a prompt that
+// comes up is cancelled.
+class CircuitWindowClicks : public CircuitWindow {
+protected:
+    bool ClickItem(QWidget* panel, const char* menuName, const QString& item)
+    {
+        QTest::mouseClick(panel, Qt::LeftButton);
+        auto* menu = form->findChild<QMenu*>(menuName);
+        if (menu == nullptr || !QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) return false;
+        QAction* action = menu->findChild<QAction*>(item);
+        if (action == nullptr) return false;
+        test_support::WhenModal<TStringEditForm>([](TStringEditForm* d) { d->reject(); }, menu, 5);
+        if (!action->isEnabled()) {
+            menu->hide();
+            return true;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        return QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000);
+    }
+};
+
+TEST_F(CircuitWindowClicks, ComplexMultiplierFromTheRightMixerPanel)
+{
+    UConfig.FreqCvtSameLO = 0;
+    ASSERT_TRUE(ClickItem(form->Blocks[DIAG_MIXER_2], "Popup_FreqMixer", "Menu_MixComplex"));
+    EXPECT_EQ(UConfig.Mixer[0].MixerSideband, CFG_MIXER_COMPLEX);
+    EXPECT_EQ(UConfig.Mixer[1].MixerSideband, CFG_MIXER_COMPLEX);
+    EXPECT_EQ(UConfig.FreqCvtQuadLO, 1);
+    auto* menu = form->findChild<QMenu*>("Popup_FreqMixer");
+    EXPECT_EQ(menu->findChild<QAction*>("Menu_MixerAndOscillator")->text().toStdString(),
+              "Mixer and Oscillator for RIGHT channel..");
+}
+
+// Every item of every popup, clicked in its open popup; dialogs cancelled.
+TEST_F(CircuitWindowClicks, SweepOverEveryItem)
+{
+    const std::map<std::string, QWidget*> panels = {{"Popup_FreqMixer", form->Blocks[DIAG_MIXER_1]},
+                                                     {"PM_Counter", form->Blocks[DIAG_COUNTER]}};
+    for (const T_CircuitMenuItem& item : CIRCUIT_MenuItems()) {
+        if (item.Menu == nullptr) {
+            const int32_t before = UConfig.DAC_Switches + 16 * UConfig.ConnectGeneratorToInput;
+            QTest::mouseClick(form->findChild<QFrame*>(item.Name), Qt::LeftButton);
+            EXPECT_NE(UConfig.DAC_Switches + 16 * UConfig.ConnectGeneratorToInput, before) << item.Name;
+            continue;
+        }
+        ASSERT_TRUE(ClickItem(panels.at(item.Menu), item.Menu, item.Name)) << item.Name;
+    }
+}
+
+}  // namespace
