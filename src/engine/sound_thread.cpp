@@ -334,6 +334,15 @@ void TSoundThread::StampChunkInfo(int n)
     }
 }
 
+// The web receiver gets the left output, a buffer of one value per sample point, whatever the
+// number of channels the chain runs with.
+void TSoundThread::HandLeftOutputToWebReceiver()
+{
+    T_ChunkInfo left = WorkingChunkInfo;
+    left.ChannelsPerSample = 1;
+    SOUND_HandToWebReceiver(SndChunks[SND_L6], &left);
+}
+
 void TSoundThread::RunChain(int& n)
 {
     if (m_FirstPass) UTL_WriteLog("First call of RunProcessingChain() ..");
@@ -343,7 +352,7 @@ void TSoundThread::RunChain(int& n)
     if (SOUND_RunProcessingChain(n, &WorkingChunkInfo) == 1) {
         n = WorkingChunkInfo.NrOfSamplePoints;
         if (m_ConsecutiveFailures > 0) --m_ConsecutiveFailures;
-        if (SOUND_GetWebReceiverClients() > 0) SOUND_HandToWebReceiver(SndChunks[SND_L6], &WorkingChunkInfo);
+        if (SOUND_GetWebReceiverClients() > 0) HandLeftOutputToWebReceiver();
     } else {
         DEBUG_BreakHook();
         if (++m_ConsecutiveFailures > 10) {

@@ -126,6 +126,7 @@ protected:
 private:
     void StampChunkInfo(int n);
     void RunChain(int& n);
+    void HandLeftOutputToWebReceiver();
     void WriteOutputs(int n);
     void Pace();
     void IdleAccounting();

@@ -5,12 +5,22 @@
 
 #include "config/machine_config.h"
 #include "media/server/http_test_support.h"
+#include "media/server/web_receiver.h"
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
 namespace {
 
-class ShippedPages : public http_test::ServerFixture {};
+// The home page is the web receiver's: its visit takes a client slot, which a chain run by a
+// later test would feed with audio. The slots are cleared again.
+class ShippedPages : public http_test::ServerFixture {
+protected:
+    void TearDown() override
+    {
+        ServerFixture::TearDown();
+        OWRX_Reset();
+    }
+};
 
 // The page folder that the defaults derive from a data-files directory; the machine settings
 // and the directory are left as they were.

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "devices/sound_device.h"
+#include "engine/engine_hooks.h"
 #include "engine_test_support.h"
 #include "media/audio_file_types.h"
 #include "support/test_support.h"
@@ -182,6 +183,44 @@ TEST_F(SoundThread, SingleFileEndsOnceWithItsNotice)
     ASSERT_TRUE(thread->RunPass());
     EXPECT_FALSE(thread->GotInput);
     EXPECT_EQ(SOUND_FinishedNoticeGiven.load(), 1);
+}
+
+// What the web receiver was handed: the chunk's description, and the sum of every value it
+// describes (read to the end, so that AddressSanitizer sees a read beyond the buffer).
+struct T_WebAudioSeen {
+    int calls = 0;
+    int channels = 0;
+    int points = 0;
+    double sum = 0.0;
+};
+T_WebAudioSeen g_webAudio;
+
+// With a web receiver client connected, the left output goes to it with a description that fits
+// its buffer, however many channels the chain runs with.
+TEST_F(SoundThread, TheWebReceiverGetsTheLeftOutputAsOneChannel)
+{
+    UConfig.SampleRate = 8000;
+    UConfig.ADC_Channels = 2;
+    UConfig.SrCalEnabled = 0;
+    DeleteAudioBuffers();
+    ASSERT_TRUE(SOUND_AllocAudioChunks(8000));
+    SOUND_UpdateSampleRates(NODE_L1);
+    const T_SoundHooks saved = SOUND_Hooks;
+    g_webAudio = T_WebAudioSeen{};
+    SOUND_Hooks.WebReceiverClients = [] { return 1; };
+    SOUND_Hooks.WebReceiverAudio = [](const float* samples, const T_ChunkInfo* info) {
+        ++g_webAudio.calls;
+        g_webAudio.channels = info->ChannelsPerSample;
+        g_webAudio.points = info->NrOfSamplePoints;
+        for (int i = 0; i < info->NrOfSamplePoints * info->ChannelsPerSample; ++i) g_webAudio.sum += samples[i];
+    };
+    TSoundThread* thread = Driven();
+    for (int pass = 0; pass < 4; ++pass) ASSERT_TRUE(thread->RunPass());
+    SOUND_Hooks = saved;
+    ASSERT_EQ(thread->WorkingChunkInfo.ChannelsPerSample, 2);
+    ASSERT_GT(g_webAudio.calls, 0);
+    EXPECT_EQ(g_webAudio.channels, 1);
+    EXPECT_EQ(g_webAudio.points, thread->WorkingChunkInfo.NrOfSamplePoints);
 }
 
 // The stand-in device delivers n frames unless told to fail.
