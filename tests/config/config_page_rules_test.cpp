@@ -100,8 +100,8 @@ TEST(FileNames, RelativeToTheDataFolderAndBack)
         const char* Base;
         const char* Relative;
     } cases[] = {
-        {"/data/telvoro/ref/spec.txt", "/data/telvoro", "ref/spec.txt"},
-        {"/data/telvoro/spec.txt", "/data/telvoro/", "spec.txt"},
+        {"/data/telvoro/ref/reference.txt", "/data/telvoro", "ref/reference.txt"},
+        {"/data/telvoro/reference.txt", "/data/telvoro/", "reference.txt"},
         {"/data/other/x.wav", "/data/telvoro", "../other/x.wav"},
         {"/x.wav", "/data/telvoro", "../../x.wav"},
         {"ref/already.txt", "/data/telvoro", "ref/already.txt"},
