@@ -114,8 +114,8 @@ void InstallDspHooks()
 void InstallConfigHooks()
 {
     CFG_Hooks.GuessBitEncoding = DIGIMODE_GuessBitEncoding;
-    CFG_Hooks.PerseusSampleRate = CPerseusCtrl::SampleRateForRateIndex;
-    CFG_Hooks.SdrIqSampleRate = CSDR14Ctrl::SampleRateForRateIndex;
+    CFG_Hooks.PerseusSampleRate = PERSEUS_SampleRateForRateIndex;
+    CFG_Hooks.SdrIqSampleRate = SDRIQ_SampleRateForRateIndex;
     CFG_Hooks.PluginInputSampleRate = [](double nominalRate) {
         return AIO_Host_GetInputSampleRate(&SoundDevInputHost, nominalRate);
     };

@@ -32,6 +32,7 @@
 #include "config/user_config.h"
 #include "devices/asio_wrap.h"
 #include "devices/pending_devices.h"
+#include "devices/receiver_sources.h"
 #include "devices/sound_device.h"
 #include "digimodes/digimode_channels.h"
 #include "display/long_term_average.h"
@@ -100,9 +101,8 @@ void InitAsioWrapper()
 void CreateReceiverDevices()
 {
     Splash("initialising SDR-14 / SDR-IQ control");
-    if (SDR14Dev == nullptr) SDR14Dev = new CSDR14Ctrl();
     Splash("initialising PERSEUS control");
-    if (PerseusDev == nullptr) PerseusDev = new CPerseusCtrl();
+    RECEIVER_RegisterSources();
 }
 
 void CreateSoundDevice()

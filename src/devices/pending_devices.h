@@ -1,36 +1,25 @@
 // Stand-ins for parts of the device layer that are not built yet: the speaker of the script's
-// "sound", the alert bell's count-down, the receivers (with their fixed rate tables), and the
+// "sound", the alert bell's count-down, the receivers, and the
 // sample rate an input plug-in reports. The sound-card device is devices/sound_device.h.
 #pragma once
 
 #include <cstdint>
 
 // The serial module and the transceiver control that stood here before.
+#include "devices/receiver_rates.h"
 #include "devices/rig_scope.h"
 #include "devices/serial_ports.h"
 
 // Hook of the script's "sound" statement; there is no speaker to drive, so it does nothing.
 inline void SERIAL_SpeakerSound(int /*frequency*/) {}
 
-// The SDR-IQ / SDR-14 receiver: output sample rate of a bandwidth index (0..11; 12 is the
-// network receiver's extra index), the A/D clock of 66,666,667 Hz divided by the index's total
-// decimation.
+// The SDR-IQ / SDR-14 receiver (its rate table: devices/receiver_rates.h).
 class CSDR14Ctrl {
 public:
-    static int32_t DecimationForRateIndex(int32_t rateIndex)
-    {
-        static constexpr int32_t kDecimation[13] = {8192, 4096, 1764, 1200, 600, 420, 220,
-                                                    116,  52,   32,   20,   16,  340};
-        return rateIndex >= 0 && rateIndex < 13 ? kDecimation[rateIndex] : 8192;
-    }
-    static double SampleRateForRateIndex(int32_t rateIndex)
-    {
-        return 66666667.0 / DecimationForRateIndex(rateIndex);
-    }
     // The receiver itself is not driven yet: it never runs and delivers nothing.
     double GetSampleRate(int rateIndex) const
     {
-        return SampleRateForRateIndex(rateIndex < 0 ? 0 : rateIndex);
+        return SDRIQ_SampleRateForRateIndex(rateIndex < 0 ? 0 : rateIndex);
     }
     int ReadSamples(float* /*i*/, float* /*q*/, int /*count*/, int /*allOrNothing*/) { return 0; }
     double GetFrequency() const { return 0.0; }
@@ -45,21 +34,13 @@ public:
 };
 inline CSDR14Ctrl* SDR14Dev = nullptr;
 
-// The Perseus receiver: output sample rate of a rate index (0..6) at an A/D clock in Hz (0 or
-// below counts as the nominal 80 MHz).
+// The Perseus receiver (its rate table: devices/receiver_rates.h).
 class CPerseusCtrl {
 public:
-    static double SampleRateForRateIndex(double adcClockHz, int32_t rateIndex)
-    {
-        static constexpr int32_t kDivider[7] = {640, 320, 160, 80, 40, 1664, 832};
-        if (adcClockHz <= 0.0) adcClockHz = 80e6;
-        const int32_t divider = rateIndex >= 0 && rateIndex < 7 ? kDivider[rateIndex] : 640;
-        return adcClockHz / divider;
-    }
     // The receiver itself is not driven yet: it never runs and delivers nothing.
     double GetSampleRate(int rateIndex) const
     {
-        return SampleRateForRateIndex(0.0, rateIndex < 0 ? 0 : rateIndex);
+        return PERSEUS_SampleRateForRateIndex(0.0, rateIndex < 0 ? 0 : rateIndex);
     }
     int ReadSamples(float* /*i*/, float* /*q*/, int /*count*/, int /*allOrNothing*/) { return 0; }
     bool IsInputRunning() const { return false; }

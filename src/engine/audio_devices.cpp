@@ -10,6 +10,7 @@
 #include "config/machine_config.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
+#include "devices/input_source.h"
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "dsp/audio_error_codes.h"
@@ -110,30 +111,44 @@ void OpenSoundDeviceInput(int rate, const char* clientName)
     SoundDev->SetInputVFO(static_cast<int>(UConfig.NcoFreqHz));
 }
 
+// The receivers' device types: without a registered source they cannot open at all.
+bool IsReceiverType(int type)
+{
+    return type == CFG_INPUT_SDR_IQ || type == CFG_INPUT_PERSEUS;
+}
+
+// Only the selected source delivers: every other registered source stops.
+void StopOtherSources(int selectedType)
+{
+    INPUTSRC_ForEach(
+        [](const T_InputSource* source, void* arg) {
+            if (source->DeviceType != *static_cast<const int*>(arg)) INPUTSRC_Stop(source);
+        },
+        &selectedType);
+}
+
+// Stops every registered source (the devices are being set up afresh).
+void StopAllSources()
+{
+    INPUTSRC_ForEach([](const T_InputSource* source, void*) { INPUTSRC_Stop(source); }, nullptr);
+}
+
 void OpenInput(int in, int rate, const char* clientName)
 {
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Opening or re-opening %s for input",
                             CFG_InputDeviceTypeToString(in).c_str());
     SOUND_InputDeviceType.store(in);
-    if (in != CFG_INPUT_SDR_IQ) SOUND_ControlSdrIq(0);
-    if (in != CFG_INPUT_PERSEUS && PerseusDev != nullptr) PerseusDev->StopInput();
-    switch (in) {
-        case CFG_INPUT_SDR_IQ:
-            if (!SOUND_ControlSdrIq(1)) {
-                SOUND_InputOpenFailed.store(1);
-                DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Error configuring SDR-IQ !");
-            }
-            break;
-        case CFG_INPUT_PERSEUS:
-            if (PerseusDev != nullptr) PerseusDev->StartInput();
-            break;
-        case CFG_INPUT_NONE:
-        case CFG_INPUT_STREAM:
-            break;
-        default:
-            OpenSoundDeviceInput(rate, clientName);
-            break;
+    StopOtherSources(in);
+    const T_InputSource* source = INPUTSRC_ForDeviceType(in);
+    if (source != nullptr || IsReceiverType(in)) {
+        if (!INPUTSRC_Start(source)) {
+            SOUND_InputOpenFailed.store(1);
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Error configuring %s !",
+                                    source != nullptr ? source->Name : CFG_InputDeviceTypeToString(in).c_str());
+        }
+        return;
     }
+    if (in != CFG_INPUT_NONE && in != CFG_INPUT_STREAM) OpenSoundDeviceInput(rate, clientName);
 }
 
 bool MayOpenOutput(int out)
@@ -205,7 +220,7 @@ void InitAudioDevices()
     CloseInput();
     CloseOutput();
     SOUND_CloseAdcFileReader();
-    SOUND_ControlSdrIq(0);
+    StopAllSources();
     // An earlier open's failure no longer describes the input (a file analysed now, or another
     // device): its text leaves the status line, and this run reports its own.
     if (SOUND_InputOpenFailed.exchange(0) != 0) SOUND_ShowStatusMessage(kSoundThreadStatusSlot, false, nullptr);

@@ -11,6 +11,7 @@
 #include "config/recorder_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
+#include "devices/input_source.h"
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "dsp/frequency_counter.h"
@@ -34,36 +35,6 @@
 std::atomic<int32_t> SOUND_CachedInputDeviceType{CFG_INPUT_SOUNDCARD};
 std::atomic<int32_t> SOUND_OutputErrorCount{0};
 
-namespace {
-
-void StartPerseus()
-{
-    CPerseusCtrl* dev = PerseusDev;
-    dev->SetDriverFolder(MConfig.PathToFPGAAndDriver);
-    if (!dev->SetSampleRateIndex(UConfig.PerseusBitstreamNr)) {
-        DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1.0, "Couldn't set PERSEUS bitstream : %s",
-                                dev->GetLastErrorText());
-        return;
-    }
-    dev->SetVfoFrequency(UConfig.NcoFreqHz);
-    dev->SetAttenuator(UConfig.PerseusRFgain_dB);
-    dev->SetPreselector(UConfig.PerseusPreselectorNr);
-    dev->SetPreamp((UConfig.SdrOptions & CFG_SDR_PERSEUS_PREAMP_OFF) == 0);
-    if (!dev->IsOpen()) {
-        UTL_ShowStartupProgress("Initialising PERSEUS");
-        UTL_ShowStartupProgress("Loading Perseus firmware + FPGA");
-        if (!dev->Open()) {
-            DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Couldn't init PERSEUS : %s", dev->GetLastErrorText());
-            return;
-        }
-    }
-    if (!dev->StartInput()) {
-        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Couldn't start PERSEUS : %s", dev->GetLastErrorText());
-    }
-}
-
-}  // namespace
-
 void SOUND_ApplyCircuitSettings()
 {
     SoundOutputFallbackRate.store(0);
@@ -85,7 +56,9 @@ void SOUND_ApplyCircuitSettings()
     }
     // The running counter belongs to the sound thread: it is set up there, before its next chunk.
     SOUND_RequestCounterInit();
-    if (SOUND_CachedInputDeviceType.load() == CFG_INPUT_PERSEUS && PerseusDev != nullptr) StartPerseus();
+    // The selected receiver takes the new settings over (one that runs from them starts).
+    const T_InputSource* source = INPUTSRC_ForDeviceType(SOUND_CachedInputDeviceType.load());
+    if (source != nullptr && source->ApplySettings != nullptr) source->ApplySettings(source->Context);
     if ((UConfig.RecorderFlags & CFG_RECORDER_TRIGGERED) != 0) SOUND_PrepareWaveFileOutput(0);
 }
 

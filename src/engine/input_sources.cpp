@@ -12,6 +12,7 @@
 #include "config/machine_config.h"
 #include "config/sound_thread_settings.h"
 #include "config/user_config.h"
+#include "devices/input_source.h"
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "dsp/dsp_maths.h"
@@ -272,22 +273,22 @@ void ReadUpsamplingBuffer(TSoundThread* thread, int n)
     }
 }
 
-template <typename TReceiver>
-void ReadReceiver(TSoundThread* thread, TReceiver* receiver, int n, bool withFrequency)
+// A registered receiver or plug-in source: I/Q samples at the rate it reports, tuned to its
+// front end's frequency when it tells one. A source that has nothing after ten tries of 50 ms
+// leaves the pass without input.
+void ReadRegisteredSource(TSoundThread* thread, const T_InputSource* source, int n)
 {
     T_ChunkInfo& w = thread->WorkingChunkInfo;
     w.InfoFlags |= CHUNK_INFO_IQ_SAMPLES;
-    w.PrecSamplingRate = receiver->GetSampleRate(-1);
+    w.PrecSamplingRate = source->SampleRate != nullptr ? source->SampleRate(source->Context) : 0.0;
     w.ValidityFlags |= CHUNK_INFO_VALID_SAMPLE_RATE;
     for (int tries = 0; tries < 10; ++tries) {
-        const int r = receiver->ReadSamples(Left(), Right(), n, 1);
+        const int r = source->Read != nullptr ? source->Read(source->Context, Left(), Right(), n) : 0;
         if (r > 0) {
             thread->GotInput = true;
             w.NrOfSamplePoints = r;
             w.TotalSampleCounter += r;
-            if constexpr (requires { receiver->GetFrequency(); }) {
-                if (withFrequency) w.RadioFrequency = receiver->GetFrequency();
-            }
+            if (source->Frequency != nullptr) w.RadioFrequency = source->Frequency(source->Context);
             thread->LastReadStamp = SOUND_CounterSeconds();
             return;
         }
@@ -382,11 +383,9 @@ int SOUND_ReadFromSource(TSoundThread* thread, int n)
     }
     if (thread->Terminated() || SOUND_TerminateRequest.load() != 0) return 1;
     thread->PacedSource = true;
-    const int type = SOUND_InputDeviceType.load();
-    if (type == CFG_INPUT_SDR_IQ && SDR14Dev != nullptr) {
-        ReadReceiver(thread, SDR14Dev, n, true);
-    } else if (type == CFG_INPUT_PERSEUS && PerseusDev != nullptr) {
-        ReadReceiver(thread, PerseusDev, n, false);
+    const T_InputSource* source = INPUTSRC_ForDeviceType(SOUND_InputDeviceType.load());
+    if (source != nullptr) {
+        ReadRegisteredSource(thread, source, n);
         if (!(thread->WorkingChunkInfo.PrecSamplingRate > 1.0)) DEBUG_BreakHook();
     } else {
         if (SOUND_TerminateRequest.load() != 0) {
@@ -494,8 +493,8 @@ int SOUND_GetFileInputPacing()
 bool SOUND_IsInputRunning()
 {
     const int type = SOUND_Settings().InputDeviceType;
-    if (type == CFG_INPUT_PERSEUS) return PerseusDev != nullptr && PerseusDev->IsInputRunning();
-    if (type == CFG_INPUT_SDR_IQ) return SDR14Dev != nullptr && SDR14Dev->IsRunning();
+    const T_InputSource* source = INPUTSRC_ForDeviceType(type);
+    if (source != nullptr) return INPUTSRC_IsRunning(source);
     return SoundDev != nullptr && SoundDev->IsInputOpen();
 }
 

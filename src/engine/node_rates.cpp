@@ -10,6 +10,7 @@
 #include "config/machine_config.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
+#include "devices/input_source.h"
 #include "devices/pending_devices.h"
 #include "engine/circuit_nodes.h"
 #include "engine/sound_settings.h"
@@ -25,7 +26,7 @@ double SOUND_VfoFrequency = 0.0;
 
 namespace {
 
-std::atomic<double> s_lastSdrIqRate{0.0};
+std::atomic<double> s_lastSourceRate{0.0};
 std::atomic<int> s_farOffWarnings{0};
 // The re-initialisation request of the calibrators (raised when a receiver's rate changed).
 std::atomic<int32_t> s_calibratorRequest{0};
@@ -119,14 +120,12 @@ double SOUND_GetCalibratedSampleRate(int nominalRate)
 {
     if (AnalysesFile(AudioFileParams.Mode)) return AudioFileParams.FileSampleRate;
     const int type = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver);
-    if (type == CFG_INPUT_PERSEUS && PerseusDev != nullptr) {
-        return CPerseusCtrl::SampleRateForRateIndex(MConfig.PerseusAdcClockFrequency,
-                                                    UConfig.PerseusBitstreamNr);
-    }
-    if (type == CFG_INPUT_SDR_IQ && SDR14Dev != nullptr) {
-        const double r = SDR14Dev->GetSampleRate(UConfig.SdrIqFilterNr);
-        if (r != s_lastSdrIqRate.load()) {
-            s_lastSdrIqRate.store(r);
+    const T_InputSource* source = INPUTSRC_ForDeviceType(type);
+    if (source != nullptr && source->SampleRate != nullptr) {
+        const double r = source->SampleRate(source->Context);
+        // A receiver whose rate changed asks the calibrator to start afresh.
+        if (r != s_lastSourceRate.load()) {
+            s_lastSourceRate.store(r);
             s_calibratorRequest.store(1);
         }
         return r;

@@ -19,20 +19,6 @@
 #include "script/formatting.h"
 #include "util/debug_log.h"
 
-// --- Receivers and the external sample-file reader ---
-
-// Starts (1) or stops (0) the SDR-IQ / SDR-14 input; true on success. The receiver control
-// is not built: a receiver that exists is stopped, none can be started.
-inline bool SOUND_ControlSdrIq(int on)
-{
-    if (SDR14Dev == nullptr) return false;
-    if (on == 0) {
-        SDR14Dev->Stop();
-        return true;
-    }
-    return false;
-}
-
 // --- What the main timer's housekeeping serves of parts not built yet ---
 
 // The notices of an ExtIO receiver plug-in (its hardware rate changed, start, stop): no ExtIO

@@ -9,6 +9,7 @@
 #include "config/audio_io_settings.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
+#include "devices/input_source.h"
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "dsp/cosine_table.h"
@@ -232,16 +233,12 @@ void SOUND_TerminateAll()
         delete SoundDev;
         SoundDev = nullptr;
     }
-    if (SDR14Dev != nullptr) {
-        UTL_WriteLog("Deleting SDR14Dev...");
-        delete SDR14Dev;
-        SDR14Dev = nullptr;
-    }
-    if (PerseusDev != nullptr) {
-        UTL_WriteLog("Deleting PerseusDev...");
-        delete PerseusDev;
-        PerseusDev = nullptr;
-    }
+    // The receivers and plug-in sources free their devices and leave the registry.
+    INPUTSRC_ForEach(
+        [](const T_InputSource* source, void*) {
+            if (source->Release != nullptr) source->Release(source->Context);
+        },
+        nullptr);
     for (auto& slot : SOUND_OutputResampler) {
         T_ResampleState* resampler = slot.exchange(nullptr);
         if (resampler != nullptr) {

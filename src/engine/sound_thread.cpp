@@ -15,6 +15,7 @@
 #include "config/recorder_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
+#include "devices/input_source.h"
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "dsp/dsp_maths.h"
@@ -636,11 +637,12 @@ bool SOUND_TerminateAndDeleteThread()
                     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Sound output closed");
                 }
             }
-            if (SDR14Dev != nullptr) {
-                SDR14Dev->Stop();
-                SDR14Dev->Close();
-            }
-            if (PerseusDev != nullptr) PerseusDev->StopInput();
+            INPUTSRC_ForEach(
+                [](const T_InputSource* source, void*) {
+                    INPUTSRC_Stop(source);
+                    if (source->Close != nullptr) source->Close(source->Context);
+                },
+                nullptr);
             UTL_ShowCloseProgress("Deleting SOUND_Thd");
             UTL_WriteLog("Deleting SOUND_Thd object...");
             delete thread;

@@ -21,6 +21,7 @@
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
 #include "devices/pending_devices.h"
+#include "devices/receiver_sources.h"
 #include "devices/sound_device.h"
 #include "dsp/sample_ring.h"
 #include "engine/sound_thread.h"
@@ -140,10 +141,7 @@ protected:
         // The fake engine's TerminateAll frees nothing; the devices the window made go here.
         delete SoundDev;
         SoundDev = nullptr;
-        delete SDR14Dev;
-        SDR14Dev = nullptr;
-        delete PerseusDev;
-        PerseusDev = nullptr;
+        RECEIVER_ReleaseSources();
         APP_ConnectEngine();
         SplashScreen_SetWindowHooks({});
         SplashScreen_ResetForTest();

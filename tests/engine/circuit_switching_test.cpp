@@ -7,6 +7,7 @@
 
 #include "config/audio_io_settings.h"
 #include "config/input_devices.h"
+#include "devices/receiver_sources.h"
 #include "engine/frequency_mixers.h"
 #include "engine/tap_points.h"
 #include "engine_test_support.h"
@@ -136,7 +137,7 @@ TEST_F(CircuitSwitching, ApplyingSettingsSetsMixersAndStartsNoPerseusWithoutDriv
     EXPECT_EQ(SOUND_CachedInputDeviceType.load(), CFG_INPUT_SOUNDCARD);
 
     std::snprintf(MConfig.AudioInputDeviceOrDriver, 256, "%s", "Perseus");
-    PerseusDev = new CPerseusCtrl();
+    RECEIVER_RegisterSources();
     History();
     SOUND_ApplyCircuitSettings();
     bool reported = false;

@@ -1,0 +1,63 @@
+// The engine's registry of input sources. A receiver or plug-in host fills one record with what
+// the sound thread and the circuit need of it (start, stop, read, rate, tuning) and registers it
+// under its name; the engine finds the source of the selected input device here, so a new
+// receiver adds no member to the engine's hooks. Records are registered on the main thread at
+// start and stay valid until they are unregistered; lookups are lock-free, for the sound thread.
+#pragma once
+
+#include <cstdint>
+
+struct T_InputSource {
+    const char* Name;    // shown in messages: "Error configuring <Name> !"
+    int32_t DeviceType;  // the CFG_INPUT_* value of the device setting that selects it
+    void* Context;       // handed to every call
+
+    // The circuit's settings changed (main thread): take them over; a source that runs from
+    // them may start itself. Optional.
+    void (*ApplySettings)(void* context);
+    // Starts delivering (opening the device first when needed); false on failure.
+    bool (*Start)(void* context);
+    // Stops delivering; the device stays open.
+    void (*Stop)(void* context);
+    // Releases the device (the sound thread ends). Optional.
+    void (*Close)(void* context);
+    bool (*IsRunning)(void* context);
+    // Up to n sample points into i and q; the number read, 0 when none are ready yet.
+    int (*Read)(void* context, float* i, float* q, int n);
+    // The rate the source delivers at with its present settings, S/s.
+    double (*SampleRate)(void* context);
+    // The frequency the front end is tuned to, Hz; null when it does not tell.
+    double (*Frequency)(void* context);
+    // Retunes the front end; false when it cannot. Optional.
+    bool (*Tune)(void* context, double hertz);
+    // Frees the source's device objects at the program's end (after Close) and unregisters
+    // the source. Optional.
+    void (*Release)(void* context);
+};
+
+inline constexpr int INPUTSRC_MAX = 16;
+
+// Registers a source (a record of static storage: the registry keeps the pointer). A source
+// of the same name is replaced. False when the name is empty or the registry is full.
+bool INPUTSRC_Register(const T_InputSource* source);
+// Removes the source of that name, if registered.
+void INPUTSRC_Unregister(const char* name);
+const T_InputSource* INPUTSRC_Find(const char* name);
+// The source selected by an input device type (CFG_INPUT_*), null when none registered.
+const T_InputSource* INPUTSRC_ForDeviceType(int32_t deviceType);
+// Calls fn for every registered source, in registration order.
+void INPUTSRC_ForEach(void (*fn)(const T_InputSource* source, void* arg), void* arg);
+
+// The record's calls, for callers that need not check the optional members.
+inline bool INPUTSRC_IsRunning(const T_InputSource* s)
+{
+    return s != nullptr && s->IsRunning != nullptr && s->IsRunning(s->Context);
+}
+inline void INPUTSRC_Stop(const T_InputSource* s)
+{
+    if (s != nullptr && s->Stop != nullptr) s->Stop(s->Context);
+}
+inline bool INPUTSRC_Start(const T_InputSource* s)
+{
+    return s != nullptr && s->Start != nullptr && s->Start(s->Context);
+}

@@ -1,0 +1,188 @@
+#include "devices/receiver_sources.h"
+
+#include "config/input_devices.h"
+#include "config/machine_config.h"
+#include "config/receiver_settings.h"
+#include "config/user_config.h"
+#include "devices/input_source.h"
+#include "devices/pending_devices.h"
+#include "util/debug_log.h"
+#include "util/error_history.h"
+#include "util/util_hooks.h"
+
+namespace {
+
+// --- SDR-IQ / SDR-14 ---
+
+CSDR14Ctrl* SdrIq(void* context)
+{
+    return static_cast<CSDR14Ctrl*>(context);
+}
+
+// Starting needs the receiver's control, which cannot drive the hardware yet.
+bool SdrIqStart(void* /*context*/)
+{
+    return false;
+}
+
+void SdrIqStop(void* context)
+{
+    SdrIq(context)->Stop();
+}
+
+void SdrIqClose(void* context)
+{
+    SdrIq(context)->Close();
+}
+
+bool SdrIqIsRunning(void* context)
+{
+    return SdrIq(context)->IsRunning();
+}
+
+int SdrIqRead(void* context, float* i, float* q, int n)
+{
+    return SdrIq(context)->ReadSamples(i, q, n, 1);
+}
+
+double SdrIqRate(void* context)
+{
+    return SdrIq(context)->GetSampleRate(UConfig.SdrIqFilterNr);
+}
+
+double SdrIqFrequency(void* context)
+{
+    return SdrIq(context)->GetFrequency();
+}
+
+// --- Perseus ---
+
+CPerseusCtrl* Perseus(void* context)
+{
+    return static_cast<CPerseusCtrl*>(context);
+}
+
+// Hands the receiver its settings, opens it (loading firmware and FPGA) and starts it; each
+// failure goes into the error history with the receiver's own text.
+void PerseusApplySettings(void* context)
+{
+    CPerseusCtrl* dev = Perseus(context);
+    dev->SetDriverFolder(MConfig.PathToFPGAAndDriver);
+    if (!dev->SetSampleRateIndex(UConfig.PerseusBitstreamNr)) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1.0, "Couldn't set PERSEUS bitstream : %s",
+                                dev->GetLastErrorText());
+        return;
+    }
+    dev->SetVfoFrequency(UConfig.NcoFreqHz);
+    dev->SetAttenuator(UConfig.PerseusRFgain_dB);
+    dev->SetPreselector(UConfig.PerseusPreselectorNr);
+    dev->SetPreamp((UConfig.SdrOptions & CFG_SDR_PERSEUS_PREAMP_OFF) == 0);
+    if (!dev->IsOpen()) {
+        UTL_ShowStartupProgress("Initialising PERSEUS");
+        UTL_ShowStartupProgress("Loading Perseus firmware + FPGA");
+        if (!dev->Open()) {
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Couldn't init PERSEUS : %s", dev->GetLastErrorText());
+            return;
+        }
+    }
+    if (!dev->StartInput()) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Couldn't start PERSEUS : %s", dev->GetLastErrorText());
+    }
+}
+
+bool PerseusStart(void* context)
+{
+    return Perseus(context)->StartInput();
+}
+
+void PerseusStop(void* context)
+{
+    Perseus(context)->StopInput();
+}
+
+bool PerseusIsRunning(void* context)
+{
+    return Perseus(context)->IsInputRunning();
+}
+
+int PerseusRead(void* context, float* i, float* q, int n)
+{
+    return Perseus(context)->ReadSamples(i, q, n, 1);
+}
+
+double PerseusRate(void* /*context*/)
+{
+    return PERSEUS_SampleRateForRateIndex(MConfig.PerseusAdcClockFrequency, UConfig.PerseusBitstreamNr);
+}
+
+// What every receiver source has: start, stop, running state, reading and its rate.
+struct T_ReceiverCalls {
+    bool (*Start)(void*);
+    void (*Stop)(void*);
+    bool (*IsRunning)(void*);
+    int (*Read)(void*, float*, float*, int);
+    double (*SampleRate)(void*);
+};
+
+T_InputSource ReceiverSource(const char* name, int32_t type, void* context, const T_ReceiverCalls& calls)
+{
+    T_InputSource s{};
+    s.Name = name;
+    s.DeviceType = type;
+    s.Context = context;
+    s.Start = calls.Start;
+    s.Stop = calls.Stop;
+    s.IsRunning = calls.IsRunning;
+    s.Read = calls.Read;
+    s.SampleRate = calls.SampleRate;
+    return s;
+}
+
+T_InputSource s_sdrIqSource{};
+T_InputSource s_perseusSource{};
+
+void SdrIqRelease(void* /*context*/)
+{
+    INPUTSRC_Unregister(s_sdrIqSource.Name);
+    if (SDR14Dev != nullptr) {
+        UTL_WriteLog("Deleting SDR14Dev...");
+        delete SDR14Dev;
+        SDR14Dev = nullptr;
+    }
+}
+
+void PerseusRelease(void* /*context*/)
+{
+    INPUTSRC_Unregister(s_perseusSource.Name);
+    if (PerseusDev != nullptr) {
+        UTL_WriteLog("Deleting PerseusDev...");
+        delete PerseusDev;
+        PerseusDev = nullptr;
+    }
+}
+
+}  // namespace
+
+void RECEIVER_RegisterSources()
+{
+    if (SDR14Dev == nullptr) SDR14Dev = new CSDR14Ctrl();
+    s_sdrIqSource = ReceiverSource("SDR-IQ", CFG_INPUT_SDR_IQ, SDR14Dev,
+                                   {SdrIqStart, SdrIqStop, SdrIqIsRunning, SdrIqRead, SdrIqRate});
+    s_sdrIqSource.Close = SdrIqClose;
+    s_sdrIqSource.Frequency = SdrIqFrequency;
+    s_sdrIqSource.Release = SdrIqRelease;
+    INPUTSRC_Register(&s_sdrIqSource);
+
+    if (PerseusDev == nullptr) PerseusDev = new CPerseusCtrl();
+    s_perseusSource = ReceiverSource("Perseus", CFG_INPUT_PERSEUS, PerseusDev,
+                                     {PerseusStart, PerseusStop, PerseusIsRunning, PerseusRead, PerseusRate});
+    s_perseusSource.ApplySettings = PerseusApplySettings;
+    s_perseusSource.Release = PerseusRelease;
+    INPUTSRC_Register(&s_perseusSource);
+}
+
+void RECEIVER_ReleaseSources()
+{
+    SdrIqRelease(nullptr);
+    PerseusRelease(nullptr);
+}

@@ -1,0 +1,209 @@
+// A receiver registered as an input source: the sound thread reads it when its device type is
+// selected, the analyser's ring gets its samples with its rate and tuning, opening the input
+// starts it (or reports why not) and stops the others, and the circuit hands it its settings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "devices/input_source.h"
+#include "engine/audio_devices.h"
+#include "engine/audio_settings.h"
+#include "engine/circuit_switching.h"
+#include "engine/input_sources.h"
+#include "engine/sound_thread.h"
+#include "engine/tap_points.h"
+#include "engine_test_support.h"
+
+namespace {
+
+using engine_test::CountEntries;
+using engine_test::EngineTest;
+using engine_test::TakeErrorHistory;
+
+constexpr double kRate = 96000.0;
+constexpr double kTuned = 7.1e6;
+
+// A receiver that delivers a slow ramp on I and its negative on Q, counting what was asked.
+struct T_TestReceiver {
+    bool StartSucceeds = true;
+    bool Running = false;
+    int Starts = 0, Stops = 0, Closes = 0, SettingsApplied = 0;
+    long Delivered = 0;
+};
+
+T_TestReceiver* Rx(void* context)
+{
+    return static_cast<T_TestReceiver*>(context);
+}
+
+T_InputSource MakeSource(const char* name, int32_t type, T_TestReceiver* rx)
+{
+    T_InputSource s{};
+    s.Name = name;
+    s.DeviceType = type;
+    s.Context = rx;
+    s.ApplySettings = [](void* c) { ++Rx(c)->SettingsApplied; };
+    s.Start = [](void* c) {
+        ++Rx(c)->Starts;
+        Rx(c)->Running = Rx(c)->StartSucceeds;
+        return Rx(c)->StartSucceeds;
+    };
+    s.Stop = [](void* c) {
+        ++Rx(c)->Stops;
+        Rx(c)->Running = false;
+    };
+    s.Close = [](void* c) { ++Rx(c)->Closes; };
+    s.IsRunning = [](void* c) { return Rx(c)->Running; };
+    s.Read = [](void* c, float* i, float* q, int n) {
+        T_TestReceiver* rx = Rx(c);
+        if (!rx->Running) return 0;
+        for (int k = 0; k < n; ++k) {
+            const float v = static_cast<float>((rx->Delivered + k) % 1000) * 1e-3f;
+            i[k] = v;
+            q[k] = -v;
+        }
+        rx->Delivered += n;
+        return n;
+    };
+    s.SampleRate = [](void*) { return kRate; };
+    s.Frequency = [](void*) { return kTuned; };
+    return s;
+}
+
+class InputSourceEngine : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        TakeErrorHistory();
+    }
+    void TearDown() override
+    {
+        INPUTSRC_Unregister("Test receiver");
+        INPUTSRC_Unregister("Other receiver");
+        SOUND_InputOpenFailed.store(0);
+        EngineTest::TearDown();
+    }
+    T_TestReceiver rx;
+    T_TestReceiver other;
+    T_InputSource source = MakeSource("Test receiver", CFG_INPUT_SDR_IQ, &rx);
+    T_InputSource otherSource = MakeSource("Other receiver", CFG_INPUT_PERSEUS, &other);
+};
+
+TEST_F(InputSourceEngine, SelectedSourceFeedsTheAnalyserRingWithItsRateAndTuning)
+{
+    ASSERT_TRUE(INPUTSRC_Register(&source));
+    rx.Running = true;
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, 256, "%s", "SDR-IQ / SDR-14");
+    SOUND_InputKind.store(SOUND_IO_ADC);
+    SOUND_InputEnabled.store(1);
+    SOUND_InputDeviceType.store(CFG_INPUT_SDR_IQ);
+    SOUND_PublishSettings();
+    FeedRing(0, NODE_L0, 0);
+    SOUND_Thread = new TSoundThread(true);
+    ASSERT_TRUE(SOUND_Thread->BeginExecute());
+    for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());
+
+    EXPECT_TRUE(SOUND_Thread->GotInput);
+    EXPECT_GT(rx.Delivered, 0);
+    const T_ChunkInfo& info = SOUND_Thread->WorkingChunkInfo;
+    EXPECT_DOUBLE_EQ(info.PrecSamplingRate, kRate);
+    EXPECT_NE(info.InfoFlags & CHUNK_INFO_IQ_SAMPLES, 0);
+    EXPECT_DOUBLE_EQ(info.RadioFrequency, kTuned);
+
+    // The ring holds the ramp from its first sample on.
+    ASSERT_GE(Written(0), 1000u);
+    uint64_t readIndex = 0;
+    std::vector<float> values(1000);
+    T_ChunkInfo ringInfo;
+    ChunkInfo_Init(&ringInfo);
+    ASSERT_EQ(BIGBUF_ReadSamples(BigBuffers[0].load(), 0, 1000, &readIndex, &ringInfo, values.data()), 1000);
+    for (int k = 0; k < 1000; k += 111) EXPECT_NEAR(values[k], k * 1e-3f, 1e-6f) << k;
+}
+
+TEST_F(InputSourceEngine, ASourceWithNothingToDeliverLeavesThePassWithoutInput)
+{
+    ASSERT_TRUE(INPUTSRC_Register(&source));
+    rx.Running = false;  // reads nothing
+    SOUND_InputKind.store(SOUND_IO_ADC);
+    SOUND_InputEnabled.store(1);
+    SOUND_InputDeviceType.store(CFG_INPUT_SDR_IQ);
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, 256, "%s", "SDR-IQ / SDR-14");
+    SOUND_PublishSettings();
+    SOUND_Thread = new TSoundThread(true);
+    ASSERT_TRUE(SOUND_Thread->BeginExecute());
+    // Not running: the source step does not even ask it.
+    ASSERT_TRUE(SOUND_Thread->RunPass());
+    EXPECT_FALSE(SOUND_Thread->GotInput);
+    EXPECT_EQ(rx.Delivered, 0);
+}
+
+TEST_F(InputSourceEngine, OpeningTheInputStartsTheSelectedSourceAndStopsTheOthers)
+{
+    ASSERT_TRUE(INPUTSRC_Register(&source));
+    ASSERT_TRUE(INPUTSRC_Register(&otherSource));
+    other.Running = true;
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, 256, "%s", "SDR-IQ / SDR-14");
+    SOUND_InputKind.store(SOUND_IO_ADC);
+    SOUND_InputEnabled.store(1);
+    SOUND_RequestInitAudioDevices();
+    SOUND_Housekeeping();
+    EXPECT_EQ(rx.Starts, 1);
+    EXPECT_TRUE(rx.Running);
+    EXPECT_FALSE(other.Running);
+    EXPECT_EQ(SOUND_InputOpenFailed.load(), 0);
+    EXPECT_EQ(CountEntries(TakeErrorHistory(), DEBUG_LEVEL_ERROR, "Error configuring Test receiver !"), 0);
+}
+
+TEST_F(InputSourceEngine, ASourceThatCannotStartIsReportedByItsName)
+{
+    rx.StartSucceeds = false;
+    ASSERT_TRUE(INPUTSRC_Register(&source));
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, 256, "%s", "SDR-IQ / SDR-14");
+    SOUND_InputKind.store(SOUND_IO_ADC);
+    SOUND_InputEnabled.store(1);
+    SOUND_RequestInitAudioDevices();
+    SOUND_Housekeeping();
+    EXPECT_EQ(rx.Starts, 1);
+    EXPECT_EQ(SOUND_InputOpenFailed.load(), 1);
+    EXPECT_EQ(CountEntries(TakeErrorHistory(), DEBUG_LEVEL_ERROR, "Error configuring Test receiver !"), 1);
+}
+
+TEST_F(InputSourceEngine, AReceiverWithoutARegisteredSourceFailsToOpen)
+{
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, 256, "%s", "Perseus");
+    SOUND_InputKind.store(SOUND_IO_ADC);
+    SOUND_InputEnabled.store(1);
+    SOUND_RequestInitAudioDevices();
+    SOUND_Housekeeping();
+    EXPECT_EQ(SOUND_InputOpenFailed.load(), 1);
+    EXPECT_EQ(CountEntries(TakeErrorHistory(), DEBUG_LEVEL_ERROR, "Error configuring Perseus !"), 1);
+}
+
+TEST_F(InputSourceEngine, CircuitSettingsReachOnlyTheSelectedSource)
+{
+    ASSERT_TRUE(INPUTSRC_Register(&source));
+    ASSERT_TRUE(INPUTSRC_Register(&otherSource));
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, 256, "%s", "Perseus");
+    SOUND_ApplyCircuitSettings();
+    EXPECT_EQ(other.SettingsApplied, 1);
+    EXPECT_EQ(rx.SettingsApplied, 0);
+}
+
+TEST_F(InputSourceEngine, TheSoundModulesEndReleasesTheRegisteredSources)
+{
+    static int released = 0;
+    released = 0;
+    source.Release = [](void*) {
+        ++released;
+        INPUTSRC_Unregister("Test receiver");
+    };
+    ASSERT_TRUE(INPUTSRC_Register(&source));
+    SOUND_TerminateAll();
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(INPUTSRC_Find("Test receiver"), nullptr);
+    SOUND_Init();  // the fixture's tear-down ends it again
+}
+
+}  // namespace
