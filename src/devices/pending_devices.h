@@ -1,12 +1,12 @@
 // Stand-ins for parts of the device layer that are not built yet: the speaker of the script's
-// "sound", the alert bell's count-down, the receivers, and the
-// sample rate an input plug-in reports. The sound-card device is devices/sound_device.h.
+// "sound", the alert bell's count-down, the receivers' control (registered as input sources by
+// devices/receiver_sources.cpp), and the sample rate an input plug-in reports. The sound-card device is devices/sound_device.h.
 #pragma once
 
 #include <cstdint>
 
-// The serial module and the transceiver control that stood here before.
 #include "devices/receiver_rates.h"
+// The serial module and the transceiver control that stood here before.
 #include "devices/rig_scope.h"
 #include "devices/serial_ports.h"
 
