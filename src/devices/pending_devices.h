@@ -1,6 +1,7 @@
 // Stand-ins for parts of the device layer that are not built yet: the speaker of the script's
 // "sound", the alert bell's count-down, the receivers' control (registered as input sources by
-// devices/receiver_sources.cpp), and the sample rate an input plug-in reports. The sound-card device is devices/sound_device.h.
+// devices/receiver_sources.cpp), and the sample rate an input plug-in reports. The sound-card
+// device is devices/sound_device.h.
 #pragma once
 
 #include <cstdint>
