@@ -52,6 +52,7 @@
 #include "util/ui/color_button.h"
 #include "util/ui/list_box_dialog.h"
 #include "util/input_dialog.h"
+#include "util/ui/debug_form.h"
 #include "util/ui/input_dialog_window.h"
 #include "util/ui/string_edit_dialog.h"
 #include "util/ui/yes_no_dialog.h"
@@ -126,6 +127,7 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
     setObjectName("Telvoro");
     resize(1024, 700);
     APPUI_InstallChildForms(this);
+    DEBUGFORM_Install(this, true);
     CreateMenus();
     CreateControls();
     APPUI_InstallMacroButtons(this, Btn_Macro,
@@ -153,13 +155,14 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
 TTelvoro::~TTelvoro()
 {
     STREDIT_SetDialog(nullptr);
-    WIN_SetInputDialog(nullptr);
+    WIN_InstallDialogs(false);
     AFILEPROP_SetDialog(nullptr);
     APPUI_RemoveHotKeyGrab();
     APPUI_RemoveMacroButtons();
     LISTBOX_InstallPicker(false);
     YESNO_RemoveForm();
     CHKLIST_RemoveForm();
+    DEBUGFORM_Install(nullptr, false);
     APPUI_RemoveChildForms();
     APP_ForgetMainWindow(core_);
 }
@@ -408,7 +411,7 @@ void TTelvoro::InstallHooks()
     InstallDialogHooks();
     InstallWindowProcedureHooks();
     STREDIT_SetDialog(STREDIT_ShowDialog);
-    WIN_SetInputDialog(WIN_ShowInputDialog);
+    WIN_InstallDialogs(true);
     AFILEPROP_SetDialog(AFILEPROP_ShowDialog);
     // The small dialogs every window asks with; the question and the check list stay made.
     YESNO_CreateForm(this);
