@@ -33,6 +33,7 @@
 #include "app/view_commands.h"
 #include "app/ui/about_form.h"
 #include "app/ui/child_windows.h"
+#include "app/ui/context_help.h"
 #include "app/ui/hot_key_grab.h"
 #include "app/ui/macro_button_panel.h"
 #include "config/user_config.h"
@@ -128,6 +129,7 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
     resize(1024, 700);
     APPUI_InstallChildForms(this);
     DEBUGFORM_Install(this, true);
+    APPUI_InstallContextHelp(true);
     CreateMenus();
     CreateControls();
     APPUI_InstallMacroButtons(this, Btn_Macro,
@@ -163,6 +165,7 @@ TTelvoro::~TTelvoro()
     YESNO_RemoveForm();
     CHKLIST_RemoveForm();
     DEBUGFORM_Install(nullptr, false);
+    APPUI_InstallContextHelp(false);
     APPUI_RemoveChildForms();
     APP_ForgetMainWindow(core_);
 }

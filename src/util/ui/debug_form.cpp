@@ -112,6 +112,7 @@ QLabel* AddLabel(QVBoxLayout* layout, const char* name)
 TDebugForm::TDebugForm(QWidget* owner) : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("DebugForm"));
+    setProperty("helpContext", 2010);
     QString caption = QStringLiteral("Debugging Display");
     if (InstanceInfo.InstanceNr > 0) caption += QStringLiteral(" [%1]").arg(InstanceInfo.InstanceNr + 1);
     setWindowTitle(caption);
@@ -223,6 +224,7 @@ void TDebugForm::BuildErrorPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TS_ErrorHistory"));
+    page->setProperty("helpContext", 2015);
     auto* column = new QVBoxLayout(page);
     auto* buttons = new QHBoxLayout;
     auto* erase = new QPushButton(QStringLiteral("Erase Error History"));
@@ -254,6 +256,7 @@ void TDebugForm::BuildCommsPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TS_CommMsgs"));
+    page->setProperty("helpContext", 2017);
     auto* column = new QVBoxLayout(page);
     auto* row = new QHBoxLayout;
     showTraffic_ = new QCheckBox(QStringLiteral("Show CAT traffic"));

@@ -51,6 +51,7 @@ public:
         : QDialog(owner), label1_(Text(label1)), label2_(Text(label2)), helpContext_(helpContext)
     {
         setObjectName(QStringLiteral("QzkDlgWindow"));
+        if (helpContext != 0) setProperty("helpContext", helpContext);
         setWindowTitle(Text(caption));
         setFixedSize(kWidth, kHeight);
         const int buttons = helpContext != 0 ? 3 : 2;
