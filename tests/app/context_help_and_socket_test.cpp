@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "app/help_menu.h"
 #include "app/ui/context_help.h"
 #include "app/window_procedure.h"
+#include "platform/instance_info.h"
 #include "platform/process_spawn.h"
 #include "support/gui_application.h"
 #include "support/scoped_environment.h"
@@ -101,6 +103,29 @@ TEST(ContextHelp, HelpRequestClearsTheBuiltInHelpAndAnswersOnlyContextRequests)
     EXPECT_FALSE(OnApplicationHelp(2, 1600, nullptr));
     QWidget none;
     EXPECT_EQ(APPUI_HelpContextOf(&none), 0);
+}
+
+TEST(ContextHelp, HelpMenuTopicsReachTheBrowser)
+{
+    RecordingBrowser browser;
+    EXPECT_TRUE(APP_ShowHelpTopic(2005));
+    EXPECT_EQ(browser.Opened(), browser.Page("revision.htm"));
+    EXPECT_FALSE(APP_ShowHelpTopic(4711));
+}
+
+TEST(ContextHelp, HelpFolderOfTheDataFilesElseTheOnlinePages)
+{
+    const std::string saved = APP_DataFilesDirectory();
+    TempDir data;
+    APP_SetDataFilesDirectory(data.path());
+    APP_InitHelp();
+    // Neither the data-files directory nor the test program's folder holds "html".
+    EXPECT_STREQ(HELP_GetHelpFolder(), kOnlineHelpAddress);
+    std::filesystem::create_directories(data.file("html"));
+    APP_InitHelp();
+    EXPECT_EQ(std::string(HELP_GetHelpFolder()), data.file("html/"));
+    APP_SetDataFilesDirectory(saved);
+    HELP_Init(nullptr, nullptr, nullptr, nullptr, 1);
 }
 
 class ServerRead : public ::testing::Test {
