@@ -10,7 +10,7 @@
 #include "devices/pending_devices.h"
 #include "display/pending_display.h"
 #include "util/command_line_args.h"
-#include "util/pending_util.h"
+#include "util/debug_window.h"
 
 namespace {
 

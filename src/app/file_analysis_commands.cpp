@@ -23,7 +23,7 @@
 #include "platform/instance_info.h"
 #include "script/interpreter.h"
 #include "util/error_history.h"
-#include "util/pending_util.h"
+#include "util/debug_window.h"
 
 const char* const kImageSaveDialogFilter =
     "JPEG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|Bitmaps (*.bmp)|*.bmp";

@@ -1,12 +1,15 @@
 // The "Help" menu's topics and small functions of the main unit.
 #include "app/help_menu.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <strings.h>
 
 #include "config/input_devices.h"
 #include "platform/instance_info.h"
-#include "util/pending_util.h"
+#include "platform/program_folders.h"
+#include "util/help_launcher.h"
 
 const T_HelpTopicItem kHelpTopicItems[8] = {
     {"MI_Help_A_to_Z", "A - Z  (keyword index)", 105},
@@ -18,6 +21,31 @@ const T_HelpTopicItem kHelpTopicItems[8] = {
     {"Menu_HelpWatch", "Watches && Plotter", 1810},
     {"MI_WhatsNew", "What's new (revision history)", 2005},
 };
+
+const char* const kOnlineHelpAddress = "https://telvoro.org/help/";
+
+namespace {
+
+std::string HtmlFolderIn(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder + "html";
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+void APP_InitHelp()
+{
+    std::string folder = HtmlFolderIn(APP_DataFilesDirectory());
+    if (!IsDirectory(folder)) folder = HtmlFolderIn(PLAT_GetProgramDirectory());
+    HELP_Init(nullptr, folder.c_str(), kOnlineHelpAddress, HELP_ContextTable, 1);
+}
 
 bool APP_ShowHelpTopic(int context)
 {

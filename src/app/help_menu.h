@@ -12,6 +12,13 @@ struct T_HelpTopicItem {
 };
 extern const T_HelpTopicItem kHelpTopicItems[8];
 
+// The address of the online help pages, used when no "html" folder is installed.
+extern const char* const kOnlineHelpAddress;
+
+// Sets up the help launcher: the "html" folder of the data-files directory, else the one beside
+// the program, else the online pages; the program's context table, page 1.
+void APP_InitHelp();
+
 // Opens the help page of a context number; true when the help launcher found it.
 bool APP_ShowHelpTopic(int context);
 

@@ -151,7 +151,10 @@ void InstallScriptHooks()
     CLI_Hooks.RadioFrequency = SOUND_GetRadioFrequency;
     CLI_Hooks.Counter = []() -> const T_CounterTimer* { return &SOUND_Counter; };
     CLI_Hooks.RequestStreamInput = [](int request) { WEBSTREAM_ConnectRequest = request; };
-    CLI_Hooks.RunInputDialog = WIN_RunInputDialog;
+    CLI_Hooks.RunInputDialog = [](const char* caption, const char* label1, const char* label2, char* text,
+                                  int size) {
+        return WIN_RunInputDialog(nullptr, caption, label1, label2, text, 0, text, size, 0);
+    };
 }
 
 void InstallEngineHooks()

@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/engine_link.h"
 #include "app/frequency_fields.h"
+#include "app/help_menu.h"
 #include "app/integrity_check.h"
 #include "app/main_window.h"
 #include "app/main_window_services.h"
@@ -59,6 +60,7 @@
 #include "references/pending_references.h"
 #include "script/interpreter_context.h"
 #include "util/error_history.h"
+#include "util/help_launcher.h"
 #include "util/inter_program_messages.h"
 #include "util/palette_files.h"
 #include "util/pending_util.h"
@@ -312,7 +314,7 @@ void InitDisplayAreaAndHelp(T_MainWindow& form)
     Splash("Initialising spectrum display area");
     RedrawCompassImage(form);
     ShowStartControlPage(form);
-    HELP_Init();
+    APP_InitHelp();
 }
 
 void InitInterProgramMessages()

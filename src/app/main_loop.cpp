@@ -66,6 +66,7 @@
 #include "util/crc16.h"
 #include "util/date_time.h"
 #include "util/debug_log.h"
+#include "util/debug_window.h"
 #include "util/error_history.h"
 #include "util/inter_program_messages.h"
 #include "util/pending_util.h"

@@ -13,7 +13,7 @@
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "util/error_history.h"
-#include "util/pending_util.h"
+#include "util/debug_window.h"
 
 namespace {
 

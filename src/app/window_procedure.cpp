@@ -1,6 +1,7 @@
 // The main window's procedure and the application's hooks.
 #include "app/window_procedure.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -15,7 +16,9 @@
 #include "script/macro_button_command.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
+#include "util/help_launcher.h"
 #include "util/inter_program_messages.h"
+#include "util/socket_module.h"
 
 int32_t TrayIconShown = 0;
 
@@ -162,6 +165,36 @@ void WSOCK_AppPrintf(const char* format, ...)
 int WSOCK_AppOnServerAccept(int /*socket*/)
 {
     return 1;
+}
+
+void WSOCK_AppOnServerRead(int socket)
+{
+    constexpr int kBlock = 2048;
+    char block[kBlock];
+    ssize_t received = 0;
+    do {
+        received = ::recv(socket, block, kBlock, MSG_DONTWAIT);
+        if (received <= 0 || WSOCK_Verbose == 0) continue;
+        // The shown part ends at 80 characters, at a control character or at the block's end:
+        // a short block is not read past what arrived.
+        int shown = 0;
+        while (shown < 80 && shown < received && static_cast<unsigned char>(block[shown]) >= 32) ++shown;
+        WSOCK_AppPrintf("Received %d bytes from socket %d : \"%.*s\"", static_cast<int>(received), socket, shown,
+                        block);
+    } while (received == kBlock);
+}
+
+void WSOCK_AppOnServerClose(int /*socket*/, int /*error*/) {}
+void WSOCK_AppOnServerWrite(int /*socket*/) {}
+void WSOCK_AppOnClientConnect(int /*socket*/, int /*error*/) {}
+void WSOCK_AppOnClientClose(int /*socket*/, int /*error*/) {}
+void WSOCK_AppOnClientWrite(int /*socket*/) {}
+void WSOCK_AppOnClientRead(int /*socket*/) {}
+
+bool OnApplicationHelp(int command, int data, bool* callHelp)
+{
+    if (callHelp != nullptr) *callHelp = false;
+    return command == 1 && HELP_ShowTopic(data) != 0;
 }
 
 void LogRigCtrlMessage(const char* format, ...)

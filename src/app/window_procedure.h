@@ -46,4 +46,18 @@ void InstallMessageHandlers(T_MainWindow& form);
 // socket module, which reports through it).
 void WSOCK_AppPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int WSOCK_AppOnServerAccept(int socket);
+// Receives blocks of up to 2,048 bytes from the socket as long as full blocks arrive; with the
+// socket module's verbose flag each block is reported with its leading characters (at most 80
+// and never beyond the bytes received, stopping at the first control character).
+void WSOCK_AppOnServerRead(int socket);
+void WSOCK_AppOnServerClose(int socket, int error);
+void WSOCK_AppOnServerWrite(int socket);
+void WSOCK_AppOnClientConnect(int socket, int error);
+void WSOCK_AppOnClientClose(int socket, int error);
+void WSOCK_AppOnClientWrite(int socket);
+void WSOCK_AppOnClientRead(int socket);
+
+// The application's help request: command 1 asks for the page of a help context. Clears
+// *callHelp (there is no built-in help); true when the page was found.
+bool OnApplicationHelp(int command, int data, bool* callHelp);
 void LogRigCtrlMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -16,7 +16,7 @@
 #include "config/user_config.h"
 #include "config/winamp_plugins.h"
 #include "platform/instance_info.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 
 T_MConfig MConfig{};
 

@@ -13,7 +13,7 @@
 #include "engine/circuit_switching.h"
 #include "engine/frequency_mixers.h"
 #include "script/formatting.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 
 namespace {
 

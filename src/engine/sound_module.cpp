@@ -122,8 +122,8 @@ void SOUND_AddJobTime(int job, double since)
 {
     if (job < 0 || job >= 21) return;
     const double elapsed = SOUND_JobClock() - since;
-    SOUND_TimingStats[job].store(SOUND_TimingStats[job].load(std::memory_order_relaxed) + elapsed,
-                                 std::memory_order_relaxed);
+    // One read-modify-write: the debug window takes the sum with an exchange meanwhile.
+    SOUND_TimingStats[job].fetch_add(elapsed, std::memory_order_relaxed);
 }
 
 // --- The global lock ---

@@ -1,13 +1,6 @@
-// Stand-ins for parts of the foundation utilities that are not built yet: the help launcher's
-// browser command, sending inter-program messages and the debug window.
+// Stand-ins for parts of the foundation utilities that are not built yet: sending
+// inter-program messages.
 #pragma once
-
-// The help launcher's browser command (511 characters at most); empty = find one. The
-// machine configuration keeps it as [SYSTEM] HtmlBrowser.
-inline char HELP_BrowserCommand[512] = "";
-// The command line that last started the help browser (1,023 characters at most); empty until
-// the browser was started once.
-inline char HELP_LastCommandLine[1024] = "";
 
 // Sends the text as an inter-program command to a window found by handle (not -1) or by
 // class name. Without the message window of this program nothing can be sent: -25.
@@ -19,28 +12,6 @@ inline int IPC_SendCommand(const char* /*targetClass*/, long /*targetHandle*/,
 
 // --- What the main window starts and ends of the utilities ---
 
-// DDE and help: not built yet.
+// DDE: not built yet.
 inline void DDE_ClientInit() {}
 inline void DDE_ServerInit() {}
-inline void HELP_Init() {}
-
-
-// Opens the help page of a context number in the browser; without the help launcher there is
-// no page to open: 0.
-inline int HELP_ShowTopic(int /*contextNumber*/)
-{
-    return 0;
-}
-
-// Shows the debug window on a page (1 the error history); there is no debug window yet.
-inline int DEBUG_ShowWindow(int /*page*/)
-{
-    return 0;
-}
-
-// True while the debug window shows page 0 (main), 1 (error history), 2 (CPU load), 3 (misc) or
-// 4 (communications). The debug window is not built yet: no page is visible.
-inline bool DEBUG_IsPageVisible(int /*page*/)
-{
-    return false;
-}

@@ -215,3 +215,5 @@ void WSOCK_AppReportError(const char* message, int code)
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Winsock: %s (%s)", message,
                             WSOCK_ErrorCodeToString(code));
 }
+
+int WSOCK_Verbose = 0;

@@ -30,3 +30,6 @@ int WSOCK_GetLastError();
 
 // The application's error hook: "Winsock: %s (%s)" at level 20 into the error history.
 void WSOCK_AppReportError(const char* message, int code);
+
+// Non-zero: the application's server callbacks report what they receive (main thread).
+extern int WSOCK_Verbose;

@@ -11,7 +11,7 @@
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "platform/instance_info.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 
 namespace {
 

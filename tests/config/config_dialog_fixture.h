@@ -34,6 +34,7 @@
 #include "support/modal_dialog.h"
 #include "support/test_support.h"
 #include "util/ui/color_button.h"
+#include "util/ui/input_dialog_window.h"
 
 namespace config_dialog_test {
 
@@ -111,6 +112,7 @@ protected:
         // The direction finder's record has no defaults of its own here.
         ColorDFConfig.UseCalib = 0;
         ColorDFConfig.NullingCardioid = CDF_NULLING_TRIPLE;  // all three directions editable
+        WIN_InstallDialogs(true);
         Open();
     }
     void TearDown() override
@@ -118,6 +120,7 @@ protected:
         dialog_.reset();
         InstanceInfo.InstanceNr = 0;
         ColorDFConfig = savedRdf_;
+        WIN_InstallDialogs(false);
     }
 
     void Open()

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -219,21 +218,20 @@ TEST_F(ConfigPages, TheMixerButtonStartsTheVolumeControl)
 
 TEST_F(ConfigPages, ASerialInputsParametersAreEditedInTheInputDialog)
 {
-    WIN_SetInputDialog(WIN_ShowInputDialog);
     Find<QComboBox>("CB_SoundInputDevice")->setEditText("COM1");
     Type("Ed_InputDrvParams", "old");
-    WhenModal<QInputDialog>([](QInputDialog* d) {
+    WhenModal<QDialog>([](QDialog* d) {
         EXPECT_EQ(d->windowTitle(), "Parameters for Audio-via-COM-port");
-        EXPECT_EQ(d->textValue(), "old");
-        d->setTextValue(QString(100, 'p'));
-        d->accept();
+        auto* edit = d->findChild<QLineEdit*>("Ed_Input");
+        EXPECT_EQ(edit->text(), "old");
+        edit->setText(QString(100, 'p'));
+        d->findChild<QPushButton*>("Btn_Ok")->click();
     });
     Click("Btn_AudioInControl");
     EXPECT_EQ(Find<QLineEdit>("Ed_InputDrvParams")->text(), QString(80, 'p'));  // at most 80 come back
-    WhenModal<QInputDialog>([](QInputDialog* d) { d->reject(); });
+    WhenModal<QDialog>([](QDialog* d) { d->findChild<QPushButton*>("Btn_Cancel")->click(); });
     Click("Btn_AudioInControl");
     EXPECT_EQ(Find<QLineEdit>("Ed_InputDrvParams")->text(), QString(80, 'p'));
-    WIN_SetInputDialog(nullptr);
 }
 
 TEST_F(ConfigPages, AnAddedDriverTakesAFreeSlotAndItsParameters)

@@ -18,7 +18,7 @@
 #include "util/debug_log.h"
 #include "util/error_history.h"
 #include "util/memory.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 
 using section_harness::Constant;
 using section_harness::Current;

@@ -37,7 +37,7 @@
 #include "platform/ini_file.h"
 #include "startup_defaults.h"
 #include "support/test_support.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "script/interpreter.h"
 #include "settings_script_fixture.h"
 #include "startup_defaults.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 #include "util/units.h"
 
 namespace {

@@ -33,6 +33,7 @@
 #include "app/view_commands.h"
 #include "app/ui/about_form.h"
 #include "app/ui/child_windows.h"
+#include "app/ui/context_help.h"
 #include "app/ui/hot_key_grab.h"
 #include "app/ui/macro_button_panel.h"
 #include "config/user_config.h"
@@ -52,6 +53,7 @@
 #include "util/ui/color_button.h"
 #include "util/ui/list_box_dialog.h"
 #include "util/input_dialog.h"
+#include "util/ui/debug_form.h"
 #include "util/ui/input_dialog_window.h"
 #include "util/ui/string_edit_dialog.h"
 #include "util/ui/yes_no_dialog.h"
@@ -126,6 +128,8 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
     setObjectName("Telvoro");
     resize(1024, 700);
     APPUI_InstallChildForms(this);
+    DEBUGFORM_Install(this, true);
+    APPUI_InstallContextHelp(true);
     CreateMenus();
     CreateControls();
     APPUI_InstallMacroButtons(this, Btn_Macro,
@@ -153,13 +157,15 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
 TTelvoro::~TTelvoro()
 {
     STREDIT_SetDialog(nullptr);
-    WIN_SetInputDialog(nullptr);
+    WIN_InstallDialogs(false);
     AFILEPROP_SetDialog(nullptr);
     APPUI_RemoveHotKeyGrab();
     APPUI_RemoveMacroButtons();
     LISTBOX_InstallPicker(false);
     YESNO_RemoveForm();
     CHKLIST_RemoveForm();
+    DEBUGFORM_Install(nullptr, false);
+    APPUI_InstallContextHelp(false);
     APPUI_RemoveChildForms();
     APP_ForgetMainWindow(core_);
 }
@@ -408,7 +414,7 @@ void TTelvoro::InstallHooks()
     InstallDialogHooks();
     InstallWindowProcedureHooks();
     STREDIT_SetDialog(STREDIT_ShowDialog);
-    WIN_SetInputDialog(WIN_ShowInputDialog);
+    WIN_InstallDialogs(true);
     AFILEPROP_SetDialog(AFILEPROP_ShowDialog);
     // The small dialogs every window asks with; the question and the check list stay made.
     YESNO_CreateForm(this);

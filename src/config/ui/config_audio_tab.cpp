@@ -28,7 +28,7 @@
 #include "platform/instance_info.h"
 #include "platform/serial_port.h"
 #include "util/input_dialog.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 #include "util/small_dialogs.h"
 #include "util/ui/check_list_dialog.h"
 #include "app/string_edit.h"
@@ -364,7 +364,8 @@ void TConfigDlg::OnDeviceControl(bool input)
     } else if (input && kind == DEVICE_ID_COM_PORT) {
         auto* params = Child<QLineEdit>("Ed_InputDrvParams");
         CfgCopyText(MConfig.AudioInputDriverParamStr, params->text(), 255);
-        WIN_RunInputDialog("Parameters for Audio-via-COM-port", "", "", MConfig.AudioInputDriverParamStr, 256);
+        WIN_RunInputDialog(this, "Parameters for Audio-via-COM-port", "", "", MConfig.AudioInputDriverParamStr, 0,
+                           MConfig.AudioInputDriverParamStr, 256, 0);
         params->setText(QString::fromUtf8(MConfig.AudioInputDriverParamStr));
     } else if (kind == DEVICE_ID_ASIO) {
         SelectAsioChannels(input);

@@ -3,7 +3,6 @@
 #include "config/ui/config_dialog.h"
 
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -29,7 +28,8 @@
 #include "platform/instance_info.h"
 #include "util/debug_log.h"
 #include "util/graphics_text.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
+#include "util/input_dialog.h"
 
 using namespace cfgdlg;
 
@@ -243,11 +243,9 @@ void TConfigDlg::ShowPanelColour(TColorButton* panel, int32_t colour)
 
 bool TConfigDlg::ChooseColour(QWidget* owner, const QString& title, int32_t* colour)
 {
-    QColorDialog dialog(CfgToQColor(*colour), owner);
-    dialog.setWindowTitle(title);
-    dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    *colour = CfgFromQColor(dialog.selectedColor());
+    auto value = static_cast<uint32_t>(*colour);
+    if (WIN_ChooseColor(owner, title.toUtf8().constData(), &value) == 0) return false;
+    *colour = static_cast<int32_t>(value);
     return true;
 }
 

@@ -18,7 +18,7 @@
 #include "display/waterfall_state.h"
 #include "script/interpreter_context.h"
 #include "util/graphics_text.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 #include "util/units.h"
 
 using namespace cfgdlg;

@@ -17,7 +17,7 @@
 #include "dsp/spectrum_record.h"
 #include "script/interpreter_context.h"
 #include "script/scanner.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 
 using namespace cfgdlg;
 

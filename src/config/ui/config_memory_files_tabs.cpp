@@ -26,7 +26,7 @@
 #include "media/audio_file_types.h"
 #include "media/stream_names.h"
 #include "platform/instance_info.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 
 using namespace cfgdlg;
 

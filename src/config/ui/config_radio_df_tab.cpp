@@ -9,7 +9,7 @@
 #include "config/ui/config_dialog.h"
 #include "config/ui/config_page_builder.h"
 #include "display/waterfall_state.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 
 using namespace cfgdlg;
 

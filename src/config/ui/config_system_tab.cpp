@@ -14,7 +14,7 @@
 #include "dsp/time_base.h"
 #include "references/gps_position.h"
 #include "util/date_time.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 #include "util/units.h"
 
 using namespace cfgdlg;

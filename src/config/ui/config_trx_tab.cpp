@@ -18,7 +18,7 @@
 #include "devices/serial_ports.h"
 #include "media/inet_client.h"
 #include "util/error_history.h"
-#include "util/pending_util.h"
+#include "util/debug_window.h"
 #include "util/text_cursor.h"
 
 using namespace cfgdlg;

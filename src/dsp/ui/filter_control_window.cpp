@@ -39,7 +39,7 @@
 #include "engine/sound_module.h"
 #include "platform/instance_info.h"
 #include "script/interpreter_context.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 #include "util/util_hooks.h"
 
 namespace {

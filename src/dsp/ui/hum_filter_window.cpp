@@ -25,7 +25,7 @@
 #include <string>
 
 #include "util/debug_log.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 
 THumCtrlF* HumCtrlF = nullptr;
 

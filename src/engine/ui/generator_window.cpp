@@ -43,7 +43,7 @@
 #include "platform/instance_info.h"
 #include "script/formatting.h"
 #include "script/interpreter_context.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 #include "util/str_lib.h"
 #include "util/units.h"
 

@@ -21,7 +21,7 @@
 #include "media/file_analysis_dialog.h"
 #include "script/interpreter_context.h"
 #include "util/date_time.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "app/file_analysis_commands.h"
 #include "config/data_folders.h"
 #include "config/user_config.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 
 namespace {
 

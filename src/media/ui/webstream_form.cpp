@@ -24,7 +24,7 @@
 #include "config/user_config.h"
 #include "media/audio_file_io.h"
 #include "media/webstream.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 
 namespace {
 

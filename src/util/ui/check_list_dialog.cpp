@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/splash_screen.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 #include "util/ui/main_owner.h"
 #include "util/small_dialogs.h"
 

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "app/splash_screen.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 #include "util/ui/main_owner.h"
 
 TStringEditForm::TStringEditForm(QWidget* owner) : QDialog(owner)

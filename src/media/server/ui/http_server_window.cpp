@@ -40,7 +40,7 @@
 #include "media/server/pending_media_server.h"
 #include "media/server/web_receiver.h"
 #include "media/ui/stream_server_form.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 #include "util/socket_module.h"
 
 namespace {
