@@ -45,6 +45,8 @@
 #include "engine/circuit_script.h"
 #include "engine/generator_script.h"
 #include "references/calibrator_script.h"
+#include "references/gps_script.h"
+#include "references/time_signal_script.h"
 #include "script/delay_line_blanker_script.h"
 #include "script/conditional_actions.h"
 #include "script/macro_button_command.h"
@@ -192,6 +194,8 @@ constexpr T_AppComponent Components[] = {
     Row("delay-line blanker script object").Init<ENB_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("FFT filter script object").Init<FFTFILT_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("calibrator script objects").Init<SRCAL_RegisterScriptHandlers>(IN_FORM_CREATE),
+    Row("GPS script objects").Init<GPS_RegisterScriptHandlers>(IN_FORM_CREATE),
+    Row("time-signal script object").Init<DCF77_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("system script objects").Init<CLI_RegisterSystemHandlers>(IN_FORM_CREATE),
     Row("periodic action script object").Init<PERISCED_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("conditional actions script object").Init<CA_RegisterScriptHandler>(IN_FORM_CREATE),

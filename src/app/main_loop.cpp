@@ -55,7 +55,9 @@
 #include "media/server/pending_media_server.h"
 #include "media/stream_log.h"
 #include "platform/instance_info.h"
-#include "references/pending_references.h"
+#include "references/freq_calibrator.h"
+#include "references/gps_fix.h"
+#include "references/time_signal_decoder.h"
 #include "script/conditional_actions.h"
 #include "script/interpreter_context.h"
 #include "script/messages.h"
@@ -169,7 +171,7 @@ bool GpsClockCorrection(double calibratorDifference, double calibratorReferenceA
 void SynchroniseClockWithGps(T_MainWindow& form)
 {
     if (form.ClockSetRetryCountdown > 0) --form.ClockSetRetryCountdown;
-    if ((UConfig.Gps.Options & CFG_GPS_SET_SYSTEM_CLOCK) == 0 || form.ClockSetRefused ||
+    if ((UConfig.Gps.Options & CFG_GPS_SET_SYSTEM_CLOCK) == 0 || GPS_ClockSetRefused.load() != 0 ||
         form.ClockSetRetryCountdown > 0)
         return;
     const T_GPS_FIX fix = GPS_ReadFix();
@@ -182,7 +184,7 @@ void SynchroniseClockWithGps(T_MainWindow& form)
     const double newClock = TIM_GetSystemUnixTime() - correction + UConfig.Gps.SecondsAddedToGPStoSyncSystemTime;
     if (TIM_SetSystemTime(newClock) == 0) {
         UTL_WriteLog("SetSystemTime refused to set date and time !");
-        form.ClockSetRefused = 1;
+        GPS_ClockSetRefused.store(1);
     }
 }
 

@@ -47,7 +47,9 @@
 #include "media/server/ip_block_lists.h"
 #include "media/server/pending_media_server.h"
 #include "platform/instance_info.h"
-#include "references/pending_references.h"
+#include "references/freq_calibrator.h"
+#include "references/gps_fix.h"
+#include "references/time_signal_decoder.h"
 #include "script/conditional_action_events.h"
 #include "script/conditional_actions.h"
 #include "script/interpreter_context.h"
@@ -80,7 +82,7 @@ void SaveConfiguration(T_MainWindow& form)
                              &SpecDispUserPalettes[0]);
         PaletteModified = 0;
     }
-    UConfig.DCF77Active = IsTimeSignalDecoderVisible() ? 1 : 0;
+    UConfig.DCF77Active = APP_ChildFormVisible(CHILD_TIME_SIGNAL_DECODER) ? 1 : 0;
     const uint32_t crc = static_cast<uint32_t>(UTL_CRC16(&MConfig, sizeof MConfig));
     if (crc != MConfigSavedCrc) {
         MConfigSavedCrc = crc;

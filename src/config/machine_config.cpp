@@ -112,7 +112,7 @@ constexpr auto kClientPort2Rows = ClientPortRows(m.SerialPorts[2]);
 
 constexpr auto kGpsReceiverRows = Rows(
     Text("FullPortName", m.GpsFullPortName).ReadDefault(""),
-    Int("PortNumber", m.GpsPortNumber).Limits(Between(0, 99)).ReadDefault(0).Default(0),
+    Int("PortNumber", m.GpsPortNumber).Limits(Between(-1, 99)).ReadDefault(0).Default(0),
     Int("Baudrate", m.GpsBaudrate).Limits(Between(0, 100000000)).ReadDefault(9600).Default(9600),
     Int("InitialLat_asec", m.InitialLat_asec).Limits(Between(-324000, 324000)).ReadDefault(0),
     Int("InitialLon_asec", m.InitialLon_asec).Limits(Between(-648000, 648000)).ReadDefault(0),

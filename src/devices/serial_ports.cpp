@@ -12,10 +12,12 @@
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/civ_frames.h"
+#include "devices/gps_port.h"
 #include "devices/rig_lan.h"
 #include "dsp/time_base.h"
 #include "media/inet_client.h"
 #include "platform/serial_port.h"
+#include "references/gps_fix.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
 
@@ -279,6 +281,10 @@ int SERIAL_OpenPorts()
         }
         if (OpenCivPort(i, c, label)) opened = 1;
     }
+    const bool gpsByPath = MConfig.GpsFullPortName[0] == '/';
+    if ((MConfig.GpsPortNumber >= 1 && MConfig.GpsPortNumber <= 99) || (gpsByPath && MConfig.GpsPortNumber != -1)) {
+        if (SERIAL_OpenGpsPort(MConfig.GpsPortNumber, MConfig.GpsFullPortName, MConfig.GpsBaudrate) != 0) opened = 1;
+    }
     {
         std::lock_guard<std::mutex> lock(SERIAL_RigLock);
         RigCtrl_StartReading(&RigControl);
@@ -316,6 +322,10 @@ int SERIAL_ClosePorts()
         DEBUG_EnterErrorHistory(5, 0, -1.0, "Closed 'RADIO COM' port[%d]'.", i);
         closed = 1;
     }
+    if (SERIAL_IsGpsPortOpen()) {
+        SERIAL_CloseGpsPort();
+        closed = 1;
+    }
     return closed;
 }
 
@@ -323,6 +333,8 @@ int SERIAL_TerminateWorkerThreads()
 {
     const bool any = std::any_of(std::begin(SerialPorts), std::end(SerialPorts),
                                  [](const T_SerialPortState& s) { return s.Worker.joinable(); });
+    SERIAL_CloseGpsPort();
+    GPS_CloseLogFile();
     if (!any) return 1;
     UTL_WriteLog("Terminating serial port worker threads");
     WorkersStop.store(true);

@@ -23,7 +23,9 @@
 #include "engine/tap_points.h"
 #include "engine/udp_audio_input.h"
 #include "media/analysis_input_record.h"
-#include "references/pending_references.h"
+#include "references/freq_calibrator.h"
+#include "references/gps_fix.h"
+#include "references/time_signal_decoder.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
 

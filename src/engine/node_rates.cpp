@@ -15,7 +15,9 @@
 #include "engine/circuit_nodes.h"
 #include "engine/sound_settings.h"
 #include "media/analysis_input_record.h"
-#include "references/pending_references.h"
+#include "references/freq_calibrator.h"
+#include "references/gps_fix.h"
+#include "references/time_signal_decoder.h"
 #include "util/error_history.h"
 
 std::atomic<double> SOUND_InputSampleRate{0.0};

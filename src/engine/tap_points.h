@@ -10,7 +10,9 @@
 #include "dsp/chunk_info.h"
 #include "dsp/periodic_pattern_remover.h"
 #include "dsp/seq_lock.h"
-#include "references/pending_references.h"
+#include "references/freq_calibrator.h"
+#include "references/gps_fix.h"
+#include "references/time_signal_decoder.h"
 
 // T_ComponentState values.
 inline constexpr int32_t COMPONENT_PASSIVE = 0;

@@ -18,6 +18,7 @@
 
 T_GPS_FIX GpsFix{};
 int32_t GPS_DateRolloverCorrectionDays = 0;
+std::atomic<int32_t> GPS_ClockSetRefused{0};
 
 namespace {
 
@@ -91,6 +92,7 @@ void GPS_Init(int kind)
     CompletedLine[0] = '\0';
     GpsFix = T_GPS_FIX{};
     Published.Write(GpsFix);
+    GPS_ClockSetRefused.store(0);
 }
 
 int GPS_ProcessReceivedBytes(const char* data, int count, double arrivalTime, T_GPS_FIX* fix)

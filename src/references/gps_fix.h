@@ -8,6 +8,7 @@
 // GPS_GetFix, so they never see two sentences mixed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 inline constexpr int GPS_SENTENCE_TEXT_SIZE = 86;  // a stored sentence: at most 83 characters
@@ -62,6 +63,10 @@ struct T_GPS_FIX {
 // The global fix as its writers see it. Write it only through the functions below (they take
 // the writers' lock and publish); read it through GPS_GetFix or GPS_ReadFix.
 extern T_GPS_FIX GpsFix;
+
+// Set when the main loop's attempt to set the PC clock from the fix was refused (no right to
+// set the clock); cleared by GPS_Init. The GPS window shows it.
+extern std::atomic<int32_t> GPS_ClockSetRefused;
 
 // The date rollover correction in days (old receivers that count weeks in ten bits).
 extern int32_t GPS_DateRolloverCorrectionDays;

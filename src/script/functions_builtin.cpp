@@ -66,6 +66,7 @@ constexpr T_CLI_KeywordRule kFunctions[] = {
     {'d', "dB", Match::Prefix, nullptr, false, kNoSlot, kDb},
     {'d', "digimode|di", Match::Prefix, nullptr, true, CLI_SLOT_DIGIMODE, 0},
     {'d', "dgps", Match::Prefix, nullptr, false, CLI_SLOT_DGPS, 0},
+    {'d', "dpg", Match::Word, nullptr, true, CLI_SLOT_GPS_DEC, 0},  // the GPS object's other name
     {'d', "debug", Match::Prefix, nullptr, false, kNoSlot, kDebug},
     {'e', "export", Match::Word, nullptr, true, CLI_SLOT_EXPORT, 0},
     {'e', "else", Match::Word, nullptr, false, kNoSlot, kElse},

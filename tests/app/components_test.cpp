@@ -53,6 +53,8 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: delay-line blanker script object",
         "FormCreate: FFT filter script object",
         "FormCreate: calibrator script objects",
+        "FormCreate: GPS script objects",
+        "FormCreate: time-signal script object",
         "FormCreate: system script objects",
         "FormCreate: periodic action script object",
         "FormCreate: conditional actions script object",

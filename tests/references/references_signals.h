@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,159 @@ private:
     double lastLine_ = kSerial;
     int64_t cachedSecond_ = -1;
     std::string cached_;
+};
+
+// The DCF77 and MSF time signals: a carrier keyed by the minute codes (after the transmitters'
+// published layouts), with noise, a broken bit or a missing second on request.
+// Bits of one minute, A and B (B only for MSF).
+struct MinuteCode {
+    int a[60] = {};
+    int b[60] = {};
+};
+
+inline void PutBcd(int* bits, int first, int value, const std::vector<int>& weights)
+{
+    // Weights as transmitted, in the order of the bits; each BCD digit filled from its
+    // largest weight down.
+    int tens = value / 10, units = value % 10;
+    for (size_t i = 0; i < weights.size(); ++i) bits[first + static_cast<int>(i)] = 0;
+    std::vector<size_t> order(weights.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return weights[x] > weights[y]; });
+    for (size_t i : order) {
+        const int w = weights[i];
+        int& digit = w >= 10 ? tens : units;
+        const int unit = w >= 10 ? w / 10 : w;
+        if (digit >= unit) {
+            digit -= unit;
+            bits[first + static_cast<int>(i)] = 1;
+        }
+    }
+}
+
+inline int Ones(const int* bits, int first, int last)
+{
+    int n = 0;
+    for (int i = first; i <= last; ++i) n += bits[i];
+    return n;
+}
+
+// The code sent during the minute before `next` (local time), DCF77 (PTB) layout.
+inline MinuteCode Dcf77Code(double nextLocal, int zone)
+{
+    MinuteCode c;
+    int32_t y, mo, d, h, mi;
+    double s;
+    UTL_UnixToDateTime(nextLocal, &y, &mo, &d, &h, &mi, &s);
+    const int weekday = static_cast<int>((static_cast<int64_t>(std::floor(nextLocal / 86400.0)) + 3) % 7) + 1;  // Monday 1
+    int* a = c.a;
+    a[17] = zone == 2;
+    a[18] = zone == 1;
+    a[20] = 1;
+    PutBcd(a, 21, mi, {1, 2, 4, 8, 10, 20, 40});
+    a[28] = Ones(a, 21, 27) & 1;
+    PutBcd(a, 29, h, {1, 2, 4, 8, 10, 20});
+    a[35] = Ones(a, 29, 34) & 1;
+    PutBcd(a, 36, d, {1, 2, 4, 8, 10, 20});
+    PutBcd(a, 42, weekday, {1, 2, 4});
+    PutBcd(a, 45, mo, {1, 2, 4, 8, 10});
+    PutBcd(a, 50, y % 100, {1, 2, 4, 8, 10, 20, 40, 80});
+    a[58] = Ones(a, 36, 57) & 1;
+    return c;
+}
+
+// The same for MSF (NPL layout): A bits most significant first, B bits with odd parities.
+inline MinuteCode MsfCode(double nextLocal, bool bst)
+{
+    MinuteCode c;
+    int32_t y, mo, d, h, mi;
+    double s;
+    UTL_UnixToDateTime(nextLocal, &y, &mo, &d, &h, &mi, &s);
+    const int weekday = static_cast<int>((static_cast<int64_t>(std::floor(nextLocal / 86400.0)) + 4) % 7);  // Sunday 0
+    int* a = c.a;
+    int* b = c.b;
+    PutBcd(a, 17, y % 100, {80, 40, 20, 10, 8, 4, 2, 1});
+    PutBcd(a, 25, mo, {10, 8, 4, 2, 1});
+    PutBcd(a, 30, d, {20, 10, 8, 4, 2, 1});
+    PutBcd(a, 36, weekday, {4, 2, 1});
+    PutBcd(a, 39, h, {20, 10, 8, 4, 2, 1});
+    PutBcd(a, 45, mi, {40, 20, 10, 8, 4, 2, 1});
+    for (int i = 53; i <= 58; ++i) a[i] = 1;
+    b[54] = 1 - (Ones(a, 17, 24) & 1);
+    b[55] = 1 - (Ones(a, 25, 35) & 1);
+    b[56] = 1 - (Ones(a, 36, 38) & 1);
+    b[57] = 1 - (Ones(a, 39, 51) & 1);
+    b[58] = bst ? 1 : 0;
+    return c;
+}
+
+class TimeSignal {
+public:
+    TimeSignal(bool msf, double startUtc, int zoneHours, double noise)
+        : msf_(msf), start_(startUtc), zone_(zoneHours), noise_(0.0, noise)
+    {
+    }
+    double Utc(int64_t n) const { return start_ + static_cast<double>(n) / kRate; }
+
+    // Carrier level (1 full, 0.15 reduced) at a UTC time.
+    double Level(double utc)
+    {
+        const double local = utc + zone_ * 3600.0;
+        const double minuteStart = std::floor(local / 60.0) * 60.0;
+        const int second = static_cast<int>(std::floor(local - minuteStart));
+        const double tau = local - minuteStart - second;
+        const int64_t minuteIndex = static_cast<int64_t>(minuteStart / 60.0);
+        if (minuteIndex != cachedMinute_) {
+            cachedMinute_ = minuteIndex;
+            code_ = msf_ ? MsfCode(minuteStart + 60.0, zone_ == 1) : Dcf77Code(minuteStart + 60.0, zone_);
+            if (minuteIndex == brokenMinute_) code_.a[brokenBit_] ^= 1;
+        }
+        if (minuteIndex == missingMinute_ && second == missingSecond_) return 1.0;
+        if (!msf_) {
+            if (second == 59) return 1.0;
+            return tau < (code_.a[second] != 0 ? 0.2 : 0.1) ? kLow : 1.0;
+        }
+        if (second == 0) return tau < 0.5 ? kLow : 1.0;
+        if (tau < 0.1) return kLow;
+        if (tau < 0.2) return code_.a[second] != 0 ? kLow : 1.0;
+        if (tau < 0.3) return code_.b[second] != 0 ? kLow : 1.0;
+        return 1.0;
+    }
+
+    float operator()(int64_t n)
+    {
+        const double carrier = std::cos(2.0 * kPi * kCarrier * static_cast<double>(n) / kRate);
+        return static_cast<float>(Level(Utc(n)) * carrier + noise_(random_));
+    }
+
+    // Breaks one bit of the minute whose local start is minuteStartLocal.
+    void BreakBit(double minuteStartLocal, int bit)
+    {
+        brokenMinute_ = static_cast<int64_t>(minuteStartLocal / 60.0) - 1;  // sent the minute before
+        brokenBit_ = bit;
+    }
+    void DropSecond(double minuteStartLocal, int second)
+    {
+        missingMinute_ = static_cast<int64_t>(minuteStartLocal / 60.0);
+        missingSecond_ = second;
+    }
+
+    static constexpr double kRate = 12000.0;
+    static constexpr double kCarrier = 2000.0;
+
+private:
+    static constexpr double kLow = 0.15;
+    bool msf_;
+    double start_;
+    int zone_;
+    std::mt19937 random_{77};
+    std::normal_distribution<double> noise_;
+    int64_t cachedMinute_ = -1;
+    MinuteCode code_;
+    int64_t brokenMinute_ = -1;
+    int brokenBit_ = 0;
+    int64_t missingMinute_ = -1;
+    int missingSecond_ = -1;
 };
 
 }  // namespace references_test

@@ -20,6 +20,8 @@
 #include "script/ui/periodic_action_form.h"
 #include "media/ui/stream_out_form.h"
 #include "media/ui/stream_server_form.h"
+#include "references/ui/gps_receiver_window.h"
+#include "references/ui/time_signal_window.h"
 
 namespace {
 
@@ -290,6 +292,8 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     FILTCTRL_Install(mainWindow);
     GENERATORUI_Install(mainWindow);
     CIRCUITUI_Install(mainWindow);
+    GPSUI_Install(mainWindow);
+    DCF77UI_Install(mainWindow);
 }
 
 void APPUI_RemoveChildForms()
@@ -313,4 +317,6 @@ void APPUI_RemoveChildForms()
     APPUI_UnregisterChildForm(CHILD_GENERATOR);
     delete CircuitForm;
     APPUI_UnregisterChildForm(CHILD_CIRCUIT);
+    GPSUI_Remove();
+    DCF77UI_Remove();
 }
