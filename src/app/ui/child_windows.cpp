@@ -20,6 +20,7 @@
 #include "script/ui/periodic_action_form.h"
 #include "media/ui/stream_out_form.h"
 #include "media/ui/stream_server_form.h"
+#include "instruments/ui/tds_window.h"
 
 namespace {
 
@@ -290,6 +291,7 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     FILTCTRL_Install(mainWindow);
     GENERATORUI_Install(mainWindow);
     CIRCUITUI_Install(mainWindow);
+    TDSUI_Install(mainWindow);
 }
 
 void APPUI_RemoveChildForms()
