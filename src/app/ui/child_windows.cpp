@@ -21,6 +21,7 @@
 #include "media/ui/stream_out_form.h"
 #include "media/ui/stream_server_form.h"
 #include "instruments/ui/tds_window.h"
+#include "instruments/ui/monitor_scope_window.h"
 
 namespace {
 
@@ -292,6 +293,7 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     GENERATORUI_Install(mainWindow);
     CIRCUITUI_Install(mainWindow);
     TDSUI_Install(mainWindow);
+    MONSCOPEUI_Install(mainWindow);
 }
 
 void APPUI_RemoveChildForms()
