@@ -4,6 +4,7 @@
 // joins the triggered part without a gap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -13,7 +14,11 @@
 #include "dsp/sample_ring.h"
 #include "engine/node_rates.h"
 #include "engine_test_support.h"
+#include "instruments/monitor_scope.h"
 #include "instruments/tds_acquisition.h"
+#include "app/monitor_scopes.h"
+#include "engine/sound_settings.h"
+#include "engine/tap_points.h"
 #include "media/media_test_support.h"
 #include "support/test_support.h"
 
@@ -97,6 +102,47 @@ TEST_F(TdsOnSoundThread, TriggeredSweepsKeepTheirPretriggerPartInPlace)
         ASSERT_NEAR(front.PointTime(j) - front.PointTime(j - 1), 1.0 / 48000.0, 1e-6) << "point " << j;
     }
     EXPECT_NEAR(TdsAcq.PretriggerTime[TdsAcq.FrontSweep], pPrime / SOUND_GetCalibratedNodeSampleRate(NODE_L1), 1e-9);
+}
+
+// The input monitor takes a snapshot of the played tone on the sound thread; the main loop's
+// hand-over draws it with the snapshot's own count and asks for the next one.
+TEST_F(TdsOnSoundThread, MonitorScopeDrawsTheSoundThreadsSnapshot)
+{
+    if (!media_test::HaveTool("sox")) GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh)";
+    const std::string path = dir_.file("tone.wav");
+    ASSERT_EQ(media_test::RunTool({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", path, "synth", "0.5", "sine", "100",
+                                   "vol", "0.5"})
+                  .exitCode,
+              0);
+    const int32_t savedSource = UConfig.InputMonitorSource;
+    UConfig.InputMonitorSource = NODE_L1;
+    SOUND_PublishSettings();
+    SOUND_InputMonitor.Request.store(1);
+    ASSERT_TRUE(engine_test::PlayFileThroughSoundThread(path));
+    UConfig.InputMonitorSource = savedSource;
+    ASSERT_EQ(SOUND_InputMonitor.Request.load(), 0);
+    const int32_t count = SOUND_InputMonitor.Count;
+    EXPECT_GT(count, 50);
+    EXPECT_LE(count, 1024);
+    float peak = 0.0f;
+    for (int k = 0; k < count; ++k) peak = std::max(peak, std::fabs(SOUND_InputMonitor.Samples[k]));
+    EXPECT_NEAR(peak / SOUND_InputMonitor.ValueRange, 0.5, 0.05);
+
+    static T_MonitorScopeState scope;
+    static TBitmap image;
+    static int32_t drawn = -1;
+    scope.Initialised = true;
+    const T_MonitorScopeSink saved = APP_MonitorScopeSinks[0];
+    APP_MonitorScopeSinks[0].IsVisible = [] { return true; };
+    APP_MonitorScopeSinks[0].Draw = [](const float* samples, float rate, float range, int32_t n) {
+        drawn = n;
+        MONSCOPE_DrawScope(&scope, &image, 1200, 200, samples, rate, range, n);
+    };
+    DrawMonitorScopes();
+    APP_MonitorScopeSinks[0] = saved;
+    EXPECT_EQ(drawn, count);
+    EXPECT_EQ(SOUND_InputMonitor.Request.load(), 1);
+    EXPECT_EQ(image.Width(), 1200);
 }
 
 }  // namespace
