@@ -48,7 +48,8 @@ bool NodeAvailable(int node, int component)
     return !TDS_Hooks.CheckSourceNode || TDS_Hooks.CheckSourceNode(node, component) >= 0;
 }
 
-double EffectiveScale(double percent) { return percent < 0.01 ? 100.0 : percent; }
+// Below 0.01 (or not a number) the scale counts as 100 %.
+double EffectiveScale(double percent) { return percent >= 0.01 ? percent : 100.0; }
 
 int32_t ClampToInt32(int64_t v)
 {

@@ -268,7 +268,7 @@ void TDS_SetupDiagram(T_TdsDisplay* display)
 {
     T_TDScopeConfig& c = Cfg();
     const double rate = Channel1Rate();
-    if (c.HorzScalePercent < 0.01) c.HorzScalePercent = 100.0;
+    if (!(c.HorzScalePercent >= 0.01)) c.HorzScalePercent = 100.0;  // also not a number
     TBitmap& bitmap = display->Image;
     bitmap.Font.Name = display->FontName;
     bitmap.Font.Size = display->FontSize;

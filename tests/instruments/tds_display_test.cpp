@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -299,6 +301,47 @@ TEST_F(TdsDisplay, EternalPersistenceAccumulatesUntilCleared)
     EXPECT_GT(CountColor(pen), first);  // both figures
     TDS_ClearPersistence(&display_);
     EXPECT_EQ(CountColor(pen), first);  // the new one only
+}
+
+// Settings as a damaged or hand-edited file may hold: every drawing, zoom, scroll, overview and
+// readout step runs without undefined behaviour, and the scale is repaired.
+TEST_F(TdsDisplay, HostileSettings)
+{
+    const double nan = std::nan("");
+    struct Case { double scale; int32_t start, buffer, decimation, persistence, pretrigger; double range; } cases[] = {
+        {nan, -5, 0, 0, 0, INT32_MIN, nan},
+        {-1e300, INT32_MAX, -7, -3, INT32_MAX, INT32_MAX, 0.0},
+        {1e300, INT32_MIN, 199999, 531441, -1, 100, 1e300},
+        {0.001, 1000, 5, 1, 100, -1, -720.0},
+    };
+    for (const Case& c : cases) {
+        for (int mode = 0; mode < 4; ++mode) {
+            Scope().Mode = mode;
+            Scope().HorzScalePercent = c.scale;
+            Scope().DispZoomedStart = c.start;
+            Scope().DispBufSamples = c.buffer;
+            Scope().Decimation = c.decimation;
+            Scope().Persistance = c.persistence;
+            Scope().PretriggerPercent = c.pretrigger;
+            Scope().DispPhaseRange = c.range;
+            Scope().SlowFadeImage = mode;
+            TDS_SetupDiagram(&display_);
+            EXPECT_GE(Scope().HorzScalePercent, 0.01);
+            TDS_ResetBuffers();
+            Fill(0, TdsAcq.Sweep[0].Points(), 10.0, -10.0);
+            TDS_DrawPlot(&display_, 0);
+            TDS_ZoomIn(&display_);
+            TDS_ZoomOut(&display_);
+            TDS_ScrollRight(&display_);
+            TDS_ScrollToTrigger(&display_);
+            TDS_OverviewMouse(&display_, 120, TDS_MOUSE_PRESS, 60);
+            TBitmap strip(120, 12);
+            TDS_DrawOverview(&strip);
+            EXPECT_FALSE(TDS_CursorReadout(&display_, 300, 100).empty());
+            TDS_HitTest(&display_, 300, 100);
+            EXPECT_GE(Scope().DispZoomedStart, 0);
+        }
+    }
 }
 
 }  // namespace
