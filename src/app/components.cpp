@@ -47,6 +47,7 @@
 #include "references/calibrator_script.h"
 #include "references/gps_script.h"
 #include "references/time_signal_script.h"
+#include "instruments/tds_script.h"
 #include "script/delay_line_blanker_script.h"
 #include "script/conditional_actions.h"
 #include "script/macro_button_command.h"
@@ -205,6 +206,7 @@ constexpr T_AppComponent Components[] = {
     Row("capture script object").Init<SPECDISP_RegisterCaptureHandler>(IN_FORM_CREATE),
     Row("spectrum functions").Init<CLI_RegisterSpectrumFunctions>(IN_FORM_CREATE),
     Row("display script objects").Init<SPECDISP_RegisterScriptObjects>(IN_FORM_CREATE),
+    Row("time-domain scope script object").Init<TDS_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("compass display").Init<InitCompassDisplay>(IN_FORM_CREATE).Exit<CDF_Exit>(310),
     Row("spectrum display").Init<InitSpectrumDisplay>(IN_FORM_CREATE).Exit<SPECDISP_Exit>(300),
     Row("watch window").Init<InitWatchWindow>(IN_FORM_CREATE).ServeWhenTimeAllows<StepPlotter>(470).Exit<CloseWatchWindows>(140),

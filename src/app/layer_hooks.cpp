@@ -47,6 +47,10 @@
 #include "display/spectrum_frequencies.h"
 #include "app/window_registry.h"
 #include "instruments/watch_list.h"
+#include "instruments/tds_acquisition.h"
+#include "engine/circuit_node_lists.h"
+#include "engine/trigger_times.h"
+#include "references/freq_calibrator.h"
 #include "media/pending_media.h"
 #include "media/webstream.h"
 #include "media/server/audio_stream_output.h"
@@ -256,6 +260,17 @@ void InstallDisplayHooks()
     InstallDisplayScriptHooks();
 }
 
+// The time-domain scope's view of the engine's rates, trigger times, circuit and calibrator.
+void InstallScopeHooks()
+{
+    TDS_Hooks.ChainSampleRate = [] { return SOUND_DecimatedSampleRate.load(); };
+    TDS_Hooks.NodeSampleRate = SOUND_GetNodeSampleRate;
+    TDS_Hooks.CalibratedNodeSampleRate = SOUND_GetCalibratedNodeSampleRate;
+    TDS_Hooks.NextTriggerTime = SOUND_GetNextTriggerTime;
+    TDS_Hooks.CheckSourceNode = CIRCUIT_CheckSourceNode;
+    TDS_Hooks.CalibratorOffset = [] { return FOCalibrator.AverageOffset; };
+}
+
 }  // namespace
 
 void APP_InstallLayerHooks()
@@ -267,6 +282,7 @@ void APP_InstallLayerHooks()
     InstallEngineHooks();
     InstallDigimodeHooks();
     InstallDisplayHooks();
+    InstallScopeHooks();
 }
 
 namespace {

@@ -47,7 +47,7 @@
 #include "engine/sound_module.h"
 #include "engine/sound_thread.h"
 #include "media/play_list.h"
-#include "instruments/pending_instruments.h"
+#include "app/monitor_scopes.h"
 #include "instruments/watch_list.h"
 #include "media/pending_media.h"
 #include "media/webstream.h"

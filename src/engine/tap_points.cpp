@@ -173,6 +173,7 @@ void TakeSnapshot(T_MonitorSnapshot& snapshot, int source, int node, const float
     snapshot.ValueRange = static_cast<float>(info->SampleValueRange);
     snapshot.SampleRate = static_cast<float>(info->PrecSamplingRate);
     for (int i = 0; i < n; ++i) snapshot.Samples[i] = from != nullptr ? from[i] : 0.0f;
+    snapshot.Count = std::max(n, 0);
     snapshot.Request.store(0);
 }
 

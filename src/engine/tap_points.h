@@ -59,6 +59,7 @@ struct T_MonitorSnapshot {
     std::atomic<uint8_t> Request{1};
     float ValueRange = 0.0f;
     float SampleRate = 0.0f;
+    int32_t Count = 0;  // samples of this snapshot (a chunk may be shorter than 1024)
     float Samples[1024] = {};
 };
 extern T_MonitorSnapshot SOUND_InputMonitor;

@@ -1,5 +1,3 @@
-// Stand-ins for the monitor scopes until they exist.
+// Stand-ins of the instruments for functions whose issues have not landed. None at present:
+// the monitor scopes' hand-over lives in app/monitor_scopes.h.
 #pragma once
-
-// Draws each visible monitor scope whose snapshot is complete and not yet drawn. No scopes yet.
-inline void DrawMonitorScopes() {}

@@ -22,6 +22,8 @@
 #include "media/ui/stream_server_form.h"
 #include "references/ui/gps_receiver_window.h"
 #include "references/ui/time_signal_window.h"
+#include "instruments/ui/tds_window.h"
+#include "instruments/ui/monitor_scope_window.h"
 
 namespace {
 
@@ -294,6 +296,8 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     CIRCUITUI_Install(mainWindow);
     GPSUI_Install(mainWindow);
     DCF77UI_Install(mainWindow);
+    TDSUI_Install(mainWindow);
+    MONSCOPEUI_Install(mainWindow);
 }
 
 void APPUI_RemoveChildForms()
