@@ -20,6 +20,7 @@
 #include "script/ui/periodic_action_form.h"
 #include "media/ui/stream_out_form.h"
 #include "media/ui/stream_server_form.h"
+#include "digimodes/ui/terminal_form.h"
 
 namespace {
 
@@ -290,6 +291,7 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     FILTCTRL_Install(mainWindow);
     GENERATORUI_Install(mainWindow);
     CIRCUITUI_Install(mainWindow);
+    TERMINALUI_Install(mainWindow);
 }
 
 void APPUI_RemoveChildForms()
