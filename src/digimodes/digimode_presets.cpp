@@ -1,5 +1,7 @@
 #include "digimodes/digimode_presets.h"
 
+#include <cstdio>
+
 #include "digimodes/terminal_logic.h"
 
 namespace {
@@ -54,7 +56,9 @@ T_DigiPreset ChirpedHell(const char* caption, const char* rate, int n)
     p.AutoSwitch2Rx = 1;
     p.FlipMainAnalyser = 1;
     p.SlowModeT = n;
-    p.Status = "params set for Chirped HELL / QRSS " + std::to_string(n);
+    char status[80];
+    std::snprintf(status, sizeof status, "params set for Chirped HELL / QRSS %d", n);
+    p.Status = status;
     return p;
 }
 
@@ -76,8 +80,9 @@ T_DigiPreset SlowCw(const char* caption, int T, int modulation)
     p.Afc = p.NarrowAfc = 0;
     p.AutoSwitch2Rx = 1;
     p.SlowModeT = T;
-    p.Status = std::string("parameters set for slow morse (\"") + (dfcw ? "DFCW" : "QRSS") + " " +
-               std::to_string(T) + "\") .";
+    char status[80];
+    std::snprintf(status, sizeof status, "parameters set for slow morse (\"%s %d\") .", dfcw ? "DFCW" : "QRSS", T);
+    p.Status = status;
     return p;
 }
 
