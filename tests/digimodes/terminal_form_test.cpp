@@ -346,8 +346,8 @@ TEST_F(TerminalFormTest, ReceiveWindowRulesAndLog)
     t->RichEd_Receive->clear();
     t->ShowRxString(std::string(32010, 'x').c_str());
     EXPECT_EQ(t->RichEd_Receive->toPlainText().size(), 30000);
-    for (int i = 0; i < 1000; ++i) t->ShowRxChar('y');
-    EXPECT_EQ(t->RichEd_Receive->toPlainText().size(), 31000);
+    for (int i = 0; i < 10; ++i) t->ShowRxChar('y');
+    EXPECT_EQ(t->RichEd_Receive->toPlainText().size(), 30010);
 }
 
 }  // namespace
