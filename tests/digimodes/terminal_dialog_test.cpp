@@ -149,10 +149,12 @@ TEST_F(TerminalDialogTest, PresetsFillTheControls)
         EXPECT_EQ(dialog_->Cb_Encoding->currentIndex(), c.encoding);
         EXPECT_EQ(dialog_->Combo_PulseShapeType->currentIndex(), c.shaping);
         EXPECT_EQ(dialog_->Ed_SymbolRate->text(), c.rate);
-        if (c.shift != nullptr) EXPECT_EQ(dialog_->Ed_ShiftFreq->text(), c.shift);
+        if (c.shift != nullptr) {
+            EXPECT_EQ(dialog_->Ed_ShiftFreq->text(), c.shift);
+        }
         EXPECT_EQ(dialog_->Ed_ModOutputLevel->text(), c.level);
-        if (p->Afc >= 0) EXPECT_EQ(dialog_->Chk_UseAFC->isChecked(), c.afc);
-        else EXPECT_EQ(dialog_->Chk_UseAFC->isChecked(), !c.afc);  // left as it was
+        // An entry without an AFC setting leaves the box as it was.
+        EXPECT_EQ(dialog_->Chk_UseAFC->isChecked(), p->Afc >= 0 ? c.afc : !c.afc);
         EXPECT_EQ(dialog_->StatusBar1->text(), c.status);
     }
     // DTMF copies the transmit centre into the receive centre.

@@ -51,7 +51,9 @@ TEST(EdgeNotice, ConcurrentRaisesNeverLoseTheLastOne)
     stop.store(true);
     raiser.join();
     EXPECT_EQ(notice.Writes(), edges.load());
-    if (notice.IsRaised()) EXPECT_TRUE(Readable(notice.Fd()));
+    if (notice.IsRaised()) {
+        EXPECT_TRUE(Readable(notice.Fd()));
+    }
 }
 
 }  // namespace
