@@ -17,7 +17,7 @@
 #include "digimodes/hell_mod.h"
 #include "digimodes/modem_channel_link.h"
 #include "digimodes/msk_modem.h"
-#include "digimodes/pending_digimodes.h"
+#include "digimodes/terminal_requests.h"
 #include "digimodes/rtcm_decoder.h"
 #include "dsp/dsp_maths.h"
 

@@ -114,7 +114,7 @@ TEST(IncludeLayers, TheTablePlacesEveryKindOfPath)
         {"config/user_config.h", 2},
         {"script/interpreter.h", 3},
         {"devices/sound_device.h", 4},
-        {"digimodes/pending_digimodes.h", 4},
+        {"digimodes/terminal_requests.h", 4},
         {"references/pending_references.h", 4},
         {"instruments/plot_scale.h", 4},
         {"media/play_list.h", 4},

@@ -64,19 +64,21 @@ TEST_F(CharRingTest, HellModeIgnoresTransmitCharacters)
 
 TEST_F(CharRingTest, EmptyRingGivesIdleOrEndAndNotifiesOnlyTheEnd)
 {
-    TerminalTxCharTaken[0].store(0);
+    C_EdgeNotice& notice = TERM_TxCharTakenNotice(0);
+    notice.Clear();
     DigiModeSettings[0].AutoSwitch2Rx = 0;
     EXPECT_EQ(DIGIMODE_GetNextTxChar(0), -3);
-    EXPECT_EQ(TerminalTxCharTaken[0].load(), 0);
+    EXPECT_FALSE(notice.IsRaised());
     DigiModeSettings[0].AutoSwitch2Rx = 1;
     EXPECT_EQ(DIGIMODE_GetNextTxChar(0), -4);
-    EXPECT_EQ(TerminalTxCharTaken[0].exchange(0), 1);
+    EXPECT_TRUE(notice.Clear());
     DIGIMODE_PutTxChar(0, 0xE9);
     EXPECT_EQ(DIGIMODE_GetNextTxChar(0), 0xE9);
-    EXPECT_EQ(TerminalTxCharTaken[0].load(), 1);
+    EXPECT_TRUE(notice.IsRaised());
     DigiModeVars[0].TestTone.store(1);
     DIGIMODE_PutTxChar(0, 'a');
     EXPECT_EQ(DIGIMODE_GetNextTxChar(0), -3);
+    notice.Clear();
 }
 
 TEST_F(CharRingTest, ClearingMovesTheReadIndexUpToTheWriteIndex)

@@ -24,6 +24,7 @@
 #include "references/ui/time_signal_window.h"
 #include "instruments/ui/tds_window.h"
 #include "instruments/ui/monitor_scope_window.h"
+#include "digimodes/ui/terminal_form.h"
 
 namespace {
 
@@ -298,6 +299,7 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     DCF77UI_Install(mainWindow);
     TDSUI_Install(mainWindow);
     MONSCOPEUI_Install(mainWindow);
+    TERMINALUI_Install(mainWindow);
 }
 
 void APPUI_RemoveChildForms()
