@@ -25,6 +25,7 @@
 #include "media/stream_log.h"
 #include "devices/asio_wrap.h"
 #include "devices/pending_devices.h"
+#include "display/frequency_list.h"
 #include "display/capture_script.h"
 #include "display/display_script_objects.h"
 #include "digimodes/digimode_channels.h"

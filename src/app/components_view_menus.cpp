@@ -8,6 +8,7 @@
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
+#include "display/spectrum_player.h"
 #include "display/pending_display.h"
 #include "util/command_line_args.h"
 #include "util/debug_window.h"

@@ -7,6 +7,7 @@
 #include "app/window_registry.h"
 #include "config/user_config.h"
 #include "digimodes/digimode_channels.h"
+#include "display/frequency_list.h"
 #include "display/click_areas.h"
 #include "display/pending_display.h"
 #include "display/spectrum_frequencies.h"

@@ -45,6 +45,8 @@
 #include "engine/sound_thread.h"
 #include "engine/tap_points.h"
 #include "display/spectrum_frequencies.h"
+#include "display/spectrum_buffer.h"
+#include "display/spectrum_player.h"
 #include "app/window_registry.h"
 #include "instruments/watch_list.h"
 #include "instruments/tds_acquisition.h"
@@ -175,7 +177,7 @@ void InstallEngineHooks()
         SpectrumPlayer.ReadAudio(n, channels, left, right, add);
     };
     SOUND_Hooks.SpectrumPlayerSetBuffer = [](void* buffer) {
-        SpectrumPlayer.SetSpectrumBuffer(buffer);
+        SpectrumPlayer.SetSpectrumBuffer(static_cast<CSpectrumBuffer*>(buffer));
     };
     SOUND_Hooks.SpectrumPlayerFreeBuffers = [] { SpectrumPlayer.FreeBuffers(); };
     SOUND_Hooks.WebReceiverClients = [] { return static_cast<int>(OWRX_ConnectedClients); };
@@ -183,6 +185,8 @@ void InstallEngineHooks()
     SOUND_Hooks.AudioViaTcpSamples = AudioViaTCP_EnterSamples;
     SOUND_Hooks.StreamOutputLog = STREAMOUT_Log;
     SOUND_Hooks.StreamOutputStart = STREAMOUT_Start;
+    SOUND_Hooks.SpectrumPlayerProcess = [] { SpectrumPlayer.ProcessSpectra(); };
+    SOUND_Hooks.SpectrumPlayerStart = StartSpectrumPlayer;
 }
 
 // What the display's interpreter objects ask of the main window, the analysis, the recorder and

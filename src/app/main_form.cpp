@@ -36,6 +36,8 @@
 #include "devices/receiver_sources.h"
 #include "devices/sound_device.h"
 #include "digimodes/digimode_channels.h"
+#include "display/frequency_list.h"
+#include "display/reference_file.h"
 #include "display/long_term_average.h"
 #include "display/analyser_queries.h"
 #include "display/display_averaging.h"

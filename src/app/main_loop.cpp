@@ -18,6 +18,7 @@
 #include "app/engine_link.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
+#include "app/replay_marker_frame.h"
 #include "app/shutdown.h"
 #include "app/window_procedure.h"
 #include "app/splash_screen.h"

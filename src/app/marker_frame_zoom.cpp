@@ -5,6 +5,7 @@
 #include "config/recorder_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
+#include "display/spectrum_player.h"
 #include "display/display_arrangement.h"
 #include "display/display_layout.h"
 #include "display/frequency_scale_mapping.h"

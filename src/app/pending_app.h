@@ -19,9 +19,6 @@
 
 struct T_MainWindow;
 
-// --- Display navigation, marker frames, palettes, cursors ---
-inline void ShowReplayMarkerFrame(T_MainWindow& /*form*/) {}
-
 // 1 while the system's handler of a web page is being started (the exit command warns then).
 inline int32_t ShellExecuteBusy = 0;
 

@@ -28,6 +28,7 @@
 #include "config/quick_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
+#include "display/frequency_list.h"
 #include "display/display_layout.h"
 #include "display/palettes.h"
 #include "display/pending_display.h"

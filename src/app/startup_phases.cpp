@@ -18,6 +18,7 @@
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "digimodes/digimode_channels.h"
+#include "display/spectrum_player.h"
 #include "display/analyser_queries.h"
 #include "display/display_layout.h"
 #include "display/pending_display.h"
@@ -107,6 +108,7 @@ void OpenSpectrumBuffer(T_MainWindow& form)
                         MConfig.UseFileAsSpectrumBuffer != 0 ? file.c_str() : nullptr, type,
                         UConfig.MaxSpectrumBufferFftBins, Megabytes(MConfig.MaxSpectrumBufferFileSizeMB), false);
     MainSpectrumBuffer = &SpectrumBuffer;
+    SpectrumPlayer.SetSpectrumBuffer(&SpectrumBuffer);
     SpecEventLog.Clear();
     SpecEventLog.LoadFromFile(DataFile(APP_EVENT_LOG_FILE).c_str());
     WaterfallStates[0].Lines = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);

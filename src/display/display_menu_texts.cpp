@@ -1,4 +1,5 @@
 // Texts of the display's popup menus.
+#include "display/frequency_list.h"
 #include "display/display_menu_texts.h"
 
 #include <cstdio>

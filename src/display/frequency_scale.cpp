@@ -1,4 +1,5 @@
 // Frequency scale, station and digimode markers, passbands, amplitude-bar scale and glyphs.
+#include "display/frequency_list.h"
 #include "display/frequency_scale.h"
 
 #include <QFontMetrics>

@@ -1,6 +1,5 @@
 // Stand-ins for the parts of the spectrum display that are not built yet: the colour direction
-// finder, the frequency lists, the reference spectrum files, the spectrum player and replay
-// window, the buffer overview and the 3-D history plot.
+// finder, the spectrum player and replay window, the buffer overview and the 3-D history plot.
 #pragma once
 
 #include <cstdint>
@@ -42,89 +41,9 @@ inline int32_t CDF_AzimuthToColour(const T_DisplayConfig* /*record*/, double /*l
     return 0x808080;
 }
 
-// The frequency lists (station lists) loaded from text files. Not built yet: a list that
-// tests fill, sorted by frequency.
-struct T_FREQ_LIST_ENTRY {
-    int32_t id;
-    double frequency;  // Hz
-    char callSign[32];
-    char country[32];
-    char activity[32];  // starting with "N": not active, no tick
-    char stationName[64] = "";
-    char remarks[64] = "";
-    char locator[16] = "";
-    char language[32] = "";
-    char target[32] = "";
-};
-inline std::vector<T_FREQ_LIST_ENTRY> FreqListStandIn;
-// The first entry at or above the frequency, or null.
-inline const T_FREQ_LIST_ENTRY* FREQLIST_FindFrequency(double frequency)
-{
-    for (const T_FREQ_LIST_ENTRY& e : FreqListStandIn) {
-        if (e.frequency >= frequency) return &e;
-    }
-    return nullptr;
-}
-// The entry with the id, or null.
-inline const T_FREQ_LIST_ENTRY* FREQLIST_FindById(int32_t id)
-{
-    for (const T_FREQ_LIST_ENTRY& e : FreqListStandIn) {
-        if (e.id == id) return &e;
-    }
-    return nullptr;
-}
-inline const T_FREQ_LIST_ENTRY* FREQLIST_Next(const T_FREQ_LIST_ENTRY* entry)
-{
-    if (entry == nullptr || FreqListStandIn.empty()) return nullptr;
-    const T_FREQ_LIST_ENTRY* next = entry + 1;
-    return next < FreqListStandIn.data() + FreqListStandIn.size() ? next : nullptr;
-}
-
-
 // The colour direction finder's initialisation of its settings, run once before the
 // configuration is loaded. Not built yet: the settings keep what the configuration gives them.
 inline void CDF_InitSettings() {}
-
-// The spectrum player that turns stored spectra back into audio. Not built: it keeps the
-// settings it is given and never plays.
-class CSpectrumPlayer {
-public:
-    int GetState() const { return 0; }
-    void ReadAudio(int /*n*/, int /*channels*/, float* /*left*/, float* /*right*/, bool /*add*/) {}
-    void FreeBuffers() {}
-    void SetSpectrumBuffer(void* /*buffer*/) {}
-
-    void SetOutputSampleRate(double rate) { OutputSampleRate = rate; }
-    void SetGain_dB(double gain) { Gain_dB = gain; }
-    void SetEndMode(int mode) { EndMode = mode; }
-    void SetSpeed(double speed) { Speed = speed; }
-    void SetTimeRange(double start, double end)
-    {
-        TimeStart = start;
-        TimeEnd = end;
-    }
-    void SetInputFrequencyRange(double low, double high)
-    {
-        FinMin = low;
-        FinMax = high;
-    }
-    void SetOutputBaseFrequency(double frequency) { FoutMin = frequency; }
-    void SetFreqLimit(int flag) { FreqLimit = flag != 0 ? 1 : 0; }
-    void SetFreqShift(int flag) { FreqShift = flag != 0 ? 1 : 0; }
-    void SetSpectrumLength(int samples) { SpectrumLength = samples; }
-
-    double OutputSampleRate = 0.0;
-    double Gain_dB = 0.0;
-    int EndMode = 0;
-    double Speed = 1.0;
-    double TimeStart = 0.0, TimeEnd = 0.0;  // Unix seconds
-    double FinMin = 0.0, FinMax = 0.0;      // Hz
-    double FoutMin = 0.0;
-    int FreqLimit = 0;
-    int FreqShift = 0;
-    int SpectrumLength = 0;
-};
-inline CSpectrumPlayer SpectrumPlayer;
 
 // --- What the main window starts, serves and ends of the display parts not built yet ---
 
@@ -133,25 +52,6 @@ class CSpectrumBuffer;
 // The colour direction finder's compass and its calibration table.
 inline void CDF_InitCompass() {}
 inline void CDF_Exit() {}
-
-// Loads the configured frequency-list files; the number of entries. Frees them.
-inline int FREQLIST_LoadFiles(const char* /*fileNames*/)
-{
-    return 0;
-}
-inline void FREQLIST_Free() {}
-
-// Reads a reference spectrum file into the spectrum; false when it cannot.
-inline bool LoadSpectrumFromRefFile(const char* /*fileName*/, T_SPECTRUM** /*spectrum*/)
-{
-    return false;
-}
-
-// Writes a reference spectrum as a reference text file; false when it cannot.
-inline bool SaveSpectrumToRefFile(const char* /*fileName*/, const T_SPECTRUM* /*spectrum*/)
-{
-    return false;
-}
 
 // Checks the analyser settings for replay and shows the replay window; non-zero when it shows.
 // Not built yet: it never shows.

@@ -1,4 +1,5 @@
 // The interpreter objects "sp" and "fft".
+#include "display/reference_file.h"
 #include "display/spectrum_script_object.h"
 
 #include <cstdio>

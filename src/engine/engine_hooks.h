@@ -44,6 +44,8 @@ struct T_SoundHooks {
     void (*StreamOutputLog)(const char* text);
     // Starts the stream output afresh (its reconnection); the open result, 1 = open.
     int (*StreamOutputStart)();
+    // The spectrum player's synthesis step of one main-timer tick.
+    void (*SpectrumPlayerProcess)();
 };
 
 extern T_SoundHooks SOUND_Hooks;
@@ -85,6 +87,12 @@ inline void SOUND_FreeSpectrumPlayerBuffers()
 inline int SOUND_StartSpectrumPlayer(const T_SpectrumReplaySettings* settings)
 {
     return SOUND_Hooks.SpectrumPlayerStart != nullptr ? SOUND_Hooks.SpectrumPlayerStart(settings) : 0;
+}
+
+// The spectrum player turns its stored spectra into audio while it plays (main thread).
+inline void SOUND_ProcessSpectrumPlayer()
+{
+    if (SOUND_Hooks.SpectrumPlayerProcess != nullptr) SOUND_Hooks.SpectrumPlayerProcess();
 }
 
 inline int SOUND_GetWebReceiverClients()

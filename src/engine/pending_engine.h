@@ -25,9 +25,6 @@
 // host yet, so none arrives.
 inline void SOUND_ServeExtIoNotices() {}
 
-// The spectrum player turns its stored spectra into audio while it plays: not built yet.
-inline void SOUND_ProcessSpectrumPlayer() {}
-
 // The text of up to 20 characters that the sound thread posts for the status line, and
 // whether one is posted (the text is written before the flag is raised, and read after it was
 // seen). Nothing posts one yet.

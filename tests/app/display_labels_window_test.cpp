@@ -25,6 +25,7 @@
 #include "display/pending_display.h"
 #include "display/spectrum_frequencies.h"
 #include "window_test_support.h"
+#include "support/station_list.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ protected:
         savedListFile_ = UConfig.FrequencyListFile;
         std::snprintf(UConfig.FrequencyListFile, sizeof UConfig.FrequencyListFile, "%s", "stations.csv");
         UConfig.ReadCursorOpts &= ~(CFG_CURSOR_FOLLOWS_MOUSE | CFG_CURSOR_TEXT_AT_MOUSE);
-        FreqListStandIn = {{7, 6070000.0, "CFRX", "Canada", "BC", "CFRX Toronto", "news", "FN03", "English", "NA"},
-                           {8, 9420.0, "", "", "", "", ""}};
+        test_support::SetStations({{7, 6070000.0, "CFRX", "Canada", "BC", "CFRX Toronto", "news", "FN03", "English", "NA"},
+                           {8, 9420.0, "", "", "", "", ""}});
         CLICKAREA_Clear(&ClickAreas[CLICKAREA_GRAPH_DIGIMODES]);
         CLICKAREA_Clear(&ClickAreas[CLICKAREA_GRAPH_STATIONS]);
         CLICKAREA_Add(&ClickAreas[CLICKAREA_GRAPH_DIGIMODES], 100, 10, 40, 12, 1);  // terminal 2
@@ -61,7 +62,7 @@ protected:
     void TearDown() override
     {
         StationInfoWindow = nullptr;
-        FreqListStandIn.clear();
+        test_support::ClearStations();
         CLICKAREA_Clear(&ClickAreas[CLICKAREA_GRAPH_DIGIMODES]);
         CLICKAREA_Clear(&ClickAreas[CLICKAREA_GRAPH_STATIONS]);
         DigiModeSettings[1].fc_rx = savedRx_;

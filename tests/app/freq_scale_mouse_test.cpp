@@ -26,6 +26,7 @@
 #include "dsp/fft_filter_config.h"
 #include "dsp/fft_filter_response.h"
 #include "display/main_form_display.h"
+#include "support/station_list.h"
 
 namespace {
 
@@ -386,7 +387,7 @@ TEST_F(FreqScaleMouse, HoveringNamesTerminalsFiltersAndStationsElseShowsTheFrequ
 {
     const T_FftFilterResponse savedResponse = ShowBandpass(0);
     UConfig.ReadCursorOpts &= ~CFG_CURSOR_TEXT_AT_MOUSE;
-    FreqListStandIn = {{5, 2500.0, "DCF77", "Germany", ""}};
+    test_support::SetStations({{5, 2500.0, "DCF77", "Germany", ""}});
     for (int list : {CLICKAREA_SCALE_DIGIMODES, CLICKAREA_SCALE_PASSBANDS, CLICKAREA_SCALE_STATIONS}) {
         CLICKAREA_Clear(&ClickAreas[list]);
     }
@@ -424,7 +425,7 @@ TEST_F(FreqScaleMouse, HoveringNamesTerminalsFiltersAndStationsElseShowsTheFrequ
     for (int list : {CLICKAREA_SCALE_DIGIMODES, CLICKAREA_SCALE_PASSBANDS, CLICKAREA_SCALE_STATIONS}) {
         CLICKAREA_Clear(&ClickAreas[list]);
     }
-    FreqListStandIn.clear();
+    test_support::ClearStations();
     FftFilterResponses[0] = savedResponse;
 }
 

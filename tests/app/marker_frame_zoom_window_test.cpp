@@ -24,6 +24,7 @@
 #include "dsp/spectrum_record.h"
 #include "support/alsa_config.h"
 #include "window_test_support.h"
+#include "display/spectrum_player.h"
 
 namespace {
 
@@ -264,18 +265,18 @@ TEST_F(MarkerFrameZoom, ReplayTakesTheMarkedRangeAndWithoutAWindowLeavesItMarked
     UConfig.PlayerOptions = options;
 
     EXPECT_EQ(UConfig.PlayerSpeed, 1.0);
-    EXPECT_EQ(SpectrumPlayer.Speed, 1.0);
+    EXPECT_EQ(SpectrumPlayer.GetSpeed(), 1.0);
     EXPECT_EQ(UConfig.FinMin, m.Freq1);
     EXPECT_EQ(UConfig.FinMax, m.Freq2);
     EXPECT_GT(UConfig.FinMin, 7000.0);
-    EXPECT_EQ(SpectrumPlayer.FinMin, m.Freq1);
-    EXPECT_EQ(SpectrumPlayer.FinMax, m.Freq2);
-    EXPECT_EQ(SpectrumPlayer.TimeStart, 1.7e9);
-    EXPECT_EQ(SpectrumPlayer.TimeEnd, 1.7e9 + 12.5);
-    EXPECT_EQ(SpectrumPlayer.FreqLimit, 0);
-    EXPECT_EQ(SpectrumPlayer.FreqShift, 1);
-    EXPECT_EQ(SpectrumPlayer.EndMode, UConfig.LoopMode);
-    EXPECT_EQ(SpectrumPlayer.SpectrumLength, UConfig.Analyser[0].Channel[0].NrOfSamples);
+    EXPECT_EQ(SpectrumPlayer.GetInputFreqMin(), std::min(m.Freq1, m.Freq2));
+    EXPECT_EQ(SpectrumPlayer.GetInputFreqMax(), std::max(m.Freq1, m.Freq2));
+    EXPECT_EQ(SpectrumPlayer.GetStartTime(), 1.7e9);
+    EXPECT_EQ(SpectrumPlayer.GetEndTime(), 1.7e9 + 12.5);
+    EXPECT_EQ(SpectrumPlayer.GetFreqLimit(), false);
+    EXPECT_EQ(SpectrumPlayer.GetFreqShift(), true);
+    EXPECT_EQ(SpectrumPlayer.GetEndMode(), UConfig.LoopMode);
+    EXPECT_EQ(SpectrumPlayer.GetSpectrumLength(), UConfig.Analyser[0].Channel[0].NrOfSamples);
     EXPECT_EQ(SpectrumPlayer.GetState(), 0);  // nothing plays
     EXPECT_EQ(m.Active, 1);
     EXPECT_EQ(window_->Core().ReplayMarkerRange.Active, 0);

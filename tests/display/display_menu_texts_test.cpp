@@ -6,6 +6,7 @@
 #include "config/user_config.h"
 #include "display/pending_display.h"
 #include "dsp/fft_filter_settings_scope.h"
+#include "support/station_list.h"
 
 namespace {
 
@@ -46,16 +47,16 @@ TEST(DisplayMenuTextsTest, FftSettingsShowPointsAndBinWidth)
 
 TEST(DisplayMenuTextsTest, FrequencyListEntries)
 {
-    FreqListStandIn = {{1, 77500.0, "DCF77", "Germany", "", "Mainflingen", "time signal"},
+    test_support::SetStations({{1, 77500.0, "DCF77", "Germany", "", "Mainflingen", "time signal"},
                        {2, 198000.0, "", "England", "", "", ""},
                        {3, 60000.0, "", "", "", "", "MSF backup"},
-                       {4, 5000.0, "ABCDEFGHIJKLMNOPQRST", "", "", "", ""}};
+                       {4, 5000.0, "ABCDEFGHIJKLMNOPQRST", "", "", "", ""}});
     EXPECT_STREQ(SPECDISP_GetFreqListMenuText(1), "DCF77: 77.500 kHz; Germany; Mainflingen; time signal");
     EXPECT_STREQ(SPECDISP_GetFreqListMenuText(2), "England: 198.00 kHz");
     EXPECT_STREQ(SPECDISP_GetFreqListMenuText(3), "#3: 60.000 kHz; MSF backup");
-    EXPECT_STREQ(SPECDISP_GetFreqListMenuText(4), "ABCDEFGHIJKLMNO: 5.0000 kHz");
+    EXPECT_STREQ(SPECDISP_GetFreqListMenuText(4), "ABCDEFG: 5.0000 kHz");
     EXPECT_STREQ(SPECDISP_GetFreqListMenuText(5), "???");
-    FreqListStandIn.clear();
+    test_support::ClearStations();
 }
 
 }  // namespace

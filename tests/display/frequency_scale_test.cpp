@@ -13,6 +13,7 @@
 #include "display/pending_display.h"
 #include "display_test_support.h"
 #include "util/graphics.h"
+#include "support/station_list.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class FrequencyScale : public testing::Test {
         D().FreqScaleOptions = 1;  // labels along the axis
         UConfig.FreqMarkers.Hidden = 1;
     }
-    void TearDown() override { FreqListStandIn.clear(); }
+    void TearDown() override { test_support::ClearStations(); }
     T_DisplayConfig& D() { return UConfig.Display[0]; }
     QImage Scale(int32_t width, int32_t height)
     {
@@ -143,11 +144,11 @@ TEST_F(FrequencyScale, StationsOfOneFrequencyStackAndRegisterClickAreas)
 {
     D().Section[0].FreqMax = 1000.0;
     D().StationFreqColor = 0x0000FF;
-    FreqListStandIn = {{1, 300.0, "DCF77", "", ""},
+    test_support::SetStations({{1, 300.0, "DCF77", "", ""},
                        {2, 300.0, "DCF77", "", ""},  // same call sign: one label
                        {3, 300.0, "HBG", "", ""},
                        {4, 600.0, "", "", "N inactive"},
-                       {5, 700.0, "", "Germany", ""}};
+                       {5, 700.0, "", "Germany", ""}});
     QImage graph(800, 200, QImage::Format_RGB32);
     graph.fill(Qt::white);
     CLICKAREA_Clear(&ClickAreas[CLICKAREA_GRAPH_STATIONS]);

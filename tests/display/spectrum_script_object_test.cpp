@@ -31,6 +31,7 @@
 #include "script/messages.h"
 #include "script/script_hooks.h"
 #include "script/script_test_support.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -176,8 +177,13 @@ TEST_F(SpectrumScriptObjectTest, SaveChecksTheChannelAndReportsTheFailedWrite)
     EXPECT_STREQ(CLI_ErrorText, "Error: illegal analyser channel");
     EXPECT_EQ(Execute("sp.save \"x.txt\""), CLI_ERR_PARENTHESIS);
     EXPECT_EQ(Execute("sp.save(#1)"), CLI_ERR_ARGUMENT_MISSING);
-    EXPECT_EQ(Execute("sp.save(\"x.txt\")"), CLI_ERR_FUNCTION_FAILED);  // reference files are not written yet
-    EXPECT_EQ(Execute("sp.save(\"x.txt\")", CLI_KIND_REMOTE), CLI_ERR_REMOTE_DENIED);
+    test_support::TempDir dir;
+    const std::string missing = "sp.save(\"" + dir.file("no/such/folder.ref") + "\")";
+    EXPECT_EQ(Execute(missing.c_str()), CLI_ERR_FUNCTION_FAILED);
+    const std::string saved = "sp.save(\"" + dir.file("x.ref") + "\")";
+    EXPECT_EQ(Execute(saved.c_str()), 0);
+    EXPECT_NE(test_support::ReadFile(dir.file("x.ref")).find("array=\r\n"), std::string::npos);
+    EXPECT_EQ(Execute(saved.c_str(), CLI_KIND_REMOTE), CLI_ERR_REMOTE_DENIED);
 }
 
 TEST_F(SpectrumScriptObjectTest, CursorSpectrumStaysTheReference)

@@ -10,6 +10,9 @@
 #include "app/help_menu.h"
 #include "config/ui/config_dialog.h"
 #include "config/ui/config_page_builder.h"
+#include "config/data_folders.h"
+#include "display/reference_file.h"
+#include "display/ui/ostrane_editor.h"
 #include "display/display_averaging.h"
 #include "display/long_term_average.h"
 #include "display/pending_display.h"
@@ -243,8 +246,11 @@ QWidget* TConfigDlg::BuildFreqRespPage()
         SaveSpectrumToRefFile(ref.FileName, ReferenceSpectrum);
     });
     auto* edit = Button("Btn_EditRefCurve", "Edit reference curve");
-    edit->setEnabled(false);
-    edit->setToolTip(QStringLiteral("not available in this version"));
+    connect(edit, &QPushButton::clicked, this, [this] {
+        // The editor works on a file of its own; the reference file changes only on "Save".
+        const std::string scratch = CFG_GetDataSubfolder("") + "edit_reference.ref";
+        if (EditSpectrumInOstrane(this, scratch.c_str(), &ReferenceSpectrum)) UConfig.SpectrumRef.Visible = 1;
+    });
     auto* group = Group("Spectrum Reference", {
         Row({Link("Lab_SpecRefFilename", "_", [this] { SelectPage(QStringLiteral("TS_Directories")); })}),
         Row({Check("Chk_RefVisible", "Visible graph", "show reference in the spectrum graph"),

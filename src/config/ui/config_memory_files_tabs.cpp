@@ -16,6 +16,7 @@
 #include "config/recorder_settings.h"
 #include "config/ui/config_dialog.h"
 #include "config/ui/config_page_builder.h"
+#include "display/frequency_list.h"
 #include "display/analyser_queries.h"
 #include "display/pending_display.h"
 #include "display/spectrum_history.h"

@@ -1,0 +1,375 @@
+// Frequency lists: the loader with its headline and field readers, and the sorted store.
+
+#include "display/frequency_list.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "config/data_folders.h"
+#include "util/error_history.h"
+#include "util/memory.h"
+#include "util/qfile.h"
+
+namespace {
+
+constexpr int kEntriesPerBlock = 100;
+constexpr int kMaxColumns = 30;
+constexpr int kMaxLineLength = 255;
+constexpr int kMaxLinesPerFile = 65535;
+
+struct T_FreqListBlock {
+    int32_t used;
+    T_FREQ_LIST_ENTRY entries[kEntriesPerBlock];
+    T_FreqListBlock* nextBlock;
+};
+
+struct T_FREQ_LIST_LAYOUT {
+    char separator;
+    double multiplier;  // 0 until a frequency column is recognised
+    int32_t start[kMaxColumns];
+    int32_t width[kMaxColumns];
+    int32_t kind[kMaxColumns];
+};
+
+T_FreqListBlock* FirstBlock = nullptr;
+T_FreqListBlock* LastBlock = nullptr;  // where the next free slot is
+T_FREQ_LIST_ENTRY* ListHead = nullptr;
+// Where insertion and look-up find their place without walking the list: entries by
+// frequency, equal frequencies in load order (the list's own order).
+std::multimap<double, T_FREQ_LIST_ENTRY*> ByFrequency;
+
+// --- The store ---
+
+T_FREQ_LIST_ENTRY* TakeSlot()
+{
+    if (LastBlock == nullptr || LastBlock->used >= kEntriesPerBlock) {
+        auto* block = static_cast<T_FreqListBlock*>(UTL_NamedMalloc("FreqLst", sizeof(T_FreqListBlock)));
+        if (block == nullptr) return nullptr;
+        std::memset(block, 0, sizeof *block);
+        (LastBlock != nullptr ? LastBlock->nextBlock : FirstBlock) = block;
+        LastBlock = block;
+    }
+    return &LastBlock->entries[LastBlock->used++];
+}
+
+// --- Reading fields ---
+
+void CopyText(char* destination, const char* text, size_t keep)
+{
+    const size_t n = std::min(std::strlen(text), keep);
+    std::memcpy(destination, text, n);
+    destination[n] = '\0';
+}
+
+// A decimal number whose decimal separator is '.' or ',' (with both, the first is the
+// thousands separator): 7,100 is 7.1 and 1.234,5 is 1234.5.
+double ParseListNumber(const char* text)
+{
+    while (*text == ' ' || *text == '\t') ++text;
+    bool negative = false;
+    if (*text == '-') {
+        negative = true;
+        ++text;
+    }
+    const char* scan = text;
+    if (*scan == '+') ++scan;
+    char firstMark = 0, decimal = '.';
+    bool both = false;
+    for (; (*scan >= '0' && *scan <= '9') || *scan == '.' || *scan == ','; ++scan) {
+        if (*scan == '.' || *scan == ',') {
+            if (firstMark == 0) firstMark = *scan;
+            else if (*scan != firstMark) both = true;
+        }
+    }
+    char thousands = 0;
+    if (both) {
+        thousands = firstMark;
+        decimal = firstMark == '.' ? ',' : '.';
+    } else if (firstMark != 0) {
+        decimal = firstMark;
+    }
+    if (*text == '+') ++text;
+    double value = 0.0;
+    for (int n = 0; n < 8 && ((*text >= '0' && *text <= '9') || (thousands != 0 && *text == thousands)); ++n, ++text) {
+        if (*text != thousands) value = value * 10.0 + (*text - '0');
+    }
+    if (*text == decimal) {
+        ++text;
+        double scale = 0.1;
+        for (int n = 0; n < 8 && *text >= '0' && *text <= '9'; ++n, ++text, scale *= 0.1) value += (*text - '0') * scale;
+    }
+    return negative ? -value : value;
+}
+
+// Two digits of hours and two of minutes as minutes after midnight; the cursor moves on.
+int32_t ParseHhMm(const char** cursor)
+{
+    const int32_t hours = QFILE_ParseInt(cursor, 2, 10, 0);
+    const int32_t minutes = QFILE_ParseInt(cursor, 2, 10, 0);
+    return hours * 60 + minutes;
+}
+
+void StoreField(T_FREQ_LIST_ENTRY& e, int kind, const char* text, double multiplier)
+{
+    const char* cursor = text;
+    switch (kind) {
+        case 0: e.frequency = ParseListNumber(text) * multiplier; break;
+        case 1:
+            e.startTime = ParseHhMm(&cursor);
+            if (*cursor == '-') ++cursor;
+            e.stopTime = ParseHhMm(&cursor);
+            break;
+        case 2: CopyText(e.days, text, 7); break;
+        case 3: CopyText(e.country, text, 7); break;
+        case 4: CopyText(e.stationName, text, 31); break;
+        case 5: CopyText(e.language, text, 7); break;
+        case 6: CopyText(e.target, text, 7); break;
+        case 7: CopyText(e.remarks, text, 31); break;
+        case 8: CopyText(e.callSign, text, 7); break;
+        case 9: CopyText(e.activity, text, 7); break;
+        case 10: CopyText(e.locator, text, 7); break;
+        case 11: e.startTime = ParseHhMm(&cursor); break;
+        case 12: e.stopTime = ParseHhMm(&cursor); break;
+        default: break;
+    }
+}
+
+// The text of one field at *pos into field; *pos moves behind it (the separator of a
+// delimited file stays for the caller).
+void ReadField(const T_FREQ_LIST_LAYOUT& layout, int column, const char* line, size_t* pos, std::string& field)
+{
+    field.clear();
+    size_t p = *pos;
+    if (layout.separator == ' ') {
+        const size_t begin = p, width = static_cast<size_t>(std::max(layout.width[column], 0));
+        while (line[p] != '\0' && p - begin < width) field += line[p++];
+        while (!field.empty() && field.back() == ' ') field.pop_back();
+        while (line[p] == ' ' && p - begin < width) ++p;
+    } else {
+        while (line[p] == ' ') ++p;
+        while (line[p] != '\0' && line[p] != layout.separator) field += line[p++];
+    }
+    *pos = p;
+}
+
+void ParseDataLine(const T_FREQ_LIST_LAYOUT& layout, const char* line, T_FREQ_LIST_ENTRY& e)
+{
+    size_t pos = 0;
+    std::string field;
+    for (int c = 0; c < kMaxColumns && layout.start[c] >= 0; ++c) {
+        ReadField(layout, c, line, &pos, field);
+        StoreField(e, layout.kind[c], field.c_str(), layout.multiplier);
+        if (layout.separator == ' ') continue;
+        while (line[pos] == ' ') ++pos;
+        if (line[pos] != layout.separator) return;
+        ++pos;
+    }
+}
+
+// --- Headlines ---
+
+struct HeadKeyword {
+    const char* text;
+    int kind;  // -1: none
+    int skip;
+    bool counted;
+    double multiplier;  // frequency columns only
+};
+
+constexpr HeadKeyword kHeadKeywords[] = {
+    {"kHz", 0, 3, true, 1e3},      {"MHz", 0, 3, true, 1e6},        {"Freq/Hz", 0, 7, true, 1.0},
+    {"Hz ", 0, 3, true, 1.0},      {";FREQ ", 0, 6, true, 1e3},     {"Time(UTC)", 1, 9, true, 0},
+    {"Days", 2, 4, true, 0},       {"ITU", 3, 3, true, 0},          {"Station", 4, 7, true, 0},
+    {"Lang.", 5, 5, true, 0},      {"Lng", 5, 3, true, 0},          {"Target", 6, 6, true, 0},
+    {"Remarks", 7, 7, true, 0},    {"Call", 8, 4, true, 0},         {"Locator", 10, 7, true, 0},
+    {"P:", -1, 0, false, 0},       {"Start:", -1, 0, false, 0},     {"Stop:", -1, 0, false, 0},
+    {"STRT ", 11, 5, true, 0},     {"STOP ", 12, 5, true, 0},       {"CIRAF ZONES", 6, 22, true, 0},
+    {"LOC ", -1, 4, true, 0},      {"DAYS ", 2, 5, true, 0},        {"LANGUAGE ", 5, 9, true, 0},
+    {"ADM ", 3, 4, true, 0},       {"BRC ", 4, 4, true, 0},         {"NOTES", 7, 5, true, 0},
+    {"Call:", 8, 5, true, 0},      {"Location:", 7, 9, true, 0},    {"Country:", 3, 8, true, 0},
+    {"Loc", 10, 3, true, 0},       {"Act", 9, 3, true, 0},
+};
+
+bool IsHeadline(const char* line)
+{
+    for (const char* start : {"kHz ", "KHz ", "kHz:", "kHz;", ";FREQ", "MHz ", "Hz  ", "Freq/Hz "}) {
+        if (std::strncmp(line, start, std::strlen(start)) == 0) return true;
+    }
+    return false;
+}
+
+void InitLayout(T_FREQ_LIST_LAYOUT& layout, const std::string& fileName)
+{
+    std::memset(&layout, 0, sizeof layout);
+    layout.separator = ';';
+    if (fileName.size() >= 4 && strcasecmp(fileName.c_str() + fileName.size() - 4, ".txt") == 0) layout.separator = ' ';
+    std::fill(std::begin(layout.start), std::end(layout.start), -1);
+    std::fill(std::begin(layout.kind), std::end(layout.kind), -1);
+}
+
+// The recognised columns of the headline.
+int ParseHeadline(T_FREQ_LIST_LAYOUT& layout, const char* line)
+{
+    const size_t length = std::strlen(line);
+    size_t pos = 0;
+    int recognised = 0;
+    for (int c = 0; c < kMaxColumns && pos < length; ++c) {
+        while (line[pos] == ' ') ++pos;
+        if (c > 0 && layout.separator != ' ') {
+            if (line[pos] != layout.separator) break;
+            ++pos;
+            while (line[pos] == ' ') ++pos;
+        }
+        layout.start[c] = static_cast<int32_t>(pos);
+        if (c > 0) layout.width[c - 1] = layout.start[c] - layout.start[c - 1];
+        for (const HeadKeyword& k : kHeadKeywords) {
+            if (std::strncmp(line + pos, k.text, std::strlen(k.text)) != 0) continue;
+            layout.kind[c] = k.kind;
+            if (k.kind == 0) layout.multiplier = k.multiplier;
+            if (k.skip > 0) {
+                pos = std::min(length, pos + static_cast<size_t>(k.skip));
+                if (k.counted) ++recognised;
+                if (line[pos] == ':' && (line[pos + 1] == ' ' || line[pos + 1] == '\t')) ++pos;
+                if (line[pos] == '\t' && layout.separator == ' ') layout.separator = '\t';
+            }
+            break;
+        }
+        while (pos < length && line[pos] != layout.separator) ++pos;
+        layout.width[c] = 40;  // the last column's; the next column overwrites it
+    }
+    return recognised;
+}
+
+// Reads one file into the list with the current layout (adopting the file's best headline).
+void LoadOneFile(const std::string& name, T_FREQ_LIST_LAYOUT& layout, bool& haveLayout, int& counter)
+{
+    auto file = std::make_unique<T_QFile>();
+    if (QFILE_Open(file.get(), name.c_str(), QFILE_O_RDONLY | QFILE_O_REGULAR_ONLY) == 0) return;
+    bool headlineFound = false;
+    int bestColumns = 0;
+    int lines = 0;
+    char line[kMaxLineLength + 1];
+    while (lines < kMaxLinesPerFile && QFILE_ReadLine(file.get(), line, sizeof line) >= 0) {
+        ++lines;
+        const char* text = line;
+        while (*text == ' ') ++text;
+        if (*text == '\0') continue;
+        if (IsHeadline(line)) {
+            T_FREQ_LIST_LAYOUT fresh;
+            InitLayout(fresh, name);
+            const int columns = ParseHeadline(fresh, line);
+            if (columns > 2 && columns > bestColumns) {
+                layout = fresh;
+                bestColumns = columns;
+                headlineFound = haveLayout = true;
+            }
+            continue;
+        }
+        // Titles and comments; and data before any layout could say what its columns are.
+        if (*text < '0' || *text > '9' || !haveLayout) continue;
+        T_FREQ_LIST_ENTRY entry{};
+        ParseDataLine(layout, line, entry);
+        T_FREQ_LIST_ENTRY* stored = FREQLIST_Insert(&entry);
+        if (stored != nullptr) stored->id = counter++;
+    }
+    QFILE_Close(file.get());
+    if (!headlineFound) {
+        DEBUG_EnterErrorHistory(20, 0, -1, "No headline found in %s, %d lines parsed !", name.c_str(), lines);
+    }
+}
+
+// A name from the list as a path: relative names belong to the data-files folder.
+std::string ResolveListFile(std::string name)
+{
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (!name.empty() && name[0] == '/') return name;
+    return CFG_GetDataSubfolder("") + name;
+}
+
+}  // namespace
+
+int FREQLIST_LoadFiles(const char* fileNames)
+{
+    FREQLIST_Free();
+    int counter = 0;
+    if (fileNames == nullptr) return 0;
+    T_FREQ_LIST_LAYOUT layout;
+    InitLayout(layout, "");
+    bool haveLayout = false;
+    const char* p = fileNames;
+    while (true) {
+        while (*p == ' ') ++p;
+        std::string name;
+        while (*p != '\0' && *p != ',') {
+            if (name.size() < 255) name += *p;
+            ++p;
+        }
+        if (*p == ',') ++p;
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        if (name.empty()) break;
+        LoadOneFile(ResolveListFile(name), layout, haveLayout, counter);
+    }
+    return counter;
+}
+
+void FREQLIST_Free()
+{
+    while (FirstBlock != nullptr) {
+        T_FreqListBlock* next = FirstBlock->nextBlock;
+        UTL_free(FirstBlock);
+        FirstBlock = next;
+    }
+    LastBlock = nullptr;
+    ListHead = nullptr;
+    ByFrequency.clear();
+}
+
+T_FREQ_LIST_ENTRY* FREQLIST_First()
+{
+    if (FirstBlock == nullptr || FirstBlock->used == 0) return nullptr;
+    return ListHead != nullptr ? ListHead : &FirstBlock->entries[0];
+}
+
+T_FREQ_LIST_ENTRY* FREQLIST_Next(const T_FREQ_LIST_ENTRY* entry)
+{
+    return entry != nullptr ? entry->next : nullptr;
+}
+
+T_FREQ_LIST_ENTRY* FREQLIST_FindById(int32_t id)
+{
+    for (T_FREQ_LIST_ENTRY* e = FREQLIST_First(); e != nullptr; e = e->next) {
+        if (e->id == id) return e;
+    }
+    return nullptr;
+}
+
+T_FREQ_LIST_ENTRY* FREQLIST_FindFrequency(double f)
+{
+    const auto it = ByFrequency.lower_bound(f);
+    return it != ByFrequency.end() ? it->second : nullptr;
+}
+
+T_FREQ_LIST_ENTRY* FREQLIST_Insert(const T_FREQ_LIST_ENTRY* entry)
+{
+    if (entry == nullptr) return nullptr;
+    T_FREQ_LIST_ENTRY* slot = TakeSlot();
+    if (slot == nullptr) return nullptr;
+    *slot = *entry;
+    slot->id = -1;
+    const auto above = ByFrequency.upper_bound(slot->frequency);
+    T_FREQ_LIST_ENTRY* successor = above != ByFrequency.end() ? above->second : nullptr;
+    T_FREQ_LIST_ENTRY* predecessor =
+        successor != nullptr ? successor->prev : (ByFrequency.empty() ? nullptr : ByFrequency.rbegin()->second);
+    slot->prev = predecessor;
+    slot->next = successor;
+    if (predecessor != nullptr) predecessor->next = slot;
+    else ListHead = slot;
+    if (successor != nullptr) successor->prev = slot;
+    ByFrequency.emplace_hint(above, slot->frequency, slot);
+    return slot;
+}

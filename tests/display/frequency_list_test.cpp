@@ -1,0 +1,176 @@
+// Frequency lists: the three file layouts taken from headlines, number formats, the choice
+// between headlines, the file-name list, and the order in which the entries are walked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "display/frequency_list.h"
+#include "display/spectrum_test_support.h"
+#include "platform/instance_info.h"
+#include "support/test_support.h"
+
+namespace {
+
+using test_support::WriteFile;
+
+class FrequencyList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedDir_ = APP_DataFilesDirectory();
+        APP_SetDataFilesDirectory(dir_.path());
+        std::filesystem::create_directories(dir_.file("frequencies"));
+        display_test::DrainErrorHistory();
+    }
+    void TearDown() override
+    {
+        FREQLIST_Free();
+        APP_SetDataFilesDirectory(savedDir_);
+    }
+    void Write(const std::string& name, const std::string& text) { WriteFile(dir_.file(name), text); }
+    static std::vector<T_FREQ_LIST_ENTRY*> All()
+    {
+        std::vector<T_FREQ_LIST_ENTRY*> all;
+        for (T_FREQ_LIST_ENTRY* e = FREQLIST_First(); e != nullptr; e = FREQLIST_Next(e)) all.push_back(e);
+        return all;
+    }
+    test_support::TempDir dir_;
+    std::string savedDir_;
+};
+
+TEST_F(FrequencyList, ReadsSemicolonTablesWithEveryFieldKind)
+{
+    Write("frequencies/list.csv",
+          "; a comment\r\n"
+          "kHz;Time(UTC);Days;ITU;Station;Lng;Target;Remarks;Call;Act;Locator\r\n"
+          "6070;0000-2359;1234567;CAN;CFRX Toronto with a very long station name;E;NAm;news;CFRX;Y;FN03\r\n"
+          "77.5; 0130-0245 ;;D;Mainflingen;;;time signal;DCF77LONGCALL;N;\r\n");
+    ASSERT_EQ(FREQLIST_LoadFiles("frequencies\\list.csv"), 2);
+    const T_FREQ_LIST_ENTRY* e = FREQLIST_FindById(0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_DOUBLE_EQ(e->frequency, 6070000.0);
+    EXPECT_EQ(e->startTime, 0);
+    EXPECT_EQ(e->stopTime, 23 * 60 + 59);
+    EXPECT_STREQ(e->days, "1234567");
+    EXPECT_STREQ(e->country, "CAN");
+    EXPECT_STREQ(e->stationName, "CFRX Toronto with a very long s");  // 31 characters kept
+    EXPECT_STREQ(e->language, "E");
+    EXPECT_STREQ(e->target, "NAm");
+    EXPECT_STREQ(e->remarks, "news");
+    EXPECT_STREQ(e->callSign, "CFRX");
+    EXPECT_STREQ(e->activity, "Y");
+    EXPECT_STREQ(e->locator, "FN03");
+    const T_FREQ_LIST_ENTRY* d = FREQLIST_FindById(1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_DOUBLE_EQ(d->frequency, 77500.0);
+    EXPECT_EQ(d->startTime, 90);
+    EXPECT_EQ(d->stopTime, 165);
+    EXPECT_STREQ(d->callSign, "DCF77LO");
+    EXPECT_STREQ(d->activity, "N") << "listed although it is not drawn";
+    EXPECT_EQ(FREQLIST_First(), d);
+}
+
+TEST_F(FrequencyList, ReadsFixedWidthAndTabSeparatedTextFiles)
+{
+    Write("frequencies/fixed.txt",
+          "Broadcasters\n"
+          "kHz   Station          Remarks     Call\n"
+          "6000  Radio Uno        old news    RU1\n"
+          " 7,100 Radio Due       x           RD2\n");
+    Write("frequencies/tabs.txt",
+          "kHz:\tStation\tRemarks\tCall\n"
+          "1.234,5\tTab Station\t\tTS\n"
+          "1,234.5\tOther\tr\tOT\n");
+    ASSERT_EQ(FREQLIST_LoadFiles("frequencies/fixed.txt, frequencies/tabs.txt"), 4);
+    const auto all = All();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_DOUBLE_EQ(all[0]->frequency, 7100.0);
+    EXPECT_EQ(all[0]->id, 1);
+    EXPECT_STREQ(all[0]->callSign, "RD2");
+    EXPECT_DOUBLE_EQ(all[1]->frequency, 1234500.0);
+    EXPECT_STREQ(all[1]->stationName, "Tab Station");
+    EXPECT_STREQ(all[1]->remarks, "");
+    EXPECT_STREQ(all[1]->callSign, "TS");
+    EXPECT_DOUBLE_EQ(all[2]->frequency, 1234500.0);
+    EXPECT_STREQ(all[2]->callSign, "OT");
+    EXPECT_DOUBLE_EQ(all[3]->frequency, 6000000.0);
+    EXPECT_STREQ(all[3]->stationName, "Radio Uno");
+    EXPECT_STREQ(all[3]->remarks, "old news");
+    EXPECT_STREQ(all[3]->callSign, "RU1");
+}
+
+TEST_F(FrequencyList, TheHeadlineWithMostColumnsWinsAndTwoColumnsAreNotEnough)
+{
+    Write("frequencies/two.csv",
+          "kHz;Station;Remarks;Call\n"
+          "100;A;ra;CA\n"
+          "kHz;Call;Station\n"  // fewer columns: ignored
+          "200;B;rb;CB\n"
+          "kHz;Call;Station;Remarks;Lng\n"  // more: taken
+          "1000;C;name;rem;L\n");
+    ASSERT_EQ(FREQLIST_LoadFiles("frequencies/two.csv"), 3);
+    EXPECT_STREQ(FREQLIST_FindById(1)->callSign, "CB");
+    EXPECT_STREQ(FREQLIST_FindById(1)->stationName, "B");
+    EXPECT_DOUBLE_EQ(FREQLIST_FindById(2)->frequency, 1e6);
+    EXPECT_STREQ(FREQLIST_FindById(2)->callSign, "C");
+    EXPECT_STREQ(FREQLIST_FindById(2)->language, "L");
+    EXPECT_TRUE(display_test::DrainErrorHistory().empty());
+
+    // Two recognised columns make no layout: the data lines have none to be read with.
+    Write("frequencies/poor.csv", "kHz;Station\n100;X\n");
+    EXPECT_EQ(FREQLIST_LoadFiles("frequencies/poor.csv"), 0);
+    const auto log = display_test::DrainErrorHistory();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("No headline found in " + dir_.file("frequencies/poor.csv") + ", 2 lines parsed !"),
+              std::string::npos)
+        << log[0];
+}
+
+TEST_F(FrequencyList, TheNameListStopsAtAnEmptyNameAndSkipsMissingFiles)
+{
+    Write("frequencies/a.csv", "kHz;Station;Call\n1;A;A\n");
+    Write("frequencies/b.csv", "kHz;Station;Call\n2;B;B\n");
+    EXPECT_EQ(FREQLIST_LoadFiles("frequencies/missing.csv, frequencies/a.csv,,frequencies/b.csv"), 1);
+    EXPECT_EQ(FREQLIST_LoadFiles(" frequencies/a.csv , frequencies/b.csv"), 2);
+    // A second load starts afresh.
+    EXPECT_EQ(All().size(), 2u);
+    EXPECT_EQ(FREQLIST_LoadFiles(""), 0);
+    EXPECT_EQ(FREQLIST_First(), nullptr);
+}
+
+TEST_F(FrequencyList, ShuffledInputIsWalkedAscendingAndEqualFrequenciesKeepLoadOrder)
+{
+    std::vector<int> kHz(600);
+    for (int i = 0; i < 600; ++i) kHz[i] = 1000 + (i % 300) * 7;  // every frequency twice
+    std::mt19937 random(5);
+    std::shuffle(kHz.begin(), kHz.end(), random);
+    std::string text = "kHz;Station;Call\n";
+    for (int f : kHz) text += std::to_string(f) + ";s;c\n";
+    Write("frequencies/many.csv", text);
+    ASSERT_EQ(FREQLIST_LoadFiles("frequencies/many.csv"), 600);
+    const auto all = All();
+    ASSERT_EQ(all.size(), 600u);
+    for (size_t i = 1; i < all.size(); ++i) {
+        ASSERT_LE(all[i - 1]->frequency, all[i]->frequency) << i;
+        if (all[i - 1]->frequency == all[i]->frequency) EXPECT_LT(all[i - 1]->id, all[i]->id) << i;
+        EXPECT_EQ(all[i]->prev, all[i - 1]);
+    }
+    const T_FREQ_LIST_ENTRY* e = FREQLIST_FindFrequency(1000.0 * 1000 + 3);
+    ASSERT_NE(e, nullptr);
+    EXPECT_DOUBLE_EQ(e->frequency, 1007000.0);
+    EXPECT_EQ(e->prev->frequency, 1000000.0);
+    EXPECT_EQ(FREQLIST_FindFrequency(1e9), nullptr);
+}
+
+TEST_F(FrequencyList, DataBeforeAnyHeadlineIsIgnoredAndALaterFileKeepsTheLayout)
+{
+    Write("frequencies/first.csv", "123;early;X\nkHz;Station;Call\n5;five;F\n");
+    Write("frequencies/second.csv", "6;six;S\n");
+    EXPECT_EQ(FREQLIST_LoadFiles("frequencies/first.csv,frequencies/second.csv"), 2);
+    EXPECT_STREQ(FREQLIST_FindById(1)->stationName, "six");
+}
+
+}  // namespace
