@@ -83,6 +83,10 @@ void InstallUtilHooks()
             CLI_PrintTimedMessage(15, 0, "%s", line);
         }
     };
+    UTL_Hooks.CopyDataWindowProc = CopyDataWindowProc;
+    UTL_Hooks.EvaluateToText = [](const char* expression, char* text, int size) {
+        CLI_EvaluateToText(expression, text, size);
+    };
 }
 
 void InstallDspHooks()

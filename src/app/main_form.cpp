@@ -22,6 +22,7 @@
 #include "app/pending_app.h"
 #include "app/splash_screen.h"
 #include "app/user_settings_files.h"
+#include "app/window_procedure.h"
 #include "config/config_store.h"
 #include "config/data_folders.h"
 #include "config/defaults.h"
@@ -117,8 +118,7 @@ void CreateSoundDevice()
 
 void InitDde()
 {
-    DDE_ClientInit();
-    DDE_ServerInit();
+    InitDdeServerAndClient();
 }
 
 void ResetConditionalActionsPeriod(T_MainWindow& form)

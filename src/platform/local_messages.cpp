@@ -1,6 +1,7 @@
 // Unix-domain datagram sockets with the sender's credentials checked on every message.
 #include "platform/local_messages.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,7 +11,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 namespace {
 
@@ -46,7 +51,11 @@ uint32_t SendFrom(int fd, const std::string& path, const char* code, const char*
     if (!MakeAddress(path, &address)) return 0;
     char buffer[kCodeBytes + LMSG_MAX_DATA];
     std::memset(buffer, 0, kCodeBytes);
-    if (code != nullptr) std::memcpy(buffer, code, strnlen(code, kCodeBytes));
+    if (code != nullptr) {
+        // A code that begins with 0 (a query, an answer) is four bytes by definition; any other
+        // ends at its first 0.
+        std::memcpy(buffer, code, code[0] == '\0' ? kCodeBytes : strnlen(code, kCodeBytes));
+    }
     if (length > 0) std::memcpy(buffer + kCodeBytes, data, static_cast<size_t>(length));
     const ssize_t sent = sendto(fd, buffer, static_cast<size_t>(kCodeBytes + length), MSG_DONTWAIT,
                                 reinterpret_cast<const sockaddr*>(&address), sizeof address);
@@ -189,4 +198,53 @@ bool LMSG_IsListening(const std::string& path)
         connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     close(fd);
     return listening;
+}
+
+namespace {
+
+// The bound Unix sockets under folder by inode, from the kernel's table.
+std::map<unsigned long, std::string> SocketsIn(const std::string& folder)
+{
+    std::map<unsigned long, std::string> sockets;
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    std::getline(table, line);  // the column titles
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, refs, protocol, flags, type, state, path;
+        unsigned long inode = 0;
+        if (!(fields >> slot >> refs >> protocol >> flags >> type >> state >> inode >> path)) continue;
+        if (path.compare(0, prefix.size(), prefix) == 0) sockets[inode] = path;
+    }
+    return sockets;
+}
+
+}  // namespace
+
+std::string LMSG_FindSocketOfProcess(const std::string& folder, pid_t pid)
+{
+    if (pid <= 0) return {};
+    const std::map<unsigned long, std::string> sockets = SocketsIn(folder);
+    if (sockets.empty()) return {};
+    const std::string fdFolder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = opendir(fdFolder.c_str());
+    if (dir == nullptr) return {};
+    std::string found;
+    while (const dirent* entry = readdir(dir)) {
+        char target[64];
+        const std::string link = fdFolder + "/" + entry->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        target[n] = '\0';
+        unsigned long inode = 0;
+        if (std::sscanf(target, "socket:[%lu]", &inode) != 1) continue;
+        const auto hit = sockets.find(inode);
+        if (hit != sockets.end()) {
+            found = hit->second;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
 }

@@ -62,7 +62,7 @@ class CLocalMessageEndpoint {
 };
 
 // Sends one message to the receiver name in folder without waiting. code: up to four
-// characters (fewer leave the rest 0). Returns 1 when the receiver's socket took it, 0 when no
+// characters (fewer leave the rest 0); a code that begins with 0 is taken as four bytes. Returns 1 when the receiver's socket took it, 0 when no
 // receiver listens there or its queue is full, LMSG_REFUSED_TOO_LONG for more than 1,024 data
 // bytes.
 uint32_t LMSG_Send(const std::string& folder, const std::string& name, const char* code,
@@ -75,3 +75,6 @@ std::string LMSG_JoinPath(const std::string& folder, const std::string& name);
 // True when a receiver listens at path now (a socket file left by an ended process does not
 // count).
 bool LMSG_IsListening(const std::string& path);
+// The path of a socket in folder that the process pid has bound (a program's end point found
+// by its process id); empty when it has none there or may not be looked at.
+std::string LMSG_FindSocketOfProcess(const std::string& folder, pid_t pid);

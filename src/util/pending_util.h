@@ -1,5 +1,5 @@
 // Stand-ins for parts of the foundation utilities that are not built yet: the help launcher's
-// browser command, sending inter-program messages and the debug window.
+// browser command and the debug window.
 #pragma once
 
 // The help launcher's browser command (511 characters at most); empty = find one. The
@@ -9,19 +9,9 @@ inline char HELP_BrowserCommand[512] = "";
 // the browser was started once.
 inline char HELP_LastCommandLine[1024] = "";
 
-// Sends the text as an inter-program command to a window found by handle (not -1) or by
-// class name. Without the message window of this program nothing can be sent: -25.
-inline int IPC_SendCommand(const char* /*targetClass*/, long /*targetHandle*/,
-                           const char* /*code*/, const char* /*data*/)
-{
-    return -25;
-}
-
 // --- What the main window starts and ends of the utilities ---
 
-// DDE and help: not built yet.
-inline void DDE_ClientInit() {}
-inline void DDE_ServerInit() {}
+// Help: not built yet.
 inline void HELP_Init() {}
 
 
