@@ -37,6 +37,7 @@
 #include "dsp/pending_dsp.h"
 #include "dsp/reassigned_spectrum.h"
 #include "media/pending_media.h"
+#include "media/sdr_program_link.h"
 #include "media/server/audio_stream_resource.h"
 #include "media/server/audio_stream_server.h"
 #include "media/server/audio_stream_output.h"
@@ -192,6 +193,7 @@ constexpr T_AppComponent Components[] = {
     Row("delay-line blanker script object").Init<ENB_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("FFT filter script object").Init<FFTFILT_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("calibrator script objects").Init<SRCAL_RegisterScriptHandlers>(IN_FORM_CREATE),
+    Row("SDR program link script object").Init<SVC_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("system script objects").Init<CLI_RegisterSystemHandlers>(IN_FORM_CREATE),
     Row("periodic action script object").Init<PERISCED_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("conditional actions script object").Init<CA_RegisterScriptHandler>(IN_FORM_CREATE),

@@ -12,6 +12,7 @@
 #include "config/user_config.h"
 #include "engine/pending_engine.h"
 #include "engine/sound_module.h"
+#include "media/sdr_program_link.h"
 #include "script/interpreter.h"
 #include "script/macro_button_command.h"
 #include "util/debug_log.h"
@@ -105,6 +106,10 @@ uint32_t CopyDataWindowProc(const char* senderWindow, const char code[4], int32_
                             const char* data, bool* posted)
 {
     if (posted != nullptr) *posted = false;
+    if (SVC_OnLocalMessage(code, data, length)) {
+        if (posted != nullptr) *posted = true;  // the link's message is posted, never queued
+        return 0;
+    }
     if (code != nullptr && DDE_IsDdeCode(code)) {
         // DDE messages are posted, never answered as a sent message, and never queued.
         if (posted != nullptr) *posted = true;
