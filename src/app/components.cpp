@@ -38,6 +38,7 @@
 #include "dsp/pending_dsp.h"
 #include "dsp/reassigned_spectrum.h"
 #include "media/pending_media.h"
+#include "media/sdr_program_link.h"
 #include "media/server/audio_stream_resource.h"
 #include "media/server/audio_stream_server.h"
 #include "media/server/audio_stream_output.h"
@@ -56,7 +57,6 @@
 #include "script/periodic_actions.h"
 #include "script/settings_script_handler.h"
 #include "script/system_commands.h"
-#include "util/pending_util.h"
 #include "util/socket_module.h"
 
 namespace {
@@ -198,6 +198,7 @@ constexpr T_AppComponent Components[] = {
     Row("calibrator script objects").Init<SRCAL_RegisterScriptHandlers>(IN_FORM_CREATE),
     Row("GPS script objects").Init<GPS_RegisterScriptHandlers>(IN_FORM_CREATE),
     Row("time-signal script object").Init<DCF77_RegisterScriptHandler>(IN_FORM_CREATE),
+    Row("SDR program link script object").Init<SVC_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("system script objects").Init<CLI_RegisterSystemHandlers>(IN_FORM_CREATE),
     Row("periodic action script object").Init<PERISCED_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("conditional actions script object").Init<CA_RegisterScriptHandler>(IN_FORM_CREATE),

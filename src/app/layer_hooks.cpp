@@ -62,7 +62,6 @@
 #include "script/interpreter.h"
 #include "script/script_hooks.h"
 #include "util/input_dialog.h"
-#include "util/pending_util.h"
 #include "util/util_hooks.h"
 
 namespace {
@@ -88,6 +87,10 @@ void InstallUtilHooks()
         if ((UConfig.Interpreter.MsgDisplay & CFG_MSG_INTER_APPLICATION) != 0) {
             CLI_PrintTimedMessage(15, 0, "%s", line);
         }
+    };
+    UTL_Hooks.CopyDataWindowProc = CopyDataWindowProc;
+    UTL_Hooks.EvaluateToText = [](const char* expression, char* text, int size) {
+        CLI_EvaluateToText(expression, text, size);
     };
 }
 

@@ -23,6 +23,7 @@
 #include "app/pending_app.h"
 #include "app/splash_screen.h"
 #include "app/user_settings_files.h"
+#include "app/window_procedure.h"
 #include "config/config_store.h"
 #include "config/data_folders.h"
 #include "config/defaults.h"
@@ -67,7 +68,6 @@
 #include "util/help_launcher.h"
 #include "util/inter_program_messages.h"
 #include "util/palette_files.h"
-#include "util/pending_util.h"
 #include "util/str_lib.h"
 
 CSpecEventLog SpecEventLog;
@@ -123,8 +123,7 @@ void CreateSoundDevice()
 
 void InitDde()
 {
-    DDE_ClientInit();
-    DDE_ServerInit();
+    InitDdeServerAndClient();
 }
 
 void ResetConditionalActionsPeriod(T_MainWindow& form)

@@ -72,7 +72,6 @@
 #include "util/debug_window.h"
 #include "util/error_history.h"
 #include "util/inter_program_messages.h"
-#include "util/pending_util.h"
 #include "util/qfile.h"
 #include "util/text_utils.h"
 

@@ -59,7 +59,6 @@
 #include "util/inter_program_messages.h"
 #include "util/memory.h"
 #include "util/palette_files.h"
-#include "util/pending_util.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "app/window_procedure.h"
 
 #include <sys/socket.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -12,6 +13,7 @@
 #include "config/user_config.h"
 #include "engine/pending_engine.h"
 #include "engine/sound_module.h"
+#include "media/sdr_program_link.h"
 #include "script/interpreter.h"
 #include "script/macro_button_command.h"
 #include "util/debug_log.h"
@@ -26,6 +28,8 @@ namespace {
 
 constexpr int32_t KEY_ESCAPE = 27;
 int32_t g_copyDataCount = 0;
+T_DDE_Server g_ddeServer;
+T_DDE_Client g_ddeClient;
 std::string g_captionInfoText;
 
 bool IsSuspendEvent(int32_t event)
@@ -101,8 +105,24 @@ int OnPowerBroadcast(int32_t event)
     return 1;
 }
 
-uint32_t CopyDataWindowProc(long senderWindow, const char code[4], int32_t length, const char* data)
+uint32_t CopyDataWindowProc(const char* senderWindow, const char code[4], int32_t length,
+                            const char* data, bool* posted)
 {
+    if (posted != nullptr) *posted = false;
+    if (SVC_OnLocalMessage(code, data, length)) {
+        if (posted != nullptr) *posted = true;  // the link's message is posted, never queued
+        return 0;
+    }
+    if (code != nullptr && DDE_IsDdeCode(code)) {
+        // DDE messages are posted, never answered as a sent message, and never queued.
+        if (posted != nullptr) *posted = true;
+        int32_t result = 0;
+        if (UConfig.EnableDDE == 0) return 0;
+        if (DDE_ClientOnMessage(&g_ddeClient, senderWindow, code, data, length, &result) == 0) {
+            DDE_ServerOnMessage(&g_ddeServer, senderWindow, code, data, length, &result);
+        }
+        return static_cast<uint32_t>(result);
+    }
     ++g_copyDataCount;
     if (data == nullptr || code == nullptr) return 0;
     if (code[0] == 'A') {
@@ -110,6 +130,21 @@ uint32_t CopyDataWindowProc(long senderWindow, const char code[4], int32_t lengt
         return 0;
     }
     return IPC_OnCopyData(senderWindow, code, length, data);
+}
+
+int32_t MainWindowDdeCallback(T_DDE_Server* /*server*/, void* /*userData*/, int event, const char* application,
+                              const char* /*topic*/, const char* /*item*/, int /*format*/, int /*maxLength*/,
+                              char* /*value*/)
+{
+    if (event == DDE_EVENT_INITIATE) return strncasecmp(application, "Telvoro", 7) == 0 ? 1 : 0;
+    return 0;  // no item data
+}
+
+void InitDdeServerAndClient()
+{
+    const std::string owner = IPC_GetCommWindowName();
+    DDE_ClientInit(&g_ddeClient, owner, nullptr);
+    DDE_ServerInit(&g_ddeServer, owner, MainWindowDdeCallback);
 }
 
 int32_t APP_ReceivedCopyDataCount()

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "util/dde.h"
 
 // Runs the macro of every macro button whose hot key is the key code and whose command text is
 // not empty; true when one ran.
@@ -22,10 +23,20 @@ bool OnApplicationKey(T_MainWindow& form, int32_t keyCode);
 // close its devices); 7, 8 and 18 resume (they are opened again). Returns 1.
 int OnPowerBroadcast(int32_t event);
 
-// An inter-program message: counted; none without data (0); an audio block ('A') only while
-// audio by messages is received; else the inter-program queue's answer.
-uint32_t CopyDataWindowProc(long senderWindow, const char code[4], int32_t length, const char* data);
+// An inter-program message (senderWindow: the sender's socket, empty when unnamed): counted;
+// none without data (0); an audio block ('A') only while audio by messages is received; else
+// the inter-program queue's answer. *posted (when given) tells a message whose sender waits
+// for no answer.
+uint32_t CopyDataWindowProc(const char* senderWindow, const char code[4], int32_t length,
+                            const char* data, bool* posted = nullptr);
 int32_t APP_ReceivedCopyDataCount();
+
+// The main window's DDE server and client, started by FormCreate; the callback accepts
+// conversations with an application name beginning "Telvoro" (any case), any topic, and
+// supplies no item data.
+void InitDdeServerAndClient();
+int32_t MainWindowDdeCallback(T_DDE_Server* server, void* userData, int event, const char* application,
+                              const char* topic, const char* item, int format, int maxLength, char* value);
 
 // The text shown in the menu bar's corner (at most 80 characters); an unchanged or missing
 // text does nothing.

@@ -17,7 +17,6 @@
 #include "script/messages.h"
 #include "util/date_time.h"
 #include "util/image_files.h"
-#include "util/pending_util.h"
 #include "util/value_format.h"
 
 TBitmap* WatchPlotBitmap = nullptr;

@@ -17,7 +17,7 @@
 #include "script/timers_events.h"
 #include "script/values.h"
 #include "script/variables.h"
-#include "util/pending_util.h"
+#include "util/inter_program_messages.h"
 
 int32_t MainWindowTerminateRequest = 0;
 

@@ -6,6 +6,8 @@
 // clock is then the system clock, and errors open no window.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/clock.h"
 
 struct T_UtilHooks {
@@ -25,6 +27,14 @@ struct T_UtilHooks {
     void (*ExecuteInterpreterLine)(const char* text);
     void (*HandleForwardedArgument)(const char* argument);
     void (*PrintTrafficLine)(const char* line);
+
+    // The window procedure of the inter-program end point: every arrived message passes
+    // through it. Returns the answer for the sender; sets *posted for a message whose sender
+    // waits for no answer. Unset: the inter-program queue takes the message.
+    uint32_t (*CopyDataWindowProc)(const char* senderWindow, const char code[4], int32_t length,
+                                   const char* data, bool* posted);
+    // A "CLCF" request: the expression evaluated by the interpreter into text (size bytes).
+    void (*EvaluateToText)(const char* expression, char* text, int size);
 };
 
 extern T_UtilHooks UTL_Hooks;

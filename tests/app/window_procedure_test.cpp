@@ -110,8 +110,8 @@ TEST_F(WindowProcedure, AudioBlocksAndEmptyMessagesAreAnsweredZero)
 {
     const int32_t before = APP_ReceivedCopyDataCount();
     const char audio[4] = {'A', 0, 0, 0};
-    EXPECT_EQ(CopyDataWindowProc(0, audio, 4, "data"), 0u);
-    EXPECT_EQ(CopyDataWindowProc(0, "cmd0", 0, nullptr), 0u);
+    EXPECT_EQ(CopyDataWindowProc("", audio, 4, "data"), 0u);
+    EXPECT_EQ(CopyDataWindowProc("", "cmd0", 0, nullptr), 0u);
     EXPECT_EQ(APP_ReceivedCopyDataCount(), before + 2);
 }
 

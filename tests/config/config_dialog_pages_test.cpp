@@ -27,7 +27,6 @@
 #include "support/alsa_config.h"
 #include "support/scoped_environment.h"
 #include "util/input_dialog.h"
-#include "util/pending_util.h"
 #include "util/ui/check_list_dialog.h"
 #include "util/ui/input_dialog_window.h"
 #include "util/ui/yes_no_dialog.h"

@@ -144,8 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (joined.size() > IPC_MAX_DATA) joined.resize(IPC_MAX_DATA);
     IPC_Init();
-    IPC_OnCopyData(getpid(), "cmd0", static_cast<int32_t>(joined.size()), joined.data());
-    IPC_OnCopyData(getpid(), "CLEC", static_cast<int32_t>(std::min<size_t>(args[0].size(), IPC_MAX_DATA - 1)),
+    IPC_OnCopyData("", "cmd0", static_cast<int32_t>(joined.size()), joined.data());
+    IPC_OnCopyData("", "CLEC", static_cast<int32_t>(std::min<size_t>(args[0].size(), IPC_MAX_DATA - 1)),
                    args[0].c_str());
     IPC_ProcessReceivedCommands();
     CheckRequests(1);

@@ -1,7 +1,9 @@
 // Local message sockets: delivery of code and data, the size limit, the private run-time
 // folder, and the refusal of messages from another user (needs root to send as one).
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +68,59 @@ TEST(LocalMessages, SendingToNobodyFailsAndAStaleSocketIsReplaced)
     EXPECT_EQ(LMSG_Send(dir.path(), "Telvoro4", "cmd0", "y", 1), 1U);
     T_LocalMessage m{};
     EXPECT_EQ(second.Receive(&m), 1);
+}
+
+// A sender bound to its own socket is named to the receiver, which can answer it there; an
+// unbound sender stays anonymous.
+TEST(LocalMessages, ReceiverLearnsTheBoundSendersNameAndAnswersThere)
+{
+    TempDir dir;
+    CLocalMessageEndpoint receiver;
+    CLocalMessageEndpoint sender;
+    ASSERT_TRUE(receiver.Open(dir.path(), "Telvoro1"));
+    ASSERT_TRUE(sender.Open(dir.path(), "Telvoro2"));
+    EXPECT_EQ(sender.SendTo(receiver.Path(), "CLCF", "1+2", 3), 1U);
+    EXPECT_EQ(LMSG_Send(dir.path(), "Telvoro1", "CLEC", "x", 1), 1U);
+    T_LocalMessage m{};
+    ASSERT_TRUE(receiver.WaitReadable(1000));
+    ASSERT_EQ(receiver.Receive(&m), 1);
+    EXPECT_STREQ(m.SenderName, sender.Path().c_str());
+    ASSERT_EQ(receiver.Receive(&m), 1);
+    EXPECT_STREQ(m.SenderName, "");
+    EXPECT_EQ(receiver.SendTo(std::string(m.SenderName), "ans", "", 0), 0U);  // nobody to answer
+
+    ASSERT_EQ(receiver.SendTo(sender.Path(), "CLCF", "3", 2), 1U);
+    ASSERT_TRUE(sender.WaitReadable(1000));
+    ASSERT_EQ(sender.Receive(&m), 1);
+    EXPECT_EQ(m.Length, 2);
+    EXPECT_STREQ(m.Data, "3");
+    EXPECT_STREQ(m.SenderName, receiver.Path().c_str());
+    EXPECT_FALSE(sender.WaitReadable(0));
+    const std::string tooLong(1025, 'x');
+    EXPECT_EQ(sender.SendTo(receiver.Path(), "CLEC", tooLong.data(), 1025), LMSG_REFUSED_TOO_LONG);
+    EXPECT_FALSE(receiver.WaitReadable(0));
+}
+
+TEST(LocalMessages, OnlyALiveSocketCountsAsListening)
+{
+    TempDir dir;
+    const std::string path = LMSG_JoinPath(dir.path(), "Telvoro6");
+    EXPECT_FALSE(LMSG_IsListening(path));
+    {
+        CLocalMessageEndpoint endpoint;
+        ASSERT_TRUE(endpoint.Open(dir.path(), "Telvoro6"));
+        EXPECT_TRUE(LMSG_IsListening(path));
+    }
+    EXPECT_FALSE(LMSG_IsListening(path));
+    // A socket file whose owner ended without closing (bound, never closed by its owner).
+    const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+    EXPECT_FALSE(LMSG_IsListening(path));
+    unlink(path.c_str());
 }
 
 TEST(LocalMessages, RuntimeFolderIsPrivate)

@@ -37,9 +37,9 @@ TEST_F(InterProgramMessages, TwentyWaitAndTheTwentyFirstIsRefused)
 {
     for (int i = 0; i < IPC_QUEUE_SIZE; ++i) {
         const std::string data = "x" + std::to_string(i);
-        EXPECT_EQ(IPC_OnCopyData(1, "test", static_cast<int>(data.size()), data.c_str()), 1U);
+        EXPECT_EQ(IPC_OnCopyData("", "test", static_cast<int>(data.size()), data.c_str()), 1U);
     }
-    EXPECT_EQ(IPC_OnCopyData(1, "test", 1, "y"), 0U);
+    EXPECT_EQ(IPC_OnCopyData("", "test", 1, "y"), 0U);
     std::vector<std::string> order;
     while (T_IPC_Message* m = IPC_FetchMessage('t', '*', true)) order.emplace_back(m->Data);
     ASSERT_EQ(order.size(), 20U);
@@ -50,12 +50,12 @@ TEST_F(InterProgramMessages, TwentyWaitAndTheTwentyFirstIsRefused)
 TEST_F(InterProgramMessages, LongMessagesAreRefusedAndQueriesAnswered)
 {
     const std::string full(1024, 'a');
-    EXPECT_EQ(IPC_OnCopyData(1, "cmd0", 1024, full.c_str()), IPC_ANSWER_QUEUED);
-    EXPECT_EQ(IPC_OnCopyData(1, "cmd0", 1025, full.c_str()), IPC_ANSWER_REFUSED_TOO_LONG);
+    EXPECT_EQ(IPC_OnCopyData("", "cmd0", 1024, full.c_str()), IPC_ANSWER_QUEUED);
+    EXPECT_EQ(IPC_OnCopyData("", "cmd0", 1025, full.c_str()), IPC_ANSWER_REFUSED_TOO_LONG);
     const char version[4] = {0, 'x', 'v', 'y'};
-    EXPECT_EQ(IPC_OnCopyData(1, version, 0, nullptr), 0x82000001U);
+    EXPECT_EQ(IPC_OnCopyData("", version, 0, nullptr), 0x82000001U);
     const char count[4] = {0, 0, 'l', 'c'};
-    EXPECT_EQ(IPC_OnCopyData(1, count, 0, nullptr), 0x82000001U);  // one queued so far
+    EXPECT_EQ(IPC_OnCopyData("", count, 0, nullptr), 0x82000001U);  // one queued so far
     EXPECT_EQ(IPC_GetReceivedCount(), 1);
 }
 
@@ -85,10 +85,10 @@ TEST_F(InterProgramMessages, CommandsRunInTheInterProgramContext)
 {
     CLI_RegisterHandler("spectrum", KindProbe, 0);
     const std::string clec = "spectrum.pause=1";
-    IPC_OnCopyData(1, "CLEC", static_cast<int>(clec.size()), clec.c_str());
+    IPC_OnCopyData("", "CLEC", static_cast<int>(clec.size()), clec.c_str());
     const std::string line = "/spectrum.x a.wav";
-    IPC_OnCopyData(1, "cmd0", static_cast<int>(line.size()), line.c_str());
-    IPC_OnCopyData(1, "zzzz", 3, "abc");  // unknown codes are dropped
+    IPC_OnCopyData("", "cmd0", static_cast<int>(line.size()), line.c_str());
+    IPC_OnCopyData("", "zzzz", 3, "abc");  // unknown codes are dropped
     IPC_ProcessReceivedCommands();
     EXPECT_EQ(g_kinds, (std::vector<int>{CLI_KIND_INTER_PROGRAM, CLI_KIND_INTER_PROGRAM}));
     ASSERT_EQ(AudioPlayList.Count, 1);

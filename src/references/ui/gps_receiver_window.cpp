@@ -26,7 +26,7 @@
 #include "devices/gps_port.h"
 #include "devices/ui/gps_port_combo.h"
 #include "references/gps_position.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "config/user_config.h"
 #include "dsp/time_base.h"
 #include "references/time_signal_decoder.h"
-#include "util/pending_util.h"
+#include "util/help_launcher.h"
 #include "util/ui/color_button.h"
 
 namespace {
