@@ -1,10 +1,13 @@
 // Helpers shared by the tests of the main window's core: a probe that the interpreter calls
 // for the "spectrum" object (so a test sees which commands ran and in which caller context),
-// draining the error history, and resetting the command line, the play list and the analysis
+// draining the error history (also what the debug window took of it), and resetting the command line, the play list and the analysis
 // input between tests.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTextEdit>
 
 #include <string>
 #include <vector>
@@ -44,9 +47,25 @@ inline int ProbeHandler(T_CLI_Context* context, T_CLI_Value* /*result*/)
     return 0;
 }
 
+// Once an error has opened the debug window, the window reads the history itself and shows
+// it: the lines it shows count as drained too, and leave it as they leave the ring.
+inline void TakeDebugWindowLines(std::vector<std::string>* lines)
+{
+    if (QApplication::instance() == nullptr) return;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* edit = qobject_cast<QTextEdit*>(widget);
+        if (edit == nullptr || edit->objectName() != QLatin1String("Ed_ErrorHistory")) continue;
+        for (const QString& line : edit->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            lines->push_back(line.toStdString());
+        }
+        edit->clear();
+    }
+}
+
 inline std::vector<std::string> DrainErrorHistory()
 {
     std::vector<std::string> lines;
+    TakeDebugWindowLines(&lines);
     T_ErrorHistoryEntry entry{};
     while (DEBUG_ReadErrorHistory(&entry) == 1) lines.emplace_back(entry.sz511Text);
     return lines;

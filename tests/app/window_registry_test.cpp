@@ -86,7 +86,7 @@ protected:
 
 TEST_F(WindowRegistry, NumbersWithoutAFactoryShowNothing)
 {
-    for (int number : {5, 6, 7, 9, 18}) {
+    for (int number : {5, 6, 9, 18}) {
         EXPECT_EQ(ShowWindowByNumber(number, 3), 0) << number;
         EXPECT_EQ(GetWindowStateByNumber(number), 0) << number;
     }
