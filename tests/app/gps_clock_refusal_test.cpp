@@ -33,7 +33,7 @@ std::string SentencesOfNow()
     const time_t now = static_cast<time_t>(TIM_GetSystemUnixTime());
     tm utc{};
     gmtime_r(&now, &utc);
-    char hms[16], date[16];
+    char hms[32], date[32];
     std::snprintf(hms, sizeof hms, "%02d%02d%02d", utc.tm_hour, utc.tm_min, utc.tm_sec);
     std::snprintf(date, sizeof date, "%02d%02d%02d", utc.tm_mday, utc.tm_mon + 1, utc.tm_year % 100);
     return WithChecksum(std::string("GPRMC,") + hms + ",A,4807.038,N,01131.000,E,000.0,000.0," + date + ",,") +
