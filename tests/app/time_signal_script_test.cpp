@@ -33,7 +33,9 @@ TEST_F(TimeSignalScript, MembersBeforeAnyDecodedMinute)
         SCOPED_TRACE(c.text);
         const script_test::Result r = script_test::Evaluate(c.text);
         EXPECT_EQ(r.error, c.error);
-        if (c.error == 0) EXPECT_EQ(r.Number(), 0.0);
+        if (c.error == 0) {
+            EXPECT_EQ(r.Number(), 0.0);
+        }
     }
     T_CLI_Context* c = CLI_GetContext(CLI_KIND_DISPLAY, ".time");
     EXPECT_EQ(DCF77_InterpretObject(c, nullptr), CLI_ERR_READ_ONLY);
