@@ -5,6 +5,8 @@
 // directly before it had hooks, so every call keeps its effect.
 #include "app/layer_hooks.h"
 
+#include <atomic>
+
 #include "app/analysis_driver.h"
 #include "app/analysis_input.h"
 #include "app/command_line.h"
@@ -73,7 +75,8 @@ void InstallUtilHooks()
     UTL_Hooks.ShowCloseProgress = ShowCloseProgress;
     // The error history's clock and debug window.
     UTL_Hooks.CurrentUnixTime = TIM_GetCurrentUnixTime;
-    UTL_Hooks.AutoOpenErrorWindow = [] { return MConfig.AutoOpenErrorWindow != 0; };
+    // Called from whichever thread logs an error, while the debug window may change the flag.
+    UTL_Hooks.AutoOpenErrorWindow = [] { return std::atomic_ref<int32_t>(MConfig.AutoOpenErrorWindow).load() != 0; };
     // The inter-program commands.
     UTL_Hooks.ExecuteInterpreterLine = [](const char* text) {
         T_CLI_Context* context = CLI_GetContext(CLI_KIND_INTER_PROGRAM, text);

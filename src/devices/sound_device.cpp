@@ -181,8 +181,10 @@ int CSound::InOpen(const char* deviceName, const char* parameters, const char* /
         case DEVICE_ID_COM_PORT: {
             int bits = bitsPerSample;
             int streamChannels = channels;
-            const int result = SerialInput.Open(deviceName, parameters, &bits, &streamChannels, &InputErrorCode,
+            int code = 0;
+            const int result = SerialInput.Open(deviceName, parameters, &bits, &streamChannels, &code,
                                                 InputErrorText, sizeof InputErrorText);
+            if (code != 0) InputErrorCode = code;
             if (result != 0) return result;
             InputWaveFormat = PcmFormat(sampleRate, bits, streamChannels);
             InputBytesPerFrame = SerialInput.BytesPerFrame();
@@ -389,7 +391,7 @@ int CSound::OpenAsio(bool input, const char* driverName, int channels, int sampl
         AsioHandle = AsioWrap_OpenDriver(driverName, &format, CSound_AsioCallback, this);
     }
     char* text = input ? InputErrorText : OutputErrorText;
-    int& code = input ? InputErrorCode : OutputErrorCode;
+    std::atomic<int>& code = input ? InputErrorCode : OutputErrorCode;
     if (AsioHandle < 0) {
         std::snprintf(text, 80, "%s", AsioWrap_GetLastErrorText());
         if (!input && text[0] == '\0') std::snprintf(text, 80, "Could not load ASIO driver");

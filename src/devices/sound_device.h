@@ -135,9 +135,10 @@ public:
         return -1;
     }
 
-    // Read and cleared by the callers after each call.
-    int InputErrorCode = 0;
-    int OutputErrorCode = 0;
+    // Read and cleared by the callers after each call. Atomic because the sound and
+    // output threads set them while the main loop's debug window reads and clears them.
+    std::atomic<int> InputErrorCode{0};
+    std::atomic<int> OutputErrorCode{0};
     char InputErrorText[256] = "";
     char OutputErrorText[256] = "";
     // Set by the opens; the sound thread's tests also mark a fed input open.

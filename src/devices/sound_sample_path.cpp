@@ -348,8 +348,11 @@ int CSound::ReadRing(float* const* destinations, int channels, int n, int timeou
     if (InputOpen.load() && SerialInput.IsOpen()) {
         if (n <= 0 || destinations[0] == nullptr) return 0;
         TakeRateFrom(chunkInfo);
-        return SerialInput.Read(destinations[0], k >= 2 ? destinations[1] : nullptr, n, timeoutMs, waited,
-                                &InputErrorCode);
+        int code = 0;
+        const int got = SerialInput.Read(destinations[0], k >= 2 ? destinations[1] : nullptr, n, timeoutMs, waited,
+                                         &code);
+        if (code != 0) InputErrorCode = code;
+        return got;
     }
     if (!InputOpen.load() || InputRing.Memory == nullptr || InputRing.Count < 1) {
         InputErrorCode = SOUND_ERROR_INPUT_NOT_OPEN;

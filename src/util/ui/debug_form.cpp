@@ -1,6 +1,8 @@
 // The debug window: five pages, a popup menu and a 200-ms timer.
 #include "util/ui/debug_form.h"
 
+#include <atomic>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -437,7 +439,8 @@ void TDebugForm::closeEvent(QCloseEvent* event)
     SaveWindowPosition();
     UConfig.DebugForm.Visible = 0;
     UConfig.DebugFormActivePage = pages_->currentIndex();
-    MConfig.AutoOpenErrorWindow = autoOpen_->isChecked() ? 1 : 0;
+    // Other threads read this flag when they log an error.
+    std::atomic_ref<int32_t>(MConfig.AutoOpenErrorWindow).store(autoOpen_->isChecked() ? 1 : 0);
     // A request that came in meanwhile would open the window again at once.
     DEBUG_OpenWindowRequest.store(0);
     QWidget::closeEvent(event);
