@@ -159,11 +159,14 @@ TEST_F(CharRingTest, ReceiveRingBetweenTwoThreadsLosesNothingBelowCapacity)
     std::atomic<bool> done{false};
     std::vector<int> got;
     std::thread reader([&] {
+        // The flag is read before the ring: an empty ring after the writer finished means
+        // everything was taken.
         for (;;) {
+            const bool finished = done.load();
             const int c = DIGIMODE_GetRxChar(0);
             if (c >= 0)
                 got.push_back(c);
-            else if (done.load() && DIGIMODE_GetRxChar(0) < 0)
+            else if (finished)
                 break;
         }
     });
