@@ -19,6 +19,7 @@
 #include "config/user_config.h"
 #include "config/watch_settings.h"
 #include "display/waterfall_state.h"
+#include "dsp/fft_plan_cache.h"
 #include "dsp/ring_test_support.h"
 #include "dsp/sample_ring.h"
 #include "dsp/spectrum_feed.h"
@@ -144,6 +145,10 @@ protected:
     {
         UConfig.StartSoundThread = 1;
         Start();
+        // Both analysers must run the same FFT plan throughout: a plan the planner thread
+        // measures while they run can reach one of them a line before the other, and another
+        // plan may differ in the last bit.
+        FFTPLAN_StopMeasuring();
         Configure(fftSize, lineInterval, averaging);
         UConfig.SampleRate = static_cast<int32_t>(kRate);
         UConfig.SampleRateDivisor = 1;

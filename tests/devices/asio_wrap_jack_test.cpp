@@ -6,6 +6,7 @@
 #include <jack/jack.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -220,11 +221,14 @@ void LoopbackCallback(T_AsioWrapDriver* driver, long index, void* user)
     }
     const int n = loop->switches.load(std::memory_order_relaxed);
     if (n < Loopback::kKeptPeriods) loop->indices[n] = index;
-    // Kept: the periods that carry the feeder's samples (before it is connected, and in a
-    // period it was late for, JACK hands us silence).
+    // Kept: the periods that carry the feeder's samples on both channels (before it is
+    // connected, and in a period it was late for, JACK hands us silence; the feeder connects
+    // one channel after the other, so a period can come between).
     const auto* first = static_cast<const int32_t*>(driver->BufferInfos[0].Buffers[index]);
+    const auto* second = static_cast<const int32_t*>(driver->BufferInfos[1].Buffers[index]);
+    const bool secondCarries = std::any_of(second, second + driver->BufferSize, [](int32_t v) { return v != 0; });
     const int kept = loop->keptPeriods.load(std::memory_order_relaxed);
-    if (first[0] != 0 && kept < Loopback::kKeptPeriods && driver->BufferSize == kPeriod) {
+    if (first[0] != 0 && secondCarries && kept < Loopback::kKeptPeriods && driver->BufferSize == kPeriod) {
         for (int c = 0; c < 2; ++c) {
             std::memcpy(loop->kept[c].data() + static_cast<size_t>(kept) * kPeriod,
                         driver->BufferInfos[c].Buffers[index], kPeriod * sizeof(int32_t));
@@ -348,14 +352,17 @@ TEST_F(AsioWrapJackTest, SamplesPassUnchangedThroughTheDoubleBuffers)
         }
     }
     // Back at the feeder: every sample as it was fed (the over-range ones clamped). A period
-    // that a late client missed is silence from JACK, not ours to check; most periods arrive.
+    // that a late client missed, or that came before both channels were connected, is silence
+    // from JACK, not ours to check; most periods arrive.
     size_t checked = 0;
     for (size_t p = 0; p < Feeder::kCapacity / kPeriod; ++p) {
         const size_t base = p * kPeriod;
         const uint32_t k0 = CountOf(feeder.Recorded(0, base));
-        bool silent = true;
-        for (size_t f = 0; f < kPeriod && silent; ++f) silent = feeder.Recorded(0, base + f) == 0.0F;
-        if (silent) continue;
+        bool silent[2] = {true, true};
+        for (int c = 0; c < 2; ++c) {
+            for (size_t f = 0; f < kPeriod && silent[c]; ++f) silent[c] = feeder.Recorded(c, base + f) == 0.0F;
+        }
+        if (silent[0] || silent[1]) continue;
         ++checked;
         ASSERT_GT(k0, 0U) << "period " << p;
         for (size_t f = 0; f < kPeriod; ++f) {
