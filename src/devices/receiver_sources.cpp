@@ -67,13 +67,14 @@ CPerseusCtrl* Perseus(void* context)
 void PerseusApplySettings(void* context)
 {
     CPerseusCtrl* dev = Perseus(context);
-    dev->SetDriverFolder(MConfig.PathToFPGAAndDriver);
+    dev->SetDLLFolder(MConfig.PathToFPGAAndDriver);
+    dev->SetADClockFrequency(MConfig.PerseusAdcClockFrequency);
     if (!dev->SetSampleRateIndex(UConfig.PerseusBitstreamNr)) {
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1.0, "Couldn't set PERSEUS bitstream : %s",
                                 dev->GetLastErrorText());
         return;
     }
-    dev->SetVfoFrequency(UConfig.NcoFreqHz);
+    dev->SetVFOFrequency(UConfig.NcoFreqHz);
     dev->SetAttenuator(UConfig.PerseusRFgain_dB);
     dev->SetPreselector(UConfig.PerseusPreselectorNr);
     dev->SetPreamp((UConfig.SdrOptions & CFG_SDR_PERSEUS_PREAMP_OFF) == 0);
@@ -112,7 +113,17 @@ int PerseusRead(void* context, float* i, float* q, int n)
 
 double PerseusRate(void* /*context*/)
 {
-    return PERSEUS_SampleRateForRateIndex(MConfig.PerseusAdcClockFrequency, UConfig.PerseusBitstreamNr);
+    return CPerseusCtrl::SampleRateForRateIndex(MConfig.PerseusAdcClockFrequency, UConfig.PerseusBitstreamNr);
+}
+
+double PerseusFrequency(void* context)
+{
+    return Perseus(context)->GetVFOFrequency();
+}
+
+bool PerseusTune(void* context, double hertz)
+{
+    return Perseus(context)->SetVFOFrequency(hertz);
 }
 
 // What every receiver source has: start, stop, running state, reading and its rate.
@@ -177,6 +188,8 @@ void RECEIVER_RegisterSources()
     s_perseusSource = ReceiverSource("Perseus", CFG_INPUT_PERSEUS, PerseusDev,
                                      {PerseusStart, PerseusStop, PerseusIsRunning, PerseusRead, PerseusRate});
     s_perseusSource.ApplySettings = PerseusApplySettings;
+    s_perseusSource.Frequency = PerseusFrequency;
+    s_perseusSource.Tune = PerseusTune;
     s_perseusSource.Release = PerseusRelease;
     INPUTSRC_Register(&s_perseusSource);
 }
