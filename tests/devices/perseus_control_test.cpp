@@ -17,7 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "config/input_devices.h"
+#include "config/machine_config.h"
+#include "config/user_config.h"
+#include "devices/input_source.h"
 #include "devices/perseus_control.h"
+#include "devices/receiver_sources.h"
 #include "util/error_history.h"
 
 namespace {
@@ -395,4 +400,38 @@ TEST_F(PerseusControlTest, FailedStartUnloadsAndStaysFailed)
     EXPECT_FALSE(dev.IsOpen());
     fake.SetResults(1, 0, 1);
     EXPECT_FALSE(dev.Open());
+}
+
+TEST_F(PerseusControlTest, RegisteredSourceOpensFromTheSettingsAndDeliversTheTone)
+{
+    const auto user = std::make_unique<T_UConfig>(UConfig);
+    const auto machine = std::make_unique<T_MConfig>(MConfig);
+    std::snprintf(MConfig.PathToFPGAAndDriver, sizeof MConfig.PathToFPGAAndDriver, "%s", folder.c_str());
+    MConfig.PerseusAdcClockFrequency = 0.0;  // the nominal clock
+    UConfig.PerseusBitstreamNr = 7;
+    UConfig.PerseusRFgain_dB = -20;
+    UConfig.NcoFreqHz = 7e6;
+    AddBitstream("perseus192k24v31");
+    fake.SetStream(0.125, 1 << 21, 3, 0);
+
+    RECEIVER_RegisterSources();
+    const T_InputSource* source = INPUTSRC_ForDeviceType(CFG_INPUT_PERSEUS);
+    ASSERT_NE(source, nullptr);
+    EXPECT_DOUBLE_EQ(source->SampleRate(source->Context), 80e6 / 416);
+    source->ApplySettings(source->Context);
+    EXPECT_TRUE(INPUTSRC_IsRunning(source)) << PerseusDev->GetLastErrorText();
+    EXPECT_EQ(fake.Attenuator(), 2);
+    ASSERT_TRUE(WaitUntil([&] { return fake.BlocksSent() == 3; }));
+    std::vector<float> i(2720), q(2720);
+    ASSERT_EQ(source->Read(source->Context, i.data(), q.data(), 2720), 2720);
+    EXPECT_FLOAT_EQ(i[0], 64.0f);
+    EXPECT_FLOAT_EQ(q[2], 64.0f);  // an eighth of a cycle per sample: a quarter cycle at sample 2
+    EXPECT_TRUE(source->Tune(source->Context, 14e6));
+    EXPECT_DOUBLE_EQ(source->Frequency(source->Context), 14e6);
+    INPUTSRC_Stop(source);
+    EXPECT_FALSE(INPUTSRC_IsRunning(source));
+    RECEIVER_ReleaseSources();
+    EXPECT_EQ(PerseusDev, nullptr);
+    UConfig = *user;
+    MConfig = *machine;
 }
