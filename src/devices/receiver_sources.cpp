@@ -106,9 +106,13 @@ bool PerseusIsRunning(void* context)
     return Perseus(context)->IsInputRunning();
 }
 
+// All or nothing, but never more than the ring can hold: at 192 kS/s a chunk of the engine
+// (a power of two) is larger than the ring, and would never be read.
 int PerseusRead(void* context, float* i, float* q, int n)
 {
-    return Perseus(context)->ReadSamples(i, q, n, 1);
+    CPerseusCtrl* dev = Perseus(context);
+    const int most = (dev->GetRingSize() - dev->GetBlockSize()) / PERSEUS_BYTES_PER_SAMPLE;
+    return dev->ReadSamples(i, q, most > 0 && n > most ? most : n, 1);
 }
 
 double PerseusRate(void* /*context*/)

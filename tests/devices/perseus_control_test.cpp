@@ -412,7 +412,7 @@ TEST_F(PerseusControlTest, RegisteredSourceOpensFromTheSettingsAndDeliversTheTon
     UConfig.PerseusRFgain_dB = -20;
     UConfig.NcoFreqHz = 7e6;
     AddBitstream("perseus192k24v31");
-    fake.SetStream(0.125, 1 << 21, 3, 0);
+    fake.SetStream(0.125, 1 << 21, 18, 0);  // more than the ring holds
 
     RECEIVER_RegisterSources();
     const T_InputSource* source = INPUTSRC_ForDeviceType(CFG_INPUT_PERSEUS);
@@ -421,9 +421,11 @@ TEST_F(PerseusControlTest, RegisteredSourceOpensFromTheSettingsAndDeliversTheTon
     source->ApplySettings(source->Context);
     EXPECT_TRUE(INPUTSRC_IsRunning(source)) << PerseusDev->GetLastErrorText();
     EXPECT_EQ(fake.Attenuator(), 2);
-    ASSERT_TRUE(WaitUntil([&] { return fake.BlocksSent() == 3; }));
-    std::vector<float> i(2720), q(2720);
-    ASSERT_EQ(source->Read(source->Context, i.data(), q.data(), 2720), 2720);
+    ASSERT_TRUE(WaitUntil([&] { return fake.BlocksSent() == 18; }));
+    // The engine's chunk at this rate (a power of two) is larger than the ring: it gets what the
+    // ring can hold rather than nothing for ever.
+    std::vector<float> i(65536), q(65536);
+    ASSERT_EQ(source->Read(source->Context, i.data(), q.data(), 65536), 15 * 2720);
     EXPECT_FLOAT_EQ(i[0], 64.0f);
     EXPECT_FLOAT_EQ(q[2], 64.0f);  // an eighth of a cycle per sample: a quarter cycle at sample 2
     EXPECT_TRUE(source->Tune(source->Context, 14e6));
