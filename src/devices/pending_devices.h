@@ -9,6 +9,7 @@
 #include "devices/perseus_control.h"
 #include "devices/receiver_compensation.h"
 #include "devices/receiver_rates.h"
+#include "devices/receiver_sources.h"
 // The serial module and the transceiver control that stood here before.
 #include "devices/rig_scope.h"
 #include "devices/serial_ports.h"
@@ -72,8 +73,7 @@ inline bool AIO_DllShowControlPanel(bool /*input*/)
 // Counts the alert bell's on-time down by the elapsed milliseconds; no bell line yet.
 inline void SERIAL_CountDownAlertBell(int /*elapsedMs*/) {}
 
-// Retunes the SDR front end of the input device. No receiver control yet.
-inline void SDR_SetReceiverFrequency(double /*frequency*/) {}
+// Retuning the input device's front end: devices/receiver_sources.h.
 
 // Refreshes the SDR-IQ and Perseus panels when they are open. No panels yet.
 inline void RefreshReceiverPanels() {}

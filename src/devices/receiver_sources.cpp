@@ -203,3 +203,9 @@ void RECEIVER_ReleaseSources()
     SdrIqRelease(nullptr);
     PerseusRelease(nullptr);
 }
+
+void SDR_SetReceiverFrequency(double frequency)
+{
+    const T_InputSource* source = INPUTSRC_ForDeviceType(CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver));
+    if (source != nullptr && source->Tune != nullptr) source->Tune(source->Context, frequency);
+}

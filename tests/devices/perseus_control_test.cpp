@@ -430,6 +430,13 @@ TEST_F(PerseusControlTest, RegisteredSourceOpensFromTheSettingsAndDeliversTheTon
     EXPECT_FLOAT_EQ(q[2], 64.0f);  // an eighth of a cycle per sample: a quarter cycle at sample 2
     EXPECT_TRUE(source->Tune(source->Context, 14e6));
     EXPECT_DOUBLE_EQ(source->Frequency(source->Context), 14e6);
+    // Retuning the input device reaches the Perseus only while it is the configured input.
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "default");
+    SDR_SetReceiverFrequency(3.5e6);
+    EXPECT_DOUBLE_EQ(PerseusDev->GetVFOFrequency(), 14e6);
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "Perseus");
+    SDR_SetReceiverFrequency(3.5e6);
+    EXPECT_DOUBLE_EQ(PerseusDev->GetVFOFrequency(), 3.5e6);
     INPUTSRC_Stop(source);
     EXPECT_FALSE(INPUTSRC_IsRunning(source));
     RECEIVER_ReleaseSources();
