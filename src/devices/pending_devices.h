@@ -6,7 +6,10 @@
 
 #include <cstdint>
 
+#include "devices/perseus_control.h"
+#include "devices/receiver_compensation.h"
 #include "devices/receiver_rates.h"
+#include "devices/receiver_sources.h"
 // The serial module and the transceiver control that stood here before.
 #include "devices/rig_scope.h"
 #include "devices/serial_ports.h"
@@ -35,35 +38,7 @@ public:
 };
 inline CSDR14Ctrl* SDR14Dev = nullptr;
 
-// The Perseus receiver (its rate table: devices/receiver_rates.h).
-class CPerseusCtrl {
-public:
-    // The receiver itself is not driven yet: it never runs and delivers nothing.
-    double GetSampleRate(int rateIndex) const
-    {
-        return PERSEUS_SampleRateForRateIndex(0.0, rateIndex < 0 ? 0 : rateIndex);
-    }
-    int ReadSamples(float* /*i*/, float* /*q*/, int /*count*/, int /*allOrNothing*/) { return 0; }
-    bool IsInputRunning() const { return false; }
-    // Nothing to start without a driver: reports failure.
-    bool StartInput() { return false; }
-    void StopInput() {}
-    // The settings the circuit applies before a start; kept, as no driver takes them yet.
-    void SetDriverFolder(const char* /*folder*/) {}
-    bool SetSampleRateIndex(int32_t /*index*/) { return true; }
-    void SetVfoFrequency(double /*hertz*/) {}
-    void SetAttenuator(int32_t /*dB*/) {}
-    void SetPreselector(int32_t /*filter*/) {}
-    void SetPreamp(bool /*on*/) {}
-    bool IsOpen() const { return false; }
-    // No driver can be loaded yet: opening fails.
-    bool Open() { return false; }
-    // What the audio device report shows: nothing is known of a receiver that never ran.
-    const char* GetSerialNumber() const { return ""; }
-    double GetOutputRate() const { return 0.0; }
-    const char* GetLastErrorText() const { return ""; }
-};
-inline CPerseusCtrl* PerseusDev = nullptr;
+// The Perseus receiver: devices/perseus_control.h.
 
 // The host of an audio-I/O or ExtIO plug-in: the hardware sample rate the loaded plug-in
 // reports (0 = unknown).
@@ -98,15 +73,13 @@ inline bool AIO_DllShowControlPanel(bool /*input*/)
 // Counts the alert bell's on-time down by the elapsed milliseconds; no bell line yet.
 inline void SERIAL_CountDownAlertBell(int /*elapsedMs*/) {}
 
-// Retunes the SDR front end of the input device. No receiver control yet.
-inline void SDR_SetReceiverFrequency(double /*frequency*/) {}
+// Retuning the input device's front end: devices/receiver_sources.h.
 
 // Refreshes the SDR-IQ and Perseus panels when they are open. No panels yet.
 inline void RefreshReceiverPanels() {}
 // Records whether a receiver's panel was open (when saving) and closes the panels.
 inline void CloseReceiverPanels(bool /*saving*/) {}
-// Applies the receiver's (Perseus or SDR-IQ) gain compensation to a spectrum. No receivers yet.
-inline void ApplyReceiverGainCompensation(float* /*values*/, int /*bins*/) {}
+// The receivers' gain compensation: devices/receiver_compensation.h.
 
 // The Winamp plug-in host: not built yet.
 inline void WPH_Exit() {}

@@ -67,13 +67,14 @@ CPerseusCtrl* Perseus(void* context)
 void PerseusApplySettings(void* context)
 {
     CPerseusCtrl* dev = Perseus(context);
-    dev->SetDriverFolder(MConfig.PathToFPGAAndDriver);
+    dev->SetDLLFolder(MConfig.PathToFPGAAndDriver);
+    dev->SetADClockFrequency(MConfig.PerseusAdcClockFrequency);
     if (!dev->SetSampleRateIndex(UConfig.PerseusBitstreamNr)) {
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1.0, "Couldn't set PERSEUS bitstream : %s",
                                 dev->GetLastErrorText());
         return;
     }
-    dev->SetVfoFrequency(UConfig.NcoFreqHz);
+    dev->SetVFOFrequency(UConfig.NcoFreqHz);
     dev->SetAttenuator(UConfig.PerseusRFgain_dB);
     dev->SetPreselector(UConfig.PerseusPreselectorNr);
     dev->SetPreamp((UConfig.SdrOptions & CFG_SDR_PERSEUS_PREAMP_OFF) == 0);
@@ -105,14 +106,28 @@ bool PerseusIsRunning(void* context)
     return Perseus(context)->IsInputRunning();
 }
 
+// All or nothing, but never more than the ring can hold: at 192 kS/s a chunk of the engine
+// (a power of two) is larger than the ring, and would never be read.
 int PerseusRead(void* context, float* i, float* q, int n)
 {
-    return Perseus(context)->ReadSamples(i, q, n, 1);
+    CPerseusCtrl* dev = Perseus(context);
+    const int most = (dev->GetRingSize() - dev->GetBlockSize()) / PERSEUS_BYTES_PER_SAMPLE;
+    return dev->ReadSamples(i, q, most > 0 && n > most ? most : n, 1);
 }
 
 double PerseusRate(void* /*context*/)
 {
-    return PERSEUS_SampleRateForRateIndex(MConfig.PerseusAdcClockFrequency, UConfig.PerseusBitstreamNr);
+    return CPerseusCtrl::SampleRateForRateIndex(MConfig.PerseusAdcClockFrequency, UConfig.PerseusBitstreamNr);
+}
+
+double PerseusFrequency(void* context)
+{
+    return Perseus(context)->GetVFOFrequency();
+}
+
+bool PerseusTune(void* context, double hertz)
+{
+    return Perseus(context)->SetVFOFrequency(hertz);
 }
 
 // What every receiver source has: start, stop, running state, reading and its rate.
@@ -177,6 +192,8 @@ void RECEIVER_RegisterSources()
     s_perseusSource = ReceiverSource("Perseus", CFG_INPUT_PERSEUS, PerseusDev,
                                      {PerseusStart, PerseusStop, PerseusIsRunning, PerseusRead, PerseusRate});
     s_perseusSource.ApplySettings = PerseusApplySettings;
+    s_perseusSource.Frequency = PerseusFrequency;
+    s_perseusSource.Tune = PerseusTune;
     s_perseusSource.Release = PerseusRelease;
     INPUTSRC_Register(&s_perseusSource);
 }
@@ -185,4 +202,10 @@ void RECEIVER_ReleaseSources()
 {
     SdrIqRelease(nullptr);
     PerseusRelease(nullptr);
+}
+
+void SDR_SetReceiverFrequency(double frequency)
+{
+    const T_InputSource* source = INPUTSRC_ForDeviceType(CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver));
+    if (source != nullptr && source->Tune != nullptr) source->Tune(source->Context, frequency);
 }
