@@ -1,12 +1,14 @@
 // Stand-ins for parts of the device layer that are not built yet: the speaker of the script's
-// "sound", the alert bell's count-down, the receivers' control (registered as input sources by
-// devices/receiver_sources.cpp), and the sample rate an input plug-in reports. The sound-card
+// "sound", the alert bell's count-down and the receivers' control (registered as input sources
+// by devices/receiver_sources.cpp). The sound-card
 // device is devices/sound_device.h.
 #pragma once
 
 #include <cstdint>
 
 #include "devices/receiver_rates.h"
+// The library devices' control panels that stood here before.
+#include "devices/sound_device_plugins.h"
 // The serial module and the transceiver control that stood here before.
 #include "devices/rig_scope.h"
 #include "devices/serial_ports.h"
@@ -64,34 +66,6 @@ public:
     const char* GetLastErrorText() const { return ""; }
 };
 inline CPerseusCtrl* PerseusDev = nullptr;
-
-// The host of an audio-I/O or ExtIO plug-in: the hardware sample rate the loaded plug-in
-// reports (0 = unknown).
-struct T_AIO_DLLHostInstanceData {
-    double HardwareSampleRate;
-};
-
-// The sound device's input host.
-inline T_AIO_DLLHostInstanceData SoundDevInputHost{0.0};
-
-// The input rate of the host's plug-in: its hardware rate when known, else the nominal rate.
-inline double AIO_Host_GetInputSampleRate(const T_AIO_DLLHostInstanceData* host,
-                                          double nominalRate)
-{
-    return host != nullptr && host->HardwareSampleRate > 0.0 ? host->HardwareSampleRate
-                                                             : nominalRate;
-}
-
-// Whether the sound device's input (true) or output plug-in offers a control panel of its own,
-// and showing that panel. The plug-in host cannot load plug-ins yet: none has a panel.
-inline bool AIO_DllHasControlPanel(bool /*input*/)
-{
-    return false;
-}
-inline bool AIO_DllShowControlPanel(bool /*input*/)
-{
-    return false;
-}
 
 // --- The serial module, the receivers' panels and the drivers, as the main window drives them ---
 
