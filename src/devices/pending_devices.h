@@ -9,6 +9,8 @@
 #include "devices/receiver_rates.h"
 // The library devices' control panels that stood here before.
 #include "devices/sound_device_plugins.h"
+// The Winamp plug-in host's start-up scan and shut-down that stood here before.
+#include "devices/winamp_host.h"
 // The serial module and the transceiver control that stood here before.
 #include "devices/rig_scope.h"
 #include "devices/serial_ports.h"
@@ -81,11 +83,3 @@ inline void RefreshReceiverPanels() {}
 inline void CloseReceiverPanels(bool /*saving*/) {}
 // Applies the receiver's (Perseus or SDR-IQ) gain compensation to a spectrum. No receivers yet.
 inline void ApplyReceiverGainCompensation(float* /*values*/, int /*bins*/) {}
-
-// The Winamp plug-in host: not built yet.
-inline void WPH_Exit() {}
-// Initialises the plug-in host and scans its plug-ins; the number of input plug-ins.
-inline int WPH_InitAndScan()
-{
-    return 0;
-}
