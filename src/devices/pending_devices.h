@@ -1,6 +1,6 @@
 // Stand-ins for parts of the device layer that are not built yet: the speaker of the script's
-// "sound", the alert bell's count-down, the receivers' control (registered as input sources by
-// devices/receiver_sources.cpp), and the sample rate an input plug-in reports. The sound-card
+// "sound", the alert bell's count-down and the receivers' control (registered as input sources
+// by devices/receiver_sources.cpp). The sound-card
 // device is devices/sound_device.h.
 #pragma once
 
@@ -10,6 +10,10 @@
 #include "devices/receiver_compensation.h"
 #include "devices/receiver_rates.h"
 #include "devices/receiver_sources.h"
+// The library devices' control panels that stood here before.
+#include "devices/sound_device_plugins.h"
+// The Winamp plug-in host's start-up scan and shut-down that stood here before.
+#include "devices/winamp_host.h"
 // The serial module and the transceiver control that stood here before.
 #include "devices/rig_scope.h"
 #include "devices/serial_ports.h"
@@ -40,34 +44,6 @@ inline CSDR14Ctrl* SDR14Dev = nullptr;
 
 // The Perseus receiver: devices/perseus_control.h.
 
-// The host of an audio-I/O or ExtIO plug-in: the hardware sample rate the loaded plug-in
-// reports (0 = unknown).
-struct T_AIO_DLLHostInstanceData {
-    double HardwareSampleRate;
-};
-
-// The sound device's input host.
-inline T_AIO_DLLHostInstanceData SoundDevInputHost{0.0};
-
-// The input rate of the host's plug-in: its hardware rate when known, else the nominal rate.
-inline double AIO_Host_GetInputSampleRate(const T_AIO_DLLHostInstanceData* host,
-                                          double nominalRate)
-{
-    return host != nullptr && host->HardwareSampleRate > 0.0 ? host->HardwareSampleRate
-                                                             : nominalRate;
-}
-
-// Whether the sound device's input (true) or output plug-in offers a control panel of its own,
-// and showing that panel. The plug-in host cannot load plug-ins yet: none has a panel.
-inline bool AIO_DllHasControlPanel(bool /*input*/)
-{
-    return false;
-}
-inline bool AIO_DllShowControlPanel(bool /*input*/)
-{
-    return false;
-}
-
 // --- The serial module, the receivers' panels and the drivers, as the main window drives them ---
 
 // Counts the alert bell's on-time down by the elapsed milliseconds; no bell line yet.
@@ -80,11 +56,3 @@ inline void RefreshReceiverPanels() {}
 // Records whether a receiver's panel was open (when saving) and closes the panels.
 inline void CloseReceiverPanels(bool /*saving*/) {}
 // The receivers' gain compensation: devices/receiver_compensation.h.
-
-// The Winamp plug-in host: not built yet.
-inline void WPH_Exit() {}
-// Initialises the plug-in host and scans its plug-ins; the number of input plug-ins.
-inline int WPH_InitAndScan()
-{
-    return 0;
-}
