@@ -166,8 +166,12 @@ TEST_F(GpsPortTest, PortListMarksTheConfiguredEntry)
         const int extra = c.extra.empty() ? 0 : 1;
         ASSERT_EQ(static_cast<int>(items.size()), n + extra + 1) << c.text;
         EXPECT_EQ(items.back(), "<None>");
-        if (n > 0) EXPECT_EQ(items[0], "COM1");
-        if (extra != 0) EXPECT_EQ(items[static_cast<size_t>(n)], c.extra);
+        if (n > 0) {
+            EXPECT_EQ(items[0], "COM1");
+        }
+        if (extra != 0) {
+            EXPECT_EQ(items[static_cast<size_t>(n)], c.extra);
+        }
         EXPECT_EQ(selected, c.selected == -2 ? n : c.selected) << c.text;
     }
 }
