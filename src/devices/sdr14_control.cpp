@@ -159,14 +159,14 @@ void CSDR14Ctrl::StartAcquisition()
 {
     uint8_t msg[16];
     m_acquisitionRequested.store(1);
-    SendASCP((ASCP_RunMessage(msg, m_receiverMode & 0xFF, m_captureMode), msg));
+    SendASCP((ASCP_RunMessage(msg, m_receiverMode.load() & 0xFF, m_captureMode.load()), msg));
     if (m_messageCounter.load() < 20) Log(5, false, "SDR : Started acquisition.");
 }
 
 void CSDR14Ctrl::StopAcquisition()
 {
     uint8_t msg[16];
-    SendASCP((ASCP_StopMessage(msg, m_receiverMode & 0xFF), msg));
+    SendASCP((ASCP_StopMessage(msg, m_receiverMode.load() & 0xFF), msg));
     m_radioRunning.store(0);
     if (m_messageCounter.load() < 20) Log(5, false, "SDR : Stopped acquisition.");
 }
@@ -212,7 +212,7 @@ bool CSDR14Ctrl::Start(int ringUnits, int captureMode)
         return false;
     }
     if (m_radioRunning.load() == 0) {
-        m_captureMode = static_cast<int16_t>(captureMode);
+        m_captureMode.store(captureMode);
         if (m_complexMode != 0) {
             m_outputRate.store(m_adcClock.load() / LoadFilter(m_bandwidthIndex));
         } else {
@@ -228,7 +228,7 @@ bool CSDR14Ctrl::Start(int ringUnits, int captureMode)
             m_settingsChanged = false;
         }
         const double rate = m_outputRate.load();
-        if (m_captureMode == 0 && rate > 197000.0) m_captureMode = 1;
+        if (m_captureMode.load() == 0 && rate > 197000.0) m_captureMode.store(1);
         {
             std::lock_guard<std::mutex> g(m_ringLock);
             m_ascp.AckInterval = rate > 197000.0 ? 60 : std::max(1, static_cast<int>(rate / 2048.0));
@@ -320,7 +320,7 @@ void CSDR14Ctrl::SetReceiverMode(int mode)
     if (m_receiverType == 1) mode = 0x81;
     if (mode != m_receiverMode) Stop();
     m_settingsChanged = true;
-    m_receiverMode = static_cast<int16_t>(mode);
+    m_receiverMode.store(mode);
     m_complexMode = (mode & 0x80) != 0 ? 1 : 0;
     if (m_complexMode == 0) m_outputRate.store(m_adcClock.load());
     ComputeDcOffset();

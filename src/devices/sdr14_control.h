@@ -122,13 +122,14 @@ private:
     std::atomic<bool> m_infoTimedOut{false};
     std::atomic<bool> m_workersRun{false};
 
-    int m_loadedFilterIndex = -1;
+    std::atomic<int> m_loadedFilterIndex{-1};
     int m_receiverType = 1;
     int16_t m_rfGain = 0;
     int16_t m_bandwidthIndex = 0;
     int16_t m_ifGainParameter = 24;
-    int16_t m_receiverMode = 0x81;
-    int16_t m_captureMode = 0;
+    // Read by the workers when they send the stop message.
+    std::atomic<int> m_receiverMode{0x81};
+    std::atomic<int> m_captureMode{0};
     int m_complexMode = 1;
     int m_filterTaps = 256;
     std::atomic<double> m_frequencySet{0.0};
