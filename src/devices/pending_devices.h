@@ -14,6 +14,7 @@
 #include "devices/sound_device_plugins.h"
 // The Winamp plug-in host's start-up scan and shut-down that stood here before.
 #include "devices/winamp_host.h"
+#include "devices/sdr14_control.h"
 // The serial module and the transceiver control that stood here before.
 #include "devices/rig_scope.h"
 #include "devices/serial_ports.h"
@@ -21,25 +22,7 @@
 // Hook of the script's "sound" statement; there is no speaker to drive, so it does nothing.
 inline void SERIAL_SpeakerSound(int /*frequency*/) {}
 
-// The SDR-IQ / SDR-14 receiver (its rate table: devices/receiver_rates.h).
-class CSDR14Ctrl {
-public:
-    // The receiver itself is not driven yet: it never runs and delivers nothing.
-    double GetSampleRate(int rateIndex) const
-    {
-        return SDRIQ_SampleRateForRateIndex(rateIndex < 0 ? 0 : rateIndex);
-    }
-    int ReadSamples(float* /*i*/, float* /*q*/, int /*count*/, int /*allOrNothing*/) { return 0; }
-    double GetFrequency() const { return 0.0; }
-    bool IsRunning() const { return false; }
-    void Stop() {}
-    void Close() {}
-    // What the audio device report shows: nothing is known of a receiver that never ran.
-    const char* GetSerialNumber() const { return ""; }
-    double GetAdcClock() const { return 0.0; }
-    double GetOutputRate() const { return 0.0; }
-    const char* GetLastErrorText() const { return ""; }
-};
+// The SDR-IQ / SDR-14 receiver: devices/sdr14_control.h.
 inline CSDR14Ctrl* SDR14Dev = nullptr;
 
 // The Perseus receiver: devices/perseus_control.h.

@@ -1,5 +1,7 @@
 #include "devices/receiver_sources.h"
 
+#include <cmath>
+
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/receiver_settings.h"
@@ -19,10 +21,41 @@ CSDR14Ctrl* SdrIq(void* context)
     return static_cast<CSDR14Ctrl*>(context);
 }
 
-// Starting needs the receiver's control, which cannot drive the hardware yet.
-bool SdrIqStart(void* /*context*/)
+bool ClockInWindow(double hertz)
 {
-    return false;
+    return hertz >= 66664667.0 && hertz <= 66668667.0;
+}
+
+// Opens the receiver (USB, or the network address when the settings ask for it), takes over a
+// clock it reports that is plausible but differs from ours, applies bandwidth, tuning and
+// gains and starts it; true when it runs.
+bool SdrIqStart(void* context)
+{
+    CSDR14Ctrl* dev = SdrIq(context);
+    if (!ClockInWindow(MConfig.SdrIqAdcClockFrequency)) MConfig.SdrIqAdcClockFrequency = 66666667.0;
+    const bool network = (UConfig.SdrOptions & CFG_SDR_IQ_OVER_NETWORK) != 0;
+    if (!dev->Open(network ? 2 : 1, MConfig.SdrIqRemoteIPAddr, MConfig.SdrIqAdcClockFrequency)) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "SDR-IQ/IP : %s", dev->GetLastErrorText());
+        return false;
+    }
+    const double clock = dev->GetADClockFrequency();
+    if (std::fabs(clock - MConfig.SdrIqAdcClockFrequency) > 2000.0) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0, "SDR-IQ/IP : Suspicious ADC clock (%ld Hz) read from EEPROM !",
+                                static_cast<long>(clock));
+    }
+    if (ClockInWindow(clock) && (clock < 66666666.0 || clock > 66666668.0)) MConfig.SdrIqAdcClockFrequency = clock;
+    dev->Stop();
+    dev->SetBandwidth(UConfig.SdrIqFilterNr);
+    dev->SetReceiverMode(0x81);
+    dev->SetFrequency(UConfig.NcoFreqHz);
+    dev->SetRFGain(UConfig.SdrIqRFgain_dB);
+    dev->SetIFGain(UConfig.SdrIqIFgain_dB);
+    dev->Start(1, 0);
+    const bool running = dev->IsRunning();
+    DEBUG_EnterErrorHistory(running ? DEBUG_LEVEL_INFO : DEBUG_LEVEL_ERROR, 0, -1.0,
+                            "SDR-IQ/IP started, 'running' = %d, clkin=%lf Hz, fs=%lf Hz, vfo=%lf Hz.", running ? 1 : 0,
+                            MConfig.SdrIqAdcClockFrequency, dev->GetSampleRate(UConfig.SdrIqFilterNr), dev->GetFrequency());
+    return running;
 }
 
 void SdrIqStop(void* context)
