@@ -351,15 +351,19 @@ const char* CSDR14Ctrl::GetSerialNumber()
 {
     WaitForRadioInfo();
     std::lock_guard<std::mutex> g(m_textLock);
-    m_lastErrorText = m_ascp.SerialNumber;
-    return m_lastErrorText.c_str();
+    // A copy of its own, not the error text's: callers format the serial number and the error
+    // text in one call (the device report), so neither getter may overwrite the other's answer.
+    static thread_local std::string serial;
+    serial = m_ascp.SerialNumber;
+    return serial.c_str();
 }
 
 const char* CSDR14Ctrl::GetReceiverName()
 {
     std::lock_guard<std::mutex> g(m_textLock);
-    m_lastErrorText = m_ascp.ReceiverName;
-    return m_lastErrorText.c_str();
+    static thread_local std::string name;
+    name = m_ascp.ReceiverName;
+    return name.c_str();
 }
 
 double CSDR14Ctrl::GetSampleRate(int index)

@@ -80,10 +80,10 @@ TEST_F(InformationCommands, DeviceReportByTheKindOfTheInput)
         {"default", true, soundCard},
         {"A: telvoro", true, soundCard},
         {"default", false, "\tSoundcard-device not allocated."},
-        // A receiver never opened: no serial number; the nominal clock, which is also the rate of
-        // its real (not complex) output.
+        // A receiver never opened: the serial number is unknown; the nominal clock, which is also
+        // the rate of its real (not complex) output.
         {"SDR-IQ / SDR-14", true,
-         "\tSDR-IQ / SDR-14:\n\tSerial Number:  \t\n\tADC clock  : \t66666667.000000 Hz\n\tOutput rate: "
+         "\tSDR-IQ / SDR-14:\n\tSerial Number:  \t??????\n\tADC clock  : \t66666667.000000 Hz\n\tOutput rate: "
          "\t66666667.000000 samples/sec\n\tLast error msg: \t ."},
         {"SDR-IQ / SDR-14", false, ""},
         // A receiver never opened: the serial number is unknown, the rate the one before any
