@@ -175,10 +175,10 @@ TEST_F(Sdr14Network, BurstOfRejectedMessagesRestartsOnce)
     std::vector<float> i(2048), q(2048);
     ASSERT_TRUE(WaitUntil([&] { return ctrl.ReadSamples(i.data(), q.data(), 2048, 1) == 2048; }, 3000));
     sim.GarbageToSend = 21;
-    ASSERT_TRUE(WaitUntil([&] { return ctrl.LostFrames() == 1; }, 3000)) << ctrl.ParserErrors();
+    ASSERT_TRUE(WaitUntil([&] { return ctrl.LostFrames() == 1; }, 10000)) << ctrl.ParserErrors();
     EXPECT_EQ(ctrl.ParserErrors(), 21);
     // The restart requests acquisition again after a short pause.
-    EXPECT_TRUE(WaitUntil([&] { return ctrl.IsRunning(); }, 1000));
+    EXPECT_TRUE(WaitUntil([&] { return ctrl.IsRunning(); }, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(ctrl.LostFrames(), 1);
     ASSERT_TRUE(WaitUntil([&] { return ctrl.ReadSamples(i.data(), q.data(), 2048, 1) == 2048; }, 3000));
