@@ -216,6 +216,7 @@ constexpr T_AppComponent Components[] = {
     Row("serial ports").Init<InitSerialPorts>(IN_FORM_CREATE).Serve<ServeSerialActions>(90).Exit<CloseSerialPorts>(240),
     Row("working spectra").Init<CreateWorkingSpectra>(IN_FORM_CREATE).Exit<DeleteWorkingSpectra>(280),
     Row("reference spectrum").Init<LoadReferenceSpectrum>(IN_FORM_CREATE),
+    Row("Perseus compensation").Init<LoadReceiverCompensation>(IN_FORM_CREATE),
     Row("sound engine").Init<InitSoundEngine>(IN_FORM_CREATE).Serve<ServeSoundEngine>(10).Exit<TerminateAudio>(180),
     Row("generator").Init<InitGenerator>(IN_FORM_CREATE),
     Row("window layout").Init<ResetWindowLayout>(IN_FORM_CREATE),

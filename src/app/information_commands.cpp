@@ -59,7 +59,7 @@ std::string APP_AudioDeviceReport()
         case CFG_INPUT_PERSEUS:
             if (PerseusDev != nullptr) {
                 Append(&text, "\tPERSEUS:\n\tSerial Number:  \t%s\n\tOutput rate: \t%lf samples/sec\n\tLast error msg: \t%s .",
-                       Text(PerseusDev->GetSerialNumber()), PerseusDev->GetOutputRate(),
+                       Text(PerseusDev->GetSerialNumber()), PerseusDev->GetSampleRate(-1),
                        Text(PerseusDev->GetLastErrorText()));
             }
             break;

@@ -128,9 +128,7 @@ void InstallConfigHooks()
     CFG_Hooks.GuessBitEncoding = DIGIMODE_GuessBitEncoding;
     CFG_Hooks.PerseusSampleRate = PERSEUS_SampleRateForRateIndex;
     CFG_Hooks.SdrIqSampleRate = SDRIQ_SampleRateForRateIndex;
-    CFG_Hooks.PluginInputSampleRate = [](double nominalRate) {
-        return AIO_Host_GetInputSampleRate(&SoundDevInputHost, nominalRate);
-    };
+    CFG_Hooks.PluginInputSampleRate = SOUND_DeviceInputSampleRate;
     CFG_Hooks.DisplaySectionPixels = SPECDISP_GetSectionSize;
     CFG_Hooks.FftParamSet = SPECDISP_GetFftParamSet;
     CFG_Hooks.LoadPlaylist = APP_LoadPlaylistSection;

@@ -38,6 +38,7 @@
 #include "devices/sound_device.h"
 #include "digimodes/digimode_channels.h"
 #include "display/frequency_list.h"
+#include "devices/receiver_compensation.h"
 #include "display/reference_file.h"
 #include "display/long_term_average.h"
 #include "display/analyser_queries.h"
@@ -242,6 +243,13 @@ void LoadReferenceSpectrum()
     if (UConfig.SpectrumRef.Visible != 0) {
         Splash("Loading reference spectrum");
         LoadSpectrumFromRefFile(UConfig.SpectrumRef.FileName, &ReferenceSpectrum);
+    }
+}
+
+void LoadReceiverCompensation()
+{
+    if (UConfig.PerseusFftCompensationFile[0] != '\0') {
+        PERSEUS_LoadCompensationFile(UConfig.PerseusFftCompensationFile, LoadSpectrumFromRefFile);
     }
 }
 

@@ -44,6 +44,8 @@ void InitGpsDecoder();
 void InitSerialPorts();
 void CreateWorkingSpectra();
 void LoadReferenceSpectrum();
+// The Perseus ripple-compensation table from its file, when one is named.
+void LoadReceiverCompensation();
 void InitSoundEngine();
 void InitGenerator();
 void ResetWindowLayout(T_MainWindow& form);

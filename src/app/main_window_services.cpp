@@ -2,8 +2,10 @@
 #include "app/main_window_services.h"
 
 #include "analysis/analyser.h"
+#include "app/main_form.h"
 #include "app/main_window.h"
 #include "config/user_config.h"
+#include "devices/perseus_control.h"
 #include "engine/node_rates.h"
 #include "platform/instance_info.h"
 #include "util/error_history.h"
@@ -28,6 +30,8 @@ constexpr int32_t kCaptionMinKept = 15;
 void TakeOverLoadedSettings()
 {
     SOUND_VfoFrequency = UConfig.NcoFreqHz;
+    LoadReceiverCompensation();
+    PERSEUS_PanelNeedsRefresh.store(true);
     if (UConfig.MenuText[0] == '\0') return;
     char caption[kCaptionLength + 1];
     UTL_ShortenText(caption, UConfig.MenuText, kCaptionLength, kCaptionMinKept);

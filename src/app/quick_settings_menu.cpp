@@ -58,6 +58,8 @@ const T_QuickSettingsMenuItem kQuickSettingsMenu[] = {
     {"QSMenu_IQWater48", "SDR on stereo soundcard, broadband display, 48 kHz  sample rate"},
     {"QSMenu_IQWater96", "SDR on stereo soundcard, broadband display, 96 kHz sample rate"},
     {"QSMenu_IQWater48AudioOut", "SDR on stereo soundcard, 48 kHz sampling, downconverter, adjustable filter"},
+    {"QSMenu_PerseusIqWater500", "PERSEUS, 125 kHz sampling, downconverter, adjustable filter"},
+    {"QSMenu_Perseus_500kHz", "PERSEUS, 500 kHz sampling, waterfall + spectrum only"},
     {"", ""},
     {"QSM_AnimalVoices", "Animal Voices (non-scrolling medium speed waterfall)"},
     {"QSM_BatConverter", "Bat Converter (fast spectrogram + downconverter)"},
@@ -262,6 +264,61 @@ void FactorySettings(T_MainWindow& form)
     DisplayUpdateRequests[18] |= 2;
 }
 
+// The Perseus items select the Perseus as input unless a receiver or plug-in is selected already.
+void ChoosePerseusReceiver()
+{
+    const int32_t kind = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver);
+    if (kind == CFG_INPUT_SDR_IQ || kind == CFG_INPUT_PERSEUS || kind == CFG_INPUT_DLL) return;
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "Perseus");
+}
+
+// What both Perseus items set after the preset: the receiver's panel, its options and front end.
+void PresetPerseusReceiver()
+{
+    UConfig.Analyser[0].Channel[0].NrOfSamples = 65536;
+    CopyFirstFftChannelToSecond();
+    D().FreqScaleOptions |= 0x20;
+    UConfig.ResampleQuality1 = 0;
+    UConfig.ReceiverPanelPosition.Visible = 1;
+    UConfig.SdrOptions = 3;
+    UConfig.PerseusRFgain_dB = -10;
+    UConfig.PerseusPreselectorNr = 11;
+    UConfig.PerseusRefFrequency = 198000.0;
+}
+
+void PerseusIqWater500(T_MainWindow& form)
+{
+    ChoosePerseusReceiver();
+    const double rate = CFG_GetNearestSupportedSampleRate(MConfig.AudioInputDeviceOrDriver, 125000);
+    UConfig.ADC_Channels = 2;
+    UConfig.StartSignalGenerator = 0;
+    for (T_BlackboxConfig& box : UConfig.Blackbox) box.CompType = 0;
+    CFG_ApplyQuickSettings(CFG_QS_DC_RECEIVER, rate, 0);
+    PresetPerseusReceiver();
+    UConfig.SampleRate = 11025;
+    UConfig.PerseusBitstreamNr = 0;
+    CFG_PresetIQFftFilters(3000, 1500);
+    CFG_PresetFilterMarkers();
+    ApplyAndReopen(form);
+}
+
+void Perseus500kHz(T_MainWindow& form)
+{
+    ChoosePerseusReceiver();
+    UConfig.ADC_Channels = 2;
+    UConfig.UseDifferentOutputSR = 1;
+    UConfig.StartSoundOutput = 0;
+    UConfig.StartDigitalFilter = 0;
+    UConfig.NominalOutputSampleRate = 11025;
+    CFG_ApplyQuickSettings(CFG_QS_DC_RECEIVER, 500000, 0);
+    PresetPerseusReceiver();
+    UConfig.InputPreprocFlags = 0;
+    UConfig.InputPreprocNCOFreq = 0.0;
+    UConfig.PerseusBitstreamNr = 2;
+    UConfig.NcoFreqHz = 10700000.0;
+    ApplyAndReopen(form);
+}
+
 using T_Item = std::function<void(T_MainWindow&)>;
 
 const std::map<std::string, T_Item>& Items()
@@ -408,6 +465,8 @@ const std::map<std::string, T_Item>& Items()
          }},
         {"QSMenu_PredefDigimodes", [](T_MainWindow&) { ShowTerminalForm(0, 3); }},
         {"QSMenu_FactorySettings", FactorySettings},
+        {"QSMenu_PerseusIqWater500", PerseusIqWater500},
+        {"QSMenu_Perseus_500kHz", Perseus500kHz},
     };
     return items;
 }

@@ -512,7 +512,8 @@ int ShowInputDeviceControlPanel(int page)
     if (kind == CFG_INPUT_PERSEUS || kind == CFG_INPUT_SDR_IQ) {
         const T_ChildForm form = kind == CFG_INPUT_PERSEUS ? CHILD_PERSEUS_PANEL : CHILD_SDR_IQ_PANEL;
         if (!ShowOnDemand(form)) return 0;
-        if (page == 0 || page == 1) ShowPage(form, page == 0 ? "main" : "options");
+        const char* first = kind == CFG_INPUT_PERSEUS ? "VFO" : "main";
+        if (page == 0 || page == 1) ShowPage(form, page == 0 ? first : "cfg");
         return 1;
     }
     if (kind == CFG_INPUT_DLL) return ShowAudioIODLLControlForm(1) ? 1 : 0;

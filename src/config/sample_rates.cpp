@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kSlotTable[CFG_NUM_SAMPLE_RATE_SLOTS] = {
     5512, 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 96000, 192000, 0, 0, 0};
 
-constexpr int kNumPerseusRates = 7;
+constexpr int kNumPerseusRates = 8;
 constexpr int kNumSdrIqRates = 12;
 constexpr double kPerseusNominalClockHz = 80e6;
 

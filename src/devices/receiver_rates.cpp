@@ -7,7 +7,7 @@ constexpr int32_t kSdrIqDecimation[SDRIQ_RATE_INDICES] = {8192, 4096, 1764, 1200
                                                           116,  52,   32,   20,   16,  340};
 
 constexpr double kPerseusNominalClockHz = 80e6;
-constexpr int32_t kPerseusDivider[PERSEUS_RATE_INDICES] = {640, 320, 160, 80, 40, 1664, 832};
+constexpr int32_t kPerseusDivider[PERSEUS_RATE_INDICES] = {640, 320, 160, 80, 40, 1664, 832, 416};
 
 }  // namespace
 
@@ -21,10 +21,15 @@ double SDRIQ_SampleRateForRateIndex(int32_t rateIndex)
     return kSdrIqAdcClockHz / SDRIQ_DecimationForRateIndex(rateIndex);
 }
 
+int32_t PERSEUS_DividerForRateIndex(int32_t rateIndex)
+{
+    return rateIndex >= 0 && rateIndex < PERSEUS_RATE_INDICES ? kPerseusDivider[rateIndex] : 0;
+}
+
 double PERSEUS_SampleRateForRateIndex(double adcClockHz, int32_t rateIndex)
 {
+    const int32_t divider = PERSEUS_DividerForRateIndex(rateIndex);
+    if (divider == 0) return 0.0;
     if (adcClockHz <= 0.0) adcClockHz = kPerseusNominalClockHz;
-    const int32_t divider =
-        rateIndex >= 0 && rateIndex < PERSEUS_RATE_INDICES ? kPerseusDivider[rateIndex] : kPerseusDivider[0];
     return adcClockHz / divider;
 }

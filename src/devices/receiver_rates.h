@@ -11,6 +11,7 @@ int32_t SDRIQ_DecimationForRateIndex(int32_t rateIndex);
 double SDRIQ_SampleRateForRateIndex(int32_t rateIndex);
 
 // Perseus: the A/D clock (0 or below: the nominal 80 MHz) divided by the divider of a rate
-// index (0..6). Outside: index 0.
-inline constexpr int PERSEUS_RATE_INDICES = 7;
+// index (0..7). Outside: divider 0 and rate 0, an index no bitstream exists for.
+inline constexpr int PERSEUS_RATE_INDICES = 8;
+int32_t PERSEUS_DividerForRateIndex(int32_t rateIndex);
 double PERSEUS_SampleRateForRateIndex(double adcClockHz, int32_t rateIndex);

@@ -1,5 +1,7 @@
 #include "devices/receiver_sources.h"
 
+#include <cmath>
+
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/receiver_settings.h"
@@ -19,10 +21,41 @@ CSDR14Ctrl* SdrIq(void* context)
     return static_cast<CSDR14Ctrl*>(context);
 }
 
-// Starting needs the receiver's control, which cannot drive the hardware yet.
-bool SdrIqStart(void* /*context*/)
+bool ClockInWindow(double hertz)
 {
-    return false;
+    return hertz >= 66664667.0 && hertz <= 66668667.0;
+}
+
+// Opens the receiver (USB, or the network address when the settings ask for it), takes over a
+// clock it reports that is plausible but differs from ours, applies bandwidth, tuning and
+// gains and starts it; true when it runs.
+bool SdrIqStart(void* context)
+{
+    CSDR14Ctrl* dev = SdrIq(context);
+    if (!ClockInWindow(MConfig.SdrIqAdcClockFrequency)) MConfig.SdrIqAdcClockFrequency = 66666667.0;
+    const bool network = (UConfig.SdrOptions & CFG_SDR_IQ_OVER_NETWORK) != 0;
+    if (!dev->Open(network ? 2 : 1, MConfig.SdrIqRemoteIPAddr, MConfig.SdrIqAdcClockFrequency)) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "SDR-IQ/IP : %s", dev->GetLastErrorText());
+        return false;
+    }
+    const double clock = dev->GetADClockFrequency();
+    if (std::fabs(clock - MConfig.SdrIqAdcClockFrequency) > 2000.0) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0, "SDR-IQ/IP : Suspicious ADC clock (%ld Hz) read from EEPROM !",
+                                static_cast<long>(clock));
+    }
+    if (ClockInWindow(clock) && (clock < 66666666.0 || clock > 66666668.0)) MConfig.SdrIqAdcClockFrequency = clock;
+    dev->Stop();
+    dev->SetBandwidth(UConfig.SdrIqFilterNr);
+    dev->SetReceiverMode(0x81);
+    dev->SetFrequency(UConfig.NcoFreqHz);
+    dev->SetRFGain(UConfig.SdrIqRFgain_dB);
+    dev->SetIFGain(UConfig.SdrIqIFgain_dB);
+    dev->Start(1, 0);
+    const bool running = dev->IsRunning();
+    DEBUG_EnterErrorHistory(running ? DEBUG_LEVEL_INFO : DEBUG_LEVEL_ERROR, 0, -1.0,
+                            "SDR-IQ/IP started, 'running' = %d, clkin=%lf Hz, fs=%lf Hz, vfo=%lf Hz.", running ? 1 : 0,
+                            MConfig.SdrIqAdcClockFrequency, dev->GetSampleRate(UConfig.SdrIqFilterNr), dev->GetFrequency());
+    return running;
 }
 
 void SdrIqStop(void* context)
@@ -67,13 +100,14 @@ CPerseusCtrl* Perseus(void* context)
 void PerseusApplySettings(void* context)
 {
     CPerseusCtrl* dev = Perseus(context);
-    dev->SetDriverFolder(MConfig.PathToFPGAAndDriver);
+    dev->SetDLLFolder(MConfig.PathToFPGAAndDriver);
+    dev->SetADClockFrequency(MConfig.PerseusAdcClockFrequency);
     if (!dev->SetSampleRateIndex(UConfig.PerseusBitstreamNr)) {
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1.0, "Couldn't set PERSEUS bitstream : %s",
                                 dev->GetLastErrorText());
         return;
     }
-    dev->SetVfoFrequency(UConfig.NcoFreqHz);
+    dev->SetVFOFrequency(UConfig.NcoFreqHz);
     dev->SetAttenuator(UConfig.PerseusRFgain_dB);
     dev->SetPreselector(UConfig.PerseusPreselectorNr);
     dev->SetPreamp((UConfig.SdrOptions & CFG_SDR_PERSEUS_PREAMP_OFF) == 0);
@@ -105,14 +139,28 @@ bool PerseusIsRunning(void* context)
     return Perseus(context)->IsInputRunning();
 }
 
+// All or nothing, but never more than the ring can hold: at 192 kS/s a chunk of the engine
+// (a power of two) is larger than the ring, and would never be read.
 int PerseusRead(void* context, float* i, float* q, int n)
 {
-    return Perseus(context)->ReadSamples(i, q, n, 1);
+    CPerseusCtrl* dev = Perseus(context);
+    const int most = (dev->GetRingSize() - dev->GetBlockSize()) / PERSEUS_BYTES_PER_SAMPLE;
+    return dev->ReadSamples(i, q, most > 0 && n > most ? most : n, 1);
 }
 
 double PerseusRate(void* /*context*/)
 {
-    return PERSEUS_SampleRateForRateIndex(MConfig.PerseusAdcClockFrequency, UConfig.PerseusBitstreamNr);
+    return CPerseusCtrl::SampleRateForRateIndex(MConfig.PerseusAdcClockFrequency, UConfig.PerseusBitstreamNr);
+}
+
+double PerseusFrequency(void* context)
+{
+    return Perseus(context)->GetVFOFrequency();
+}
+
+bool PerseusTune(void* context, double hertz)
+{
+    return Perseus(context)->SetVFOFrequency(hertz);
 }
 
 // What every receiver source has: start, stop, running state, reading and its rate.
@@ -177,6 +225,8 @@ void RECEIVER_RegisterSources()
     s_perseusSource = ReceiverSource("Perseus", CFG_INPUT_PERSEUS, PerseusDev,
                                      {PerseusStart, PerseusStop, PerseusIsRunning, PerseusRead, PerseusRate});
     s_perseusSource.ApplySettings = PerseusApplySettings;
+    s_perseusSource.Frequency = PerseusFrequency;
+    s_perseusSource.Tune = PerseusTune;
     s_perseusSource.Release = PerseusRelease;
     INPUTSRC_Register(&s_perseusSource);
 }
@@ -185,4 +235,10 @@ void RECEIVER_ReleaseSources()
 {
     SdrIqRelease(nullptr);
     PerseusRelease(nullptr);
+}
+
+void SDR_SetReceiverFrequency(double frequency)
+{
+    const T_InputSource* source = INPUTSRC_ForDeviceType(CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver));
+    if (source != nullptr && source->Tune != nullptr) source->Tune(source->Context, frequency);
 }

@@ -6,3 +6,5 @@
 void RECEIVER_RegisterSources();
 // Unregisters the sources and frees the control objects.
 void RECEIVER_ReleaseSources();
+// Retunes the front end of the configured input device when its source can be tuned.
+void SDR_SetReceiverFrequency(double frequency);

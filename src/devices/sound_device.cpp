@@ -105,12 +105,18 @@ void SOUND_RingSize(bool input, int bufferFrames, unsigned rate, int bytesPerFra
     *size = real;
 }
 
-CSound::CSound() = default;
+CSound::CSound()
+{
+    AIO_Host_Init(&InputHost);
+    AIO_Host_Init(&OutputHost);
+}
 
 CSound::~CSound()
 {
     if (IsInputOpen() || InputThread.joinable()) InClose();
     if (IsOutputOpen() || OutputThread.joinable()) OutClose();
+    AIO_Host_Exit(&InputHost);
+    AIO_Host_Exit(&OutputHost);
     FreeRing(&InputRing);
     FreeRing(&OutputRing);
     UTL_free(InterleaveBuffer);
@@ -147,8 +153,8 @@ void CSound::SetOutputError(int code, const char* text)
     if (text != nullptr) std::snprintf(OutputErrorText, sizeof OutputErrorText, "%s", text);
 }
 
-int CSound::InOpen(const char* deviceName, const char* parameters, const char* /*streamId*/,
-                   const char* /*clientName*/, int sampleRate, int bitsPerSample, int channels,
+int CSound::InOpen(const char* deviceName, const char* parameters, const char* streamId,
+                   const char* clientName, int sampleRate, int bitsPerSample, int channels,
                    int bufferFrames, unsigned sampleLimit, int start)
 {
     if (IsInputOpen() || InputThread.joinable()) InClose();
@@ -171,13 +177,10 @@ int CSound::InOpen(const char* deviceName, const char* parameters, const char* /
     const char* name = ParseDeviceName(deviceName, &InputDeviceId);
     std::snprintf(InputDeviceName, sizeof InputDeviceName, "%s", name);
 
+    // Another kind of device: the library stays loaded no longer.
+    if (InputDeviceId != DEVICE_ID_AUDIO_IO_DLL) AIO_Host_FreeDLL(&InputHost);
     switch (InputDeviceId) {
-        case DEVICE_ID_AUDIO_IO_DLL: {
-            char text[300];
-            std::snprintf(text, sizeof text, "Failed to load %s", name);
-            SetInputError(2120, text);
-            return InputErrorCode;
-        }
+        case DEVICE_ID_AUDIO_IO_DLL: return OpenLibraryInput(name, streamId, clientName, sampleRate, channels);
         case DEVICE_ID_COM_PORT: {
             int bits = bitsPerSample;
             int streamChannels = channels;
@@ -279,9 +282,10 @@ void CSound::InClose()
     InputPcm.Close();
     InputStarted = false;
     ReleaseAsio(1);
+    AIO_Host_CloseAudioInput(&InputHost);
 }
 
-int CSound::OutOpen(const char* deviceName, const char* /*streamId*/, const char* /*clientName*/,
+int CSound::OutOpen(const char* deviceName, const char* streamId, const char* /*clientName*/,
                     int sampleRate, int bitsPerSample, int channels, int bufferFrames,
                     unsigned sampleLimit)
 {
@@ -309,11 +313,10 @@ int CSound::OutOpen(const char* deviceName, const char* /*streamId*/, const char
         if (result != 0) return result;
     }
     switch (OutputDeviceId) {
-        case DEVICE_ID_AUDIO_IO_DLL:
-            SetOutputError(2115, "Couldn't load AUDIO_IO DLL");
-            return OutputErrorCode;
+        case DEVICE_ID_AUDIO_IO_DLL: return OpenLibraryOutput(name, streamId, sampleRate, channels);
         default: break;
     }
+    AIO_Host_FreeDLL(&OutputHost);
 
     int count = 0;
     int size = 0;
@@ -378,6 +381,7 @@ void CSound::OutClose()
     }
     StopOutputThread();
     OutputPcm.Close();
+    AIO_Host_CloseAudioOutput(&OutputHost);
     ReleaseAsio(2);
 }
 
@@ -432,8 +436,9 @@ void CSound::ReleaseAsio(int usageBit)
 
 void CSound::Start()
 {
-    // Only the low-latency driver starts here; a sound card starts with its first read or
-    // once half its output ring is queued.
+    // Only an ExtIO library and the low-latency driver start here; a sound card starts with its
+    // first read or once half its output ring is queued.
+    AIO_Host_StartHW(&InputHost);
     if (AsioHandle >= 0 && AsioUsage.load() != 0) AsioWrap_SetRunning(AsioHandle, 1);
 }
 

@@ -11,8 +11,11 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "devices/aio_host.h"
 #include "devices/asio_wrap.h"
+#include "devices/device_names.h"
 #include "devices/serial_audio.h"
 #include "dsp/extended_float.h"
 #include "platform/alsa_pcm.h"
@@ -94,9 +97,10 @@ public:
     int OutWrite(const float* left, const float* right, int n, int timeoutMs, int* waited,
                  const T_ChunkInfo* chunkInfo);
     void OutClose();
-    // Starts the low-latency driver when a side uses it; stops nothing else on a sound card.
+    // Starts an ExtIO input library and the low-latency driver when a side uses it; Stop stops
+    // only the ExtIO library.
     void Start();
-    void Stop() {}
+    void Stop();
 
     bool IsInputOpen() const { return InputOpen.load(); }
     bool IsOutputOpen() const { return OutputOpen.load(); }
@@ -115,9 +119,9 @@ public:
     double GetOutputLatency() const { return OutputLatency.load(); }
     bool GetInputFormat(T_SoundFormat* format) const;
     bool GetOutputFormat(T_SoundFormat* format) const;
-    // No audio-I/O plug-in host on this system: no input tunes a radio.
-    bool InputHasVFO() const { return false; }
-    int GetInputVFO() const { return InputVfoFrequency; }
+    // Whether the input library tunes a radio (an ExtIO driver that reports its LO).
+    bool InputHasVFO() const { return AIO_Host_CanGetHWLO(&InputHost); }
+    int GetInputVFO() const { return InputHasVFO() ? AIO_Host_GetHWLO(&InputHost) : InputVfoFrequency; }
     int GetAsioHandle() const { return AsioHandle; }
     bool IsReaderWaiting() const { return ReaderWaiting.load(); }
     bool IsWriterWaiting() const { return WriterWaiting.load(); }
@@ -128,11 +132,11 @@ public:
     void SetInputChannelMask(int mask) { InputChannelMask = static_cast<uint32_t>(mask); }
     void SetOutputChannelMask(int mask) { OutputChannelMask = static_cast<uint32_t>(mask); }
     void SetInputTimeout(int ms) { InputTimeoutMs = ms < 100 ? 100 : (ms > 5000 ? 5000 : ms); }
-    // Hands the VFO frequency to a tuning input; none here, so -1.
+    // Stores the VFO frequency and hands it to the input library; the library's answer.
     int SetInputVFO(int frequency)
     {
         InputVfoFrequency = frequency;
-        return -1;
+        return AIO_Host_SetHWLO(&InputHost, frequency);
     }
 
     // Read and cleared by the callers after each call. Atomic because the sound and
@@ -154,6 +158,9 @@ public:
     T_WaveFormat InputWaveFormat{};
     T_WaveFormat OutputWaveFormat{};
     double InputPreciseRate = 0.0;
+    // The hosts of the input and the output library (devices named "x.so" or "x.dll").
+    mutable T_AIO_Host InputHost;
+    mutable T_AIO_Host OutputHost;
     int SerialSampleFormat() const { return SerialInput.FormatCode(); }  // low 10 bits the format, bit 10 "SYNC"
 
 private:
@@ -162,6 +169,19 @@ private:
     static void FreeRing(T_SoundRing* ring);
     void SetInputError(int code, const char* text);
     void SetOutputError(int code, const char* text);
+
+    // The library devices (devices/sound_device_plugins.cpp).
+    int OpenLibraryInput(const char* name, const char* streamId, const char* clientName,
+                         int sampleRate, int channels);
+    int ReadLibrary(float* const* destinations, int channels, int n, int timeoutMs, int* waited,
+                    T_ChunkInfo* chunkInfo);
+    int OpenLibraryOutput(const char* name, const char* streamId, int sampleRate, int channels);
+    int WriteLibrary(const float* left, const float* right, int n, int timeoutMs, int* waited,
+                     const T_ChunkInfo* chunkInfo);
+    bool UsesInputLibrary() const
+    {
+        return InputDeviceId == DEVICE_ID_AUDIO_IO_DLL && AIO_Host_IsLoaded(&InputHost);
+    }
 
     // The sample path.
     bool StartInputThread();
@@ -229,6 +249,7 @@ private:
     int AsioOutRead = 0;             // bytes the driver side took from the output's tail buffer
     float* InterleaveBuffer = nullptr;
     int InterleaveFrames = 0;
+    std::vector<float> LibraryInputFrames;  // interleaved frames read from the input library
 };
 
 extern CSound* SoundDev;

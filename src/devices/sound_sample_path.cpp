@@ -345,6 +345,7 @@ int CSound::ReadRing(float* const* destinations, int channels, int n, int timeou
     int k = std::min({c, channels, 4});
     while (k > 1 && destinations[k - 1] == nullptr) --k;
     const int given = std::min(channels, 4);
+    if (InputOpen.load() && UsesInputLibrary()) return ReadLibrary(destinations, channels, n, timeoutMs, waited, chunkInfo);
     if (InputOpen.load() && SerialInput.IsOpen()) {
         if (n <= 0 || destinations[0] == nullptr) return 0;
         TakeRateFrom(chunkInfo);
@@ -433,6 +434,9 @@ int CSound::WriteRing(const float* left, const float* right, int n, int timeoutM
     if (n == 0) {
         CloseAfterWrite = true;
         return 0;
+    }
+    if (OutputDeviceId == DEVICE_ID_AUDIO_IO_DLL && AIO_Host_IsLoaded(&OutputHost)) {
+        return WriteLibrary(left, right, n, timeoutMs, waited, chunkInfo);
     }
     if (UnderflowFlag.exchange(false) && (OutputErrorCode == 0 || OutputErrorCode == 2118)) {
         SetOutputError(2116, SOUND_ErrorCodeToString(2116));

@@ -58,6 +58,7 @@ PlanTable<fftwf_plan> g_floatPlans;
 PlanTable<fftw_plan> g_doublePlans;
 unsigned g_measureFlags = FFTW_MEASURE;
 unsigned g_upgradeFlags = 0;  // FFTW_PATIENT from the program's start-up on
+std::atomic<bool> g_measureAtInit{true};
 int g_largestMeasuredLog2 = FFTPLAN_MAX_LOG2_SIZE;
 // FFTW's time limits (seconds) for one measurement and for one upgrade; the planner returns
 // the best plan it found when time runs out.
@@ -483,6 +484,11 @@ void FFTPLAN_StartMeasuring()
     p.thread = std::thread(PlannerLoop);
 }
 
+void FFTPLAN_SetMeasuringAtInit(bool measure)
+{
+    g_measureAtInit.store(measure);
+}
+
 void FFTPLAN_StopMeasuring()
 {
     PlannerThread& p = Planner();
@@ -620,7 +626,7 @@ void FFTPLAN_Init()
         g_wisdomPath = path;
         g_upgradeFlags = FFTW_PATIENT;
     }
-    FFTPLAN_StartMeasuring();
+    if (g_measureAtInit.load()) FFTPLAN_StartMeasuring();
 }
 
 // Does not wait for a measurement: its child process is ended, and what it would have found

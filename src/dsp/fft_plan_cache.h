@@ -52,6 +52,10 @@ bool FFTPLAN_IsFloatPlanUpgraded(T_FftPlanKind kind, int log2Size);
 // child process; stopping ends a running measurement and the thread at once.
 void FFTPLAN_StartMeasuring();
 void FFTPLAN_StopMeasuring();
+// Whether FFTPLAN_Init starts the planner thread (it does unless told otherwise). The window
+// tests turn it off: each of them starts the program in a fresh data folder without wisdom, so
+// every start would measure every plan again in child processes, which slows all of them down.
+void FFTPLAN_SetMeasuringAtInit(bool measure);
 // Waits until no estimated plan is left to measure (or measuring is stopped).
 void FFTPLAN_WaitUntilMeasured();
 // Waits until no plan is left to measure or upgrade (or measuring is stopped).

@@ -1,5 +1,5 @@
 // Stand-ins for the parts of the audio engine that are not built yet: the SDR-IQ input's start
-// and stop, the ExtIO notices, the spectrum player, the status-line post and the process rate that an external source asks for. Each passes the samples on unchanged or takes
+// and stop, the spectrum player, the status-line post and the process rate that an external source asks for. Each passes the samples on unchanged or takes
 // no part, as the chain does when the stage is switched off.
 #pragma once
 
@@ -21,9 +21,8 @@
 
 // --- What the main timer's housekeeping serves of parts not built yet ---
 
-// The notices of an ExtIO receiver plug-in (its hardware rate changed, start, stop): no ExtIO
-// host yet, so none arrives.
-inline void SOUND_ServeExtIoNotices() {}
+// The ExtIO notices that stood here before.
+#include "engine/extio_notices.h"
 
 // The text of up to 20 characters that the sound thread posts for the status line, and
 // whether one is posted (the text is written before the flag is raised, and read after it was

@@ -73,6 +73,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: serial ports",
         "FormCreate: working spectra",
         "FormCreate: reference spectrum",
+        "FormCreate: Perseus compensation",
         "FormCreate: sound engine",
         "FormCreate: generator",
         "FormCreate: window layout",

@@ -54,7 +54,7 @@ protected:
         saved_ = UConfig.Analyser[0];
         savedInterval_ = UConfig.Display[0].WaterScrollInterval;
         savedRate_ = SOUND_ProcessingSampleRate.load();
-        savedHooks_ = UTL_Hooks;
+        savedClock_ = UTL_Hooks.CurrentUnixTime;
     }
     void TearDown() override
     {
@@ -62,12 +62,14 @@ protected:
         UConfig.Analyser[0] = saved_;
         UConfig.Display[0].WaterScrollInterval = savedInterval_;
         SOUND_ProcessingSampleRate = savedRate_;
-        UTL_Hooks = savedHooks_;
+        // Only the hook the tests replace: a sound thread of an earlier test may still be
+        // reading the others as it logs its end.
+        UTL_Hooks.CurrentUnixTime = savedClock_;
     }
     T_AnalyserConfig saved_{};
     double savedInterval_ = 0.0;
     double savedRate_ = 0.0;
-    T_UtilHooks savedHooks_{};
+    decltype(UTL_Hooks.CurrentUnixTime) savedClock_ = nullptr;
 };
 
 // The clock of the report: 10 seconds after the ring's first sample.

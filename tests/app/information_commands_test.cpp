@@ -80,11 +80,16 @@ TEST_F(InformationCommands, DeviceReportByTheKindOfTheInput)
         {"default", true, soundCard},
         {"A: telvoro", true, soundCard},
         {"default", false, "\tSoundcard-device not allocated."},
+        // A receiver never opened: the serial number is unknown; the nominal clock, which is also
+        // the rate of its real (not complex) output.
         {"SDR-IQ / SDR-14", true,
-         "\tSDR-IQ / SDR-14:\n\tSerial Number:  \t\n\tADC clock  : \t0.000000 Hz\n\tOutput rate: \t0.000000 "
-         "samples/sec\n\tLast error msg: \t ."},
+         "\tSDR-IQ / SDR-14:\n\tSerial Number:  \t??????\n\tADC clock  : \t66666667.000000 Hz\n\tOutput rate: "
+         "\t66666667.000000 samples/sec\n\tLast error msg: \t ."},
         {"SDR-IQ / SDR-14", false, ""},
-        {"Perseus", true, "\tPERSEUS:\n\tSerial Number:  \t\n\tOutput rate: \t0.000000 samples/sec\n\tLast error msg: \t ."},
+        // A receiver never opened: the serial number is unknown, the rate the one before any
+        // rate index was chosen.
+        {"Perseus", true,
+         "\tPERSEUS:\n\tSerial Number:  \t??????\n\tOutput rate: \t100000.000000 samples/sec\n\tLast error msg: \t ."},
         {"Perseus", false, ""},
     };
     for (const Case& c : cases) {

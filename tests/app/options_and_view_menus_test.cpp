@@ -160,7 +160,7 @@ TEST_F(DeviceMenus, PerseusInputOpensItsPanelAndItsOutputItemDoesNothing)
     SetDevices("Perseus", "Perseus");
     EXPECT_TRUE(Menu_AudioInputControlClick(form_));
     EXPECT_TRUE(perseus.visible);
-    EXPECT_EQ(perseus.page, "main");
+    EXPECT_EQ(perseus.page, "VFO");
     perseus.visible = false;
     Menu_AudioOutputControlClick(form_);
     EXPECT_TRUE(perseus.visible);  // the same panel: the output belongs to the same receiver

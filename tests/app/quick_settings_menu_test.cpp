@@ -155,4 +155,44 @@ TEST_F(QuickSettingsMenu, TheRateQuestionIsSkippedWhenNotToBeAskedAgain)
     CloseWindow();
 }
 
+TEST_F(QuickSettingsMenu, PerseusItemsSelectTheReceiverAndPresetItWithoutTheRateQuestion)
+{
+    StartWindow();
+    static int questions = 0;
+    questions = 0;
+    QObject::connect(YESNO_Form(), &QDialog::finished, YESNO_Form(), [] { ++questions; });
+    MConfig.StopBuggingMe &= ~1;
+    const struct {
+        const char* item;
+        int32_t rateIndex;
+        double vfo;  // the 500 kHz item tunes to 10.7 MHz; the other leaves the VFO
+        int32_t fftSize;
+    } cases[] = {{"QSMenu_PerseusIqWater500", 0, 7000000.0, 65536}, {"QSMenu_Perseus_500kHz", 2, 10700000.0, 65536}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "default");
+        UConfig.NcoFreqHz = 7000000.0;
+        UConfig.PerseusBitstreamNr = 5;
+        UConfig.PerseusPreselectorNr = 3;
+        UConfig.ReceiverPanelPosition.Visible = 0;
+        UConfig.Display[0].FreqScaleOptions = 0;
+        Open("MI_QSet");
+        ASSERT_NE(Item(c.item), nullptr);
+        Item(c.item)->trigger();
+        EXPECT_STREQ(MConfig.AudioInputDeviceOrDriver, "Perseus");
+        EXPECT_EQ(UConfig.PerseusBitstreamNr, c.rateIndex);
+        EXPECT_EQ(UConfig.PerseusPreselectorNr, 11);
+        EXPECT_EQ(UConfig.PerseusRFgain_dB, -10);
+        EXPECT_DOUBLE_EQ(UConfig.PerseusRefFrequency, 198000.0);
+        EXPECT_DOUBLE_EQ(UConfig.NcoFreqHz, c.vfo);
+        EXPECT_EQ(UConfig.SdrOptions, 3);
+        EXPECT_EQ(UConfig.ReceiverPanelPosition.Visible, 1);
+        EXPECT_EQ(UConfig.ADC_Channels, 2);
+        EXPECT_EQ(UConfig.Analyser[0].Channel[1].NrOfSamples, c.fftSize);
+        EXPECT_EQ(UConfig.Display[0].FreqScaleOptions & 0x20, 0x20);
+    }
+    EXPECT_EQ(questions, 0);
+    CloseWindow();
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include "config/sample_rates.h"
 #include "config/section_io.h"
 #include "config/user_config.h"
+#include "plugin_rate.h"
 #include "devices/pending_devices.h"
 #include "display/display_layout.h"
 #include "display/display_arrangement.h"
@@ -140,7 +141,7 @@ void Baseline()
 {
     SetInputDevice("default");
     MConfig.PerseusAdcClockFrequency = 0.0;
-    SoundDevInputHost.HardwareSampleRate = 0.0;
+    SetPluginHardwareRate(0.0);
     UConfig.SampleRate = 11025;
     UConfig.SampleRateDivisor = 1;
     UConfig.ADC_Channels = 1;
@@ -438,7 +439,7 @@ std::vector<PresetCase> CwFilterCases()
          [] {
              ArrangeCwFilter();
              SetInputDevice("ExtIO_RTL.dll");
-             SoundDevInputHost.HardwareSampleRate = 2048000.0;
+             SetPluginHardwareRate(2048000.0);
          },
          iq({NUM(UConfig.SampleRate, 2048000)}), {TEXT(UConfig.MenuText, "IQ CW Audio Filter")}},
     };

@@ -13,6 +13,7 @@
 #include "config/section_io.h"
 #include "config/side_files.h"
 #include "config/user_config.h"
+#include "plugin_rate.h"
 #include "devices/pending_devices.h"
 #include "engine/sound_thread.h"
 #include "platform/instance_info.h"
@@ -32,7 +33,7 @@ class SampleRates : public testing::Test {
     void TearDown() override
     {
         SoundOutputFallbackRate = 0;
-        SoundDevInputHost.HardwareSampleRate = 0.0;
+        SetPluginHardwareRate(0.0);
         CFG_LoadStreamInfoCache();
         APP_SetDataFilesDirectory(savedDir_);
     }
@@ -227,7 +228,7 @@ TEST_F(SampleRates, OutputRate)
 TEST_F(SampleRates, NearestSupportedRate)
 {
     UConfig.SampleRate = 11025;
-    SoundDevInputHost.HardwareSampleRate = 0.0;
+    SetPluginHardwareRate(0.0);
     const struct {
         const char* device;
         int32_t wanted;
@@ -266,7 +267,7 @@ TEST_F(SampleRates, NearestSupportedRate)
             << c.device << " " << c.wanted;
     }
     // A plug-in that reports its rate gets it.
-    SoundDevInputHost.HardwareSampleRate = 2048000.0;
+    SetPluginHardwareRate(2048000.0);
     EXPECT_EQ(CFG_GetNearestSupportedSampleRate("extio_rtl.so", 48000), 2048000);
     // User slots take part for sound cards.
     SetUserSlots(7000, 0, 0);

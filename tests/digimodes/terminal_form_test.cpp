@@ -180,10 +180,7 @@ class TerminalFormTest : public DigimodeEngineTest {
     int32_t savedFlags_ = 0;
 };
 
-// Disabled: on a busy machine a character now and then goes missing between the typed text and
-// the receiving terminal (" cq de telvor  73"), which makes the run fail at random. The fault is
-// open; the test comes back with its mend.
-TEST_F(TerminalFormTest, DISABLED_TypedTextReturnsThroughAWaveFile)
+TEST_F(TerminalFormTest, TypedTextReturnsThroughAWaveFile)
 {
     const T_ModeCase kCases[] = {
         // The PSK receiver finds the symbol clock within the first character: a space goes first.
@@ -194,6 +191,10 @@ TEST_F(TerminalFormTest, DISABLED_TypedTextReturnsThroughAWaveFile)
         Configure(c);
         TTerminalForm* tx = Open(0);
         TTerminalForm* rx = Open(1);
+        // The first tick sets each channel's mode for the sample rate; it must not come in the
+        // middle of the transmission, where it would start the modulator afresh.
+        tx->Timer1Timer();
+        rx->Timer1Timer();
         QTest::keyClicks(tx->RichEd_Transmit, c.text);
         ASSERT_TRUE(TriggerMenu(tx, "&Mode", "&Transmit"));
         const std::string wave = dir_.file(std::string("loop.wav"));

@@ -25,6 +25,7 @@
 #include "instruments/ui/tds_window.h"
 #include "instruments/ui/monitor_scope_window.h"
 #include "digimodes/ui/terminal_form.h"
+#include "devices/ui/perseus_panel.h"
 
 namespace {
 
@@ -300,6 +301,7 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     TDSUI_Install(mainWindow);
     MONSCOPEUI_Install(mainWindow);
     TERMINALUI_Install(mainWindow);
+    PERSEUSUI_Install(mainWindow);
 }
 
 void APPUI_RemoveChildForms()
@@ -325,4 +327,5 @@ void APPUI_RemoveChildForms()
     APPUI_UnregisterChildForm(CHILD_CIRCUIT);
     GPSUI_Remove();
     DCF77UI_Remove();
+    PERSEUSUI_Remove();
 }

@@ -1,0 +1,575 @@
+// The Perseus receiver's control panel.
+#include "devices/ui/perseus_panel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "app/help_menu.h"
+#include "app/ui/child_windows.h"
+#include "app/ui/file_dialog.h"
+#include "config/config_store.h"
+#include "config/machine_config.h"
+#include "config/receiver_settings.h"
+#include "config/ui/config_bindings.h"
+#include "config/user_config.h"
+#include "devices/perseus_control.h"
+#include "devices/receiver_compensation.h"
+#include "display/display_layout.h"
+#include "display/reference_file.h"
+#include "script/interpreter_context.h"
+#include "util/input_dialog.h"
+#include "util/small_dialogs.h"
+#include "util/ui/desktop_state.h"
+
+namespace {
+
+QPointer<TPerseusForm> g_form;
+bool g_panelBusy = false;
+
+constexpr double kMaxVfoHz = 40e6;
+constexpr double kNominalClockHz = 80e6;
+// How often a visible panel looks whether the receiver or the settings changed what it shows.
+constexpr int kRefreshIntervalMs = 320;
+
+// The sample-rate combo lists the three divided-clock rates first.
+constexpr int32_t kRateIndexOfItem[PERSEUS_NUM_RATE_INDICES] = {5, 6, 7, 0, 1, 2, 3, 4};
+
+int ItemOfRateIndex(int32_t index)
+{
+    for (int item = 0; item < PERSEUS_NUM_RATE_INDICES; ++item) {
+        if (kRateIndexOfItem[item] == index) return item;
+    }
+    return -1;
+}
+
+double AdClock()
+{
+    return MConfig.PerseusAdcClockFrequency > 0.0 ? MConfig.PerseusAdcClockFrequency : kNominalClockHz;
+}
+
+QString VfoText(double hertz)
+{
+    const long whole = static_cast<long>(hertz + 0.5);
+    char text[40];
+    std::snprintf(text, sizeof text, "%2ld.%06ld", whole / 1000000, whole % 1000000);
+    return QString::fromLatin1(text);
+}
+
+// The text's value in Hz, or -1 when it is no frequency of 0..40 MHz.
+double VfoHzOfText(const QString& text)
+{
+    bool ok = false;
+    const double mhz = text.left(39).trimmed().toDouble(&ok);
+    if (!ok || mhz < 0.0 || mhz > kMaxVfoHz / 1e6) return -1.0;
+    return std::floor(mhz * 1e6 + 0.5);
+}
+
+void CopyText(char* destination, size_t size, const QString& text)
+{
+    std::snprintf(destination, size, "%s", text.toUtf8().constData());
+}
+
+void SetBit(bool on, int32_t mask)
+{
+    auto flags = static_cast<uint32_t>(UConfig.SdrOptions);
+    CFG_SetOrClearBits(on, &flags, static_cast<uint32_t>(mask));
+    UConfig.SdrOptions = static_cast<int32_t>(flags);
+}
+
+}  // namespace
+
+TPerseusForm::TPerseusForm(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName("PerseusForm");
+    setWindowTitle("PERSEUS Control Panel");
+    auto* layout = new QVBoxLayout(this);
+    Tabs = new QTabWidget(this);
+    Tabs->addTab(BuildVfoPage(), "VFO");
+    Tabs->addTab(BuildCfgPage(), "cfg");
+    layout->addWidget(Tabs);
+
+    PM_Cfg = new QMenu(this);
+    MI_UseRippleCompensation = PM_Cfg->addAction("Use passband ripple compensation (for the FFT)");
+    MI_UseRippleCompensation->setCheckable(true);
+    MI_SelectCompensationFile = PM_Cfg->addAction("Select FFT compensation file");
+    MI_TestTone = PM_Cfg->addAction("Generate test tone (1 kHz above VFO frequ)");
+    MI_TestTone->setCheckable(true);
+    connect(PM_Cfg, &QMenu::aboutToShow, this, [this] { PM_CfgPopup(); });
+    connect(MI_UseRippleCompensation, &QAction::triggered, this, [this] { MI_UseRippleCompensationClick(); });
+    connect(MI_SelectCompensationFile, &QAction::triggered, this, [this] { MI_SelectCompensationFileClick(); });
+    connect(MI_TestTone, &QAction::triggered, this, [this] { MI_TestToneClick(); });
+
+    refreshTimer_ = new QTimer(this);
+    connect(refreshTimer_, &QTimer::timeout, this, [this] { RefreshWhenAsked(); });
+    refreshTimer_->start(kRefreshIntervalMs);
+    ApplyFormStyle();
+}
+
+QWidget* TPerseusForm::BuildVfoPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName("VFO");
+    auto* form = new QFormLayout(page);
+    Ed_NcoFreq = new QLineEdit(page);
+    Ed_NcoFreq->setObjectName("Ed_NcoFreq");
+    Ed_NcoFreq->setToolTip("use mouse wheel or cursor keys to modify the VFO (NCO) frequency");
+    Ed_NcoFreq->installEventFilter(this);
+    connect(Ed_NcoFreq, &QLineEdit::textEdited, this, [this] { Ed_NcoFreqChange(); });
+    form->addRow("VFO / MHz", Ed_NcoFreq);
+
+    CB_Preselector = new QComboBox(page);
+    CB_Preselector->setObjectName("CB_Preselector");
+    CB_Preselector->addItems({"[0]  0    ..  1.7 MHz", "[1]  1.7 ..  2.1 MHz", "[2]  2.1 ..  3.0 MHz",
+                              "[3]  3.0 ..  4.2 MHz", "[4]  4.2 ..  6.0 MHz", "[5]  6.0 ..  8.4 MHz",
+                              "[6]  8.4 ..  12.0 MHz", "[7]  12  ..  17 MHz", "[8]  17  ..  24 MHz",
+                              "[9]  24  ..  32 MHz", "[10]  OFF (40 MHz)", "[11]  AUTOMATIC"});
+    connect(CB_Preselector, &QComboBox::activated, this, [this] { CB_PreselectorChange(); });
+    form->addRow("Preselector", CB_Preselector);
+    Lab_PreselInfo = new QLabel(page);
+    Lab_PreselInfo->setObjectName("Lab_PreselInfo");
+    form->addRow("", Lab_PreselInfo);
+
+    CB_Attenuator = new QComboBox(page);
+    CB_Attenuator->setObjectName("CB_Attenuator");
+    CB_Attenuator->addItems({"0 dB", "10 dB", "20 dB", "30 dB"});
+    connect(CB_Attenuator, &QComboBox::activated, this, [this] { CB_AttenuatorChange(); });
+    form->addRow("Attenuator", CB_Attenuator);
+    Chk_Preamp = new QCheckBox("preamp", page);
+    Chk_Preamp->setObjectName("Chk_Preamp");
+    connect(Chk_Preamp, &QCheckBox::clicked, this, [this] { Chk_PreampClick(); });
+    form->addRow("", Chk_Preamp);
+    return page;
+}
+
+QWidget* TPerseusForm::BuildCfgPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName("cfg");
+    auto* form = new QFormLayout(page);
+    CB_SampleRate = new QComboBox(page);
+    CB_SampleRate->setObjectName("CB_SampleRate");
+    CB_SampleRate->addItems({"48.0769 kSamples/sec", "96.1538 kSamples/sec", "192.31 kSamples/sec",
+                             "125 kSamples/sec", "250 kSamples/sec", "500 kSamples/sec", "1 MSample/sec (beware!)",
+                             "2 MSample/sec (beware!!)"});
+    connect(CB_SampleRate, &QComboBox::activated, this, [this] { MustApply(); });
+    form->addRow("Sample rate", CB_SampleRate);
+    CB_StayOnTop = new QCheckBox("keep this panel on top of main window", page);
+    CB_StayOnTop->setObjectName("CB_StayOnTop");
+    CB_AddVfoInDisp = new QCheckBox("add VFO frequency in spectrum display", page);
+    CB_AddVfoInDisp->setObjectName("CB_AddVfoInDisp");
+    for (QCheckBox* box : {CB_StayOnTop, CB_AddVfoInDisp}) {
+        connect(box, &QCheckBox::clicked, this, [this] { MustApply(); });
+        form->addRow("", box);
+    }
+    Ed_SdrIqFrequency = new QLineEdit("80000000.0", page);
+    Ed_SdrIqFrequency->setObjectName("Ed_SdrIqFrequency");
+    connect(Ed_SdrIqFrequency, &QLineEdit::textEdited, this, [this] { MustApply(); });
+    Btn_CalibClockFreq = new QPushButton("Calibrate !", page);
+    Btn_CalibClockFreq->setObjectName("Btn_CalibClockFreq");
+    connect(Btn_CalibClockFreq, &QPushButton::clicked, this, [this] { Btn_CalibClockFreqClick(); });
+    auto* clockRow = new QHBoxLayout;
+    clockRow->addWidget(Ed_SdrIqFrequency, 1);
+    clockRow->addWidget(Btn_CalibClockFreq);
+    form->addRow("ADC clock / Hz", clockRow);
+
+    Ed_PathToDriver = new QLineEdit(page);
+    Ed_PathToDriver->setObjectName("Ed_PathToDriver");
+    connect(Ed_PathToDriver, &QLineEdit::textEdited, this, [this] { MustApply(); });
+    Btn_SelFPGAPath = new QPushButton("...", page);
+    Btn_SelFPGAPath->setObjectName("Btn_SelFPGAPath");
+    Btn_SelFPGAPath->setToolTip("select path to Perseus FPGA files (*.sbs) and interface DLL (perseususb.dll)");
+    connect(Btn_SelFPGAPath, &QPushButton::clicked, this, [this] { Btn_SelFPGAPathClick(); });
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(Ed_PathToDriver, 1);
+    pathRow->addWidget(Btn_SelFPGAPath);
+    form->addRow("Driver path", pathRow);
+
+    Btn_More = new QPushButton("More...", page);
+    Btn_More->setObjectName("Btn_More");
+    connect(Btn_More, &QPushButton::clicked, this, [this] { Btn_MoreClick(); });
+    Btn_Apply = new QPushButton("Apply", page);
+    Btn_Apply->setObjectName("Btn_Apply");
+    connect(Btn_Apply, &QPushButton::clicked, this, [this] { Btn_ApplyClick(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Btn_More);
+    buttons->addStretch(1);
+    buttons->addWidget(Btn_Apply);
+    form->addRow(buttons);
+    return page;
+}
+
+// --- Showing the settings ---
+
+std::string TPerseusForm::PreselectorInfoText(int32_t band)
+{
+    static const char* const kBands[] = {
+        "[0]  0 .. 1.7 MHz",  "[1]  1.7 .. 2.1 MHz", "[2]  2.1 .. 3 MHz",  "[3]  3  .. 4.2 MHz",
+        "[4]  4.2 .. 6 MHz",  "[5]  6 .. 8.4 MHz",   "[6]  8.4 .. 12 MHz", "[7]  12 .. 17 MHz",
+        "[8]  17 .. 24 MHz",  "[9]  24 .. 32 MHz",   "[off]  0 .. 40 MHz"};
+    if (band >= 0 && band <= 10) return kBands[band];
+    return "[" + std::to_string(band) + "] ??";
+}
+
+void TPerseusForm::UpdatePreselectorInfo()
+{
+    Lab_PreselInfo->setText(PerseusDev != nullptr
+                                ? QString::fromStdString(PreselectorInfoText(PerseusDev->GetPreselector()))
+                                : QString("<n/a>"));
+}
+
+void TPerseusForm::ApplyFormStyle()
+{
+    const bool onTop = (UConfig.SdrOptions & CFG_SDR_WINDOW_ON_TOP) != 0;
+    if (onTop == windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);  // hides the window
+    if (shown) show();
+}
+
+void TPerseusForm::UpdateDisplay()
+{
+    ++updating_;
+    const int caret = Ed_NcoFreq->cursorPosition();
+    Ed_NcoFreq->setText(VfoText(UConfig.NcoFreqHz));
+    Ed_NcoFreq->setCursorPosition(std::min(caret, static_cast<int>(Ed_NcoFreq->text().size())));
+    CB_SampleRate->setCurrentIndex(ItemOfRateIndex(UConfig.PerseusBitstreamNr));
+    const int32_t attenuation = UConfig.PerseusRFgain_dB;
+    CB_Attenuator->setCurrentIndex(attenuation <= 0 && attenuation % 10 == 0 && attenuation >= -30 ? attenuation / -10
+                                                                                                   : -1);
+    const int32_t mode = UConfig.PerseusPreselectorNr;
+    CB_Preselector->setCurrentIndex(mode >= 0 && mode <= PERSEUS_PRESELECTOR_AUTO ? mode : -1);
+    Chk_Preamp->setChecked((UConfig.SdrOptions & CFG_SDR_PERSEUS_PREAMP_OFF) == 0);
+    CB_AddVfoInDisp->setChecked((UConfig.SdrOptions & CFG_SDR_ADD_VFO_TO_FREQUENCIES) != 0);
+    CB_StayOnTop->setChecked((UConfig.SdrOptions & CFG_SDR_WINDOW_ON_TOP) != 0);
+    ApplyFormStyle();
+    Ed_SdrIqFrequency->setText(CfgFormatFloat(AdClock(), "#######0.0##"));
+    UpdatePreselectorInfo();
+    Ed_PathToDriver->setText(QString::fromUtf8(MConfig.PathToFPGAAndDriver));
+    // A folder that does not exist is shown, not refused.
+    const bool exists = std::filesystem::is_directory(MConfig.PathToFPGAAndDriver);
+    Ed_PathToDriver->setStyleSheet(exists ? QString() : QString("QLineEdit { background: rgb(255, 191, 191); }"));
+    PERSEUS_PanelNeedsRefresh.store(false);
+    --updating_;
+}
+
+void TPerseusForm::RefreshWhenAsked()
+{
+    if (isVisible() && PERSEUS_PanelNeedsRefresh.load()) UpdateDisplay();
+}
+
+void TPerseusForm::FormShow()
+{
+    UpdateDisplay();
+}
+
+void TPerseusForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TPerseusForm::closeEvent(QCloseEvent* event)
+{
+    T_WindowPosition& position = UConfig.ReceiverPanelPosition;
+    if (!isMinimized() && !isMaximized()) {
+        position.Left = geometry().left();
+        position.Top = geometry().top();
+        position.Width = geometry().width();
+        position.Height = geometry().height();
+    }
+    position.FormStyle = windowFlags().testFlag(Qt::WindowStaysOnTopHint) ? 1 : 0;
+    if (!g_panelBusy) position.Visible = 0;  // closed by the user
+    QWidget::closeEvent(event);
+}
+
+// --- Taking settings over ---
+
+void TPerseusForm::MustApply()
+{
+    if (updating_ != 0) return;
+    QFont font = Btn_Apply->font();
+    font.setBold(true);
+    Btn_Apply->setFont(font);
+}
+
+void TPerseusForm::ApplySettings()
+{
+    SetBit(CB_AddVfoInDisp->isChecked(), CFG_SDR_ADD_VFO_TO_FREQUENCIES);
+    SetBit(CB_StayOnTop->isChecked(), CFG_SDR_WINDOW_ON_TOP);
+    const int item = CB_SampleRate->currentIndex();
+    // The receiver takes a new rate when the circuit settings are applied next.
+    if (item >= 0 && item < PERSEUS_NUM_RATE_INDICES) UConfig.PerseusBitstreamNr = kRateIndexOfItem[item];
+    CopyText(MConfig.PathToFPGAAndDriver, sizeof MConfig.PathToFPGAAndDriver, Ed_PathToDriver->text());
+    MConfig.PerseusAdcClockFrequency =
+        CFG_StrToFloatDef(Ed_SdrIqFrequency->text().toUtf8().constData(), MConfig.PerseusAdcClockFrequency);
+    UpdatePreselectorInfo();
+    QFont font = Btn_Apply->font();
+    font.setBold(false);
+    Btn_Apply->setFont(font);
+}
+
+void TPerseusForm::Btn_ApplyClick()
+{
+    ApplySettings();
+    UpdateDisplay();
+    SetVfoFrequency(UConfig.NcoFreqHz);
+}
+
+void TPerseusForm::CB_AttenuatorChange()
+{
+    if (updating_ != 0 || CB_Attenuator->currentIndex() < 0) return;
+    UConfig.PerseusRFgain_dB = CB_Attenuator->currentIndex() * -10;
+    if (PerseusDev != nullptr) PerseusDev->SetAttenuator(UConfig.PerseusRFgain_dB);
+}
+
+void TPerseusForm::CB_PreselectorChange()
+{
+    if (updating_ != 0) return;
+    const int item = CB_Preselector->currentIndex();
+    UConfig.PerseusPreselectorNr = item >= 0 && item <= 10 ? item : PERSEUS_PRESELECTOR_AUTO;
+    if (PerseusDev != nullptr) PerseusDev->SetPreselector(UConfig.PerseusPreselectorNr);
+    UpdatePreselectorInfo();
+}
+
+void TPerseusForm::Chk_PreampClick()
+{
+    SetBit(!Chk_Preamp->isChecked(), CFG_SDR_PERSEUS_PREAMP_OFF);
+    if (PerseusDev != nullptr) PerseusDev->SetPreamp(Chk_Preamp->isChecked());
+}
+
+// --- The VFO ---
+
+void TPerseusForm::SetVfoFrequency(double hertz)
+{
+    UConfig.NcoFreqHz = hertz;
+    if (PerseusDev != nullptr) PerseusDev->SetVFOFrequency(hertz);
+    SPECDISP_OnVfoFrequencyChanged(hertz);
+}
+
+void TPerseusForm::Ed_NcoFreqChange()
+{
+    if (updating_ != 0) return;
+    const double hertz = VfoHzOfText(Ed_NcoFreq->text());
+    if (hertz >= 0.0) SetVfoFrequency(hertz);
+}
+
+bool TPerseusForm::Ed_NcoFreqKeyDown(int direction)
+{
+    const QString text = Ed_NcoFreq->text();
+    double value = VfoHzOfText(text);
+    if (value < 0.0) value = UConfig.NcoFreqHz;
+    int decimals = 0;
+    for (int at = static_cast<int>(text.size()) - 1; at >= 0 && text[at].isDigit(); --at) ++decimals;
+    int d = static_cast<int>(text.size()) - Ed_NcoFreq->cursorPosition() - 1;
+    if (d >= decimals) --d;  // the point is skipped
+    d = std::max(d, 0);
+    const double result = value + direction * std::pow(10.0, d);
+    if (result == value || result < 0.0 || result > kMaxVfoHz) return true;
+    ++updating_;
+    Ed_NcoFreq->setText(VfoText(result));
+    int caret = static_cast<int>(Ed_NcoFreq->text().size()) - d - 1;
+    if (d > 5) --caret;
+    Ed_NcoFreq->setCursorPosition(std::max(caret, 0));
+    --updating_;
+    SetVfoFrequency(result);
+    return true;
+}
+
+bool TPerseusForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Ed_NcoFreq) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down) return Ed_NcoFreqKeyDown(key == Qt::Key_Up ? 1 : -1);
+        } else if (event->type() == QEvent::Wheel && Ed_NcoFreq->hasFocus()) {
+            const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+            if (delta != 0) Ed_NcoFreqKeyDown(delta > 0 ? 1 : -1);
+            return true;
+        } else if (event->type() == QEvent::FocusIn) {
+            Ed_NcoFreq->deselect();  // Ed_NcoFreqEnter: nothing selected
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- Clock calibration ---
+
+void TPerseusForm::Btn_CalibClockFreqClick()
+{
+    char text[WIN_INPUT_TEXT_MAX + 1];
+    const QString refText = CfgFormatFloat(UConfig.PerseusRefFrequency, "#######0.0###");
+    if (WIN_RunInputDialog(this, "Calibrate SDR ADC clock frequency", "Enter reference frequency", nullptr,
+                           refText.toUtf8().constData(), 0, text, sizeof text, 225) != 1) {
+        return;
+    }
+    UConfig.PerseusRefFrequency = CLI_EvalEditText(text, UConfig.PerseusRefFrequency);
+    const double reference = UConfig.PerseusRefFrequency;
+    if (reference <= 0.0) return;
+    const std::string label = "Enter measured frequency (ideal:" + std::string(text) + ")";
+    char measuredText[WIN_INPUT_TEXT_MAX + 1];
+    if (WIN_RunInputDialog(this, "Calibrate Perseus ADC clock frequency", label.c_str(), nullptr, text, 0,
+                           measuredText, sizeof measuredText, 225) != 1) {
+        return;
+    }
+    const double measured = CLI_EvalEditText(measuredText, reference);
+    if (!(measured > 0.9 * reference && measured < 1.1 * reference)) return;
+    const double previous = AdClock();
+    const double clock = reference / measured * previous;
+    const std::string question = "Use the new 'calibrated' ADC clock frequency ?\n Calculated ADC clock: " +
+                                 CfgFormatFloat(clock, "#######0.###").toStdString() + " Hz .\n Previous ADC clock  : " +
+                                 CfgFormatFloat(previous, "#######0.###").toStdString() + " Hz .";
+    if (YESNO_Ask("SDR Clock Calibration", question.c_str()) != YESNO_YES) return;
+    MConfig.PerseusAdcClockFrequency = clock;
+    if (PerseusDev != nullptr) PerseusDev->SetADClockFrequency(clock);
+    Ed_SdrIqFrequency->setText(CfgFormatFloat(clock, "#######0.0##"));
+}
+
+// --- Folder, popup and compensation file ---
+
+void TPerseusForm::Btn_SelFPGAPathClick()
+{
+    CopyText(MConfig.PathToFPGAAndDriver, sizeof MConfig.PathToFPGAAndDriver, Ed_PathToDriver->text());
+    WIN_BrowseForFolder(this, "Select Perseus FPGA file path", MConfig.PathToFPGAAndDriver,
+                        sizeof MConfig.PathToFPGAAndDriver);
+    Ed_PathToDriver->setText(QString::fromUtf8(MConfig.PathToFPGAAndDriver));
+}
+
+void TPerseusForm::Btn_MoreClick()
+{
+    int x = 0;
+    int y = 0;
+    if (WIN_GetCursorPosIfDesktopActive(&x, &y) == 0) return;
+    PM_Cfg->popup(QPoint(x, y));
+}
+
+void TPerseusForm::PM_CfgPopup()
+{
+    MI_UseRippleCompensation->setChecked((UConfig.SdrOptions & CFG_SDR_FFT_RIPPLE_COMPENSATION) != 0);
+    MI_SelectCompensationFile->setText("Select FFT compensation file (" +
+                                       QFileInfo(QString::fromUtf8(UConfig.PerseusFftCompensationFile)).fileName() +
+                                       ")");
+    if (PerseusDev != nullptr) MI_TestTone->setChecked(false);
+}
+
+void TPerseusForm::MI_TestToneClick()
+{
+    if (PerseusDev == nullptr) return;
+    UConfig.TestToneFreq = UConfig.TestToneFreq == 0.0 ? 1000.0 : 0.0;
+}
+
+void TPerseusForm::MI_UseRippleCompensationClick()
+{
+    UConfig.SdrOptions ^= CFG_SDR_FFT_RIPPLE_COMPENSATION;
+    if (UConfig.PerseusFftCompensationFile[0] != '\0') {
+        PerseusPanel_LoadCompensationFile(UConfig.PerseusFftCompensationFile);
+    }
+}
+
+void TPerseusForm::MI_SelectCompensationFileClick()
+{
+    T_FileDialogRequest request;
+    request.Title = "Select FFT Compensation File";
+    request.DefaultExtension = "FCF";
+    request.Filter = "Spectrum Reference Files (*.ref)|*.REF|SpectraVue FCF files (*.fcf)|*.FCF";
+    request.FileName = UConfig.PerseusFftCompensationFile;
+    request.InitialDirectory = GetDirectoryOrDataDir(UConfig.PerseusFftCompensationFile);
+    request.HelpContext = 224;
+    if (!APPUI_RunFileDialog(this, request, false)) return;
+    std::snprintf(UConfig.PerseusFftCompensationFile, sizeof UConfig.PerseusFftCompensationFile, "%s",
+                  request.FileName.c_str());
+    PerseusPanel_LoadCompensationFile(UConfig.PerseusFftCompensationFile);
+}
+
+void TPerseusForm::SelectPage(int page)
+{
+    if (page == 0 || page == 1) Tabs->setCurrentIndex(page);
+}
+
+// --- The unit's functions ---
+
+TPerseusForm* PerseusPanel_Form()
+{
+    return g_form.data();
+}
+
+bool PerseusPanel_Show(int page)
+{
+    g_panelBusy = true;
+    UConfig.ReceiverPanelPosition.Visible = 1;
+    if (g_form.isNull()) {
+        g_form = new TPerseusForm(APPUI_ChildForm(CHILD_MAIN_WINDOW));
+        const T_WindowPosition& p = UConfig.ReceiverPanelPosition;
+        if (p.Width > 0 && p.Height > 0) {
+            int32_t left = p.Left;
+            int32_t top = p.Top;
+            CFG_ClampPointToScreen(&left, &top);
+            g_form->setGeometry(left, top, p.Width, p.Height);
+        }
+    }
+    g_form->show();
+    g_form->SelectPage(page);
+    g_panelBusy = false;
+    return g_form->isVisible();
+}
+
+void PerseusPanel_Destroy()
+{
+    g_panelBusy = true;
+    if (!g_form.isNull()) {
+        if (g_form->isVisible()) g_form->close();
+        delete g_form.data();
+    }
+    g_panelBusy = false;
+}
+
+void PerseusPanel_OnVFOChanged()
+{
+    if (PerseusDev != nullptr) PerseusDev->SetVFOFrequency(UConfig.NcoFreqHz);
+    if (!g_form.isNull()) g_form->UpdateDisplay();
+}
+
+void PerseusPanel_LoadCompensationFile(const char* fileName)
+{
+    PERSEUS_LoadCompensationFile(fileName, LoadSpectrumFromRefFile);
+}
+
+void PERSEUSUI_Install(QWidget* /*mainWindow*/)
+{
+    T_ChildFormFactory factory;
+    factory.Make = [] {
+        PerseusPanel_Show(-1);
+        return static_cast<QWidget*>(g_form.data());
+    };
+    factory.Current = [] { return static_cast<QWidget*>(g_form.data()); };
+    factory.Destroy = [] { PerseusPanel_Destroy(); };
+    factory.ShowPage = [](QWidget*, const std::string& page, const std::string&) {
+        PerseusPanel_Show(page == "VFO" ? 0 : page == "cfg" ? 1 : -1);
+    };
+    APPUI_RegisterChildForm(CHILD_PERSEUS_PANEL, factory);
+}
+
+void PERSEUSUI_Remove()
+{
+    APPUI_UnregisterChildForm(CHILD_PERSEUS_PANEL);
+    PerseusPanel_Destroy();
+}

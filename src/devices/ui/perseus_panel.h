@@ -1,0 +1,101 @@
+// The Perseus receiver's control panel TPerseusForm ("PERSEUS Control Panel"): VFO, preselector,
+// attenuator and preamplifier on the page "VFO"; output rate, driver folder, A/D clock and its
+// calibration, and the ripple-compensation file on the page "cfg". It works on the settings and
+// on PerseusDev directly. Main thread.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+class TPerseusForm : public QWidget {
+public:
+    explicit TPerseusForm(QWidget* parent = nullptr);
+
+    // Shows the settings and the receiver's state (under the update guard).
+    void UpdateDisplay();
+    // Takes over the "cfg" page's settings.
+    void ApplySettings();
+    // Stores the VFO frequency, tunes the receiver and tells the display.
+    void SetVfoFrequency(double hertz);
+    void UpdatePreselectorInfo();
+    // The text the information label shows for a preselector band.
+    static std::string PreselectorInfoText(int32_t band);
+
+    // Handlers, named as the window's events.
+    void FormShow();
+    void MustApply();
+    void Btn_ApplyClick();
+    void CB_AttenuatorChange();
+    void CB_PreselectorChange();
+    void Chk_PreampClick();
+    void Ed_NcoFreqChange();
+    // Cursor up (+1) or down (-1) on the VFO edit; true when the key was for it.
+    bool Ed_NcoFreqKeyDown(int direction);
+    void Btn_CalibClockFreqClick();
+    void Btn_MoreClick();
+    void PM_CfgPopup();
+    void MI_UseRippleCompensationClick();
+    void MI_SelectCompensationFileClick();
+    void MI_TestToneClick();
+    void Btn_SelFPGAPathClick();
+    void SelectPage(int page);
+
+    QTabWidget* Tabs = nullptr;
+    QLineEdit* Ed_NcoFreq = nullptr;
+    QComboBox* CB_Preselector = nullptr;
+    QComboBox* CB_Attenuator = nullptr;
+    QCheckBox* Chk_Preamp = nullptr;
+    QLabel* Lab_PreselInfo = nullptr;
+    QComboBox* CB_SampleRate = nullptr;
+    QCheckBox* CB_StayOnTop = nullptr;
+    QCheckBox* CB_AddVfoInDisp = nullptr;
+    QLineEdit* Ed_SdrIqFrequency = nullptr;
+    QLineEdit* Ed_PathToDriver = nullptr;
+    QPushButton* Btn_SelFPGAPath = nullptr;
+    QPushButton* Btn_CalibClockFreq = nullptr;
+    QPushButton* Btn_More = nullptr;
+    QPushButton* Btn_Apply = nullptr;
+    QMenu* PM_Cfg = nullptr;
+    QAction* MI_UseRippleCompensation = nullptr;
+    QAction* MI_SelectCompensationFile = nullptr;
+    QAction* MI_TestTone = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* BuildVfoPage();
+    QWidget* BuildCfgPage();
+    void ApplyFormStyle();
+    void RefreshWhenAsked();
+
+    int updating_ = 0;  // the update guard: change handlers do nothing while it is raised
+    QTimer* refreshTimer_ = nullptr;
+};
+
+// Makes the panel on first use (placed from the stored position, moved onto the screen), shows
+// it and selects a page (0 "VFO", 1 "cfg", other: as it is); true when it is visible.
+bool PerseusPanel_Show(int page);
+void PerseusPanel_Destroy();
+TPerseusForm* PerseusPanel_Form();
+// The main window's VFO changed: the receiver follows, the panel shows it.
+void PerseusPanel_OnVFOChanged();
+// Loads the Perseus compensation table from a ".ref" or ".fcf" file.
+void PerseusPanel_LoadCompensationFile(const char* fileName);
+// Registers the panel's factory for CHILD_PERSEUS_PANEL with the child-window registry.
+void PERSEUSUI_Install(QWidget* mainWindow);
+void PERSEUSUI_Remove();

@@ -1,0 +1,156 @@
+// Files played through the tests' own Winamp-style input plug-in: the PCM bytes a sox-made raw
+// file holds come out of the reader unchanged, a name no plug-in lists goes to the MP3 plug-in,
+// a plug-in that never announces its format leaves the previous one, and the total frames of
+// very long files.
+#include "media/winamp_file_source.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "config/winamp_plugins.h"
+#include "devices/winamp_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBuilt = fs::path(TELVORO_BINARY_DIR) / "tests" / "winamp_plugins";
+
+class WinampFileSource : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::path(testing::TempDir()) / ("wph_src_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        WPH_Output.SampleRate.store(44100.0);
+        WPH_Output.Channels.store(1);
+        WPH_Output.BitsPerSample.store(16);
+        // Half a second of a 1-kHz tone, 48000 S/s, 2 channels, 16 bits, as sox makes it.
+        raw = folder / "tone.raw";
+        const std::string command = "sox -q -n -r 48000 -c 2 -b 16 -e signed-integer -t raw '" +
+                                    raw.string() + "' synth 0.5 sine 1000 sine 1500";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(raw, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        ASSERT_EQ(bytes.size(), 48000u * 2u);
+    }
+    void TearDown() override
+    {
+        WPH_Exit();
+        std::memset(&WPH_Plugins, 0, sizeof WPH_Plugins);
+        WPH_ResetRing();
+        WPH_SetEnabledPlugins("");
+        WPH_Output.SampleRate.store(44100.0);
+        WPH_Output.Channels.store(1);
+        WPH_Output.BitsPerSample.store(16);
+        fs::remove_all(folder);
+    }
+    void Install(const char* variant)
+    {
+        fs::copy_file(kBuilt / (std::string(variant) + ".so"), folder / "in_tone.so");
+        WPH_SetEnabledPlugins("in_tone.so");
+        ASSERT_EQ(WPH_ScanPluginsIn(folder.string()), 0);
+    }
+    // A copy of the raw file under another name.
+    std::string Named(const char* name)
+    {
+        fs::copy_file(raw, folder / name);
+        return (folder / name).string();
+    }
+    fs::path folder;
+    fs::path raw;
+    std::vector<char> bytes;
+};
+
+TEST_F(WinampFileSource, DeliversThePluginsBytesAsFrames)
+{
+    Install("in_tone");
+    if (HasFatalFailure()) return;
+    C_WPH_IO_Plugin reader;
+    ASSERT_TRUE(reader.InOpen(Named("tone.ton").c_str())) << reader.GetLastErrorText();
+    EXPECT_EQ(reader.GetSampleRate(), 48000.0);
+    EXPECT_EQ(reader.GetNrChannels(), 2);
+    EXPECT_EQ(reader.GetBitsPerSample(), 16);
+    EXPECT_EQ(reader.GetParameterByID(1), 5);
+    EXPECT_EQ(reader.GetParameterByID(5), 48000);  // the plug-in reports 1,000 ms
+    std::vector<uint8_t> got;
+    std::vector<uint8_t> block(4096);
+    for (int tries = 0; tries < 2000 && got.size() < bytes.size(); ++tries) {
+        const int frames = reader.ReadRawBytes(block.data(), 4096);
+        if (frames < 0) {
+            usleep(1000);
+            continue;
+        }
+        ASSERT_EQ(frames, 1024);
+        got.insert(got.end(), block.begin(), block.end());
+    }
+    // The last part short of a whole block stays in the ring: a request for more answers -1.
+    const size_t whole = bytes.size() / 4096 * 4096;
+    ASSERT_EQ(got.size(), whole);
+    EXPECT_EQ(std::memcmp(got.data(), bytes.data(), whole), 0);
+    usleep(50000);
+    const int rest = WPH_RingUsed();
+    EXPECT_EQ(rest, static_cast<int>(bytes.size() - whole));
+    EXPECT_EQ(reader.ReadRawBytes(block.data(), 4096), -1);
+    EXPECT_EQ(WPH_RingUsed(), rest);
+    EXPECT_EQ(reader.GetParameterByID(4), static_cast<int64_t>(whole / 4));
+    EXPECT_TRUE(reader.CloseFile());
+    EXPECT_EQ(reader.ReadRawBytes(block.data(), 4), -1);
+}
+
+TEST_F(WinampFileSource, ANameNoPluginListsPlaysThroughTheMp3Plugin)
+{
+    Install("in_tone");
+    if (HasFatalFailure()) return;
+    C_WPH_IO_Plugin reader;
+    ASSERT_TRUE(reader.InOpen(Named("song.xyz").c_str()));
+    std::vector<uint8_t> block(4096);
+    int frames = -1;
+    for (int tries = 0; tries < 2000 && frames < 0; ++tries) {
+        frames = reader.ReadRawBytes(block.data(), 4096);
+        if (frames < 0) usleep(1000);
+    }
+    EXPECT_EQ(frames, 1024);
+    EXPECT_EQ(std::memcmp(block.data(), bytes.data(), 4096), 0);
+}
+
+TEST_F(WinampFileSource, APluginThatNeverOpensTheOutputLeavesThePreviousFormat)
+{
+    Install("in_tone_noopen");
+    if (HasFatalFailure()) return;
+    C_WPH_IO_Plugin reader;
+    ASSERT_TRUE(reader.InOpen(Named("tone.ton").c_str()));
+    EXPECT_EQ(reader.GetSampleRate(), 44100.0);
+    EXPECT_EQ(reader.GetNrChannels(), 1);
+    EXPECT_EQ(reader.GetBitsPerSample(), 16);
+}
+
+TEST(WinampTotalFrames, FilesTooLongForAnIntCountAsUnknown)
+{
+    struct Case {
+        int lengthMs;
+        double rate;
+        int frames;
+    };
+    const Case cases[] = {
+        {1000, 48000.0, 48000},
+        {48600000, 44100.0, 2143260000},  // 13.5 hours
+        {50400000, 44100.0, 0},           // 14 hours
+        {INT_MAX, 192000.0, 0},
+        {0, 44100.0, 0},
+        {-5, 44100.0, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WPH_TotalFrames(c.lengthMs, c.rate), c.frames) << c.lengthMs;
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(aio_buffer_fuzz)

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(ascp_protocol_fuzz)
