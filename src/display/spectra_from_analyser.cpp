@@ -117,13 +117,17 @@ bool MakeSpectrumFromFft(T_SPECTRUM** spectrum, int32_t sourceKind, int32_t wind
         if (!IsValidSpectrum(*spectrum)) return false;
     }
     T_SPECTRUM* s = *spectrum;
+    const int32_t accumulated = s->iAvrgCount;
     StoreHeader(s, bins, length, sampleRate, f0, vfoFrequency, params, windowCode, chunkInfo,
                 scaleOffset);
 
     if (sourceKind == SPECSRC_DIRECTION_FINDER) {
         if (values == nullptr) return false;
-        return CDF_ProcessFftOutput(spectrum, 0, bins, values, directionFinderBins, sampleRate,
-                                    chunkInfo, scaleOffset, f0, &params);
+        // A triples record goes on accumulating: its count is the FFTs added so far.
+        const bool accumulate = type == SPECTRUM_TYPE_TRIPLES;
+        if (accumulate) s->iAvrgCount = accumulated;
+        return CDF_ProcessFftOutput(spectrum, accumulate ? CDF_ACCUMULATE_TRIPLES : 0, bins, values,
+                                    directionFinderBins, sampleRate, chunkInfo, scaleOffset, f0, &params);
     }
     float* data = SpectrumFloats(s);
     if (sourceKind == SPECSRC_COMPLEX_PAIRS) {
