@@ -33,6 +33,7 @@
 #include "main_loop_harness.h"
 #include "script/interpreter.h"
 #include "support/test_support.h"
+#include "util/colour_conversion.h"
 #include "util/memory.h"
 
 namespace {
@@ -559,7 +560,8 @@ TEST_F(AnalysisPath, ReassignedWaterfallShowsTheTone)
 
 namespace {
 
-// Two antenna channels in direction-finding mode: channel B carries the tone 60 degrees behind
+// Two antenna channels in direction-finding mode: channel B carries the tone stronger (so the
+// elevation value, and with it the colour's saturation, is well above 0) and 60 degrees behind
 // channel A, so every line's bin of the tone points at 60 degrees (the FFT delivers the
 // conjugate phase, and the azimuth counts against the measured phase).
 class DirectionFindingPath : public AnalysisPath {
@@ -571,7 +573,11 @@ protected:
     }
     void StartTwoChannels(double lineInterval, bool averaging)
     {
+        UConfig.Display[0].Section[0].FreqMin = 0.0;
+        UConfig.Display[0].Section[0].FreqMax = 5000.0;
         StartAnalyser(lineInterval);
+        UConfig.Display[0].Section[0].FreqMin = 0.0;
+        UConfig.Display[0].Section[0].FreqMax = 5000.0;
         T_AnalyserConfig& a = UConfig.Analyser[0];
         a.ConnectSpectrumCh2To = 2;
         for (T_AnalyserChannelConfig& c : a.Channel) {
@@ -590,7 +596,7 @@ protected:
         while (written2_ + kChunk <= written_) {
             for (int i = 0; i < kChunk; ++i) {
                 const double t = static_cast<double>(written2_ + i) / kRate;
-                block[i] = static_cast<float>(0.5 * std::cos(2.0 * M_PI * kTone * t - M_PI / 3.0));
+                block[i] = static_cast<float>(0.9 * std::cos(2.0 * M_PI * kTone * t - M_PI / 3.0));
             }
             const T_ChunkInfo info = ring_test::BlockInfo(kRate, kChunk, written2_, streamStart_);
             ASSERT_EQ(BIGBUF_WriteSamples(second_, BIGBUF_PART_FIRST, block.data(), kChunk, &info), 1);
@@ -607,6 +613,30 @@ protected:
         }
         *frequency = s->dblFreqOffset_Hz + peak * s->dblBinWidth_Hz;
         return bins[peak];
+    }
+
+    // The newest waterfall line shows the tone in the hue of its bearing: at 60 degrees the hue
+    // wheel gives blue, some green and little red.
+    void ExpectWaterfallInBearingHue(const T_RdfBin& peak)
+    {
+        const QImage& image = form_.WaterfallImage;
+        ASSERT_FALSE(image.isNull());
+        T_SPECDISP_LAYOUT layout{};
+        SPECDISP_CalcLayout(0, image.width(), image.height(), 0, &layout);
+        const int column = static_cast<int>(std::lround(layout.SectionStart[0] + kTone / 5000.0 * (layout.SectionSize[0] - 1)));
+        int best = column;
+        for (int x = column - 3; x <= column + 3; ++x) {
+            if (qBlue(image.pixel(x, 0)) > qBlue(image.pixel(best, 0))) best = x;
+        }
+        const QRgb pixel = image.pixel(best, 0);
+        EXPECT_GT(qBlue(pixel), qGreen(pixel));
+        EXPECT_GT(qGreen(pixel), qRed(pixel));
+        const QRgb expected = UTL_ColorRefToQRgb(static_cast<uint32_t>(
+            CDF_AzimuthToColour(&UConfig.Display[0], peak.fltLevel, peak.i16Azimuth, peak.i16Elevation)));
+        EXPECT_NEAR(qRed(pixel), qRed(expected), 12);
+        EXPECT_NEAR(qGreen(pixel), qGreen(expected), 12);
+        EXPECT_NEAR(qBlue(pixel), qBlue(expected), 12);
+        EXPECT_GT(peak.i16Elevation, 300);
     }
 
     T_BigBuf* second_ = nullptr;
@@ -626,6 +656,7 @@ TEST_F(DirectionFindingPath, OneFftPerLineGivesTheBearing)
     const T_RdfBin& peak = PeakBin(s, &f);
     EXPECT_NEAR(f, kTone, 2 * s->dblBinWidth_Hz);
     EXPECT_NEAR(peak.i16Azimuth, 600, 20);
+    ExpectWaterfallInBearingHue(peak);
 }
 
 TEST_F(DirectionFindingPath, SeveralFftsPerLineAreAveragedIntoTheLine)
@@ -643,6 +674,7 @@ TEST_F(DirectionFindingPath, SeveralFftsPerLineAreAveragedIntoTheLine)
     const T_RdfBin& peak = PeakBin(s, &f);
     EXPECT_NEAR(f, kTone, 2 * s->dblBinWidth_Hz);
     EXPECT_NEAR(peak.i16Azimuth, 600, 20);
+    ExpectWaterfallInBearingHue(peak);
     const T_Analyser& an = ANALYSER_Get(0);
     ASSERT_TRUE(IsValidSpectrum(an.DirectionTriples));
     EXPECT_LT(an.DirectionTriples->iAvrgCount, timing.FftsPerLine);
