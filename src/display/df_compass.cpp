@@ -69,8 +69,9 @@ void DrawDisc(QImage& image, double radius)
                 continue;
             }
             const int32_t azimuth = 900 - static_cast<int32_t>(DSP_FastAtan2(static_cast<float>(dx), static_cast<float>(dy)) * kRadiansToTenths);
-            const double e = 2.5 * d;
-            const int32_t elevation = e <= 1.0 ? static_cast<int32_t>(std::acos(e) * kRadiansToTenths) : 0;
+            // Saturation grows from grey at the centre to full at the rim (sin(elevation) =
+            // d / R), so the disc shows the direction colours also without extra saturation.
+            const int32_t elevation = static_cast<int32_t>(std::asin(std::min(1.0, d / radius)) * kRadiansToTenths);
             line[col] = UTL_ColorRefToQRgb(static_cast<uint32_t>(CDF_ScaledColour(scale, level, azimuth, elevation)));
         }
     }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <algorithm>
 #include <cmath>
 
 #include "config/color_df_settings.h"
@@ -99,6 +100,19 @@ TEST_F(DfCompass, DrawsDiscRingAxesLettersPatternAndArrows)
         for (int x = 104; x < 114; ++x) dark += qGray(image_.pixel(x, y)) < 96;
     }
     EXPECT_GT(dark, 3) << "an N at the top";
+}
+
+TEST_F(DfCompass, DiscIsGreyAtTheCentreAndColouredTowardsTheRim)
+{
+    ColorDFConfig.ExtraColourSat = 0.0f;
+    ColorDFConfig.NullingCardioid = CDF_NULLING_OFF;
+    UConfig.Display[0].Section[0].ColorPalContrast = 127;
+    UConfig.Display[0].Section[0].ColorPalBrightness = 127;
+    CDF_DrawCompass(&image_, nullptr);
+    auto spread = [](QRgb c) { return std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}); };
+    EXPECT_LE(spread(image_.pixel(100, 100)), 2);
+    for (double azimuth : {20.0, 110.0, 230.0, 300.0}) EXPECT_GT(spread(At(65.0, azimuth)), 60) << azimuth;
+    EXPECT_NE(At(65.0, 20.0), At(65.0, 230.0)) << "hue by direction";
 }
 
 TEST_F(DfCompass, DrawsIntoTheRectangleOnly)
