@@ -681,3 +681,66 @@ TEST_F(DirectionFindingPath, SeveralFftsPerLineAreAveragedIntoTheLine)
 }
 
 }  // namespace
+
+namespace {
+
+// A two-channel file made by sox, channel B louder and delayed by a sixth of the tone's period, analysed
+// in direction-finding mode: the lines and the waterfall show the same bearing as the live
+// input, with one and with several FFTs per line.
+class DirectionFindingFile : public DirectionFindingPath {
+protected:
+    void AnalyseSoxFile(double lineInterval, bool averaging)
+    {
+        if (!media_test::HaveTool("sox")) GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh)";
+        StartTwoChannels(lineInterval, averaging);
+        BIGBUF_Delete(&BigBuffers[0]);  // the file's rings replace the sound thread's
+        BIGBUF_Delete(&BigBuffers[1]);
+        engine_.threadExists = false;
+        const std::string path = dir_.file("df.wav");
+        const auto made = media_test::RunTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", path, "synth", "4",
+                                               "sine", "1000", "sine", "1000", "remix", "1v0.45", "2v0.9", "delay", "0", "8s"});
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        PLAYLIST_Clear(&AudioPlayList);
+        PLAYLIST_Add(&AudioPlayList, path.c_str(), 0, PLAYLIST_ADD_APPEND);
+        ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, ANALYSIS_OPEN_CONFIGURE_RINGS, false));
+        for (int i = 0; i < 3000 && AudioFileParams.Mode != ANALYSIS_MODE_NONE; ++i) Tick();
+        EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_NONE);
+    }
+    void TearDown() override
+    {
+        for (std::atomic<T_BigBuf*>& ring : BigBuffers) BIGBUF_Delete(&ring);
+        DirectionFindingPath::TearDown();
+    }
+    test_support::TempDir dir_;
+};
+
+TEST_F(DirectionFindingFile, OneFftPerLine)
+{
+    AnalyseSoxFile(0.1, false);
+    if (IsSkipped()) return;
+    const T_SPECTRUM* s = CurrentSpectra[0];
+    ASSERT_TRUE(IsValidSpectrum(s));
+    ASSERT_EQ(s->iDataType, SPECTRUM_TYPE_RDF);
+    double f = 0.0;
+    const T_RdfBin& peak = PeakBin(s, &f);
+    EXPECT_NEAR(f, kTone, 2 * s->dblBinWidth_Hz);
+    EXPECT_NEAR(peak.i16Azimuth, 600, 20);
+    ExpectWaterfallInBearingHue(peak);
+}
+
+TEST_F(DirectionFindingFile, SeveralFftsPerLine)
+{
+    AnalyseSoxFile(0.5, true);
+    if (IsSkipped()) return;
+    const T_SPECTRUM* s = CurrentSpectra[0];
+    ASSERT_TRUE(IsValidSpectrum(s));
+    ASSERT_EQ(s->iDataType, SPECTRUM_TYPE_RDF);
+    EXPECT_GT(s->iAvrgCount, 2);
+    double f = 0.0;
+    const T_RdfBin& peak = PeakBin(s, &f);
+    EXPECT_NEAR(f, kTone, 2 * s->dblBinWidth_Hz);
+    EXPECT_NEAR(peak.i16Azimuth, 600, 20);
+    ExpectWaterfallInBearingHue(peak);
+}
+
+}  // namespace
