@@ -19,6 +19,7 @@
 #include "app/user_settings_files.h"
 #include "app/window_registry.h"
 #include "config/analyser_settings.h"
+#include "config/color_df_settings.h"
 #include "config/config_store.h"
 #include "config/data_folders.h"
 #include "config/display_settings.h"
@@ -28,6 +29,7 @@
 #include "config/quick_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
+#include "display/color_direction_finder.h"
 #include "display/frequency_list.h"
 #include "display/display_layout.h"
 #include "display/palettes.h"
@@ -60,6 +62,10 @@ const T_QuickSettingsMenuItem kQuickSettingsMenu[] = {
     {"QSMenu_IQWater48AudioOut", "SDR on stereo soundcard, 48 kHz sampling, downconverter, adjustable filter"},
     {"QSMenu_PerseusIqWater500", "PERSEUS, 125 kHz sampling, downconverter, adjustable filter"},
     {"QSMenu_Perseus_500kHz", "PERSEUS, 500 kHz sampling, waterfall + spectrum only"},
+    {">ColourDirectionFinder", "Colour Direction Finder"},
+    {"QSMenu_CDF_TwoLoops_CurrentParams", "Two loops, using current FFT parameters"},
+    {"QSMenu_CDF_HybridCombi_CurrentParams", "2 loops + 1 E-field ant, current FFT params"},
+    {"<", ""},
     {"", ""},
     {"QSM_AnimalVoices", "Animal Voices (non-scrolling medium speed waterfall)"},
     {"QSM_BatConverter", "Bat Converter (fast spectrogram + downconverter)"},
@@ -321,6 +327,15 @@ void Perseus500kHz(T_MainWindow& form)
 
 using T_Item = std::function<void(T_MainWindow&)>;
 
+// The colour direction finder with the current FFT parameters, for one antenna arrangement.
+void ColourDirectionFinder(T_MainWindow& f, int32_t antennaSetup)
+{
+    if (!RateQuestionWhereSelectable(f)) return;
+    CDF_ApplyAnalyserPreset();
+    ColorDFConfig.AntennaSetup = antennaSetup;
+    Flags();
+}
+
 const std::map<std::string, T_Item>& Items()
 {
     static const std::map<std::string, T_Item> items = {
@@ -467,6 +482,9 @@ const std::map<std::string, T_Item>& Items()
         {"QSMenu_FactorySettings", FactorySettings},
         {"QSMenu_PerseusIqWater500", PerseusIqWater500},
         {"QSMenu_Perseus_500kHz", Perseus500kHz},
+        {"QSMenu_CDF_TwoLoops_CurrentParams", [](T_MainWindow& f) { ColourDirectionFinder(f, CDF_ANTENNA_TWO_LOOPS); }},
+        {"QSMenu_CDF_HybridCombi_CurrentParams",
+         [](T_MainWindow& f) { ColourDirectionFinder(f, CDF_ANTENNA_LOOPS_AND_E_FIELD); }},
     };
     return items;
 }

@@ -17,6 +17,8 @@
 #include <memory>
 
 #include "app/quick_settings_menu.h"
+#include "config/color_df_settings.h"
+#include "config/config_store.h"
 #include "config/macro_settings.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
@@ -192,6 +194,49 @@ TEST_F(QuickSettingsMenu, PerseusItemsSelectTheReceiverAndPresetItWithoutTheRate
         EXPECT_EQ(UConfig.Display[0].FreqScaleOptions & 0x20, 0x20);
     }
     EXPECT_EQ(questions, 0);
+    CloseWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuickSettingsMenu, DirectionFinderItemsPrepareTheAnalyserForTheirAntennas)
+{
+    StartWindow();
+    MConfig.StopBuggingMe |= 1;  // no sample-rate question
+    struct Case {
+        const char* item;
+        int32_t antennaSetup;
+    };
+    for (const Case& k : {Case{"QSMenu_CDF_TwoLoops_CurrentParams", CDF_ANTENNA_TWO_LOOPS},
+                          Case{"QSMenu_CDF_HybridCombi_CurrentParams", CDF_ANTENNA_LOOPS_AND_E_FIELD}}) {
+        SCOPED_TRACE(k.item);
+        T_AnalyserConfig& a = UConfig.Analyser[0];
+        UConfig.ADC_Channels = 1;
+        UConfig.ChainBothChannels = 1;
+        a.Channel[0].NeedPhaseInfo = CFG_OUTPUT_AMPLITUDE;
+        a.Channel[0].ComplexFFT = CFG_FFT_COMPLEX_IQ;
+        a.ConnectSpectrumTo = 2;
+        a.ConnectSpectrumCh2To = 0;
+        UConfig.Display[0].Section[0].ColorPalContrast = 40;
+        ColorDFConfig.AntennaSetup = 5;
+        ConfigChangeFlags = 0;
+        Open("MI_QSet");
+        QAction* item = Item(k.item);
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        EXPECT_EQ(UConfig.ADC_Channels, 2);
+        EXPECT_EQ(UConfig.ChainBothChannels, 0);
+        EXPECT_EQ(a.Channel[0].NeedPhaseInfo, CFG_OUTPUT_DIRECTION_FINDER);
+        EXPECT_EQ(a.Channel[0].ComplexFFT, CFG_FFT_REAL);
+        EXPECT_EQ(a.ConnectSpectrumTo, 1);
+        EXPECT_EQ(a.ConnectSpectrumCh2To, 2);
+        EXPECT_EQ(UConfig.Display[0].Section[0].ColorPalContrast, 127);
+        EXPECT_EQ(ColorDFConfig.AntennaSetup, k.antennaSetup);
+        EXPECT_EQ(ConfigChangeFlags, 0xFFFF);
+    }
+    MConfig.StopBuggingMe &= ~1;
     CloseWindow();
 }
 
