@@ -28,6 +28,8 @@
 #include "engine/tap_points.h"
 #include "references/calibrator_view.h"
 #include "references/freq_calibrator.h"
+#include "references/gps_fix.h"
+#include "references/references_signals.h"
 #include "references/ui/calibrator_window.h"
 #include "support/gui_application.h"
 
@@ -346,6 +348,64 @@ TEST_F(CalibratorWindow, ScopeMarkZoomAndMenu)
     form_->Timer1Timer();
     EXPECT_DOUBLE_EQ(s.xmin, -100.0);
     EXPECT_DOUBLE_EQ(s.xmax, 99.0);
+}
+
+// GPS second pulses with NMEA fed through the sample-rate calibrator as the sound thread does:
+// the measured rate, the history, the pulse detector's lines and messages, the scope's figures.
+TEST_F(CalibratorWindow, GpsPulsesShowInReadoutsAndScope)
+{
+    constexpr double kNominal = 48000.0, kTrueRate = kNominal * (1.0 + 3e-6);
+    GPS_Init(GPS_KIND_NMEA);
+    PULSEDET_ClearMessages();
+    UConfig.Algorithm = CFG_SRCAL_ALGO_GPS_PULSE_NMEA;
+    UConfig.ScopeOpt = 2;
+    FREQCAL_Init(&SRCalibrator, 1, FREQCAL_ALGO_GPS_NMEA, kNominal, 1.0, 9600.0, 0.0, 10.0, 1.0, 100.0, -80, 60, 1);
+    FREQCAL_SetScopeOptions(&SRCalibrator, 2);
+    references_test::GpsAudioSource source(kTrueRate, 1.7e9 + 0.5, true, false);
+    std::vector<float> x(4096);
+    int64_t counter = 0;
+    for (int chunk = 0; chunk < 8 * 48000 / 4096; ++chunk) {
+        for (int i = 0; i < 4096; ++i) x[static_cast<size_t>(i)] = source(counter + i);
+        T_ChunkInfo ci;
+        ChunkInfo_Init(&ci);
+        ci.NrOfSamplePoints = 4096;
+        ci.TotalSampleCounter = counter;
+        ci.PrecSamplingRate = kNominal;
+        ci.SampleValueRange = 1.0;
+        ci.UnixTime = source.GpsTime(counter) + 0.2;
+        ci.ValidityFlags = CHUNK_INFO_VALID_SAMPLE_RATE | CHUNK_INFO_VALID_DATE;
+        SRCalibrator.PulseDetector.NmeaLate = 1;
+        // The detector's variables dumped into the debug messages with the last chunk.
+        if (chunk == 8 * 48000 / 4096 - 1) SRCalibrator.PulseDetector.TestCommand.store(PULSEDET_CMD_DUMP_STATE);
+        FREQCAL_ProcessSamples(&SRCalibrator, x.data(), nullptr, &ci);
+        counter += 4096;
+    }
+    Find<QTabWidget>("PageControl1")->setCurrentIndex(2);
+    QTest::qWait(10);
+    form_->Timer1Timer();
+    EXPECT_NEAR(Find<QLineEdit>("Ed_CurrLockedSR")->text().toDouble(), kTrueRate, 0.01);
+    EXPECT_FALSE(Find<QPlainTextEdit>("Mem_SR_History")->toPlainText().isEmpty());
+    EXPECT_FALSE(Find<QLabel>("Lab_DecimationScheme")->text().isEmpty());
+    EXPECT_FALSE(Find<QPlainTextEdit>("Mem_Debug")->toPlainText().isEmpty());
+    // The scope shows the raw pulse's window around the sync point, and the detector's figures.
+    const T_CalScope& s = form_->Scope();
+    EXPECT_NEAR(s.xmin, -258.0 / kNominal, 1e-9);
+    EXPECT_DOUBLE_EQ(s.ymin, -1.0);
+    const QImage shot = Find<QWidget>("Img_Scope")->grab().toImage();
+    int trace = 0, white = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const uint32_t rgb = shot.pixel(x, y) & 0xFFFFFF;
+            trace += rgb == CALSCOPE_TRACE ? 1 : 0;
+            const bool bright = (rgb & 0xFF) >= 0xC0 && ((rgb >> 8) & 0xFF) >= 0xC0 && (rgb >> 16) >= 0xC0;
+            white += (bright && y < 40 && x < 120) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(trace, 50);
+    EXPECT_GT(white, 10);  // "SR=", "PC=", "SD=" in the top left
+    FREQCAL_Free(&SRCalibrator);
+    GPS_Init(GPS_KIND_NMEA);
+    PULSEDET_ClearMessages();
 }
 
 TEST_F(CalibratorWindow, RegisteredForItsChildForm)

@@ -240,7 +240,7 @@ void DrawGpsFigures(const T_CalScope& s, QPainter* p, const T_FREQ_CALIBRATOR& c
     const T_PULSE_DETECTOR& d = cal.PulseDetector;
     p->setFont(ScopeFont(8));
     const QFontMetrics fm(p->font());
-    const int line = fm.boundingRect(QLatin1Char('Q')).height();
+    const int line = fm.height();  // the text height of a line
     char text[96];
     p->setPen(Qt::white);
     std::snprintf(text, sizeof text, "SR=%.3f Hz", d.AveragedRate);

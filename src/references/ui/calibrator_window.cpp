@@ -123,6 +123,12 @@ class TCalScopeImage : public QWidget {
     QImage Image;
 
   protected:
+    // A new size (the tab shown for the first time, the window resized) is drawn at the next tick.
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        form_->RequestScopeRedraw();
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);

@@ -74,6 +74,7 @@ class TSRCalibForm : public QWidget {
     void MI_HelpOnScopeDisplayClick();
 
     const T_CalScope& Scope() const { return scope_; }
+    void RequestScopeRedraw() { scope_.FullRedraw = scope_.RedrawRequest = true; }
     QMenu* ScopeMenu() const { return PM_ScopeScreen; }
     QMenu* DebugMenu() const { return PM_Debug; }
 
