@@ -1,6 +1,7 @@
 // The calibrator window's logic: settings, presets, labels and readouts.
 #include "references/calibrator_view.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>

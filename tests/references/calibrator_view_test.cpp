@@ -2,6 +2,7 @@
 // back, the labels per algorithm, the readouts and the text areas' cut.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 

@@ -16,9 +16,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/window_registry.h"
 #include "config/machine_config.h"
@@ -157,6 +159,12 @@ TEST_F(CalibratorWindow, FieldsReadBackOnApply)
         EXPECT_EQ(TextOf("Ed_SR_Averages"), std::to_string(k.storedAverages));
         EXPECT_EQ(SRCalibrator.ReinitRequest.exchange(0), 1);
     }
+    // No tap point in the list: the configured one stays, the I/Q box sets its bit.
+    UConfig.SrCalConnectTo = 0;
+    form_->FormShow();
+    Find<QCheckBox>("Chk_SRcalComplexInput")->setChecked(true);
+    ClickApply();
+    EXPECT_EQ(UConfig.SrCalConnectTo, 0x100);
     // An unparsable cycle, bandwidth or offset keeps the stored value.
     UConfig.UpdateCycle = 10.0;
     Find<QLineEdit>("Ed_SRCalib_UpdateCycle")->setText(QStringLiteral("soon"));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "config/receiver_settings.h"
 #include "dsp/periodic_pattern_remover.h"

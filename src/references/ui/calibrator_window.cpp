@@ -108,6 +108,14 @@ std::string Text(const QLineEdit* e)
     return e->text().toStdString();
 }
 
+// The tap point a source list shows; with nothing selected (or an unknown text) the configured
+// one stays, rather than the parser's "no node" turning into node 255.
+int SourceNode(const QComboBox* combo, int32_t configured)
+{
+    const int node = CLI_ParseNodeName(combo->currentText().toStdString().c_str());
+    return node >= 0 ? (node & 0xFF) : (configured & 0xFF);
+}
+
 }  // namespace
 
 // The scope's image: shows the last drawing and the marker rectangle, hands the mouse to the form.
@@ -556,7 +564,7 @@ T_SrCalSettingsView TSRCalibForm::ReadSrTab() const
     T_SrCalSettingsView v;
     v.Enabled = Chk_CalibEnabled->isChecked();
     v.MeasureOnly = Chk_MeasureOnly->isChecked();
-    v.SourceNode = CLI_ParseNodeName(Cb_SRcal_SourceChannel->currentText().toStdString().c_str());
+    v.SourceNode = SourceNode(Cb_SRcal_SourceChannel, UConfig.SrCalConnectTo);
     v.ComplexInput = Chk_SRcalComplexInput->isChecked();
     v.Algorithm = CB_SRCalibAlgo->currentIndex();
     v.RefFrequency = Cb_RefFrequency->currentText().toStdString();
@@ -624,7 +632,7 @@ void TSRCalibForm::Btn_ApplyFoCalibClick()
 {
     T_FoCalSettingsView v;
     v.Enabled = Chk_FOC_Enabled->isChecked();
-    v.SourceNode = CLI_ParseNodeName(Cb_FOcal_SourceChannel->currentText().toStdString().c_str());
+    v.SourceNode = SourceNode(Cb_FOcal_SourceChannel, UConfig.FoCalConnectTo);
     v.ComplexInput = Chk_FOcal_ComplexInput->isChecked();
     v.MinRefAmpl = Text(Ed_FOC_MinAmpl);
     v.RefFrequency = Text(Ed_FOC_RefFreq);
