@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "config/receiver_settings.h"
 #include "dsp/periodic_pattern_remover.h"
@@ -367,7 +368,13 @@ bool CALSCOPE_Draw(T_CalScope* s, QImage* image, const T_CalScopeInputs& in)
             DrawPulseTemplate(*s, &p, in.Remover);
         }
     }
-    *image = s->Bitmap.copy();
+    // Into the image's own pixels when it has the bitmap's size and format: no allocation per
+    // drawing.
+    if (image->size() == s->Bitmap.size() && image->format() == s->Bitmap.format()) {
+        std::memcpy(image->bits(), s->Bitmap.constBits(), static_cast<size_t>(s->Bitmap.sizeInBytes()));
+    } else {
+        *image = s->Bitmap.copy();
+    }
     QPainter p(image);
     if (IsGps(algorithm)) {
         DrawGpsFigures(*s, &p, *cal, n, in.Options);

@@ -867,8 +867,12 @@ void TSRCalibForm::DrawScope()
     in.Options = UConfig.SrCalOptions;
     in.SubtractPulse = UConfig.SubtractPulseFromInput != 0;
     in.Remover = &SOUND_PulseRemover;
-    QImage image(Img_Scope->size(), QImage::Format_RGB32);
-    if (CALSCOPE_Draw(&scope_, &image, in)) Img_Scope->Image = image;
+    // Drawn into the shown image itself; a new size gets a new image.
+    if (Img_Scope->Image.size() != Img_Scope->size()) {
+        Img_Scope->Image = QImage(Img_Scope->size(), QImage::Format_RGB32);
+        Img_Scope->Image.fill(Qt::black);
+    }
+    CALSCOPE_Draw(&scope_, &Img_Scope->Image, in);
     Img_Scope->update();
 }
 
