@@ -27,6 +27,7 @@
 #include "digimodes/ui/terminal_form.h"
 #include "devices/ui/perseus_panel.h"
 #include "references/ui/calibrator_window.h"
+#include "devices/ui/audio_io_dll_window.h"
 
 namespace {
 
@@ -304,6 +305,7 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     TERMINALUI_Install(mainWindow);
     PERSEUSUI_Install(mainWindow);
     SRCALUI_Install(mainWindow);
+    AIODLLUI_Install(mainWindow);
 }
 
 void APPUI_RemoveChildForms()
@@ -331,4 +333,5 @@ void APPUI_RemoveChildForms()
     DCF77UI_Remove();
     PERSEUSUI_Remove();
     SRCALUI_Remove();
+    AIODLLUI_Remove();
 }
