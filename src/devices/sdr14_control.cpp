@@ -12,6 +12,8 @@
 #include "devices/ring_users.h"
 #include "util/error_history.h"
 
+std::atomic<bool> SDRIQ_PanelNeedsRefresh{false};
+
 namespace {
 
 constexpr double kNominalClock = 66666667.0;

@@ -174,3 +174,7 @@ private:
     std::unique_ptr<CSdr14Worker> m_fifoWorker;
     std::atomic<int> m_fifoThreadLogs{0};
 };
+
+// Raised when the SDR-IQ's settings changed outside its panel (the clock taken over from the
+// receiver); the panel shows them again and clears it.
+extern std::atomic<bool> SDRIQ_PanelNeedsRefresh;
