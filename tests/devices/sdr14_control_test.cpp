@@ -13,10 +13,12 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "support/sdr_iq_simulator.h"
+#include "util/error_history.h"
 
 namespace {
 
@@ -195,6 +197,16 @@ TEST(Sdr14Control, OpenChoicesAndStartWithoutPort)
     EXPECT_EQ(ctrl.NetTransport(), nullptr);
     EXPECT_FALSE(ctrl.Start(1, 0));
     EXPECT_STREQ(ctrl.GetLastErrorText(), "START failed, USB not open");
+    // The USB worker said why, in the error history.
+    bool told = false;
+    T_ErrorHistoryEntry entry;
+    while (DEBUG_ReadErrorHistory(&entry) != 0) {
+        const std::string text = entry.sz511Text;  // after its time stamp
+        const std::string expected = "SDR : Couldn't open the USB port to the SDR.";
+        told = told || (entry.iLevel == 20 && text.size() >= expected.size() &&
+                        text.compare(text.size() - expected.size(), expected.size(), expected) == 0);
+    }
+    EXPECT_TRUE(told);
     std::vector<float> i(4), q(4);
     EXPECT_EQ(ctrl.ReadSamples(i.data(), q.data(), 4, 0), -1);
 }
