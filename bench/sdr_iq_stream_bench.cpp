@@ -57,8 +57,11 @@ void BM_FramerAndParser(benchmark::State& state)
     parser->AckCountdown = 60;
     ASCP_ResetFramer(framer.get());
     for (auto _ : state) {
-        for (uint8_t byte : bytes) {
-            if (ASCP_FeedByte(framer.get(), byte) == T_AscpFrameStep::Message) {
+        const int n = static_cast<int>(bytes.size());
+        for (int at = 0; at < n;) {
+            T_AscpFrameStep step;
+            at += ASCP_FeedBytes(framer.get(), bytes.data() + at, n - at, &step);
+            if (step == T_AscpFrameStep::Message) {
                 benchmark::DoNotOptimize(ParseASCPmsg(parser.get(), framer->Msg, framer->MsgLength));
             }
         }

@@ -569,8 +569,9 @@ void CSDR14Ctrl::OnMessage()
 
 void CSDR14Ctrl::FeedFramer(const uint8_t* bytes, int n)
 {
-    for (int k = 0; k < n; ++k) {
-        const T_AscpFrameStep step = ASCP_FeedByte(&m_framer, bytes[k]);
+    for (int k = 0; k < n;) {
+        T_AscpFrameStep step;
+        k += ASCP_FeedBytes(&m_framer, bytes + k, n - k, &step);
         if (step == T_AscpFrameStep::Message) {
             OnMessage();
         } else if (step == T_AscpFrameStep::FramingError) {
