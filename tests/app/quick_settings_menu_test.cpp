@@ -197,6 +197,60 @@ TEST_F(QuickSettingsMenu, PerseusItemsSelectTheReceiverAndPresetItWithoutTheRate
     CloseWindow();
 }
 
+TEST_F(QuickSettingsMenu, SdrIqItemsSelectTheReceiverAndPresetIt)
+{
+    StartWindow();
+    const struct {
+        const char* item;
+        int32_t filterNr;
+        int32_t sampleRate;  // the rate after the item (the processing rate)
+        double vfo;          // only the VLF monitor tunes (to 17 kHz)
+        double filterShift;
+    } cases[] = {
+        {"QSMenu_SdrIqWater196", 12, -1, 7000000.0, -1.0},
+        {"QSMenu_SdrIqSSB_USB", 2, 11025, 7000000.0, 0.0},
+        {"QSMenu_SdrIq_VLF", 2, 22050, 17000.0, 6367.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "default");
+        UConfig.NcoFreqHz = 7000000.0;
+        UConfig.SdrIqFilterNr = 0;
+        UConfig.SdrOptions = 0;
+        UConfig.ReceiverPanelPosition.Visible = 0;
+        UConfig.Display[0].FreqScaleOptions = 0;
+        Open("MI_QSet");
+        ASSERT_NE(Item(c.item), nullptr);
+        Item(c.item)->trigger();
+        EXPECT_STREQ(MConfig.AudioInputDeviceOrDriver, "SDR-IQ / SDR-14");
+        EXPECT_EQ(UConfig.SdrIqFilterNr, c.filterNr);
+        EXPECT_EQ(UConfig.SdrOptions, 3);
+        EXPECT_EQ(UConfig.ReceiverPanelPosition.Visible, 1);
+        EXPECT_EQ(UConfig.ADC_Channels, 2);
+        EXPECT_EQ(UConfig.UseDifferentOutputSR, 1);
+        EXPECT_EQ(UConfig.Display[0].FreqScaleOptions & 0x20, 0x20);
+        EXPECT_DOUBLE_EQ(UConfig.NcoFreqHz, c.vfo);
+        if (c.sampleRate > 0) EXPECT_EQ(UConfig.SampleRate, c.sampleRate);
+        if (c.filterShift >= 0.0) {
+            EXPECT_DOUBLE_EQ(UConfig.FftFilters.Filter[0].FftFreqShift, c.filterShift);
+            EXPECT_DOUBLE_EQ(UConfig.FftFilters.Filter[1].FftFreqShift, c.filterShift);
+        }
+    }
+    // The monitor's filter: 250 Hz wide around 650 Hz, with the display from -6 to +12 kHz.
+    EXPECT_DOUBLE_EQ(UConfig.FftFilters.Filter[0].FftFilterFC, 650.0);
+    EXPECT_DOUBLE_EQ(UConfig.FftFilters.Filter[0].FftFilterBW, 250.0);
+    EXPECT_DOUBLE_EQ(UConfig.Display[0].Section[0].FreqMin, -6000.0);
+    EXPECT_DOUBLE_EQ(UConfig.Display[0].Section[0].FreqMax, 12000.0);
+    EXPECT_EQ(UConfig.NominalOutputSampleRate, 22050);
+
+    // A receiver already selected stays selected.
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "Perseus");
+    Open("MI_QSet");
+    Item("QSMenu_SdrIqWater196")->trigger();
+    EXPECT_STREQ(MConfig.AudioInputDeviceOrDriver, "Perseus");
+    CloseWindow();
+}
+
 }  // namespace
 
 namespace {

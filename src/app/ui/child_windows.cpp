@@ -28,6 +28,7 @@
 #include "devices/ui/perseus_panel.h"
 #include "references/ui/calibrator_window.h"
 #include "devices/ui/audio_io_dll_window.h"
+#include "devices/ui/sdr_iq_panel.h"
 
 namespace {
 
@@ -306,6 +307,7 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     PERSEUSUI_Install(mainWindow);
     SRCALUI_Install(mainWindow);
     AIODLLUI_Install(mainWindow);
+    SDRIQUI_Install(mainWindow);
 }
 
 void APPUI_RemoveChildForms()
@@ -334,4 +336,5 @@ void APPUI_RemoveChildForms()
     PERSEUSUI_Remove();
     SRCALUI_Remove();
     AIODLLUI_Remove();
+    SDRIQUI_Remove();
 }
