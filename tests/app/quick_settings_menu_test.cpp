@@ -230,7 +230,9 @@ TEST_F(QuickSettingsMenu, SdrIqItemsSelectTheReceiverAndPresetIt)
         EXPECT_EQ(UConfig.UseDifferentOutputSR, 1);
         EXPECT_EQ(UConfig.Display[0].FreqScaleOptions & 0x20, 0x20);
         EXPECT_DOUBLE_EQ(UConfig.NcoFreqHz, c.vfo);
-        if (c.sampleRate > 0) EXPECT_EQ(UConfig.SampleRate, c.sampleRate);
+        if (c.sampleRate > 0) {
+            EXPECT_EQ(UConfig.SampleRate, c.sampleRate);
+        }
         if (c.filterShift >= 0.0) {
             EXPECT_DOUBLE_EQ(UConfig.FftFilters.Filter[0].FftFreqShift, c.filterShift);
             EXPECT_DOUBLE_EQ(UConfig.FftFilters.Filter[1].FftFreqShift, c.filterShift);
