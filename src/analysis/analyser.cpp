@@ -44,6 +44,7 @@ void T_Analyser::ClearLineAverageCounts()
 {
     LineAverages[0].Count = 0;
     LineAverages[1].Count = 0;
+    if (DirectionTriples != nullptr) DirectionTriples->iAvrgCount = 0;
 }
 
 void T_Analyser::FreeBuffers()
@@ -56,6 +57,7 @@ void T_Analyser::FreeBuffers()
         UTL_free(LineAverages[channel].Values);
         LineAverages[channel] = T_LINE_AVERAGE{};
     }
+    DeleteSpectrum(&DirectionTriples);
 }
 
 void T_Analyser::Reset()

@@ -10,6 +10,7 @@
 #include "analysis/checked_float_array.h"
 #include "dsp/analyser_fft.h"
 #include "dsp/sample_ring.h"
+#include "dsp/spectrum_record.h"
 
 inline constexpr int ANALYSER_COUNT = 2;
 inline constexpr int ANALYSER_CHANNELS = 4;
@@ -43,7 +44,8 @@ struct T_Analyser {
 
     // FFT results averaged so far into the pending line of channel 0.
     int AveragedFfts() const { return LineAverages[0].Count; }
-    // The line averages restart (a channel's FFT was made anew).
+    // The line averages and the direction-finding accumulation restart (a channel's FFT was
+    // made anew).
     void ClearLineAverageCounts();
 
     // Frees the FFTs, blocks and averages (the window's shut-down).
@@ -57,6 +59,9 @@ struct T_Analyser {
     TFloatAr InputBlocks[ANALYSER_CHANNELS] = {};
     TFloatAr FftOutputs[ANALYSER_CHANNELS] = {};
     T_LINE_AVERAGE LineAverages[ANALYSER_CHANNELS] = {};
+    // Direction finding with several FFTs per line: the FFTs of both channels accumulated so
+    // far (a triples record whose iAvrgCount counts them), or null.
+    T_SPECTRUM* DirectionTriples = nullptr;
     int32_t Paused = 0;
     // Fill state of the first ring until it first holds one FFT's worth: 0..99, then -1.
     int32_t AcquisitionPercent = 0;

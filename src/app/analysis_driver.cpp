@@ -17,6 +17,7 @@
 #include "config/display_settings.h"
 #include "config/user_config.h"
 #include "display/analyser_queries.h"
+#include "display/color_direction_finder.h"
 #include "display/display_averaging.h"
 #include "display/reference_spectrum.h"
 #include "display/spectrum_history.h"
@@ -73,6 +74,7 @@ struct T_AnalysisPass {
     bool mathReduced = false;  // spectrum maths: one spectrum per hop
     double levels[4][2] = {};
     int fftsSinceEmission[4] = {};
+    bool directionLineMade = false;  // the direction finder made slot 0 of this line itself
 };
 
 
@@ -284,11 +286,15 @@ void BuildNewestSpectrum(T_AnalysisPass& p, int c, int outputValues, double freq
                             outputValues, p.timing.ChannelRate[c], frequencyOffset, p.timing.FftSize, UserDbOffsetValue,
                             0, c, p.rings[c], &p.chunk);
     } else if (phase == 1 && c == p.channels - 1 && p.channels >= 2) {
+        c = 0;
+        if (p.directionLineMade) {
+            p.directionLineMade = false;
+            return;
+        }
         MakeSpectrumFromFft(&Newest(p, 0), SPECSRC_DIRECTION_FINDER, set.WindowFunc, 0,
                             p.an.FftOutputs[0].pfltData, p.an.FftOutputs[1].pfltData, outputValues,
                             p.timing.ChannelRate[0], frequencyOffset, p.timing.FftSize, UserDbOffsetValue, 0, 0,
                             p.rings[0], &p.chunk);
-        c = 0;
     } else {
         return;
     }
@@ -296,6 +302,32 @@ void BuildNewestSpectrum(T_AnalysisPass& p, int c, int outputValues, double freq
         Newest(p, c)->iChannel = c;
         Newest(p, c)->iAvrgCount = p.timing.FftsPerLine > 1 ? -1 : 1;
     }
+}
+
+// Direction finding with several FFTs per line: both channels' FFT outputs are added to the
+// analyser's accumulating record; when it holds the FFTs of one line it becomes the line's
+// spectrum in slot 0. True when the line is complete.
+bool AccumulateDirectionLine(T_AnalysisPass& p, int outputValues)
+{
+    if (p.channels < 2 || UConfig.Display[p.an.Index].ReassignmentFlags != 0) return false;
+    T_SPECTRUM*& triples = p.an.DirectionTriples;
+    if (!IsValidSpectrum(triples)) triples = NewSpectrum(SPECTRUM_TYPE_TRIPLES, 3, 1);
+    const T_AnalyserChannelConfig& set = UConfig.Analyser[p.an.Index].Channel[SPECDISP_GetFftParamSet(p.an.Index, 0)];
+    // The same frequency offset as a line made from one FFT at the last channel.
+    const double offset = CLI_GetFreqOffset(p.an.Index, CLI_IsChannelConnected(1) ? 1 : 0);
+    if (!IsValidSpectrum(triples) ||
+        !MakeSpectrumFromFft(&triples, SPECSRC_DIRECTION_FINDER, set.WindowFunc, SPECTRUM_TYPE_TRIPLES,
+                             p.an.FftOutputs[0].pfltData, p.an.FftOutputs[1].pfltData, outputValues,
+                             p.timing.ChannelRate[0], offset, p.timing.FftSize, UserDbOffsetValue, 0, 0, p.rings[0],
+                             &p.chunk)) {
+        return false;
+    }
+    if (triples->iAvrgCount < p.timing.FftsPerLine) return false;
+    triples->iChannel = 0;
+    if (!IsValidSpectrum(Newest(p, 0))) Newest(p, 0) = NewSpectrum(SPECTRUM_TYPE_RDF, 1, 1);
+    p.directionLineMade = IsValidSpectrum(Newest(p, 0)) && CDF_MakeRdfSpectrum(triples, &Newest(p, 0));
+    if (!p.directionLineMade) triples->iAvrgCount = 0;  // start the next line afresh
+    return true;
 }
 
 // Whether channel c's FFT completes a waterfall line.
@@ -310,8 +342,7 @@ bool EmissionDue(T_AnalysisPass& p, int c, int outputValues)
             TakeLineAverage(&p.an.LineAverages[c], p.an.FftOutputs[c].pfltData, outputValues);
             return true;
         case 1:
-            if (c != last) return false;
-            return ++p.fftsSinceEmission[0] % p.timing.FftsPerLine == 0;
+            return c == last && AccumulateDirectionLine(p, outputValues);
         default:
             return ++p.fftsSinceEmission[c] % p.timing.FftsPerLine == 0;
     }
@@ -379,6 +410,7 @@ void ComputeChannels(T_AnalysisPass& p)
     const int window = UConfig.Analyser[p.an.Index].Channel[0].WindowFunc;
     std::memset(p.levels, 0, sizeof p.levels);
     p.mathReduced = false;
+    p.directionLineMade = false;
     bool lineDone = false;
     for (int c = 0; c < p.channels; ++c) {
         const int nUse = std::min(p.timing.SamplesPerLine * 9 / 8, p.timing.InputValuesPerFft);

@@ -1,11 +1,11 @@
 // The compass image of the "RDF" page and its mouse handlers.
 #include "app/compass_image.h"
 
-#include <QPainter>
 
 #include "app/main_window.h"
 #include "app/window_registry.h"
 #include "display/analyser_queries.h"
+#include "display/df_compass.h"
 #include "display/pending_display.h"
 #include "platform/instance_info.h"
 
@@ -23,10 +23,7 @@ void RedrawCompassImage(T_MainWindow& form)
         c.Bitmap = QImage(c.Width, c.Height, QImage::Format_RGB32);
     }
     c.Bitmap.fill(Qt::black);
-    {
-        QPainter painter(&c.Bitmap);
-        CDF_DrawCompass(&painter, 0, 0, c.Width - 1, c.Height - 1);
-    }
+    CDF_DrawCompass(&c.Bitmap, nullptr);
     if (form.Hooks.CompassImageChanged) form.Hooks.CompassImageChanged();
 }
 
@@ -40,6 +37,7 @@ void Img_CDF_CompassMouseDown(T_MainWindow& form)
 {
     form.Compass.CompassMoved = 0;
     form.Compass.CompassPressed = 1;
+    CDF_SetCompassDragging(true);
 }
 
 void Img_CDF_CompassMouseMove(T_MainWindow& form, int32_t x, int32_t y)
@@ -47,12 +45,14 @@ void Img_CDF_CompassMouseMove(T_MainWindow& form, int32_t x, int32_t y)
     if (InstanceInfo.Closing != 0) return;
     if (form.Compass.CompassPressed != 0) form.Compass.CompassMoved = 1;
     CDF_CompassMouseMove(&form.Compass.Bitmap, x, y);
+    if (form.Hooks.CompassImageChanged) form.Hooks.CompassImageChanged();
 }
 
 void Img_CDF_CompassMouseUp(T_MainWindow& form)
 {
     if (InstanceInfo.Closing != 0) return;
     // A click, not a drag, opens the direction finder's settings for the selected section.
+    CDF_SetCompassDragging(false);
     if (form.Compass.CompassMoved == 0) ShowConfigDialogPage(0, form.SelectedDisplaySection, "TS_CDF");
     form.Compass.CompassPressed = 0;
 }

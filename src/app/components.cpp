@@ -30,6 +30,7 @@
 #include "display/display_script_objects.h"
 #include "digimodes/digimode_channels.h"
 #include "digimodes/digimode_script.h"
+#include "display/color_direction_finder.h"
 #include "display/pending_display.h"
 #include "display/spectrum_script_functions.h"
 #include "display/spectrum_display_unit.h"

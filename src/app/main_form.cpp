@@ -47,6 +47,8 @@
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
 #include "display/palettes.h"
+#include "display/color_direction_finder.h"
+#include "display/df_compass.h"
 #include "display/pending_display.h"
 #include "display/reference_spectrum.h"
 #include "display/spectrum_display_unit.h"

@@ -19,15 +19,18 @@
 #include "app/user_settings_files.h"
 #include "app/window_registry.h"
 #include "config/analyser_settings.h"
+#include "config/color_df_settings.h"
 #include "config/config_store.h"
 #include "config/data_folders.h"
 #include "config/display_settings.h"
 #include "config/export_gps_settings.h"
 #include "config/input_devices.h"
 #include "config/machine_config.h"
+#include "config/preset_templates.h"
 #include "config/quick_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
+#include "display/color_direction_finder.h"
 #include "display/frequency_list.h"
 #include "display/display_layout.h"
 #include "display/palettes.h"
@@ -58,8 +61,15 @@ const T_QuickSettingsMenuItem kQuickSettingsMenu[] = {
     {"QSMenu_IQWater48", "SDR on stereo soundcard, broadband display, 48 kHz  sample rate"},
     {"QSMenu_IQWater96", "SDR on stereo soundcard, broadband display, 96 kHz sample rate"},
     {"QSMenu_IQWater48AudioOut", "SDR on stereo soundcard, 48 kHz sampling, downconverter, adjustable filter"},
+    {"QSMenu_SdrIqWater196", "SDR-IQ, 196 kHz sampling rate, waterfall + spectrum only"},
+    {"QSMenu_SdrIqSSB_USB", "SDR-IQ, 37 kHz sampling rate, downconverter, adjustable filter"},
+    {"QSMenu_SdrIq_VLF", "SDR-IQ, 37 kHz sampling rate, as VLF station monitor"},
     {"QSMenu_PerseusIqWater500", "PERSEUS, 125 kHz sampling, downconverter, adjustable filter"},
     {"QSMenu_Perseus_500kHz", "PERSEUS, 500 kHz sampling, waterfall + spectrum only"},
+    {">ColourDirectionFinder", "Colour Direction Finder"},
+    {"QSMenu_CDF_TwoLoops_CurrentParams", "Two loops, using current FFT parameters"},
+    {"QSMenu_CDF_HybridCombi_CurrentParams", "2 loops + 1 E-field ant, current FFT params"},
+    {"<", ""},
     {"", ""},
     {"QSM_AnimalVoices", "Animal Voices (non-scrolling medium speed waterfall)"},
     {"QSM_BatConverter", "Bat Converter (fast spectrogram + downconverter)"},
@@ -264,12 +274,18 @@ void FactorySettings(T_MainWindow& form)
     DisplayUpdateRequests[18] |= 2;
 }
 
-// The Perseus items select the Perseus as input unless a receiver or plug-in is selected already.
-void ChoosePerseusReceiver()
+// The receiver items select their receiver as input unless a receiver or plug-in is selected
+// already.
+void ChooseReceiver(const char* name)
 {
     const int32_t kind = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver);
     if (kind == CFG_INPUT_SDR_IQ || kind == CFG_INPUT_PERSEUS || kind == CFG_INPUT_DLL) return;
-    std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "Perseus");
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "%s", name);
+}
+
+void ChoosePerseusReceiver()
+{
+    ChooseReceiver("Perseus");
 }
 
 // What both Perseus items set after the preset: the receiver's panel, its options and front end.
@@ -319,7 +335,71 @@ void Perseus500kHz(T_MainWindow& form)
     ApplyAndReopen(form);
 }
 
+void SdrIqWater196(T_MainWindow& form)
+{
+    ChooseReceiver("SDR-IQ / SDR-14");
+    const bool sdrIq = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver) == CFG_INPUT_SDR_IQ;
+    const double rate = sdrIq ? 196000.0 : CFG_GetNearestSupportedSampleRate(MConfig.AudioInputDeviceOrDriver, 196000);
+    UConfig.ADC_Channels = 2;
+    UConfig.SdrIqFilterNr = 12;
+    UConfig.UseDifferentOutputSR = 1;
+    UConfig.NominalOutputSampleRate = 11025;
+    CFG_ApplyQuickSettings(CFG_QS_DC_RECEIVER, rate, 0);
+    D().FreqScaleOptions |= 0x20;
+    UConfig.ReceiverPanelPosition.Visible = 1;
+    UConfig.SdrOptions = 3;
+    ApplyAndReopen(form);
+}
+
+// The SDR-IQ at 37 kHz with the I/Q filter: variant 0 for SSB, 1 as a VLF station monitor.
+void SdrIq37k(T_MainWindow& form, int variant)
+{
+    ChooseReceiver("SDR-IQ / SDR-14");
+    const double rate = CFG_GetNearestSupportedSampleRate(MConfig.AudioInputDeviceOrDriver, 37793);
+    UConfig.ADC_Channels = 2;
+    UConfig.StartSignalGenerator = 0;
+    for (T_BlackboxConfig& box : UConfig.Blackbox) box.CompType = 0;
+    UConfig.UseDifferentOutputSR = 1;
+    UConfig.NominalOutputSampleRate = 11025;
+    CFG_ApplyQuickSettings(CFG_QS_DC_RECEIVER, rate, 0);
+    UConfig.Analyser[0].Channel[0].NrOfSamples = 8192;
+    CopyFirstFftChannelToSecond();
+    D().FreqScaleOptions |= 0x20;
+    UConfig.SampleRate = 11025;
+    UConfig.SdrIqFilterNr = 2;
+    UConfig.ReceiverPanelPosition.Visible = 1;
+    UConfig.SdrOptions = 3;
+    CFG_PresetIQFftFilters(3000, 1500);
+    CFG_PresetFilterMarkers();
+    if (variant == 1) {
+        D().SpectrumOrient = 0;
+        D().SpectrumStyleNPos = 1;
+        UConfig.NcoFreqHz = 17000.0;
+        D().Section[0].FreqMin = -6000.0;
+        D().Section[0].FreqMax = 12000.0;
+        UConfig.SampleRate = 22050;
+        UConfig.NominalOutputSampleRate = 22050;
+        CFG_PresetIQFftFilters(100, 650);
+        T_FftFilterConfig& filter = UConfig.FftFilters.Filter[0];
+        CFG_CopyFftFilterTemplate(2, &filter);  // the narrow I/Q filter around 650 Hz
+        filter.FftFilterFC = 650.0;
+        filter.FftFilterBW = 250.0;
+        filter.FftFreqShift = 6367.0;
+        UConfig.FftFilters.Filter[1] = filter;
+    }
+    ApplyAndReopen(form);
+}
+
 using T_Item = std::function<void(T_MainWindow&)>;
+
+// The colour direction finder with the current FFT parameters, for one antenna arrangement.
+void ColourDirectionFinder(T_MainWindow& f, int32_t antennaSetup)
+{
+    if (!RateQuestionWhereSelectable(f)) return;
+    CDF_ApplyAnalyserPreset();
+    ColorDFConfig.AntennaSetup = antennaSetup;
+    Flags();
+}
 
 const std::map<std::string, T_Item>& Items()
 {
@@ -465,8 +545,14 @@ const std::map<std::string, T_Item>& Items()
          }},
         {"QSMenu_PredefDigimodes", [](T_MainWindow&) { ShowTerminalForm(0, 3); }},
         {"QSMenu_FactorySettings", FactorySettings},
+        {"QSMenu_SdrIqWater196", SdrIqWater196},
+        {"QSMenu_SdrIqSSB_USB", [](T_MainWindow& f) { SdrIq37k(f, 0); }},
+        {"QSMenu_SdrIq_VLF", [](T_MainWindow& f) { SdrIq37k(f, 1); }},
         {"QSMenu_PerseusIqWater500", PerseusIqWater500},
         {"QSMenu_Perseus_500kHz", Perseus500kHz},
+        {"QSMenu_CDF_TwoLoops_CurrentParams", [](T_MainWindow& f) { ColourDirectionFinder(f, CDF_ANTENNA_TWO_LOOPS); }},
+        {"QSMenu_CDF_HybridCombi_CurrentParams",
+         [](T_MainWindow& f) { ColourDirectionFinder(f, CDF_ANTENNA_LOOPS_AND_E_FIELD); }},
     };
     return items;
 }

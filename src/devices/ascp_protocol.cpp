@@ -1,5 +1,7 @@
 #include "devices/ascp_protocol.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -230,6 +232,28 @@ T_AscpFrameStep ASCP_FeedByte(T_AscpFramer* f, uint8_t byte)
         f->State = 0;
         return T_AscpFrameStep::Message;
     }
+}
+
+int ASCP_FeedBytes(T_AscpFramer* f, const uint8_t* bytes, int n, T_AscpFrameStep* step)
+{
+    int used = 0;
+    *step = T_AscpFrameStep::More;
+    while (used < n) {
+        if (f->State == 2) {
+            // The body goes in whole runs: the same result as byte by byte, without a call each.
+            const int run = std::min(n - used, f->MsgLength - f->Count);
+            std::memcpy(f->Msg + f->Count, bytes + used, static_cast<size_t>(run));
+            f->Count += run;
+            used += run;
+            if (f->Count < f->MsgLength) return used;
+            f->State = 0;
+            *step = T_AscpFrameStep::Message;
+            return used;
+        }
+        *step = ASCP_FeedByte(f, bytes[used++]);
+        if (*step != T_AscpFrameStep::More) return used;
+    }
+    return used;
 }
 
 int ASCP_HeaderLength(const uint8_t* msg)

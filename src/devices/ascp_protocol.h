@@ -38,6 +38,9 @@ enum class T_AscpFrameStep {
 
 void ASCP_ResetFramer(T_AscpFramer* framer);
 T_AscpFrameStep ASCP_FeedByte(T_AscpFramer* framer, uint8_t byte);
+// Feeds bytes until a message completes (or a framing error): the count taken, and in *step
+// what the last byte taken did. The same result as ASCP_FeedByte byte by byte.
+int ASCP_FeedBytes(T_AscpFramer* framer, const uint8_t* bytes, int n, T_AscpFrameStep* step);
 
 // What the parser reads and writes of the receiver control. The sample ring has one writer
 // (the parser) and one reader (the sound thread), which meet only at the atomic write index.

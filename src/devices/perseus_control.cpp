@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "devices/receiver_rates.h"
+#include "devices/ring_users.h"
 #include "platform/library_names.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
@@ -75,18 +76,6 @@ inline int32_t Read24(const uint8_t* p)
 
 // Full scale of 2^23 becomes 256.
 constexpr float kSampleScale = 1.0f / 32768.0f;
-
-// Counts a user of the ring in for as long as it lives.
-class RingUser {
-public:
-    explicit RingUser(std::atomic<int32_t>& users) : users_(users) { users_.fetch_add(1); }
-    ~RingUser() { users_.fetch_sub(1); }
-    RingUser(const RingUser&) = delete;
-    RingUser& operator=(const RingUser&) = delete;
-
-private:
-    std::atomic<int32_t>& users_;
-};
 
 }  // namespace
 
@@ -382,7 +371,7 @@ uint8_t CPerseusCtrl::AsyncInputCallback(const void* block, void* context)
 
 void CPerseusCtrl::StoreBlock(const uint8_t* block)
 {
-    const RingUser user(m_ringUsers);
+    const CRingUser user(m_ringUsers);
     uint8_t* ring = m_ring.load();
     const int32_t size = m_ringSize.load();
     const int32_t blockSize = m_blockSize.load();
@@ -404,7 +393,7 @@ void CPerseusCtrl::StoreBlock(const uint8_t* block)
 
 int CPerseusCtrl::ReadSamples(float* i, float* q, int count, int flags)
 {
-    const RingUser user(m_ringUsers);
+    const CRingUser user(m_ringUsers);
     const uint8_t* ring = m_ring.load();
     const int32_t size = m_ringSize.load();
     if (ring == nullptr || size <= 0) return -1;

@@ -17,6 +17,8 @@ namespace {
 
 double g_perseusTable[RXCOMP_TABLE_SIZE];
 bool g_perseusTableReady = false;
+double g_sdrIqTable[RXCOMP_TABLE_SIZE];
+bool g_sdrIqTableReady = false;
 
 void ResetTable(double* table)
 {
@@ -30,6 +32,15 @@ double* PerseusTable()
         g_perseusTableReady = true;
     }
     return g_perseusTable;
+}
+
+double* SdrIqTable()
+{
+    if (!g_sdrIqTableReady) {
+        ResetTable(g_sdrIqTable);
+        g_sdrIqTableReady = true;
+    }
+    return g_sdrIqTable;
 }
 
 // The extension after the last '.', or "" when there is none.
@@ -121,9 +132,32 @@ const double* PERSEUS_CompensationTable()
     return PerseusTable();
 }
 
+void SDRIQ_LoadCompensationFile(const char* fileName)
+{
+    double* table = SdrIqTable();
+    if (fileName == nullptr) {
+        ResetTable(table);
+        return;
+    }
+    RXCOMP_TableFromFcfFile(fileName, table);
+}
+
+void SDRIQ_ApplyCompensation(float* bins, int count)
+{
+    RXCOMP_ApplyTable(SdrIqTable(), bins, count);
+}
+
+const double* SDRIQ_CompensationTable()
+{
+    return SdrIqTable();
+}
+
 void ApplyReceiverGainCompensation(float* values, int bins)
 {
-    if (CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver) == CFG_INPUT_PERSEUS) {
+    const int32_t type = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver);
+    if (type == CFG_INPUT_PERSEUS) {
         PERSEUS_ApplyCompensation(values, bins);
+    } else if (type == CFG_INPUT_SDR_IQ) {
+        SDRIQ_ApplyCompensation(values, bins);
     }
 }

@@ -30,5 +30,10 @@ void PERSEUS_LoadCompensationFile(const char* fileName, T_RefSpectrumLoader load
 void PERSEUS_ApplyCompensation(float* bins, int count);
 const double* PERSEUS_CompensationTable();
 
+// The SDR-IQ table: 1.0 everywhere, then the ".fcf" text file's values.
+void SDRIQ_LoadCompensationFile(const char* fileName);
+void SDRIQ_ApplyCompensation(float* bins, int count);
+const double* SDRIQ_CompensationTable();
+
 // The compensation of the configured input receiver, applied to a spectrum of its input.
 void ApplyReceiverGainCompensation(float* values, int bins);

@@ -32,7 +32,10 @@ bool ClockInWindow(double hertz)
 bool SdrIqStart(void* context)
 {
     CSDR14Ctrl* dev = SdrIq(context);
-    if (!ClockInWindow(MConfig.SdrIqAdcClockFrequency)) MConfig.SdrIqAdcClockFrequency = 66666667.0;
+    if (!ClockInWindow(MConfig.SdrIqAdcClockFrequency)) {
+        MConfig.SdrIqAdcClockFrequency = 66666667.0;
+        SDRIQ_PanelNeedsRefresh.store(true);
+    }
     const bool network = (UConfig.SdrOptions & CFG_SDR_IQ_OVER_NETWORK) != 0;
     if (!dev->Open(network ? 2 : 1, MConfig.SdrIqRemoteIPAddr, MConfig.SdrIqAdcClockFrequency)) {
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "SDR-IQ/IP : %s", dev->GetLastErrorText());
@@ -43,7 +46,10 @@ bool SdrIqStart(void* context)
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0, "SDR-IQ/IP : Suspicious ADC clock (%ld Hz) read from EEPROM !",
                                 static_cast<long>(clock));
     }
-    if (ClockInWindow(clock) && (clock < 66666666.0 || clock > 66666668.0)) MConfig.SdrIqAdcClockFrequency = clock;
+    if (ClockInWindow(clock) && (clock < 66666666.0 || clock > 66666668.0)) {
+        MConfig.SdrIqAdcClockFrequency = clock;
+        SDRIQ_PanelNeedsRefresh.store(true);
+    }
     dev->Stop();
     dev->SetBandwidth(UConfig.SdrIqFilterNr);
     dev->SetReceiverMode(0x81);

@@ -9,7 +9,10 @@
 #include <thread>
 
 #include "devices/receiver_rates.h"
+#include "devices/ring_users.h"
 #include "util/error_history.h"
+
+std::atomic<bool> SDRIQ_PanelNeedsRefresh{false};
 
 namespace {
 
@@ -87,15 +90,15 @@ void CSDR14Ctrl::OnLinkReset()
 
 bool CSDR14Ctrl::IsPortOpen() const
 {
-    return m_networkMode && m_net && m_net->ConnectionState() > 0;
+    return m_networkMode ? m_net && m_net->ConnectionState() > 0 : UsbOpen();
 }
 
 bool CSDR14Ctrl::SendASCP(const uint8_t* msg)
 {
     int n = ASCP_HeaderLength(msg);
     if (n == 0) n = ASCP_MAX_MSG_LENGTH;
-    if (m_networkMode && m_net) return m_net->Send(msg, n);
-    return false;
+    if (m_networkMode) return m_net && m_net->Send(msg, n);
+    return m_usb && m_usb->Send(msg, n);
 }
 
 bool CSDR14Ctrl::Open(int interfaceNr, const char* hostText, double adcClock)
@@ -105,22 +108,23 @@ bool CSDR14Ctrl::Open(int interfaceNr, const char* hostText, double adcClock)
     const bool network = interfaceNr == 2 && !m_host.empty();
     if (!ClockInWindow(adcClock)) adcClock = kNominalClock;
     m_adcClock.store(adcClock);
-    if (!network) {
-        // Receivers on USB need the FTDI layer, which this build does not drive.
-        std::lock_guard<std::mutex> g(m_textLock);
-        m_errorText = "Couldn't load FTDI driver";
-        DEBUG_EnterErrorHistory(20, 0, -1.0, "SDR : %s !", m_errorText.c_str());
-        return false;
-    }
-    m_networkMode = true;
     if (!m_workersRun.load()) {
         StopThreads();
+        m_networkMode = network;
         m_radioInfoReceived.store(0);
         m_infoTimedOut.store(false);
-        m_net = std::make_unique<CSdr14NetTransport>(*this, m_fifo);
+        // Emptied before any worker runs: the receiving worker may append the first answers
+        // before the framing worker has even started.
+        m_fifo.Clear();
         m_workersRun.store(true);
-        std::string error;
-        m_net->Start(m_host.c_str(), &error);
+        if (network) {
+            m_net = std::make_unique<CSdr14NetTransport>(*this, m_fifo);
+            std::string error;
+            m_net->Start(m_host.c_str(), &error);
+        } else {
+            m_usb = std::make_unique<CSdr14UsbTransport>(*this, m_fifo, m_deviceFactory);
+            m_usb->Start();
+        }
         m_fifoWorker = std::make_unique<CSdr14Worker>([this] { FifoThread(); });
         m_fifoWorker->Resume();
     }
@@ -132,10 +136,12 @@ void CSDR14Ctrl::StopThreads()
 {
     m_workersRun.store(false);
     if (m_net) m_net->Stop();
+    if (m_usb) m_usb->Stop();
     m_fifo.Signal();
     if (m_fifoWorker) m_fifoWorker->WaitFor(3000);
     m_fifoWorker.reset();
     m_net.reset();
+    m_usb.reset();
 }
 
 void CSDR14Ctrl::Close()
@@ -174,13 +180,14 @@ void CSDR14Ctrl::StopAcquisition()
 void CSDR14Ctrl::ComputeDcOffset()
 {
     static const int kGain[] = {16, 8, 4, 2, 1};
-    const int code = m_ifGainParameter & 0x1F;
+    const int code = m_ifGainParameter.load() & 0x1F;
     const int g = code % 6 == 0 && code <= 24 ? kGain[code / 6] : 1;
     m_dcOffset.store(static_cast<double>(m_filterTaps) / (307.0 * g));
 }
 
-// The ring is replaced only while the parser holds no pointer into it; the reader's index is
-// never written here: the reader discards on request.
+// The ring is replaced only while neither the parser (under the ring lock) nor the reader (counted
+// in m_ringUsers) holds a pointer into it; the reader's index is never written here: the reader
+// discards on request.
 void CSDR14Ctrl::AllocSampleRing(int units)
 {
     if (units < 1) units = 1;
@@ -190,7 +197,9 @@ void CSDR14Ctrl::AllocSampleRing(int units)
     if (m_ring.size() != size) {
         m_ascp.Ring = nullptr;
         m_ascp.RingSize = 0;
+        m_ringData.store(nullptr);
         m_ringSize.store(0);
+        while (m_ringUsers.load() != 0) std::this_thread::yield();
         m_ring.assign(size, 0);
     }
     m_ascp.RingWriteIndex.store(0, std::memory_order_release);
@@ -199,7 +208,8 @@ void CSDR14Ctrl::AllocSampleRing(int units)
     m_ascp.AckCountdown = m_ascp.AckInterval;
     m_ascp.OverloadReported = 0;
     m_discardRequest.store(true);
-    m_ringSize.store(size, std::memory_order_release);
+    m_ringSize.store(size);
+    m_ringData.store(m_ring.data());
 }
 
 bool CSDR14Ctrl::Start(int ringUnits, int captureMode)
@@ -221,7 +231,7 @@ bool CSDR14Ctrl::Start(int ringUnits, int captureMode)
             m_settingsChanged = true;
         }
         if (m_settingsChanged) {
-            SetIFGain(m_ifGainParameter);
+            SetIFGain(m_ifGainParameter.load());
             SetRFGain(m_rfGain);
             SetADClockFrequency(m_adcClock.load());
             SetFrequency(m_frequencySet.load());
@@ -277,7 +287,7 @@ void CSDR14Ctrl::SetIFGain(int parameter)
 {
     WaitForRadioInfo();
     m_settingsChanged = true;
-    m_ifGainParameter = static_cast<int16_t>(parameter);
+    m_ifGainParameter.store(parameter);
     ComputeDcOffset();
     uint8_t msg[16];
     SendASCP((ASCP_SetIFGainMessage(msg, parameter & 0xE0, parameter & 0x1F), msg));
@@ -287,9 +297,10 @@ void CSDR14Ctrl::SetADClockFrequency(double hertz)
 {
     WaitForRadioInfo();
     m_settingsChanged = true;
+    if (m_usb && m_usb->ReceiverType() == 1) SetEepromUserWord(0, static_cast<uint32_t>(hertz + 0.5));
     m_adcClock.store(hertz);
     uint8_t msg[16];
-    SendASCP((ASCP_SetADClockMessage(msg, m_ifGainParameter & 0xE0, static_cast<uint32_t>(hertz + 0.5)), msg));
+    SendASCP((ASCP_SetADClockMessage(msg, m_ifGainParameter.load() & 0xE0, static_cast<uint32_t>(hertz + 0.5)), msg));
 }
 
 void CSDR14Ctrl::SetBandwidth(int index)
@@ -299,6 +310,7 @@ void CSDR14Ctrl::SetBandwidth(int index)
     index = AD6620_ValidFilterIndex(index);
     const bool wasRequested = m_acquisitionRequested.load() != 0;
     if (index != m_bandwidthIndex) Stop();
+    if (!m_networkMode && m_usb) m_receiverType = m_usb->ReceiverType();
     if (m_receiverType == 1) {
         m_complexMode = 1;
         if (index >= 6) index = 12;
@@ -332,7 +344,70 @@ int CSDR14Ctrl::LoadFilter(int index)
     index = AD6620_ValidFilterIndex(index);
     m_preset.SetPreset(index + 1);
     m_filterTaps = static_cast<int>(m_preset.RCFTaps);
+    if (index != m_loadedFilterIndex.load() && !m_networkMode && UsbOpen()) {
+        AD6620_WritePreset(
+            m_preset, [](void* c, uint16_t a, uint32_t v) { static_cast<CSDR14Ctrl*>(c)->WriteAD6620Register(a, v); },
+            this);
+        m_loadedFilterIndex.store(index);
+    }
     return m_preset.TotalDecimationRate;
+}
+
+void CSDR14Ctrl::WriteAD6620Register(uint16_t address, uint32_t value)
+{
+    uint8_t msg[16];
+    SendASCP((ASCP_RegisterWriteMessage(msg, address, value), msg));
+    std::this_thread::yield();
+}
+
+uint32_t CSDR14Ctrl::GetEepromUserWord(int offset) const
+{
+    uint8_t ua[FT_EEPROM_USER_AREA_SIZE] = {};
+    if (m_usb == nullptr || offset < 0 || offset + 4 > FT_EEPROM_USER_AREA_SIZE) return 0;
+    m_usb->UserArea(ua);
+    return static_cast<uint32_t>(ua[offset]) | (static_cast<uint32_t>(ua[offset + 1]) << 8) |
+           (static_cast<uint32_t>(ua[offset + 2]) << 16) | (static_cast<uint32_t>(ua[offset + 3]) << 24);
+}
+
+// Writes the whole user area only when the word changes, and never while the driver reports an
+// error or the area could not be read (the other bytes would be overwritten with guesses).
+void CSDR14Ctrl::SetEepromUserWord(int offset, uint32_t value)
+{
+    uint8_t ua[FT_EEPROM_USER_AREA_SIZE] = {};
+    if (m_networkMode || m_usb == nullptr || offset < 0 || offset + 4 > FT_EEPROM_USER_AREA_SIZE) return;
+    if (!m_usb->UserArea(ua)) return;
+    if (GetEepromUserWord(offset) == value) return;
+    for (int k = 0; k < 4; ++k) ua[offset + k] = static_cast<uint8_t>(value >> (8 * k));
+    m_usb->WriteUserArea(ua);
+}
+
+// The SDR-IQ keeps its calibrated clock in its EEPROM user area (bytes 0..3). A plausible stored
+// clock is the receiver's own calibration and replaces ours; an implausible one (a blank or
+// foreign EEPROM) is overwritten with ours.
+void CSDR14Ctrl::CheckEepromClock()
+{
+    if (m_usb == nullptr || m_usb->ReceiverType() != 1) return;
+    const uint32_t stored = GetEepromUserWord(0);
+    if (stored >= 66664668u && stored <= 66668666u) {
+        m_adcClock.store(stored);
+        m_clockConfirmed.store(true);
+    } else {
+        double clock = m_adcClock.load();
+        if (!(clock > 66664667.0 && clock < 66668667.0)) {
+            clock = kNominalClock;
+            m_adcClock.store(clock);
+            m_clockConfirmed.store(true);
+        }
+        SetEepromUserWord(0, static_cast<uint32_t>(clock + 0.5));
+    }
+    SendClockItem();
+}
+
+void CSDR14Ctrl::SendClockItem()
+{
+    if (m_usb == nullptr || m_usb->ReceiverType() != 1) return;
+    uint8_t msg[16];
+    SendASCP((ASCP_SetADClockMessage(msg, m_ifGainParameter.load() & 0xE0, static_cast<uint32_t>(m_adcClock.load() + 0.5)), msg));
 }
 
 double CSDR14Ctrl::GetFrequency()
@@ -398,10 +473,27 @@ const char* CSDR14Ctrl::GetLastErrorText()
     return m_lastErrorText.c_str();
 }
 
+// A tone whose frequency sweeps through the whole band, so the display chain can be checked
+// without a signal at the antenna.
+void CSDR14Ctrl::MakeTestTone(float* i, float* q, int count)
+{
+    constexpr double kTwoPi = 6.283185308;
+    for (int k = 0; k < count; ++k) {
+        i[k] = static_cast<float>(0.5 * std::cos(m_tonePhase));
+        q[k] = static_cast<float>(0.5 * std::sin(m_tonePhase));
+        m_tonePhase += m_toneStep;
+        if (m_tonePhase > kTwoPi) m_tonePhase -= kTwoPi;
+        m_toneStep += 0.00001;
+        if (m_toneStep > 2.0) m_toneStep -= 4.0;
+    }
+}
+
 int CSDR14Ctrl::ReadSamples(float* i, float* q, int count, int flags)
 {
-    const uint32_t size = m_ringSize.load(std::memory_order_acquire);
-    if (size == 0) return -1;
+    const CRingUser user(m_ringUsers);
+    const int16_t* ring = m_ringData.load();
+    const uint32_t size = m_ringSize.load();
+    if (ring == nullptr || size == 0) return -1;
     const uint32_t mask = size - 1;
     const uint32_t write = m_ascp.RingWriteIndex.load(std::memory_order_acquire) & mask;
     uint32_t read = m_readIndex.load() & mask;
@@ -412,8 +504,12 @@ int CSDR14Ctrl::ReadSamples(float* i, float* q, int count, int flags)
         return 0;
     }
     if (count > waiting) count = waiting;
+    if (DebugTestTone.load()) {
+        MakeTestTone(i, q, count);
+        m_readIndex.store((read + static_cast<uint32_t>(count)) & mask);
+        return count;
+    }
     const float dc = static_cast<float>(m_dcOffset.load());
-    const int16_t* ring = m_ring.data();
     constexpr float kScale = 1.0f / 32768.0f;
     for (int k = 0; k < count; ++k) {
         i[k] = (ring[read] + dc) * kScale;
@@ -460,6 +556,7 @@ void CSDR14Ctrl::OnMessage()
     if (!o.Accepted) SetError(7, __LINE__);
     if (o.PostState >= 0) PostState(o.PostState);
     if (o.ClockReported) ClockReport(o.ReportedClock);
+    if (o.NameReceived && !m_networkMode) CheckEepromClock();
     if (o.SendAck) {
         uint8_t ack[4];
         SendASCP((ASCP_DataAckMessage(ack), ack));
@@ -472,8 +569,9 @@ void CSDR14Ctrl::OnMessage()
 
 void CSDR14Ctrl::FeedFramer(const uint8_t* bytes, int n)
 {
-    for (int k = 0; k < n; ++k) {
-        const T_AscpFrameStep step = ASCP_FeedByte(&m_framer, bytes[k]);
+    for (int k = 0; k < n;) {
+        T_AscpFrameStep step;
+        k += ASCP_FeedBytes(&m_framer, bytes + k, n - k, &step);
         if (step == T_AscpFrameStep::Message) {
             OnMessage();
         } else if (step == T_AscpFrameStep::FramingError) {
@@ -507,7 +605,6 @@ void CSDR14Ctrl::RestartAfterParserErrors()
 
 void CSDR14Ctrl::FifoThread()
 {
-    m_fifo.Clear();
     if (m_fifoThreadLogs.fetch_add(1) < 10) DEBUG_EnterErrorHistory(5, 0, -1.0, "SDR : FIFO thread function started.");
     std::vector<uint8_t> chunk(kFifoChunk);
     while (m_workersRun.load()) {

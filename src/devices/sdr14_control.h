@@ -1,7 +1,7 @@
 // The SDR-IQ / SDR-14 receiver control: opens the receiver, asks its identity, tunes it, sets
 // its gains and bandwidth, starts and stops acquisition and keeps the received 16-bit I/Q
-// samples in a ring that the sound thread reads as floats. The bytes travel over the network
-// transport (devices/sdr14_transport.h); the framing worker cuts them into messages for the
+// samples in a ring that the sound thread reads as floats. The bytes travel over USB
+// (devices/sdr14_usb_transport.h) or the network (devices/sdr14_transport.h); the framing worker cuts them into messages for the
 // protocol parser (devices/ascp_protocol.h).
 #pragma once
 
@@ -15,6 +15,7 @@
 #include "devices/ad6620_presets.h"
 #include "devices/ascp_protocol.h"
 #include "devices/sdr14_transport.h"
+#include "devices/sdr14_usb_transport.h"
 
 class CSDR14Ctrl : public ISdr14Link {
 public:
@@ -71,6 +72,14 @@ public:
     bool RadioIsRunning() const { return m_radioRunning.load() != 0; }
     const char* GetReceiverName();
     CSdr14NetTransport* NetTransport() { return m_net.get(); }
+    CSdr14UsbTransport* UsbTransport() { return m_usb.get(); }
+    // Where USB devices come from (libftdi1 unless a test puts its own device there).
+    void SetDeviceFactory(CSdr14UsbTransport::DeviceFactory factory) { m_deviceFactory = std::move(factory); }
+    // Sends an AD6620 register write.
+    void WriteAD6620Register(uint16_t address, uint32_t value);
+    // Set by the debug window: ReadSamples delivers a swept test tone instead of the received
+    // samples (the ring is still drained).
+    std::atomic<bool> DebugTestTone{false};
     // The wait for the receiver's identity, shortened by tests.
     int InfoWaitSteps = 50;
 
@@ -82,6 +91,8 @@ public:
     void ClearRadioRunning() override { m_radioRunning.store(0); }
     bool TakeAnswerReceived() override { return m_answerReceived.exchange(0) != 0; }
     void SendStop() override { StopAcquisition(); }
+    bool AcquisitionRequested() const override { return IsRunning(); }
+    void SendRun() override { StartAcquisition(); }
     void SetError(int kind, int position) override;
     void Log(int level, bool counted, const char* text) override;
 
@@ -95,15 +106,26 @@ private:
     void WaitForRadioInfo();
     void AllocSampleRing(int units);
     void ComputeDcOffset();
+    void MakeTestTone(float* i, float* q, int count);
     void ClockReport(uint32_t hertz);
     void StopThreads();
+    void CheckEepromClock();
+    uint32_t GetEepromUserWord(int offset) const;
+    void SetEepromUserWord(int offset, uint32_t value);
+    void SendClockItem();
+    bool UsbOpen() const { return m_usb && m_usb->PortOpen(); }
 
     // The parser's record: touched by the framing worker, and by Start under m_ringLock.
     T_AscpState m_ascp;
     T_AscpFramer m_framer;
     std::mutex m_ringLock;
     std::vector<int16_t> m_ring;
+    // What the reader sees of the ring; null while it is being replaced.
+    std::atomic<const int16_t*> m_ringData{nullptr};
     std::atomic<uint32_t> m_ringSize{0};
+    std::atomic<int32_t> m_ringUsers{0};
+    // The test tone's phase and step (sound thread only).
+    double m_tonePhase = 0.0, m_toneStep = 0.0;
     std::atomic<uint32_t> m_readIndex{0};
     std::atomic<bool> m_discardRequest{false};  // carried out by the reader
     std::atomic<bool> m_framerResetRequest{false};
@@ -126,7 +148,7 @@ private:
     int m_receiverType = 1;
     int16_t m_rfGain = 0;
     int16_t m_bandwidthIndex = 0;
-    int16_t m_ifGainParameter = 24;
+    std::atomic<int> m_ifGainParameter{24};
     // Read by the workers when they send the stop message.
     std::atomic<int> m_receiverMode{0x81};
     std::atomic<int> m_captureMode{0};
@@ -147,6 +169,12 @@ private:
 
     CSdr14ByteFifo m_fifo;
     std::unique_ptr<CSdr14NetTransport> m_net;
+    std::unique_ptr<CSdr14UsbTransport> m_usb;
+    CSdr14UsbTransport::DeviceFactory m_deviceFactory = FTDI_CreateDevice;
     std::unique_ptr<CSdr14Worker> m_fifoWorker;
     std::atomic<int> m_fifoThreadLogs{0};
 };
+
+// Raised when the SDR-IQ's settings changed outside its panel (the clock taken over from the
+// receiver); the panel shows them again and clears it.
+extern std::atomic<bool> SDRIQ_PanelNeedsRefresh;

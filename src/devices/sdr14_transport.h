@@ -68,6 +68,9 @@ public:
     // Reads and clears the flag the parser sets on each identity answer.
     virtual bool TakeAnswerReceived() = 0;
     virtual void SendStop() = 0;
+    // The USB receive time-out re-sends the run message while acquisition is requested.
+    virtual bool AcquisitionRequested() const = 0;
+    virtual void SendRun() = 0;
     virtual void SetError(int kind, int position) = 0;
     // counted: falls under the control's message limit.
     virtual void Log(int level, bool counted, const char* text) = 0;

@@ -179,8 +179,20 @@ int CSound::InOpen(const char* deviceName, const char* parameters, const char* s
 
     // Another kind of device: the library stays loaded no longer.
     if (InputDeviceId != DEVICE_ID_AUDIO_IO_DLL) AIO_Host_FreeDLL(&InputHost);
+    ExtIOWithSoundCard = false;
+    std::string soundCard;  // an ExtIO receiver's own sound card, for as long as this open runs
+    if (InputDeviceId == DEVICE_ID_AUDIO_IO_DLL) {
+        const int opened = OpenLibraryInput(name, streamId, clientName, sampleRate, channels);
+        if (opened != 0 || !LibraryDeliversThroughSoundCard()) return opened;
+        // The receiver is tuned and started through its library, its samples come from a sound
+        // card: from here on the input is that card.
+        ExtIOWithSoundCard = true;
+        InputOpen.store(false);
+        soundCard = ExtIOSoundCardName(parameters);
+        deviceName = soundCard.c_str();
+        name = ParseDeviceName(deviceName, &InputDeviceId);
+    }
     switch (InputDeviceId) {
-        case DEVICE_ID_AUDIO_IO_DLL: return OpenLibraryInput(name, streamId, clientName, sampleRate, channels);
         case DEVICE_ID_COM_PORT: {
             int bits = bitsPerSample;
             int streamChannels = channels;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -161,6 +162,8 @@ public:
     // The hosts of the input and the output library (devices named "x.so" or "x.dll").
     mutable T_AIO_Host InputHost;
     mutable T_AIO_Host OutputHost;
+    // The input is an ExtIO receiver's sound card (the receiver itself runs through InputHost).
+    bool ExtIOWithSoundCard = false;
     int SerialSampleFormat() const { return SerialInput.FormatCode(); }  // low 10 bits the format, bit 10 "SYNC"
 
 private:
@@ -178,6 +181,10 @@ private:
     int OpenLibraryOutput(const char* name, const char* streamId, int sampleRate, int channels);
     int WriteLibrary(const float* left, const float* right, int n, int timeoutMs, int* waited,
                      const T_ChunkInfo* chunkInfo);
+    // An ExtIO receiver of hardware type 4: tuned through its library, heard through a sound
+    // card; the card's name from the driver parameters, else guessed.
+    bool LibraryDeliversThroughSoundCard() const;
+    std::string ExtIOSoundCardName(const char* parameters) const;
     bool UsesInputLibrary() const
     {
         return InputDeviceId == DEVICE_ID_AUDIO_IO_DLL && AIO_Host_IsLoaded(&InputHost);

@@ -1,6 +1,8 @@
 // The sound device's library devices: an input or output named "x.so" (or an old "x.dll") is an
 // audio-I/O library or, for input, an ExtIO receiver driver, reached through the device's two
 // library hosts. The library's results become the device's error codes.
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -79,6 +81,23 @@ int CSound::OpenLibraryInput(const char* name, const char* streamId, const char*
     }
     InputOpen.store(true);
     return 0;
+}
+
+bool CSound::LibraryDeliversThroughSoundCard() const
+{
+    return InputHost.IsExtIO.load() != 0 && InputHost.HardwareType.load() == EXTIO_HW_SOUNDCARD;
+}
+
+std::string CSound::ExtIOSoundCardName(const char* parameters) const
+{
+    if (parameters != nullptr && parameters[0] != '\0') {
+        UTL_WriteLog("CSound::InOpen: Using ExtIO with soundcard, device name: %s", parameters);
+        return parameters;
+    }
+    // A FiFi-SDR's driver calls itself a SoftRock; its audio comes from its own USB sound card.
+    const char* guess = strcasecmp(InputHost.HardwareName, "SoftRock Si570") == 0 ? "FiFiSDR Soundcard" : "-1";
+    UTL_WriteLog("CSound::InOpen: Using ExtIO with soundcard, guessed device name: %s", guess);
+    return guess;
 }
 
 int CSound::ReadLibrary(float* const* destinations, int channels, int n, int timeoutMs, int* waited,

@@ -13,6 +13,7 @@
 #include "config/user_config.h"
 #include "display/analyser_queries.h"
 #include "display/display_layout.h"
+#include "display/color_direction_finder.h"
 #include "display/pending_display.h"
 #include "instruments/graph_renderer.h"
 #include "instruments/pending_instruments.h"

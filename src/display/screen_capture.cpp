@@ -15,6 +15,7 @@
 #include "display/analyser_queries.h"
 #include "display/main_form_display.h"
 #include "display/palettes.h"
+#include "display/df_compass.h"
 #include "display/pending_display.h"
 #include "script/interpreter_context.h"
 #include "script/messages.h"
@@ -208,8 +209,9 @@ int32_t SPECDISP_DrawCompassBox(QImage* bitmap, int32_t size, int32_t x, int32_t
     }
     const int32_t right = std::min(x + size, W - 10);
     if (right - x <= 40) return x;
+    const QRect box(x, top, right - x + 1, bottom - top + 1);
+    CDF_DrawCompass(bitmap, &box);
     QPainter painter(bitmap);
-    CDF_DrawCompass(&painter, x, top, right, bottom);
     DrawFrame(painter, x, top, right, bottom);
     return right;
 }

@@ -8,6 +8,7 @@
 
 #include "config/user_config.h"
 #include "display/analyser_queries.h"
+#include "display/color_direction_finder.h"
 #include "display/pending_display.h"
 #include "util/units.h"
 
@@ -57,13 +58,7 @@ void StoreHeader(T_SPECTRUM* s, int32_t bins, int32_t fftSize, double sampleRate
     s->dblVfoFreq_Hz = vfoFrequency;
     s->iAvrgCount = params.Average;
     s->iWindowFunc = windowCode;
-    if (chunkInfo != nullptr) {
-        s->dblUnixTime = static_cast<double>(static_cast<long double>(chunkInfo->UnixTime));
-        s->dblLatDeg = chunkInfo->GpsLatitude;
-        s->dblLonDeg = chunkInfo->GpsLongitude;
-        s->dblMASL = chunkInfo->GpsHeightASL;
-        s->dblVel_kmh = chunkInfo->GpsSpeedKmh;
-    }
+    StoreChunkTimeAndPosition(s, chunkInfo);
     std::memset(s->Reserved56, 0, sizeof s->Reserved56);
     s->iScaleUnit = params.PhysicalUnit;
     s->dblScaleFactor = 1.0;
@@ -71,6 +66,16 @@ void StoreHeader(T_SPECTRUM* s, int32_t bins, int32_t fftSize, double sampleRate
 }
 
 }  // namespace
+
+void StoreChunkTimeAndPosition(T_SPECTRUM* s, const T_ChunkInfo* chunkInfo)
+{
+    if (s == nullptr || chunkInfo == nullptr) return;
+    s->dblUnixTime = static_cast<double>(static_cast<long double>(chunkInfo->UnixTime));
+    s->dblLatDeg = chunkInfo->GpsLatitude;
+    s->dblLonDeg = chunkInfo->GpsLongitude;
+    s->dblMASL = chunkInfo->GpsHeightASL;
+    s->dblVel_kmh = chunkInfo->GpsSpeedKmh;
+}
 
 bool MakeSpectrumFromFft(T_SPECTRUM** spectrum, int32_t sourceKind, int32_t windowCode,
                          int32_t recordType, const float* values, const float* directionFinderBins,
@@ -112,13 +117,17 @@ bool MakeSpectrumFromFft(T_SPECTRUM** spectrum, int32_t sourceKind, int32_t wind
         if (!IsValidSpectrum(*spectrum)) return false;
     }
     T_SPECTRUM* s = *spectrum;
+    const int32_t accumulated = s->iAvrgCount;
     StoreHeader(s, bins, length, sampleRate, f0, vfoFrequency, params, windowCode, chunkInfo,
                 scaleOffset);
 
     if (sourceKind == SPECSRC_DIRECTION_FINDER) {
         if (values == nullptr) return false;
-        return CDF_ProcessFftOutput(spectrum, 0, bins, values, directionFinderBins, sampleRate,
-                                    chunkInfo, scaleOffset, f0, &params);
+        // A triples record goes on accumulating: its count is the FFTs added so far.
+        const bool accumulate = type == SPECTRUM_TYPE_TRIPLES;
+        if (accumulate) s->iAvrgCount = accumulated;
+        return CDF_ProcessFftOutput(spectrum, accumulate ? CDF_ACCUMULATE_TRIPLES : 0, bins, values,
+                                    directionFinderBins, sampleRate, chunkInfo, scaleOffset, f0, &params);
     }
     float* data = SpectrumFloats(s);
     if (sourceKind == SPECSRC_COMPLEX_PAIRS) {

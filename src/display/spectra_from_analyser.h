@@ -32,6 +32,9 @@ bool MakeSpectrumFromFft(T_SPECTRUM** spectrum, int32_t sourceKind, int32_t wind
                          int32_t fftSize, double scaleOffset, int analyser, int channel,
                          T_BigBuf* ring, const T_ChunkInfo* chunkInfo);
 
+// The chunk's time and GPS position into the record's header; nothing for a null chunk.
+void StoreChunkTimeAndPosition(T_SPECTRUM* spectrum, const T_ChunkInfo* chunkInfo);
+
 // Corrects the source by the reference (dB difference for a dB reference, division by the
 // magnitude of a complex reference) into the destination, which may be the source. Nothing
 // happens unless all three records are valid.

@@ -8,6 +8,7 @@
 #include "display/analyser_queries.h"
 #include "display/display_layout.h"
 #include "display/palettes.h"
+#include "display/color_direction_finder.h"
 #include "display/pending_display.h"
 #include "display/reassigned_cells.h"
 #include "util/units.h"

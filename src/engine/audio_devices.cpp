@@ -133,6 +133,17 @@ void StopAllSources()
     INPUTSRC_ForEach([](const T_InputSource* source, void*) { INPUTSRC_Stop(source); }, nullptr);
 }
 
+// The calibrators measure against the input rate: a receiver that now delivers at another rate
+// (another bandwidth, another clock) has them start afresh.
+void NoteReceiverRate(const T_InputSource* source)
+{
+    static double lastRate = 0.0;
+    const double rate = source->SampleRate != nullptr ? source->SampleRate(source->Context) : 0.0;
+    if (rate == lastRate) return;
+    lastRate = rate;
+    SOUND_CalibratorRequest.store(1);
+}
+
 void OpenInput(int in, int rate, const char* clientName)
 {
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Opening or re-opening %s for input",
@@ -145,6 +156,8 @@ void OpenInput(int in, int rate, const char* clientName)
             SOUND_InputOpenFailed.store(1);
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Error configuring %s !",
                                     source != nullptr ? source->Name : CFG_InputDeviceTypeToString(in).c_str());
+        } else if (in == CFG_INPUT_SDR_IQ) {
+            NoteReceiverRate(source);
         }
         return;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "devices/winamp_host.h"
 #include "media/aux_file.h"
 #include "media/stream_names.h"
 
@@ -13,12 +14,23 @@ namespace {
 
 constexpr int kInfoTextSize = 1024;  // info texts of at most 1023 characters
 
-// Refusals for the kinds of input that have no back end in this program yet.
-constexpr const char* kNoPluginHost = "Winamp input plug-ins are not supported yet";
+constexpr const char* kPluginOpenFailed = "Winamp-plugin host failed to open MP3";
 
 bool IsWaveFileType(int type) {
     return type == AUDIO_FILE_TYPE_RAW || type == AUDIO_FILE_TYPE_WAVE ||
            type == AUDIO_FILE_TYPE_IQ8;
+}
+
+// Whether an enabled input plug-in serves a name our own readers do not know, by its extension
+// or by asking the loaded plug-ins. Only once the plug-ins have been scanned at start-up: an
+// unknown name must not make the file reader scan the plug-in folder.
+bool PluginClaims(const std::string& name) {
+    if (!WPH_IsTableSetUp()) return false;
+    const size_t dot = name.rfind('.');
+    const size_t slash = name.find_last_of("/\\");
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    if (hasExtension && WPH_FindPluginByExtension(name.c_str() + dot + 1) != nullptr) return true;
+    return WPH_FindPluginForFile(name.c_str()) != nullptr;
 }
 
 void CopyText(const std::string& text, char* buffer, int size) {
@@ -54,16 +66,8 @@ void C_AnyAudioFileIO::ForwardVorbisMessage(void* user, int kind, const char* te
     if (self->m_messageCallback != nullptr) self->m_messageCallback(self->m_messageUser, kind, text, value);
 }
 
-// Sets the error text for a type whose back end does not exist yet; true when it did.
-bool C_AnyAudioFileIO::RefuseMissingBackEnd(int type) {
-    switch (type) {
-        case AUDIO_FILE_TYPE_PLUGIN:
-        case AUDIO_FILE_TYPE_MP3:
-            m_errorText = kNoPluginHost;
-            return true;
-        default:
-            return false;
-    }
+bool C_AnyAudioFileIO::IsPluginType() const {
+    return m_fileType == AUDIO_FILE_TYPE_PLUGIN || m_fileType == AUDIO_FILE_TYPE_MP3;
 }
 
 int C_AnyAudioFileIO::SetMessageCallback(T_AudioFileMessageCallback callback, void* user) {
@@ -113,6 +117,7 @@ int C_AnyAudioFileIO::InOpen(const char* fileName, int typeHint, int openOptions
     m_secondsSinceStart = 0.0;
     m_openName = fileName != nullptr ? fileName : "";
     m_fileType = INET_GetFileTypeFromName(fileName, typeHint);
+    if (m_fileType == AUDIO_FILE_TYPE_UNKNOWN && PluginClaims(m_openName)) m_fileType = AUDIO_FILE_TYPE_PLUGIN;
     if (infoText != nullptr && infoTextSize > 0) infoText[0] = '\0';
 
     char info[kInfoTextSize] = "";
@@ -129,7 +134,10 @@ int C_AnyAudioFileIO::InOpen(const char* fileName, int typeHint, int openOptions
                                                              : m_fileType);
         ok = m_vorbis.InOpen(fileName, openOptions | VORBIS_OPT_TIMESTAMPS) != 0;
         if (ok) m_fileType = m_vorbis.GetFileType();
-    } else if (!RefuseMissingBackEnd(m_fileType) && m_fileType > AUDIO_FILE_TYPE_MP3) {
+    } else if (IsPluginType()) {
+        ok = m_plugin.InOpen(fileName);
+        if (!ok) m_errorText = kPluginOpenFailed;
+    } else if (m_fileType > AUDIO_FILE_TYPE_MP3) {
         m_errorText = "unsupported audio file format";
     }
     CopyText(info, infoText, infoTextSize);
@@ -190,6 +198,8 @@ int C_AnyAudioFileIO::ReadSamples(int options, int count, float* first, float* s
         result = m_text.ReadSamples(options, count, first, second);
     } else if (IsVorbisType()) {
         result = std::max(0, m_vorbis.ReadSamples(options, count, first, second, chunkInfo));
+    } else if (IsPluginType()) {
+        result = ReadPluginSamples(options, count, first, second);
     }
     if (chunkInfo != nullptr) {
         if (rowCovers) ApplyAuxRow(chunkInfo);
@@ -201,7 +211,8 @@ int C_AnyAudioFileIO::ReadSamples(int options, int count, float* first, float* s
     }
     if (result > 0) {
         int frames = result;
-        if (IsWaveType() && (options & AUDIO_READ_IQ) != 0 && m_wave.GetNrChannels() > 1)
+        if ((IsWaveType() || IsPluginType()) && (options & AUDIO_READ_IQ) != 0 &&
+            GetNrChannels() > 1)
             frames /= 2;
         m_totalSampleCounter += static_cast<uint64_t>(frames);
         if (m_nominalSampleRate > 0.0) {
@@ -261,8 +272,8 @@ int C_AnyAudioFileIO::OutOpen(const char* fileName, int typeHint, int append, in
         ok = m_vorbis.OutOpen(fileName, options & AUDIO_OUT_TIME_STAMPS, channels,
                               RoundToStandardSampleRate(chunkInfo->PrecSamplingRate), 0.5,
                               chunkInfo->UnixTime);
-    } else {
-        RefuseMissingBackEnd(m_fileType);
+    } else if (IsPluginType()) {
+        ok = m_plugin.OutOpen();  // plug-ins only decode
     }
     NoteWhetherStream();
     return ok;
@@ -320,11 +331,12 @@ int C_AnyAudioFileIO::CloseFile(const char* reason) {
     m_wave.CloseFile();
     m_text.CloseFile();
     m_vorbis.CloseFile(reason != nullptr ? reason : "");
+    const bool pluginOpen = m_plugin.CloseFile();
     const bool auxOpen = QFILE_IsOpen(&m_auxFile) != 0;
     if (auxOpen) QFILE_Close(&m_auxFile);
     m_appending = false;
     NoteWhetherStream();
-    return (auxOpen || anyOpen) ? 1 : 0;
+    return (auxOpen || anyOpen || pluginOpen) ? 1 : 0;
 }
 
 void C_AnyAudioFileIO::FreeResources() {
@@ -338,6 +350,7 @@ int64_t C_AnyAudioFileIO::GetParameterByID(int id) const {
     if (IsWaveType()) return m_wave.GetParameterByID(id);
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetParameterByID(id);
     if (IsVorbisType()) return m_vorbis.GetParameterByID(id);
+    if (IsPluginType()) return m_plugin.GetParameterByID(id);
     return -1;
 }
 
@@ -345,6 +358,7 @@ double C_AnyAudioFileIO::GetParameterDouble(int id) const {
     if (IsWaveType()) return m_wave.GetParameterDouble(id);
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetParameterDouble(id);
     if (IsVorbisType()) return m_vorbis.GetParameterDouble(id);
+    if (IsPluginType()) return m_plugin.GetParameterDouble(id);
     return AUDIO_PARAM_NOT_AVAILABLE;
 }
 
@@ -357,6 +371,7 @@ int C_AnyAudioFileIO::SetParameterByID(int id, int64_t value) {
     if (IsWaveType()) return m_wave.SetParameterByID(id, value);
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.SetParameterByID(id, value);
     if (IsVorbisType()) return m_vorbis.SetParameterByID(id, value);
+    if (IsPluginType()) return m_plugin.SetParameterByID(id, value);
     return 0;
 }
 
@@ -364,6 +379,7 @@ double C_AnyAudioFileIO::GetSampleRate() const {
     if (IsWaveType()) return m_wave.GetSampleRate();
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetSampleRate();
     if (IsVorbisType()) return m_vorbis.GetSampleRate();
+    if (IsPluginType()) return m_plugin.GetSampleRate();
     return 0.0;
 }
 
@@ -377,6 +393,7 @@ int C_AnyAudioFileIO::GetNrChannels() const {
     if (IsWaveType()) return m_wave.GetNrChannels();
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetNrChannels();
     if (IsVorbisType()) return m_vorbis.GetNrChannels();
+    if (IsPluginType()) return m_plugin.GetNrChannels();
     return 0;
 }
 
@@ -388,6 +405,7 @@ int C_AnyAudioFileIO::GetBitsPerSample() const {
     if (IsWaveType()) return m_wave.GetBitsPerSample();
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetBitsPerSample();
     if (IsVorbisType()) return m_vorbis.GetBitsPerSample();
+    if (IsPluginType()) return m_plugin.GetBitsPerSample();
     return 0;
 }
 
@@ -397,6 +415,7 @@ void C_AnyAudioFileIO::SetDataType(int bytesPerSample, int dataTypeFlags) {
 
 void C_AnyAudioFileIO::GetDataType(int* bytesPerSample, int* dataTypeFlags) const {
     if (IsWaveType()) m_wave.GetDataType(bytesPerSample, dataTypeFlags);
+    if (IsPluginType()) m_plugin.GetDataType(bytesPerSample, dataTypeFlags);
 }
 
 void C_AnyAudioFileIO::SetFullScaleValue(double value) {
@@ -421,6 +440,7 @@ double C_AnyAudioFileIO::GetCurrentPositionInSeconds() const {
     if (IsWaveType()) return m_wave.GetCurrentPositionInSeconds();
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetCurrentPositionInSeconds();
     if (IsVorbisType()) return m_vorbis.GetCurrentPositionInSeconds();
+    if (IsPluginType()) return m_plugin.GetCurrentPositionInSeconds();
     return 0.0;
 }
 
@@ -428,6 +448,7 @@ double C_AnyAudioFileIO::GetStartTime() const {
     if (IsWaveType()) return m_wave.GetStartTime();
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetStartTime();
     if (IsVorbisType()) return m_vorbis.GetStartTime();
+    if (IsPluginType()) return m_plugin.GetStartTime();
     return 0.0;
 }
 
@@ -438,6 +459,7 @@ void C_AnyAudioFileIO::SetStartTime(double unixSeconds) {
     if (IsWaveType()) m_wave.SetStartTime(unixSeconds);
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) m_text.SetStartTime(unixSeconds);
     if (IsVorbisType()) m_vorbis.SetStartTime(unixSeconds);
+    if (IsPluginType()) m_plugin.SetStartTime(unixSeconds);
 }
 
 void C_AnyAudioFileIO::GetFileName(char* buffer, int size) const {
@@ -446,6 +468,7 @@ void C_AnyAudioFileIO::GetFileName(char* buffer, int size) const {
     if (IsWaveType()) m_wave.GetFileName(buffer, size);
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) m_text.GetFileName(buffer, size);
     if (IsVorbisType()) m_vorbis.GetFileName(buffer, size);
+    if (IsPluginType()) m_plugin.GetFileName(buffer, size);
 }
 
 int C_AnyAudioFileIO::IsStream() const {
@@ -472,6 +495,7 @@ std::string C_AnyAudioFileIO::GetLastErrorText() const {
     if (IsWaveType()) return m_wave.GetLastErrorText();
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetLastErrorText();
     if (IsVorbisType()) return m_vorbis.GetLastErrorText();
+    if (IsPluginType()) return m_plugin.GetLastErrorText();
     if (m_fileType <= AUDIO_FILE_TYPE_MP3) return "";
     return "unsupported file format";
 }
@@ -484,6 +508,7 @@ int C_AnyAudioFileIO::IsInputOpen() const {
     if (IsWaveType()) return m_wave.IsInputOpen() ? 1 : 0;
     if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.IsInputOpen() ? 1 : 0;
     if (IsVorbisType()) return m_vorbis.IsInputOpen() ? 1 : 0;
+    if (IsPluginType()) return m_plugin.IsInputOpen() ? 1 : 0;
     return 0;
 }
 

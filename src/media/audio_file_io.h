@@ -3,20 +3,21 @@
 // text files), counts the samples, keeps the time of the next sample, hands every block its
 // chunk info, and keeps the ".aux" file beside a recording.
 //
-// Ogg/Vorbis files, streams of time-stamped blocks and network streams go to the Ogg back end.
-// Files read through Winamp input plug-ins have no back end in this program yet: opening them
-// fails with an error text that says so.
+// Ogg/Vorbis files, streams of time-stamped blocks and network streams go to the Ogg back end;
+// files that only a Winamp-style input plug-in decodes (MP3 and others) to the plug-in reader.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dsp/chunk_info.h"
 #include "media/audio_file_types.h"
 #include "media/audio_text_file.h"
 #include "media/vorbis_file_io.h"
 #include "media/wave_file.h"
+#include "media/winamp_file_source.h"
 #include "util/qfile.h"
 
 // Called as (user pointer, kind, text, value): kind 0 information, 1 error, 2 a line of the
@@ -127,10 +128,12 @@ class C_AnyAudioFileIO {
   private:
     bool IsWaveType() const;
     bool IsVorbisType() const;
+    bool IsPluginType() const;
+    // Reads and converts the PCM bytes a plug-in decoded (see audio_file_plugin_read.cpp).
+    int ReadPluginSamples(int options, int count, float* first, float* second);
     static void ForwardVorbisMessage(void* user, int kind, const char* text, long value);
     bool NameIsStream() const;
     void NoteWhetherStream();  // after every change of the type or the back end's file
-    bool RefuseMissingBackEnd(int type);
     bool CreateAuxFile();
     bool ReadNextAuxRow();
     void ApplyAuxRow(T_ChunkInfo* chunkInfo) const;
@@ -158,6 +161,8 @@ class C_AnyAudioFileIO {
     C_WaveIO m_wave;
     C_AudioTextIO m_text;
     C_VorbisFileIO m_vorbis;
+    C_WPH_IO_Plugin m_plugin;
+    std::vector<uint8_t> m_pluginBytes;  // one read's PCM bytes from the plug-in
     T_QFile m_auxFile;
     char m_auxSeparator = ' ';
     int m_outputOptions = 0;

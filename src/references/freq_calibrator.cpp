@@ -107,6 +107,7 @@ void FREQCAL_Init(T_FREQ_CALIBRATOR* cal, int isSampleRateCalibrator, int algori
     if (cal->Averages > 1) cal->PulseDetector.Averages = cal->Averages;
 
     FREQCAL_SetStatus(cal, 2, FREQCAL_STATUS_COLLECTING, "Collecting data for 1st block");
+    FREQCAL_PublishShown(cal);
     cal->Magic.store(FREQCAL_MAGIC, std::memory_order_release);
     cal->ReinitRequest.store(0);
 }
@@ -135,10 +136,68 @@ const char* FREQCAL_GetScopeChannelName(int algorithm, int channel)
     return "---";
 }
 
+void FREQCAL_PublishShown(T_FREQ_CALIBRATOR* cal)
+{
+    if (cal == nullptr) return;
+    T_FreqCalShown v{};
+    v.Algorithm = cal->Algorithm;
+    v.UpdateCount = cal->UpdateCount;
+    v.MessageCount = cal->MessageCount;
+    v.Status = cal->Status;
+    v.MeasurementCount = cal->MeasurementCount;
+    v.BlockCount = cal->BlockCount;
+    v.DecimationRatio = cal->DecimationRatio;
+    for (int i = 0; i < DEC_MAX_STAGES; ++i) v.StageRatios[i] = cal->Stages[i].Ratio;
+    v.AveragedRate = cal->AveragedRate;
+    v.NominalSampleRate = cal->NominalSampleRate;
+    v.Deviation_ppm = cal->Deviation_ppm;
+    v.RefAmplitude = cal->RefAmplitude;
+    v.BroadbandAmplitude = cal->BroadbandAmplitude;
+    v.SSN_dB = cal->SSN_dB;
+    v.LastPhase = cal->LastPhase;
+    v.LockPhase = cal->LockPhase;
+    v.DeltaPhi = cal->DeltaPhi;
+    v.MeasuredCarrier = cal->MeasuredCarrier;
+    v.ErrorIntegral = cal->ErrorIntegral;
+    v.BinSpacing = cal->BinSpacing;
+    v.MeasuredFrequency = cal->MeasuredFrequency;
+    v.AverageOffset = cal->AverageOffset;
+    std::snprintf(v.StatusText, sizeof v.StatusText, "%.*s", static_cast<int>(sizeof cal->StatusText - 1),
+                  cal->StatusText);
+    const T_PULSE_DETECTOR& d = cal->PulseDetector;
+    v.PulseStatusCount = d.StatusChangeCount;
+    std::snprintf(v.PulseStatusText, sizeof v.PulseStatusText, "%.*s", static_cast<int>(sizeof d.StatusText - 1),
+                  d.StatusText);
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(v.PulseInfo[i], sizeof v.PulseInfo[i], "%.*s", PULSEDET_INFO_SIZE - 1, d.Info[i]);
+    }
+    cal->Shown.Write(v);
+}
+
+T_FreqCalShown FREQCAL_ReadShown(const T_FREQ_CALIBRATOR* cal)
+{
+    if (cal == nullptr) return T_FreqCalShown{};
+    return cal->Shown.Read();
+}
+
+namespace {
+
+void ProcessChunk(T_FREQ_CALIBRATOR* cal, const float* samples, const float* second, T_ChunkInfo* chunkInfo);
+
+}  // namespace
+
 void FREQCAL_ProcessSamples(T_FREQ_CALIBRATOR* cal, const float* samples, const float* second,
                             T_ChunkInfo* chunkInfo)
 {
     if (cal == nullptr || chunkInfo == nullptr || samples == nullptr || !IsValid(cal)) return;
+    ProcessChunk(cal, samples, second, chunkInfo);
+    FREQCAL_PublishShown(cal);
+}
+
+namespace {
+
+void ProcessChunk(T_FREQ_CALIBRATOR* cal, const float* samples, const float* second, T_ChunkInfo* chunkInfo)
+{
     if (cal->NominalSampleRate < 1.0 || !(chunkInfo->PrecSamplingRate >= 1.0)) {
         cal->Status = FREQCAL_STATUS_ERROR;
         return;
@@ -209,6 +268,8 @@ void FREQCAL_ProcessSamples(T_FREQ_CALIBRATOR* cal, const float* samples, const 
         else if (cal->Algorithm == FREQCAL_ALGO_MSK) FREQCAL_MskSample(cal, re, im);
     }
 }
+
+}  // namespace
 
 void FREQCAL_UpdateRateModel(T_FREQ_CALIBRATOR* cal, double d, double blockSeconds, bool goertzelPath)
 {

@@ -13,6 +13,7 @@
 #include "dsp/decimator_stage.h"
 #include "dsp/dsp_maths.h"
 #include "dsp/goertzel_bank.h"
+#include "dsp/seq_lock.h"
 #include "references/pulse_detector.h"
 
 inline constexpr uint32_t FREQCAL_MAGIC = 0x57735027;
@@ -111,7 +112,41 @@ struct T_FreqCalibratorFields {
 };
 static_assert(std::is_trivially_copyable_v<T_FreqCalibratorFields>);
 
+// What the calibrator window shows, copied after every chunk so that the main thread never reads
+// a text or a figure in the middle of the sound thread's rewrite.
+struct T_FreqCalShown {
+    int32_t Algorithm;
+    int32_t UpdateCount;
+    int32_t MessageCount;
+    int32_t Status;
+    int32_t MeasurementCount;
+    int32_t BlockCount;
+    int32_t DecimationRatio;
+    int32_t StageRatios[DEC_MAX_STAGES];
+    double AveragedRate;
+    double NominalSampleRate;
+    double Deviation_ppm;
+    double RefAmplitude;
+    double BroadbandAmplitude;
+    double SSN_dB;
+    double LastPhase;
+    double LockPhase;
+    double DeltaPhi;
+    double MeasuredCarrier;
+    double ErrorIntegral;
+    double BinSpacing;
+    double MeasuredFrequency;
+    double AverageOffset;
+    char StatusText[256];
+    // The pulse detector's (algorithms 3 and 4).
+    int32_t PulseStatusCount;
+    char PulseStatusText[256];
+    char PulseInfo[4][PULSEDET_INFO_SIZE];
+};
+static_assert(std::is_trivially_copyable_v<T_FreqCalShown>);
+
 struct T_FREQ_CALIBRATOR : T_FreqCalibratorFields {
+    T_SeqLocked<T_FreqCalShown> Shown;
     // The main thread raises it; the sound thread serves and clears it.
     std::atomic<int32_t> ReinitRequest{0};
     CGoertzel Bank;
@@ -135,6 +170,10 @@ double FREQCAL_GetSampleRateAt(const T_FREQ_CALIBRATOR* cal, int64_t sampleIndex
 // The rate model: an accepted measurement d (S/s) of a block of duration blockSeconds becomes
 // a ramp over the next block. goertzelPath selects the Goertzel path's variant.
 void FREQCAL_UpdateRateModel(T_FREQ_CALIBRATOR* cal, double d, double blockSeconds, bool goertzelPath);
+
+// Publishes the shown fields (sound thread, after a chunk; also after set-up); the window's copy.
+void FREQCAL_PublishShown(T_FREQ_CALIBRATOR* cal);
+T_FreqCalShown FREQCAL_ReadShown(const T_FREQ_CALIBRATOR* cal);
 
 // Stores a status text under its identity; the same identity again changes nothing.
 void FREQCAL_SetStatus(T_FREQ_CALIBRATOR* cal, int id, int status, const char* text);

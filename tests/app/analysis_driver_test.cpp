@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "app/analysis_driver.h"
+#include "dsp/spectrum_feed.h"
+#include "display/color_direction_finder.h"
+#include "analysis/analyser.h"
 #include "app/analysis_input.h"
 #include "app/channel_spectrum.h"
 #include "app/pending_app.h"
@@ -30,6 +33,7 @@
 #include "main_loop_harness.h"
 #include "script/interpreter.h"
 #include "support/test_support.h"
+#include "util/colour_conversion.h"
 #include "util/memory.h"
 
 namespace {
@@ -98,7 +102,7 @@ protected:
     }
 
     // Writes samples up to the current time into the ring, as the sound thread would.
-    void Produce()
+    virtual void Produce()
     {
         const int64_t due = static_cast<int64_t>((now_ - streamStart_) * kRate);
         while (written_ + kChunk <= due) {
@@ -550,6 +554,193 @@ TEST_F(AnalysisPath, ReassignedWaterfallShowsTheTone)
     SPECDISP_CalcLayout(0, image.width(), image.height(), 0, &layout);
     const double expected = layout.SectionStart[0] + kTone / 5000.0 * (layout.SectionSize[0] - 1);
     EXPECT_NEAR(BrightestColumn(layout), expected, 2.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Two antenna channels in direction-finding mode: channel B carries the tone stronger (so the
+// elevation value, and with it the colour's saturation, is well above 0) and 60 degrees behind
+// channel A, so every line's bin of the tone points at 60 degrees (the FFT delivers the
+// conjugate phase, and the azimuth counts against the measured phase).
+class DirectionFindingPath : public AnalysisPath {
+protected:
+    void TearDown() override
+    {
+        BIGBUF_Delete(&BigBuffers[1]);
+        AnalysisPath::TearDown();
+    }
+    void StartTwoChannels(double lineInterval, bool averaging)
+    {
+        UConfig.Display[0].Section[0].FreqMin = 0.0;
+        UConfig.Display[0].Section[0].FreqMax = 5000.0;
+        StartAnalyser(lineInterval);
+        UConfig.Display[0].Section[0].FreqMin = 0.0;
+        UConfig.Display[0].Section[0].FreqMax = 5000.0;
+        T_AnalyserConfig& a = UConfig.Analyser[0];
+        a.ConnectSpectrumCh2To = 2;
+        for (T_AnalyserChannelConfig& c : a.Channel) {
+            c.NeedPhaseInfo = CFG_OUTPUT_DIRECTION_FINDER;
+            c.PhysicalUnit = UNIT_DBFS;
+        }
+        UConfig.Display[0].WaterfallAveraging = averaging ? 1 : 0;
+        ASSERT_EQ(BIGBUF_Configure(&BigBuffers[1], 1, 0, kRate, 1, 0.0, 0.0, BIGBUF_TYPE_REAL, 1, 65536), 1);
+        second_ = BigBuffers[1].load();
+        written2_ = written_;
+    }
+    void Produce() override
+    {
+        AnalysisPath::Produce();
+        std::vector<float> block(kChunk);
+        while (written2_ + kChunk <= written_) {
+            for (int i = 0; i < kChunk; ++i) {
+                const double t = static_cast<double>(written2_ + i) / kRate;
+                block[i] = static_cast<float>(0.9 * std::cos(2.0 * M_PI * kTone * t - M_PI / 3.0));
+            }
+            const T_ChunkInfo info = ring_test::BlockInfo(kRate, kChunk, written2_, streamStart_);
+            ASSERT_EQ(BIGBUF_WriteSamples(second_, BIGBUF_PART_FIRST, block.data(), kChunk, &info), 1);
+            written2_ += kChunk;
+        }
+    }
+    // The strongest bin of a direction-finding spectrum.
+    static const T_RdfBin& PeakBin(const T_SPECTRUM* s, double* frequency)
+    {
+        const T_RdfBin* bins = SpectrumRdfBins(s);
+        int peak = 0;
+        for (int i = 1; i < s->iNrOfBins; ++i) {
+            if (bins[i].fltLevel > bins[peak].fltLevel) peak = i;
+        }
+        *frequency = s->dblFreqOffset_Hz + peak * s->dblBinWidth_Hz;
+        return bins[peak];
+    }
+
+    // The newest waterfall line shows the tone in the hue of its bearing: at 60 degrees the hue
+    // wheel gives blue, some green and little red.
+    void ExpectWaterfallInBearingHue(const T_RdfBin& peak)
+    {
+        const QImage& image = form_.WaterfallImage;
+        ASSERT_FALSE(image.isNull());
+        T_SPECDISP_LAYOUT layout{};
+        SPECDISP_CalcLayout(0, image.width(), image.height(), 0, &layout);
+        const int column = static_cast<int>(std::lround(layout.SectionStart[0] + kTone / 5000.0 * (layout.SectionSize[0] - 1)));
+        int best = column;
+        for (int x = column - 3; x <= column + 3; ++x) {
+            if (qBlue(image.pixel(x, 0)) > qBlue(image.pixel(best, 0))) best = x;
+        }
+        const QRgb pixel = image.pixel(best, 0);
+        EXPECT_GT(qBlue(pixel), qGreen(pixel));
+        EXPECT_GT(qGreen(pixel), qRed(pixel));
+        const QRgb expected = UTL_ColorRefToQRgb(static_cast<uint32_t>(
+            CDF_AzimuthToColour(&UConfig.Display[0], peak.fltLevel, peak.i16Azimuth, peak.i16Elevation)));
+        EXPECT_NEAR(qRed(pixel), qRed(expected), 12);
+        EXPECT_NEAR(qGreen(pixel), qGreen(expected), 12);
+        EXPECT_NEAR(qBlue(pixel), qBlue(expected), 12);
+        EXPECT_GT(peak.i16Elevation, 300);
+    }
+
+    T_BigBuf* second_ = nullptr;
+    int64_t written2_ = 0;
+};
+
+TEST_F(DirectionFindingPath, OneFftPerLineGivesTheBearing)
+{
+    StartTwoChannels(0.1, false);
+    const uint64_t before = SPECFEED_Sequence(0);
+    RunFor(1.5);
+    ASSERT_GT(SPECFEED_Sequence(0), before);
+    const T_SPECTRUM* s = CurrentSpectra[0];
+    ASSERT_TRUE(IsValidSpectrum(s));
+    ASSERT_EQ(s->iDataType, SPECTRUM_TYPE_RDF);
+    double f = 0.0;
+    const T_RdfBin& peak = PeakBin(s, &f);
+    EXPECT_NEAR(f, kTone, 2 * s->dblBinWidth_Hz);
+    EXPECT_NEAR(peak.i16Azimuth, 600, 20);
+    ExpectWaterfallInBearingHue(peak);
+}
+
+TEST_F(DirectionFindingPath, SeveralFftsPerLineAreAveragedIntoTheLine)
+{
+    StartTwoChannels(0.5, true);
+    RunFor(4.0);
+    T_SPECDISP_FFT_TIMING timing{};
+    SPECDISP_CalcFftTiming(&UConfig.Analyser[0], &UConfig.Display[0], &timing);
+    ASSERT_GT(timing.FftsPerLine, 2);
+    const T_SPECTRUM* s = CurrentSpectra[0];
+    ASSERT_TRUE(IsValidSpectrum(s));
+    ASSERT_EQ(s->iDataType, SPECTRUM_TYPE_RDF);
+    EXPECT_EQ(s->iAvrgCount, timing.FftsPerLine) << "the line holds every FFT of its interval";
+    double f = 0.0;
+    const T_RdfBin& peak = PeakBin(s, &f);
+    EXPECT_NEAR(f, kTone, 2 * s->dblBinWidth_Hz);
+    EXPECT_NEAR(peak.i16Azimuth, 600, 20);
+    ExpectWaterfallInBearingHue(peak);
+    const T_Analyser& an = ANALYSER_Get(0);
+    ASSERT_TRUE(IsValidSpectrum(an.DirectionTriples));
+    EXPECT_LT(an.DirectionTriples->iAvrgCount, timing.FftsPerLine);
+}
+
+}  // namespace
+
+namespace {
+
+// A two-channel file made by sox, channel B louder and delayed by a sixth of the tone's period, analysed
+// in direction-finding mode: the lines and the waterfall show the same bearing as the live
+// input, with one and with several FFTs per line.
+class DirectionFindingFile : public DirectionFindingPath {
+protected:
+    void AnalyseSoxFile(double lineInterval, bool averaging)
+    {
+        if (!media_test::HaveTool("sox")) GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh)";
+        StartTwoChannels(lineInterval, averaging);
+        BIGBUF_Delete(&BigBuffers[0]);  // the file's rings replace the sound thread's
+        BIGBUF_Delete(&BigBuffers[1]);
+        engine_.threadExists = false;
+        const std::string path = dir_.file("df.wav");
+        const auto made = media_test::RunTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", path, "synth", "4",
+                                               "sine", "1000", "sine", "1000", "remix", "1v0.45", "2v0.9", "delay", "0", "8s"});
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        PLAYLIST_Clear(&AudioPlayList);
+        PLAYLIST_Add(&AudioPlayList, path.c_str(), 0, PLAYLIST_ADD_APPEND);
+        ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, ANALYSIS_OPEN_CONFIGURE_RINGS, false));
+        for (int i = 0; i < 3000 && AudioFileParams.Mode != ANALYSIS_MODE_NONE; ++i) Tick();
+        EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_NONE);
+    }
+    void TearDown() override
+    {
+        for (std::atomic<T_BigBuf*>& ring : BigBuffers) BIGBUF_Delete(&ring);
+        DirectionFindingPath::TearDown();
+    }
+    test_support::TempDir dir_;
+};
+
+TEST_F(DirectionFindingFile, OneFftPerLine)
+{
+    AnalyseSoxFile(0.1, false);
+    if (IsSkipped()) return;
+    const T_SPECTRUM* s = CurrentSpectra[0];
+    ASSERT_TRUE(IsValidSpectrum(s));
+    ASSERT_EQ(s->iDataType, SPECTRUM_TYPE_RDF);
+    double f = 0.0;
+    const T_RdfBin& peak = PeakBin(s, &f);
+    EXPECT_NEAR(f, kTone, 2 * s->dblBinWidth_Hz);
+    EXPECT_NEAR(peak.i16Azimuth, 600, 20);
+    ExpectWaterfallInBearingHue(peak);
+}
+
+TEST_F(DirectionFindingFile, SeveralFftsPerLine)
+{
+    AnalyseSoxFile(0.5, true);
+    if (IsSkipped()) return;
+    const T_SPECTRUM* s = CurrentSpectra[0];
+    ASSERT_TRUE(IsValidSpectrum(s));
+    ASSERT_EQ(s->iDataType, SPECTRUM_TYPE_RDF);
+    EXPECT_GT(s->iAvrgCount, 2);
+    double f = 0.0;
+    const T_RdfBin& peak = PeakBin(s, &f);
+    EXPECT_NEAR(f, kTone, 2 * s->dblBinWidth_Hz);
+    EXPECT_NEAR(peak.i16Azimuth, 600, 20);
+    ExpectWaterfallInBearingHue(peak);
 }
 
 }  // namespace

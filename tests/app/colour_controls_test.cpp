@@ -16,6 +16,7 @@
 #include "config/user_config.h"
 #include "display/main_form_display.h"
 #include "display/palettes.h"
+#include "display/color_direction_finder.h"
 #include "display/pending_display.h"
 #include "platform/instance_info.h"
 #include "support/test_support.h"

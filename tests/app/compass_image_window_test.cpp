@@ -8,9 +8,14 @@
 #include <QSplitter>
 #include <QTabWidget>
 
+#include <cmath>
+
 #include "app/compass_image.h"
 #include "app/ui/child_windows.h"
 #include "app/window_registry.h"
+#include "config/color_df_settings.h"
+#include "display/color_direction_finder.h"
+#include "display/df_compass.h"
 #include "display/display_layout.h"
 #include "platform/instance_info.h"
 #include "window_test_support.h"
@@ -114,6 +119,39 @@ TEST_F(CompassPage, RedrawRequestRedrawsTheCompass)
     DisplayUpdateRequests[15] = 1;
     ASSERT_TRUE(WaitFor([&] { return DisplayUpdateRequests[15] == 0; }));
     EXPECT_EQ(c.Bitmap.size(), image_->size());
+}
+
+// A null arrow picked in the ring round the disc follows the mouse; releasing it opens nothing.
+TEST_F(CompassPage, DraggingANullArrowTurnsItsDirection)
+{
+    const T_ColorDFConfig saved = ColorDFConfig;
+    ColorDFConfig.NullingCardioid = CDF_NULLING_TRIPLE;
+    ColorDFConfig.NullDirection[0] = 0.0f;
+    ColorDFConfig.NullDirection[1] = 90.0f;
+    ColorDFConfig.NullDirection[2] = 200.0f;
+    RedrawCompassImage(window_->Core());
+    const QImage& bitmap = window_->Core().Compass.Bitmap;
+    const double radius = CDF_CompassRadius(bitmap.width(), bitmap.height());
+    const QPoint centre((bitmap.width() - 1) / 2, (bitmap.height() - 1) / 2);
+    auto ring = [&](double degrees, double r) {
+        const double a = degrees * M_PI / 180.0;
+        return centre + QPoint(static_cast<int>(std::lround(r * std::sin(a))), static_cast<int>(std::lround(-r * std::cos(a))));
+    };
+    Send(QEvent::MouseButtonPress, ring(88.0, radius + 4.0), Qt::LeftButton);
+    Send(QEvent::MouseMove, ring(88.0, radius + 4.0), Qt::LeftButton);
+    Send(QEvent::MouseMove, ring(60.0, radius + 4.0), Qt::LeftButton);
+    Send(QEvent::MouseMove, ring(45.0, radius + 4.0), Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, ring(45.0, radius + 4.0), Qt::NoButton);
+    EXPECT_NEAR(ColorDFConfig.NullDirection[1], 45.0, 1.5);
+    EXPECT_EQ(ColorDFConfig.NullDirection[0], 0.0f);
+    EXPECT_EQ(ColorDFConfig.NullDirection[2], 200.0f);
+    EXPECT_EQ(CDF_CompassText(), "045\xC2\xB0");
+    EXPECT_FALSE(DialogShowsDirectionFinder());
+    EXPECT_EQ(CDF_CompassDrag.NullIndex, -1) << "the release ends the drag";
+    // The arrow is drawn at its new place, in the second null's green.
+    EXPECT_EQ(bitmap.pixel(ring(ColorDFConfig.NullDirection[1], radius + 5.0)), qRgb(0, 0x7F, 0));
+    ColorDFConfig = saved;
+    CDF_BuildNullingPattern();
 }
 
 }  // namespace

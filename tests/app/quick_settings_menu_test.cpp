@@ -17,6 +17,8 @@
 #include <memory>
 
 #include "app/quick_settings_menu.h"
+#include "config/color_df_settings.h"
+#include "config/config_store.h"
 #include "config/macro_settings.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
@@ -192,6 +194,105 @@ TEST_F(QuickSettingsMenu, PerseusItemsSelectTheReceiverAndPresetItWithoutTheRate
         EXPECT_EQ(UConfig.Display[0].FreqScaleOptions & 0x20, 0x20);
     }
     EXPECT_EQ(questions, 0);
+    CloseWindow();
+}
+
+TEST_F(QuickSettingsMenu, SdrIqItemsSelectTheReceiverAndPresetIt)
+{
+    StartWindow();
+    const struct {
+        const char* item;
+        int32_t filterNr;
+        int32_t sampleRate;  // the rate after the item (the processing rate)
+        double vfo;          // only the VLF monitor tunes (to 17 kHz)
+        double filterShift;
+    } cases[] = {
+        {"QSMenu_SdrIqWater196", 12, -1, 7000000.0, -1.0},
+        {"QSMenu_SdrIqSSB_USB", 2, 11025, 7000000.0, 0.0},
+        {"QSMenu_SdrIq_VLF", 2, 22050, 17000.0, 6367.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "default");
+        UConfig.NcoFreqHz = 7000000.0;
+        UConfig.SdrIqFilterNr = 0;
+        UConfig.SdrOptions = 0;
+        UConfig.ReceiverPanelPosition.Visible = 0;
+        UConfig.Display[0].FreqScaleOptions = 0;
+        Open("MI_QSet");
+        ASSERT_NE(Item(c.item), nullptr);
+        Item(c.item)->trigger();
+        EXPECT_STREQ(MConfig.AudioInputDeviceOrDriver, "SDR-IQ / SDR-14");
+        EXPECT_EQ(UConfig.SdrIqFilterNr, c.filterNr);
+        EXPECT_EQ(UConfig.SdrOptions, 3);
+        EXPECT_EQ(UConfig.ReceiverPanelPosition.Visible, 1);
+        EXPECT_EQ(UConfig.ADC_Channels, 2);
+        EXPECT_EQ(UConfig.UseDifferentOutputSR, 1);
+        EXPECT_EQ(UConfig.Display[0].FreqScaleOptions & 0x20, 0x20);
+        EXPECT_DOUBLE_EQ(UConfig.NcoFreqHz, c.vfo);
+        if (c.sampleRate > 0) {
+            EXPECT_EQ(UConfig.SampleRate, c.sampleRate);
+        }
+        if (c.filterShift >= 0.0) {
+            EXPECT_DOUBLE_EQ(UConfig.FftFilters.Filter[0].FftFreqShift, c.filterShift);
+            EXPECT_DOUBLE_EQ(UConfig.FftFilters.Filter[1].FftFreqShift, c.filterShift);
+        }
+    }
+    // The monitor's filter: 250 Hz wide around 650 Hz, with the display from -6 to +12 kHz.
+    EXPECT_DOUBLE_EQ(UConfig.FftFilters.Filter[0].FftFilterFC, 650.0);
+    EXPECT_DOUBLE_EQ(UConfig.FftFilters.Filter[0].FftFilterBW, 250.0);
+    EXPECT_DOUBLE_EQ(UConfig.Display[0].Section[0].FreqMin, -6000.0);
+    EXPECT_DOUBLE_EQ(UConfig.Display[0].Section[0].FreqMax, 12000.0);
+    EXPECT_EQ(UConfig.NominalOutputSampleRate, 22050);
+
+    // A receiver already selected stays selected.
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "Perseus");
+    Open("MI_QSet");
+    Item("QSMenu_SdrIqWater196")->trigger();
+    EXPECT_STREQ(MConfig.AudioInputDeviceOrDriver, "Perseus");
+    CloseWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuickSettingsMenu, DirectionFinderItemsPrepareTheAnalyserForTheirAntennas)
+{
+    StartWindow();
+    MConfig.StopBuggingMe |= 1;  // no sample-rate question
+    struct Case {
+        const char* item;
+        int32_t antennaSetup;
+    };
+    for (const Case& k : {Case{"QSMenu_CDF_TwoLoops_CurrentParams", CDF_ANTENNA_TWO_LOOPS},
+                          Case{"QSMenu_CDF_HybridCombi_CurrentParams", CDF_ANTENNA_LOOPS_AND_E_FIELD}}) {
+        SCOPED_TRACE(k.item);
+        T_AnalyserConfig& a = UConfig.Analyser[0];
+        UConfig.ADC_Channels = 1;
+        UConfig.ChainBothChannels = 1;
+        a.Channel[0].NeedPhaseInfo = CFG_OUTPUT_AMPLITUDE;
+        a.Channel[0].ComplexFFT = CFG_FFT_COMPLEX_IQ;
+        a.ConnectSpectrumTo = 2;
+        a.ConnectSpectrumCh2To = 0;
+        UConfig.Display[0].Section[0].ColorPalContrast = 40;
+        ColorDFConfig.AntennaSetup = 5;
+        ConfigChangeFlags = 0;
+        Open("MI_QSet");
+        QAction* item = Item(k.item);
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        EXPECT_EQ(UConfig.ADC_Channels, 2);
+        EXPECT_EQ(UConfig.ChainBothChannels, 0);
+        EXPECT_EQ(a.Channel[0].NeedPhaseInfo, CFG_OUTPUT_DIRECTION_FINDER);
+        EXPECT_EQ(a.Channel[0].ComplexFFT, CFG_FFT_REAL);
+        EXPECT_EQ(a.ConnectSpectrumTo, 1);
+        EXPECT_EQ(a.ConnectSpectrumCh2To, 2);
+        EXPECT_EQ(UConfig.Display[0].Section[0].ColorPalContrast, 127);
+        EXPECT_EQ(ColorDFConfig.AntennaSetup, k.antennaSetup);
+        EXPECT_EQ(ConfigChangeFlags, 0xFFFF);
+    }
+    MConfig.StopBuggingMe &= ~1;
     CloseWindow();
 }
 

@@ -6,6 +6,7 @@
 #include "config/digimode_settings.h"
 #include "config/macro_settings.h"
 #include "digimodes/digimode_channels.h"
+#include "display/color_direction_finder.h"
 #include "display/pending_display.h"
 
 namespace config_test {

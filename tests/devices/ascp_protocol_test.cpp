@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -90,15 +92,29 @@ struct Receiver {
     // As the receiver control does: a framing error counts as a rejected message.
     void Feed(const std::string& bytes)
     {
-        for (char c : bytes) {
-            const T_AscpFrameStep step = ASCP_FeedByte(&framer, static_cast<uint8_t>(c));
-            if (step == T_AscpFrameStep::FramingError) {
-                framingErrors++;
-                state.ParserErrors++;
-            } else if (step == T_AscpFrameStep::Message) {
-                messages.emplace_back(framer.Msg, framer.Msg + framer.MsgLength);
-                outcomes.push_back(ParseASCPmsg(&state, framer.Msg, framer.MsgLength));
+        for (char c : bytes) Act(ASCP_FeedByte(&framer, static_cast<uint8_t>(c)));
+    }
+    // The same stream in pieces of `piece` bytes through the run-at-a-time feed.
+    void FeedInPieces(const std::string& bytes, size_t piece)
+    {
+        for (size_t at = 0; at < bytes.size(); at += piece) {
+            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + at;
+            const int n = static_cast<int>(std::min(piece, bytes.size() - at));
+            for (int used = 0; used < n;) {
+                T_AscpFrameStep step;
+                used += ASCP_FeedBytes(&framer, p + used, n - used, &step);
+                Act(step);
             }
+        }
+    }
+    void Act(T_AscpFrameStep step)
+    {
+        if (step == T_AscpFrameStep::FramingError) {
+            framingErrors++;
+            state.ParserErrors++;
+        } else if (step == T_AscpFrameStep::Message) {
+            messages.emplace_back(framer.Msg, framer.Msg + framer.MsgLength);
+            outcomes.push_back(ParseASCPmsg(&state, framer.Msg, framer.MsgLength));
         }
     }
     std::string Summary() const
@@ -129,6 +145,13 @@ TEST_P(AscpStream, FramesAndParses)
     rx.Feed(bytes);
     EXPECT_EQ(rx.Summary(), GetParam().expected);
     EXPECT_EQ(rx.framer.State, 0) << "the stream ends between messages";
+    // Fed in pieces of any size, the stream frames the same.
+    for (size_t piece : {size_t{1}, size_t{3}, size_t{1000}, size_t{8194}, bytes.size()}) {
+        Receiver pieces(GetParam().ackInterval);
+        pieces.FeedInPieces(bytes, piece);
+        EXPECT_EQ(pieces.Summary(), GetParam().expected) << piece;
+        EXPECT_EQ(pieces.messages, rx.messages) << piece;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AscpStream, testing::ValuesIn(kStreams),

@@ -8,14 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "support/sdr_iq_simulator.h"
+#include "util/error_history.h"
 
 namespace {
 
@@ -189,11 +192,73 @@ TEST(Sdr14Control, OpenChoicesAndStartWithoutPort)
 {
     CSDR14Ctrl ctrl;
     EXPECT_FALSE(ctrl.Open(3, "127.0.0.1", 66666667.0));
-    // An empty host text means USB, which this build cannot drive.
-    EXPECT_FALSE(ctrl.Open(2, "", 66666667.0));
-    EXPECT_STREQ(ctrl.GetLastErrorText(), "Couldn't load FTDI driver");
+    // An empty host text means USB; with no receiver plugged in the port stays closed.
+    EXPECT_TRUE(ctrl.Open(2, "", 66666667.0));
+    EXPECT_EQ(ctrl.NetTransport(), nullptr);
+    EXPECT_FALSE(ctrl.Start(1, 0));
+    EXPECT_STREQ(ctrl.GetLastErrorText(), "START failed, USB not open");
+    // The USB worker said why, in the error history.
+    bool told = false;
+    T_ErrorHistoryEntry entry;
+    while (DEBUG_ReadErrorHistory(&entry) != 0) {
+        const std::string text = entry.sz511Text;  // after its time stamp
+        const std::string expected = "SDR : Couldn't open the USB port to the SDR.";
+        told = told || (entry.iLevel == 20 && text.size() >= expected.size() &&
+                        text.compare(text.size() - expected.size(), expected.size(), expected) == 0);
+    }
+    EXPECT_TRUE(told);
     std::vector<float> i(4), q(4);
     EXPECT_EQ(ctrl.ReadSamples(i.data(), q.data(), 4, 0), -1);
+}
+
+TEST_F(Sdr14Network, RingOfAnotherSizeIsReplacedWhileTheSoundThreadReads)
+{
+    StartStreaming();
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::thread reader([&] {
+        std::vector<float> i(512), q(512);
+        while (!stop.load()) {
+            if (ctrl.ReadSamples(i.data(), q.data(), 512, 0) > 0) reads.fetch_add(1);
+        }
+    });
+    for (int units : {1, 4, 2, 8, 1}) {
+        ctrl.Stop();
+        ASSERT_TRUE(ctrl.Start(units, 0));
+        const int before = reads.load();
+        EXPECT_TRUE(WaitUntil([&] { return reads.load() > before; }, 3000)) << units;
+    }
+    stop.store(true);
+    reader.join();
+    std::vector<float> i(2048), q(2048);
+    ASSERT_TRUE(WaitUntil([&] { return ctrl.ReadSamples(i.data(), q.data(), 2048, 1) == 2048; }, 3000));
+    EXPECT_EQ(PeakBin(i, q), 100);
+}
+
+TEST_F(Sdr14Network, DebugTestToneSweepsInsteadOfTheReceivedSamples)
+{
+    StartStreaming();
+    ctrl.DebugTestTone.store(true);
+    std::vector<float> i(4), q(4);
+    ASSERT_TRUE(WaitUntil([&] { return ctrl.ReadSamples(i.data(), q.data(), 4, 1) == 4; }, 3000));
+    // Phase 0, then steps of 0, 1e-5 and 3e-5 radians: the sweep starts at rest.
+    const double phase[] = {0.0, 0.0, 0.00001, 0.00003};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(i[k], 0.5 * std::cos(phase[k]), 1e-6) << k;
+        EXPECT_NEAR(q[k], 0.5 * std::sin(phase[k]), 1e-6) << k;
+    }
+    // The sweep goes on between calls, and the step wraps after passing 2 rad per sample.
+    std::vector<float> many(200000), manyQ(200000);
+    int got = 0;
+    while (got < 200000) {
+        const int n = ctrl.ReadSamples(many.data() + got, manyQ.data() + got, 200000 - got, 0);
+        ASSERT_GE(n, 0);
+        if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        got += n;
+    }
+    for (int k = 0; k < 200000; k += 997) EXPECT_NEAR(std::hypot(many[k], manyQ[k]), 0.5, 1e-5) << k;
+    ctrl.DebugTestTone.store(false);
+    ASSERT_TRUE(WaitUntil([&] { return ctrl.ReadSamples(i.data(), q.data(), 4, 1) == 4; }, 3000));
 }
 
 TEST(Sdr14Control, RatesOfTheBandwidthIndices)

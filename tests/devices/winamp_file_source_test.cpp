@@ -18,6 +18,7 @@
 
 #include "config/winamp_plugins.h"
 #include "devices/winamp_host.h"
+#include "support/winamp_host_reset.h"
 
 namespace {
 
@@ -46,13 +47,7 @@ protected:
     }
     void TearDown() override
     {
-        WPH_Exit();
-        std::memset(&WPH_Plugins, 0, sizeof WPH_Plugins);
-        WPH_ResetRing();
-        WPH_SetEnabledPlugins("");
-        WPH_Output.SampleRate.store(44100.0);
-        WPH_Output.Channels.store(1);
-        WPH_Output.BitsPerSample.store(16);
+        test_support::ResetWinampHost();
         fs::remove_all(folder);
     }
     void Install(const char* variant)

@@ -185,6 +185,8 @@ TEST_F(TerminalFormTest, TypedTextReturnsThroughAWaveFile)
     const T_ModeCase kCases[] = {
         // The PSK receiver finds the symbol clock within the first character: a space goes first.
         {"BPSK31", DIGIM_MOD_BPSK, DIGIM_CODESET_VARICODE, 31.25, 0.0, 8, 1, " cq de telvoro 73"},
+        {"RTTY 45.45", DIGIM_MOD_FSK, DIGIM_CODESET_BAUDOT, 45.45, 170.0, 5, DIGIM_STOP_BITS_ONE_AND_HALF,
+         "RYRY TEST 123 DE TELVORO"},
     };
     for (const T_ModeCase& c : kCases) {
         SCOPED_TRACE(c.name);

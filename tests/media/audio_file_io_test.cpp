@@ -95,7 +95,7 @@ TEST(AudioFileIO, InputsThatCannotOpenFailWithAClearText) {
         {dir.file("log.dat"), AUDIO_FILE_TYPE_STREAM_LOG,
          "Couldn't open '" + dir.file("log.dat") + "' for reading"},
         {dir.file("a.vlfrx"), 0, "Couldn't open '" + dir.file("a.vlfrx") + "' for reading"},
-        {dir.file("a.mp3"), 0, "Winamp input plug-ins are not supported yet"},
+        {dir.file("a.mp3"), 0, "Winamp-plugin host failed to open MP3"},  // no plug-in
         {"https://127.0.0.1:8000/live.ogg", 0,
          "Couldn't open URL: https streams are not supported, use http://"},
         {dir.file("list.m3u"), 0, "unsupported audio file format"},

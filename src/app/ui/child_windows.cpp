@@ -26,6 +26,9 @@
 #include "instruments/ui/monitor_scope_window.h"
 #include "digimodes/ui/terminal_form.h"
 #include "devices/ui/perseus_panel.h"
+#include "references/ui/calibrator_window.h"
+#include "devices/ui/audio_io_dll_window.h"
+#include "devices/ui/sdr_iq_panel.h"
 
 namespace {
 
@@ -302,6 +305,9 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     MONSCOPEUI_Install(mainWindow);
     TERMINALUI_Install(mainWindow);
     PERSEUSUI_Install(mainWindow);
+    SRCALUI_Install(mainWindow);
+    AIODLLUI_Install(mainWindow);
+    SDRIQUI_Install(mainWindow);
 }
 
 void APPUI_RemoveChildForms()
@@ -328,4 +334,7 @@ void APPUI_RemoveChildForms()
     GPSUI_Remove();
     DCF77UI_Remove();
     PERSEUSUI_Remove();
+    SRCALUI_Remove();
+    AIODLLUI_Remove();
+    SDRIQUI_Remove();
 }

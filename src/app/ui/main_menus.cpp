@@ -28,6 +28,8 @@
 #include "app/ui/main_menu_style.h"
 #include "app/ui/telvoro_form.h"
 #include "app/window_registry.h"
+#include "config/config_store.h"
+#include "devices/ui/winamp_plugin_window.h"
 
 namespace {
 
@@ -236,6 +238,11 @@ void TTelvoro::CreateOptionsMenu()
         AddItem(systemPage ? system : m, name, item.Caption, [this, name] { APP_OpenOptionsPage(core_, name); },
                 CHILD_CONFIG_DIALOG);
     }
+    // The allowed list changes with the window's check marks: saved at exit.
+    AddItem(m, "MI_WA_Plugins", "Winamp plugins ...", [] {
+        WPH_ShowPluginWindow();
+        MConfigModified = 1;
+    });
     AddItem(m, "MI_Options_AudioServer", "Configure audio stream server ...", [] { ShowStreamServerForm(); },
             CHILD_STREAM_SERVER);
     m->addSeparator();

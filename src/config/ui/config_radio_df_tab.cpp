@@ -8,6 +8,7 @@
 #include "app/help_menu.h"
 #include "config/ui/config_dialog.h"
 #include "config/ui/config_page_builder.h"
+#include "display/color_direction_finder.h"
 #include "display/waterfall_state.h"
 #include "util/help_launcher.h"
 
@@ -42,6 +43,7 @@ QWidget* TConfigDlg::BuildRadioDfPage()
         if (!edit->text().isEmpty()) dialog.selectFile(edit->text());
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
         edit->setText(dialog.selectedFiles().first());
+        CDF_RebuildCalibration = 1;
     });
     auto* enable = Button("Btn_EnableCDF", "Enable/Disable...");
     connect(enable, &QPushButton::clicked, this, [this] {
@@ -129,4 +131,8 @@ void TConfigDlg::ShowRadioDfTab(const T_CfgDlgScope& s)
     UpdateNullingDirections();
 }
 
-void TConfigDlg::StoreRadioDfTab(const T_CfgDlgScope& s) { CfgStoreTable(this, rdfTable_, s); }
+void TConfigDlg::StoreRadioDfTab(const T_CfgDlgScope& s)
+{
+    CfgStoreTable(this, rdfTable_, s);
+    CDF_NullingChanged = 1;  // the next FFT builds the pattern for what was applied
+}

@@ -3,21 +3,16 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <cmath>
 #include <cstdio>
@@ -34,22 +29,19 @@
 #include "config/user_config.h"
 #include "devices/perseus_control.h"
 #include "devices/receiver_compensation.h"
+#include "devices/ui/receiver_vfo_edit.h"
 #include "display/display_layout.h"
 #include "display/reference_file.h"
 #include "script/interpreter_context.h"
 #include "util/input_dialog.h"
 #include "util/small_dialogs.h"
-#include "util/ui/desktop_state.h"
 
 namespace {
 
-QPointer<TPerseusForm> g_form;
-bool g_panelBusy = false;
+QPointer<TReceiverPanel> g_form;
 
 constexpr double kMaxVfoHz = 40e6;
 constexpr double kNominalClockHz = 80e6;
-// How often a visible panel looks whether the receiver or the settings changed what it shows.
-constexpr int kRefreshIntervalMs = 320;
 
 // The sample-rate combo lists the three divided-clock rates first.
 constexpr int32_t kRateIndexOfItem[PERSEUS_NUM_RATE_INDICES] = {5, 6, 7, 0, 1, 2, 3, 4};
@@ -67,23 +59,6 @@ double AdClock()
     return MConfig.PerseusAdcClockFrequency > 0.0 ? MConfig.PerseusAdcClockFrequency : kNominalClockHz;
 }
 
-QString VfoText(double hertz)
-{
-    const long whole = static_cast<long>(hertz + 0.5);
-    char text[40];
-    std::snprintf(text, sizeof text, "%2ld.%06ld", whole / 1000000, whole % 1000000);
-    return QString::fromLatin1(text);
-}
-
-// The text's value in Hz, or -1 when it is no frequency of 0..40 MHz.
-double VfoHzOfText(const QString& text)
-{
-    bool ok = false;
-    const double mhz = text.left(39).trimmed().toDouble(&ok);
-    if (!ok || mhz < 0.0 || mhz > kMaxVfoHz / 1e6) return -1.0;
-    return std::floor(mhz * 1e6 + 0.5);
-}
-
 void CopyText(char* destination, size_t size, const QString& text)
 {
     std::snprintf(destination, size, "%s", text.toUtf8().constData());
@@ -98,7 +73,7 @@ void SetBit(bool on, int32_t mask)
 
 }  // namespace
 
-TPerseusForm::TPerseusForm(QWidget* parent) : QWidget(parent, Qt::Window)
+TPerseusForm::TPerseusForm(QWidget* parent) : TReceiverPanel(parent)
 {
     setObjectName("PerseusForm");
     setWindowTitle("PERSEUS Control Panel");
@@ -118,10 +93,6 @@ TPerseusForm::TPerseusForm(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(MI_UseRippleCompensation, &QAction::triggered, this, [this] { MI_UseRippleCompensationClick(); });
     connect(MI_SelectCompensationFile, &QAction::triggered, this, [this] { MI_SelectCompensationFileClick(); });
     connect(MI_TestTone, &QAction::triggered, this, [this] { MI_TestToneClick(); });
-
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, [this] { RefreshWhenAsked(); });
-    refreshTimer_->start(kRefreshIntervalMs);
     ApplyFormStyle();
 }
 
@@ -130,12 +101,7 @@ QWidget* TPerseusForm::BuildVfoPage()
     auto* page = new QWidget;
     page->setObjectName("VFO");
     auto* form = new QFormLayout(page);
-    Ed_NcoFreq = new QLineEdit(page);
-    Ed_NcoFreq->setObjectName("Ed_NcoFreq");
-    Ed_NcoFreq->setToolTip("use mouse wheel or cursor keys to modify the VFO (NCO) frequency");
-    Ed_NcoFreq->installEventFilter(this);
-    connect(Ed_NcoFreq, &QLineEdit::textEdited, this, [this] { Ed_NcoFreqChange(); });
-    form->addRow("VFO / MHz", Ed_NcoFreq);
+    form->addRow("VFO / MHz", MakeVfoEdit(page, [this] { Ed_NcoFreqChange(); }));
 
     CB_Preselector = new QComboBox(page);
     CB_Preselector->setObjectName("CB_Preselector");
@@ -204,17 +170,7 @@ QWidget* TPerseusForm::BuildCfgPage()
     pathRow->addWidget(Btn_SelFPGAPath);
     form->addRow("Driver path", pathRow);
 
-    Btn_More = new QPushButton("More...", page);
-    Btn_More->setObjectName("Btn_More");
-    connect(Btn_More, &QPushButton::clicked, this, [this] { Btn_MoreClick(); });
-    Btn_Apply = new QPushButton("Apply", page);
-    Btn_Apply->setObjectName("Btn_Apply");
-    connect(Btn_Apply, &QPushButton::clicked, this, [this] { Btn_ApplyClick(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Btn_More);
-    buttons->addStretch(1);
-    buttons->addWidget(Btn_Apply);
-    form->addRow(buttons);
+    form->addRow(MakeButtonRow(page, [this] { Btn_ApplyClick(); }));
     return page;
 }
 
@@ -237,20 +193,11 @@ void TPerseusForm::UpdatePreselectorInfo()
                                 : QString("<n/a>"));
 }
 
-void TPerseusForm::ApplyFormStyle()
-{
-    const bool onTop = (UConfig.SdrOptions & CFG_SDR_WINDOW_ON_TOP) != 0;
-    if (onTop == windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;
-    const bool shown = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);  // hides the window
-    if (shown) show();
-}
-
 void TPerseusForm::UpdateDisplay()
 {
     ++updating_;
     const int caret = Ed_NcoFreq->cursorPosition();
-    Ed_NcoFreq->setText(VfoText(UConfig.NcoFreqHz));
+    Ed_NcoFreq->setText(RXVFO_Text(UConfig.NcoFreqHz));
     Ed_NcoFreq->setCursorPosition(std::min(caret, static_cast<int>(Ed_NcoFreq->text().size())));
     CB_SampleRate->setCurrentIndex(ItemOfRateIndex(UConfig.PerseusBitstreamNr));
     const int32_t attenuation = UConfig.PerseusRFgain_dB;
@@ -274,43 +221,10 @@ void TPerseusForm::UpdateDisplay()
 
 void TPerseusForm::RefreshWhenAsked()
 {
-    if (isVisible() && PERSEUS_PanelNeedsRefresh.load()) UpdateDisplay();
-}
-
-void TPerseusForm::FormShow()
-{
-    UpdateDisplay();
-}
-
-void TPerseusForm::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    FormShow();
-}
-
-void TPerseusForm::closeEvent(QCloseEvent* event)
-{
-    T_WindowPosition& position = UConfig.ReceiverPanelPosition;
-    if (!isMinimized() && !isMaximized()) {
-        position.Left = geometry().left();
-        position.Top = geometry().top();
-        position.Width = geometry().width();
-        position.Height = geometry().height();
-    }
-    position.FormStyle = windowFlags().testFlag(Qt::WindowStaysOnTopHint) ? 1 : 0;
-    if (!g_panelBusy) position.Visible = 0;  // closed by the user
-    QWidget::closeEvent(event);
+    if (PERSEUS_PanelNeedsRefresh.load()) UpdateDisplay();
 }
 
 // --- Taking settings over ---
-
-void TPerseusForm::MustApply()
-{
-    if (updating_ != 0) return;
-    QFont font = Btn_Apply->font();
-    font.setBold(true);
-    Btn_Apply->setFont(font);
-}
 
 void TPerseusForm::ApplySettings()
 {
@@ -323,9 +237,7 @@ void TPerseusForm::ApplySettings()
     MConfig.PerseusAdcClockFrequency =
         CFG_StrToFloatDef(Ed_SdrIqFrequency->text().toUtf8().constData(), MConfig.PerseusAdcClockFrequency);
     UpdatePreselectorInfo();
-    QFont font = Btn_Apply->font();
-    font.setBold(false);
-    Btn_Apply->setFont(font);
+    ClearApplyMark();
 }
 
 void TPerseusForm::Btn_ApplyClick()
@@ -369,76 +281,33 @@ void TPerseusForm::SetVfoFrequency(double hertz)
 void TPerseusForm::Ed_NcoFreqChange()
 {
     if (updating_ != 0) return;
-    const double hertz = VfoHzOfText(Ed_NcoFreq->text());
+    const double hertz = RXVFO_HzOfText(Ed_NcoFreq->text(), kMaxVfoHz / 1e6);
     if (hertz >= 0.0) SetVfoFrequency(hertz);
 }
 
 bool TPerseusForm::Ed_NcoFreqKeyDown(int direction)
 {
-    const QString text = Ed_NcoFreq->text();
-    double value = VfoHzOfText(text);
-    if (value < 0.0) value = UConfig.NcoFreqHz;
-    int decimals = 0;
-    for (int at = static_cast<int>(text.size()) - 1; at >= 0 && text[at].isDigit(); --at) ++decimals;
-    int d = static_cast<int>(text.size()) - Ed_NcoFreq->cursorPosition() - 1;
-    if (d >= decimals) --d;  // the point is skipped
-    d = std::max(d, 0);
-    const double result = value + direction * std::pow(10.0, d);
-    if (result == value || result < 0.0 || result > kMaxVfoHz) return true;
-    ++updating_;
-    Ed_NcoFreq->setText(VfoText(result));
-    int caret = static_cast<int>(Ed_NcoFreq->text().size()) - d - 1;
-    if (d > 5) --caret;
-    Ed_NcoFreq->setCursorPosition(std::max(caret, 0));
-    --updating_;
-    SetVfoFrequency(result);
-    return true;
-}
-
-bool TPerseusForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Ed_NcoFreq) {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Up || key == Qt::Key_Down) return Ed_NcoFreqKeyDown(key == Qt::Key_Up ? 1 : -1);
-        } else if (event->type() == QEvent::Wheel && Ed_NcoFreq->hasFocus()) {
-            const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
-            if (delta != 0) Ed_NcoFreqKeyDown(delta > 0 ? 1 : -1);
-            return true;
-        } else if (event->type() == QEvent::FocusIn) {
-            Ed_NcoFreq->deselect();  // Ed_NcoFreqEnter: nothing selected
-        }
+    T_VfoStep step;
+    if (!RXVFO_Step(Ed_NcoFreq->text(), Ed_NcoFreq->cursorPosition(), UConfig.NcoFreqHz, kMaxVfoHz / 1e6, kMaxVfoHz,
+                    direction, &step)) {
+        return true;
     }
-    return QWidget::eventFilter(watched, event);
+    ++updating_;
+    Ed_NcoFreq->setText(step.Text);
+    Ed_NcoFreq->setCursorPosition(step.Caret);
+    --updating_;
+    SetVfoFrequency(step.Hertz);
+    return true;
 }
 
 // --- Clock calibration ---
 
 void TPerseusForm::Btn_CalibClockFreqClick()
 {
-    char text[WIN_INPUT_TEXT_MAX + 1];
-    const QString refText = CfgFormatFloat(UConfig.PerseusRefFrequency, "#######0.0###");
-    if (WIN_RunInputDialog(this, "Calibrate SDR ADC clock frequency", "Enter reference frequency", nullptr,
-                           refText.toUtf8().constData(), 0, text, sizeof text, 225) != 1) {
-        return;
-    }
-    UConfig.PerseusRefFrequency = CLI_EvalEditText(text, UConfig.PerseusRefFrequency);
-    const double reference = UConfig.PerseusRefFrequency;
-    if (reference <= 0.0) return;
-    const std::string label = "Enter measured frequency (ideal:" + std::string(text) + ")";
-    char measuredText[WIN_INPUT_TEXT_MAX + 1];
-    if (WIN_RunInputDialog(this, "Calibrate Perseus ADC clock frequency", label.c_str(), nullptr, text, 0,
-                           measuredText, sizeof measuredText, 225) != 1) {
-        return;
-    }
-    const double measured = CLI_EvalEditText(measuredText, reference);
-    if (!(measured > 0.9 * reference && measured < 1.1 * reference)) return;
-    const double previous = AdClock();
-    const double clock = reference / measured * previous;
-    const std::string question = "Use the new 'calibrated' ADC clock frequency ?\n Calculated ADC clock: " +
-                                 CfgFormatFloat(clock, "#######0.###").toStdString() + " Hz .\n Previous ADC clock  : " +
-                                 CfgFormatFloat(previous, "#######0.###").toStdString() + " Hz .";
-    if (YESNO_Ask("SDR Clock Calibration", question.c_str()) != YESNO_YES) return;
+    static const T_ClockCalibration kTexts = {"Enter reference frequency", "Calibrate Perseus ADC clock frequency",
+                                              "Use the new 'calibrated' ADC clock frequency ?", "#######0.###"};
+    double clock = 0.0;
+    if (!AskCalibratedClock(kTexts, &UConfig.PerseusRefFrequency, AdClock(), &clock)) return;
     MConfig.PerseusAdcClockFrequency = clock;
     if (PerseusDev != nullptr) PerseusDev->SetADClockFrequency(clock);
     Ed_SdrIqFrequency->setText(CfgFormatFloat(clock, "#######0.0##"));
@@ -454,20 +323,9 @@ void TPerseusForm::Btn_SelFPGAPathClick()
     Ed_PathToDriver->setText(QString::fromUtf8(MConfig.PathToFPGAAndDriver));
 }
 
-void TPerseusForm::Btn_MoreClick()
-{
-    int x = 0;
-    int y = 0;
-    if (WIN_GetCursorPosIfDesktopActive(&x, &y) == 0) return;
-    PM_Cfg->popup(QPoint(x, y));
-}
-
 void TPerseusForm::PM_CfgPopup()
 {
-    MI_UseRippleCompensation->setChecked((UConfig.SdrOptions & CFG_SDR_FFT_RIPPLE_COMPENSATION) != 0);
-    MI_SelectCompensationFile->setText("Select FFT compensation file (" +
-                                       QFileInfo(QString::fromUtf8(UConfig.PerseusFftCompensationFile)).fileName() +
-                                       ")");
+    ShowRippleMenu(MI_UseRippleCompensation, MI_SelectCompensationFile, UConfig.PerseusFftCompensationFile);
     if (PerseusDev != nullptr) MI_TestTone->setChecked(false);
 }
 
@@ -487,59 +345,28 @@ void TPerseusForm::MI_UseRippleCompensationClick()
 
 void TPerseusForm::MI_SelectCompensationFileClick()
 {
-    T_FileDialogRequest request;
-    request.Title = "Select FFT Compensation File";
-    request.DefaultExtension = "FCF";
-    request.Filter = "Spectrum Reference Files (*.ref)|*.REF|SpectraVue FCF files (*.fcf)|*.FCF";
-    request.FileName = UConfig.PerseusFftCompensationFile;
-    request.InitialDirectory = GetDirectoryOrDataDir(UConfig.PerseusFftCompensationFile);
-    request.HelpContext = 224;
-    if (!APPUI_RunFileDialog(this, request, false)) return;
-    std::snprintf(UConfig.PerseusFftCompensationFile, sizeof UConfig.PerseusFftCompensationFile, "%s",
-                  request.FileName.c_str());
+    if (!SelectCompensationFile(UConfig.PerseusFftCompensationFile, sizeof UConfig.PerseusFftCompensationFile,
+                                "Spectrum Reference Files (*.ref)|*.REF|SpectraVue FCF files (*.fcf)|*.FCF")) {
+        return;
+    }
     PerseusPanel_LoadCompensationFile(UConfig.PerseusFftCompensationFile);
-}
-
-void TPerseusForm::SelectPage(int page)
-{
-    if (page == 0 || page == 1) Tabs->setCurrentIndex(page);
 }
 
 // --- The unit's functions ---
 
 TPerseusForm* PerseusPanel_Form()
 {
-    return g_form.data();
+    return static_cast<TPerseusForm*>(g_form.data());
 }
 
 bool PerseusPanel_Show(int page)
 {
-    g_panelBusy = true;
-    UConfig.ReceiverPanelPosition.Visible = 1;
-    if (g_form.isNull()) {
-        g_form = new TPerseusForm(APPUI_ChildForm(CHILD_MAIN_WINDOW));
-        const T_WindowPosition& p = UConfig.ReceiverPanelPosition;
-        if (p.Width > 0 && p.Height > 0) {
-            int32_t left = p.Left;
-            int32_t top = p.Top;
-            CFG_ClampPointToScreen(&left, &top);
-            g_form->setGeometry(left, top, p.Width, p.Height);
-        }
-    }
-    g_form->show();
-    g_form->SelectPage(page);
-    g_panelBusy = false;
-    return g_form->isVisible();
+    return RXPANEL_Show(g_form, [](QWidget* parent) -> TReceiverPanel* { return new TPerseusForm(parent); }, page);
 }
 
 void PerseusPanel_Destroy()
 {
-    g_panelBusy = true;
-    if (!g_form.isNull()) {
-        if (g_form->isVisible()) g_form->close();
-        delete g_form.data();
-    }
-    g_panelBusy = false;
+    RXPANEL_Destroy(g_form);
 }
 
 void PerseusPanel_OnVFOChanged()
@@ -555,17 +382,9 @@ void PerseusPanel_LoadCompensationFile(const char* fileName)
 
 void PERSEUSUI_Install(QWidget* /*mainWindow*/)
 {
-    T_ChildFormFactory factory;
-    factory.Make = [] {
-        PerseusPanel_Show(-1);
-        return static_cast<QWidget*>(g_form.data());
-    };
-    factory.Current = [] { return static_cast<QWidget*>(g_form.data()); };
-    factory.Destroy = [] { PerseusPanel_Destroy(); };
-    factory.ShowPage = [](QWidget*, const std::string& page, const std::string&) {
-        PerseusPanel_Show(page == "VFO" ? 0 : page == "cfg" ? 1 : -1);
-    };
-    APPUI_RegisterChildForm(CHILD_PERSEUS_PANEL, factory);
+    RXPANEL_Register(
+        CHILD_PERSEUS_PANEL, PerseusPanel_Show, [] { return static_cast<QWidget*>(g_form.data()); },
+        PerseusPanel_Destroy, "VFO");
 }
 
 void PERSEUSUI_Remove()

@@ -4,27 +4,22 @@
 // on PerseusDev directly. Main thread.
 #pragma once
 
-#include <QWidget>
-
 #include <cstdint>
 #include <string>
+
+#include "devices/ui/receiver_panel.h"
 
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QTabWidget;
-class QTimer;
 
-class TPerseusForm : public QWidget {
+class TPerseusForm : public TReceiverPanel {
 public:
     explicit TPerseusForm(QWidget* parent = nullptr);
 
     // Shows the settings and the receiver's state (under the update guard).
-    void UpdateDisplay();
+    void UpdateDisplay() override;
     // Takes over the "cfg" page's settings.
     void ApplySettings();
     // Stores the VFO frequency, tunes the receiver and tells the display.
@@ -34,26 +29,19 @@ public:
     static std::string PreselectorInfoText(int32_t band);
 
     // Handlers, named as the window's events.
-    void FormShow();
-    void MustApply();
     void Btn_ApplyClick();
     void CB_AttenuatorChange();
     void CB_PreselectorChange();
     void Chk_PreampClick();
     void Ed_NcoFreqChange();
-    // Cursor up (+1) or down (-1) on the VFO edit; true when the key was for it.
-    bool Ed_NcoFreqKeyDown(int direction);
+    bool Ed_NcoFreqKeyDown(int direction) override;
     void Btn_CalibClockFreqClick();
-    void Btn_MoreClick();
     void PM_CfgPopup();
     void MI_UseRippleCompensationClick();
     void MI_SelectCompensationFileClick();
     void MI_TestToneClick();
     void Btn_SelFPGAPathClick();
-    void SelectPage(int page);
 
-    QTabWidget* Tabs = nullptr;
-    QLineEdit* Ed_NcoFreq = nullptr;
     QComboBox* CB_Preselector = nullptr;
     QComboBox* CB_Attenuator = nullptr;
     QCheckBox* Chk_Preamp = nullptr;
@@ -65,26 +53,16 @@ public:
     QLineEdit* Ed_PathToDriver = nullptr;
     QPushButton* Btn_SelFPGAPath = nullptr;
     QPushButton* Btn_CalibClockFreq = nullptr;
-    QPushButton* Btn_More = nullptr;
-    QPushButton* Btn_Apply = nullptr;
-    QMenu* PM_Cfg = nullptr;
     QAction* MI_UseRippleCompensation = nullptr;
     QAction* MI_SelectCompensationFile = nullptr;
     QAction* MI_TestTone = nullptr;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void RefreshWhenAsked() override;
 
 private:
     QWidget* BuildVfoPage();
     QWidget* BuildCfgPage();
-    void ApplyFormStyle();
-    void RefreshWhenAsked();
-
-    int updating_ = 0;  // the update guard: change handlers do nothing while it is raised
-    QTimer* refreshTimer_ = nullptr;
 };
 
 // Makes the panel on first use (placed from the stored position, moved onto the screen), shows

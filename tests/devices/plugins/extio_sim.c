@@ -21,7 +21,7 @@ typedef struct {
     double amplitude;      /* in the type's own units */
     double cyclesPerPair;  /* the tone's frequency; 0 = a constant I = amplitude, Q = 0 */
     int blockPauseUs;      /* between callbacks */
-    int fillNames;         /* InitHW fills all 128 characters, unterminated */
+    int fillNames;         /* InitHW fills all 128 characters, unterminated; 2: a FiFi-SDR's names */
     int startResult;       /* StartHW's answer; 0 = PAIRS */
 } T_SimConfig;
 
@@ -114,7 +114,10 @@ static void* DriverThread(void* unused)
 
 EXPORT int InitHW(char* name, char* model, int* hardwareType)
 {
-    if (g_config.fillNames) {
+    if (g_config.fillNames == 2) {
+        strcpy(name, "SoftRock Si570"); /* what a FiFi-SDR's driver reports */
+        strcpy(model, "FiFi");
+    } else if (g_config.fillNames) {
         memset(name, 'N', 128);
         memset(model, 'M', 128);
     } else {

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(df_calibration_fuzz)

@@ -1,0 +1,354 @@
+// The calibrator scope: its conversions, the view against the data ranges, the traces as pixels
+// (merged columns, missing values, fading), the GPS channel's interpolated segments at the
+// end of the points, and the marking, zoom and scroll maths.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "config/receiver_settings.h"
+#include "references/freq_calibrator.h"
+#include "references/ui/calibrator_scope.h"
+#include "support/gui_application.h"
+
+namespace {
+
+// A spectrum calibrator (Goertzel algorithm, FFT points) of n points 1 Hz apart, every point at
+// the level (dB) given; records are large, so on the heap.
+std::unique_ptr<T_FREQ_CALIBRATOR> Spectrum(int n, double levelDb)
+{
+    auto cal = std::make_unique<T_FREQ_CALIBRATOR>();
+    cal->Algorithm = FREQCAL_ALGO_GOERTZEL;
+    cal->UseFft = 1;
+    cal->BinCount = n;
+    cal->BlockLength = 2;  // a magnitude of 1 is 0 dB
+    cal->BinSpacing = 1.0;
+    const float m = static_cast<float>(std::pow(10.0, levelDb / 20.0));
+    for (int i = 0; i < n; ++i) {
+        cal->Bins[i] = {m, 0.0f};
+        cal->PrevBins[i] = {m, 0.0f};
+    }
+    return cal;
+}
+
+void SetLevel(T_ComplexFloat* bins, int i, double levelDb)
+{
+    bins[i] = {static_cast<float>(std::pow(10.0, levelDb / 20.0)), 0.0f};
+}
+
+uint32_t Pixel(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) & 0xFFFFFF;
+}
+
+// Pixels of the colour in column x between the rows (inclusive).
+int CountInColumn(const QImage& image, int x, int top, int bottom, uint32_t rgb)
+{
+    int count = 0;
+    for (int y = top; y <= bottom; ++y) count += Pixel(image, x, y) == rgb ? 1 : 0;
+    return count;
+}
+
+int CountColour(const QImage& image, uint32_t rgb)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) count += Pixel(image, x, y) == rgb ? 1 : 0;
+    }
+    return count;
+}
+
+QImage Image(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    return image;
+}
+
+T_CalScopeInputs Inputs(const T_FREQ_CALIBRATOR* cal, int32_t options = 0)
+{
+    T_CalScopeInputs in;
+    in.Cal = cal;
+    in.MinRefAmpl = -200.0;  // outside the view: no level line
+    in.Options = options;
+    return in;
+}
+
+TEST(CalibratorScope, ConversionsAndEmptyRanges)
+{
+    T_CalScope s;
+    s.PlotWidth = 200, s.PlotHeight = 100;
+    s.xmin = 0.0, s.xmax = 10.0, s.ymin = -100.0, s.ymax = 0.0;
+    EXPECT_EQ(CALSCOPE_XToColumn(s, 5.0), 100);
+    EXPECT_EQ(CALSCOPE_XToColumn(s, 0.0), 0);
+    EXPECT_EQ(CALSCOPE_YToRow(s, -50.0), 50);
+    EXPECT_EQ(CALSCOPE_YToRow(s, 0.0), 0);
+    EXPECT_EQ(CALSCOPE_YToRow(s, -100.0), 100);
+    EXPECT_DOUBLE_EQ(CALSCOPE_ColumnToX(s, 50), 2.5);
+    EXPECT_DOUBLE_EQ(CALSCOPE_RowToY(s, 25), -25.0);
+    // Empty ranges convert without a division by zero.
+    T_CalScope empty = s;
+    empty.xmax = empty.xmin;
+    empty.ymax = empty.ymin - 1.0;
+    EXPECT_EQ(CALSCOPE_XToColumn(empty, 3.0), 0);
+    EXPECT_EQ(CALSCOPE_YToRow(empty, -3.0), 100);
+    T_CalScope noPlot;
+    noPlot.xmax = 10.0;
+    EXPECT_DOUBLE_EQ(CALSCOPE_ColumnToX(noPlot, 7), 0.0);
+    EXPECT_DOUBLE_EQ(CALSCOPE_RowToY(noPlot, 7), 0.0);
+}
+
+TEST(CalibratorScope, NothingDrawnWithoutARange)
+{
+    // One point has an empty x range; no points at all draw nothing either.
+    for (int n : {1, 0}) {
+        auto cal = Spectrum(std::max(n, 1), -20.0);
+        cal->BinCount = n;
+        T_CalScope s;
+        QImage image = Image(240, 118);
+        EXPECT_FALSE(CALSCOPE_Draw(&s, &image, Inputs(cal.get()))) << n;
+        EXPECT_EQ(CountColour(image, 0x0000FF), 240 * 118) << n;
+    }
+}
+
+TEST(CalibratorScope, TracesAtTheirRows)
+{
+    auto cal = Spectrum(10, -50.0);
+    for (int i = 0; i < 10; ++i) SetLevel(cal->PrevBins, i, -100.0);
+    T_CalScope s;
+    QImage image = Image(240, 118);
+    ASSERT_TRUE(CALSCOPE_Draw(&s, &image, Inputs(cal.get())));
+    // The view became the data ranges: points at -5..4 Hz, levels -145..0 dB.
+    EXPECT_DOUBLE_EQ(s.xmin, -5.0);
+    EXPECT_DOUBLE_EQ(s.xmax, 4.0);
+    EXPECT_DOUBLE_EQ(s.ymin, -145.0);
+    EXPECT_DOUBLE_EQ(s.ymax, 0.0);
+    EXPECT_EQ(s.PlotWidth, 200);
+    EXPECT_EQ(s.PlotHeight, 100);
+    const int row = CALSCOPE_YToRow(s, -50.0), prevRow = CALSCOPE_YToRow(s, -100.0);
+    EXPECT_EQ(row, 35);
+    for (int x : {3, 50, 111, 199}) {
+        EXPECT_EQ(Pixel(image, x, row), CALSCOPE_TRACE) << x;
+        EXPECT_EQ(Pixel(image, x, prevRow), CALSCOPE_PREV_TRACE) << x;
+    }
+    // Nothing of the traces elsewhere, the background is black.
+    EXPECT_EQ(CountInColumn(image, 50, 0, 100, CALSCOPE_TRACE), 1);
+    EXPECT_EQ(Pixel(image, 50, 80), 0x000000u);
+}
+
+TEST(CalibratorScope, MissingValueBreaksTheTrace)
+{
+    // A point without signal (-200 dB, far below the view) still connects; a point the detector
+    // marks as missing starts a new segment: the GPS channel's values beyond its snapshot.
+    auto cal = std::make_unique<T_FREQ_CALIBRATOR>();
+    cal->Algorithm = FREQCAL_ALGO_GPS_PULSE;
+    T_PULSE_DETECTOR& d = cal->PulseDetector;
+    std::vector<float> plot(20, 0.5f);
+    d.ScopeChannel = 4;
+    d.L = 20;
+    d.PlotBuffer = plot.data();
+    d.SnapshotCount = 10;  // points 10..19 are missing
+    d.SamplePeriod = 1.0;
+    d.PulsePeriod = 19.0 / 1.01;
+    d.SnapshotPulseWidth = 19.0;
+    d.SnapshotSyncIndex = 0;
+    T_CalScope s;
+    QImage image = Image(240, 118);
+    ASSERT_TRUE(CALSCOPE_Draw(&s, &image, Inputs(cal.get())));
+    const int row = CALSCOPE_YToRow(s, 0.5);
+    EXPECT_EQ(Pixel(image, CALSCOPE_XToColumn(s, 5.0), row), CALSCOPE_TRACE);
+    EXPECT_NE(Pixel(image, CALSCOPE_XToColumn(s, 15.0), row), CALSCOPE_TRACE);
+}
+
+TEST(CalibratorScope, NarrowViewDrawsBars)
+{
+    // 1000 points into 10 columns, alternating between two levels: each column a bar between them.
+    auto cal = Spectrum(1000, -20.0);
+    for (int i = 1; i < 1000; i += 2) SetLevel(cal->Bins, i, -100.0);
+    T_CalScope s;
+    QImage image = Image(50, 118);
+    ASSERT_TRUE(CALSCOPE_Draw(&s, &image, Inputs(cal.get())));
+    ASSERT_EQ(s.PlotWidth, 10);
+    const int top = CALSCOPE_YToRow(s, -20.0), bottom = CALSCOPE_YToRow(s, -100.0);
+    for (int x = 1; x < 10; ++x) {
+        EXPECT_EQ(CountInColumn(image, x, top, bottom, CALSCOPE_TRACE), bottom - top + 1) << x;
+    }
+}
+
+TEST(CalibratorScope, SlowFadeDimsOldTraces)
+{
+    const struct {
+        int32_t options;
+        bool oldTraceVisible;
+    } cases[] = {{CFG_SRCAL_SCOPE_SLOW_FADE, true}, {0, false}};
+    for (const auto& k : cases) {
+        auto cal = Spectrum(10, -50.0);
+        T_CalScope s;
+        QImage image = Image(240, 118);
+        ASSERT_TRUE(CALSCOPE_Draw(&s, &image, Inputs(cal.get(), k.options)));
+        const int oldRow = CALSCOPE_YToRow(s, -50.0);
+        for (int i = 0; i < 10; ++i) {
+            SetLevel(cal->Bins, i, -20.0);
+            SetLevel(cal->PrevBins, i, -20.0);
+        }
+        ASSERT_TRUE(CALSCOPE_Draw(&s, &image, Inputs(cal.get(), k.options)));
+        const uint32_t old = Pixel(image, 100, oldRow);
+        EXPECT_EQ(Pixel(image, 100, CALSCOPE_YToRow(s, -20.0)), CALSCOPE_TRACE);
+        if (k.oldTraceVisible) {
+            EXPECT_NE(old, 0u);
+            EXPECT_LT(old & 0xFF, CALSCOPE_TRACE & 0xFF);  // dimmed, not gone
+            EXPECT_LT(old >> 16, CALSCOPE_TRACE >> 16);
+        } else {
+            EXPECT_EQ(old, 0u);
+        }
+    }
+}
+
+TEST(CalibratorScope, ViewOutsideTheDataIsReset)
+{
+    auto cal = Spectrum(100, -50.0);
+    T_CalScope s;
+    QImage image = Image(240, 118);
+    ASSERT_TRUE(CALSCOPE_Draw(&s, &image, Inputs(cal.get())));
+    s.xmin = -10.0, s.xmax = 10.0, s.ymin = -80.0, s.ymax = -20.0;  // a zoom inside the data
+    ASSERT_TRUE(CALSCOPE_Draw(&s, &image, Inputs(cal.get())));
+    EXPECT_DOUBLE_EQ(s.xmin, -10.0);
+    EXPECT_DOUBLE_EQ(s.ymax, -20.0);
+    // The calibrator now measures GPS pulses: levels -1..1 and times, outside the old view.
+    cal->Algorithm = FREQCAL_ALGO_GPS_PULSE;
+    cal->PulseDetector.ScopeChannel = 2;
+    cal->PulseDetector.SamplePeriod = 1.0 / 48000;
+    ASSERT_TRUE(CALSCOPE_Draw(&s, &image, Inputs(cal.get())));
+    EXPECT_DOUBLE_EQ(s.ymin, -1.0);
+    EXPECT_DOUBLE_EQ(s.ymax, 1.0);
+    EXPECT_DOUBLE_EQ(s.xmin, -258.0 / 48000);
+    EXPECT_DOUBLE_EQ(s.xmax, 258.0 / 48000);
+}
+
+TEST(CalibratorScope, InterpolatedSegmentsStopBeforeTheLastPoints)
+{
+    // n points on the GPS channel; each segment needs its four neighbours, so 3 points give none
+    // and 4 give one segment, between points 1 and 2.
+    const struct {
+        int n;
+        bool segment;
+    } cases[] = {{3, false}, {4, true}};
+    for (const auto& k : cases) {
+        auto cal = std::make_unique<T_FREQ_CALIBRATOR>();
+        cal->Algorithm = FREQCAL_ALGO_GPS_NMEA;
+        T_PULSE_DETECTOR& d = cal->PulseDetector;
+        std::vector<float> plot(static_cast<size_t>(k.n), 0.0f);
+        for (int i = 0; i < k.n; ++i) plot[static_cast<size_t>(i)] = (i % 2 == 0) ? -0.5f : 0.5f;
+        d.ScopeChannel = 4;
+        d.L = k.n;
+        d.PlotBuffer = plot.data();
+        d.SnapshotCount = k.n;
+        d.SamplePeriod = 1.0;
+        d.SnapshotSyncIndex = 0;
+        d.SnapshotPulseWidth = k.n - 1;
+        d.PulsePeriod = (k.n - 1) / 1.01 + 0.01;
+        T_CalScope s;
+        QImage image = Image(240, 118);
+        ASSERT_TRUE(CALSCOPE_Draw(&s, &image, Inputs(cal.get(), CFG_SRCAL_SCOPE_INTERPOLATED))) << k.n;
+        EXPECT_EQ(CountColour(image, CALSCOPE_INTERPOLATED) > 0, k.segment) << k.n;
+    }
+}
+
+TEST(CalibratorScope, MarkZoomAndScroll)
+{
+    auto cal = Spectrum(101, -50.0);  // -50.5 .. 49.5 Hz
+    T_CalScope s;
+    QImage image = Image(240, 118);
+    ASSERT_TRUE(CALSCOPE_Draw(&s, &image, Inputs(cal.get())));
+    // Marking from right-bottom to left-top, ending beyond the plot: ordered and clamped.
+    CALSCOPE_MouseDown(&s, QPoint(150, 80));
+    EXPECT_FALSE(CALSCOPE_MouseMove(&s, QPoint(10, 10), false));
+    EXPECT_FALSE(s.MarkerVisible);
+    EXPECT_TRUE(CALSCOPE_MouseMove(&s, QPoint(10, 10), true));
+    CALSCOPE_MouseUp(&s, QPoint(-30, -20));
+    EXPECT_TRUE(s.MarkerVisible);
+    EXPECT_DOUBLE_EQ(s.x1, -50.5);
+    EXPECT_DOUBLE_EQ(s.x2, CALSCOPE_ColumnToX(s, 150));
+    EXPECT_DOUBLE_EQ(s.y1, CALSCOPE_RowToY(s, 80));
+    EXPECT_DOUBLE_EQ(s.y2, 0.0);
+    const std::string marked = CALSCOPE_MarkedAreaText(s);
+    EXPECT_EQ(marked.rfind("Marked: x=", 0), 0u) << marked;
+    EXPECT_NE(marked.find(" ~ "), std::string::npos) << marked;
+    EXPECT_NE(marked.find("; dy="), std::string::npos) << marked;
+    const double x1 = s.x1, x2 = s.x2, y1 = s.y1, y2 = s.y2;
+    CALSCOPE_ZoomIn(&s);
+    EXPECT_FALSE(s.MarkerVisible);
+    EXPECT_TRUE(s.RedrawRequest);
+    EXPECT_DOUBLE_EQ(s.xmin, x1);
+    EXPECT_DOUBLE_EQ(s.xmax, x2);
+    EXPECT_DOUBLE_EQ(s.ymin, y1);
+    EXPECT_DOUBLE_EQ(s.ymax, y2);
+    ASSERT_TRUE(CALSCOPE_Draw(&s, &image, Inputs(cal.get())));
+    EXPECT_FALSE(s.RedrawRequest);
+    EXPECT_DOUBLE_EQ(s.xmin, x1);  // inside the data: kept
+
+    // A mouse-up without a visible marker leaves the area's end alone.
+    CALSCOPE_MouseDown(&s, QPoint(20, 20));
+    CALSCOPE_MouseUp(&s, QPoint(100, 90));
+    EXPECT_DOUBLE_EQ(s.x2, x2);
+    EXPECT_DOUBLE_EQ(s.y2, y2);
+
+    // Scrolling keeps the width and stops at the data's ends.
+    s.xmin = -10.0, s.xmax = 10.0;
+    CALSCOPE_ScrollLeft(&s);
+    EXPECT_DOUBLE_EQ(s.xmin, -30.0);
+    EXPECT_DOUBLE_EQ(s.xmax, -10.0);
+    CALSCOPE_ScrollLeft(&s);
+    CALSCOPE_ScrollLeft(&s);
+    EXPECT_DOUBLE_EQ(s.xmin, -50.5);
+    EXPECT_DOUBLE_EQ(s.xmax, -30.5);
+    for (int i = 0; i < 6; ++i) CALSCOPE_ScrollRight(&s);
+    EXPECT_DOUBLE_EQ(s.xmax, 49.5);
+    EXPECT_DOUBLE_EQ(s.xmin, 29.5);
+
+    // Zoom out around the marked area by the view's size, clamped to the data.
+    s.x1 = -5.0, s.x2 = 5.0, s.y1 = -60.0, s.y2 = -40.0;
+    s.ymin = -60.0, s.ymax = -40.0;
+    CALSCOPE_ZoomOut(&s);
+    EXPECT_DOUBLE_EQ(s.xmin, -25.0);
+    EXPECT_DOUBLE_EQ(s.xmax, 25.0);
+    EXPECT_DOUBLE_EQ(s.ymin, -80.0);
+    EXPECT_DOUBLE_EQ(s.ymax, -20.0);
+    s.x1 = -45.0, s.y2 = -1.0;
+    CALSCOPE_ZoomOut(&s);
+    EXPECT_DOUBLE_EQ(s.xmin, -50.5);
+    EXPECT_DOUBLE_EQ(s.ymax, 0.0);
+
+    CALSCOPE_ResetZoom(&s);
+    ASSERT_TRUE(CALSCOPE_Draw(&s, &image, Inputs(cal.get())));
+    EXPECT_DOUBLE_EQ(s.xmin, -50.5);
+    EXPECT_DOUBLE_EQ(s.xmax, 49.5);
+    EXPECT_DOUBLE_EQ(s.ymin, -145.0);
+}
+
+TEST(CalibratorScope, PeakMarksColouredByTheMinimumLevel)
+{
+    auto cal = Spectrum(100, -120.0);
+    cal->PeakCount = 2;
+    cal->Peaks[0] = {0.0, -30.0};
+    cal->Peaks[1] = {20.0, -90.0};
+    cal->RefPeriodicity = 10.0;
+    T_CalScope s;
+    QImage image = Image(240, 118);
+    T_CalScopeInputs in = Inputs(cal.get());
+    in.MinRefAmpl = -60.0;
+    ASSERT_TRUE(CALSCOPE_Draw(&s, &image, in));
+    // The triangles' tips, two rows above each level.
+    const auto tip = [&](const T_FreqCalPeak& p) {
+        return Pixel(image, CALSCOPE_XToColumn(s, p.frequency), CALSCOPE_YToRow(s, p.level) - 4);
+    };
+    EXPECT_EQ(tip(cal->Peaks[0]), 0x00FF00u);
+    EXPECT_EQ(tip(cal->Peaks[1]), 0xFF0000u);
+    // The level line across the plot.
+    EXPECT_EQ(Pixel(image, 150, CALSCOPE_YToRow(s, -60.0)), 0x00FF00u);
+}
+
+}  // namespace
