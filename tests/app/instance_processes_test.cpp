@@ -20,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/scoped_environment.h"
 #include "support/test_support.h"
+#include "util/inter_program_messages.h"
 
 extern char** environ;
 
@@ -212,6 +214,66 @@ TEST_F(InstanceProcesses, ATerminationSignalSavesTheSettingsAsQuitDoes)
         // scroll interval, may differ from those of a program that quit at once).
         EXPECT_EQ(SectionsOf(test_support::ReadFile(settings)), SectionsOf(byQuit));
     }
+}
+
+// What this process hears back for a "CLCF" request to the class: the receiver's text, or
+// "(none)" when it did not answer within ten seconds. The receiver's main loop may be too busy
+// to confirm the request within the sender's bound and still answer later, so the text is
+// awaited either way, and a text left over from an earlier request is dropped first.
+std::string EvaluateRemotely(const char* targetClass, const char* expression)
+{
+    IPC_PumpMessages();
+    while (IPC_FetchMessage('C', 'L', true) != nullptr) {
+    }
+    if (IPC_SendCommand(targetClass, -1, "CLCF", expression) == IPC_ERR_NO_TARGET) return "(no target)";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        IPC_PumpMessages();
+        if (T_IPC_Message* m = IPC_FetchMessage('C', 'L', true)) return std::string(m->Data);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return "(none)";
+}
+
+// Two real program instances and this test as a third: the second instance's command line has
+// its script send an assignment to the first ("Telvoro1"), and the first, asked by this process
+// to evaluate expressions, answers with their values. A class nobody listens under gives -25.
+TEST_F(InstanceProcesses, OneInstanceCommandsAnotherAndEachAnswersWithItsText)
+{
+    const pid_t first = Launch();
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitUntilHolds(first, 0));
+
+    const test_support::ScopedEnvironment runtime("XDG_RUNTIME_DIR", runtime_.path());
+    IPC_Init();
+    ASSERT_EQ(IPC_CreateCommWindow("Telvoro9"), 1);
+    bool listening = false;
+    for (int i = 0; i < 1200 && !listening; ++i) {
+        listening = !IPC_FindTargetWindow("Telvoro1").empty();
+        if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(listening);
+
+    // The first instance's interpreter answers whoever asks (its main loop may still be
+    // starting: ask until it answers).
+    std::string sum = "(none)";
+    for (int i = 0; i < 6 && sum == "(none)"; ++i) sum = EvaluateRemotely("Telvoro1", "1+2");
+    EXPECT_EQ(sum, "3");
+    EXPECT_EQ(IPC_SendCommand("Telvoro7", -1, "CLCF", "1+2"), IPC_ERR_NO_TARGET);
+
+    const pid_t second = Launch({"/send(\"Telvoro1\",\"sentBySecond=42\")"});
+    ASSERT_GT(second, 0);
+    ASSERT_TRUE(WaitUntilHolds(second, 1));
+    std::string value;
+    for (int i = 0; i < 300 && value != "42"; ++i) {
+        value = EvaluateRemotely("Telvoro1", "sentBySecond");
+        if (value != "42") std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(value, "42");
+    EXPECT_EQ(EvaluateRemotely("Telvoro1", "sentBySecond*2"), "84");
+
+    IPC_DestroyCommWindow();
+    IPC_Init();
 }
 
 }  // namespace
