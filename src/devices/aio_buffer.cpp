@@ -44,7 +44,9 @@ int Fill(int write, int read, int length)
     return length > 0 ? ((write - read) % length + length) % length : 0;
 }
 
-// The writers' common frame loop; convert(source, frame, channel) gives one float.
+// The writers' common frame loop; convert(index) gives the float of the source value at that
+// index (frame * sourceChannels + channel). The frames go in runs up to the ring's end, and a
+// run whose frames match the ring's layout is one flat loop the compiler can vectorise.
 template <typename Convert>
 int WriteFrames(T_AIO_Buffer* buffer, int frames, int sourceChannels, Convert convert)
 {
@@ -55,10 +57,26 @@ int WriteFrames(T_AIO_Buffer* buffer, int frames, int sourceChannels, Convert co
     const int channels = buffer->Channels.load();
     const int copied = std::min(sourceChannels, channels);
     int write = buffer->WriteIndex.load(std::memory_order_relaxed);
-    for (int frame = 0; frame < frames; ++frame) {
+    // Closed for a new shape since the check above: the runs would never advance.
+    if (length <= 0 || write >= length) return 0;
+    for (int frame = 0; frame < frames;) {
+        const int run = std::min(frames - frame, length - write);
         float* out = buffer->Data + static_cast<size_t>(write) * static_cast<size_t>(channels);
-        for (int c = 0; c < copied; ++c) out[c] = convert(frame, c);
-        if (++write >= length) write = 0;
+        const size_t first = static_cast<size_t>(frame) * static_cast<size_t>(sourceChannels);
+        if (sourceChannels == channels) {
+            const size_t values = static_cast<size_t>(run) * static_cast<size_t>(channels);
+            for (size_t i = 0; i < values; ++i) out[i] = convert(first + i);
+        } else {
+            for (int f = 0; f < run; ++f) {
+                for (int c = 0; c < copied; ++c) {
+                    out[static_cast<size_t>(f) * channels + c] =
+                        convert(first + static_cast<size_t>(f) * sourceChannels + c);
+                }
+            }
+        }
+        frame += run;
+        write += run;
+        if (write >= length) write = 0;
     }
     buffer->WriteIndex.store(write, std::memory_order_release);
     return 1;
@@ -137,17 +155,16 @@ int AIOBUF_GetFreeSpace(const T_AIO_Buffer* buffer)
 int AIOBUF_WriteInt16(T_AIO_Buffer* buffer, const int16_t* source, int frames, int sourceChannels)
 {
     if (source == nullptr) return 0;
-    return WriteFrames(buffer, frames, sourceChannels, [&](int frame, int c) {
-        return static_cast<float>(source[static_cast<size_t>(frame) * sourceChannels + c]) *
-               (1.0f / 32768.0f);
+    return WriteFrames(buffer, frames, sourceChannels, [&](size_t index) {
+        return static_cast<float>(source[index]) * (1.0f / 32768.0f);
     });
 }
 
 int AIOBUF_WriteInt24(T_AIO_Buffer* buffer, const uint8_t* source, int frames, int sourceChannels)
 {
     if (source == nullptr) return 0;
-    return WriteFrames(buffer, frames, sourceChannels, [&](int frame, int c) {
-        const uint8_t* p = source + (static_cast<size_t>(frame) * sourceChannels + c) * 3;
+    return WriteFrames(buffer, frames, sourceChannels, [&](size_t index) {
+        const uint8_t* p = source + index * 3;
         // Into the top three bytes of a 32-bit word, then shifted back down with its sign.
         const uint32_t word = (static_cast<uint32_t>(p[0]) << 8) |
                               (static_cast<uint32_t>(p[1]) << 16) |
@@ -160,10 +177,8 @@ int AIOBUF_WriteInt24(T_AIO_Buffer* buffer, const uint8_t* source, int frames, i
 int AIOBUF_WriteInt32(T_AIO_Buffer* buffer, const int32_t* source, int frames, int sourceChannels)
 {
     if (source == nullptr) return 0;
-    return WriteFrames(buffer, frames, sourceChannels, [&](int frame, int c) {
-        return static_cast<float>(
-                   static_cast<double>(source[static_cast<size_t>(frame) * sourceChannels + c]) *
-                   (1.0 / 2147483648.0));
+    return WriteFrames(buffer, frames, sourceChannels, [&](size_t index) {
+        return static_cast<float>(static_cast<double>(source[index]) * (1.0 / 2147483648.0));
     });
 }
 
@@ -171,9 +186,9 @@ int AIOBUF_WriteRaw32(T_AIO_Buffer* buffer, const void* source, int frames, int 
 {
     if (source == nullptr) return 0;
     const auto* bytes = static_cast<const uint8_t*>(source);
-    return WriteFrames(buffer, frames, sourceChannels, [&](int frame, int c) {
+    return WriteFrames(buffer, frames, sourceChannels, [&](size_t index) {
         float value;
-        std::memcpy(&value, bytes + (static_cast<size_t>(frame) * sourceChannels + c) * 4, 4);
+        std::memcpy(&value, bytes + index * 4, 4);
         return value;
     });
 }
@@ -188,11 +203,24 @@ int AIOBUF_Read(T_AIO_Buffer* buffer, float* destination, int frames, int destin
     const int channels = buffer->Channels.load();
     const int copied = std::min(destinationChannels, channels);
     int read = buffer->ReadIndex.load(std::memory_order_relaxed);
-    for (int frame = 0; frame < n; ++frame) {
+    if (length <= 0 || read >= length) return 0;
+    // In runs up to the ring's end; frames laid out as the ring's are copied whole.
+    for (int frame = 0; frame < n;) {
+        const int run = std::min(n - frame, length - read);
         const float* in = buffer->Data + static_cast<size_t>(read) * static_cast<size_t>(channels);
-        float* out = destination + static_cast<size_t>(frame) * destinationChannels;
-        for (int c = 0; c < copied; ++c) out[c] = in[c];
-        if (++read >= length) read = 0;
+        float* out = destination + static_cast<size_t>(frame) * static_cast<size_t>(destinationChannels);
+        if (destinationChannels == channels) {
+            std::memcpy(out, in, static_cast<size_t>(run) * static_cast<size_t>(channels) * sizeof(float));
+        } else {
+            for (int f = 0; f < run; ++f) {
+                for (int c = 0; c < copied; ++c) {
+                    out[static_cast<size_t>(f) * destinationChannels + c] = in[static_cast<size_t>(f) * channels + c];
+                }
+            }
+        }
+        frame += run;
+        read += run;
+        if (read >= length) read = 0;
     }
     buffer->ReadIndex.store(read, std::memory_order_release);
     return n;

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -247,6 +249,21 @@ int WPH_RingUsed()
     return (w - r + WPH_RING_SIZE) % WPH_RING_SIZE;
 }
 
+namespace {
+
+// Wakes a reader waiting for the plug-in's bytes.
+std::mutex g_ringMutex;
+std::condition_variable g_ringWritten;
+
+}  // namespace
+
+int WPH_WaitForRingChange(int used, int maxWaitMs)
+{
+    std::unique_lock<std::mutex> lock(g_ringMutex);
+    g_ringWritten.wait_for(lock, std::chrono::milliseconds(maxWaitMs), [used] { return WPH_RingUsed() != used; });
+    return WPH_RingUsed();
+}
+
 int WPH_OutputWrite(char* bytes, int length)
 {
     if (length < 0 || length > WPH_RING_SIZE - WPH_RingUsed() - 1) return 1;
@@ -255,7 +272,12 @@ int WPH_OutputWrite(char* bytes, int length)
     std::memcpy(WPH_Output.Ring + w, bytes, static_cast<size_t>(first));
     std::memcpy(WPH_Output.Ring, bytes + first, static_cast<size_t>(length - first));
     w = (w + length) % WPH_RING_SIZE;
-    WPH_Output.WriteIndex.store(w, std::memory_order_release);
+    {
+        // Under the mutex, so that a reader between its check and its wait cannot miss it.
+        const std::lock_guard<std::mutex> lock(g_ringMutex);
+        WPH_Output.WriteIndex.store(w, std::memory_order_release);
+    }
+    g_ringWritten.notify_all();
     return 0;
 }
 

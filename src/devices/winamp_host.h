@@ -82,6 +82,9 @@ intptr_t WPH_AnswerQuery(int code);
 void WPH_ResetRing();
 int WPH_RingUsed();
 int WPH_OutputWrite(char* bytes, int length);
+// Waits until the ring holds other than `used` bytes, at most maxWaitMs; the bytes in it then.
+// A reader waits on the writes instead of polling, so no poll interval slows a fast decoder.
+int WPH_WaitForRingChange(int used, int maxWaitMs);
 
 // Start-up and shut-down: scans (the number of input plug-ins found) and unloads all.
 int WPH_InitAndScan();

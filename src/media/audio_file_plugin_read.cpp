@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
-#include <thread>
 
 #include "devices/winamp_host.h"
 #include "media/audio_file_io.h"
@@ -18,7 +17,7 @@ namespace {
 
 // How long the ring may stay unchanged before the plug-in counts as finished with the file.
 constexpr auto kDecoderQuietTime = std::chrono::milliseconds(500);
-constexpr auto kPollStep = std::chrono::milliseconds(1);
+constexpr int kWaitStepMs = 100;
 
 // The largest read that the ring can ever hold, in whole frames.
 int MostFramesTheRingHolds(int bytesPerFrame)
@@ -32,8 +31,7 @@ int AwaitDecodedBytes(int wanted)
     int seen = WPH_RingUsed();
     auto lastGrowth = std::chrono::steady_clock::now();
     while (seen < wanted) {
-        std::this_thread::sleep_for(kPollStep);
-        const int now = WPH_RingUsed();
+        const int now = WPH_WaitForRingChange(seen, kWaitStepMs);
         const auto t = std::chrono::steady_clock::now();
         if (now != seen) {
             seen = now;

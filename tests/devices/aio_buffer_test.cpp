@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -88,20 +89,36 @@ TEST(AioBufferWrite, TakesTheFifosChannelsOfEachSourceFrame)
     EXPECT_EQ(AIOBUF_Read(&s.fifo, mono, 1, 0), 0);
 }
 
+// Frames keep their order and channels across the wrap, whether their layout matches the
+// FIFO's (copied in runs) or not (frame by frame). Value of frame f, channel c: 10 * f + c.
 TEST(AioBufferRead, KeepsOrderAcrossTheWrap)
 {
-    ScopedFifo s;
-    ASSERT_EQ(AIOBUF_Init(&s.fifo, 16, 1), 1);
-    float next = 0.0f;
-    float expected = 0.0f;
-    for (int round = 0; round < 20; ++round) {
-        const int n = 1 + round % 11;
-        std::vector<float> block(static_cast<size_t>(n));
-        for (float& v : block) v = next++;
-        ASSERT_EQ(AIOBUF_WriteRaw32(&s.fifo, block.data(), n, 1), 1);
-        std::vector<float> out(static_cast<size_t>(n));
-        ASSERT_EQ(AIOBUF_Read(&s.fifo, out.data(), n, 1), n);
-        for (float v : out) EXPECT_EQ(v, expected++);
+    struct Shape {
+        int fifo, source, destination;
+    };
+    for (const Shape shape : {Shape{1, 1, 1}, Shape{2, 2, 2}, Shape{2, 3, 2}, Shape{2, 2, 1}, Shape{3, 2, 4}}) {
+        SCOPED_TRACE(testing::Message() << shape.fifo << " " << shape.source << " " << shape.destination);
+        ScopedFifo s;
+        ASSERT_EQ(AIOBUF_Init(&s.fifo, 16, shape.fifo), 1);
+        const int checked = std::min({shape.fifo, shape.source, shape.destination});
+        int written = 0;
+        int expected = 0;
+        for (int round = 0; round < 20; ++round) {
+            const int n = 1 + round % 11;
+            std::vector<float> block(static_cast<size_t>(n * shape.source));
+            for (int f = 0; f < n; ++f) {
+                for (int c = 0; c < shape.source; ++c) block[static_cast<size_t>(f * shape.source + c)] = 10.0f * (written + f) + c;
+            }
+            written += n;
+            ASSERT_EQ(AIOBUF_WriteRaw32(&s.fifo, block.data(), n, shape.source), 1);
+            std::vector<float> out(static_cast<size_t>(n * shape.destination), -1.0f);
+            ASSERT_EQ(AIOBUF_Read(&s.fifo, out.data(), n, shape.destination), n);
+            for (int f = 0; f < n; ++f, ++expected) {
+                for (int c = 0; c < checked; ++c) {
+                    ASSERT_EQ(out[static_cast<size_t>(f * shape.destination + c)], 10.0f * expected + c);
+                }
+            }
+        }
     }
 }
 

@@ -39,7 +39,7 @@ static void* PlayThread(void* unused)
     while (!__atomic_load_n(&g_stop, __ATOMIC_SEQ_CST) && (n = fread(block, 1, sizeof block, f)) > 0) {
         while (g_module.outMod->Write(block, (int)n) == 1) {
             if (__atomic_load_n(&g_stop, __ATOMIC_SEQ_CST)) break;
-            struct timespec pause = {0, 1000000L};
+            struct timespec pause = {0, 100000L};
             nanosleep(&pause, 0);
         }
     }
