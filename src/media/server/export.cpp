@@ -114,7 +114,7 @@ void OpenExportFile(int f)
 bool WriteOrBlock(int f, const std::string& text)
 {
     std::string reason;
-    if (EXPORT_WriteAll(ExportState.FileHandles[f], text, &reason)) {
+    if (EXPORT_WriteAll(ExportState.FileHandles[f], text.data(), text.size(), &reason)) {
         ExportState.FileSizes[f] += static_cast<int64_t>(text.size());
         return true;
     }
@@ -133,6 +133,7 @@ std::string BuildLine(int f, Text textOf)
     const int n = ColumnsInUse();
     const char separator = static_cast<char>(UConfig.Export.SeparatorChr);
     std::string line;
+    line.reserve(static_cast<size_t>(n) * 16);
     for (int i = 0; i < n; ++i) {
         if (!ColumnGoesInto(UConfig.Export.Columns[i], f)) continue;
         line += textOf(i);
@@ -141,6 +142,22 @@ std::string BuildLine(int f, Text textOf)
         if (i < n - 1) line += separator;
     }
     return line;
+}
+
+// Each column's value into its column text, by its format.
+void FormatColumnTexts()
+{
+    const int n = ColumnsInUse();
+    for (int i = 0; i < n; ++i) {
+        char* text = ExportState.ColumnTexts[i];
+        CLI_FormatNumber(UConfig.Export.Columns[i].Format, ExportState.ColumnValues[i], text, EXPORT_COLUMN_TEXT_SIZE - 1);
+        text[EXPORT_COLUMN_TEXT_SIZE - 1] = '\0';
+    }
+}
+
+std::string BuildLineOfTexts(int f)
+{
+    return BuildLine(f, [](int i) -> const char* { return ExportState.ColumnTexts[i]; });
 }
 
 void RunIfNotEmpty(const char* commands)
@@ -152,8 +169,10 @@ void WriteDueLines()
 {
     const T_ExportConfig& e = UConfig.Export;
     RunIfNotEmpty(e.CmdBeforeWrite);
+    // The values are formatted once for both files.
+    FormatColumnTexts();
     for (int f = 0; f < EXPORT_NUM_FILES; ++f) {
-        if ((e.Active & (1 << f)) != 0) EXPORT_WriteLine(f, EXPORT_BuildDataLine(f).c_str());
+        if ((e.Active & (1 << f)) != 0) EXPORT_WriteLine(f, BuildLineOfTexts(f).c_str());
     }
     ExportState.RefreshWindow = 1;
     RunIfNotEmpty(e.CmdAfterWrite);
@@ -256,17 +275,13 @@ void EXPORT_CloseFile(int f)
 
 std::string EXPORT_BuildHeaderLine(int f)
 {
-    return BuildLine(FileIndex(f), [](int i) { return std::string(UConfig.Export.Columns[i].Title); });
+    return BuildLine(FileIndex(f), [](int i) -> const char* { return UConfig.Export.Columns[i].Title; });
 }
 
 std::string EXPORT_BuildDataLine(int f)
 {
-    return BuildLine(FileIndex(f), [](int i) {
-        char* text = ExportState.ColumnTexts[i];
-        CLI_FormatNumber(UConfig.Export.Columns[i].Format, ExportState.ColumnValues[i], text, EXPORT_COLUMN_TEXT_SIZE - 1);
-        text[EXPORT_COLUMN_TEXT_SIZE - 1] = '\0';
-        return std::string(text);
-    });
+    FormatColumnTexts();
+    return BuildLineOfTexts(FileIndex(f));
 }
 
 void EXPORT_EvaluateColumns()

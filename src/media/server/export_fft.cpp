@@ -129,7 +129,7 @@ bool EXPORT_WriteFftText(int header, const T_SPECTRUM* first, const T_SPECTRUM* 
         return false;
     }
     std::string reason;
-    const bool written = EXPORT_WriteAll(ExportState.FftHandle, std::string(text, static_cast<size_t>(length)), &reason);
+    const bool written = EXPORT_WriteAll(ExportState.FftHandle, text, static_cast<size_t>(length), &reason);
     UTL_free(text);
     if (!written) {
         CloseHandle();

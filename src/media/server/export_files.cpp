@@ -43,11 +43,11 @@ T_ExportOpenResult EXPORT_OpenForAppend(const std::string& path)
     return r;
 }
 
-bool EXPORT_WriteAll(int handle, const std::string& text, std::string* reason)
+bool EXPORT_WriteAll(int handle, const char* text, size_t length, std::string* reason)
 {
     size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(handle, text.data() + done, text.size() - done);
+    while (done < length) {
+        const ssize_t n = write(handle, text + done, length - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
             continue;

@@ -3,6 +3,7 @@
 // serial port), and written whole or not at all.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,4 +19,4 @@ struct T_ExportOpenResult {
 T_ExportOpenResult EXPORT_OpenForAppend(const std::string& path);
 
 // Writes all of the text; false with the system's reason when any part could not be written.
-bool EXPORT_WriteAll(int handle, const std::string& text, std::string* reason);
+bool EXPORT_WriteAll(int handle, const char* text, size_t length, std::string* reason);
