@@ -475,7 +475,9 @@ TEST_F(ExportTest, ScriptObjectCases)
         SCOPED_TRACE(c.line);
         const test_support::ScriptOutcome o = CallScript(c.line, c.function, CLI_KIND_COMMAND_WINDOW);
         EXPECT_EQ(o.error, c.error);
-        if (c.text != nullptr) EXPECT_EQ(o.text, c.text);
+        if (c.text != nullptr) {
+            EXPECT_EQ(o.text, c.text);
+        }
     }
     EXPECT_EQ(CallScript("export.value[4]", true, CLI_KIND_COMMAND_WINDOW).number, 12.5);
     CallScript("export.stop(#3)", false, CLI_KIND_COMMAND_WINDOW);
