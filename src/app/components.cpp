@@ -43,6 +43,7 @@
 #include "media/server/audio_stream_resource.h"
 #include "media/server/audio_stream_server.h"
 #include "media/server/audio_stream_output.h"
+#include "media/server/export.h"
 #include "media/server/pending_media_server.h"
 #include "media/server/web_receiver.h"
 #include "engine/circuit_script.h"
@@ -200,6 +201,7 @@ constexpr T_AppComponent Components[] = {
     Row("GPS script objects").Init<GPS_RegisterScriptHandlers>(IN_FORM_CREATE),
     Row("time-signal script object").Init<DCF77_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("SDR program link script object").Init<SVC_RegisterScriptHandler>(IN_FORM_CREATE),
+    Row("export script object").Init<EXPORT_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("system script objects").Init<CLI_RegisterSystemHandlers>(IN_FORM_CREATE),
     Row("periodic action script object").Init<PERISCED_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("conditional actions script object").Init<CA_RegisterScriptHandler>(IN_FORM_CREATE),

@@ -58,6 +58,7 @@
 #include "media/pending_media.h"
 #include "media/webstream.h"
 #include "media/server/audio_stream_output.h"
+#include "media/server/export.h"
 #include "media/server/pending_media_server.h"
 #include "media/server/web_receiver.h"
 #include "media/server/web_receiver_audio.h"

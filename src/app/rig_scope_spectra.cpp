@@ -15,7 +15,7 @@
 #include "devices/pending_devices.h"
 #include "display/spectra_from_analyser.h"
 #include "dsp/spectrum_record.h"
-#include "media/server/pending_media_server.h"
+#include "media/server/export.h"
 #include "platform/instance_info.h"
 #include "util/units.h"
 

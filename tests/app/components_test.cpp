@@ -56,6 +56,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: GPS script objects",
         "FormCreate: time-signal script object",
         "FormCreate: SDR program link script object",
+        "FormCreate: export script object",
         "FormCreate: system script objects",
         "FormCreate: periodic action script object",
         "FormCreate: conditional actions script object",

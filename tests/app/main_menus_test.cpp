@@ -279,7 +279,7 @@ TEST_F(MainMenus, StreamItemsOpenTheStreamWindows)
 TEST_F(MainMenus, ItemsOfWindowsThisVersionLacksAreGreyed)
 {
     StartWindow();
-    for (const auto& [menu, item] : {std::pair{"MI_File", "MI_FftExpt"}}) {
+    for (const auto& [menu, item] : {std::pair{"MI_Components", "Menu_ShowHumFilterControlPanel"}}) {
         Open(menu);
         EXPECT_FALSE(Item(item)->isEnabled()) << item;
         EXPECT_EQ(Item(item)->statusTip(), "not available in this version") << item;
@@ -298,6 +298,26 @@ TEST_F(MainMenus, ItemsOfWindowsThisVersionLacksAreGreyed)
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->findChild<QTabWidget*>("PC_Config")->currentWidget()->objectName(), "TS_Directories");
+    CloseWindow();
+}
+
+// "Export calculated data" opens the export window on its "File Contents" tab; "Export FFT"
+// keeps the tab that was shown last.
+TEST_F(MainMenus, ExportItemsOpenTheExportWindow)
+{
+    StartWindow();
+    Open("MI_File");
+    ASSERT_TRUE(Item("MI_CalcExpt")->isEnabled());
+    Item("MI_CalcExpt")->trigger();
+    QWidget* form = APPUI_ChildForm(CHILD_EXPORT);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    auto* tabs = form->findChild<QTabWidget*>("PageControl1");
+    EXPECT_EQ(tabs->currentWidget()->objectName(), "TS_FileContents");
+    tabs->setCurrentIndex(2);
+    Open("MI_File");
+    Item("MI_FftExpt")->trigger();
+    EXPECT_EQ(tabs->currentWidget()->objectName(), "TS_FftExport");
     CloseWindow();
 }
 

@@ -29,6 +29,7 @@
 #include "references/ui/calibrator_window.h"
 #include "devices/ui/audio_io_dll_window.h"
 #include "devices/ui/sdr_iq_panel.h"
+#include "media/server/ui/export_window.h"
 
 namespace {
 
@@ -308,6 +309,7 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     SRCALUI_Install(mainWindow);
     AIODLLUI_Install(mainWindow);
     SDRIQUI_Install(mainWindow);
+    EXPORTUI_Install(mainWindow);
 }
 
 void APPUI_RemoveChildForms()
@@ -337,4 +339,5 @@ void APPUI_RemoveChildForms()
     SRCALUI_Remove();
     AIODLLUI_Remove();
     SDRIQUI_Remove();
+    EXPORTUI_Remove();
 }

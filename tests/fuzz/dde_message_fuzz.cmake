@@ -1,0 +1,1 @@
+telvoro_add_fuzz(dde_message_fuzz)

@@ -1,0 +1,204 @@
+// The export window under the offscreen platform: Cancel restoring the export as it was shown,
+// the tests of the columns and command fields, the column-count edit, the next write time and
+// the deletion of export files, with the export writing into a temporary data folder.
+#include "media/server/ui/export_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "config/user_config.h"
+#include "media/server/export.h"
+#include "platform/instance_info.h"
+#include "script/interpreter.h"
+#include "support/gui_application.h"
+#include "support/test_support.h"
+#include "export_test_support.h"
+#include "util/date_time.h"
+
+namespace {
+
+class ExportWindow : public export_test::ExportFixture {
+  protected:
+    void SetUp() override
+    {
+        ExportFixture::SetUp();
+        T_ExportConfig& e = UConfig.Export;
+        e.NrOfColumns = 2;
+        export_test::SetColumn(0, "A", "1+1", "0", 0);
+        export_test::SetColumn(1, "B", "7", "0", CFG_EXPORT_COLUMN_FILE1);
+        e.WriteIntervalSec = 10.0;
+        form_ = std::make_unique<TExportForm>();
+        form_->show();
+    }
+    void TearDown() override
+    {
+        EXPORT_WindowHooks = T_ExportWindowHooks{};
+        form_.reset();
+        ExportFixture::TearDown();
+    }
+
+    std::unique_ptr<TExportForm> form_;
+};
+
+TEST_F(ExportWindow, ShowsTheSettingsAndClearsTheFailureFlags)
+{
+    form_->hide();
+    ExportState.FailureFlags[0] = ExportState.FailureFlags[1] = 1;
+    form_->show();
+    EXPECT_EQ(ExportState.FailureFlags[0], 0);
+    EXPECT_EQ(ExportState.FailureFlags[1], 0);
+    EXPECT_EQ(form_->windowTitle(), "Telvoro  -  File Export Format");
+    EXPECT_EQ(form_->Ed_NrColumns->text(), "2");
+    EXPECT_EQ(form_->SG_FileFormat->rowCount(), 2);
+    EXPECT_EQ(form_->SG_FileFormat->item(1, 2)->text(), "7");
+    EXPECT_EQ(form_->SG_FileFormat->item(1, 4)->text(), "1");
+    EXPECT_EQ(form_->Ed_ExportFileName1->text(), "one.txt");
+    EXPECT_EQ(form_->Ed_PreciseInterval->text(), "10.0");
+    EXPECT_EQ(form_->PageControl1->tabText(1), "Filename && Activation");
+}
+
+TEST_F(ExportWindow, CancelAfterAnActiveClickRestoresTheExportAsShown)
+{
+    ASSERT_FALSE(form_->Chk_Export1Active->isChecked());
+    QTest::mouseClick(form_->Chk_Export1Active, Qt::LeftButton);
+    // The box acts at once on the running export.
+    EXPECT_EQ(UConfig.Export.Active, CFG_EXPORT_FILE1_ACTIVE);
+    form_->SG_FileFormat->item(0, 1)->setText("Changed");
+    form_->Btn_ApplyClick();
+    EXPECT_STREQ(UConfig.Export.Columns[0].Title, "Changed");
+    QTest::mouseClick(form_->Btn_Cancel, Qt::LeftButton);
+    EXPECT_EQ(UConfig.Export.Active, 0);
+    EXPECT_STREQ(UConfig.Export.Columns[0].Title, "A");
+    EXPECT_FALSE(form_->isVisible());
+}
+
+TEST_F(ExportWindow, TestTwoLeavesOutAColumnOfFileOneOnly)
+{
+    form_->PageControl1->setCurrentIndex(0);
+    QTest::mouseClick(form_->Btn_Test2, Qt::LeftButton);
+    EXPECT_EQ(form_->Ed_TestResult->text(), "2  ");
+    QTest::mouseClick(form_->Btn_Test1, Qt::LeftButton);
+    EXPECT_EQ(form_->Ed_TestResult->text(), "2  7");
+    EXPECT_EQ(form_->SG_FileFormat->item(1, 5)->text(), "7");
+    // Nothing was written.
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("one.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("two.txt")));
+}
+
+TEST_F(ExportWindow, TestsReportCommandErrors)
+{
+    form_->Ed_ExecAfterSpectrum->setText("export.stop(#3)");
+    form_->PageControl1->setCurrentIndex(0);
+    QTest::mouseClick(form_->Btn_Test1, Qt::LeftButton);
+    EXPECT_TRUE(form_->Ed_TestResult->text().startsWith("Error in command sequence: ")) << form_->Ed_TestResult->text().toStdString();
+    EXPECT_TRUE(form_->Ed_TestResult->text().endsWith("(Error: illegal export-file-nr)"));
+    form_->PageControl1->setCurrentIndex(1);
+    form_->Ed_ExecBeforeWrite->setText("export.value[1]=3");
+    QTest::mouseClick(form_->Btn_TestBeforeWrite, Qt::LeftButton);
+    EXPECT_EQ(form_->Ed_TestResult2->text(), "ok.");
+    EXPECT_EQ(ExportState.ColumnValues[0], 3.0);
+    form_->Ed_ExecAfterWrite->setText("export.nothing");
+    QTest::mouseClick(form_->Btn_TestAfterWrite, Qt::LeftButton);
+    EXPECT_TRUE(form_->Ed_TestResult2->text().startsWith("Error: "));
+}
+
+TEST_F(ExportWindow, TypedColumnCountShowsAtLeastFiveRowsAndApplyStoresIt)
+{
+    form_->Ed_NrColumns->clear();
+    QTest::keyClicks(form_->Ed_NrColumns, "3");
+    EXPECT_EQ(form_->SG_FileFormat->rowCount(), 5);
+    EXPECT_EQ(UConfig.Export.NrOfColumns, 2);
+    form_->SG_FileFormat->item(2, 1)->setText("Third");
+    form_->SG_FileFormat->item(2, 2)->setText("3");
+    QTest::mouseClick(form_->Btn_Apply, Qt::LeftButton);
+    EXPECT_EQ(UConfig.Export.NrOfColumns, 3);
+    EXPECT_STREQ(UConfig.Export.Columns[2].Title, "Third");
+    form_->Ed_NrColumns->setText("99");
+    EXPECT_EQ(form_->SG_FileFormat->rowCount(), 40);
+}
+
+TEST_F(ExportWindow, TypedNextTimeIsAppliedAndSynchronizeGivesNow)
+{
+    form_->PageControl1->setCurrentIndex(1);
+    form_->Ed_NextWriteTime->clear();
+    QTest::keyClicks(form_->Ed_NextWriteTime, "12:34:56");
+    EXPECT_EQ(form_->Btn_SyncWrite->text(), "Apply !");
+    QTest::mouseClick(form_->Btn_SyncWrite, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(UConfig.Export.NextWriteTime, 12 * 3600.0 + 34 * 60 + 56);
+    EXPECT_EQ(form_->Btn_SyncWrite->text(), "Synchronize !");
+    EXPECT_EQ(form_->Ed_NextWriteTime->text(), "12:34:56.0");
+    CLI_SetClock([] { return 1.7e9 + 0.25; });
+    QTest::mouseClick(form_->Btn_SyncWrite, Qt::LeftButton);
+    CLI_SetClock(nullptr);
+    EXPECT_EQ(UConfig.Export.NextWriteTime, 1.7e9 + 0.25);
+    EXPECT_EQ(form_->Ed_NextWriteTime->text(), "22:13:20.2");
+}
+
+TEST_F(ExportWindow, DeletesTheExportFilesAndTheFftFile)
+{
+    ASSERT_EQ(EXPORT_WriteLine(0, "x"), 1);
+    ASSERT_EQ(EXPORT_WriteLine(1, "y"), 1);
+    test_support::WriteFile(dir_.file("fft.txt"), "z");
+    std::snprintf(ExportState.FftFileName, sizeof ExportState.FftFileName, "fft.txt");
+    form_->PopupMenu1Popup();
+    EXPECT_EQ(form_->Popup_DeleteExportFile->text(), "Delete \"one.txt\"");
+    EXPECT_TRUE(form_->Popup_DeleteFile3->isEnabled());
+    form_->Popup_DeleteExportFileClick();
+    form_->Popup_DeleteFile2Click();
+    form_->Popup_DeleteFile3Click();
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("one.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("two.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("fft.txt")));
+    EXPECT_EQ(form_->Lab_FileSize1->text(), "deleted");
+    EXPECT_EQ(form_->Lab_FftExportFileSize->text(), "deleted");
+    EXPECT_EQ(ExportState.FileHandles[0], -1);
+}
+
+TEST_F(ExportWindow, ScriptChangesAndWritesShowInTheVisibleWindow)
+{
+    // The export calls back into the window through the hooks the window layer installs.
+    static TExportForm* form = nullptr;
+    form = form_.get();
+    EXPORT_WindowHooks.Visible = [] { return form->isVisible(); };
+    EXPORT_WindowHooks.UpdateControls = [] { form->UpdateControls(); };
+    EXPORT_WindowHooks.UpdateStatus = [] { form->UpdateStatus(); };
+    T_CLI_Context* c = CLI_GetContext(CLI_KIND_COMMAND_WINDOW, "export.title[1]=\"Shown\"");
+    EXPECT_EQ(CLI_ExecuteLine(c), 0);
+    EXPECT_EQ(form_->SG_FileFormat->item(0, 1)->text(), "Shown");
+    ASSERT_EQ(EXPORT_WriteLine(0, "x"), 1);
+    EXPECT_EQ(form_->Lab_FileSize1->text(), QString::number(ExportState.FileSizes[0]));
+}
+
+TEST_F(ExportWindow, FftActiveBoxAndSizeLabelClearTheStoppedFlag)
+{
+    form_->PageControl1->setCurrentIndex(2);
+    ExportState.FftStopped = 1;
+    form_->UpdateStatus();
+    EXPECT_EQ(form_->Lab_FftExportFileSize->palette().color(QPalette::Window), QColor(Qt::red));
+    QTest::mouseClick(form_->Lab_FftExportFileSize, Qt::LeftButton);
+    EXPECT_EQ(ExportState.FftStopped, 0);
+    EXPECT_NE(form_->Lab_FftExportFileSize->palette().color(QPalette::Window), QColor(Qt::red));
+    ExportState.FftStopped = 1;
+    QTest::mouseClick(form_->Chk_FftExportActive, Qt::LeftButton);
+    EXPECT_EQ(ExportState.FftStopped, 0);
+    EXPECT_EQ(UConfig.Export.FftExportOptions & CFG_FFT_EXPORT_ACTIVE, CFG_FFT_EXPORT_ACTIVE);
+    form_->Chk_FftExpUseIntegersOnly->setChecked(true);
+    form_->Ed_FftExptMaxBins->setText("not a number");
+    form_->Btn_ApplyClick();
+    EXPECT_EQ(UConfig.Export.FftExportOptions & CFG_FFT_EXPORT_INTEGERS, CFG_FFT_EXPORT_INTEGERS);
+    EXPECT_EQ(UConfig.Export.FftExportMaxNrBins, 1024);
+}
+
+}  // namespace
