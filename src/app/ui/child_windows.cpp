@@ -29,6 +29,8 @@
 #include "references/ui/calibrator_window.h"
 #include "devices/ui/audio_io_dll_window.h"
 #include "devices/ui/sdr_iq_panel.h"
+#include "display/ui/spectrum_replay_window.h"
+#include "display/ui/palette_editor_window.h"
 
 namespace {
 
@@ -308,6 +310,8 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     SRCALUI_Install(mainWindow);
     AIODLLUI_Install(mainWindow);
     SDRIQUI_Install(mainWindow);
+    SPECREPLAYUI_Install(mainWindow);
+    PALEDITUI_Install(mainWindow);
 }
 
 void APPUI_RemoveChildForms()
