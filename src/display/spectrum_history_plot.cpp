@@ -412,6 +412,7 @@ void SPECPLOT_DrawAxis(QPainter& painter, int x1, int y1, int x2, int y2, double
         const int tx = static_cast<int>(std::lround(x1 + ax * along));
         const int ty = static_cast<int>(std::lround(y1 + ay * along));
         if (!box.adjusted(-1, -1, 1, 1).contains(tx, ty)) continue;
+        if (std::fabs(v) < minor * 1e-6) v = 0.0;  // no "-0" label from the rounding above
         const bool atLabel = SPECPLOT_IsMultiple(v, label);
         const int size = atLabel ? 10 : (SPECPLOT_IsMultiple(v, medium) ? 6 : 4);
         painter.drawLine(tx, ty, static_cast<int>(std::lround(tx + nx * size)), static_cast<int>(std::lround(ty + ny * size)));

@@ -34,8 +34,10 @@ private:
     void AnswerWhenShown()
     {
         auto* form = qobject_cast<TPaletteEditorForm*>(QApplication::activeModalWidget());
-        if (form == nullptr || form == answered_) return;
-        answered_ = form;
+        // Each showing makes a new form, perhaps at the same address as the last one: the form
+        // itself carries the mark that it was answered.
+        if (form == nullptr || form->property("answered").toBool()) return;
+        form->setProperty("answered", true);
         ++shown_;
         form->CHK_Blue->setChecked(true);
         form->CB_EditMode->setCurrentIndex(1);
@@ -48,7 +50,6 @@ private:
 
     int level_;
     int shown_ = 0;
-    QObject* answered_ = nullptr;
     QTimer timer_;
 };
 
