@@ -14,6 +14,7 @@
 #include "config/data_folders.h"
 #include "config/user_config.h"
 #include "display/palettes.h"
+#include "display/palette_editing.h"
 #include "display/color_direction_finder.h"
 #include "display/pending_display.h"
 #include "display/waterfall_state.h"

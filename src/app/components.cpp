@@ -32,6 +32,7 @@
 #include "digimodes/digimode_script.h"
 #include "display/color_direction_finder.h"
 #include "display/pending_display.h"
+#include "display/spectrum_replay.h"
 #include "display/spectrum_script_functions.h"
 #include "display/spectrum_display_unit.h"
 #include "dsp/fft_filter_setup.h"

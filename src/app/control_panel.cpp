@@ -13,6 +13,7 @@
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
 #include "display/pending_display.h"
+#include "display/spectrum_buffer_preview.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "instruments/graph_renderer.h"

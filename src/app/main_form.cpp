@@ -50,6 +50,7 @@
 #include "display/color_direction_finder.h"
 #include "display/df_compass.h"
 #include "display/pending_display.h"
+#include "display/spectrum_buffer_preview.h"
 #include "display/reference_spectrum.h"
 #include "display/spectrum_display_unit.h"
 #include "display/spectrum_history.h"

@@ -42,6 +42,7 @@
 #include "display/palettes.h"
 #include "display/display_arrangement.h"
 #include "display/pending_display.h"
+#include "display/spectrum_buffer_preview.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "dsp/time_base.h"

@@ -34,6 +34,7 @@
 #include "display/display_averaging.h"
 #include "display/palettes.h"
 #include "display/pending_display.h"
+#include "display/spectrum_buffer_preview.h"
 #include "display/spectrum_display_unit.h"
 #include "display/spectrum_graph.h"
 #include "display/spectrum_history.h"
@@ -222,6 +223,8 @@ void CloseSpectrumBuffer(T_MainWindow& form, T_ShutdownState& state)
     SPECDISP_ShowCentredText(&form.TimescaleImage, "Closing spectrum buffer, please wait.");
     if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
     Repaint(form);
+    // The overview keeps the form's image and the buffer: it lets go of both here.
+    SpectrumBufferPreview.Init(nullptr);
     if (state.AudioStopped) {
         MainSpectrumBuffer = nullptr;
         SpectrumBuffer.FreeAll();

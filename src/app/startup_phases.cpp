@@ -22,6 +22,7 @@
 #include "display/analyser_queries.h"
 #include "display/display_layout.h"
 #include "display/pending_display.h"
+#include "display/spectrum_buffer_preview.h"
 #include "display/spectrum_graph.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
@@ -113,7 +114,7 @@ void OpenSpectrumBuffer(T_MainWindow& form)
     SpecEventLog.LoadFromFile(DataFile(APP_EVENT_LOG_FILE).c_str());
     WaterfallStates[0].Lines = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);
     Splash("init waterfall preview");
-    SpectrumBufferPreview.Init(&SpectrumBuffer);
+    SpectrumBufferPreview.Init(&SpectrumBuffer, &form.TimescaleImage, WaterfallStates[0].Lines);
     APP_SetStatusLine(form, "Buffer-Init done");
     Splash("Buffer-Init done");
     Splash("Opening spectrum buffer done.");

@@ -9,6 +9,7 @@
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "display/pending_display.h"
+#include "display/spectrum_buffer_preview.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "util/date_time.h"

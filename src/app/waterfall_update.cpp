@@ -23,6 +23,7 @@
 #include "display/reference_spectrum.h"
 #include "display/spectrum_graph.h"
 #include "display/spectrum_history.h"
+#include "display/spectrum_history_plot.h"
 #include "display/waterfall_annotations.h"
 #include "display/waterfall_painter.h"
 #include "display/waterfall_state.h"
@@ -362,8 +363,8 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
     if (inPlace) {
         LetGoOfShownPixels(form, target);
     } else if (d.SpectrumStyleNPos == CFG_STYLE_3D && n > 0) {
-        const int lines = n - SPECPLOT_PendingScrolls;
-        if (lines > 0) SPECPLOT_Scroll(target, lines);
+        const int lines = n - SpecPlot.LineCounter;
+        if (lines > 0) SPECPLOT_Scroll(&UConfig.Display[0], &SpecPlot, target, target->rect(), lines);
     } else {
         SPECDISP_ScrollWaterfall(&MainFormDisplay, n);
     }
@@ -389,7 +390,7 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
         SubtractReference(items, k);
         if (state.StripState == 3) continue;
         if (d.SpectrumStyleNPos == CFG_STYLE_3D) {
-            SPECPLOT_DrawSpectrum(target, items[0], items[1]);
+            SPECPLOT_DrawSpectrum(&UConfig.Display[0], &SpecPlot, items[0], items[1]);
         } else {
             SPECDISP_DrawWaterfallLine(0, &UConfig.Display[0], target, row, items, k, CorrelogramSpectrum);
         }
@@ -415,7 +416,9 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
     }
     // The lines of a marked range moved on: the main timer places its frame on them again.
     if (n > 0 && MarkerFrameOnWaterfallActive()) DisplayUpdateRequests[SPECDISP_REQ_MARKER_FRAME] = 1;
-    if (d.SpectrumStyleNPos == CFG_STYLE_3D && n > 0) SPECPLOT_DrawFrame(target);
+    if (d.SpectrumStyleNPos == CFG_STYLE_3D && n > 0) {
+        SPECPLOT_DrawFrame(&UConfig.Display[0], &SpecPlot, target, target->rect());
+    }
     if (state.NewStripIndex < 0) {
         const double t0 = SPECDISP_GetWaterfallStartTime(&state);
         if (state.NewestTime > t0) DrawWaterfallTextsInRange(form, target, t0, state.NewestTime);

@@ -18,6 +18,7 @@
 #include "display/palettes.h"
 #include "display/color_direction_finder.h"
 #include "display/pending_display.h"
+#include "palette_editor_answers.h"
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 #include "util/palette_files.h"
@@ -238,17 +239,6 @@ TEST_F(ColourControlsTest, LegendTextGivesTheAmplitudeUnderThePointer)
     EXPECT_EQ(text.rfind("Color Legend:\n-75.0", 0), 0u) << text;
 }
 
-// The palette editor this test stands in for: it tags every entry it is given, counts its
-// showings and keeps the edit (OK) or not.
-int g_editorShown = 0;
-bool g_editorKeeps = true;
-bool TaggingEditor(T_LogPalette* palette)
-{
-    ++g_editorShown;
-    for (T_PaletteEntry& e : palette->palPalEntry) e.peBlue = 55;
-    return g_editorKeeps;
-}
-
 class PaletteEditTest : public ColourControlsTest {
 protected:
     void SetUp() override
@@ -256,9 +246,7 @@ protected:
         ColourControlsTest::SetUp();
         savedDf_ = ColorDFConfig;
         savedFileName_ = PaletteFileNames[0];
-        PaletteEditorStandIn = TaggingEditor;
-        g_editorShown = 0;
-        g_editorKeeps = true;
+        editor_ = std::make_unique<test_support::PaletteEditorAnswers>(55);
         UConfig.Display[0].ChnIndividualContrast = 0;
         form_.SelectedDisplaySection = 2;
         form_.Hooks.AskYesNoCancel = [this](const char* caption, const char* text) {
@@ -268,7 +256,7 @@ protected:
     }
     void TearDown() override
     {
-        PaletteEditorStandIn = nullptr;
+        editor_.reset();
         ColorDFConfig = savedDf_;
         PaletteFileNames[0] = savedFileName_;
         ColourControlsTest::TearDown();
@@ -277,12 +265,14 @@ protected:
     std::string savedFileName_;
     std::vector<std::string> questions_;
     int answer_ = 2;
+    // The real editor window, answered by drawing the blue curve at 55.
+    std::unique_ptr<test_support::PaletteEditorAnswers> editor_;
 };
 
 TEST_F(PaletteEditTest, OkKeepsTheEditInTheSharedSlotAndEverySectionShowsIt)
 {
     EditColorPalette1Click(form_);
-    EXPECT_EQ(g_editorShown, 1);
+    EXPECT_EQ(editor_->Shown(), 1);
     EXPECT_TRUE(questions_.empty()) << "no question without the direction finder";
     EXPECT_EQ(SpecDispUserPalettes[0].palPalEntry[7].peBlue, 55);
     EXPECT_EQ(SpecDispUserPalettes[2].palPalEntry[7].peBlue, 0);
@@ -293,9 +283,9 @@ TEST_F(PaletteEditTest, OkKeepsTheEditInTheSharedSlotAndEverySectionShowsIt)
 TEST_F(PaletteEditTest, CancelLeavesThePaletteAsItWas)
 {
     ApplyPaletteChange(form_, 0);
-    g_editorKeeps = false;
+    editor_->Keep = false;
     EditColorPalette1Click(form_);
-    EXPECT_EQ(g_editorShown, 1);
+    EXPECT_EQ(editor_->Shown(), 1);
     EXPECT_EQ(SpecDispUserPalettes[0].palPalEntry[7].peBlue, 0);
     EXPECT_EQ(EffectiveTag(0), 0);
     EXPECT_EQ(PaletteModified, 0);
@@ -312,19 +302,19 @@ TEST_F(PaletteEditTest, TheDirectionFinderIsAskedFirstCancelStopsNoEditsYesConve
     EditColorPalette1Click(form_);
     ASSERT_EQ(questions_.size(), 1u);
     EXPECT_EQ(questions_[0], question);
-    EXPECT_EQ(g_editorShown, 0);
+    EXPECT_EQ(editor_->Shown(), 0);
     EXPECT_EQ(ColorDFConfig.ColourSchemeNr, 0);
 
     answer_ = 4;  // No: the palette is edited as it is
-    g_editorKeeps = false;
+    editor_->Keep = false;
     EditColorPalette1Click(form_);
-    EXPECT_EQ(g_editorShown, 1);
+    EXPECT_EQ(editor_->Shown(), 1);
     EXPECT_EQ(ColorDFConfig.ColourSchemeNr, 0);
     EXPECT_EQ(SpecDispUserPalettes[0].palPalEntry[200].peRed, 200);
 
     answer_ = 1;  // Yes: the finder's colours become the palette, even when the edit is cancelled
     EditColorPalette1Click(form_);
-    EXPECT_EQ(g_editorShown, 2);
+    EXPECT_EQ(editor_->Shown(), 2);
     EXPECT_EQ(ColorDFConfig.ColourSchemeNr, CDF_COLOURS_USER_PALETTE);
     EXPECT_STREQ(UConfig.Display[0].Section[0].WaterColorPalette, "RDFHueValues");
     EXPECT_EQ(PaletteFileNames[0], "RDFHueValues");
@@ -339,7 +329,7 @@ TEST_F(PaletteEditTest, TheDirectionFinderIsAskedFirstCancelStopsNoEditsYesConve
     // Once in the palette mode, nothing is asked any more.
     EditColorPalette1Click(form_);
     EXPECT_EQ(questions_.size(), 3u);
-    EXPECT_EQ(g_editorShown, 3);
+    EXPECT_EQ(editor_->Shown(), 3);
 }
 
 TEST_F(ColourControlsTest, TheColourPopupSwitchesIndividualSettingsAndTheListFramesTheShownPalette)

@@ -16,6 +16,7 @@
 #include "config/user_config.h"
 #include "display/palettes.h"
 #include "display/pending_display.h"
+#include "palette_editor_answers.h"
 #include "support/test_support.h"
 #include "util/palette_files.h"
 #include "window_test_support.h"
@@ -122,12 +123,6 @@ TEST_F(ColourPaletteWindow, TheBoxPopupSwitchesIndividualColourSettings)
     popup->hide();
 }
 
-bool BlueingEditor(T_LogPalette* palette)
-{
-    for (T_PaletteEntry& e : palette->palPalEntry) e.peBlue = 200;
-    return true;
-}
-
 TEST_F(ColourPaletteWindow, TheFileMenuEditsThePaletteAndOpensTheList)
 {
     auto* list = window_->findChild<QMenu*>("PM_SpectrogramPalettes");
@@ -140,9 +135,11 @@ TEST_F(ColourPaletteWindow, TheFileMenuEditsThePaletteAndOpensTheList)
     ASSERT_NE(window_->findChild<QAction*>("SaveColorPalette1"), nullptr);
 
     PaletteModified = 0;
-    PaletteEditorStandIn = BlueingEditor;
-    edit->trigger();
-    PaletteEditorStandIn = nullptr;
+    {
+        test_support::PaletteEditorAnswers editor(200);
+        edit->trigger();
+        EXPECT_EQ(editor.Shown(), 1);
+    }
     EXPECT_EQ(SpecDispUserPalettes[0].palPalEntry[3].peBlue, 200);
     EXPECT_EQ(PaletteModified, 1);
     PaletteModified = 0;

@@ -11,6 +11,9 @@
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "display/pending_display.h"
+#include "display/spectrum_buffer.h"
+#include "display/spectrum_buffer_preview.h"
+#include "dsp/spectrum_record.h"
 
 namespace {
 
@@ -180,20 +183,36 @@ TEST_F(ControlPanel, PagingByScreensNeverPassesTheNewestSpectra)
     EXPECT_EQ(TimeScrollOffset, 0);
 }
 
-TEST_F(ControlPanel, DraggingTheOverviewScrollsTheWaterfall)
+TEST_F(ControlPanel, DraggingTheOverviewMovesItsViewAlongTheBuffer)
 {
-    SpectrumBufferPreview.SetZoom(4);
+    CSpectrumBuffer buffer;
+    ASSERT_TRUE(buffer.Init(64u << 20, nullptr, SPECTRUM_TYPE_REAL, 64, 0, false));
+    ASSERT_EQ(buffer.GetCapacity(), 4000);
+    for (int i = 0; i < 500; ++i) {
+        T_SPECTRUM* s = NewSpectrum(SPECTRUM_TYPE_REAL, 1, 64);
+        s->dblBinWidth_Hz = 10.0;
+        s->dblUnixTime = 1.0e9 + i;
+        buffer.AppendSpectrum(s);
+        DeleteSpectrum(&s);
+    }
+    form_.TimescaleImage = QImage(400, 16, QImage::Format_RGB32);  // ten spectra per column
+    ASSERT_TRUE(SpectrumBufferPreview.Init(&buffer, &form_.TimescaleImage, 100));
+    SpectrumBufferPreview.PrepareUpdate(3);
+    const uint64_t latest = buffer.GetLatestSpectrumIndex();
+
     Img_TimescaleMouseMove(form_, 50);  // no button held: nothing
-    EXPECT_EQ(TimeScrollOffset, 0);
+    EXPECT_EQ(SpectrumBufferPreview.GetRightEdgeIndex(), latest);
     Img_TimescaleMouseDown(form_, 10);
     Img_TimescaleMouseMove(form_, 15);
-    EXPECT_EQ(SpectrumBufferPreview.GetScrollOffset(), 20);
-    EXPECT_EQ(TimeScrollOffset, 20);
+    EXPECT_EQ(SpectrumBufferPreview.GetRightEdgeIndex(), latest - 50);
     Img_TimescaleMouseMove(form_, 13);
-    EXPECT_EQ(TimeScrollOffset, 12);
+    EXPECT_EQ(SpectrumBufferPreview.GetRightEdgeIndex(), latest - 30);
+    EXPECT_EQ(TimeScrollOffset, SpectrumBufferPreview.GetScrollOffset()) << "the waterfall follows the overview's offset";
     Img_TimescaleMouseUp(form_);
     Img_TimescaleMouseMove(form_, 40);
-    EXPECT_EQ(TimeScrollOffset, 12);
+    EXPECT_EQ(SpectrumBufferPreview.GetRightEdgeIndex(), latest - 30);
+    SpectrumBufferPreview.Init(nullptr);
+    buffer.FreeAll();
 }
 
 TEST_F(ControlPanel, PanelCommandsShowHideAndAskForALayout)

@@ -1,9 +1,9 @@
-// The display tests draw text into images, which needs a GUI application object (Qt's font
-// database belongs to it). One is made before the first test and kept to the end; ctest runs
-// the programs with QT_QPA_PLATFORM=offscreen.
+// The display tests draw text into images and show windows, which needs an application object
+// (Qt's font database and widgets belong to it). One is made before the first test and kept to
+// the end; ctest runs the programs with QT_QPA_PLATFORM=offscreen.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdlib>
 #include <memory>
@@ -16,7 +16,7 @@ class GuiApplicationEnvironment : public testing::Environment {
     {
         if (QGuiApplication::instance() != nullptr) return;
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+        app_ = std::make_unique<QApplication>(argc_, argv_);
     }
     void TearDown() override { app_.reset(); }
 
@@ -24,7 +24,7 @@ class GuiApplicationEnvironment : public testing::Environment {
     int argc_ = 1;
     char name_[16] = "display_tests";
     char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
+    std::unique_ptr<QApplication> app_;
 };
 
 const testing::Environment* const kGuiEnvironment =

@@ -30,6 +30,8 @@
 #include "devices/ui/audio_io_dll_window.h"
 #include "devices/ui/sdr_iq_panel.h"
 #include "media/server/ui/export_window.h"
+#include "display/ui/spectrum_replay_window.h"
+#include "display/ui/palette_editor_window.h"
 
 namespace {
 
@@ -310,6 +312,8 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     AIODLLUI_Install(mainWindow);
     SDRIQUI_Install(mainWindow);
     EXPORTUI_Install(mainWindow);
+    SPECREPLAYUI_Install(mainWindow);
+    PALEDITUI_Install(mainWindow);
 }
 
 void APPUI_RemoveChildForms()

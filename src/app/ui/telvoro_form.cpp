@@ -38,6 +38,7 @@
 #include "app/ui/macro_button_panel.h"
 #include "config/user_config.h"
 #include "display/display_arrangement.h"
+#include "display/spectrum_buffer_preview.h"
 #include "display/display_layout.h"
 #include "display/main_form_display.h"
 #include "display/waterfall_painter.h"
@@ -116,6 +117,7 @@ void TImageView::paintEvent(QPaintEvent*)
         painter.fillRect(QRect(image_->width(), 0, width() - image_->width(), height()), Qt::black);
         painter.fillRect(QRect(0, image_->height(), width(), height() - image_->height()), Qt::black);
     }
+    if (Overlay) Overlay(painter);
 }
 
 void TImageView::resizeEvent(QResizeEvent*)
@@ -202,6 +204,13 @@ void TTelvoro::CreateControls()
     Img_Waterfall = new TImageView(Grp_Spectra, "Img_Waterfall", &core_.WaterfallImage);
     Img_Timescale = new TImageView(spectraColumn, "Img_Timescale", &core_.TimescaleImage);
     Img_Timescale->setFixedHeight(24);
+    Img_Timescale->Overlay = [](QPainter& painter) {
+        const T_PreviewMarker& m = SpectrumBufferPreview.GetMarker();
+        if (m.Height <= 0) return;
+        painter.setPen(QColor::fromRgb(m.Colour));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(m.Left, m.Top, m.Width - 1, m.Height - 1);
+    };
     ProgressButton = new QPushButton(spectraColumn);
     ProgressButton->setObjectName("ProgressButton");
     spectra->addWidget(Grp_Spectra, 1);

@@ -20,12 +20,16 @@
 
 #include "app/main_window.h"
 
+class QPainter;
+
 // A control that shows one of the core's bitmaps and reports its size.
 class TImageView : public QWidget {
     Q_OBJECT
 public:
     TImageView(QWidget* parent, const char* name, QImage* image);
     QImage* Image() const { return image_; }
+    // Drawn over the image on every paint (the buffer overview's marker).
+    std::function<void(QPainter&)> Overlay;
 
 signals:
     void Resized();

@@ -1,0 +1,224 @@
+// The "3D Spectrum" history plot drawn into images: bars at the ends of the amplitude range,
+// the mirrored frequency axis, too short an axis, the history's movement, tick steps, an axis
+// of no span and a plot taller than the tick table.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <memory>
+
+#include "config/user_config.h"
+#include "display/display_test_support.h"
+#include "display/palettes.h"
+#include "display/spectrum_history_plot.h"
+#include "dsp/spectrum_record.h"
+
+namespace {
+
+struct SpectrumDeleter {
+    void operator()(T_SPECTRUM* s) const { DeleteSpectrum(&s); }
+};
+using SpectrumPtr = std::unique_ptr<T_SPECTRUM, SpectrumDeleter>;
+
+class SpecPlotTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = std::make_unique<T_UConfig>(UConfig);
+        display_test::SetPlainDisplay();  // amplitude range -100..0 dB, white background
+        D().Section[0].FreqMin = 0.0;
+        D().Section[0].FreqMax = 1000.0;
+        D().TDFontSize = 8;
+        SPECPLOT_Init(&plot_);
+        target_ = QImage(800, 600, QImage::Format_RGB32);
+        target_.fill(Qt::gray);
+    }
+    void TearDown() override { UConfig = *saved_; }
+    static T_DisplayConfig& D() { return UConfig.Display[0]; }
+    // 1,000 bins of 1 Hz at one level, the lowest `loudBins` at another.
+    static SpectrumPtr Levels(float level, int loudBins = 0, float loud = 0.0f)
+    {
+        SpectrumPtr s(NewSpectrum(SPECTRUM_TYPE_REAL, 1, 1000));
+        for (int b = 0; b < 1000; ++b) SpectrumFloats(s.get())[b] = b < loudBins ? loud : level;
+        s->dblBinWidth_Hz = 1.0;
+        s->dblUnixTime = 1.7e9;
+        return s;
+    }
+    bool ScrollAndDraw(const T_SPECTRUM* s, QRect rect = QRect(0, 0, 800, 600))
+    {
+        EXPECT_TRUE(SPECPLOT_Scroll(&D(), &plot_, &target_, rect, 1));
+        return SPECPLOT_DrawSpectrum(&D(), &plot_, s, nullptr);
+    }
+    int AxisLength() const { return plot_.AmplYBottom - plot_.AmplYTop; }
+    QRgb StripTop() const { return plot_.Strip.pixel(0, 0); }
+
+    std::unique_ptr<T_UConfig> saved_;
+    T_SpecPlot plot_;
+    QImage target_;
+};
+
+TEST_F(SpecPlotTest, ALevelAtTheBottomDrawsNoBarAndOneAboveTheTopAFullOne)
+{
+    ASSERT_TRUE(ScrollAndDraw(Levels(-100.0f).get()));
+    const QRgb background = plot_.History.pixel(0, 0);
+    for (int y = 0; y < plot_.History.height(); ++y) {
+        ASSERT_EQ(plot_.History.pixel(plot_.FreqX1 + 100, y), background) << y;
+    }
+    ASSERT_TRUE(ScrollAndDraw(Levels(20.0f).get()));
+    const int u = 100;
+    const int slant = (plot_.FreqY2 - plot_.FreqY1) * u / (plot_.FreqX2 - plot_.FreqX1);
+    const int x = plot_.FreqX1 + u, foot = plot_.FreqY1 + slant;
+    EXPECT_EQ(plot_.History.pixel(x, foot - AxisLength()), StripTop()) << "the bar's top is the strip's top";
+    EXPECT_EQ(plot_.History.pixel(x, foot - 1), plot_.Strip.pixel(0, plot_.StripHeight - 1));
+    EXPECT_EQ(plot_.History.pixel(x, foot - AxisLength() - 1), background) << "no higher than the axis";
+}
+
+TEST_F(SpecPlotTest, TheMirroredAxisDrawsTheLowestFrequencyAtItsRightEnd)
+{
+    for (int mirror : {0, 1}) {
+        D().SpectrumMirror = mirror;
+        SPECPLOT_Init(&plot_);
+        ASSERT_TRUE(ScrollAndDraw(Levels(-100.0f, 20, 0.0f).get()));
+        const QRgb background = plot_.History.pixel(0, 0);
+        auto barAt = [&](int x) {
+            for (int y = 0; y < plot_.History.height(); ++y) {
+                if (plot_.History.pixel(x, y) != background) return true;
+            }
+            return false;
+        };
+        EXPECT_EQ(barAt(plot_.FreqX1 + 1), mirror == 0) << mirror;
+        EXPECT_EQ(barAt(plot_.FreqX2 - 1), mirror == 1) << mirror;
+    }
+}
+
+TEST_F(SpecPlotTest, AFrequencyAxisShorterThanFiftyPixelsDrawsNoBars)
+{
+    EXPECT_FALSE(ScrollAndDraw(Levels(20.0f).get(), QRect(0, 0, 120, 600)));
+    EXPECT_LT(plot_.FreqX2 - plot_.FreqX1, 50);
+    EXPECT_TRUE(ScrollAndDraw(Levels(20.0f).get(), QRect(0, 0, 800, 600)));
+}
+
+TEST_F(SpecPlotTest, ScrollingMovesTheHistoryUpAndAlongTheTimeAxis)
+{
+    for (bool reversed : {false, true}) {
+        D().TDDisplayOptions = reversed ? CFG_3D_SCROLL_LEFT : 0;
+        SPECPLOT_Init(&plot_);
+        ASSERT_TRUE(SPECPLOT_Scroll(&D(), &plot_, &target_, target_.rect(), 1));
+        plot_.History.setPixel(400, 300, qRgb(1, 2, 3));
+        ASSERT_TRUE(SPECPLOT_Scroll(&D(), &plot_, &target_, target_.rect(), 3));
+        const int x = reversed ? 397 : 403;
+        EXPECT_EQ(plot_.History.pixel(x, 297), qRgb(1, 2, 3)) << reversed;
+        EXPECT_EQ(plot_.LineCounter, 4);
+        // The time axis leads the same way.
+        EXPECT_EQ(plot_.TimeX2 > plot_.TimeX1, !reversed);
+        EXPECT_LT(plot_.TimeY2, plot_.TimeY1);
+    }
+}
+
+TEST(SpecPlotSteps, TimeStepsRoundToClockUnits)
+{
+    struct Case {
+        int mode;
+        double label, expectedLabel, expectedMedium, expectedMinor;
+    } cases[] = {
+        {2, 1000.0, 1800.0, 600.0, 120.0},  // 17 minutes, then half hours
+        {2, 500.0, 600.0, 120.0, 60.0},     // 8 minutes, then ten
+        {3, 1000.0, 1800.0, 600.0, 120.0},
+        {3, 100.0, 120.0, 30.0, 10.0},
+        {3, 20.0, 15.0, 5.0, 1.0},
+        {1, 1000.0, 1000.0, 500.0, 100.0},  // seconds from the start: unchanged
+    };
+    for (const Case& c : cases) {
+        double label = c.label, medium = c.label / 2, minor = c.label / 10;
+        SPECPLOT_RoundTimeSteps(c.mode, &minor, &medium, &label);
+        EXPECT_DOUBLE_EQ(label, c.expectedLabel) << c.mode << " " << c.label;
+        EXPECT_DOUBLE_EQ(medium, c.expectedMedium) << c.mode << " " << c.label;
+        EXPECT_DOUBLE_EQ(minor, c.expectedMinor) << c.mode << " " << c.label;
+    }
+}
+
+TEST(SpecPlotSteps, TickStepChoice)
+{
+    struct Case {
+        double span, length, spacing, labelWidth;
+        double minor, medium, label;
+        int labels;
+    } cases[] = {
+        {100.0, 400.0, 8.0, 40.0, 5.0, 5.0, 10.0, 10},
+        {100.0, 400.0, 8.0, 0.0, 2.0, 5.0, 10.0, 10},
+        {1.0, 1000.0, 8.0, 40.0, 0.01, 0.01, 0.05, 20},
+    };
+    for (const Case& c : cases) {
+        double minor = 0, medium = 0, label = 0;
+        EXPECT_EQ(SPECPLOT_ChooseTickSteps(c.span, c.length, c.spacing, c.labelWidth, &minor, &medium, &label), c.labels)
+            << c.span << " " << c.labelWidth;
+        EXPECT_NEAR(minor, c.minor, c.minor * 1e-9) << c.span << " " << c.labelWidth;
+        EXPECT_NEAR(medium, c.medium, c.medium * 1e-9) << c.span;
+        EXPECT_NEAR(label, c.label, c.label * 1e-9) << c.span;
+    }
+}
+
+TEST(SpecPlotSteps, MultiplesWithinAThousandth)
+{
+    EXPECT_TRUE(SPECPLOT_IsMultiple(30.0, 10.0));
+    EXPECT_TRUE(SPECPLOT_IsMultiple(-0.3, 0.1));
+    EXPECT_TRUE(SPECPLOT_IsMultiple(30.005, 10.0));
+    EXPECT_FALSE(SPECPLOT_IsMultiple(30.5, 10.0));
+    EXPECT_FALSE(SPECPLOT_IsMultiple(0.0, 0.0));
+}
+
+TEST_F(SpecPlotTest, AnAxisOfNoSpanGetsItsLineAndNoTicks)
+{
+    QImage image(300, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    uint8_t ticks[SPECPLOT_TICK_TABLE_SIZE];
+    std::fill(std::begin(ticks), std::end(ticks), uint8_t{7});
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        SPECPLOT_DrawAxis(painter, 150, 250, 150, 50, -20.0, -20.0, false, UNIT_DB, "Amplitude", &D(), ticks);
+    }
+    EXPECT_TRUE(std::all_of(std::begin(ticks), std::end(ticks), [](uint8_t t) { return t == 0; }));
+    EXPECT_EQ(image.pixel(150, 150), qRgb(0, 0, 0)) << "the axis line";
+    for (int y = 50; y <= 250; ++y) ASSERT_EQ(image.pixel(152, y), qRgb(255, 255, 255)) << "no tick at " << y;
+}
+
+TEST_F(SpecPlotTest, TheFrameCopiesTheHistoryAndMarksTheAmplitudeTicks)
+{
+    ASSERT_TRUE(ScrollAndDraw(Levels(20.0f).get()));
+    ASSERT_TRUE(SPECPLOT_DrawFrame(&D(), &plot_, &target_, target_.rect()));
+    const QPoint inside(plot_.FreqX1 + 100, plot_.FreqY1 - 100);
+    EXPECT_EQ(target_.pixel(inside), plot_.History.pixel(inside));
+    EXPECT_EQ(target_.pixel(plot_.AmplXTop, (plot_.AmplYTop + plot_.AmplYBottom) / 2), qRgb(0x80, 0x80, 0x80))
+        << "the amplitude axis in the grid colour";
+    const int marks = static_cast<int>(std::count(std::begin(plot_.Ticks), std::end(plot_.Ticks), 1));
+    EXPECT_GT(marks, 5);
+    EXPECT_EQ(plot_.Ticks[0], 1) << "a tick at Amax, the axis's end";
+}
+
+TEST_F(SpecPlotTest, APlotTallerThanTheTickTableStaysInsideIt)
+{
+    target_ = QImage(800, 3000, QImage::Format_RGB32);
+    D().TDDisplayOptions = CFG_3D_AMPLITUDE_GRID;
+    ASSERT_TRUE(ScrollAndDraw(Levels(20.0f).get(), target_.rect()));
+    ASSERT_GT(AxisLength(), SPECPLOT_TICK_TABLE_SIZE);
+    ASSERT_TRUE(SPECPLOT_DrawFrame(&D(), &plot_, &target_, target_.rect()));
+    ASSERT_TRUE(SPECPLOT_Scroll(&D(), &plot_, &target_, target_.rect(), 1));  // strip with the marks
+    EXPECT_GT(std::count(std::begin(plot_.Ticks), std::end(plot_.Ticks), 1), 0);
+    EXPECT_EQ(plot_.Strip.height(), AxisLength());
+}
+
+TEST(SpecPlotGuard, APlotWithoutItsGuardDoesNothing)
+{
+    T_SpecPlot plot;
+    plot.Guard = 0;
+    QImage target(800, 600, QImage::Format_RGB32);
+    T_DisplayConfig d{};
+    EXPECT_FALSE(SPECPLOT_Scroll(&d, &plot, &target, target.rect(), 1));
+    EXPECT_FALSE(SPECPLOT_DrawFrame(&d, &plot, &target, target.rect()));
+    EXPECT_TRUE(plot.History.isNull());
+}
+
+}  // namespace
