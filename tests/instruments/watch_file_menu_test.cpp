@@ -107,6 +107,20 @@ TEST(WatchFileMenu, NewPlotFileTakesTheTypedSizeWithinItsLimits)
     EXPECT_NE(text.find("length_ok=1"), std::string::npos) << text;
 }
 
+TEST(WatchFileMenu, AnExistingFileKeepsItsChannelCount)
+{
+    WatchWindowFixture f;
+    auto& o = f.form->Options();
+    o.Ed_Channels->setText("5");
+    f.form->OpenPlotFile(o.Ed_PlotFileName->text());
+    EXPECT_EQ(WatchPlotBuffer.Header.dwChannels, 2u);
+    EXPECT_EQ(o.Lab_ChannelsInUse->text(), "( 2 used in file)");
+    o.Ed_Channels->setText("5");
+    f.form->OpenPlotFile(QString::fromStdString(f.dir.file("fresh.plt")));
+    EXPECT_EQ(WatchPlotBuffer.Header.dwChannels, 5u);
+    EXPECT_EQ(o.Lab_ChannelsInUse->text(), "( 5 used in file)");
+}
+
 TEST(WatchFileMenu, TooManySamplesTurnTheFieldLightRedAndAreLimited)
 {
     WatchWindowFixture f;

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/splash_screen.h"
 #include "app/window_registry.h"
 #include "config/user_config.h"
 #include "config/watch_settings.h"
@@ -170,6 +171,7 @@ void TPlotImage::mouseReleaseEvent(QMouseEvent* event)
 TWatchForm::TWatchForm(QWidget* parent) : QMainWindow(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("WatchForm"));
+    SplashScreen_SetText(nullptr, "creating watch window");
     caption_ = QStringLiteral("XQ Watch List and Plotter");
     if (InstanceInfo.InstanceNr > 0) caption_ += QStringLiteral(" [%1]").arg(InstanceInfo.InstanceNr + 1);
     setWindowTitle(caption_);
