@@ -450,3 +450,8 @@ void WATCH_RestoreBorderAndMenus()
 {
     if (WATCH_WindowHooks.RestoreBorderAndMenus != nullptr) WATCH_WindowHooks.RestoreBorderAndMenus();
 }
+
+void WATCH_SettingsLoaded()
+{
+    if (WATCH_WindowHooks.SettingsToControls != nullptr) WATCH_WindowHooks.SettingsToControls();
+}

@@ -83,6 +83,8 @@ struct T_WatchWindowHooks {
     int32_t (*WindowDimension)(int32_t which, bool set, int32_t value);
     // Normal layout again when the window shows the plot alone.
     void (*RestoreBorderAndMenus)();
+    // The settings were loaded anew: grid, fields and diagram from them.
+    void (*SettingsToControls)();
 };
 extern T_WatchWindowHooks WATCH_WindowHooks;
 
@@ -123,3 +125,5 @@ int32_t WATCH_GetSampleAtTime(double unixTime, T_PlotSample* out);
 // Gives the watch window back its border and menus when it exists, is open and hides them
 // (the main window's Escape key).
 void WATCH_RestoreBorderAndMenus();
+// A user settings file was loaded: the watch window, when it exists, shows the new settings.
+void WATCH_SettingsLoaded();

@@ -98,6 +98,19 @@ TEST(WatchWindowPages, SettingsArriveInTheControls)
     EXPECT_TRUE(o.Pnl_Pen[1]->isFlat());
 }
 
+TEST(WatchWindowPages, LoadedSettingsReachTheControls)
+{
+    WatchWindowFixture f;
+    std::strcpy(UConfig.Watch.List[0].Title, "Loaded");
+    UConfig.Watch.LegendPos = 1;
+    UConfig.Watch.PlotMaxSamples = 4321;
+    WATCH_SettingsLoaded();
+    EXPECT_EQ(f.form->Grid()->item(0, 1)->text(), "Loaded");
+    EXPECT_EQ(f.form->Options().Ed_Samples->text(), "4321");
+    f.Steps(1);  // the option pages follow at the next plot step
+    EXPECT_EQ(f.form->Options().Cb_LegendPos->currentText(), "Left");
+}
+
 TEST(WatchWindowPages, ApplyTakesTheControlsIntoTheDiagramAndTheSettings)
 {
     WatchWindowFixture f;

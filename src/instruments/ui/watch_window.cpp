@@ -66,6 +66,9 @@ void InstallHooks()
         if (g_form != nullptr) g_form->ExportSettingsToControls();
         WatchExportSettingsChanged = false;
     };
+    WATCH_WindowHooks.SettingsToControls = [] {
+        if (g_form != nullptr) g_form->SettingsToControls();
+    };
     WATCH_WindowHooks.RestoreBorderAndMenus = [] {
         if (g_form == nullptr || !g_form->isVisible() || g_form->HasBorderAndMenus()) return;
         g_form->ShowBorderAndMenus(true);
