@@ -22,6 +22,7 @@
 #include "engine/pending_engine.h"
 #include "engine/signal_generator.h"
 #include "engine/sound_module.h"
+#include "instruments/watch_list.h"
 #include "platform/instance_info.h"
 #include "script/timers_events.h"
 
@@ -60,6 +61,7 @@ int SPECDISP_LoadSettings(T_MainWindow& form, const char* name)
     const std::string path = APP_SettingsLoadPath(name != nullptr ? name : "");
     CFG_LoadConfig(path.c_str(), CFG_USER_SECTIONS);
     SOUND_VfoFrequency = UConfig.NcoFreqHz;
+    WATCH_SettingsLoaded();
 
     SPECDISP_SetStatusMessage(12, "");
     ConfigChangeFlags = 0xFFFFFFFFu;

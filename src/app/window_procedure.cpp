@@ -13,6 +13,7 @@
 #include "config/user_config.h"
 #include "engine/pending_engine.h"
 #include "engine/sound_module.h"
+#include "instruments/watch_list.h"
 #include "media/sdr_program_link.h"
 #include "script/interpreter.h"
 #include "script/macro_button_command.h"
@@ -77,12 +78,15 @@ bool OnApplicationKey(T_MainWindow& form, int32_t keyCode)
 {
     if (!form.Hooks.IsActiveWindow || !form.Hooks.IsActiveWindow()) return false;
     if (keyCode == KEY_ESCAPE) {
+        bool handled = false;
         if (UConfig.HideBorderAndMenus != 0) {
             ShowMenusAndBorder(true);
             UConfig.HideBorderAndMenus = 0;
-            return true;
+            handled = true;
         }
-        return false;
+        // The watch window may hide its own border and menus; Escape brings them back too.
+        WATCH_RestoreBorderAndMenus();
+        return handled;
     }
     RunMacroForKey(form, keyCode);
     return false;

@@ -164,6 +164,15 @@ void Arrowhead(TBitmap* bitmap, int32_t x, int32_t y, bool pointRight)
 void DrawTriggerMarks(TBitmap* bitmap, const T_PlotDiagram& d)
 {
     const T_TDScopeConfig& c = Cfg();
+    // The first black box's pulse blanker: its trigger level beside the left scale.
+    const T_BlackboxConfig& box = UConfig.Blackbox[0];
+    if ((box.CompType & CFG_BB_NOISE_BLANKER_2) != 0 && d.Scale[PLOT_SCALE_LEFT_UPPER].iVisible != 0) {
+        const int32_t diagram = PLOT_DiagramOfChannel(&d, 0);
+        const int32_t y = PLOT_ValueToY(&d, 0, diagram, box.EVE_NB_TrigLevel);
+        // A level off the scale would point at the labels around the plot instead.
+        if (y >= d.iCurveTop[diagram] && y <= d.iCurveBottom[diagram])
+            Arrowhead(bitmap, d.Scale[PLOT_SCALE_LEFT_UPPER].rect.right + 1, y, true);
+    }
     if (c.TriggerSource == CFG_TDS_SOURCE_CHANNEL_1 && d.Scale[PLOT_SCALE_LEFT_UPPER].iVisible != 0) {
         const int32_t y = PLOT_ValueToY(&d, 0, PLOT_DiagramOfChannel(&d, 0), c.TriggerLevel);
         Arrowhead(bitmap, d.Scale[PLOT_SCALE_LEFT_UPPER].rect.right - 6, y, true);

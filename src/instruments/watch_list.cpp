@@ -445,3 +445,13 @@ int32_t WATCH_GetSampleAtTime(double unixTime, T_PlotSample* out)
     }
     return PLOT_ReadSample(&WatchPlotBuffer, PLOT_FindSampleByTime(&WatchPlotBuffer, unixTime), out) ? 1 : 0;
 }
+
+void WATCH_RestoreBorderAndMenus()
+{
+    if (WATCH_WindowHooks.RestoreBorderAndMenus != nullptr) WATCH_WindowHooks.RestoreBorderAndMenus();
+}
+
+void WATCH_SettingsLoaded()
+{
+    if (WATCH_WindowHooks.SettingsToControls != nullptr) WATCH_WindowHooks.SettingsToControls();
+}

@@ -81,6 +81,10 @@ struct T_WatchWindowHooks {
     void (*ExportSettingsToControls)();
     // Left, top, width or height (0..3) of the window; with `set` the value is applied first.
     int32_t (*WindowDimension)(int32_t which, bool set, int32_t value);
+    // Normal layout again when the window shows the plot alone.
+    void (*RestoreBorderAndMenus)();
+    // The settings were loaded anew: grid, fields and diagram from them.
+    void (*SettingsToControls)();
 };
 extern T_WatchWindowHooks WATCH_WindowHooks;
 
@@ -118,3 +122,8 @@ const T_PlotChannelDisplay* WATCH_GetChannel(int32_t channel);
 // The stored row nearest to the time, or the live values when the time is not older than the
 // last row (1); else the result of reading the row.
 int32_t WATCH_GetSampleAtTime(double unixTime, T_PlotSample* out);
+// Gives the watch window back its border and menus when it exists, is open and hides them
+// (the main window's Escape key).
+void WATCH_RestoreBorderAndMenus();
+// A user settings file was loaded: the watch window, when it exists, shows the new settings.
+void WATCH_SettingsLoaded();

@@ -305,6 +305,36 @@ TEST_F(TdsDisplay, EternalPersistenceAccumulatesUntilCleared)
 
 // Settings as a damaged or hand-edited file may hold: every drawing, zoom, scroll, overview and
 // readout step runs without undefined behaviour, and the scale is repaired.
+TEST_F(TdsDisplay, PulseBlankerLevelGetsAnArrowheadBesideTheLeftScale)
+{
+    const T_BlackboxConfig savedBox = UConfig.Blackbox[0];
+    Scope().Channel[0].AmplMin = -100.0;
+    Scope().Channel[0].AmplMax = 100.0;
+    TDS_SetupDiagram(&display_);
+    const int x = D().Scale[PLOT_SCALE_LEFT_UPPER].rect.right + 1;
+    auto whiteAt = [&](double level) {
+        UConfig.Blackbox[0].EVE_NB_TrigLevel = level;
+        TdsAcq.RebuildRequest = 1;
+        TDS_DrawPlot(&display_, 0);
+        const int y = PLOT_ValueToY(&D(), 0, 0, level);
+        int white = 0;
+        for (int yy = y - 2; yy <= y + 2; ++yy) white += display_.Image.Pixel(x, yy) == 0xFFFFFF ? 1 : 0;
+        return white;
+    };
+    UConfig.Blackbox[0].CompType = 0;
+    EXPECT_EQ(whiteAt(40.0), 0);
+    UConfig.Blackbox[0].CompType = CFG_BB_NOISE_BLANKER_2;
+    EXPECT_EQ(whiteAt(40.0), 1);  // the tip
+    EXPECT_EQ(display_.Image.Pixel(x - 2, PLOT_ValueToY(&D(), 0, 0, 40.0) + 2), 0xFFFFFFu);
+    // A level beyond the scale is not drawn over the labels.
+    UConfig.Blackbox[0].EVE_NB_TrigLevel = 1500.0;
+    TDS_DrawPlot(&display_, 0);
+    int white = 0;
+    for (int y = 0; y < D().iCurveTop[0]; ++y) white += display_.Image.Pixel(x, y) == 0xFFFFFF ? 1 : 0;
+    EXPECT_EQ(white, 0);
+    UConfig.Blackbox[0] = savedBox;
+}
+
 TEST_F(TdsDisplay, HostileSettings)
 {
     const double nan = std::nan("");

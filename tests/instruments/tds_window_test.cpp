@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +18,9 @@
 #include "config/user_config.h"
 #include "instruments/tds_acquisition.h"
 #include "support/gui_application.h"
+#include "support/modal_dialog.h"
+#include "util/ui/color_button.h"
+#include "util/ui/input_dialog_window.h"
 #include "util/memory.h"
 
 namespace {
@@ -135,6 +141,60 @@ TEST_F(TdsWindow, PresetsShowTheirSettings)
     EXPECT_EQ(form_->Combo_Averages->currentText(), "64");
     EXPECT_EQ(form_->Cb_TriggerSource->currentIndex(), CFG_TDS_SOURCE_SYNC_GENERATOR);
     EXPECT_EQ(form_->Ed_SyncTime->text(), "0.07499");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TdsWindow, ColourPanelsChooseAndStoreTheirColours)
+{
+    WIN_InstallDialogs(true);
+    EXPECT_EQ(form_->Pnl_Colour[3]->BackColor(), Scope().Channel[0].PenColor & 0xFFFFFF);
+    EXPECT_FALSE(form_->Pnl_Colour[3]->isFlat());  // the first pen's panel is framed
+    EXPECT_TRUE(form_->Pnl_Colour[4]->isFlat());
+    const struct {
+        int panel;
+        const char* title;
+        int32_t* field;
+    } cases[] = {
+        {0, "Scale Color", &Scope().ScaleColor},
+        {1, "Background Color", &Scope().BkgndColor},
+        {2, "Text Label Color", &Scope().LabelColor},
+        {3, "Channel 1 Amplitude Color", &Scope().Channel[0].PenColor},
+        {4, "Channel 1 Phase Color", &Scope().Channel[0].PhzColor},
+        {5, "Channel 2 Amplitude Color", &Scope().Channel[1].PenColor},
+        {6, "Channel 2 Phase Color", &Scope().Channel[1].PhzColor},
+        {7, "Grid (graticule) Color", &Scope().GridColor},
+    };
+    for (const auto& c : cases) {
+        QString title;
+        test_support::WhenModal<QColorDialog>([&title, &c](QColorDialog* d) {
+            title = d->windowTitle();
+            d->setCurrentColor(QColor(0x10, 0x20, 0x30 + c.panel));
+            d->accept();
+        });
+        QTest::mouseClick(form_->Pnl_Colour[c.panel], Qt::LeftButton);
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(*c.field, 0x302010 + (c.panel << 16)) << c.title;
+        EXPECT_EQ(form_->Pnl_Colour[c.panel]->BackColor(), *c.field) << c.title;
+    }
+    // Cancel keeps the colour.
+    test_support::WhenModal<QColorDialog>([](QColorDialog* d) { d->reject(); });
+    QTest::mouseClick(form_->Pnl_Colour[0], Qt::LeftButton);
+    EXPECT_EQ(Scope().ScaleColor, 0x302010);
+    WIN_InstallDialogs(false);
+}
+
+TEST_F(TdsWindow, HelpMenuAndPageButtonsNameTheirTopics)
+{
+    QStringList items;
+    for (QMenu* menu : form_->findChildren<QMenu*>())
+        if (menu->title() == "&Help")
+            for (QAction* a : menu->actions()) items << a->text();
+    EXPECT_EQ(items, (QStringList{"&Index", "Loran \"GRI\" table"}));
+    for (const char* name : {"Btn_Help954", "Btn_Help956", "Btn_Help958", "Btn_Help960"})
+        EXPECT_NE(form_->findChild<QPushButton*>(name), nullptr) << name;
 }
 
 }  // namespace

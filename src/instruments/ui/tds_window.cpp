@@ -38,8 +38,30 @@
 #include "instruments/tds_presets.h"
 #include "script/interpreter_context.h"
 #include "script/system_commands.h"
+#include "util/graphics_text.h"
+#include "util/help_launcher.h"
+#include "util/input_dialog.h"
+#include "util/ui/color_button.h"
 
 namespace {
+
+// A page's "Help" button: the help page of its context.
+QPushButton* HelpButton(int context)
+{
+    auto* help = new QPushButton("Help");
+    help->setObjectName(QString("Btn_Help%1").arg(context));
+    QObject::connect(help, &QPushButton::clicked, [context] { HELP_ShowTopic(context); });
+    return help;
+}
+
+// The colour fields of the settings in the order of the display page's panels.
+int32_t* ColourField(int which)
+{
+    T_TDScopeConfig& c = UConfig.TDScope;
+    int32_t* const fields[8] = {&c.ScaleColor, &c.BkgndColor, &c.LabelColor, &c.Channel[0].PenColor,
+                                &c.Channel[0].PhzColor, &c.Channel[1].PenColor, &c.Channel[1].PhzColor, &c.GridColor};
+    return fields[std::clamp(which, 0, 7)];
+}
 
 TTDS_Form* g_form = nullptr;
 
@@ -264,6 +286,10 @@ void TTDS_Form::BuildMenus(QVBoxLayout* layout)
         TDS_ClearPersistence(&Display);
         Img_Plot->update();
     });
+    QMenu* help = bar->addMenu("&Help");
+    help->addAction("&Index", this, [] { HELP_ShowTopic(950); });
+    // The Loran chains' group repetition intervals, from which tSync is taken.
+    help->addAction("Loran \"GRI\" table", this, [] { HELP_ShowTopic(970); });
 }
 
 QWidget* TTDS_Form::BuildChannelPage(int c)
@@ -373,6 +399,7 @@ QWidget* TTDS_Form::BuildVerticalPage()
     connect(undo, &QPushButton::clicked, this, &TTDS_Form::Btn_UndoVerticalClick);
     buttons->addWidget(apply);
     buttons->addWidget(undo);
+    buttons->addWidget(HelpButton(954));
     v->addLayout(buttons);
     v->addStretch(1);
     return page;
@@ -445,6 +472,7 @@ QWidget* TTDS_Form::BuildAcquisitionPage()
     connect(undo, &QPushButton::clicked, this, &TTDS_Form::Btn_UndoAquireClick);
     buttons->addWidget(apply);
     buttons->addWidget(undo);
+    buttons->addWidget(HelpButton(956));
     f->addRow(buttons);
     auto refresh = [this] {
         if (BusyCount > 0) return;
@@ -472,7 +500,7 @@ QWidget* TTDS_Form::BuildDisplayPage()
     f->addRow("Display buffer size :", Ed_DispBufSamples);
     f->addRow("Persistence (for X/Y + VectorScope)", Ed_Persistance);
     f->addRow("Image persistence (\"fading effect\")", Cb_SlowFade);
-    f->addRow(Chk_GridVisible);
+    BuildColourPanels(f);
     auto* buttons = new QHBoxLayout;
     auto* apply = new QPushButton("Apply");
     apply->setObjectName("Btn_ApplyDisplay");
@@ -482,6 +510,7 @@ QWidget* TTDS_Form::BuildDisplayPage()
     connect(undo, &QPushButton::clicked, this, &TTDS_Form::Btn_UndoDisplayClick);
     buttons->addWidget(apply);
     buttons->addWidget(undo);
+    buttons->addWidget(HelpButton(958));
     f->addRow(buttons);
     return page;
 }
@@ -501,8 +530,45 @@ QWidget* TTDS_Form::BuildSpecialsPage()
     auto* apply = new QPushButton("Apply");
     apply->setObjectName("Btn_ApplySpecials");
     connect(apply, &QPushButton::clicked, this, &TTDS_Form::Btn_ApplySpecialsClick);
-    f->addRow(apply);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(apply);
+    buttons->addWidget(HelpButton(960));
+    f->addRow(buttons);
     return page;
+}
+
+void TTDS_Form::BuildColourPanels(QFormLayout* f)
+{
+    const char* const captions[8] = {"Scales", "Bkgnd", "Text", "Amplitude 1", "Phase 1", "Amplitude 2", "Phase 2", "Grid"};
+    for (int i = 0; i < 8; ++i) {
+        Pnl_Colour[i] = new TColorButton(captions[i]);
+        Pnl_Colour[i]->setObjectName(QString("Pnl_Colour%1").arg(i));
+        connect(Pnl_Colour[i], &QPushButton::clicked, this, [this, i] { ChooseDisplayColour(i); });
+    }
+    auto* general = new QHBoxLayout;
+    for (int i = 0; i < 3; ++i) general->addWidget(Pnl_Colour[i]);
+    f->addRow("Colours", general);
+    auto* pens = new QHBoxLayout;
+    for (int i = 3; i < 7; ++i) pens->addWidget(Pnl_Colour[i]);
+    f->addRow("Plotter pens", pens);
+    auto* grid = new QHBoxLayout;
+    grid->addWidget(Chk_GridVisible);
+    grid->addWidget(Pnl_Colour[7]);
+    f->addRow(grid);
+}
+
+void TTDS_Form::ChooseDisplayColour(int which)
+{
+    static const char* const titles[8] = {"Scale Color", "Background Color", "Text Label Color", "Channel 1 Amplitude Color",
+                                          "Channel 1 Phase Color", "Channel 2 Amplitude Color", "Channel 2 Phase Color",
+                                          "Grid (graticule) Color"};
+    if (which < 0 || which > 7) return;
+    auto colour = static_cast<uint32_t>(*ColourField(which));
+    if (WIN_ChooseColor(this, titles[which], &colour) != 1) return;
+    *ColourField(which) = static_cast<int32_t>(colour);
+    ++BusyCount;
+    DisplayToControls();
+    --BusyCount;
 }
 
 bool TTDS_Form::SettingsToControls()
@@ -587,6 +653,13 @@ void TTDS_Form::DisplayToControls()
     Ed_Persistance->setText(QString::number(c.Persistance));
     Cb_SlowFade->setCurrentIndex(c.SlowFadeImage >= 0 && c.SlowFadeImage <= 4 ? c.SlowFadeImage : 0);
     Chk_GridVisible->setChecked(c.GridVisible != 0);
+    for (int i = 0; i < 8; ++i) {
+        const auto colour = static_cast<uint32_t>(*ColourField(i)) & 0xFFFFFF;
+        Pnl_Colour[i]->SetBackColor(static_cast<int32_t>(colour));
+        Pnl_Colour[i]->SetForeColor(static_cast<int32_t>(GRAF_ContrastTextColor(colour)));
+        // The first pen's panel is framed.
+        Pnl_Colour[i]->setFlat(i != 3);
+    }
 }
 
 void TTDS_Form::AcquisitionToControls()

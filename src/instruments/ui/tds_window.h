@@ -18,6 +18,7 @@ class QAction;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class TColorButton;
 class TTDS_Form;
 
 // The plot image and the overview strip: they paint their bitmap and hand the mouse on.
@@ -53,6 +54,8 @@ public:
     void TriggerToControls();
     void SpecialsToControls();
     void UpdateZoomControls();
+    // The colour dialog of panel `which` (Pnl_Colour's order); OK stores the colour.
+    void ChooseDisplayColour(int which);
 
     void Btn_ApplyClick();  // the channel controls
     void Btn_ApplyAcquireClick();
@@ -132,6 +135,8 @@ public:
     QLineEdit* Ed_Persistance = nullptr;
     QComboBox* Cb_SlowFade = nullptr;
     QCheckBox* Chk_GridVisible = nullptr;
+    // Colour panels: scales, background, text, amplitude 1, phase 1, amplitude 2, phase 2, grid.
+    TColorButton* Pnl_Colour[8] = {};
     QLineEdit* Ed_PhaseRange = nullptr;
     QCheckBox* Chk_SameLo = nullptr;
     QCheckBox* Chk_UseFoCal[2] = {};
@@ -153,6 +158,7 @@ private:
     QWidget* BuildAcquisitionPage();
     QWidget* BuildDisplayPage();
     QWidget* BuildSpecialsPage();
+    void BuildColourPanels(class QFormLayout* form);
     void AfterZoom();
 
     QTimer* Timer1 = nullptr;

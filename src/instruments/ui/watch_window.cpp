@@ -4,7 +4,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -21,14 +27,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/splash_screen.h"
+#include "app/window_registry.h"
 #include "config/user_config.h"
 #include "config/watch_settings.h"
 #include "instruments/graph_renderer.h"
 #include "instruments/plot_diagram.h"
 #include "instruments/plotter_display.h"
 #include "instruments/watch_list.h"
+#include "instruments/watch_options.h"
 #include "platform/instance_info.h"
+#include "script/interpreter.h"
 #include "util/colour_conversion.h"
+#include "util/help_launcher.h"
 
 namespace {
 
@@ -48,11 +59,21 @@ void InstallHooks()
     WATCH_WindowHooks.UpdateTimeScrollBar = [] { if (g_form != nullptr) g_form->UpdateTimeScrollBar(); };
     WATCH_WindowHooks.DrawPlot = [](bool scroll) { if (g_form != nullptr) g_form->DrawPlot(scroll); };
     WATCH_WindowHooks.UpdateOptionControls = [] {
-        // The option pages come with the window's settings pages; the selection is kept here.
-        if (WatchFormState.iSelectedChannel < 0 && g_form != nullptr) g_form->SelectChannel(0);
+        if (g_form != nullptr) g_form->UpdateOptionControls();
         WatchFormState.bOptionControlsUpdate = false;
     };
-    WATCH_WindowHooks.ExportSettingsToControls = [] { WatchExportSettingsChanged = false; };
+    WATCH_WindowHooks.ExportSettingsToControls = [] {
+        if (g_form != nullptr) g_form->ExportSettingsToControls();
+        WatchExportSettingsChanged = false;
+    };
+    WATCH_WindowHooks.SettingsToControls = [] {
+        if (g_form != nullptr) g_form->SettingsToControls();
+    };
+    WATCH_WindowHooks.RestoreBorderAndMenus = [] {
+        if (g_form == nullptr || !g_form->isVisible() || g_form->HasBorderAndMenus()) return;
+        g_form->ShowBorderAndMenus(true);
+        UConfig.WatchListAndPlotter.HideBorderAndMenus = 0;
+    };
     WATCH_WindowHooks.WindowDimension = [](int32_t which, bool set, int32_t value) -> int32_t {
         if (g_form == nullptr) return 0;
         QRect r = g_form->geometry();
@@ -61,13 +82,38 @@ void InstallHooks()
             if (which == 1) r.moveTop(value);
             if (which == 2) r.setWidth(value);
             if (which == 3) r.setHeight(value);
-            g_form->setGeometry(r);
+            g_form->SizeItself(r);
             r = g_form->geometry();
         }
         const int32_t dimensions[4] = {r.left(), r.top(), r.width(), r.height()};
         return dimensions[std::clamp(which, 0, 3)];
     };
 }
+
+// The grid's cells as the default drawing makes them, the numbers' cells framed in their
+// channel's pen colour, and under the last upper channel of a split diagram a line in the text
+// colour.
+class TWatchGridDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const int channel = index.row();
+        if (index.column() == WATCH_COL_NR && channel >= 0 && channel < WATCH_CHANNELS) {
+            painter->save();
+            painter->setPen(QColor::fromRgb(UTL_ColorRefToQRgb(WatchDiagram.Channel[channel].dwColor)));
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+        }
+        if (WatchDiagram.iSplit != 0 && channel == WatchDiagram.iFirstLowerChannel - 1) {
+            painter->save();
+            painter->setPen(option.palette.color(QPalette::Text));
+            painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+            painter->restore();
+        }
+    }
+};
 
 }  // namespace
 
@@ -98,6 +144,11 @@ void TPlotImage::resizeEvent(QResizeEvent* event)
     form_->TS_PlotterResize();
 }
 
+void TPlotImage::contextMenuEvent(QContextMenuEvent* event)
+{
+    form_->PlotPopup()->popup(event->globalPos());
+}
+
 void TPlotImage::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
@@ -123,9 +174,12 @@ void TPlotImage::mouseReleaseEvent(QMouseEvent* event)
 TWatchForm::TWatchForm(QWidget* parent) : QMainWindow(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("WatchForm"));
+    SplashScreen_SetText(nullptr, "creating watch window");
     caption_ = QStringLiteral("XQ Watch List and Plotter");
     if (InstanceInfo.InstanceNr > 0) caption_ += QStringLiteral(" [%1]").arg(InstanceInfo.InstanceNr + 1);
     setWindowTitle(caption_);
+    // Without its own task-bar button the window is a tool window of the program.
+    if (UConfig.ShowWindowsInTaskBar == 0) setWindowFlag(Qt::Tool, true);
     resize(640, 420);
     Updating updating;
     WatchFormState.iSelectedChannel = -1;
@@ -133,20 +187,7 @@ TWatchForm::TWatchForm(QWidget* parent) : QMainWindow(parent, Qt::Window)
     std::fill(std::begin(WatchCurrentValues), std::end(WatchCurrentValues), 0.0);
     std::fill(std::begin(WatchUnitCodes), std::end(WatchUnitCodes), -1);
 
-    // Menus.
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addAction(tr("E&xit"), this, &QWidget::close);
-    QMenu* plotter = menuBar()->addMenu(tr("&Plotter"));
-    mi_runstop_ = plotter->addAction(tr("&Run/Stop"), this, &TWatchForm::MI_RunStopClick);
-    mi_runstop_->setCheckable(true);
-    plotter->addAction(tr("Refresh &Display"), this, &TWatchForm::MI_RefreshDisplayClick);
-    menu_cursor_ = menuBar()->addMenu(tr("&Cursor"));
-    mi_cursor_[0] = menu_cursor_->addAction(tr("&Off"), this, &TWatchForm::MI_CursorOffClick);
-    mi_cursor_[1] = menu_cursor_->addAction(tr("&Normal"), this, &TWatchForm::MI_CursorNormalClick);
-    mi_cursor_[2] = menu_cursor_->addAction(tr("&Tracking"), this, &TWatchForm::MI_CursorTrackClick);
-    mi_cursor_[3] = menu_cursor_->addAction(tr("&Gradient"), this, &TWatchForm::MI_CursorGradientClick);
-    for (QAction* a : mi_cursor_) a->setCheckable(true);
-    connect(menu_cursor_, &QMenu::aboutToShow, this, &TWatchForm::Menu_CursorClick);
+    BuildMenus();
 
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl"));
@@ -160,16 +201,34 @@ TWatchForm::TWatchForm(QWidget* parent) : QMainWindow(parent, Qt::Window)
     gridLayout->setContentsMargins(0, 0, 0, 0);
     grid_ = new QTableWidget(0, WATCH_GRID_COLUMNS, gridPage);
     grid_->setObjectName(QStringLiteral("Grid"));
-    grid_->verticalHeader()->hide();
+    // Rows are moved by dragging their header.
+    grid_->verticalHeader()->setSectionsMovable(true);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
     grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->setItemDelegate(new TWatchGridDelegate(grid_));
+    grid_->viewport()->installEventFilter(this);
     gridLayout->addWidget(grid_);
+    lab_cell_info_ = new QLabel(gridPage);
+    lab_cell_info_->setObjectName(QStringLiteral("Lab_CellInfo"));
+    gridLayout->addWidget(lab_cell_info_);
     pages_->addTab(gridPage, tr("Watch List"));
     connect(grid_, &QTableWidget::cellChanged, this, &TWatchForm::GridCellChanged);
+    connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int column) { GridSelectCell(row, column); });
+    connect(grid_, &QTableWidget::cellClicked, this, [] { WatchFormState.bGridEdited = true; });
+    connect(grid_->verticalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
+        // The view's order goes back to the model's; the rows themselves move in the list.
+        {
+            const QSignalBlocker blocker(grid_->verticalHeader());
+            grid_->verticalHeader()->moveSection(to, from);
+        }
+        GridRowMoved(from, to);
+    });
 
     // "Plotter": the image, below it the plot controls or the cursor field.
     auto* plotPage = new QWidget(pages_);
     plotPage->setObjectName(QStringLiteral("TS_Plotter"));
     auto* plotLayout = new QVBoxLayout(plotPage);
+    plot_layout_ = plotLayout;
     plotLayout->setContentsMargins(4, 4, 4, 4);
     img_plotter_ = new TPlotImage(this, plotPage);
     img_plotter_->installEventFilter(this);
@@ -211,14 +270,59 @@ TWatchForm::TWatchForm(QWidget* parent) : QMainWindow(parent, Qt::Window)
     ed_cursor_->setFrameShape(QFrame::StyledPanel);
     plotLayout->addWidget(ed_cursor_);
     pages_->addTab(plotPage, tr("Plotter"));
+    BuildOptionPages();
 
-    WATCH_SettingsToState();
-    FillGrid();
-    ShowCursorControls();
-    pages_->setCurrentIndex(UConfig.Watch.Running != 0 ? 1 : 0);
-    UpdateRunStopCaption();
     g_form = this;
     InstallHooks();
+    SettingsToControls();
+    UpdateOptionControls();
+    pages_->setCurrentIndex(UConfig.Watch.Running != 0 ? 1 : 0);
+    UpdateRunStopCaption();
+}
+
+void TWatchForm::BuildMenus()
+{
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("Change plot file &name"), this, &TWatchForm::Menu_ChangePlotFileNameClick);
+    file->addAction(tr("&Import from text file"), this, &TWatchForm::Menu_ImportTextFileClick);
+    file->addAction(tr("&Export to text file"), this, &TWatchForm::Menu_ExportToTextFileClick);
+    file->addAction(tr("&Capture plot screen"), this, &TWatchForm::MI_CapturePlotScreenClick);
+    file->addSeparator();
+    file->addAction(tr("E&xit"), this, &QWidget::close);
+    QMenu* plotter = menuBar()->addMenu(tr("&Plotter"));
+    mi_runstop_ = plotter->addAction(tr("&Run/Stop"), this, &TWatchForm::MI_RunStopClick);
+    mi_runstop_->setCheckable(true);
+    plotter->addAction(tr("Refresh &Display"), this, &TWatchForm::MI_RefreshDisplayClick);
+    plotter->addAction(tr("&Erase data memory"), this, &TWatchForm::Menu_EraseDataClick);
+    menu_cursor_ = menuBar()->addMenu(tr("&Cursor"));
+    mi_cursor_[0] = menu_cursor_->addAction(tr("&Off"), this, &TWatchForm::MI_CursorOffClick);
+    mi_cursor_[1] = menu_cursor_->addAction(tr("&Normal"), this, &TWatchForm::MI_CursorNormalClick);
+    mi_cursor_[2] = menu_cursor_->addAction(tr("&Tracking"), this, &TWatchForm::MI_CursorTrackClick);
+    mi_cursor_[3] = menu_cursor_->addAction(tr("&Gradient"), this, &TWatchForm::MI_CursorGradientClick);
+    for (QAction* a : mi_cursor_) a->setCheckable(true);
+    connect(menu_cursor_, &QMenu::aboutToShow, this, &TWatchForm::Menu_CursorClick);
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    mi_hide_menu_ = view->addAction(tr("&Hide menu and title (press ESC to restore)"), this, &TWatchForm::MI_HideMenuClick);
+    view->addAction(tr("Show &main window"), this, [] { ShowWindowByNumber(1, APP_SHOW_RESTORE | APP_SHOW_FOCUS); });
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    const struct {
+        const char* text;
+        int context;
+    } topics[] = {{"Index", 1810},
+                  {"Watch List", 1812},
+                  {"Plotter", 1814},
+                  {"Interpreter Functions", 1652},
+                  {"Interpreter Commands", 1650},
+                  {"Phase- and Amplitude Monitors", 1820}};
+    for (const auto& t : topics) {
+        const int context = t.context;
+        help->addAction(tr(t.text), this, [context] { HELP_ShowTopic(context); });
+    }
+    pm_plotter_ = new QMenu(this);
+    pm_plotter_->setObjectName(QStringLiteral("PM_Plotter"));
+    pm_hide_ = pm_plotter_->addAction(tr("Hide window menu, title, and tabs"), this, &TWatchForm::PM_HideWindowMenuClick);
+    pm_hide_->setCheckable(true);
+    connect(pm_plotter_, &QMenu::aboutToShow, this, [this] { pm_hide_->setChecked(plotOnly_); });
 }
 
 TWatchForm::~TWatchForm()
@@ -311,18 +415,24 @@ void TWatchForm::DrawPlot(bool scroll)
 void TWatchForm::SelectChannel(int channel)
 {
     if (channel < 0 || channel >= WATCH_CHANNELS) return;
+    // The controls still show the old channel's settings: they go to it first.
+    if (WatchFormState.iSelectedChannel >= 0) ControlsToDiagram();
     WatchFormState.iSelectedChannel = channel;
+    PlotOptionsToControls();
     const T_PlotChannelDisplay& ch = WatchDiagram.Channel[channel];
     pnl_measure_->setStyleSheet(QStringLiteral("background-color: #%1").arg(UTL_ColorRefToQRgb(ch.dwColor) & 0xFFFFFF, 6, 16, QLatin1Char('0')));
     Updating updating;
     for (int b = 0; b < 3; ++b) quick_[b]->setChecked((ch.iValues & (1 << b)) != 0);
     const auto& g = WatchFormState.Grid;
     if (static_cast<size_t>(channel) + 1 < g.size()) {
-        pnl_measure_->setText(QString::fromLatin1(WatchDiagram.szChannelNames[channel], static_cast<int>(strnlen(WatchDiagram.szChannelNames[channel], 16))));
+        const QString name = QString::fromLatin1(WatchDiagram.szChannelNames[channel], static_cast<int>(strnlen(WatchDiagram.szChannelNames[channel], 16)));
+        pnl_measure_->setText(name);
         lab_measure_->setText(QString::fromStdString(g[static_cast<size_t>(channel) + 1][WATCH_COL_RESULT]));
+        opt_.Grp_ChannelSettings->setTitle(QStringLiteral("Channel Settings for '") + name + QStringLiteral("'"));
     } else {
         pnl_measure_->setText(QStringLiteral("NoData"));
         lab_measure_->setText(QStringLiteral("--"));
+        opt_.Grp_ChannelSettings->setTitle(tr("Channel Settings"));
     }
 }
 
@@ -417,7 +527,8 @@ void TWatchForm::ShowCursorControls()
 {
     const bool cursor = UConfig.WatchListAndPlotter.CursorMode != WATCH_CURSOR_OFF;
     ed_cursor_->setVisible(cursor);
-    plot_controls_->setVisible(!cursor);
+    // The plot alone keeps only a cursor field.
+    plot_controls_->setVisible(!cursor && !plotOnly_);
 }
 
 void TWatchForm::MI_CursorOffClick() { SetCursorMode(WATCH_CURSOR_OFF); }
@@ -433,6 +544,7 @@ void TWatchForm::MI_RunStopClick()
 
 void TWatchForm::MI_RefreshDisplayClick()
 {
+    ControlsToDiagram();
     pages_->setCurrentIndex(1);
     WatchFormState.bGridEdited = true;
     WatchFormState.bForceEvaluation = true;
@@ -462,6 +574,8 @@ void TWatchForm::QuickBoxClick(int bit)
     if (WatchFormState.iUpdating > 0 || c < 0 || c >= WATCH_CHANNELS) return;
     WatchDiagram.Channel[c].iValues ^= (1 << bit);
     UConfig.Watch.List[c].ShowWhat = WatchDiagram.Channel[c].iValues;
+    // The channel page's boxes follow first, so that the selection does not take them back.
+    PlotOptionsToControls();
     SelectChannel(c);
     WATCH_EvaluateMarkerIntervals();
     DrawPlot(false);
@@ -470,28 +584,146 @@ void TWatchForm::QuickBoxClick(int bit)
 void TWatchForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    T_WatchWindowConfig& w = UConfig.Watch;
-    if (w.PlotFileName[0] == '\0') std::snprintf(w.PlotFileName, sizeof w.PlotFileName, "plotter%d.tmp", InstanceInfo.InstanceNr);
-    if (WatchPlotBuffer.Header.dwCapacity == 0) WATCH_OpenPlotFile(w.PlotFileName);
+    if (opt_.Ed_PlotFileName->text().trimmed().isEmpty())
+        opt_.Ed_PlotFileName->setText(QStringLiteral("plotter%1.tmp").arg(InstanceInfo.InstanceNr));
+    if (WatchPlotBuffer.Header.dwCapacity == 0) OpenPlotFile(opt_.Ed_PlotFileName->text());
     WatchFormState.bGridEdited = true;
     WatchFormState.bForceEvaluation = true;
     WATCH_EvaluateWatchList(false);
     WATCH_EvaluateMarkerIntervals();
-    if (WatchFormState.iSelectedChannel < 0) SelectChannel(0);
     DrawPlot(false);
+    UpdateOptionControls();
     UpdateTimeScrollBar();
     WatchPlotBitmap = &bitmap_;
     WatchWindowClosed = false;
     WatchFormState.iUpdating = 0;
+    ApplySizeLock();
 }
 
 void TWatchForm::closeEvent(QCloseEvent* event)
 {
     WatchWindowClosed = true;
-    WATCH_GridToSettings();
+    ControlsToSettings();
     UConfig.Watch.Position.Visible = 0;
     WATCH_ClosePlotFile();
     QMainWindow::closeEvent(event);
+}
+
+void TWatchForm::keyPressEvent(QKeyEvent* event)
+{
+    // Escape matters only to the plot alone; in the normal layout it does nothing.
+    if (event->key() == Qt::Key_Escape && plotOnly_) {
+        ShowBorderAndMenus(true);
+        UConfig.WatchListAndPlotter.HideBorderAndMenus = 0;
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TWatchForm::SizeItself(const QRect& rect)
+{
+    {
+        // The window sizes itself: a locked size does not apply.
+        Updating updating;
+        ApplySizeLock();
+        setGeometry(rect);
+    }
+    ApplySizeLock();
+}
+
+bool TWatchForm::FormCanResize() const
+{
+    return UConfig.LockWindows == 0 || WatchFormState.iUpdating > 0;
+}
+
+void TWatchForm::ApplySizeLock()
+{
+    if (FormCanResize()) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFixedSize(size());
+    }
+}
+
+void TWatchForm::ShowBorderAndMenus(bool show)
+{
+    Updating updating;
+    plotOnly_ = !show;
+    const bool wasVisible = isVisible();
+    menuBar()->setVisible(show);
+    if (!show) pages_->setCurrentIndex(1);
+    pages_->tabBar()->setVisible(show);
+    plot_layout_->setContentsMargins(show ? 4 : 0, show ? 4 : 0, show ? 4 : 0, show ? 4 : 0);
+    ShowCursorControls();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (windowFlags().testFlag(Qt::FramelessWindowHint) == show) {
+        // A window changing its frame is hidden by Qt; it comes back where it was.
+        const QRect where = geometry();
+        setWindowFlag(Qt::FramelessWindowHint, !show);
+        setGeometry(where);
+        if (wasVisible) QMainWindow::show();
+    }
+    TS_PlotterResize();
+    WatchFormState.bRedrawRequest = true;
+}
+
+void TWatchForm::MI_HideMenuClick()
+{
+    ShowBorderAndMenus(false);
+    UConfig.WatchListAndPlotter.HideBorderAndMenus = 1;
+}
+
+void TWatchForm::PM_HideWindowMenuClick()
+{
+    const bool hide = !plotOnly_;
+    ShowBorderAndMenus(!hide);
+    UConfig.WatchListAndPlotter.HideBorderAndMenus = hide ? 1 : 0;
+}
+
+void TWatchForm::ShowPage(const char* objectName)
+{
+    for (int i = 0; i < pages_->count(); ++i)
+        if (pages_->widget(i)->objectName() == QLatin1String(objectName)) pages_->setCurrentIndex(i);
+}
+
+void TWatchForm::GridMouseUp(int row, int column, bool rightButton)
+{
+    if (!rightButton || column != WATCH_COL_NR || row < 0 || row >= WATCH_CHANNELS) return;
+    grid_->setCurrentCell(row, column);
+    ChooseChannelPenColor(row);
+}
+
+void TWatchForm::GridRowMoved(int from, int to)
+{
+    if (!WATCH_MoveGridRow(from + 1, to + 1)) return;
+    FillGrid();
+    PlotOptionsToControls();  // the axis selectors' channel names
+}
+
+void TWatchForm::GridSelectCell(int row, int column)
+{
+    if (row < 0 || column < 0) return;
+    static const char* const kTags[WATCH_GRID_COLUMNS] = {"", " Title=", " Expression=", " Result=",
+                                                          " FormatString=", " MinScaleValue=", " MaxScaleValue="};
+    QString info = QStringLiteral("%1:%2").arg(row + 1).arg(column + 1);
+    if (column >= 1 && column < WATCH_GRID_COLUMNS) {
+        const QTableWidgetItem* item = grid_->item(row, column);
+        const QString text = item != nullptr ? item->text() : QString();
+        info += QString::fromLatin1(kTags[column]) + text;
+        if ((column == WATCH_COL_TITLE || column == WATCH_COL_FORMAT) && text.startsWith('@')) {
+            char value[CLI_STRING_CAPACITY + 1] = {};
+            const std::string expression = text.mid(1).toStdString();
+            T_CLI_Context* context = CLI_GetContext(CLI_KIND_WATCH, expression.c_str());
+            if (context != nullptr) {
+                if (CLI_EvalString(context, value, 80) < 0) value[0] = '\0';
+                CLI_ReleaseContext(context);
+            }
+            info += QStringLiteral(" = ") + QString::fromLocal8Bit(value);
+        }
+    }
+    lab_cell_info_->setText(info);
 }
 
 bool TWatchForm::eventFilter(QObject* watched, QEvent* event)
@@ -499,6 +731,13 @@ bool TWatchForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == lab_present_) Lab_presentClick();
         if (watched == lab_past_) Lab_pastClick();
+        if (watched == grid_->viewport()) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint p = mouse->position().toPoint();
+            const int row = grid_->rowAt(p.y());
+            const int column = grid_->columnAt(p.x());
+            if (row >= 0 && column >= 0) GridMouseUp(row, column, mouse->button() == Qt::RightButton);
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -12,12 +12,19 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
+class QRadioButton;
 class QScrollBar;
+class QSpinBox;
 class QTabWidget;
 class QTableWidget;
+class QVBoxLayout;
+class TColorButton;
 
 class TWatchForm;
 
@@ -31,6 +38,7 @@ class TPlotImage : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -73,6 +81,49 @@ class TWatchForm : public QMainWindow {
     void QuickBoxClick(int bit);
     void GridCellChanged(int row, int column);
 
+    // Settings, controls and diagram.
+    void SettingsToControls();
+    void ControlsToSettings();
+    void ControlsToDiagram();
+    void PlotOptionsToControls();
+    void UpdateOptionControls();
+    void ExportSettingsToControls();
+    void ShowBorderAndMenus(bool show);
+    bool HasBorderAndMenus() const { return !plotOnly_; }
+    // False while "LockWindows" forbids resizing and the window is not updating itself.
+    bool FormCanResize() const;
+    // Moves and sizes the window, also while its size is locked.
+    void SizeItself(const QRect& rect);
+
+    // Grid.
+    void GridMouseUp(int row, int column, bool rightButton);
+    void GridRowMoved(int from, int to);
+    void GridSelectCell(int row, int column);
+
+    // Channel settings, colours, fonts, apply.
+    void ChooseChannelPenColor(int channel);
+    void Ed_ModifyPenNrChange();
+    void Chk_ApplyChannelSettingsClick();
+    void Chk_VerticalSplitClick();
+    void Cb_VertAxisChnlChange();
+    void ChooseColourPanel(TColorButton* panel, const char* title);
+    void ChooseFontPanel(QPushButton* panel);
+    void Btn_ApplyClick();
+    void Ed_ScrollRateChange();
+    void Chk_SameScrollSpeedAsWaterfallClick();
+    void MI_HideMenuClick();
+    void PM_HideWindowMenuClick();
+
+    // File side.
+    void OpenPlotFile(const QString& name);
+    void UpdateMaxFileSizeIndication();
+    void ApplyExportSettings();
+    void Menu_ChangePlotFileNameClick();
+    void Menu_EraseDataClick();
+    void Menu_ImportTextFileClick();
+    void Menu_ExportToTextFileClick();
+    void MI_CapturePlotScreenClick();
+
     TBitmap& PlotBitmap() { return bitmap_; }
     QTableWidget* Grid() const { return grid_; }
     QScrollBar* TimeScrollBar() const { return scb_time_; }
@@ -82,13 +133,79 @@ class TWatchForm : public QMainWindow {
     QWidget* PlotImage() const { return img_plotter_; }
     QTabWidget* Pages() const { return pages_; }
     QAction* RunStopItem() const { return mi_runstop_; }
+    QMenu* PlotPopup() const { return pm_plotter_; }
+    QLabel* CellInfo() const { return lab_cell_info_; }
+
+    // The option pages' controls (named as the user sees them; tests reach them here too).
+    struct T_OptionControls {
+        // "Layout"
+        QComboBox* Cb_GridStyle = nullptr;
+        QPushButton* Pnl_VertAxisFont = nullptr;
+        QComboBox* Cb_VertAxisChnl[4] = {};  // upper left, upper right, lower left, lower right
+        QLineEdit* Ed_AxisCaption[4] = {};
+        QLabel* Lab_AxisChannel[4] = {};
+        QComboBox* Cb_LegendPos = nullptr;
+        QComboBox* Cb_LegendDetails = nullptr;
+        QPushButton* Pnl_LegendFont = nullptr;
+        QCheckBox* Chk_VerticalSplit = nullptr;
+        QLineEdit* Ed_UpperChannels = nullptr;
+        // "Horizontal"
+        QLineEdit* Ed_ScrollRate = nullptr;
+        QLineEdit* Ed_SmallInterval = nullptr;
+        QComboBox* Cb_SmallMarker = nullptr;
+        QLineEdit* Ed_LargeInterval = nullptr;
+        QComboBox* Cb_LargeMarker = nullptr;
+        QLineEdit* Ed_TimeLabelFormat = nullptr;
+        QLineEdit* Ed_DateLabelFormat = nullptr;
+        QPushButton* Pnl_HorzAxisFont = nullptr;
+        QRadioButton* Rb_UpdateOnce = nullptr;
+        QRadioButton* Rb_UpdateEveryFFT = nullptr;
+        QCheckBox* Chk_StopWithAnalyser = nullptr;
+        QCheckBox* Chk_SameScrollSpeed = nullptr;
+        // "Channels && Colors"
+        TColorButton* Pnl_GridColor = nullptr;
+        TColorButton* Pnl_BkgndColor = nullptr;
+        TColorButton* Pnl_TextLabelColor = nullptr;
+        TColorButton* Pnl_Pen[10] = {};
+        QGroupBox* Grp_ChannelSettings = nullptr;
+        QSpinBox* Ed_ModifyPenNr = nullptr;
+        QComboBox* Cb_GraphStyle = nullptr;
+        QComboBox* Cb_PenWidth = nullptr;
+        QCheckBox* Chk_Show[3] = {};  // minimum, maximum, average
+        // "Memory, Misc."
+        QLineEdit* Ed_Samples = nullptr;
+        QLineEdit* Ed_Channels = nullptr;
+        QLineEdit* Ed_PlotFileName = nullptr;
+        QLabel* Lab_FileSize = nullptr;
+        QLabel* Lab_ChannelsInUse = nullptr;
+        QCheckBox* Chk_EnableDebugging = nullptr;
+        // "Export"
+        QLineEdit* Ed_ExportFile = nullptr;
+        QLineEdit* Ed_TimeColumn = nullptr;
+        QLineEdit* Ed_TimeFormat = nullptr;
+        QRadioButton* Rb_Separator[4] = {};  // comma, semicolon, TAB, space
+        QCheckBox* Chk_PeriodicExport = nullptr;
+        QLineEdit* Ed_CmdsAfterStep = nullptr;
+        QPushButton* Btn_Apply[3] = {};
+    };
+    T_OptionControls& Options() { return opt_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void BuildMenus();
+    void BuildOptionPages();
+    QWidget* BuildLayoutPage();
+    QWidget* BuildHorizontalPage();
+    QWidget* BuildChannelsPage();
+    QWidget* BuildMemoryPage();
+    QWidget* BuildExportPage();
+    void ApplySizeLock();
+    void ShowPage(const char* objectName);
     void FillGrid();
     void ShowCursorControls();
     void SetCursorMode(int mode);
@@ -109,6 +226,13 @@ class TWatchForm : public QMainWindow {
     QMenu* menu_cursor_ = nullptr;
     QAction* mi_cursor_[4] = {};
     QAction* mi_runstop_ = nullptr;
+    QAction* mi_hide_menu_ = nullptr;
+    QAction* pm_hide_ = nullptr;
+    QMenu* pm_plotter_ = nullptr;
+    QVBoxLayout* plot_layout_ = nullptr;
+    QLabel* lab_cell_info_ = nullptr;
+    T_OptionControls opt_;
+    bool plotOnly_ = false;
     QString caption_;
 };
 
