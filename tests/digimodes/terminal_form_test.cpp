@@ -538,6 +538,23 @@ TEST_F(TerminalHellTest, TextAndPictureGoIntoTheStrip)
     EXPECT_EQ(t->Ed_Status->text(), QString::fromLocal8Bit(IMG_StatusText));
 }
 
+// The Hell preset (as the main window's presets set it) changes the font behind the terminal's
+// back: the next tick takes it and the strip's height follows.
+TEST_F(TerminalHellTest, FontFromChangedSettingsOnTheNextTick)
+{
+    ConfigureHell();
+    TTerminalForm* t = Open(0);
+    t->Timer1Timer();
+    const int before = t->HellStrip().Image().height();
+    DIGIMODE_SetHellPreset(0, 1500.0, 1.0);
+    DigiModeSettings[0].HellFontHeight = -40;
+    t->Timer1Timer();
+    EXPECT_EQ(t->HellStrip().Font().family(), "Arial");
+    EXPECT_EQ(t->HellStrip().Font().pixelSize(), 40);
+    EXPECT_GT(t->HellStrip().Image().height(), before);
+    EXPECT_EQ(t->Lab_TxMsg->text(), QString("h=%1").arg(t->HellStrip().Image().height()));
+}
+
 // Transmitting a picture of white and black stretches: the wave is loud where the strip was
 // white and silent where it was black.
 TEST_F(TerminalHellTest, WaveEnvelopeFollowsTheStrip)
