@@ -543,7 +543,10 @@ const std::map<std::string, T_Item>& Items()
              LoadSettingsFile(f, "EbNaut_Rcvr.usr");
              HideBottomBar(f);
          }},
-        {"QSMenu_PredefDigimodes", [](T_MainWindow&) { ShowTerminalForm(0, 3); }},
+        {"QSMenu_PredefDigimodes",
+         [](T_MainWindow&) {
+             if (ShowTerminalForm(0, 3) != 0) ShowTerminalConfigPage(0, 1);
+         }},
         {"QSMenu_FactorySettings", FactorySettings},
         {"QSMenu_SdrIqWater196", SdrIqWater196},
         {"QSMenu_SdrIqSSB_USB", [](T_MainWindow& f) { SdrIq37k(f, 0); }},

@@ -2,6 +2,7 @@
 #include "app/window_registry.h"
 
 #include <array>
+#include <string>
 
 #include "app/main_window.h"
 #include "app/main_window_layout.h"
@@ -503,6 +504,15 @@ int ShowTerminalForm(int channel, int flags)
         Run(H(form).Show);
     }
     CurrentTerminal = channel;
+    return 1;
+}
+
+int ShowTerminalConfigPage(int channel, int page)
+{
+    if (channel < 0 || channel >= CFG_NUM_TERMINAL_WINDOWS) return 0;
+    const T_ChildForm form = T_ChildForm(CHILD_TERMINAL1 + channel);
+    if (!APP_ChildFormExists(form)) return 0;
+    ShowPage(form, std::to_string(page).c_str());
     return 1;
 }
 

@@ -120,6 +120,8 @@ void CloseDCF77Form();
 int ShowExportForm(int flag);
 // Channel 0..3; 1 when the terminal exists afterwards.
 int ShowTerminalForm(int channel, int flags);
+// The settings dialog of an existing terminal on a page (1 presets .. 6); 1 when there was one.
+int ShowTerminalConfigPage(int channel, int page);
 // Page 0 main, 1 options, other: as it is. The receiver's or plug-in's panel, else the
 // configuration dialog on "TS_TrxControl".
 int ShowInputDeviceControlPanel(int page);

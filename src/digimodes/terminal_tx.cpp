@@ -113,8 +113,10 @@ T_TermFeedResult TERM_FeedTxText(T_TermTxText& tx, I_TermTxTarget& target, std::
     const auto length = static_cast<int32_t>(tx.Text.size());
     if (tx.Position > length) tx.Position = length;
     r.SentFrom = r.SentTo = tx.Position;
+    // A backspace counts as sent even when refused: the Hell strip takes it as "undo the last
+    // drawn character" and refuses it, and must not undo one more on every later feed.
     while (!target.IsTxBufferFullOrAlmostFull() && tx.PendingBackspaces > 0) {
-        if (!target.PutTxChar(8)) break;
+        target.PutTxChar(8);
         --tx.PendingBackspaces;
     }
     if (target.IsTxBufferFullOrAlmostFull()) return r;

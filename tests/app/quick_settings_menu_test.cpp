@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,6 +23,8 @@
 #include "config/macro_settings.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
+#include "digimodes/ui/terminal_dialog.h"
+#include "digimodes/ui/terminal_form.h"
 #include "support/alsa_config.h"
 #include "util/ui/yes_no_dialog.h"
 #include "menu_test_support.h"
@@ -293,6 +296,33 @@ TEST_F(QuickSettingsMenu, DirectionFinderItemsPrepareTheAnalyserForTheirAntennas
         EXPECT_EQ(ConfigChangeFlags, 0xFFFF);
     }
     MConfig.StopBuggingMe &= ~1;
+    CloseWindow();
+}
+
+// "Predefined digimodes ..." shows terminal 1 and opens its settings dialog on the presets,
+// with their menu offered at once.
+TEST_F(QuickSettingsMenu, PredefinedDigimodesOpensTheTerminalsPresets)
+{
+    StartWindow();
+    int shown = 0;
+    WhenShown<QDialog>([&shown](QDialog* modal) {
+        auto* dialog = dynamic_cast<TTerminalDialog*>(modal);
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "another dialog";
+            modal->reject();
+            return;
+        }
+        ++shown;
+        EXPECT_EQ(dialog->PageControl->currentIndex(), 0);
+        EXPECT_TRUE(dialog->Menu_StdModes->isVisible());
+        dialog->Menu_StdModes->close();
+        dialog->reject();
+    });
+    Open("MI_QSet");
+    Item("QSMenu_PredefDigimodes")->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_NE(TerminalForms[0], nullptr);
+    EXPECT_EQ(TerminalDialog, nullptr);
     CloseWindow();
 }
 

@@ -3,16 +3,25 @@
 // file; terminal 2's channel takes the file as receive blocks and its window shows the text.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -24,8 +33,10 @@
 #include "digimodes/ui/terminal_form.h"
 #include "dsp/chunk_info.h"
 #include "media/wave_file.h"
+#include "modem_test_support.h"
 #include "support/gui_application.h"
 #include "support/test_support.h"
+#include "util/image_files.h"
 
 namespace {
 
@@ -33,6 +44,9 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 1024;
 
 std::atomic<int> g_ptt{0};
+
+// The programs that decode our transmissions as a second opinion.
+enum class E_Peer { None, MinimodemRtty, Minimodem300, MultimonDtmf, MultimonCw };
 
 struct T_ModeCase {
     const char* name;
@@ -43,7 +57,58 @@ struct T_ModeCase {
     int dataBits;
     int stopBits;
     const char* text;
+    double centre = 1500.0;
+    E_Peer peer = E_Peer::None;
+    const char* peerText = nullptr;  // what the peer must find (default: the text)
+    // The channels have no decoder of on-air Morse: the wave of a CW row is checked by the peer.
+    bool receivable = true;
 };
+
+// Whether a program is on the PATH (the peers are optional on a developer's machine).
+bool OnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// What the peer decoded from our wave file; nullopt when the peer is not installed.
+std::optional<std::string> PeerDecode(E_Peer peer, const std::string& wave, const test_support::TempDir& dir)
+{
+    switch (peer) {
+    case E_Peer::None: return std::nullopt;
+    case E_Peer::MinimodemRtty:
+    case E_Peer::Minimodem300:
+        if (!OnPath("minimodem")) return std::nullopt;
+        return modem_test::RunTool({"minimodem", "--rx", peer == E_Peer::MinimodemRtty ? "rtty" : "300", "-f", wave})
+            .output;
+    case E_Peer::MultimonDtmf:
+    case E_Peer::MultimonCw: {
+        if (!OnPath("multimon-ng") || !OnPath("sox")) return std::nullopt;
+        // multimon-ng reads raw 16-bit samples at 22050 per second.
+        const std::string raw = dir.file("peer.raw");
+        if (modem_test::RunTool({"sox", wave, "-r", "22050", "-t", "raw", "-e", "signed", "-b", "16", "-c", "1", raw})
+                .exitCode != 0)
+            return std::string("(sox failed)");
+        const std::string output =
+            modem_test::RunTool({"multimon-ng", "-q", "-t", "raw", "-a", peer == E_Peer::MultimonDtmf ? "DTMF" : "MORSE_CW", raw})
+                .output;
+        std::string text;
+        if (peer == E_Peer::MultimonDtmf) {
+            for (const std::string& line : test_support::SplitLines(output))
+                if (line.rfind("DTMF: ", 0) == 0 && line.size() > 6) text.push_back(line[6]);
+        } else {
+            for (char c : output)
+                if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == ' ') text.push_back(c);
+        }
+        return text;
+    }
+    }
+    return std::nullopt;
+}
 
 class TerminalFormTest : public DigimodeEngineTest {
   protected:
@@ -82,7 +147,7 @@ class TerminalFormTest : public DigimodeEngineTest {
             s.Modulation = c.modulation;
             s.CodesetNr = c.codeset;
             s.symbol_rate = c.symbolRate;
-            s.fc_tx = s.fc_rx = 1500.0;
+            s.fc_tx = s.fc_rx = c.centre;
             s.f_shift = c.shift;
             s.AsyncStartBit = DIGIM_START_BIT_LOW;
             s.AsyncParityBit = DIGIM_PARITY_NONE;
@@ -185,8 +250,17 @@ TEST_F(TerminalFormTest, TypedTextReturnsThroughAWaveFile)
     const T_ModeCase kCases[] = {
         // The PSK receiver finds the symbol clock within the first character: a space goes first.
         {"BPSK31", DIGIM_MOD_BPSK, DIGIM_CODESET_VARICODE, 31.25, 0.0, 8, 1, " cq de telvoro 73"},
+        {"QPSK31", DIGIM_MOD_QPSK, DIGIM_CODESET_VARICODE, 31.25, 0.0, 8, 1, " cq de telvoro 73"},
         {"RTTY 45.45", DIGIM_MOD_FSK, DIGIM_CODESET_BAUDOT, 45.45, 170.0, 5, DIGIM_STOP_BITS_ONE_AND_HALF,
-         "RYRY TEST 123 DE TELVORO"},
+         "RYRY TEST 123 DE TELVORO", 1500.0, E_Peer::MinimodemRtty},
+        {"ASCII 300", DIGIM_MOD_FSK, DIGIM_CODESET_ASCII8, 300.0, 200.0, 8, DIGIM_STOP_BITS_ONE,
+         "the quick brown fox 0123456789", 1170.0, E_Peer::Minimodem300},
+        // multimon-ng learns the speed from the first characters.
+        {"CW", DIGIM_MOD_ASK, DIGIM_CODESET_MORSE, 20.0, 0.0, 8, 1, "CQ CQ DE TELVORO 73", 800.0, E_Peer::MultimonCw,
+         "DE TELVORO 73", false},
+        {"DTMF", DIGIM_MOD_PARALLEL_MT, DIGIM_CODESET_DTMF, 10.0, 0.0, 8, 1, "123A456B789C*0#D", 1500.0,
+         E_Peer::MultimonDtmf},
+        {"MSK31", DIGIM_MOD_MSK, DIGIM_CODESET_VARICODE, 31.25, 0.0, 8, 1, " cq de telvoro 73"},
     };
     for (const T_ModeCase& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -195,13 +269,26 @@ TEST_F(TerminalFormTest, TypedTextReturnsThroughAWaveFile)
         TTerminalForm* rx = Open(1);
         // The first tick sets each channel's mode for the sample rate; it must not come in the
         // middle of the transmission, where it would start the modulator afresh.
-        tx->Timer1Timer();
+        // One DTMF modem serves all channels, set up for the channel whose mode was set last:
+        // the transmitting one first, the receiving one after the transmission.
         rx->Timer1Timer();
+        tx->Timer1Timer();
         QTest::keyClicks(tx->RichEd_Transmit, c.text);
         ASSERT_TRUE(TriggerMenu(tx, "&Mode", "&Transmit"));
         const std::string wave = dir_.file(std::string("loop.wav"));
         TransmitToWave(tx, wave, 1.5);
         EXPECT_EQ(tx->TxPosition(), static_cast<int32_t>(std::strlen(c.text)));
+        const std::string expected = QString::fromLatin1(c.text).trimmed().toStdString();
+        if (const std::optional<std::string> peer = PeerDecode(c.peer, wave, dir_)) {
+            EXPECT_NE(peer->find(c.peerText != nullptr ? c.peerText : expected), std::string::npos) << *peer;
+        }
+        if (!c.receivable) {
+            forms_[0].reset();
+            forms_[1].reset();
+            DIGIMODE_SetRxTx(0, DIGIM_RXTX_OFF);
+            continue;
+        }
+        if (c.codeset == DIGIM_CODESET_DTMF) DIGIMODE_SetMode(1, DIGIM_OPMODE_CHARACTERS);
         ReceiveWave(rx, wave);
         const QString shown = rx->RichEd_Receive->toPlainText();
         EXPECT_TRUE(shown.contains(QString::fromLatin1(c.text).trimmed())) << shown.toStdString();
@@ -211,6 +298,25 @@ TEST_F(TerminalFormTest, TypedTextReturnsThroughAWaveFile)
         DIGIMODE_SetRxTx(0, DIGIM_RXTX_OFF);
         DIGIMODE_ClearTxBuffer(0);
     }
+}
+
+// minimodem's RTTY into the receiving terminal: the text with its figures, and no trace of the
+// letters/figures shifts.
+TEST_F(TerminalFormTest, MinimodemRttyShowsInTheTerminal)
+{
+    if (!OnPath("minimodem")) GTEST_SKIP() << "minimodem is not installed";
+    Configure({"RTTY 45.45", DIGIM_MOD_FSK, DIGIM_CODESET_BAUDOT, 45.45, 170.0, 5, DIGIM_STOP_BITS_ONE_AND_HALF, ""});
+    TTerminalForm* rx = Open(1);
+    rx->Timer1Timer();
+    // minimodem unshifts on a space after figures, which the Baudot decoder does not: figures last.
+    const std::string text = "RYRY DE TELVORO 599";
+    test_support::WriteFile(dir_.file("text.txt"), text + "\n");
+    const std::string wave = dir_.file("theirs.wav");
+    ASSERT_EQ(modem_test::RunTool({"minimodem", "--tx", "rtty", "-R", "48000", "-f", wave}, dir_.file("text.txt")).exitCode, 0);
+    ReceiveWave(rx, wave);
+    const QString shown = rx->RichEd_Receive->toPlainText();
+    EXPECT_TRUE(shown.contains(QString::fromStdString(text.substr(1)))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QChar(0xFE))) << shown.toStdString();
 }
 
 // What the feed has sent is red, what is still to go black; a backspace into sent text
@@ -352,6 +458,146 @@ TEST_F(TerminalFormTest, ReceiveWindowRulesAndLog)
     EXPECT_EQ(t->RichEd_Receive->toPlainText().size(), 30000);
     for (int i = 0; i < 10; ++i) t->ShowRxChar('y');
     EXPECT_EQ(t->RichEd_Receive->toPlainText().size(), 30010);
+}
+
+// ---- Hell ----
+
+class TerminalHellTest : public TerminalFormTest {
+  protected:
+    static void ConfigureHell()
+    {
+        t_DigM_Settings& s = DigiModeSettings[0];
+        s.Active = 1;
+        s.AutoSwitch2Rx = 0;
+        s.AutoSwitch2Tx = 0;
+        s.OperMode = DIGIM_OPMODE_HELL;
+        s.Modulation = DIGIM_MOD_PARALLEL_MT;
+        s.symbol_rate = 50.0;  // columns per second
+        s.fc_tx = 1500.0;
+        s.f_shift = 300.0;
+        s.output_level = 100.0;
+        std::snprintf(s.HellFontName, sizeof s.HellFontName, "DejaVu Sans Mono");
+        s.HellFontHeight = -10;
+        s.HellFontStyle = 0;
+        s.HellFontCutTop = 0;
+        DIGIMODE_SetMode(0, DIGIM_OPMODE_HELL);
+    }
+
+    // A picture of the given columns (true = white, false = black), written as a .bmp.
+    std::string Picture(const std::string& name, const std::vector<bool>& white, int height)
+    {
+        QImage image(static_cast<int>(white.size()), height, QImage::Format_RGB32);
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < height; ++y) image.setPixel(x, y, white[static_cast<size_t>(x)] ? 0xFFFFFFFF : 0xFF000000);
+        const std::string path = dir_.file(name);
+        EXPECT_EQ(IMG_SaveBitmap(path.c_str(), image, 0), 1) << IMG_StatusText;
+        return path;
+    }
+
+    static int Advance(TTerminalForm* t, char c)
+    {
+        return QFontMetrics(t->HellStrip().Font()).horizontalAdvance(QChar(c));
+    }
+};
+
+// Text and a picture are drawn into the strip instead of the ring; a backspace into the sent
+// text erases the last drawn character; a picture that cannot be loaded is reported.
+TEST_F(TerminalHellTest, TextAndPictureGoIntoTheStrip)
+{
+    ConfigureHell();
+    TTerminalForm* t = Open(0);
+    t->Timer1Timer();
+    EXPECT_TRUE(t->Scb_HellTxStrip->isVisibleTo(t));
+    const std::string picture = Picture("pic.bmp", std::vector<bool>(12, true), 30);
+    t->RichEd_Transmit->setPlainText(QString::fromStdString("A<img " + picture + ">B"));
+    t->FeedTxText();  // 'A' and the picture; the feed ends after a tag
+    t->FeedTxText();  // 'B'
+    const int a = Advance(t, 'A');
+    const int b = Advance(t, 'B');
+    const QImage& strip = t->HellStrip().Image();
+    EXPECT_EQ(t->HellStrip().PendingColumns(), a + 12 + b);
+    EXPECT_EQ(strip.height(), 30);
+    EXPECT_EQ(t->Lab_TxMsg->text(), "h=30");
+    for (int x = a; x < a + 12; ++x) ASSERT_EQ(strip.pixel(x, 29) & 0xFFFFFF, 0xFFFFFFu) << x;
+    EXPECT_EQ(DIGIMODE_GetNextTxChar(0), -3);  // nothing went into the character ring
+
+    t->RichEd_Transmit->moveCursor(QTextCursor::End);
+    QTest::keyClick(t->RichEd_Transmit, Qt::Key_Backspace);
+    t->FeedTxText();
+    EXPECT_EQ(t->HellStrip().PendingColumns(), a + 12);
+    EXPECT_EQ(strip.pixel(a + 12, 0) & 0xFFFFFF, TERM_HELL_BLANK & 0xFFFFFF);
+    t->FeedTxText();  // the backspace was sent once: the picture stays
+    EXPECT_EQ(t->HellStrip().PendingColumns(), a + 12);
+
+    t->RichEd_Transmit->setPlainText("<img missing.bmp>");
+    t->RichEd_Transmit->moveCursor(QTextCursor::Start);
+    t->SetTxPosToCursorClick();
+    t->FeedTxText();
+    EXPECT_EQ(t->TxPosition(), 17);
+    EXPECT_FALSE(t->Ed_Status->text().isEmpty());
+    EXPECT_EQ(t->Ed_Status->text(), QString::fromLocal8Bit(IMG_StatusText));
+}
+
+// The Hell preset (as the main window's presets set it) changes the font behind the terminal's
+// back: the next tick takes it and the strip's height follows.
+TEST_F(TerminalHellTest, FontFromChangedSettingsOnTheNextTick)
+{
+    ConfigureHell();
+    TTerminalForm* t = Open(0);
+    t->Timer1Timer();
+    const int before = t->HellStrip().Image().height();
+    DIGIMODE_SetHellPreset(0, 1500.0, 1.0);
+    DigiModeSettings[0].HellFontHeight = -40;
+    t->Timer1Timer();
+    EXPECT_EQ(t->HellStrip().Font().family(), "Arial");
+    EXPECT_EQ(t->HellStrip().Font().pixelSize(), 40);
+    EXPECT_GT(t->HellStrip().Image().height(), before);
+    EXPECT_EQ(t->Lab_TxMsg->text(), QString("h=%1").arg(t->HellStrip().Image().height()));
+}
+
+// Transmitting a picture of white and black stretches: the wave is loud where the strip was
+// white and silent where it was black.
+TEST_F(TerminalHellTest, WaveEnvelopeFollowsTheStrip)
+{
+    ConfigureHell();
+    TTerminalForm* t = Open(0);
+    t->Timer1Timer();
+    std::vector<bool> columns;
+    for (int stretch = 0; stretch < 4; ++stretch)
+        for (int i = 0; i < 10; ++i) columns.push_back(stretch % 2 == 0);
+    t->RichEd_Transmit->setPlainText(QString::fromStdString("<img " + Picture("bars.bmp", columns, 14) + ">"));
+    t->MI_TxClick();
+    const int block = 480;
+    T_ChunkInfo chunk = LoopbackChunk(kRate, block);
+    std::vector<float> samples;
+    std::vector<float> buffer(block);
+    for (int i = 0; i < 400 && !(t->HellStrip().PendingColumns() == 0 && DIGIMODE_IsTxIdle(0)); ++i) {
+        std::fill(buffer.begin(), buffer.end(), 0.0f);
+        DIGIMODE_GenerateTxBlock(0, buffer.data(), nullptr, &chunk);
+        samples.insert(samples.end(), buffer.begin(), buffer.end());
+        t->SendHellColumns();  // as the timer does while transmitting
+    }
+    for (int i = 0; i < 20; ++i) {
+        DIGIMODE_GenerateTxBlock(0, buffer.data(), nullptr, &chunk);
+        samples.insert(samples.end(), buffer.begin(), buffer.end());
+    }
+    float peak = 0.0f;
+    for (float x : samples) peak = std::max(peak, std::fabs(x));
+    ASSERT_GT(peak, 0.0f);
+    size_t start = 0;
+    while (start < samples.size() && std::fabs(samples[start]) < 0.05f * peak) ++start;
+    const size_t column = static_cast<size_t>(kRate / 50.0);
+    auto rms = [&](int stretch) {
+        const size_t from = start + static_cast<size_t>(stretch * 10 + 2) * column;
+        const size_t to = from + 6 * column;
+        double sum = 0.0;
+        for (size_t i = from; i < to && i < samples.size(); ++i) sum += samples[i] * samples[i];
+        return std::sqrt(sum / static_cast<double>(6 * column));
+    };
+    ASSERT_GT(samples.size(), start + 40 * column);
+    EXPECT_GT(rms(0), 10.0 * rms(1));
+    EXPECT_GT(rms(2), 10.0 * rms(1));
+    EXPECT_GT(rms(2), 10.0 * rms(3));
 }
 
 }  // namespace

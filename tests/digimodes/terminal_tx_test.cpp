@@ -225,4 +225,31 @@ TEST_F(TerminalChannelTarget, ScriptTextGoesFirstIntoTheRing)
     EXPECT_EQ(target.EvalNumeric("64+1"), 65.0);
 }
 
+// The Hell strip takes a backspace as "undo the last drawn character" and refuses it; it is
+// still sent once only, not again on every later feed.
+TEST(TerminalTxFeed, RefusedBackspaceIsOfferedOnce)
+{
+    class UndoTarget : public RecordingTarget {
+    public:
+        UndoTarget() : RecordingTarget(100) {}
+        bool PutTxChar(int c) override
+        {
+            if (c == 8) {
+                ++undone;
+                return false;
+            }
+            return RecordingTarget::PutTxChar(c);
+        }
+        int undone = 0;
+    } target;
+    T_TermTxText tx{"ab", 0, 0};
+    std::string command;
+    TERM_FeedTxText(tx, target, command, false);
+    TERM_TxBackspaceKey(tx, 2);
+    TERM_TxTextChanged(tx, "a");
+    for (int i = 0; i < 3; ++i) TERM_FeedTxText(tx, target, command, false);
+    EXPECT_EQ(target.undone, 1);
+    EXPECT_EQ(tx.PendingBackspaces, 0);
+}
+
 }  // namespace

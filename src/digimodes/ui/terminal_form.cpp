@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSocketNotifier>
 #include <QSplitter>
@@ -27,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/splash_screen.h"
@@ -49,6 +52,7 @@
 #include "references/time_signal_decoder.h"
 #include "script/interpreter_context.h"
 #include "script/statements.h"
+#include "util/image_files.h"
 
 TTerminalForm* TerminalForms[4] = {};
 TTerminalDialog* TerminalDialog = nullptr;
@@ -57,6 +61,9 @@ namespace {
 
 constexpr int kIntervalMs = 100;
 constexpr int kRawSliceBytes = 4096;
+// The Hell strip's width: several seconds of columns ahead of the modulator, scrolled by the
+// window's scroll box.
+constexpr int kHellStripWidth = 1024;
 
 QString Bgr(uint32_t c)
 {
@@ -82,12 +89,14 @@ std::string InDataFolder(const std::string& name)
     return CFG_GetDataSubfolder("") + name;
 }
 
-// The form's own target: the channel's ring (the Hell strip is drawn elsewhere).
+// The form's own target: the channel's ring, or in Hell mode the strip.
 class C_FormTarget : public C_TermChannelTarget {
   public:
     C_FormTarget(int channel, TTerminalForm* form) : C_TermChannelTarget(channel), form_(form) {}
     bool IsTxBufferFullOrAlmostFull() override { return form_->IsTxBufferFullOrAlmostFull(); }
     bool PutTxChar(int character) override { return form_->PutTxChar(character); }
+    void InsertImage(const std::string& fileName) override { form_->InsertHellImage(fileName); }
+    void SetInverse(bool inverse) override { form_->SetHellInverse(inverse); }
 
   private:
     TTerminalForm* form_;
@@ -210,6 +219,21 @@ void TTerminalForm::BuildControls()
     RichEd_Transmit->setAcceptRichText(false);
     RichEd_Transmit->installEventFilter(this);
     connect(RichEd_Transmit, &QTextEdit::textChanged, this, [this] { RichEd_TransmitChange(); });
+    Lab_TxMsg = new QLabel(Grp_Transmit);
+    Lab_TxMsg->setObjectName("Lab_TxMsg");
+    transmit->addWidget(Lab_TxMsg);
+    Scb_HellTxStrip = new QScrollArea(Grp_Transmit);
+    Scb_HellTxStrip->setObjectName("Scb_HellTxStrip");
+    Scb_HellTxStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Scb_HellTxStrip->setFrameShape(QFrame::NoFrame);
+    Img_HellTx = new QLabel;
+    Img_HellTx->setObjectName("Img_HellTx");
+    Img_HellTx->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Img_HellTx->setFixedSize(kHellStripWidth, TERM_HELL_MIN_HEIGHT);
+    Scb_HellTxStrip->setWidget(Img_HellTx);
+    transmit->addWidget(Scb_HellTxStrip);
+    Lab_TxMsg->hide();
+    Scb_HellTxStrip->hide();
     transmit->addWidget(RichEd_Transmit);
     splitter->addWidget(upperWidget);
     splitter->addWidget(Grp_Transmit);
@@ -276,6 +300,7 @@ void TTerminalForm::BuildMenus()
     settings->addAction("Advanced settings / Output format", this, [this] { ShowConfigDialog(3); });
     settings->addAction("RX / TX switching options", this, [this] { ShowConfigDialog(4); });
     settings->addAction("Decoder-specific settings...", this, [this] { ShowConfigDialog(6); });
+    settings->addAction("Select HELL font", this, [this] { SelectHellFontClick(); });
     QMenu* clone = settings->addMenu("Clone these settings for");
     for (int t = 0; t < 4; ++t) {
         QAction* a = clone->addAction(QString("Terminal #%1").arg(t + 1), this, [this, t] { CloneSettingsTo(t); });
@@ -366,6 +391,12 @@ void TTerminalForm::showEvent(QShowEvent* event)
         scope_ = QImage(Img_TuningScope->size(), QImage::Format_RGB32);
         scope_.fill(Qt::black);
         Img_TuningScope->setPixmap(QPixmap::fromImage(scope_));
+        hell_.Resize(Img_HellTx->width(), Img_HellTx->height());
+        hell_.Clear();
+        QFont font("Courier New");
+        font.setPixelSize(8);
+        hell_.SetFont(font);
+        ApplyHellFontToTerminal(channel_);
         ApplyChannelSettings();
         initialised_ = true;
     }
@@ -449,7 +480,11 @@ void TTerminalForm::Timer1Timer()
         DIGIMODE_SetMode(channel_, s.OperMode);
         lastSampleRate_ = rate;
     }
-    if (s.OperMode != lastOperMode_) lastOperMode_ = s.OperMode;
+    if (s.OperMode != lastOperMode_) {
+        lastOperMode_ = s.OperMode;
+        Scb_HellTxStrip->setVisible(s.OperMode == DIGIM_OPMODE_HELL);
+        Lab_TxMsg->setVisible(s.OperMode == DIGIM_OPMODE_HELL);
+    }
     DIGIMODE_OnTimer(channel_);
     UpdateSquelchDisplay();
     const bool slow = TERM_SlowTick(countdowns_, kIntervalMs);
@@ -571,7 +606,7 @@ void TTerminalForm::ServePendingCommand()
         FeedTxText();
     } else if ((v.Params.RxTxMode == DIGIM_RXTX_TRANSMIT || v.Params.RequestedRxTxMode == DIGIM_RXTX_TRANSMIT) &&
                DigiModeSettings[channel_].OperMode == DIGIM_OPMODE_HELL) {
-        // Hell columns: the strip is not part of this window yet.
+        SendHellColumns();
     }
 }
 
@@ -601,6 +636,9 @@ void TTerminalForm::ApplyChannelSettings()
     v.Params.RxFrequency = s.fc_rx;
     v.Modem.RxFrequency = s.fc_rx;
     if (v.DllLoaded.load()) ShowDigimodeDLLStatus();
+    // The Hell font may have changed with the settings (a preset, a loaded settings file).
+    ApplyHellFont();
+    SetHellStripHeight(-1);
     TerminalSettingsChanged[channel_].store(0);
     v.Modem.ScopeWidth = Img_TuningScope->width();
     v.Modem.ScopeHeight = Img_TuningScope->height();
@@ -732,6 +770,7 @@ void TTerminalForm::StartTransmitting()
 {
     TerminalPendingCommand[channel_].clear();
     FeedTxText();
+    if (HellMode()) SendHellColumns();
     DIGIMODE_SetRxTx(channel_, DIGIM_RXTX_TRANSMIT);
     stopArmed_ = false;
 }
@@ -780,8 +819,22 @@ void TTerminalForm::MI_BeaconModeClick()
 
 // ---- Transmit ----
 
+bool TTerminalForm::HellMode() const
+{
+    return DigiModeSettings[channel_].OperMode == DIGIM_OPMODE_HELL;
+}
+
 bool TTerminalForm::PutTxChar(int character)
 {
+    if (HellMode()) {
+        if (character == 8) {
+            UndoHellChar();
+            return false;
+        }
+        const bool drawn = hell_.PutChar(character, DigiModeSettings[channel_].HellFontCutTop);
+        if (drawn) ShowHellStrip();
+        return drawn;
+    }
     if (DIGIMODE_IsTxBufferFull(channel_)) return false;
     DIGIMODE_PutTxChar(channel_, character);
     return true;
@@ -789,13 +842,101 @@ bool TTerminalForm::PutTxChar(int character)
 
 bool TTerminalForm::IsTxBufferFullOrAlmostFull()
 {
+    if (HellMode()) return hell_.IsFullOrAlmostFull();
     return DIGIMODE_IsTxBufferAlmostFull(channel_);
 }
 
 void TTerminalForm::ClearTxBuffers()
 {
     tx_.PendingBackspaces = 0;
+    SetHellStripHeight(-1);
+    ClearHellStrip();
     DIGIMODE_ClearTxBuffer(channel_);
+}
+
+// ---- Hell strip ----
+
+void TTerminalForm::ShowHellStrip()
+{
+    Img_HellTx->setPixmap(QPixmap::fromImage(hell_.Image()));
+}
+
+void TTerminalForm::SendHellColumns()
+{
+    if (hell_.SendColumns(channel_) > 0) ShowHellStrip();
+}
+
+void TTerminalForm::SetHellStripHeight(int minimum)
+{
+    const int h = hell_.SetHeight(minimum);
+    Lab_TxMsg->setText(QString("h=%1").arg(h));
+    Scb_HellTxStrip->setFixedHeight(h + 4 + Scb_HellTxStrip->horizontalScrollBar()->sizeHint().height());
+    Img_HellTx->setFixedSize(kHellStripWidth, h);
+    hell_.Resize(Img_HellTx->width(), h);
+    ShowHellStrip();
+}
+
+void TTerminalForm::ClearHellStrip()
+{
+    hell_.Clear();
+    // A count left from before would keep the channel from ever counting as idle.
+    hell_.PublishPending(channel_);
+    ShowHellStrip();
+}
+
+void TTerminalForm::EraseHellArea(int x1, int y1, int y2, int x2)
+{
+    hell_.EraseArea(x1, y1, y2, x2);
+    ShowHellStrip();
+}
+
+bool TTerminalForm::InsertHellImage(const std::string& fileName)
+{
+    QImage picture;
+    const std::string path = InDataFolder(fileName);
+    if (IMG_LoadBitmap(path.c_str(), &picture) == 0) {
+        ShowStatus(QString::fromLocal8Bit(IMG_StatusText));
+        return false;
+    }
+    if (hell_.PendingColumns() >= hell_.Image().width()) return false;
+    SetHellStripHeight(picture.height());
+    const bool inserted = hell_.InsertImage(picture);
+    ShowHellStrip();
+    return inserted;
+}
+
+void TTerminalForm::UndoHellChar()
+{
+    hell_.UndoChar();
+    hell_.PublishPending(channel_);
+    ShowHellStrip();
+}
+
+void TTerminalForm::SetHellInverse(bool inverse)
+{
+    hell_.SetInverse(inverse);
+}
+
+void TTerminalForm::ApplyHellFont()
+{
+    hell_.ApplyFontSettings(DigiModeSettings[channel_]);
+}
+
+void TTerminalForm::SelectHellFontClick()
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, hell_.Font(), this, "Select HELL font");
+    if (!ok) return;
+    hell_.SetFont(font);
+    hell_.StoreFontSettings(DigiModeSettings[channel_]);
+    SetHellStripHeight(-1);
+}
+
+void ApplyHellFontToTerminal(int channel)
+{
+    if (channel < 0 || channel > 3 || TerminalForms[channel] == nullptr) return;
+    TerminalForms[channel]->ApplyHellFont();
+    TerminalSettingsChanged[channel].store(1);
 }
 
 std::string TTerminalForm::TxTextLatin1() const
@@ -1123,6 +1264,10 @@ void TERMINALUI_Install(QWidget* mainWindow)
         };
         factory.Current = [channel] { return static_cast<QWidget*>(TerminalForms[channel]); };
         factory.Destroy = [channel] { delete TerminalForms[channel]; };
+        // Pages of the settings dialog by number ("1" the presets .. "6").
+        factory.ShowPage = [](QWidget* w, const std::string& page, const std::string&) {
+            static_cast<TTerminalForm*>(w)->ShowConfigDialog(std::atoi(page.c_str()));
+        };
         factory.SavePosition = [](QWidget* w, T_WindowPosition*) { static_cast<TTerminalForm*>(w)->SaveWindowPosition(); };
         factory.RestorePosition = [](QWidget* w, const T_WindowPosition*) {
             static_cast<TTerminalForm*>(w)->RestoreWindowPosition();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "digimodes/terminal_hell.h"
 #include "digimodes/terminal_logic.h"
 #include "digimodes/terminal_rx.h"
 #include "digimodes/terminal_tx.h"
@@ -24,6 +25,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QScrollArea;
 class QSocketNotifier;
 class QTextEdit;
 class QTimer;
@@ -69,6 +71,19 @@ class TTerminalForm : public QWidget {
     void ClearTxBuffers();
     void RecolourTxText();
     int32_t TxPosition() const { return tx_.Position; }
+
+    // Hell transmit strip: the text drawn with a font and pictures, sent column by column.
+    void SendHellColumns();
+    void SetHellStripHeight(int minimum);
+    void ClearHellStrip();
+    void EraseHellArea(int x1, int y1, int y2, int x2);
+    bool InsertHellImage(const std::string& fileName);
+    void UndoHellChar();
+    void SetHellInverse(bool inverse);
+    void SelectHellFontClick();
+    // The font of the channel's settings (after they may have changed).
+    void ApplyHellFont();
+    const C_TermHellStrip& HellStrip() const { return hell_; }
 
     // Handlers (named as the window's events).
     void Pnl_RxTxOffClick();
@@ -118,6 +133,9 @@ class TTerminalForm : public QWidget {
     QLineEdit* Ed_Status = nullptr;
     QTextEdit* RichEd_Receive = nullptr;
     QTextEdit* RichEd_Transmit = nullptr;
+    QScrollArea* Scb_HellTxStrip = nullptr;
+    QLabel* Img_HellTx = nullptr;
+    QLabel* Lab_TxMsg = nullptr;
     QTimer* Timer1 = nullptr;
 
     // State the tests look at.
@@ -146,6 +164,8 @@ class TTerminalForm : public QWidget {
     std::string TxTextLatin1() const;
     void SetEditText(QLineEdit* edit, const std::string& text);
     void ShowStatus(const QString& text);
+    void ShowHellStrip();
+    bool HellMode() const;
 
     int channel_ = 0;
     bool initialised_ = false;
@@ -165,6 +185,7 @@ class TTerminalForm : public QWidget {
     bool typed_ = true;
     bool stopArmed_ = false;
     T_TermTxText tx_;
+    C_TermHellStrip hell_;
     C_TermLog log_;
     QImage scope_;
     QSocketNotifier* txNotifier_ = nullptr;
@@ -180,6 +201,10 @@ class TTerminalForm : public QWidget {
 extern TTerminalForm* TerminalForms[4];
 // The settings dialog while one is shown (there is one at a time).
 extern class TTerminalDialog* TerminalDialog;
+
+// After the Hell font settings of a channel may have changed: its terminal (if any) takes the
+// font and applies the settings on its next tick. Channels outside 0..3 are ignored.
+void ApplyHellFontToTerminal(int channel);
 
 // Registers the four terminals as numbered child windows.
 void TERMINALUI_Install(QWidget* mainWindow);

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(raw_bit_reader_fuzz)

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(terminal_tx_tag_fuzz)
