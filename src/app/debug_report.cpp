@@ -1,21 +1,37 @@
 // The debug window's figures and texts, gathered from the engine, the devices and the rings.
 #include "app/debug_report.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/analysis_driver.h"
 #include "app/main_window.h"
+#include "app/splash_screen.h"
+#include "app/window_procedure.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
+#include "devices/pending_devices.h"
+#include "devices/rig_control.h"
+#include "devices/rig_lan.h"
+#include "devices/serial_ports.h"
 #include "devices/sound_device.h"
 #include "display/spectrum_history.h"
 #include "dsp/audio_error_codes.h"
+#include "dsp/fft_filter.h"
 #include "dsp/sample_ring.h"
+#include "dsp/time_base.h"
 #include "engine/node_rates.h"
 #include "engine/sound_module.h"
+#include "engine/audio_message_output.h"
 #include "engine/sound_thread.h"
+#include "engine/tap_points.h"
+#include "engine/udp_audio_input.h"
+#include "util/date_time.h"
 #include "util/error_history.h"
 #include "util/memory.h"
 #include "util/util_hooks.h"
@@ -58,6 +74,30 @@ std::string CheckOneSide(const char* buffName, const char* statName, int percent
     *shownPercent = percent;
     *shownCode = code;
     return std::string(buffName) + std::to_string(percent) + statName + status;
+}
+
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// "Timing Breaks = 0,0,...; last: YYYY-MM-DD hh:mm" over the 22 node slots.
+std::string TimingBreaksText()
+{
+    std::string text = "Timing Breaks = ";
+    for (int slot = 0; slot < SOUND_NUM_NODE_INFO_SLOTS; ++slot) {
+        if (slot > 0) text += ',';
+        text += std::to_string(SOUND_GetTimingBreakCount(slot));
+    }
+    char when[80];
+    UTL_FormatDateTime("YYYY-MM-DD hh:mm", SOUND_GetLastTimingBreakTime(), when, sizeof when);
+    return text + "; last: " + when;
 }
 
 // The decimator chain of a ring: "M = 2*2 = 4", or "off" without a stage.
@@ -139,13 +179,32 @@ std::vector<std::pair<std::string, std::string>> APP_DebugLabelTexts()
     labels.emplace_back("Lab_AnalyserFftTime", "Analyser FFT calculation time (" + std::to_string(fftSize) +
                                                    " pts) = " + Fixed(static_cast<double>(FftTime_us) * 0.001, 1, 2, 2) +
                                                    " ms");
+    const CFftFilter& filter = FftFilters[0];
+    labels.emplace_back("Lab_FilterFftTime", "Filter fwd.+inv. FFT calc. time (" +
+                                                 std::to_string(filter.GetFftSize()) + " pts) = " +
+                                                 Fixed(filter.GetFftCalcTime() * 1000.0, 1, 2, 2) + " ms");
+    labels.emplace_back("Lab_ThreadLoops",
+                        "Thread loops = " + std::to_string(SOUND_PublishedComponentStates[SOUND_PUB_LOOP_COUNTER].load()));
     labels.emplace_back("Lab_PaceSetter", std::string("Pace Setter = ") + SOUND_PaceSetterName(SOUND_PaceSetter.load()));
+    labels.emplace_back("Lab_TimingBreaks", TimingBreaksText());
+    const double period = TIM_CounterPeriod.load();
+    if (period > 0.0) {
+        labels.emplace_back("Lab_TimerFactor", "TimerFreq=" + Fixed(1e-6 / period, 2, 8, 10) + " MHz");
+        labels.emplace_back("Lab_TimerOffset", Printf("TimerOffs=%.15g", TIM_CounterOffset.load()));
+    }
     labels.emplace_back("Lab_Allocd", "Alloc'd: " + std::to_string(UTL_GetAllocatedBytes() / 1024) + " kB in " +
                                           std::to_string(UTL_GetAllocatedBlockCount()) + " blocks.");
+    if (SOUND_Thread != nullptr) {
+        labels.emplace_back("Lab_R_Errors", "RxErrors=" + std::to_string(SOUND_Thread->FailedReads.load()));
+        labels.emplace_back("Lab_G_Errors", "TxErrors=" + std::to_string(SOUND_Thread->FailedWrites.load()));
+    }
     if (SoundDev != nullptr) {
-        labels.emplace_back("Lab_LostBuffersIn", "LostIn=" + std::to_string(SoundDev->GetOverrunCount()));
+        int lostIn = SoundDev->GetOverrunCount();
+        if (PerseusDev != nullptr) lostIn += PerseusDev->GetOverrunCount();
+        labels.emplace_back("Lab_LostBuffersIn", "LostIn=" + std::to_string(lostIn));
         labels.emplace_back("Lab_LostBuffersOut", "LostOut=" + std::to_string(SoundDev->GetUnderflowCount()));
     }
+    if (SDR14Dev != nullptr) labels.emplace_back("Lab_SdrError", std::string("SDR: ") + SDR14Dev->GetLastErrorText());
     labels.emplace_back("Lab_GraphInfo", "Graphics: 32 bit/pixel");
     return labels;
 }
@@ -173,4 +232,111 @@ std::string APP_DebugMiscReport()
     report += "Configuration files: Machine=" + (form != nullptr ? form->MachineConfigFile : std::string()) +
               ", User=" + (form != nullptr ? form->UserConfigFile : std::string()) + kLineEnd;
     return report;
+}
+
+namespace {
+
+// The network session's and the ports' lines; the caller holds the transceiver's lock.
+void AppendRigReport(std::vector<std::string>* lines, const T_RigControl& rig, double now)
+{
+    lines->push_back(Printf("RigControl: %s,", RigCtrl_LanStateName(&rig)));
+    const char* const portNames[RIGCTRL_NUM_UDP_PORTS] = {"Control", "Serial", "Audio"};
+    for (int i = 0; i < RIGCTRL_NUM_UDP_PORTS; ++i) {
+        const T_RigUdpPort& port = rig.Lan.Ports[i];
+        lines->push_back(Printf("  %ld packets sent, %ld packets rcvd on UDP '%s' port%c",
+                                static_cast<long>(port.PacketsSent), static_cast<long>(port.PacketsReceived),
+                                portNames[i], i + 1 < RIGCTRL_NUM_UDP_PORTS ? ';' : '.'));
+    }
+    // The round trip is only measured once a ping came back.
+    if (rig.Lan.PingsReceived > 0) lines->push_back(Printf("  UDP 'ping' latency = %d ms.", rig.Lan.PingRoundTrip_ms));
+    const double seconds = now - rig.FirstScopeSpectrumTime;
+    if (rig.ScopeSpectraCount > 0 && seconds > 1.0) {
+        lines->push_back(Printf("%ld spectra received in %.1lf seconds, %.1f spectra/sec.",
+                                static_cast<long>(rig.ScopeSpectraCount), seconds, rig.ScopeSpectraCount / seconds));
+    }
+    for (int i = 0; i < RIGCTRL_NUM_PORTS; ++i) {
+        const T_CivPortState& port = rig.Ports[i];
+        const char* name = RigCtrl_PortName(i);
+        if (port.SkippedBytes > 1) {
+            lines->push_back(Printf("%lu garbage bytes received on '%s'.", static_cast<unsigned long>(port.SkippedBytes), name));
+        }
+        if (port.FramesReceived != 0 || port.FramesSent != 0) {
+            lines->push_back(Printf("On '%s', %lu messages received, %lu sent.", name,
+                                    static_cast<unsigned long>(port.FramesReceived),
+                                    static_cast<unsigned long>(port.FramesSent)));
+        }
+    }
+    for (int id = RigCtrl_GetNextParamId(0); id != 0; id = RigCtrl_GetNextParamId(id)) {
+        const T_RigCtrlParamInfo* info = RigCtrl_FindParamInfo(id);
+        if (info == nullptr) break;
+        if (info->IntField != nullptr && rig.*(info->IntField) != RIGCTRL_INT_NOT_READ) {
+            lines->push_back(Printf("RigControl: %s = %d %s", info->Name, rig.*(info->IntField), info->Unit));
+        } else if (info->DoubleField != nullptr && rig.*(info->DoubleField) != RIGCTRL_DOUBLE_NOT_READ) {
+            lines->push_back(Printf("RigControl: %s = %.1lf %s", info->Name, rig.*(info->DoubleField), info->Unit));
+        }
+    }
+}
+
+// The inter-program audio: messages received, blocks sent and received, the external input.
+void AppendAudioReport(std::vector<std::string>* lines)
+{
+    const int32_t copyData = APP_ReceivedCopyDataCount();
+    if (copyData > 0) lines->push_back("WM_COPYDATA messages = " + std::to_string(copyData));
+    const long sent = SOUND_GetAudioMessagesSent();
+    const int64_t received = SOUND_UdpBlocksEntered.load();
+    const int64_t lost = SOUND_UdpBlocksLost.load();
+    if (sent > 0 || received > 0 || lost > 0) {
+        lines->push_back("Audio-IP-buffers: Sent=" + std::to_string(sent) + ", Rcvd=" + std::to_string(received) +
+                         ", Lost=" + std::to_string(lost));
+    }
+    const CSoundUpsamplingBuffer& input = SOUND_UpsamplingBuffer;
+    if (input.Fifo != nullptr) {
+        // Blocks from other programs arrive as 16-bit integers, the file server's as floats.
+        const int bits = input.TotalEntered > 0 ? 16 : 32;
+        lines->push_back("Ext.Input Buffer: " + Fixed(input.InputSampleRate, 1, 1, 1) + " samples/sec, " +
+                         std::to_string(bits) + " bits/sample, " + std::to_string(input.GetNumChannels()) +
+                         " channels");
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> APP_DebugCommsReport(double now)
+{
+    std::vector<std::string> lines;
+    char stamp[80];
+    UTL_FormatDateTime("YYYY-MM-DD hh:mm:ss.s", now, stamp, sizeof stamp);
+    lines.push_back(std::string(stamp) + ": Communication status report...");
+    {
+        // The transceiver's workers update these counters under this lock.
+        std::lock_guard<std::mutex> lock(SERIAL_RigLock);
+        AppendRigReport(&lines, RigControl, now);
+    }
+    AppendAudioReport(&lines);
+    return lines;
+}
+
+void APP_DebugRunTest(int mode, const std::function<void(int milliseconds)>& blockUi)
+{
+    const auto block = [&blockUi](int ms) {
+        if (blockUi) {
+            blockUi(ms);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        }
+    };
+    std::atomic<int32_t>& threadSleep = SOUND_PublishedComponentStates[SOUND_PUB_EXTRA_SLEEP_MS];
+    if (mode == 0 || mode == 1) {
+        if (SDR14Dev != nullptr) SDR14Dev->DebugTestTone.store(mode == 1);
+    } else if (mode == 2) {
+        threadSleep.store(5000);
+    } else if (mode == 3) {
+        block(5000);
+    } else if (mode >= 5 && mode <= 100) {
+        SplashScreen_SetText("Telvoro Debug Test", "Emulating 'temporary freeze'");
+        SplashScreen_Show();
+        threadSleep.store(mode * 1000);
+        block(mode * 1000);
+        SplashScreen_Hide();
+    }
 }

@@ -4,6 +4,7 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,3 +37,13 @@ std::vector<std::pair<std::string, std::string>> APP_DebugLabelTexts();
 
 // The "Misc" report, lines ended by CR LF.
 std::string APP_DebugMiscReport();
+
+// The "Get a report" lines of the "Comms" page: the transceiver's network and port counters,
+// the inter-program audio, the transceiver's spectra and its parameters; `now` in Unix seconds.
+std::vector<std::string> APP_DebugCommsReport(double now);
+
+// The "Test" button: 0 and 1 switch the SDR-IQ's test tone off and on, 2 lets the sound thread
+// sleep once for 5 s, 3 blocks the user interface for 5 s, 5..100 emulate a freeze of that many
+// seconds of both under the splash window; others do nothing. `blockUi` blocks the calling
+// thread for the milliseconds given (empty: it sleeps).
+void APP_DebugRunTest(int mode, const std::function<void(int milliseconds)>& blockUi = {});

@@ -106,7 +106,20 @@ int MacroButtonIndexFromName(const char* name)
     return std::atoi(p) - 1;
 }
 
-void EditUserMenuItem(T_MainWindow& /*form*/, const char* caption, int index)
+const T_PopupUserItemEditor kPopupUserItemEditors[CFG_NUM_USER_MENU_ITEMS] = {
+    {"MI_EditSpectrumPopupMenu1", "Spectrum graph popup, entry #1 ...",
+     "User defined entry #1 in the SPECTRUM GRAPH popup menu", 0},
+    {"MI_EditSpectrumPopupMenu2", "Spectrum graph popup, entry #2 ...",
+     "User defined entry #2 in the SPECTRUM GRAPH popup menu", 1},
+    {"MI_EditFScalePopup1", "Frequency scale popup, entry #1 ...",
+     "User defined entry #1 in the FREQUENCY SCALE popup menu", 2},
+    {"MI_EditFScalePopup2", "Frequency scale popup, entry #2 ...",
+     "User defined entry #2 in the FREQUENCY SCALE popup menu", 3},
+    {"MI_EditWaterfallPopup1", "Waterfall popup, entry #1 ...", "User defined entry #1 in the WATERFALL popup menu", 4},
+    {"MI_EditWaterfallPopup2", "Waterfall popup, entry #2 ...", "User defined entry #2 in the WATERFALL popup menu", 5},
+};
+
+void EditPopupUserItem(T_MainWindow& /*form*/, const char* caption, int index)
 {
     if (index < 0 || index >= CFG_NUM_USER_MENU_ITEMS || !g_view.EditMacro) return;
     g_view.EditMacro(caption, 1, &UserMenuItemTable[index]);

@@ -39,8 +39,18 @@ void RunOrEditMacroButton(T_MainWindow& form, int mouseButton, int index);
 // The index of a button control by its name: the digits after the letters, less one
 // ("Btn_Macro12" gives 11); -1 without digits.
 int MacroButtonIndexFromName(const char* name);
-// The customise command of user menu item index (0..5): its editor in mode 1.
-void EditUserMenuItem(T_MainWindow& form, const char* caption, int index);
+// The customise command of user popup entry index (0..5): its editor in mode 1 with the caption
+// given; other indices do nothing.
+void EditPopupUserItem(T_MainWindow& form, const char* caption, int index);
+
+// The Options menu's "Customize menus" items: the editor of each user popup entry.
+struct T_PopupUserItemEditor {
+    const char* Name;           // the menu item
+    const char* MenuCaption;
+    const char* EditorCaption;
+    int Index;                  // the entry, 0..5
+};
+extern const T_PopupUserItemEditor kPopupUserItemEditors[CFG_NUM_USER_MENU_ITEMS];
 
 // What the editor's fields show of a definition and how they are taken back after OK.
 struct T_MacroEditFields {

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "app/file_analysis_commands.h"
+#include "app/main_window.h"
+#include "app/window_registry.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "engine/circuit_nodes.h"
@@ -111,4 +113,14 @@ std::string APP_RecordingItemCaption(double now)
     if (SOUND_RecorderFile.IsOutputOpen() != 0) return "Stop recording " + RecorderFileName();
     const char* node = SOUND_GetNodeLongName(SOUND_GetRecorderSourceNode());
     return std::string("Start recording ") + (node != nullptr ? node : "") + ", " + NextRecorderFileName(now, 255);
+}
+
+int ShowRecorderSourceOptions()
+{
+    const T_MainWindow* form = APP_MainWindow();
+    const int channel = form != nullptr ? form->SelectedDisplaySection : 0;
+    if (ShowConfigDialogPage(0, channel, "TS_WaveFile") == 0) return 0;
+    const T_ChildFormHooks& dialog = APP_ChildFormHooks(CHILD_CONFIG_DIALOG);
+    if (dialog.DropDownControl) dialog.DropDownControl("CB_AudioRecorderSource");
+    return 1;
 }

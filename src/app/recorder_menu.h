@@ -15,5 +15,8 @@ struct T_RecorderMenuState {
 T_RecorderMenuState MI_TrigAudioRecClick(double now);
 // Triggers or releases the triggered recorder; without it starts or stops the plain recording.
 void MI_TAR_StartStopClick(double now);
+// The recorder's settings (page "TS_WaveFile" of the configuration dialog) with the list of its
+// sources dropped down; 0 when the dialog could not be shown.
+int ShowRecorderSourceOptions();
 // The File menu's recording item: "Stop recording <file>" or "Start recording <node>, <file>".
 std::string APP_RecordingItemCaption(double now);

@@ -63,6 +63,8 @@ struct T_ChildFormHooks {
     std::function<void(const std::string& page, const std::string& subPage)> ShowPage;
     std::function<std::string()> CurrentPage;
     std::function<void(const std::string& control)> FocusControl;
+    // Drops down the list of a combo box by its name.
+    std::function<void(const std::string& control)> DropDownControl;
     // The configuration dialog: the analyser (0 main, 1 second) and channel it edits.
     std::function<void(int analyser, int channel)> SetEditedChannel;
     // Placement and visibility into and from the form's record in the settings.

@@ -73,7 +73,7 @@ public:
     void UpdatePluginInfo();
 
     int GetFftSize() const { return FftSize; }
-    double GetFftCalcTime() const { return FftCalcTime; }
+    double GetFftCalcTime() const { return FftCalcTime.load(); }
     int GetBinCount() const;
     double GetBinWidth() const;
     int FreqToBin(double f) const;
@@ -175,7 +175,8 @@ public:
     int32_t LimiterLen = 0;
     float* NotchPower = nullptr;
     int32_t NotchPowerLen = 0;
-    double FftCalcTime = 0.0;
+    // Written by the sound thread, shown by the debug window.
+    std::atomic<double> FftCalcTime{0.0};
     int32_t ShiftBins = 0;
     double InvertFrom = 0.0;
     double InvertTo = 0.0;

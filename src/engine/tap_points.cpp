@@ -65,6 +65,8 @@ struct T_NodeTiming {
     std::atomic<int32_t> Breaks;
 };
 T_NodeTiming s_timing[22];
+// The chunk time (Unix seconds) of the last break in any slot; 0 for none.
+std::atomic<double> s_lastBreakTime{0.0};
 // Only chunks with a calibrated rate and a synchronised date and time are checked for breaks.
 constexpr uint32_t kTimedExactly = CHUNK_INFO_VALID_SAMPLE_RATE | CHUNK_INFO_SAMPLE_RATE_OK |
                                    CHUNK_INFO_VALID_DATE | CHUNK_INFO_TIME_OK;
@@ -473,7 +475,10 @@ void SOUND_CheckNodeTiming(int node, const T_ChunkInfo* ci)
     if ((ci->ValidityFlags & kTimedExactly) == kTimedExactly && s.ExpectedTime > 0.0L &&
         s.SampleRate > 0.9 * fs && s.SampleRate < 1.1 * fs) {
         const double d = static_cast<double>((s.ExpectedTime - t) * fs);
-        if (std::fabs(d) > 0.5) s.Breaks.fetch_add(1);
+        if (std::fabs(d) > 0.5) {
+            s.Breaks.fetch_add(1);
+            s_lastBreakTime.store(static_cast<double>(t));
+        }
     }
     s.ExpectedTime = t + ci->NrOfSamplePoints / fs;
     s.SampleRate = fs;
@@ -483,6 +488,11 @@ int SOUND_GetTimingBreakCount(int slot)
 {
     if (slot < 1 || slot > 21) return 0;
     return s_timing[slot].Breaks.load();
+}
+
+double SOUND_GetLastTimingBreakTime()
+{
+    return s_lastBreakTime.load();
 }
 
 void SOUND_ResetNodeTiming()

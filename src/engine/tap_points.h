@@ -98,6 +98,8 @@ void SOUND_RunTimerTrigger(const T_ChunkInfo* chunkInfo);
 int SOUND_RunVox(const float* samples, int count, const T_ChunkInfo* chunkInfo);
 void SOUND_CheckNodeTiming(int node, const T_ChunkInfo* chunkInfo);
 int SOUND_GetTimingBreakCount(int slot);
+// The chunk time (Unix seconds) of the last timing break in any slot; 0 before the first.
+double SOUND_GetLastTimingBreakTime();
 // Forgets the expected times of all slots (a new thread starts anew).
 void SOUND_ResetNodeTiming();
 bool SOUND_IsUniversalTriggerNeeded();

@@ -183,6 +183,7 @@ TEST_F(TapPoints, NodeTimingCountsBreaksOnlyForStampedChunksOfTheLeftNodes)
     ci.UnixTime = 2000.03L;  // 10 ms late: 480 samples
     SOUND_CheckNodeTiming(NODE_L2, &ci);
     EXPECT_EQ(SOUND_GetTimingBreakCount(2), before + 1);
+    EXPECT_DOUBLE_EQ(SOUND_GetLastTimingBreakTime(), 2000.03);  // the late chunk's time
     SOUND_CheckNodeTiming(NODE_R2, &ci);
     EXPECT_EQ(SOUND_GetTimingBreakCount(0), 0);
     EXPECT_EQ(SOUND_GetTimingBreakCount(22), 0);

@@ -1,11 +1,13 @@
 // The debug window offscreen: the coloured error history with its cap and pause, the caption of
-// later instances, the CPU rows while job time comes in, the traffic monitor with its cap, the
-// copy to the clipboard, and the open-window request that closing cancels.
+// later instances, the CPU rows while job time comes in, the traffic monitor with its cap, its
+// suppress boxes and report, the labels and test button of the "Debug" page, the copy to the
+// clipboard, and the open-window request that closing cancels.
 #include "util/ui/debug_form.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -15,14 +17,18 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/rig_control.h"
 #include "devices/rig_traffic_log.h"
 #include "engine/sound_module.h"
+#include "engine/tap_points.h"
 #include "platform/instance_info.h"
 #include "support/gui_application.h"
 #include "util/colour_conversion.h"
@@ -213,6 +219,106 @@ TEST_F(DebugFormTest, CopyTakesTheWholeEditOfTheActivePage)
     form->Timer1Timer();
     form->CopyToClipboard();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "first\nsecond");
+}
+
+TEST_F(DebugFormTest, DebugPageLabelsFollowTheirSources)
+{
+    std::atomic<int32_t>& loops = SOUND_PublishedComponentStates[SOUND_PUB_LOOP_COUNTER];
+    const int32_t savedLoops = loops.load();
+    loops = 77;
+    TDebugForm* form = Open(DEBUG_PAGE_DEBUG);
+    for (const char* name : {"Lab_OutStatus", "Lab_InStatus", "Lab_AnalyserFftTime", "Lab_FilterFftTime",
+                             "Lab_ThreadLoops", "Lab_PaceSetter", "Lab_TimingBreaks", "Lab_TimerFactor",
+                             "Lab_TimerOffset", "Lab_Allocd", "Lab_R_Errors", "Lab_G_Errors", "Lab_LostBuffersIn",
+                             "Lab_LostBuffersOut", "Lab_SdrError", "Lab_GraphInfo"}) {
+        EXPECT_NE(form->findChild<QLabel*>(name), nullptr) << name;
+    }
+    form->Timer1Timer();
+    EXPECT_EQ(form->findChild<QLabel*>("Lab_ThreadLoops")->text(), "Thread loops = 77");
+    EXPECT_TRUE(form->findChild<QLabel*>("Lab_TimingBreaks")->text().startsWith("Timing Breaks = 0,"));
+    loops = 78;
+    DEBUG_ShowWindow(DEBUG_PAGE_MISC);  // another page: the labels stay as they were
+    form->Timer1Timer();
+    EXPECT_EQ(form->findChild<QLabel*>("Lab_ThreadLoops")->text(), "Thread loops = 77");
+    loops = savedLoops;
+}
+
+TEST_F(DebugFormTest, TestButtonTakesTheModeOfItsEdit)
+{
+    std::atomic<int32_t>& threadSleep = SOUND_PublishedComponentStates[SOUND_PUB_EXTRA_SLEEP_MS];
+    const T_InstanceInfo savedSplash = InstanceInfo;  // a freeze writes the splash texts
+    TDebugForm* form = Open(DEBUG_PAGE_DEBUG);
+    std::vector<int> blocked;
+    form->SetUiBlocker([&blocked](int ms) { blocked.push_back(ms); });
+    auto* mode = form->findChild<QLineEdit*>("Ed_TestMode");
+    auto* test = form->findChild<QPushButton*>("Btn_Test");
+    ASSERT_NE(test, nullptr);
+    EXPECT_EQ(mode->text(), "0");
+    const struct {
+        const char* text;
+        int threadSleepMs;
+        std::vector<int> blockedMs;
+    } cases[] = {{"2", 5000, {}}, {"3", 0, {5000}}, {" 6 ", 6000, {6000}}, {"x3", 0, {}}, {"", 0, {}}};
+    for (const auto& c : cases) {
+        threadSleep.store(0);
+        blocked.clear();
+        mode->setText(c.text);
+        test->click();
+        EXPECT_EQ(threadSleep.load(), c.threadSleepMs) << c.text;
+        EXPECT_EQ(blocked, c.blockedMs) << c.text;
+    }
+    threadSleep.store(0);
+    std::memcpy(InstanceInfo.SplashHeadline, savedSplash.SplashHeadline, sizeof InstanceInfo.SplashHeadline);
+    std::memcpy(InstanceInfo.SplashText, savedSplash.SplashText, sizeof InstanceInfo.SplashText);
+}
+
+TEST_F(DebugFormTest, SuppressBoxesShowAndSetTheTrafficMask)
+{
+    const int32_t savedRig = RigControl.CATMonitorFlags;
+    const int32_t savedConfig = UConfig.CATMonitorFlags;
+    RigControl.CATMonitorFlags = 0x2 | 0x100000 | 0x1;  // echoes, idle messages and an unrelated bit
+    TDebugForm* form = Open(DEBUG_PAGE_COMMS);
+    const struct {
+        const char* name;
+        const char* caption;
+        int32_t bit;
+    } boxes[] = {{"Chk_SuppressWaveform", "waveform data", 0x8000},
+                 {"Chk_SuppressEchoes", "CI-V echoes", 0x2},
+                 {"Chk_SuppressUdpControl", "UDP 'Control' msgs", 0x20000},
+                 {"Chk_SuppressUdpSerial", "UDP 'Serial' msgs", 0x40000},
+                 {"Chk_SuppressUdpAudio", "UDP 'Audio' msgs", 0x80000},
+                 {"Chk_SuppressIdle", " Idle-msgs && Co", 0x100000}};
+    for (const auto& b : boxes) {
+        auto* box = form->findChild<QCheckBox*>(b.name);
+        ASSERT_NE(box, nullptr) << b.name;
+        EXPECT_EQ(box->text(), b.caption);
+        EXPECT_EQ(box->isChecked(), (0x100002 & b.bit) != 0) << b.name;
+    }
+    for (const auto& b : boxes) {
+        const int32_t before = RigControl.CATMonitorFlags;
+        form->findChild<QCheckBox*>(b.name)->click();
+        EXPECT_EQ(RigControl.CATMonitorFlags, before ^ b.bit) << b.name;
+        EXPECT_EQ(UConfig.CATMonitorFlags, RigControl.CATMonitorFlags) << b.name;
+    }
+    EXPECT_EQ(RigControl.CATMonitorFlags, 0x8000 | 0x20000 | 0x40000 | 0x80000 | 0x1);
+    EXPECT_TRUE(RigCtrl_IsCategorySuppressed(&RigControl, RIGCTRL_CAT_WAVEFORM));
+    EXPECT_FALSE(RigCtrl_IsCategorySuppressed(&RigControl, RIGCTRL_CAT_ECHO));
+    RigControl.CATMonitorFlags = savedRig;
+    UConfig.CATMonitorFlags = savedConfig;
+}
+
+TEST_F(DebugFormTest, AReportIsAppendedToTheTraffic)
+{
+    TDebugForm* form = Open(DEBUG_PAGE_COMMS);
+    QTextEdit* comms = Edit(form, "RichEd_Comms");
+    comms->setPlainText("earlier line");
+    form->findChild<QPushButton*>("Btn_CommsReport")->click();
+    const QStringList lines = LinesOf(comms);
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0], "earlier line");
+    EXPECT_TRUE(lines[1].endsWith(": Communication status report...")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("RigControl: ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[5].endsWith(" packets rcvd on UDP 'Audio' port.")) << lines[5].toStdString();
 }
 
 }  // namespace

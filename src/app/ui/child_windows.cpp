@@ -2,7 +2,9 @@
 #include "app/ui/child_windows.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTabWidget>
 
 #include <array>
@@ -150,6 +152,18 @@ T_ChildFormHooks HooksFor(T_ChildForm form)
         QWidget* w = Current(form);
         if (w == nullptr) return;
         if (QWidget* control = w->findChild<QWidget*>(QString::fromStdString(name))) control->setFocus();
+    };
+    h.DropDownControl = [form](const std::string& name) {
+        QWidget* w = Current(form);
+        if (w == nullptr) return;
+        auto* box = w->findChild<QComboBox*>(QString::fromStdString(name));
+        if (box == nullptr) return;
+        // A page taller than the dialog scrolls: the list is to drop down from a box in sight.
+        for (QWidget* p = box->parentWidget(); p != nullptr && p != w; p = p->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(box);
+        }
+        box->setFocus();
+        box->showPopup();
     };
     h.SetEditedChannel = [form](int analyser, int channel) {
         QWidget* w = Current(form);

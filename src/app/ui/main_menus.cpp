@@ -16,6 +16,7 @@
 #include "app/file_menu.h"
 #include "app/help_menu.h"
 #include "app/information_commands.h"
+#include "app/macro_buttons.h"
 #include "app/options_menu.h"
 #include "app/popup_menus.h"
 #include "app/quick_settings_menu.h"
@@ -248,6 +249,12 @@ void TTelvoro::CreateOptionsMenu()
     m->addSeparator();
     AddItem(m, "Menu_ScrenCaptureOptions2", "Screen Capture  options ..",
             [] { ShowPeriodicActionPage("TS_ScreenCapture"); }, CHILD_PERIODIC_ACTIONS);
+    QMenu* customize = m->addMenu("Customize menus");
+    customize->setObjectName("MI_CustomizeMenus");
+    for (const T_PopupUserItemEditor& editor : kPopupUserItemEditors) {
+        AddItem(customize, editor.Name, editor.MenuCaption,
+                [this, &editor] { EditPopupUserItem(core_, editor.EditorCaption, editor.Index); });
+    }
 }
 
 void TTelvoro::CreateQuickSettingsMenu()

@@ -18,7 +18,7 @@
 #include <cstdio>
 
 #include "app/help_menu.h"
-#include "app/window_registry.h"
+#include "app/recorder_menu.h"
 #include "config/audio_io_settings.h"
 #include "config/user_config.h"
 #include "dsp/time_base.h"
@@ -202,10 +202,7 @@ void TStreamOutForm::Btn_HelpClick()
 void TStreamOutForm::Link_to_AudioRecOptionsClick()
 {
     // The recorder's settings, with its source to choose.
-    if (ShowConfigDialogPage(0, 0, "TS_WaveFile") != 0) {
-        const T_ChildFormHooks& dialog = APP_ChildFormHooks(CHILD_CONFIG_DIALOG);
-        if (dialog.FocusControl) dialog.FocusControl("CB_AudioRecorderSource");
-    }
+    ShowRecorderSourceOptions();
 }
 
 void TStreamOutForm::Btn_SelectConfigFileClick()

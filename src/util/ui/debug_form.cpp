@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include "config/user_config.h"
 #include "devices/rig_control.h"
 #include "devices/rig_traffic_log.h"
+#include "dsp/time_base.h"
 #include "platform/clock.h"
 #include "platform/instance_info.h"
 #include "util/colour_conversion.h"
@@ -179,10 +181,25 @@ void TDebugForm::BuildDebugPage()
     inStatus_ = AddLabel(column, "Lab_InStatus");
     inStatus_->setToolTip(QStringLiteral("click to clear the input error"));
     inStatus_->installEventFilter(this);
-    for (const char* name : {"Lab_AnalyserFftTime", "Lab_PaceSetter", "Lab_Allocd", "Lab_LostBuffersIn",
-                             "Lab_LostBuffersOut", "Lab_GraphInfo"}) {
+    for (const char* name : {"Lab_AnalyserFftTime", "Lab_FilterFftTime", "Lab_ThreadLoops", "Lab_PaceSetter",
+                             "Lab_TimingBreaks", "Lab_TimerFactor", "Lab_TimerOffset", "Lab_Allocd", "Lab_R_Errors",
+                             "Lab_G_Errors", "Lab_LostBuffersIn", "Lab_LostBuffersOut", "Lab_SdrError"}) {
         AddLabel(column, name);
     }
+    AddLabel(column, "Lab_GraphInfo");
+    auto* testRow = new QHBoxLayout;
+    auto* test = new QPushButton(QStringLiteral("Test"));
+    test->setObjectName(QStringLiteral("Btn_Test"));
+    testMode_ = new QLineEdit(QStringLiteral("0"));
+    testMode_->setObjectName(QStringLiteral("Ed_TestMode"));
+    testMode_->setMaximumWidth(60);
+    testMode_->setToolTip(QStringLiteral("0/1: SDR-IQ test tone off/on, 2: sound thread sleeps 5 s, "
+                                         "3: user interface blocked 5 s, 5..100: both frozen for that many seconds"));
+    connect(test, &QPushButton::clicked, this, &TDebugForm::Btn_TestClick);
+    testRow->addWidget(test);
+    testRow->addWidget(testMode_);
+    testRow->addStretch();
+    column->addLayout(testRow);
     auto* useDebugger = new QCheckBox(QStringLiteral("use OutputDebugString( )"));
     useDebugger->setObjectName(QStringLiteral("Chk_UseOutputDebugString"));
     useDebugger->setToolTip(QStringLiteral("copy the debug output to standard error"));
@@ -270,6 +287,9 @@ void TDebugForm::BuildCommsPage()
     });
     auto* clear = new QPushButton(QStringLiteral("CLR"));
     clear->setObjectName(QStringLiteral("Btn_ClearComms"));
+    auto* report = new QPushButton(QStringLiteral("Get a report"));
+    report->setObjectName(QStringLiteral("Btn_CommsReport"));
+    row->addWidget(report);
     row->addWidget(showTraffic_);
     row->addStretch();
     row->addWidget(clear);
@@ -277,8 +297,65 @@ void TDebugForm::BuildCommsPage()
     comms_ = DarkEdit<QTextEdit>("RichEd_Comms", nullptr);
     comms_->setFont(QFont(QStringLiteral("Monospace")));
     column->addWidget(comms_);
+    column->addLayout(BuildSuppressRow());
     connect(clear, &QPushButton::clicked, comms_, &QTextEdit::clear);
+    connect(report, &QPushButton::clicked, this, &TDebugForm::Btn_CommsReportClick);
     pages_->addTab(page, QStringLiteral("Comms"));
+}
+
+QGridLayout* TDebugForm::BuildSuppressRow()
+{
+    // Set bits of the transceiver's traffic mask leave that traffic out of the log.
+    static const struct {
+        const char* Name;
+        const char* Caption;
+        int32_t Bit;
+    } kBoxes[] = {{"Chk_SuppressWaveform", "waveform data", 0x8000},
+                  {"Chk_SuppressEchoes", "CI-V echoes", 0x2},
+                  {"Chk_SuppressUdpControl", "UDP 'Control' msgs", 0x20000},
+                  {"Chk_SuppressUdpSerial", "UDP 'Serial' msgs", 0x40000},
+                  {"Chk_SuppressUdpAudio", "UDP 'Audio' msgs", 0x80000},
+                  {"Chk_SuppressIdle", " Idle-msgs && Co", 0x100000}};
+    // Two rows of three, so that the boxes do not widen the window.
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("suppress:")), 0, 0);
+    const int32_t mask = std::atomic_ref<int32_t>(RigControl.CATMonitorFlags).load();
+    int cell = 0;
+    for (const auto& box : kBoxes) {
+        auto* check = new QCheckBox(QString::fromLatin1(box.Caption));
+        check->setObjectName(QString::fromLatin1(box.Name));
+        check->setChecked((mask & box.Bit) != 0);
+        const int32_t bit = box.Bit;
+        connect(check, &QCheckBox::clicked, this, [bit](bool on) {
+            // The transceiver's workers read the mask; the setting keeps it for the next start.
+            std::atomic_ref<int32_t> flags(RigControl.CATMonitorFlags);
+            if (on) {
+                flags.fetch_or(bit);
+            } else {
+                flags.fetch_and(~bit);
+            }
+            UConfig.CATMonitorFlags = flags.load();
+        });
+        grid->addWidget(check, cell / 3, 1 + cell % 3);
+        ++cell;
+    }
+    grid->setColumnStretch(4, 1);
+    return grid;
+}
+
+void TDebugForm::Btn_TestClick()
+{
+    bool number = false;
+    const int mode = testMode_->text().trimmed().toInt(&number);
+    APP_DebugRunTest(number ? mode : 0, blockUi_);
+}
+
+void TDebugForm::Btn_CommsReportClick()
+{
+    for (const std::string& line : APP_DebugCommsReport(TIM_GetSystemUnixTime())) {
+        AppendLine(comms_, QString::fromStdString(line), Qt::white);
+    }
+    comms_->moveCursor(QTextCursor::End);
 }
 
 void TDebugForm::SelectPage(int page)

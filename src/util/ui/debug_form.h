@@ -6,11 +6,14 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "app/debug_report.h"
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -40,6 +43,13 @@ public:
     // The edit of the active page to the clipboard; with no selection all of it.
     void CopyToClipboard();
 
+    // The "Test" button with the mode in Ed_TestMode (0 when it is not a number).
+    void Btn_TestClick();
+    // "Get a report": the communication status appended to the traffic.
+    void Btn_CommsReportClick();
+    // How the test modes block the user interface (tests count instead of waiting).
+    void SetUiBlocker(std::function<void(int milliseconds)> block) { blockUi_ = std::move(block); }
+
     static constexpr int kMaxErrorLines = 500;
     static constexpr int kMaxTrafficLines = 2048;
 
@@ -52,6 +62,7 @@ private:
     void BuildCpuPage();
     void BuildErrorPage();
     void BuildCommsPage();
+    QGridLayout* BuildSuppressRow();
     void ShowNewErrors();
     void ShowCpuLoads();
     void ShowNewTraffic();
@@ -69,6 +80,8 @@ private:
     QCheckBox* showTraffic_ = nullptr;
     QLabel* outStatus_ = nullptr;
     QLabel* inStatus_ = nullptr;
+    QLineEdit* testMode_ = nullptr;
+    std::function<void(int milliseconds)> blockUi_;
 
     bool paused_ = false;
     int ticks_ = 0;
