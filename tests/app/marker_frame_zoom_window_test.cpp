@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <algorithm>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "display/spectrum_history.h"
 #include "dsp/spectrum_record.h"
 #include "support/alsa_config.h"
+#include "support/modal_dialog.h"
+#include "util/ui/yes_no_dialog.h"
 #include "window_test_support.h"
 #include "display/spectrum_player.h"
 
@@ -249,10 +252,18 @@ TEST_F(MarkerFrameZoom, AFifthZoomIsNotRemembered)
 }
 
 // The replay sets the player up from the mark (display offset included) and the settings; a
-// speed of 0 becomes 1. Without a replay window nothing plays and the range stays marked.
-TEST_F(MarkerFrameZoom, ReplayTakesTheMarkedRangeAndWithoutAWindowLeavesItMarked)
+// speed of 0 becomes 1. Settings that do not suit the replay make it ask first; declined, no
+// replay window opens, nothing plays and the range stays marked.
+TEST_F(MarkerFrameZoom, ReplayTakesTheMarkedRangeAndDeclinedLeavesItMarked)
 {
     UConfig.Display[0].FreqOffset = 7000.0;
+    const int32_t scroll = UConfig.Display[0].AutoScrollSpeed;
+    UConfig.Display[0].AutoScrollSpeed = 0;  // a waterfall that does not scroll cannot replay
+    bool asked = false;
+    test_support::WhenModal<TYesNoForm>([&asked](TYesNoForm* f) {
+        asked = true;
+        QTest::mouseClick(f->BtnNo, Qt::LeftButton);
+    });
     QWidget* graph = Widget("Img_SpectrumPlot");
     Mark(graph, {120, 30}, {300, 80});
     T_MARKER_RANGE& m = MainFormDisplay.MarkerRange;
@@ -263,6 +274,9 @@ TEST_F(MarkerFrameZoom, ReplayTakesTheMarkedRangeAndWithoutAWindowLeavesItMarked
     UConfig.PlayerOptions = CFG_PLAYER_SHIFT_TO_FOUT;
     Choose("PM_MarkerFrame_Replay");
     UConfig.PlayerOptions = options;
+    UConfig.Display[0].AutoScrollSpeed = scroll;
+
+    EXPECT_TRUE(asked);
 
     EXPECT_EQ(UConfig.PlayerSpeed, 1.0);
     EXPECT_EQ(SpectrumPlayer.GetSpeed(), 1.0);
