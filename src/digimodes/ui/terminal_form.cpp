@@ -506,7 +506,7 @@ void TTerminalForm::Timer1Timer()
     if (!Chk_RxWindowPaused->isChecked()) ServeReceiveOutput();
     ServePendingCommand();
     if (slow && countdowns_.FreqHoldOff == 0) {
-        const double f = v.Modem.RxFrequency;
+        const double f = ModemRxFrequency();
         if (f != shownRxFreq_) {
             SetEditText(Ed_Fcenter_RX, TERM_FormatFloat(f, "###0.00##"));
             shownRxFreq_ = f;
@@ -618,11 +618,25 @@ void TTerminalForm::RefreshCaption()
         TERM_BuildCaption(InstanceInfo.InstanceNr, channel_, DigiModeSettings[channel_]).c_str()));
 }
 
+double TTerminalForm::ModemRxFrequency()
+{
+    t_DigM_Vars& v = DigiModeVars[channel_];
+    std::lock_guard lock(v.Lock);
+    return v.Modem.RxFrequency;
+}
+
+void TTerminalForm::SetModemRxFrequency(double frequency)
+{
+    t_DigM_Vars& v = DigiModeVars[channel_];
+    std::lock_guard lock(v.Lock);
+    v.Modem.RxFrequency = frequency;
+}
+
 void TTerminalForm::RefreshFrequencyControls()
 {
     C_Guard guard(updateGuard_);
     const t_DigM_Settings& s = DigiModeSettings[channel_];
-    shownRxFreq_ = DigiModeVars[channel_].Modem.RxFrequency;
+    shownRxFreq_ = ModemRxFrequency();
     Ed_Fcenter_RX->setText(QString::fromStdString(TERM_FormatFloat(shownRxFreq_, "###0.00##")));
     shownTxFreq_ = s.fc_tx;
     Ed_Fcenter_TX->setText(QString::fromStdString(TERM_FormatFloat(shownTxFreq_, "###0.00##")));
@@ -633,8 +647,11 @@ void TTerminalForm::ApplyChannelSettings()
 {
     t_DigM_Vars& v = DigiModeVars[channel_];
     const t_DigM_Settings& s = DigiModeSettings[channel_];
-    v.Params.RxFrequency = s.fc_rx;
-    v.Modem.RxFrequency = s.fc_rx;
+    {
+        std::lock_guard lock(v.Lock);
+        v.Params.RxFrequency = s.fc_rx;
+        v.Modem.RxFrequency = s.fc_rx;
+    }
     if (v.DllLoaded.load()) ShowDigimodeDLLStatus();
     // The Hell font may have changed with the settings (a preset, a loaded settings file).
     ApplyHellFont();
@@ -673,10 +690,9 @@ void TTerminalForm::CloneSettingsTo(int target)
 void TTerminalForm::Btn_FreqRxStep(int sign)
 {
     t_DigM_Settings& s = DigiModeSettings[channel_];
-    t_DigM_Vars& v = DigiModeVars[channel_];
     countdowns_.FreqHoldOff = 10;
-    v.Modem.RxFrequency += sign * s.fc_stepwidth;
-    s.fc_rx = v.Modem.RxFrequency;
+    s.fc_rx = ModemRxFrequency() + sign * s.fc_stepwidth;
+    SetModemRxFrequency(s.fc_rx);
     DIGIMODE_SetRxFrequency(channel_, static_cast<float>(s.fc_rx));
     RefreshFrequencyControls();
 }
@@ -693,11 +709,11 @@ void TTerminalForm::Ed_Fcenter_RXChange()
 {
     if (updateGuard_ > 0) return;
     t_DigM_Settings& s = DigiModeSettings[channel_];
-    t_DigM_Vars& v = DigiModeVars[channel_];
     const QByteArray text = Ed_Fcenter_RX->text().toLatin1();
-    double x = CLI_EvalNumericText(6, text.constData(), v.Modem.RxFrequency);
+    double x = CLI_EvalNumericText(6, text.constData(), ModemRxFrequency());
     x = DIGIMODE_HookToBaseband(x);
-    v.Modem.RxFrequency = s.fc_rx = shownRxFreq_ = x;
+    s.fc_rx = shownRxFreq_ = x;
+    SetModemRxFrequency(x);
     DIGIMODE_SetRxFrequency(channel_, static_cast<float>(s.fc_rx));
     countdowns_.FreqHoldOff = 10;
 }

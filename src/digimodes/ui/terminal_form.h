@@ -46,6 +46,9 @@ class TTerminalForm : public QWidget {
     void Timer1Timer();
     void RefreshCaption();
     void RefreshFrequencyControls();
+    // The modem's receive frequency, which the sound thread's AFC moves under the channel's lock.
+    double ModemRxFrequency();
+    void SetModemRxFrequency(double frequency);
     void ApplyChannelSettings();
     void StartTransmitting();
     int FeedTxText();
