@@ -39,6 +39,11 @@ constexpr T_ExportState ClosedState()
 constinit T_ExportState ExportState = ClosedState();
 T_ExportWindowHooks EXPORT_WindowHooks = {};
 
+bool EXPORT_TellWindow(T_ExportChange what)
+{
+    return EXPORT_WindowHooks.Changed != nullptr && EXPORT_WindowHooks.Changed(what);
+}
+
 namespace {
 
 constexpr int32_t kShowAnyMessage = CFG_MSG_ERRORS | CFG_MSG_WARNINGS | CFG_MSG_FILE_ACTIONS;
@@ -71,10 +76,7 @@ bool ColumnGoesInto(const T_ExportColumn& column, int f)
 
 void ShowStatusIfVisible()
 {
-    if (EXPORT_WindowHooks.Visible != nullptr && EXPORT_WindowHooks.Visible() &&
-        EXPORT_WindowHooks.UpdateStatus != nullptr) {
-        EXPORT_WindowHooks.UpdateStatus();
-    }
+    EXPORT_TellWindow(T_ExportChange::Status);
 }
 
 // Opens file f when it is closed and not blocked by an earlier failure.
@@ -187,10 +189,7 @@ void ExportColumns()
     const bool due = e.UsePreciseInterval == 0 || EXPORT_LineDue(CLI_GetCurrentUnixTime());
     if (due) WriteDueLines();
     CLI_SetSpectrumRefs(nullptr, nullptr);
-    const T_ExportWindowHooks& w = EXPORT_WindowHooks;
-    if (ExportState.RefreshWindow != 0 && w.Exists != nullptr && w.Exists() && w.FileContentsActive != nullptr &&
-        w.FileContentsActive() && w.ShowColumnTexts != nullptr) {
-        w.ShowColumnTexts();
+    if (ExportState.RefreshWindow != 0 && EXPORT_TellWindow(T_ExportChange::ColumnTexts)) {
         ExportState.RefreshWindow = 0;
     }
 }

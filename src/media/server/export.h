@@ -38,16 +38,20 @@ struct T_ExportState {
 };
 extern T_ExportState ExportState;
 
-// What the export window offers the export while it exists; every member may be null.
+// What changed in the export that a shown export window reflects.
+enum class T_ExportChange {
+    Status,       // sizes, FFT stop colour, next write time
+    ColumnTexts,  // the columns' latest texts
+    Controls,     // settings a script assigned
+};
+// Installed by the export window while it exists (else null): it shows the change where it is
+// visible, and answers true when it did.
 struct T_ExportWindowHooks {
-    bool (*Exists)();
-    bool (*Visible)();
-    bool (*FileContentsActive)();  // its "File Contents" tab is the active one
-    void (*UpdateStatus)();        // sizes, FFT stop colour, next write time
-    void (*ShowColumnTexts)();
-    void (*UpdateControls)();
+    bool (*Changed)(T_ExportChange what);
 };
 extern T_ExportWindowHooks EXPORT_WindowHooks;
+// Hands the change to the export window; true when a window showed it.
+bool EXPORT_TellWindow(T_ExportChange what);
 
 // Clears the run-time state (files closed, failure flags cleared).
 void EXPORT_Init();

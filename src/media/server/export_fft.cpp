@@ -140,10 +140,7 @@ bool EXPORT_WriteFftText(int header, const T_SPECTRUM* first, const T_SPECTRUM* 
         return false;
     }
     ExportState.FftFileSize += length;
-    if (EXPORT_WindowHooks.Visible != nullptr && EXPORT_WindowHooks.Visible() &&
-        EXPORT_WindowHooks.UpdateStatus != nullptr) {
-        EXPORT_WindowHooks.UpdateStatus();
-    }
+    EXPORT_TellWindow(T_ExportChange::Status);
     return true;
 }
 

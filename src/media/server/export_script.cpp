@@ -20,8 +20,7 @@ enum Method { kExpression, kFormat, kTitle, kValue, kPrint, kStart, kStop };
 
 void UpdateWindowControls()
 {
-    const T_ExportWindowHooks& w = EXPORT_WindowHooks;
-    if (w.Visible != nullptr && w.Visible() && w.UpdateControls != nullptr) w.UpdateControls();
+    EXPORT_TellWindow(T_ExportChange::Controls);
 }
 
 char* FileNameOf(int f)

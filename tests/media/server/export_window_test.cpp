@@ -171,9 +171,7 @@ TEST_F(ExportWindow, ScriptChangesAndWritesShowInTheVisibleWindow)
     // The export calls back into the window through the hooks the window layer installs.
     static TExportForm* form = nullptr;
     form = form_.get();
-    EXPORT_WindowHooks.Visible = [] { return form->isVisible(); };
-    EXPORT_WindowHooks.UpdateControls = [] { form->UpdateControls(); };
-    EXPORT_WindowHooks.UpdateStatus = [] { form->UpdateStatus(); };
+    EXPORT_WindowHooks.Changed = [](T_ExportChange what) { return form->ShowExportChange(what); };
     T_CLI_Context* c = CLI_GetContext(CLI_KIND_COMMAND_WINDOW, "export.title[1]=\"Shown\"");
     EXPECT_EQ(CLI_ExecuteLine(c), 0);
     EXPECT_EQ(form_->SG_FileFormat->item(0, 1)->text(), "Shown");

@@ -525,6 +525,26 @@ void TExportForm::UpdateStatus()
     --updating_;
 }
 
+bool TExportForm::ShowExportChange(T_ExportChange what)
+{
+    switch (what) {
+        case T_ExportChange::Status:
+            if (!isVisible()) return false;
+            UpdateStatus();
+            return true;
+        case T_ExportChange::ColumnTexts:
+            // Shown on the "File Contents" tab, even while the window is hidden.
+            if (PageControl1->currentIndex() != 0) return false;
+            ShowColumnTexts();
+            return true;
+        case T_ExportChange::Controls:
+            if (!isVisible()) return false;
+            UpdateControls();
+            return true;
+    }
+    return false;
+}
+
 void TExportForm::ShowColumnTexts()
 {
     const int rows = SG_FileFormat->rowCount();
@@ -725,34 +745,9 @@ TExportForm* EXPORTUI_Form()
 
 namespace {
 
-bool FormExists()
+bool ShowChangeInForm(T_ExportChange what)
 {
-    return !g_Form.isNull();
-}
-
-bool FormVisible()
-{
-    return !g_Form.isNull() && g_Form->isVisible();
-}
-
-bool FileContentsActive()
-{
-    return !g_Form.isNull() && g_Form->PageControl1->currentIndex() == 0;
-}
-
-void CallUpdateStatus()
-{
-    if (!g_Form.isNull()) g_Form->UpdateStatus();
-}
-
-void CallShowColumnTexts()
-{
-    if (!g_Form.isNull()) g_Form->ShowColumnTexts();
-}
-
-void CallUpdateControls()
-{
-    if (!g_Form.isNull()) g_Form->UpdateControls();
+    return !g_Form.isNull() && g_Form->ShowExportChange(what);
 }
 
 }  // namespace
@@ -768,8 +763,7 @@ void EXPORTUI_Install(QWidget* mainWindow)
     factory.Current = [] { return static_cast<QWidget*>(g_Form.data()); };
     factory.Destroy = [] { delete g_Form.data(); };
     APPUI_RegisterChildForm(CHILD_EXPORT, factory);
-    EXPORT_WindowHooks = T_ExportWindowHooks{FormExists, FormVisible, FileContentsActive, CallUpdateStatus,
-                                             CallShowColumnTexts, CallUpdateControls};
+    EXPORT_WindowHooks = T_ExportWindowHooks{ShowChangeInForm};
 }
 
 void EXPORTUI_Remove()

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "config/export_gps_settings.h"
+#include "media/server/export.h"
 
 class QCheckBox;
 class QComboBox;
@@ -36,6 +37,8 @@ public:
     void ReadFftControls();
     void UpdateStatus();
     void ShowColumnTexts();
+    // Shows an export change where this window displays it; true when it did.
+    bool ShowExportChange(T_ExportChange what);
     void TestExportLine(int f);
     void RunTestCommands(const QString& text);
 
