@@ -13,7 +13,9 @@
 #include <QTabWidget>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "config/machine_config.h"
 #include "config/ui/config_dialog.h"
@@ -111,7 +113,9 @@ TEST_F(TrxControlPage, TestButtonsSwitchTheLineAndClosingSwitchesOffAndCloses)
     char name[256] = "";
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
     close(slave);
-    std::snprintf(MConfig.PttFullPortName, sizeof MConfig.PttFullPortName, "%s", name);
+    const std::string port = name;
+    ASSERT_LT(port.size(), sizeof MConfig.PttFullPortName);
+    std::memcpy(MConfig.PttFullPortName, port.c_str(), port.size() + 1);
     MConfig.PttPortNumber = 0;
     MConfig.PttLineNr = 2;
     Open();

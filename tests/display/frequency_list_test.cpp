@@ -155,7 +155,9 @@ TEST_F(FrequencyList, ShuffledInputIsWalkedAscendingAndEqualFrequenciesKeepLoadO
     ASSERT_EQ(all.size(), 600u);
     for (size_t i = 1; i < all.size(); ++i) {
         ASSERT_LE(all[i - 1]->frequency, all[i]->frequency) << i;
-        if (all[i - 1]->frequency == all[i]->frequency) EXPECT_LT(all[i - 1]->id, all[i]->id) << i;
+        if (all[i - 1]->frequency == all[i]->frequency) {
+            EXPECT_LT(all[i - 1]->id, all[i]->id) << i;
+        }
         EXPECT_EQ(all[i]->prev, all[i - 1]);
     }
     const T_FREQ_LIST_ENTRY* e = FREQLIST_FindFrequency(1000.0 * 1000 + 3);

@@ -103,7 +103,9 @@ TEST_F(TdsDisplay, CaptionsPerMode)
             << D().Scale[PLOT_SCALE_BOTTOM_UPPER].szCaption;
         EXPECT_EQ(std::string(D().Scale[PLOT_SCALE_LEFT_UPPER].szCaption).rfind(c.left, 0), 0u);
         EXPECT_EQ(D().Scale[PLOT_SCALE_RIGHT_UPPER].iVisible != 0, c.right[0] != '\0');
-        if (c.right[0] != '\0') EXPECT_STREQ(D().Scale[PLOT_SCALE_RIGHT_UPPER].szCaption, c.right);
+        if (c.right[0] != '\0') {
+            EXPECT_STREQ(D().Scale[PLOT_SCALE_RIGHT_UPPER].szCaption, c.right);
+        }
     }
     Scope().Mode = CFG_TDS_MODE_PHASE;
     Scope().DispPhaseRange = 720.0;

@@ -81,7 +81,9 @@ TEST_F(TdsScript, ReadsPointsOfTheDisplayedSweep)
         UConfig.TDScope.Mode = c.mode;
         const auto o = Eval(c.line);
         EXPECT_EQ(o.error, c.error) << c.line;
-        if (c.error == 0) EXPECT_DOUBLE_EQ(o.number, c.value) << c.line;
+        if (c.error == 0) {
+            EXPECT_DOUBLE_EQ(o.number, c.value) << c.line;
+        }
     }
 }
 

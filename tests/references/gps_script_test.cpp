@@ -46,7 +46,9 @@ TEST_F(GpsScript, MembersTable)
         SCOPED_TRACE(c.text);
         const script_test::Result r = script_test::Evaluate(c.text);
         EXPECT_EQ(r.error, c.error);
-        if (c.error == 0) EXPECT_NEAR(r.Number(), expected, 1e-3);
+        if (c.error == 0) {
+            EXPECT_NEAR(r.Number(), expected, 1e-3);
+        }
     }
 }
 

@@ -128,7 +128,7 @@ TConfigDlg::TConfigDlg(QWidget* owner) : QDialog(owner)
         {"FFT", BuildFftPage()},
         {"Audio I/O", BuildAudioPage()},
         {"AD/DA Server", BuildAudioServerPage()},
-        {"TRX Control", trxPage_ = new TTrxControlPage([this](const QString& line) { AddMessage(line); })},
+        {"TRX Control", ScrollingPage("TS_TrxControl", trxPage_ = new TTrxControlPage([this](const QString& line) { AddMessage(line); }))},
         {"Memory", BuildMemoryPage()},
         {"Filenames", BuildFilenamesPage()},
         {"Audio Files", BuildWaveFilePage()},

@@ -25,14 +25,14 @@ using namespace cfgdlg;
 
 namespace {
 
+// The display pages hold more rows than the dialog's opening size has room for: they scroll.
 QWidget* Page(const char* name, std::initializer_list<QWidget*> groups)
 {
-    auto* page = new QWidget;
-    page->setObjectName(QString::fromLatin1(name));
-    auto* layout = new QVBoxLayout(page);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
     for (QWidget* g : groups) layout->addWidget(g);
     layout->addStretch(1);
-    return page;
+    return ScrollingPage(name, content);
 }
 
 QWidget* Wrap(QLayout* layout)

@@ -119,7 +119,7 @@ bool ComboDlg_FillComPortCombo(QComboBox* combo, int portNumber, const char* por
 TTrxControlPage::TTrxControlPage(std::function<void(const QString&)> addMessage)
     : addMessage_(std::move(addMessage))
 {
-    setObjectName(QStringLiteral("TS_TrxControl"));
+    setObjectName(QStringLiteral("Pnl_TrxControl"));  // inside the scrolling page "TS_TrxControl"
     auto* ports = new QTabWidget;
     ports->setObjectName(QStringLiteral("PC_ControlPorts"));
     ports->addTab(BuildRadioPage(), QStringLiteral("Radio Control"));
