@@ -131,13 +131,23 @@ void Btn_MoveDownClick(T_MainWindow& form)
 
 void Img_TimescaleMouseDown(T_MainWindow& form, int x)
 {
+    const T_PreviewMarker& marker = SpectrumBufferPreview.GetMarker();
     form.TimeScaleDragging = true;
+    form.TimeScaleDraggingMarker =
+        SpectrumBufferPreview.IsReady() && x >= marker.Left && x < marker.Left + marker.Width;
+    form.TimeScaleMarkerGrab = marker.Left + marker.Width - x;
     form.TimeScaleLastX = x;
 }
 
 void Img_TimescaleMouseMove(T_MainWindow& form, int x)
 {
     if (InstanceInfo.Closing != 0 || !form.TimeScaleDragging) return;
+    if (form.TimeScaleDraggingMarker) {
+        // The marker's right edge is the newest line the waterfall shows.
+        SpectrumBufferPreview.ScrollToPixel(x + form.TimeScaleMarkerGrab);
+        SetTimeScrollOffset(form, SpectrumBufferPreview.GetScrollOffset());
+        return;
+    }
     const int dx = x - form.TimeScaleLastX;
     form.TimeScaleLastX = x;
     if (dx == 0) return;
@@ -148,6 +158,7 @@ void Img_TimescaleMouseMove(T_MainWindow& form, int x)
 void Img_TimescaleMouseUp(T_MainWindow& form)
 {
     form.TimeScaleDragging = false;
+    form.TimeScaleDraggingMarker = false;
 }
 
 void Btn_ZoomInClick(T_MainWindow& form)

@@ -14,7 +14,9 @@ void Btn_ZoomOutFreqClick(T_MainWindow& form);
 void Btn_MoveUpClick(T_MainWindow& form);
 void Btn_MoveDownClick(T_MainWindow& form);
 
-// The buffer overview: dragging moves the waterfall back in time; its zoom buttons and paging.
+// The buffer overview: dragging its view marker scrolls the waterfall back in time, dragging
+// elsewhere moves the overview's time range (and the waterfall with its offset); its zoom
+// buttons and paging.
 void Img_TimescaleMouseDown(T_MainWindow& form, int x);
 void Img_TimescaleMouseMove(T_MainWindow& form, int x);
 void Img_TimescaleMouseUp(T_MainWindow& form);
