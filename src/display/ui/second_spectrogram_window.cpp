@@ -445,8 +445,8 @@ void SCNDGRAMUI_Install(QWidget* /*mainWindow*/)
     factory.RestorePosition = [](QWidget* w, const T_WindowPosition*) {
         static_cast<TSecondSpectrogram*>(w)->RestoreWindowPosition();
     };
+    // Made when first shown (nothing is drawn before that anyway); SCNDGRAMUI_Remove deletes it.
     APPUI_RegisterChildForm(CHILD_SECOND_SPECTROGRAM, factory);
-    factory.Make();  // made at start, hidden until shown; SCNDGRAMUI_Remove deletes it
 }
 
 void SCNDGRAMUI_Remove()

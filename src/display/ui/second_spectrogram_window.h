@@ -80,7 +80,7 @@ private:
     void SetControlsVisible(bool visible);
 };
 
-// Registers the window as window 2 and makes it, hidden.
+// Registers the window as window 2, made when it is first shown.
 void SCNDGRAMUI_Install(QWidget* mainWindow);
 // Destroys the window and takes it out of the registry.
 void SCNDGRAMUI_Remove();
