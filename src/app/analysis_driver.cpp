@@ -281,6 +281,9 @@ void BuildNewestSpectrum(T_AnalysisPass& p, int c, int outputValues, double freq
     const int phase = SPECDISP_GetPhaseMode(p.an.Index, c);
     const T_AnalyserChannelConfig& set = UConfig.Analyser[p.an.Index].Channel[SPECDISP_GetFftParamSet(p.an.Index, c)];
     if (UConfig.Display[p.an.Index].ReassignmentFlags != 0) return;
+    // The main window makes its analyser's records when it is created; an analyser without a
+    // window makes its own on its first line.
+    if (Newest(p, c) == nullptr) Newest(p, c) = NewDefaultSpectrum();
     if (phase == 0 || phase == 2 || phase == 4) {
         MakeSpectrumFromFft(&Newest(p, c), phase, set.WindowFunc, 0, p.an.FftOutputs[c].pfltData, nullptr,
                             outputValues, p.timing.ChannelRate[c], frequencyOffset, p.timing.FftSize, UserDbOffsetValue,
@@ -381,7 +384,9 @@ void KeepCurrent(T_AnalysisPass& p, T_SPECTRUM* spectrum)
     }
     if (!IsValidSpectrum(spectrum)) return;
     const int slot = SPECFEED_Slot(p.an.Index, spectrum->iChannel);
-    if (slot >= 0 && CurrentSpectra[slot] != spectrum) CopySpectrum(spectrum, &CurrentSpectra[slot]);
+    if (slot < 0) return;
+    if (CurrentSpectra[slot] == nullptr) CurrentSpectra[slot] = NewDefaultSpectrum();
+    if (CurrentSpectra[slot] != spectrum) CopySpectrum(spectrum, &CurrentSpectra[slot]);
 }
 
 // The spectra of one waterfall line are complete: keep them and publish the line. Export, the

@@ -99,40 +99,6 @@ bool LeftControlsVisible(const T_MainWindow& form)
 
 }  // namespace
 
-T_FreqRange ScrollFreqRange(T_FreqRange r, double lo, double hi, int direction)
-{
-    double h = (r.Max - r.Min) / 2.0;
-    if (direction < 0) {
-        if (r.Min - lo < h) h = r.Min - lo;
-        h = -h;
-    } else if (hi - r.Max < h) {
-        h = hi - r.Max;
-    }
-    return {r.Min + h, r.Max + h};
-}
-
-T_FreqRange ZoomFreqRange(T_FreqRange r, double lo, double hi, double binWidth, bool zoomIn)
-{
-    if (zoomIn) {
-        const double q = (r.Max - r.Min) / 4.0;
-        const double minSpan = 10.0 * binWidth;
-        r.Min += q;
-        r.Max -= q;
-        if (r.Max - r.Min < minSpan) {
-            const double middle = (r.Min + r.Max) / 2.0;
-            r.Min = middle - minSpan / 2.0;
-            r.Max = middle + minSpan / 2.0;
-        }
-    } else {
-        const double h = (r.Max - r.Min) / 2.0;
-        r.Min -= h;
-        r.Max += h;
-    }
-    PLOT_LimitDouble(&r.Min, lo, hi);
-    PLOT_LimitDouble(&r.Max, lo, hi);
-    return r;
-}
-
 void Btn_ScrollLeftClick(T_MainWindow& form)
 {
     ScrollFreq(form, -1);
@@ -165,13 +131,23 @@ void Btn_MoveDownClick(T_MainWindow& form)
 
 void Img_TimescaleMouseDown(T_MainWindow& form, int x)
 {
+    const T_PreviewMarker& marker = SpectrumBufferPreview.GetMarker();
     form.TimeScaleDragging = true;
+    form.TimeScaleDraggingMarker =
+        SpectrumBufferPreview.IsReady() && x >= marker.Left && x < marker.Left + marker.Width;
+    form.TimeScaleMarkerGrab = marker.Left + marker.Width - x;
     form.TimeScaleLastX = x;
 }
 
 void Img_TimescaleMouseMove(T_MainWindow& form, int x)
 {
     if (InstanceInfo.Closing != 0 || !form.TimeScaleDragging) return;
+    if (form.TimeScaleDraggingMarker) {
+        // The marker's right edge is the newest line the waterfall shows.
+        SpectrumBufferPreview.ScrollToPixel(x + form.TimeScaleMarkerGrab);
+        SetTimeScrollOffset(form, SpectrumBufferPreview.GetScrollOffset());
+        return;
+    }
     const int dx = x - form.TimeScaleLastX;
     form.TimeScaleLastX = x;
     if (dx == 0) return;
@@ -182,6 +158,7 @@ void Img_TimescaleMouseMove(T_MainWindow& form, int x)
 void Img_TimescaleMouseUp(T_MainWindow& form)
 {
     form.TimeScaleDragging = false;
+    form.TimeScaleDraggingMarker = false;
 }
 
 void Btn_ZoomInClick(T_MainWindow& form)

@@ -4,19 +4,7 @@
 #pragma once
 
 #include "app/main_window.h"
-
-// A displayed frequency range.
-struct T_FreqRange {
-    double Min;
-    double Max;
-};
-
-// Half a span towards lower (direction < 0) or higher frequencies, stopping at lo or hi with
-// the span kept.
-T_FreqRange ScrollFreqRange(T_FreqRange r, double lo, double hi, int direction);
-// Half the span (never below 10 bins, centred on the new range's middle) or twice it; each edge
-// is clamped into lo..hi on its own.
-T_FreqRange ZoomFreqRange(T_FreqRange r, double lo, double hi, double binWidth, bool zoomIn);
+#include "display/frequency_range.h"
 
 // The "Freq" tab's buttons on the selected display section.
 void Btn_ScrollLeftClick(T_MainWindow& form);
@@ -26,7 +14,9 @@ void Btn_ZoomOutFreqClick(T_MainWindow& form);
 void Btn_MoveUpClick(T_MainWindow& form);
 void Btn_MoveDownClick(T_MainWindow& form);
 
-// The buffer overview: dragging moves the waterfall back in time; its zoom buttons and paging.
+// The buffer overview: dragging its view marker scrolls the waterfall back in time, dragging
+// elsewhere moves the overview's time range (and the waterfall with its offset); its zoom
+// buttons and paging.
 void Img_TimescaleMouseDown(T_MainWindow& form, int x);
 void Img_TimescaleMouseMove(T_MainWindow& form, int x);
 void Img_TimescaleMouseUp(T_MainWindow& form);

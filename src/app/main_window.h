@@ -268,9 +268,13 @@ struct T_MainWindow {
     int32_t LastDrawnLine = 0;
     double LastUserDbOffsetTime = -1e300;
 
-    // A drag on the buffer overview, and its zoom buttons' enabled states.
+    // A drag on the buffer overview (of the overview itself, or of its view marker: then the
+    // marker's right edge lies TimeScaleMarkerGrab pixels right of the mouse), and its zoom
+    // buttons' enabled states.
     bool TimeScaleDragging = false;
+    bool TimeScaleDraggingMarker = false;
     int32_t TimeScaleLastX = 0;
+    int32_t TimeScaleMarkerGrab = 0;
     bool OverviewZoomInEnabled = true;
     bool OverviewZoomOutEnabled = false;
     // The ranges that zooms into a marked range left, the newest at ZoomHistoryCount - 1.

@@ -78,6 +78,23 @@ protected:
         TimeScrollOffset = 0;
         AppTest::TearDown();
     }
+    // A buffer of 4,000 spectra holding 500, under a 400-pixel overview (ten spectra per
+    // column) of a waterfall showing 100 lines.
+    void ShowOverview(CSpectrumBuffer& buffer)
+    {
+        ASSERT_TRUE(buffer.Init(64u << 20, nullptr, SPECTRUM_TYPE_REAL, 64, 0, false));
+        ASSERT_EQ(buffer.GetCapacity(), 4000);
+        for (int i = 0; i < 500; ++i) {
+            T_SPECTRUM* s = NewSpectrum(SPECTRUM_TYPE_REAL, 1, 64);
+            s->dblBinWidth_Hz = 10.0;
+            s->dblUnixTime = 1.0e9 + i;
+            buffer.AppendSpectrum(s);
+            DeleteSpectrum(&s);
+        }
+        form_.TimescaleImage = QImage(400, 16, QImage::Format_RGB32);
+        ASSERT_TRUE(SpectrumBufferPreview.Init(&buffer, &form_.TimescaleImage, 100));
+        SpectrumBufferPreview.PrepareUpdate(3);
+    }
     std::unique_ptr<T_UConfig> saved_;
 };
 
@@ -186,18 +203,7 @@ TEST_F(ControlPanel, PagingByScreensNeverPassesTheNewestSpectra)
 TEST_F(ControlPanel, DraggingTheOverviewMovesItsViewAlongTheBuffer)
 {
     CSpectrumBuffer buffer;
-    ASSERT_TRUE(buffer.Init(64u << 20, nullptr, SPECTRUM_TYPE_REAL, 64, 0, false));
-    ASSERT_EQ(buffer.GetCapacity(), 4000);
-    for (int i = 0; i < 500; ++i) {
-        T_SPECTRUM* s = NewSpectrum(SPECTRUM_TYPE_REAL, 1, 64);
-        s->dblBinWidth_Hz = 10.0;
-        s->dblUnixTime = 1.0e9 + i;
-        buffer.AppendSpectrum(s);
-        DeleteSpectrum(&s);
-    }
-    form_.TimescaleImage = QImage(400, 16, QImage::Format_RGB32);  // ten spectra per column
-    ASSERT_TRUE(SpectrumBufferPreview.Init(&buffer, &form_.TimescaleImage, 100));
-    SpectrumBufferPreview.PrepareUpdate(3);
+    ASSERT_NO_FATAL_FAILURE(ShowOverview(buffer));
     const uint64_t latest = buffer.GetLatestSpectrumIndex();
 
     Img_TimescaleMouseMove(form_, 50);  // no button held: nothing
@@ -211,6 +217,37 @@ TEST_F(ControlPanel, DraggingTheOverviewMovesItsViewAlongTheBuffer)
     Img_TimescaleMouseUp(form_);
     Img_TimescaleMouseMove(form_, 40);
     EXPECT_EQ(SpectrumBufferPreview.GetRightEdgeIndex(), latest - 30);
+    SpectrumBufferPreview.Init(nullptr);
+    buffer.FreeAll();
+}
+
+// Dragging the view marker scrolls the waterfall back: the marker's right edge stays where the
+// mouse holds it, and dragging it past the right end returns to the live end.
+TEST_F(ControlPanel, DraggingTheMarkerScrollsTheWaterfall)
+{
+    CSpectrumBuffer buffer;
+    ASSERT_NO_FATAL_FAILURE(ShowOverview(buffer));
+    const uint64_t latest = buffer.GetLatestSpectrumIndex();
+    SpectrumBufferPreview.UpdateMarker();
+    const T_PreviewMarker& marker = SpectrumBufferPreview.GetMarker();
+    ASSERT_GE(marker.Width, 4);
+    const int right = marker.Left + marker.Width;
+
+    Img_TimescaleMouseDown(form_, marker.Left + 4);
+    Img_TimescaleMouseMove(form_, marker.Left + 4 - 12);  // twelve columns older
+    EXPECT_EQ(SpectrumBufferPreview.GetScrollOffset(), 4000 * (400 - (right - 12)) / 400);
+    EXPECT_EQ(TimeScrollOffset, SpectrumBufferPreview.GetScrollOffset());
+    EXPECT_EQ(marker.Left + marker.Width, right - 12) << "the marker stays under the mouse";
+    EXPECT_EQ(SpectrumBufferPreview.GetRightEdgeIndex(), latest) << "the overview itself does not move";
+    Img_TimescaleMouseMove(form_, 500);
+    EXPECT_EQ(SpectrumBufferPreview.GetScrollOffset(), 0);
+    EXPECT_EQ(TimeScrollOffset, 0);
+    Img_TimescaleMouseMove(form_, 300);
+    const int offset = TimeScrollOffset;
+    EXPECT_GT(offset, 0);
+    Img_TimescaleMouseUp(form_);
+    Img_TimescaleMouseMove(form_, 200);
+    EXPECT_EQ(TimeScrollOffset, offset);
     SpectrumBufferPreview.Init(nullptr);
     buffer.FreeAll();
 }

@@ -34,6 +34,7 @@
 #include "media/server/ui/export_window.h"
 #include "display/ui/spectrum_replay_window.h"
 #include "display/ui/palette_editor_window.h"
+#include "display/ui/second_spectrogram_window.h"
 
 namespace {
 
@@ -328,6 +329,7 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     EXPORTUI_Install(mainWindow);
     SPECREPLAYUI_Install(mainWindow);
     PALEDITUI_Install(mainWindow);
+    SCNDGRAMUI_Install(mainWindow);
 }
 
 void APPUI_RemoveChildForms()
@@ -358,4 +360,5 @@ void APPUI_RemoveChildForms()
     AIODLLUI_Remove();
     SDRIQUI_Remove();
     EXPORTUI_Remove();
+    SCNDGRAMUI_Remove();
 }

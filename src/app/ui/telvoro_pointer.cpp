@@ -16,6 +16,7 @@
 #include "app/display_mouse.h"
 #include "app/marker_frame_zoom.h"
 #include "app/readout_cursors.h"
+#include "app/ui/palette_menu_item.h"
 #include "app/ui/telvoro_form.h"
 #include "config/data_folders.h"
 #include "display/main_form_display.h"
@@ -81,56 +82,6 @@ T_MouseEvent EventOf(QWidget* image, QWidget* panel, int32_t area, const QMouseE
     e.Shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     return e;
 }
-
-// One item of the palette list: a preview strip of the palette file, its name 100 pixels
-// from the left, silver while selected, framed when the section shows this palette.
-class TPaletteMenuItem : public QWidget {
-public:
-    TPaletteMenuItem(QWidget* parent, const std::string& caption, int section, bool current)
-        : QWidget(parent), caption_(caption), section_(section), current_(current)
-    {
-        setFixedSize(APP_PALETTE_ITEM_WIDTH, APP_PALETTE_ITEM_HEIGHT);
-        setMouseTracking(true);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const bool selected = underMouse();
-        p.fillRect(rect(), selected ? QColor(0xC0, 0xC0, 0xC0) : Qt::white);
-        p.setPen(Qt::black);
-        p.drawText(QRect(100, 0, width() - 100, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   QString::fromStdString(caption_));
-        T_LogPalette palette{};
-        if (GRAF_LoadPaletteFile(CFG_GetPaletteFilePath(caption_).c_str(), &palette)) {
-            QImage strip(90, 14, QImage::Format_RGB32);
-            SPECDISP_DrawPaletteStrip(0, section_, &palette, 0, 0, 127, 127, 127, &strip, nullptr);
-            p.drawImage(1, 1, strip);
-        }
-        if (current_) {
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(rect().adjusted(0, 0, -1, -1));
-        }
-    }
-    void enterEvent(QEnterEvent*) override { update(); }
-    void leaveEvent(QEvent*) override { update(); }
-    // A widget item takes the click itself: it closes the list and runs the item.
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton || Clicked == nullptr) return;
-        Clicked();
-    }
-
-public:
-    std::function<void()> Clicked;
-
-private:
-    std::string caption_;
-    int section_;
-    bool current_;
-};
 
 }  // namespace
 
@@ -440,21 +391,8 @@ void TTelvoro::PM_ColorCtrlTabPopup()
 
 void TTelvoro::PM_SpectrogramPalettesPopup()
 {
-    PM_SpectrogramPalettes->clear();
     const int section = std::clamp(core_.SelectedDisplaySection, 0, CFG_NUM_DISPLAY_SECTIONS - 1);
-    int tag = 0;
-    for (const std::string& name : PaletteListNames()) {
-        auto* action = new QWidgetAction(PM_SpectrogramPalettes);
-        action->setText(QString::fromStdString(name));
-        action->setData(tag++);
-        auto* item = new TPaletteMenuItem(PM_SpectrogramPalettes, name, section, IsCurrentPalette(core_, name));
-        item->setObjectName(QString::fromStdString("PM_SpPalette_" + name));
-        item->Clicked = [this, action] {
-            PM_SpectrogramPalettes->close();
-            action->trigger();
-        };
-        action->setDefaultWidget(item);
-        PM_SpectrogramPalettes->addAction(action);
-        connect(action, &QAction::triggered, this, [this, name] { PM_SpPaletteClick(core_, name); });
-    }
+    APPUI_FillPaletteMenu(
+        PM_SpectrogramPalettes, 0, section, [this](const std::string& name) { return IsCurrentPalette(core_, name); },
+        [this](const std::string& name) { PM_SpPaletteClick(core_, name); });
 }
