@@ -1,7 +1,8 @@
 // Speed of the terminal's receive output: the formatter of ring entries alone; a drain of 1000
 // entries from the channel's ring into the receive window, against the yardstick of inserting
-// the same text into the same kind of window as one block (the drain collects runs of one
-// colour and inserts each at once, so it should stay within about twice the yardstick).
+// the same text into the same kind of window as one block, and into the terminal's own receive
+// window (the drain collects runs of one colour and inserts each at once, so it should stay
+// within about twice the yardstick).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -81,6 +82,28 @@ void BM_InsertSameTextAsOneBlock(benchmark::State& state)
     }
 }
 BENCHMARK(BM_InsertSameTextAsOneBlock)->Unit(benchmark::kMicrosecond);
+
+// The same text as one block into the terminal's own receive window, in the state the drain
+// benchmark finds it (its wrap mode and size decide how much the window lays out at once): what
+// the drain costs beyond this is the drain's own.
+void BM_InsertSameTextIntoTheReceiveWindow(benchmark::State& state)
+{
+    DIGIMODE_Init();
+    QString text = QString::fromLatin1(Received().c_str());
+    text.replace('\r', '\n');
+    TTerminalForm form;
+    form.InitForChannel(0);
+    QTextEdit* edit = form.RichEd_Receive;
+    for (auto _ : state) {
+        edit->clear();
+        QTextCursor cursor(edit->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+        edit->setTextCursor(cursor);
+    }
+    DIGIMODE_Exit();
+}
+BENCHMARK(BM_InsertSameTextIntoTheReceiveWindow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

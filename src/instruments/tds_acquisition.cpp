@@ -35,6 +35,20 @@ T_PlotSample g_PassSample;
 
 T_TDScopeConfig& Cfg() { return UConfig.TDScope; }
 
+// std::fmod(x, 360.0) to the bit, without the library call that took a third of the
+// acquisition's time. 360 has six significant bits, so n * 360 is exact for the quotients
+// allowed here; the truncated quotient n is the true one or, just below a multiple of 360, one
+// too large, and x - n * 360 is then exact (the result is representable) and one step of 360
+// corrects the second case. Large values, infinities and NaN go to std::fmod.
+double FmodBy360(double x)
+{
+    const double ax = std::fabs(x);
+    if (!(ax < 1e12)) return std::fmod(x, 360.0);
+    double r = ax - static_cast<double>(static_cast<int64_t>(ax / 360.0)) * 360.0;
+    if (r < 0.0) r += 360.0;
+    return std::signbit(x) ? -r : r;
+}
+
 double ChainRate() { return TDS_Hooks.ChainSampleRate ? TDS_Hooks.ChainSampleRate() : 0.0; }
 
 double CalibratedRateOfChannel1()
@@ -523,20 +537,47 @@ bool TDS_Acquire()
     return completed;
 }
 
+namespace {
+
+bool AveragesPoint(int32_t index)
+{
+    return Cfg().Averages >= 2 && index >= 0 && index < TdsAcq.AveragerCount && TdsAcq.Averagers != nullptr &&
+           TdsAcq.Averagers[index] != nullptr;
+}
+
+bool ShowsDecibels(const T_TDScopeChannelConfig& ch) { return ch.LogScale != 0 && ch.ZeroDecibelValue > 0.0; }
+
+// Whether a stored point differs from the sample: averaged, or a channel shown in dB.
+bool StoreChangesSample(int32_t inputs, int32_t index)
+{
+    if (AveragesPoint(index)) return true;
+    for (int i = 0; i < inputs && i < CFG_NUM_TDSCOPE_CHANNELS; ++i) {
+        if (ShowsDecibels(Cfg().Channel[i])) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void TDS_StorePoint(int32_t inputs, const T_PlotSample* sample, int32_t index)
 {
+    // Most points go into the sweep as they are: the copy into the scratch sample is only made
+    // when it is changed, as it cost more than the rest of storing a point.
+    if (!StoreChangesSample(inputs, index)) {
+        TdsAcq.Sweep[BackSweep()].PutSample(sample, index, TDS_PLOT_CHANNELS);
+        return;
+    }
     const T_TDScopeConfig& c = Cfg();
     T_PlotSample* s = &g_StoreScratch;
     s->dblTime = sample->dblTime;
     std::memcpy(s->Channels, sample->Channels, sizeof(T_PlotChannelSample) * TDS_PLOT_CHANNELS);
-    if (c.Averages >= 2 && index >= 0 && index < TdsAcq.AveragerCount && TdsAcq.Averagers != nullptr &&
-        TdsAcq.Averagers[index] != nullptr) {
+    if (AveragesPoint(index)) {
         const double v = TdsAcq.Averagers[index]->ProcessSample(s->Channels[0].dblAvg, c.Averages);
         SetChannel(s, 0, v);
     }
     for (int i = 0; i < inputs && i < CFG_NUM_TDSCOPE_CHANNELS; ++i) {
         const T_TDScopeChannelConfig& ch = c.Channel[i];
-        if (ch.LogScale == 0 || !(ch.ZeroDecibelValue > 0.0)) continue;
+        if (!ShowsDecibels(ch)) continue;
         const int channel = IsVectorMode(c.Mode) ? 2 * i : i;
         const double r = std::fabs(s->Channels[channel].dblAvg / ch.ZeroDecibelValue);
         SetChannel(s, channel, r > 1e-10 ? 20.0 * std::log10(r) : -200.0);
@@ -590,8 +631,8 @@ double TDS_PhaseAngle(double i, double q)
 double TDS_UnwrapPhase(double phase, double* accumulator, double range)
 {
     // One fmod instead of adding 360 in a loop, so no input value can keep it turning.
-    if (phase < 0.0) phase = std::fmod(phase, 360.0) + 360.0;
-    double d = std::fmod(*accumulator, 360.0) - phase;
+    if (phase < 0.0) phase = FmodBy360(phase) + 360.0;
+    double d = FmodBy360(*accumulator) - phase;
     if (d > 180.0) d -= 360.0;
     if (d < -180.0) d += 360.0;
     *accumulator -= d;

@@ -8,10 +8,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QAbstractTextDocumentLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include <unistd.h>
 
@@ -458,6 +461,43 @@ TEST_F(TerminalFormTest, ReceiveWindowRulesAndLog)
     EXPECT_EQ(t->RichEd_Receive->toPlainText().size(), 30000);
     for (int i = 0; i < 10; ++i) t->ShowRxChar('y');
     EXPECT_EQ(t->RichEd_Receive->toPlainText().size(), 30010);
+}
+
+// A long received line breaks at the window's edge only with automatic line breaks; without
+// them it stays one line that the window scrolls across. The window's state is what the
+// settings keep when it closes.
+TEST_F(TerminalFormTest, LongReceivedLineBreaksOnlyWithAutomaticLineBreaks)
+{
+    // Closing stores the window's place and state: the next test finds the settings as they were.
+    struct T_Restore {
+        T_TerminalWindowConfig saved = UConfig.TerminalForm[0];
+        ~T_Restore() { UConfig.TerminalForm[0] = saved; }
+    } restore;
+    for (const int32_t breaks : {0, 1}) {
+        SCOPED_TRACE(breaks);
+        UConfig.TerminalForm[0].AutoLineBreak = breaks;
+        TTerminalForm* t = Open(0);
+        t->resize(500, 400);
+        const std::string line(400, 'w');
+        t->ShowRxString((line + "\rshort").c_str());
+        QCoreApplication::processEvents();
+        QTextEdit* edit = t->RichEd_Receive;
+        EXPECT_EQ(edit->toPlainText(), QString::fromStdString(line + "\nshort"));
+        const QTextBlock first = edit->document()->firstBlock();
+        edit->document()->documentLayout()->blockBoundingRect(first);
+        ASSERT_NE(first.layout(), nullptr);
+        if (breaks != 0) {
+            EXPECT_GT(first.layout()->lineCount(), 1);
+            EXPECT_EQ(edit->horizontalScrollBar()->maximum(), 0);
+        } else {
+            EXPECT_EQ(first.layout()->lineCount(), 1);
+            EXPECT_GT(edit->horizontalScrollBar()->maximum(), 0);
+        }
+        UConfig.TerminalForm[0].AutoLineBreak = 1 - breaks;
+        t->SaveWindowPosition();
+        EXPECT_EQ(UConfig.TerminalForm[0].AutoLineBreak, breaks);
+        forms_[0].reset();
+    }
 }
 
 // ---- Hell ----

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -432,6 +433,48 @@ TEST_F(TdsAcquisition, PhaseAngleAndUnwrap)
     EXPECT_NEAR(accu, 180.0 + 1000.0 - 360.0 * 0, 1e-9);
     EXPECT_NEAR(last, std::fmod(accu, 720.0) - 360.0, 1e-9);
     EXPECT_TRUE(std::isfinite(TDS_UnwrapPhase(-1e300, &accu, 360.0)));
+}
+
+// The unwrapping's remainders by 360 are computed without the library's fmod; they must agree
+// with it to the bit, most of all just below and above whole turns, for negative phases, and for
+// values large enough to go back to the library.
+TEST_F(TdsAcquisition, UnwrapPhaseAgreesWithTheLibraryRemainderToTheBit)
+{
+    const auto plain = [](double phase, double* accumulator, double range) {
+        if (phase < 0.0) phase = std::fmod(phase, 360.0) + 360.0;
+        double d = std::fmod(*accumulator, 360.0) - phase;
+        if (d > 180.0) d -= 360.0;
+        if (d < -180.0) d += 360.0;
+        *accumulator -= d;
+        if (*accumulator > 36000.0) *accumulator -= 360.0;
+        if (*accumulator < 0.0) *accumulator += 360.0;
+        return range > 0.0 ? std::fmod(*accumulator, range) - range / 2 : *accumulator;
+    };
+    std::vector<double> values = {0.0, -0.0, 1e-300, -1e-300, 179.99, -180.0, 359.5, 1e11, -1e13, 1e300, -1e300};
+    for (const double turn : {360.0, 720.0, 1080.0, 35640.0, 36000.0, 3.6e9}) {
+        for (const double v : {turn, -turn}) {
+            values.push_back(v);
+            values.push_back(std::nextafter(v, 0.0));
+            values.push_back(std::nextafter(v, v * 2));
+        }
+    }
+    const auto bits = [](double v) {
+        uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (const double phase : values) {
+        for (const double start : values) {
+            for (const double range : {360.0, 720.0, 0.0}) {
+                double ours = start;
+                double theirs = start;
+                const double shown = TDS_UnwrapPhase(phase, &ours, range);
+                const double expected = plain(phase, &theirs, range);
+                EXPECT_EQ(bits(shown), bits(expected)) << phase << " " << start << " " << range;
+                EXPECT_EQ(bits(ours), bits(theirs)) << phase << " " << start << " " << range;
+            }
+        }
+    }
 }
 
 TEST_F(TdsAcquisition, ChecksumCoversFieldsNotPadding)

@@ -143,6 +143,8 @@ TEST_F(DebugFormTest, HistoryKeepsTheNewest500LinesAndPauses)
     EXPECT_EQ(edit->document()->blockCount(), TDebugForm::kMaxErrorLines);
     EXPECT_EQ(LinesOf(edit).front(), QString("line %1").arg(entered - TDebugForm::kMaxErrorLines + 1));
     EXPECT_EQ(LinesOf(edit).back(), QString("line %1").arg(entered));
+    // A log that runs for days keeps no undo history of every line it showed and cut.
+    EXPECT_FALSE(edit->document()->isUndoAvailable());
 
     auto* pause = form->findChild<QPushButton*>("Btn_PauseErrorHistory");
     pause->click();

@@ -59,6 +59,27 @@ TTerminalDialog* TerminalDialog = nullptr;
 
 namespace {
 
+// Appends one entry's code-page text with each CR LF as a single line break, as the window
+// wants it. Collected as bytes: a string object per received character cost more than the
+// window's own insertion of the whole batch.
+void AppendWithoutCarriageReturns(std::string* pending, const std::string& text)
+{
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') continue;
+        pending->push_back(text[k]);
+    }
+}
+
+// Long received lines break at the window's edge, or not at all. "Not at all" turns off the
+// breaks at words and leaves the window laying out at its width: QTextEdit::NoWrap looks the
+// same but lays every insertion out at once, which made a hidden terminal's receive output
+// dozens of times slower than the insertion itself.
+void ApplyLineBreaks(QTextEdit* edit, bool breakLines)
+{
+    edit->setLineWrapMode(QTextEdit::WidgetWidth);
+    edit->setWordWrapMode(breakLines ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+}
+
 constexpr int kIntervalMs = 100;
 constexpr int kRawSliceBytes = 4096;
 // The Hell strip's width: several seconds of columns ahead of the modulator, scrolled by the
@@ -366,7 +387,7 @@ void TTerminalForm::SaveWindowPosition()
         c.TuHeight = Img_TuningScope->height();
         c.TxHeight = Grp_Transmit->height();
     }
-    c.AutoLineBreak = RichEd_Receive->lineWrapMode() != QTextEdit::NoWrap ? 1 : 0;
+    c.AutoLineBreak = RichEd_Receive->wordWrapMode() != QTextOption::NoWrap ? 1 : 0;
 }
 
 void TTerminalForm::RestoreWindowPosition()
@@ -380,7 +401,7 @@ void TTerminalForm::RestoreWindowPosition()
     if (c.TuWidth > 20) Grp_Tuning->setFixedWidth(c.TuWidth);
     if (c.TuHeight > 20) Img_TuningScope->setFixedHeight(c.TuHeight);
     if (c.TxHeight > 8) Grp_Transmit->resize(Grp_Transmit->width(), std::max(32, std::min(c.TxHeight, height() - 32)));
-    RichEd_Receive->setLineWrapMode(c.AutoLineBreak != 0 ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    ApplyLineBreaks(RichEd_Receive, c.AutoLineBreak != 0);
 }
 
 void TTerminalForm::showEvent(QShowEvent* event)
@@ -1116,21 +1137,19 @@ void TTerminalForm::ShowRxChar(int code)
     // paragraph again, which character by character costs time in the length of the line.
     if (show.Red != pendingRxRed_) FlushRxText();
     pendingRxRed_ = show.Red;
-    QString text = QString::fromLatin1(show.Text.data(), static_cast<qsizetype>(show.Text.size()));
-    text.replace("\r\n", "\n");
-    pendingRx_ += text;
+    AppendWithoutCarriageReturns(&pendingRx_, show.Text);
     if (rxBatch_ == 0) FlushRxText();
 }
 
 void TTerminalForm::FlushRxText()
 {
-    if (pendingRx_.isEmpty()) return;
+    if (pendingRx_.empty()) return;
     QTextDocument* doc = RichEd_Receive->document();
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat format;
     format.setForeground(pendingRxRed_ ? QColor(Qt::red) : QColor(Qt::black));
-    cursor.insertText(pendingRx_, format);
+    cursor.insertText(QString::fromLatin1(pendingRx_.data(), static_cast<qsizetype>(pendingRx_.size())), format);
     pendingRx_.clear();
     if (doc->characterCount() - 1 > TERM_RX_MAX_TEXT) {
         QTextCursor cut(doc);
@@ -1260,8 +1279,7 @@ void TTerminalForm::ShowConfigDialog(int page)
     RefreshFrequencyControls();
     RefreshCaption();
     Chk_AFC->setChecked(DigiModeSettings[channel_].use_afc != 0);
-    RichEd_Receive->setLineWrapMode(UConfig.TerminalForm[channel_].AutoLineBreak != 0 ? QTextEdit::WidgetWidth
-                                                                                     : QTextEdit::NoWrap);
+    ApplyLineBreaks(RichEd_Receive, UConfig.TerminalForm[channel_].AutoLineBreak != 0);
 }
 
 // ---- Registration ----

@@ -195,7 +195,7 @@ class TTerminalForm : public QWidget {
     std::unique_ptr<QFile> rawFile_;
     C_RawBitReader rawReader_;
     bool rawAbort_ = false;
-    QString pendingRx_;  // received text not yet in the window
+    std::string pendingRx_;  // received code-page text not yet in the window
     bool pendingRxRed_ = false;
     int rxBatch_ = 0;
 };

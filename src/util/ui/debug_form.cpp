@@ -73,6 +73,9 @@ Edit* DarkEdit(const char* name, QWidget* parent)
     auto* edit = new Edit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setReadOnly(true);
+    // Nobody can undo in a read-only log, and the undo stack would keep every line ever shown
+    // and everything cut from the top.
+    edit->document()->setUndoRedoEnabled(false);
     edit->setLineWrapMode(Edit::NoWrap);
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, Qt::black);
@@ -90,6 +93,19 @@ void AppendLine(QTextEdit* edit, const QString& text, const QColor& colour)
     format.setForeground(colour);
     cursor.insertText(text, format);
 }
+
+// Groups the edits of one tick: the document is laid out once when the group ends, not after
+// every line (each layout of a long log costs as much as the whole tick should).
+class C_EditGroup {
+public:
+    explicit C_EditGroup(QTextEdit* edit) : cursor_(edit->document()) { cursor_.beginEditBlock(); }
+    ~C_EditGroup() { cursor_.endEditBlock(); }
+    C_EditGroup(const C_EditGroup&) = delete;
+    C_EditGroup& operator=(const C_EditGroup&) = delete;
+
+private:
+    QTextCursor cursor_;
+};
 
 // Removes lines from the top until at most `keep` remain.
 void TrimTop(QTextEdit* edit, int keep)
@@ -352,8 +368,11 @@ void TDebugForm::Btn_TestClick()
 
 void TDebugForm::Btn_CommsReportClick()
 {
-    for (const std::string& line : APP_DebugCommsReport(TIM_GetSystemUnixTime())) {
-        AppendLine(comms_, QString::fromStdString(line), Qt::white);
+    {
+        const C_EditGroup group(comms_);
+        for (const std::string& line : APP_DebugCommsReport(TIM_GetSystemUnixTime())) {
+            AppendLine(comms_, QString::fromStdString(line), Qt::white);
+        }
     }
     comms_->moveCursor(QTextCursor::End);
 }
@@ -410,12 +429,15 @@ void TDebugForm::Timer1Timer()
 
 void TDebugForm::ShowNewErrors()
 {
-    TrimTop(errors_, kMaxErrorLines);
-    T_ErrorHistoryEntry entry{};
     bool added = false;
-    while (DEBUG_ReadErrorHistory(&entry) != 0) {
-        AppendLine(errors_, QString::fromUtf8(entry.sz511Text), LevelColour(entry.iLevel));
-        added = true;
+    {
+        const C_EditGroup group(errors_);
+        TrimTop(errors_, kMaxErrorLines);
+        T_ErrorHistoryEntry entry{};
+        while (DEBUG_ReadErrorHistory(&entry) != 0) {
+            AppendLine(errors_, QString::fromUtf8(entry.sz511Text), LevelColour(entry.iLevel));
+            added = true;
+        }
     }
     if (added) errors_->moveCursor(QTextCursor::End);
 }
@@ -453,23 +475,26 @@ void TDebugForm::ShowNewTraffic()
                                    : (write - trafficIndex_ + RIGCTRL_TRAFFIC_LOG_SIZE) % RIGCTRL_TRAFFIC_LOG_SIZE;
     if (unread <= 0) return;
     if (unread > 100) unread = 100;
-    TrimTop(comms_, kMaxTrafficLines - unread);
+    {
+        const C_EditGroup group(comms_);
+        TrimTop(comms_, kMaxTrafficLines - unread);
 
-    char text[512];
-    int flags = 0;
-    uint32_t colour = 0;
-    while (RigCtrl_TrafficLogEntryToText(&RigControl, &trafficIndex_, text, perLine + 1, &flags, &colour) != 0) {
-        const bool kind = (flags & RIGCTRL_LOG_CATEGORY_MASK) != 0;
-        if (kind && (flags & RIGCTRL_LOG_TEXT_ONLY) == 0 &&
-            (lastHeaderFlags_ < 0 || ((flags ^ lastHeaderFlags_) & RIGCTRL_LOG_NETWORK) != 0)) {
-            char header[512];
-            RigCtrl_TrafficLogHeader(flags, header, perLine + 1);
-            AppendLine(comms_, QString::fromUtf8(header), Qt::white);
-            lastHeaderFlags_ = flags;
+        char text[512];
+        int flags = 0;
+        uint32_t colour = 0;
+        while (RigCtrl_TrafficLogEntryToText(&RigControl, &trafficIndex_, text, perLine + 1, &flags, &colour) != 0) {
+            const bool kind = (flags & RIGCTRL_LOG_CATEGORY_MASK) != 0;
+            if (kind && (flags & RIGCTRL_LOG_TEXT_ONLY) == 0 &&
+                (lastHeaderFlags_ < 0 || ((flags ^ lastHeaderFlags_) & RIGCTRL_LOG_NETWORK) != 0)) {
+                char header[512];
+                RigCtrl_TrafficLogHeader(flags, header, perLine + 1);
+                AppendLine(comms_, QString::fromUtf8(header), Qt::white);
+                lastHeaderFlags_ = flags;
+            }
+            AppendLine(comms_, QString::fromUtf8(text), QColor::fromRgb(UTL_ColorRefToQRgb(colour)));
         }
-        AppendLine(comms_, QString::fromUtf8(text), QColor::fromRgb(UTL_ColorRefToQRgb(colour)));
+        TrimTop(comms_, kMaxTrafficLines);
     }
-    TrimTop(comms_, kMaxTrafficLines);
     comms_->moveCursor(QTextCursor::End);
 }
 
