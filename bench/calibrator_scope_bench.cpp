@@ -14,6 +14,7 @@
 #include "references/freq_calibrator.h"
 #include "references/ui/calibrator_scope.h"
 #include "references/ui/calibrator_window.h"
+#include "offscreen_bench_main.h"
 
 namespace {
 
@@ -81,14 +82,7 @@ BENCHMARK(BM_WindowTickWithNothingNew)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-// The drawing needs fonts and the window an application; it lives in main's frame.
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksOffscreen(argc, argv);
 }

@@ -20,6 +20,7 @@
 #include "util/error_history.h"
 #include "util/help_launcher.h"
 #include "util/ui/debug_form.h"
+#include "offscreen_bench_main.h"
 
 extern char** environ;
 
@@ -91,14 +92,7 @@ BENCHMARK(BM_BarePosixSpawnOfTheSameProgram)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-// The window needs an application; it lives in main's frame.
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksOffscreen(argc, argv);
 }

@@ -17,6 +17,7 @@
 #include "digimodes/digimode_channels.h"
 #include "digimodes/terminal_rx.h"
 #include "digimodes/ui/terminal_form.h"
+#include "offscreen_bench_main.h"
 
 namespace {
 
@@ -107,14 +108,7 @@ BENCHMARK(BM_InsertSameTextIntoTheReceiveWindow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-// The windows need an application; it lives in main's frame.
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksOffscreen(argc, argv);
 }

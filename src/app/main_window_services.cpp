@@ -7,6 +7,7 @@
 #include "config/user_config.h"
 #include "devices/perseus_control.h"
 #include "engine/node_rates.h"
+#include "instruments/watch_list.h"
 #include "platform/instance_info.h"
 #include "util/error_history.h"
 #include "util/text_utils.h"
@@ -32,6 +33,7 @@ void TakeOverLoadedSettings()
     SOUND_VfoFrequency = UConfig.NcoFreqHz;
     LoadReceiverCompensation();
     PERSEUS_PanelNeedsRefresh.store(true);
+    WATCH_SettingsLoaded();
     if (UConfig.MenuText[0] == '\0') return;
     char caption[kCaptionLength + 1];
     UTL_ShortenText(caption, UConfig.MenuText, kCaptionLength, kCaptionMinKept);

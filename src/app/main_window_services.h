@@ -23,7 +23,8 @@ extern std::string MainWindowSettingsCaption;
 extern int32_t MainWindowSettingsCaptionRequest;
 
 // What the main window takes over after a script loaded a settings file: the receiver takes
-// the loaded VFO frequency, and the settings caption shows the name of the settings.
+// the loaded VFO frequency, the watch window shows the loaded list, and the settings caption
+// shows the name of the settings.
 void TakeOverLoadedSettings();
 
 // Closes the main window (the shut-down runs from there).

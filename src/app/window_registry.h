@@ -70,6 +70,9 @@ struct T_ChildFormHooks {
     // Placement and visibility into and from the form's record in the settings.
     std::function<void(T_WindowPosition* position)> SavePosition;
     std::function<void(const T_WindowPosition* position)> RestorePosition;
+    // A form that can run as a modal set-up step (the calibrator): shows it modally and waits;
+    // true when the user closed it with Ok.
+    std::function<bool()> RunModal;
 };
 
 // Installs (or, with empty hooks, removes) a form's hooks.

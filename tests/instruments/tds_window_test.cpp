@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/ui/context_help.h"
 #include "config/user_config.h"
 #include "instruments/tds_acquisition.h"
 #include "support/gui_application.h"
@@ -195,6 +196,10 @@ TEST_F(TdsWindow, HelpMenuAndPageButtonsNameTheirTopics)
     EXPECT_EQ(items, (QStringList{"&Index", "Loran \"GRI\" table"}));
     for (const char* name : {"Btn_Help954", "Btn_Help956", "Btn_Help958", "Btn_Help960"})
         EXPECT_NE(form_->findChild<QPushButton*>(name), nullptr) << name;
+    // F1: the tSync field has a page of its own, the other fields the scope's.
+    EXPECT_EQ(APPUI_HelpContextOf(form_->Ed_SyncTime), 957);
+    EXPECT_EQ(APPUI_HelpContextOf(form_->Ed_TriggerLevel), 950);
+    EXPECT_EQ(APPUI_HelpContextOf(form_), 950);
 }
 
 }  // namespace

@@ -21,16 +21,20 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QImage>
 
 #include <cstring>
 #include <string>
 
+#include "config/machine_config.h"
 #include "config/user_config.h"
 #include "config/watch_settings.h"
 #include "instruments/plot_diagram.h"
 #include "instruments/watch_list.h"
 #include "support/gui_application.h"
+#include "script/settings_script_handler.h"
 #include "support/modal_dialog.h"
+#include "util/colour_conversion.h"
 #include "util/ui/color_button.h"
 #include "watch_window_fixture.h"
 
@@ -268,6 +272,56 @@ TEST(WatchWindowPages, RightClickOnANumberChoosesThePenColour)
     const QRect other = grid->visualItemRect(grid->item(1, 2));
     QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, other.center());
     EXPECT_EQ(f.form->Options().Lab_AxisChannel[0]->text(), "= Level");
+}
+
+// The grid's own drawing frames the number cells in their pens' colours; without it they are
+// filled with them, a selected cell takes the highlight colour and the others the grid's.
+TEST(WatchWindowPages, WithoutTheDefaultDrawingTheNumberCellsAreFilledWithTheirPens)
+{
+    WatchWindowFixture f(SixChannels);
+    f.form->Pages()->setCurrentIndex(0);
+    QTableWidget* grid = f.form->Grid();
+    grid->setCurrentCell(1, 2);
+    const QColor pen = QColor::fromRgb(UTL_ColorRefToQRgb(WatchDiagram.Channel[0].dwColor));
+    const auto inside = [grid](int row, int column) {
+        const QRect cell = grid->visualItemRect(grid->item(row, column));
+        return grid->viewport()->grab().toImage().pixelColor(cell.right() - 3, cell.center().y());
+    };
+    EXPECT_NE(inside(0, 0), pen);
+    f.form->SetGridDefaultDrawing(false);
+    EXPECT_EQ(inside(0, 0), pen);
+    const QColor selected = inside(1, 2);
+    EXPECT_TRUE(selected == grid->palette().color(QPalette::Active, QPalette::Highlight) ||
+                selected == grid->palette().color(QPalette::Inactive, QPalette::Highlight))
+        << selected.name().toStdString();
+    EXPECT_EQ(inside(1, 3), grid->palette().color(QPalette::Base));
+    f.form->SetGridDefaultDrawing(true);
+    EXPECT_NE(inside(0, 0), pen);
+}
+
+// A script that loads a settings file refreshes the open window from it, as the main window's
+// own loading does.
+TEST(WatchWindowPages, ASettingsFileLoadedByAScriptShowsInTheGrid)
+{
+    const auto savedU = std::make_unique<T_UConfig>(UConfig);
+    const auto savedM = std::make_unique<T_MConfig>(MConfig);
+    {
+        WatchWindowFixture f;
+        ASSERT_EQ(CFG_RegisterScriptHandler(), 0);
+        QTableWidget* grid = f.form->Grid();
+        ASSERT_EQ(grid->item(0, WATCH_COL_TITLE)->text(), "Level");
+        test_support::WriteFile(f.dir.file("watch.usr"),
+                  "[ABOUT]\nFormatVersion=2\n[WatchList]\nTitle1=Loaded\nExpr1=lvl*2\n");
+        T_CLI_Context* c = CLI_GetContext(CLI_KIND_COMMAND_WINDOW, "cfg.load(\"watch.usr\")");
+        EXPECT_EQ(CLI_ExecuteLine(c), 0);
+        CLI_ReleaseContext(c);
+        EXPECT_STREQ(UConfig.Watch.List[0].Title, "Loaded");
+        EXPECT_EQ(grid->item(0, WATCH_COL_TITLE)->text(), "Loaded");
+        EXPECT_EQ(grid->item(0, WATCH_COL_EXPR)->text(), "lvl*2");
+        CLI_RegisterHandler("cfg.", nullptr, 0);
+    }
+    MConfig = *savedM;
+    UConfig = *savedU;
 }
 
 TEST(WatchWindowPages, SelectingACellDescribesIt)

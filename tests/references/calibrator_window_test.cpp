@@ -22,10 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window.h"
+#include "app/sr_calibration_question.h"
+#include "app/ui/child_windows.h"
 #include "app/window_registry.h"
 #include "config/machine_config.h"
 #include "config/receiver_settings.h"
 #include "config/user_config.h"
+#include "engine/circuit_nodes.h"
 #include "engine/node_rates.h"
 #include "engine/tap_points.h"
 #include "references/calibrator_view.h"
@@ -414,6 +418,64 @@ TEST_F(CalibratorWindow, GpsPulsesShowInReadoutsAndScope)
     FREQCAL_Free(&SRCalibrator);
     GPS_Init(GPS_KIND_NMEA);
     PULSEDET_ClearMessages();
+}
+
+// The main window's guided switch-on: No turns the calibration off and shows nothing; Yes
+// closes the open window, presets a first calibration, runs the window as a modal step and,
+// after Ok, asks the sound thread to start the calibrator anew; Cancel in the window leaves
+// the calibrator alone.
+TEST_F(CalibratorWindow, GuidedSwitchOnRunsTheWindowAsAModalStep)
+{
+    form_.reset();
+    SRCALUI_Install(nullptr);
+    T_MainWindow main;
+    std::string asked;
+    int answer = 4;  // No
+    main.Hooks.AskYesNoCancel = [&](const char* caption, const char* text) {
+        asked = std::string(caption) + "|" + text;
+        return answer;
+    };
+    UConfig.SrCalEnabled = 1;
+    EXPECT_EQ(AskSrCalibration(main), 0);
+    EXPECT_EQ(UConfig.SrCalEnabled, 0);
+    EXPECT_FALSE(APP_ChildFormVisible(CHILD_SR_CALIBRATOR));
+    EXPECT_EQ(asked.substr(0, asked.find('\r')), "Telvoro|Turn on the sample rate 'calibration'");
+
+    struct Case {
+        const char* button;
+        int result;
+        int reinit;
+    };
+    for (const Case c : {Case{"Btn_ApplySRCalib", 1, 1}, Case{"Btn_CloseSRCalib", 0, 0}}) {
+        SCOPED_TRACE(c.button);
+        answer = 1;  // Yes
+        ASSERT_TRUE(ShowSRCalibForm());  // open beforehand: it comes back as the modal step
+        UConfig.SrCalConnectTo = NODE_R2;
+        UConfig.SrCalMinRefAmpl = -30;
+        UConfig.MeasureOnly = UConfig.TestPulseOutput = UConfig.SubtractPulseFromInput = 1;
+        UConfig.MaxOffset_ppm = 200.0;
+        SRCalibrator.ReinitRequest.store(0);
+        QWidget* window = APPUI_ChildForm(CHILD_SR_CALIBRATOR);
+        ASSERT_NE(window, nullptr);
+        QTimer::singleShot(0, window, [&] {
+            EXPECT_TRUE(window->isModal());
+            auto* ok = window->findChild<QPushButton*>(QStringLiteral("Btn_ApplySRCalib"));
+            EXPECT_EQ(ok->text().toStdString(), "Ok");
+            EXPECT_TRUE(window->findChild<QCheckBox*>(QStringLiteral("Chk_CalibEnabled"))->isChecked());
+            QTest::mouseClick(window->findChild<QPushButton*>(QString::fromLatin1(c.button)), Qt::LeftButton);
+        });
+        EXPECT_EQ(AskSrCalibration(main), c.result);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(UConfig.SrCalEnabled, 1);
+        EXPECT_EQ(UConfig.SrCalConnectTo, NODE_L1);
+        EXPECT_EQ(UConfig.SrCalMinRefAmpl, -80);
+        EXPECT_EQ(UConfig.MeasureOnly, 0);
+        EXPECT_EQ(UConfig.TestPulseOutput, 0);
+        EXPECT_EQ(UConfig.SubtractPulseFromInput, 0);
+        EXPECT_DOUBLE_EQ(UConfig.MaxOffset_ppm, 50.0);
+        EXPECT_EQ(SRCalibrator.ReinitRequest.exchange(0), c.reinit);
+    }
+    SRCALUI_Remove();
 }
 
 TEST_F(CalibratorWindow, RegisteredForItsChildForm)

@@ -13,6 +13,7 @@
 
 #include "dsp/chunk_info.h"
 #include "references/references_test_support.h"
+#include "references/time_signal_decoder.h"
 #include "util/date_time.h"
 
 namespace references_test {
@@ -327,5 +328,21 @@ private:
     int64_t missingMinute_ = -1;
     int missingSecond_ = -1;
 };
+
+// `seconds` of a clean DCF77 signal (CET) from `startUtc` on through the time-signal decoder,
+// its decoded characters taken away.
+inline void DecodeDcf77Signal(double startUtc, double seconds)
+{
+    TimeSignal signal(false, startUtc, 1, 0.05);
+    FeedChunks(
+        static_cast<int64_t>(seconds * TimeSignal::kRate), static_cast<int>(TimeSignal::kRate / 10), TimeSignal::kRate,
+        [&](int64_t n) { return signal(n); },
+        [&](float* samples, T_ChunkInfo* ci) {
+            ci->UnixTime = signal.Utc(ci->TotalSampleCounter);
+            DCF77_ProcessSamples(samples, ci);
+        });
+    while (DCF77_ReadDecodedChar() != 0) {
+    }
+}
 
 }  // namespace references_test

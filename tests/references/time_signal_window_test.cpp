@@ -18,6 +18,7 @@
 #include "config/sound_thread_settings.h"
 #include "config/user_config.h"
 #include "dsp/time_base.h"
+#include "platform/instance_info.h"
 #include "references/references_signals.h"
 #include "references/time_signal_decoder.h"
 #include "references/time_signal_view.h"
@@ -51,17 +52,7 @@ protected:
     // Feeds 200 seconds of a DCF77 signal (CET) through the decoder: enough for a decoded minute.
     static void DecodeDcf77()
     {
-        const double startUtc = UTL_DateTimeToUnix(2025, 1, 15, 10, 20, 23) + 0.4;
-        TimeSignal signal(false, startUtc, 1, 0.05);
-        references_test::FeedChunks(
-            static_cast<int64_t>(200.0 * TimeSignal::kRate), static_cast<int>(TimeSignal::kRate / 10), TimeSignal::kRate,
-            [&](int64_t n) { return signal(n); },
-            [&](float* samples, T_ChunkInfo* ci) {
-                ci->UnixTime = signal.Utc(ci->TotalSampleCounter);
-                DCF77_ProcessSamples(samples, ci);
-            });
-        while (DCF77_ReadDecodedChar() != 0) {
-        }
+        references_test::DecodeDcf77Signal(UTL_DateTimeToUnix(2025, 1, 15, 10, 20, 23) + 0.4, 200.0);
         ASSERT_EQ(DCF77_ReadTime().decodeState, DCF77_DECODE_PLAUSIBLE);
     }
     template <typename W>
@@ -97,6 +88,22 @@ TEST_F(TimeSignalWindow, ADecodedSignalShowsOnTheWindow)
     EXPECT_EQ(Child<QFrame>("Shp_AmplitudeIndicator")->width(),
               static_cast<int>(std::min<double>(w, (level + 100.0) * w * 0.01)));
     EXPECT_GT(Child<QFrame>("Shp_AmplitudeIndicator")->width(), 1);
+}
+
+// A second program instance names itself in the caption, before and after a signal is decoded.
+TEST_F(TimeSignalWindow, ASecondInstanceSaysSoInTheCaption)
+{
+    const int32_t savedInstance = InstanceInfo.InstanceNr;
+    InstanceInfo.InstanceNr = 2;
+    form_ = std::make_unique<TDCF77Form>();
+    EXPECT_EQ(form_->windowTitle(), "Time Signal Decoder [3]");
+    form_->show();
+    ASSERT_NO_FATAL_FAILURE(DecodeDcf77());
+    form_->Timer1Timer();
+    EXPECT_EQ(form_->windowTitle(), "Time Sig Decoder: DCF [3]");
+    form_->Timer1Timer();
+    EXPECT_EQ(form_->windowTitle(), "Time Sig Decoder: DCF [3]");
+    InstanceInfo.InstanceNr = savedInstance;
 }
 
 TEST_F(TimeSignalWindow, PcClockDifferencesTable)

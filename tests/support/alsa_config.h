@@ -45,10 +45,12 @@ inline std::string Quoted(const std::string& text)
 }
 
 // A PCM named `name` that captures the raw frames of `infile` (silence after its end) and
-// writes what is played to `outfile` (either may be empty), as fast as it is asked.
-inline std::string AlsaFilePcm(const std::string& name, const std::string& infile, const std::string& outfile)
+// writes what is played to `outfile` (either may be empty), as fast as it is asked; or, over
+// another `slave` (a quoted PCM name, such as one on the tests' own plug-in), at its pace.
+inline std::string AlsaFilePcm(const std::string& name, const std::string& infile, const std::string& outfile,
+                               const std::string& slave = "{ type null }")
 {
-    std::string text = "pcm." + name + " { type file slave.pcm { type null } format \"raw\" file " +
+    std::string text = "pcm." + name + " { type file slave.pcm " + slave + " format \"raw\" file " +
                        Quoted(outfile.empty() ? "/dev/null" : outfile);
     if (!infile.empty()) text += " infile " + Quoted(infile);
     return text + " }\n";

@@ -132,6 +132,12 @@ T_ChildFormHooks HooksFor(T_ChildForm form)
             delete slot.Widget.data();  // the QPointer is null afterwards
         }
     };
+    if (g_slots[form].Factory.RunModal) {
+        h.RunModal = [form] {
+            QWidget* w = Current(form);
+            return w != nullptr && g_slots[form].Factory.RunModal(w);
+        };
+    }
     h.ShowPage = [form](const std::string& page, const std::string& subPage) {
         QWidget* w = Current(form);
         if (w == nullptr) return;

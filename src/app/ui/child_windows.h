@@ -24,6 +24,8 @@ struct T_ChildFormFactory {
     std::function<void(QWidget*, int analyser, int channel)> SetEditedChannel{};
     std::function<void(QWidget*, T_WindowPosition*)> SavePosition{};
     std::function<void(QWidget*, const T_WindowPosition*)> RestorePosition{};
+    // Optional: the form run as a modal set-up step; true when closed with Ok.
+    std::function<bool(QWidget*)> RunModal{};
 };
 
 // Installs the form's factory and its hooks in the core's registry.

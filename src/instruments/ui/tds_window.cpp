@@ -197,6 +197,8 @@ TTDS_Form::TTDS_Form(QWidget* parent) : QWidget(parent, Qt::Window)
     g_form = this;
     setObjectName("TDS_Form");
     setWindowTitle("Time domain scope");
+    // F1 opens the scope's page; on the tSync field, the page on the sync generator.
+    setProperty("helpContext", 950);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     BuildMenus(layout);
@@ -416,6 +418,7 @@ QWidget* TTDS_Form::BuildAcquisitionPage()
     Ed_Pretrigger = new QLineEdit;
     Ed_TriggerLevel = new QLineEdit;
     Ed_SyncTime = new QLineEdit;
+    Ed_SyncTime->setProperty("helpContext", 957);
     Lab_SyncFreqHz = new QLabel;
     Lab_TriggerInfo1 = new QLabel;
     Lab_TriggerInfo2 = new QLabel;

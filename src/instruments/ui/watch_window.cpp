@@ -90,21 +90,32 @@ void InstallHooks()
     };
 }
 
+}  // namespace
+
 // The grid's cells as the default drawing makes them, the numbers' cells framed in their
-// channel's pen colour, and under the last upper channel of a split diagram a line in the text
-// colour.
+// channel's pen colour; or, with the default drawing off, the numbers' cells filled with it and
+// every cell's text on one line, vertically centred. Under the last upper channel of a split
+// diagram a line in the text colour.
 class TWatchGridDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    bool DefaultDrawing = true;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
         const int channel = index.row();
-        if (index.column() == WATCH_COL_NR && channel >= 0 && channel < WATCH_CHANNELS) {
-            painter->save();
-            painter->setPen(QColor::fromRgb(UTL_ColorRefToQRgb(WatchDiagram.Channel[channel].dwColor)));
-            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
-            painter->restore();
+        const bool numberCell = index.column() == WATCH_COL_NR && channel >= 0 && channel < WATCH_CHANNELS;
+        const QColor pen = numberCell ? QColor::fromRgb(UTL_ColorRefToQRgb(WatchDiagram.Channel[channel].dwColor))
+                                      : QColor();
+        if (!DefaultDrawing) {
+            PaintFilled(painter, option, index, pen);
+        } else {
+            QStyledItemDelegate::paint(painter, option, index);
+            if (numberCell) {
+                painter->save();
+                painter->setPen(pen);
+                painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+                painter->restore();
+            }
         }
         if (WatchDiagram.iSplit != 0 && channel == WatchDiagram.iFirstLowerChannel - 1) {
             painter->save();
@@ -113,9 +124,28 @@ class TWatchGridDelegate : public QStyledItemDelegate {
             painter->restore();
         }
     }
-};
 
-}  // namespace
+  private:
+    // `fill` valid: a number cell in its pen colour; else the grid colour, or the highlight
+    // colours when selected.
+    static void PaintFilled(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                            const QColor& fill)
+    {
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        QColor back = option.palette.color(selected ? QPalette::Highlight : QPalette::Base);
+        QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        if (fill.isValid()) {
+            back = fill;
+            text = option.palette.color(QPalette::Text);
+        }
+        painter->save();
+        painter->fillRect(option.rect, back);
+        painter->setPen(text);
+        painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+};
 
 // ---- The plot image ----
 
@@ -205,7 +235,8 @@ TWatchForm::TWatchForm(QWidget* parent) : QMainWindow(parent, Qt::Window)
     grid_->verticalHeader()->setSectionsMovable(true);
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
     grid_->horizontalHeader()->setStretchLastSection(true);
-    grid_->setItemDelegate(new TWatchGridDelegate(grid_));
+    grid_delegate_ = new TWatchGridDelegate(grid_);
+    grid_->setItemDelegate(grid_delegate_);
     grid_->viewport()->installEventFilter(this);
     gridLayout->addWidget(grid_);
     lab_cell_info_ = new QLabel(gridPage);
@@ -760,4 +791,10 @@ void WATCH_CloseForm()
     if (g_form == nullptr) return;
     g_form->close();
     delete g_form;
+}
+
+void TWatchForm::SetGridDefaultDrawing(bool on)
+{
+    grid_delegate_->DefaultDrawing = on;
+    grid_->viewport()->update();
 }

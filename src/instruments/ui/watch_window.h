@@ -20,6 +20,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class TWatchGridDelegate;
 class QSpinBox;
 class QTabWidget;
 class QTableWidget;
@@ -126,6 +127,9 @@ class TWatchForm : public QMainWindow {
 
     TBitmap& PlotBitmap() { return bitmap_; }
     QTableWidget* Grid() const { return grid_; }
+    // The grid's own drawing (on, the default): the number cells framed in their pens'
+    // colours. Off: the number cells filled with them, the other cells plain, one line each.
+    void SetGridDefaultDrawing(bool on);
     QScrollBar* TimeScrollBar() const { return scb_time_; }
     QLabel* PresentLabel() const { return lab_present_; }
     QLabel* PastLabel() const { return lab_past_; }
@@ -214,6 +218,7 @@ class TWatchForm : public QMainWindow {
     TBitmap bitmap_;
     QTabWidget* pages_ = nullptr;
     QTableWidget* grid_ = nullptr;
+    TWatchGridDelegate* grid_delegate_ = nullptr;
     TPlotImage* img_plotter_ = nullptr;
     QWidget* plot_controls_ = nullptr;
     QPushButton* pnl_measure_ = nullptr;

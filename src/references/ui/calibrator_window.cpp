@@ -1020,6 +1020,7 @@ void SRCALUI_Install(QWidget* mainWindow)
     };
     factory.Current = [] { return static_cast<QWidget*>(g_Form.data()); };
     factory.Destroy = [] { delete g_Form.data(); };
+    factory.RunModal = [](QWidget*) { return SRCALUI_ShowModal(); };
     APPUI_RegisterChildForm(CHILD_SR_CALIBRATOR, factory);
 }
 

@@ -18,6 +18,7 @@
 #include "app/ui/child_windows.h"
 #include "config/user_config.h"
 #include "dsp/time_base.h"
+#include "platform/instance_info.h"
 #include "references/time_signal_decoder.h"
 #include "util/help_launcher.h"
 #include "util/ui/color_button.h"
@@ -39,6 +40,13 @@ void SetText(QLabel* label, const std::string& text)
     if (label->text() != t) label->setText(t);
 }
 
+// Windows of a second program instance say which one they belong to.
+QString WithInstance(const QString& caption)
+{
+    if (InstanceInfo.InstanceNr == 0) return caption;
+    return caption + QStringLiteral(" [%1]").arg(InstanceInfo.InstanceNr + 1);
+}
+
 QColor ColourOf(uint32_t rgb)
 {
     return QColor(static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF));
@@ -49,7 +57,7 @@ QColor ColourOf(uint32_t rgb)
 TDCF77Form::TDCF77Form(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("DCF77Form"));
-    setWindowTitle(QStringLiteral("Time Signal Decoder"));
+    setWindowTitle(WithInstance(QStringLiteral("Time Signal Decoder")));
     Shp_AmplitudeIndicator = Named(new QFrame, "Shp_AmplitudeIndicator");
     Shp_AmplitudeIndicator->setFixedHeight(8);
     Shp_AmplitudeIndicator->setAutoFillBackground(true);
@@ -184,7 +192,7 @@ void TDCF77Form::Timer1Timer()
 
 void TDCF77Form::ShowView()
 {
-    const QString caption = QString::fromStdString(view_.Caption);
+    const QString caption = WithInstance(QString::fromStdString(view_.Caption));
     if (windowTitle() != caption) setWindowTitle(caption);
     if (Btn_CalStartStop->text() != QString::fromStdString(view_.CalibrationButton)) {
         Btn_CalStartStop->setText(QString::fromStdString(view_.CalibrationButton));
