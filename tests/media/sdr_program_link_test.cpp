@@ -14,6 +14,7 @@
 #include "script/interpreter.h"
 #include "support/scoped_environment.h"
 #include "support/script_call.h"
+#include "support/sdr_link_message.h"
 #include "support/test_support.h"
 #include "util/inter_program_messages.h"
 #include "util/util_hooks.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using test_support::CallScript;
+using test_support::LinkMessage;
 using test_support::ScopedEnvironment;
 using test_support::TempDir;
 
@@ -31,15 +33,6 @@ uint32_t RouteLink(const char* sender, const char code[4], int32_t length, const
         return 0;
     }
     return IPC_OnCopyData(sender, code, length, data);
-}
-
-std::string LinkMessage(const char* name, uint32_t wParam, int32_t lParam)
-{
-    std::string m(name);
-    m.push_back('\0');
-    for (int i = 0; i < 4; ++i) m.push_back(static_cast<char>((wParam >> (8 * i)) & 0xFF));
-    for (int i = 0; i < 4; ++i) m.push_back(static_cast<char>((static_cast<uint32_t>(lParam) >> (8 * i)) & 0xFF));
-    return m;
 }
 
 class SdrProgramLink : public testing::Test {
