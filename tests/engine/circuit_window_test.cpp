@@ -271,6 +271,23 @@ TEST_F(CircuitWindowClicks, TriggerPopupShowsItsUsersAndForcesOneTrigger)
     SOUND_ClearTriggerTimes();
 }
 
+// A setting changed anywhere reaches its source selector at the next refresh; the audio
+// settings' I/Q adjustment link opens the converter popup of the existing window.
+TEST_F(CircuitWindowClicks, SelectorsFollowTheSettingsAndTheAdcPopupOpensFromOutside)
+{
+    QLabel* trigger = form->findChild<QFrame*>("Pnl_TrigSrc")->findChild<QLabel*>();
+    UConfig.Trigger.TrigSource = 4;  // R5
+    form->Timer1Timer();
+    EXPECT_EQ(trigger->text().toStdString(), "R5");
+    UConfig.IQAdjustBalance = 2.0;
+    ASSERT_TRUE(CIRCUITUI_ShowAdcPopup());
+    auto* menu = form->findChild<QMenu*>("Popup_ADC");
+    ASSERT_TRUE(Shown(menu));
+    EXPECT_EQ(menu->findChild<QAction*>("Menu_ADC_IQ_GainAdjust")->text().toStdString(),
+              "I/Q adjustment: balance corr. = 2.000 %");
+    menu->hide();
+}
+
 // Every item of every popup, clicked in its open popup; dialogs cancelled. A click on a
 // control of its own changes the settings only in that control's way.
 TEST_F(CircuitWindowClicks, SweepOverEveryItem)
