@@ -226,6 +226,19 @@ void SOUND_RunBlackboxAGC(const float* input, float* output, const T_ChunkInfo* 
     box->AgcGain.store(20.0 * std::log10(gain));
 }
 
+// What the circuit window reads of the running box, without touching the box itself.
+static void PublishShownValues(tSoundBlackbox* box)
+{
+    box->Shown.CompType.store(box->Config.CompType, std::memory_order_relaxed);
+    box->Shown.DcOffset.store(box->DcAverage, std::memory_order_relaxed);
+    box->Shown.LimiterHeadroom.store(box->LimiterHeadroom, std::memory_order_relaxed);
+    box->Shown.LimiterAverage.store(box->LimiterAverage[SOUND_LIMITER_AVERAGE_STAGES - 1], std::memory_order_relaxed);
+    box->Shown.LimiterState.store(box->LimiterLevelInForce, std::memory_order_relaxed);
+    box->Shown.NbAverage_dB.store(box->NoiseBlanker.GetAverageLevel_dB(), std::memory_order_relaxed);
+    box->Shown.NbPeak_dB.store(box->NoiseBlanker.GetPeakLevel_dB(), std::memory_order_relaxed);
+    box->Shown.DelaySamples.store(box->DelayLength, std::memory_order_relaxed);
+}
+
 int SOUND_RunBlackbox(const float* input, const float* otherInput, float* output, float* secondaryOutput,
                       const T_ChunkInfo* chunkInfo, tSoundBlackbox* box)
 {
@@ -246,6 +259,7 @@ int SOUND_RunBlackbox(const float* input, const float* otherInput, float* output
     auto otherCurrent = [&]() -> const float* { return secondaryWritten ? secondaryOutput : otherInput; };
     auto finish = [&](int result) {
         box->LimiterClipIndicator = clip;
+        PublishShownValues(box);
         return result;
     };
 

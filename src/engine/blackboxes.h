@@ -47,6 +47,17 @@ struct tSoundBlackbox {
     char LimiterLevelInForce;     // 'A' above full scale, 'B' above the average
     char LimiterClipIndicator;    // 'C' when the last chunk was clipped, else '?'
     T_ChunkInfo LastRunInfo;      // the record of the channel it ran on last (rate, time)
+    // What the circuit window's popup shows of the running box, published after each chunk.
+    struct {
+        std::atomic<int32_t> CompType{0};  // of the copy in force
+        std::atomic<float> DcOffset{0.0f};
+        std::atomic<double> LimiterHeadroom{0.0};  // dB below clipping (negative: above)
+        std::atomic<float> LimiterAverage{0.0f};
+        std::atomic<char> LimiterState{'?'};
+        std::atomic<double> NbAverage_dB{0.0};
+        std::atomic<double> NbPeak_dB{0.0};
+        std::atomic<int32_t> DelaySamples{0};
+    } Shown;
 };
 
 // The sound thread's; SOUND_Init sets them up before the thread starts.

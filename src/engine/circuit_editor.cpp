@@ -129,6 +129,18 @@ int CIRCUIT_EditComponentParameter(T_CircuitSlider* slider, int component, int c
     return 1;
 }
 
+double CIRCUIT_EditDouble(const char* caption, const char* label, double value)
+{
+    char start[64];
+    CLI_FormatNumber("0.0#####", value, start, sizeof start);
+    std::string text = start;
+    if (CIRCUIT_DialogHooks.EditStringWithOption == nullptr ||
+        CIRCUIT_DialogHooks.EditStringWithOption(caption, label, nullptr, nullptr, &text, 32, kHelpCircuitWindow) == 0) {
+        return value;
+    }
+    return CLI_EvalNumericText(6, text.c_str(), value);
+}
+
 int CIRCUIT_SelectNode(const char* caption, int preselected, int options)
 {
     const int node = PickNode(caption, "(only currently available sources are listed)", CIRCUIT_GetAvailableNodesMask(),

@@ -17,6 +17,14 @@ struct T_CircuitDialogHooks {
     // Creates the circuit window when it does not exist and shows it (a source selection may
     // begin without it).
     void (*ShowCircuitWindow)();
+    // The other windows the popups open: the configuration dialog on a page, a numbered
+    // window, the sample-rate calibrator on a page, the stream output (0) or stream server (1)
+    // window, the hum filter's panel for a black box. Each gives 1 when its window shows.
+    int (*ShowConfigPage)(const char* page);
+    int (*ShowWindow)(int number);
+    int (*ShowSRCalibPage)(const char* page);
+    int (*ShowStreamWindow)(int server);
+    int (*ShowHumFilterPanel)(int box);
 };
 
 extern T_CircuitDialogHooks CIRCUIT_DialogHooks;
@@ -26,6 +34,10 @@ extern T_CircuitDialogHooks CIRCUIT_DialogHooks;
 // "Connect to Slider" box ticked the slider connects to the row. 1 when a value was stored.
 int CIRCUIT_EditComponentParameter(T_CircuitSlider* slider, int component, int child, const char* caption,
                                    double decimatedRate);
+
+// A number asked with the string dialog and evaluated by the interpreter: the entered value,
+// or `value` on Cancel or a bad expression.
+double CIRCUIT_EditDouble(const char* caption, const char* label, double value);
 
 // The node picker over the nodes that exist now: the chosen node, 0 for the none entry, the
 // preselected node on cancel.

@@ -14,10 +14,14 @@
 #include <QCheckBox>
 #include <QTest>
 
+#include <set>
+
 #include "../script/script_test_support.h"
 #include "engine/circuit_editor.h"
 #include "engine/frequency_mixers.h"
+#include "config/analyser_settings.h"
 #include "engine/tap_points.h"
+#include "engine/trigger_times.h"
 #include "engine_test_support.h"
 #include "support/modal_dialog.h"
 #include "util/ui/string_edit_dialog.h"
@@ -169,24 +173,46 @@ TEST_F(CircuitWindow, TypedLoFrequencyIsTakenOverAfterSixTicks)
     EXPECT_DOUBLE_EQ(UConfig.Mixer[0].MixerFrequency, 1500.0);
 }
 
-// Clicks the panel, then the item in the popup that opened, as a user does; a prompt that
-// comes up is cancelled.
+// Clicks the panel, then the item in the popup that opened (through its submenus, each opened
+// by a click on its head), as a user does; a prompt that comes up is cancelled.
 class CircuitWindowClicks : public CircuitWindow {
 protected:
-    bool ClickItem(QWidget* panel, const char* menuName, const QString& item)
+    static bool Shown(QMenu* menu) { return QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000); }
+    // The innermost menu of the path, open; null when it did not open.
+    QMenu* OpenMenu(QWidget* panel, const char* menuPath)
     {
+        const QStringList path = QString(menuPath).split('/');
         QTest::mouseClick(panel, Qt::LeftButton);
-        auto* menu = form->findChild<QMenu*>(menuName);
-        if (menu == nullptr || !QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) return false;
+        auto* menu = form->findChild<QMenu*>(path[0]);
+        if (menu == nullptr || !Shown(menu)) return nullptr;
+        for (qsizetype i = 1; i < path.size(); ++i) {
+            auto* head = menu->findChild<QAction*>(path[i]);
+            if (head == nullptr || head->menu() == nullptr) return nullptr;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(head).center());
+            menu = head->menu();
+            if (!Shown(menu)) return nullptr;
+        }
+        return menu;
+    }
+    // Clicks the item of the open menu; true when the popup closed afterwards.
+    bool ClickOpenItem(const char* menuPath, QMenu* menu, const QString& item)
+    {
+        auto* top = form->findChild<QMenu*>(QString(menuPath).section('/', 0, 0));
         QAction* action = menu->findChild<QAction*>(item);
         if (action == nullptr) return false;
-        test_support::WhenModal<TStringEditForm>([](TStringEditForm* d) { d->reject(); }, menu, 5);
         if (!action->isEnabled()) {
-            menu->hide();
+            top->hide();
             return true;
         }
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        return QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000);
+        return QTest::qWaitFor([top] { return !top->isVisible(); }, 2000);
+    }
+    bool ClickItem(QWidget* panel, const char* menuPath, const QString& item)
+    {
+        QMenu* menu = OpenMenu(panel, menuPath);
+        if (menu == nullptr) return false;
+        test_support::WhenModal<TStringEditForm>([](TStringEditForm* d) { d->reject(); }, menu, 5);
+        return ClickOpenItem(menuPath, menu, item);
     }
 };
 
@@ -202,19 +228,97 @@ TEST_F(CircuitWindowClicks, ComplexMultiplierFromTheRightMixerPanel)
               "Mixer and Oscillator for RIGHT channel..");
 }
 
-// Every item of every popup, clicked in its open popup; dialogs cancelled.
+// The EVE noise blanker's trigger level from the right input box's popup edits box 0.
+TEST_F(CircuitWindowClicks, EveTriggerLevelFromTheR1PopupEditsBoxZero)
+{
+    UConfig.Blackbox[0].EVE_NB_TrigLevel = 3.0;
+    UConfig.Blackbox[1].EVE_NB_TrigLevel = 3.0;
+    UConfig.Blackbox[1].CompType = CFG_BB_DC_REJECT;
+    QTest::mouseClick(form->Blocks[DIAG_BLACKBOX_R1], Qt::LeftButton);
+    auto* menu = form->findChild<QMenu*>("Popup_BlackBox");
+    ASSERT_TRUE(Shown(menu));
+    EXPECT_EQ(menu->findChild<QAction*>("Menu_ConfigureBlackBox")->text().toStdString(), "DSP for right input :");
+    EXPECT_TRUE(menu->findChild<QAction*>("MI_BB_DcRejectOn")->isChecked());
+    menu->hide();
+    QMenu* eve = OpenMenu(form->Blocks[DIAG_BLACKBOX_R1], "Popup_BlackBox/Menu_BB_EveNB");
+    ASSERT_NE(eve, nullptr);
+    test_support::WhenModal<TStringEditForm>([](TStringEditForm* d) {
+        EXPECT_EQ(d->windowTitle().toStdString(), "DSP for left input");
+        d->Edit->setText("0.125");
+        d->accept();
+    }, eve);
+    ASSERT_TRUE(ClickOpenItem("Popup_BlackBox", eve, "Menu_BB_EveNB_TrigLev"));
+    EXPECT_DOUBLE_EQ(UConfig.Blackbox[0].EVE_NB_TrigLevel, 0.125);
+    EXPECT_DOUBLE_EQ(UConfig.Blackbox[1].EVE_NB_TrigLevel, 3.0);
+    // "Measure only" from the same popup.
+    ASSERT_TRUE(ClickItem(form->Blocks[DIAG_BLACKBOX_R1], "Popup_BlackBox/Menu_BB_DC_Reject",
+                          "MI_BB_DcRejectMeasureOnly"));
+    EXPECT_EQ(UConfig.Blackbox[1].CompType & (CFG_BB_DC_REJECT | CFG_BB_DC_MEASURE_ONLY), CFG_BB_DC_MEASURE_ONLY);
+}
+
+TEST_F(CircuitWindowClicks, TriggerPopupShowsItsUsersAndForcesOneTrigger)
+{
+    UConfig.Analyser[1].TrigOptions = CFG_TRIG_SPECTRUM;
+    SOUND_ClearTriggerTimes();
+    SOUND_AudioTime.Write({1, 1.0, 1800000000.0L});
+    ASSERT_TRUE(ClickItem(form->Blocks[DIAG_TRIGGER], "PM_Trigger", "MI_ForceTrigger"));
+    ASSERT_TRUE(ClickItem(form->Blocks[DIAG_TRIGGER], "PM_Trigger", "MI_ForceTrigger"));
+    int times = 0;
+    for (long double t : SOUND_TriggerTimes) times += t == 1800000000.0L ? 1 : 0;
+    EXPECT_EQ(times, 1);
+    auto* menu = form->findChild<QMenu*>("PM_Trigger");
+    EXPECT_EQ(menu->findChild<QAction*>("MI_TrigUsedBy")->text().toStdString(), "Used by : 2nd spectrum");
+    SOUND_ClearTriggerTimes();
+}
+
+// A setting changed anywhere reaches its source selector at the next refresh; the audio
+// settings' I/Q adjustment link opens the converter popup of the existing window.
+TEST_F(CircuitWindowClicks, SelectorsFollowTheSettingsAndTheAdcPopupOpensFromOutside)
+{
+    QLabel* trigger = form->findChild<QFrame*>("Pnl_TrigSrc")->findChild<QLabel*>();
+    UConfig.Trigger.TrigSource = 4;  // R5
+    form->Timer1Timer();
+    EXPECT_EQ(trigger->text().toStdString(), "R5");
+    UConfig.IQAdjustBalance = 2.0;
+    ASSERT_TRUE(CIRCUITUI_ShowAdcPopup());
+    auto* menu = form->findChild<QMenu*>("Popup_ADC");
+    ASSERT_TRUE(Shown(menu));
+    EXPECT_EQ(menu->findChild<QAction*>("Menu_ADC_IQ_GainAdjust")->text().toStdString(),
+              "I/Q adjustment: balance corr. = 2.000 %");
+    menu->hide();
+}
+
+// Every item of every popup, clicked in its open popup; dialogs cancelled. A click on a
+// control of its own changes the settings only in that control's way.
 TEST_F(CircuitWindowClicks, SweepOverEveryItem)
 {
-    const std::map<std::string, QWidget*> panels = {{"Popup_FreqMixer", form->Blocks[DIAG_MIXER_1]},
-                                                     {"PM_Counter", form->Blocks[DIAG_COUNTER]}};
+    const std::map<std::string, QWidget*> panels = {
+        {"Popup_FreqMixer", form->Blocks[DIAG_MIXER_1]},
+        {"PM_Counter", form->Blocks[DIAG_COUNTER]},
+        {"Popup_BlackBox", form->Blocks[DIAG_BLACKBOX_R1]},
+        {"Popup_ADC", form->findChild<QFrame*>("Pnl_SoundIn")},
+        {"Popup_DAC", form->findChild<QFrame*>("Pnl_SoundOut")},
+        {"Popup_PreProc", form->Blocks[DIAG_PREPROC]},
+        {"PM_Trigger", form->Blocks[DIAG_TRIGGER]},
+        {"PM_PttVox", form->Blocks[DIAG_PTT_VOX]},
+        {"Popup_On_Off_Show", form->findChild<QFrame*>("Pnl_Spectrum2")},
+    };
+    const std::set<std::string> switches = {"Img_LeftGeneratorSwitch", "Img_RightGeneratorSwitch", "Img_LeftDACSwitch",
+                                            "Img_RightDACSwitch"};
     for (const T_CircuitMenuItem& item : CIRCUIT_MenuItems()) {
         if (item.Menu == nullptr) {
+            auto* control = form->findChild<QFrame*>(item.Name);
+            ASSERT_NE(control, nullptr) << item.Name;
             const int32_t before = UConfig.DAC_Switches + 16 * UConfig.ConnectGeneratorToInput;
-            QTest::mouseClick(form->findChild<QFrame*>(item.Name), Qt::LeftButton);
-            EXPECT_NE(UConfig.DAC_Switches + 16 * UConfig.ConnectGeneratorToInput, before) << item.Name;
+            QTest::mouseClick(control, Qt::LeftButton);
+            if (switches.count(item.Name) != 0) {
+                EXPECT_NE(UConfig.DAC_Switches + 16 * UConfig.ConnectGeneratorToInput, before) << item.Name;
+            }
             continue;
         }
-        ASSERT_TRUE(ClickItem(panels.at(item.Menu), item.Menu, item.Name)) << item.Name;
+        if (item.Action == T_CircuitAction::Submenu) continue;  // opened on the way to its items
+        const std::string top = QString(item.Menu).section('/', 0, 0).toStdString();
+        ASSERT_TRUE(ClickItem(panels.at(top), item.Menu, item.Name)) << item.Name;
     }
 }
 

@@ -24,6 +24,7 @@
 #include "devices/sound_device.h"
 #include "devices/volume_controls.h"
 #include "engine/sound_module.h"
+#include "engine/ui/circuit_window.h"
 #include "platform/alsa_pcm.h"
 #include "platform/instance_info.h"
 #include "platform/serial_port.h"
@@ -124,7 +125,10 @@ QWidget* TConfigDlg::BuildAudioPage()
         Row({Link("Lab_AudioInReplaced", "other sources...", switchToServer), nullptr, inCtrl}),
         Row({Label("params:"), Edit("Ed_InputDrvParams", paramHint, 0), paramHelp}),
         Row({Label("timeout/ms"), Edit("Ed_InputTimeout", nullptr, 50), Label("latency/ms"), Edit("Ed_InputLatencyComp_ms", nullptr, 50)}),
-        Row({Link("Lab_IQ_Adjustment", "I/Q input adjustment...", [] { ShowWindowByNumber(5, 0); })}),
+        Row({Link("Lab_IQ_Adjustment", "I/Q input adjustment...", [] {
+            ShowWindowByNumber(5, 0);
+            CIRCUITUI_ShowAdcPopup();
+        })}),
     });
     auto* outGroup = Group("Output Device / Pipe / Driver", {
         Row({output, addOut}),

@@ -17,11 +17,16 @@
 #include <QVBoxLayout>
 
 #include "app/splash_screen.h"
+#include "app/window_registry.h"
+#include "dsp/ui/hum_filter_window.h"
+#include "engine/blackboxes.h"
+#include "engine/circuit_components.h"
 #include "config/config_store.h"
 #include "config/user_config.h"
 #include "engine/circuit_editor.h"
 #include "engine/circuit_info_box.h"
 #include "engine/circuit_script.h"
+#include "engine/circuit_source_selectors.h"
 #include "engine/frequency_mixers.h"
 #include "engine/node_rates.h"
 #include "engine/ui/engine_forms.h"
@@ -90,7 +95,25 @@ const T_PanelPlace kFixedPlaces[] = {
     {"Pnl_Spectrum2", 228, 280, 57, 41, "Spectrum\nAnalyser2", "spectrum + waterfall"},
 };
 
-// The node labels: caption, place and hint.
+// The source selectors ("?" until the first refresh names their nodes).
+const T_PanelPlace kSelectorPlaces[] = {
+    {"Pnl_Spectrum1Source1", 164, 264, 15, 15, "?", "source for analyser channel 1"},
+    {"Pnl_Spectrum1Source2", 179, 264, 15, 15, "?", "source for analyser channel 2"},
+    {"Pnl_Spectrum1Source3", 194, 264, 15, 15, "?", "source for analyser channel 3"},
+    {"Pnl_Spectrum1Source4", 209, 264, 15, 15, "?", "source for analyser channel 4"},
+    {"Pnl_Spectrum2Source", 228, 264, 57, 15, "?", "source selector"},
+    {"Pnl_CounterSource", 288, 264, 73, 15, "?", "source selector"},
+    {"Pnl_InputMonitorSource", 4, 264, 49, 15, "?", "source selector"},
+    {"Pnl_OutputMonitorSource", 56, 264, 45, 15, "?", "source selector"},
+    {"Pnl_DigiDecSource", 104, 264, 57, 15, "?", "source selector"},
+    {"Pnl_DigiModDest", 192, 42, 61, 15, "?", "source selector"},
+    {"Pnl_ScopeSource1", 420, 200, 26, 15, "?", "source selector"},
+    {"Pnl_ScopeSource2", 420, 218, 26, 15, "?", "source selector"},
+    {"Pnl_TrigSrc", 420, 246, 26, 15, "?", "source selector"},
+    {"Pnl_VoxSrc", 448, 174, 30, 15, "?", "source selector"},
+    {"Pnl_RecorderOrStreamSource", 428, 42, 89, 15, "?", "source selector"},
+};
+
 // The switches clicked directly; each runs the item of its name.
 const T_PanelPlace kSwitchPlaces[] = {
     {"Img_LeftGeneratorSwitch", 140, 32, 22, 22, "/", "generator switch for left channel"},
@@ -118,6 +141,28 @@ int EditStringWithOption(const char* caption, const char* label, const char* opt
                                                 helpContext);
     if (ok != 0) *text = buffer.c_str();
     return ok;
+}
+
+// The other windows the popups open, through the window registry.
+void InstallWindowHooks()
+{
+    T_CircuitDialogHooks& h = CIRCUIT_DialogHooks;
+    h.ShowConfigPage = [](const char* page) { return ShowConfigDialogPage(0, 0, page); };
+    h.ShowWindow = [](int number) { return ShowWindowByNumber(number, APP_SHOW_RESTORE); };
+    h.ShowSRCalibPage = [](const char* page) {
+        if (!ShowSRCalibForm() || !APP_ChildFormVisible(CHILD_SR_CALIBRATOR)) return 0;
+        const T_ChildFormHooks& form = APP_ChildFormHooks(CHILD_SR_CALIBRATOR);
+        if (form.ShowPage) form.ShowPage(page, "");
+        return 1;
+    };
+    h.ShowStreamWindow = [](int server) {
+        return static_cast<int>(server != 0 ? ShowStreamServerForm() : ShowStreamOutputForm());
+    };
+    h.ShowHumFilterPanel = [](int box) {
+        if (!ShowHumCtrlForm()) return 0;
+        ShowHumFilterControl(&UConfig.Blackbox[box], &SOUND_Blackboxes[box].HumFilter, CIRCUIT_GetComponentName(55 + box));
+        return 1;
+    };
 }
 
 // The info-box slot of each node label, in kNodeLabels' order.
@@ -175,6 +220,7 @@ TCircuitForm::TCircuitForm(QWidget* parent) : QWidget(parent, Qt::Tool)
     CIRCUIT_DialogHooks.ShowCircuitWindow = [] {
         if (CircuitForm != nullptr && !CircuitForm->isVisible()) CircuitForm->show();
     };
+    InstallWindowHooks();
     SplashScreen_SetText(nullptr, "created circuit window");
 }
 
@@ -235,10 +281,17 @@ void TCircuitForm::BuildDiagram()
             }
         }
     }
-    for (const T_PanelPlace& p : kFixedPlaces) AddPanel(p.Name, p.X, p.Y, p.W, p.H, p.Caption, p.Hint);
+    for (const T_PanelPlace& p : kFixedPlaces) {
+        AddPanel(p.Name, p.X, p.Y, p.W, p.H, p.Caption, p.Hint)->installEventFilter(this);
+    }
     for (const T_PanelPlace& p : kSwitchPlaces) {
         QFrame* sw = AddPanel(p.Name, p.X, p.Y, p.W, p.H, p.Caption, p.Hint);
         sw->installEventFilter(this);
+    }
+    for (const T_PanelPlace& p : kSelectorPlaces) {
+        QFrame* selector = AddPanel(p.Name, p.X, p.Y, p.W, p.H, p.Caption, p.Hint);
+        selector->setFrameStyle(QFrame::Box | QFrame::Plain);
+        selector->installEventFilter(this);
     }
     for (const T_PanelPlace& p : kNodeLabels) {
         auto* label = new QLabel(p.Caption, this);
@@ -350,37 +403,70 @@ void TCircuitForm::UpdateInfoBox()
     Mem_CircuitNodeInfo->setPalette(p);
 }
 
+// Captions, ticks and enabled states of every item of the menu and its submenus.
+void TCircuitForm::ShowPopupState(const char* menu)
+{
+    QMenu* top = Menus[menu];
+    const T_CircuitPopupState s = CIRCUIT_OnPopup(menu, PopupContext);
+    for (QAction* a : top->findChildren<QAction*>()) {
+        const std::string n = a->objectName().toStdString();
+        if (n.empty()) continue;
+        if (auto c = s.Captions.find(n); c != s.Captions.end()) a->setText(QString::fromStdString(c->second));
+        if (auto c = s.Checked.find(n); c != s.Checked.end()) {
+            a->setCheckable(true);
+            a->setChecked(c->second);
+        } else if (a->isCheckable()) {
+            a->setChecked(false);
+        }
+        a->setEnabled(s.Enabled.count(n) == 0 || s.Enabled.at(n));
+    }
+}
+
+// The menu of a row's path ("Popup_BlackBox/Menu_BB_Bandpass"); a submenu is made by its head
+// row, which comes before the rows inside it.
+QMenu* TCircuitForm::MenuOf(const char* path)
+{
+    QMenu*& menu = Menus[path];
+    if (menu != nullptr) return menu;
+    menu = new QMenu(this);
+    menu->setObjectName(path);
+    const std::string name = path;
+    connect(menu, &QMenu::aboutToShow, this, [this, name] { ShowPopupState(name.c_str()); });
+    return menu;
+}
+
 void TCircuitForm::BuildMenus()
 {
     for (const T_CircuitMenuItem& item : CIRCUIT_MenuItems()) {
         if (item.Menu == nullptr) continue;  // a control of the diagram
-        QMenu*& menu = Menus[item.Menu];
-        if (menu == nullptr) {
-            menu = new QMenu(this);
-            menu->setObjectName(item.Menu);
-            const std::string name = item.Menu;
-            connect(menu, &QMenu::aboutToShow, this, [this, name, menu] {
-                const T_CircuitPopupState s = CIRCUIT_OnPopup(name.c_str(), PopupContext);
-                for (QAction* a : menu->actions()) {
-                    const std::string n = a->objectName().toStdString();
-                    if (auto c = s.Captions.find(n); c != s.Captions.end()) a->setText(QString::fromStdString(c->second));
-                    if (a->isCheckable()) a->setChecked(s.Checked.count(n) != 0 && s.Checked.at(n));
-                    a->setEnabled(s.Enabled.count(n) == 0 || s.Enabled.at(n));
-                }
-            });
+        QMenu* menu = Menus.count(item.Menu) != 0 ? Menus[item.Menu] : MenuOf(item.Menu);
+        const QString caption = QString::fromUtf8(item.Caption);
+        if (item.Action == T_CircuitAction::Submenu) {
+            QMenu* sub = menu->addMenu(caption);
+            const std::string path = std::string(item.Menu) + "/" + item.Name;
+            sub->setObjectName(QString::fromStdString(path));
+            sub->menuAction()->setObjectName(item.Name);
+            Menus[path] = sub;
+            continue;
         }
-        QAction* action = menu->addAction(QString::fromUtf8(item.Caption));
+        QAction* action = menu->addAction(caption);
         action->setObjectName(item.Name);
-        action->setCheckable(item.Action == T_CircuitAction::InvertInt || item.Action == T_CircuitAction::SetInt);
+        action->setCheckable(item.Action == T_CircuitAction::InvertInt || item.Action == T_CircuitAction::SetInt ||
+                             item.Action == T_CircuitAction::InvertBits);
         const std::string name = item.Name;
-        connect(action, &QAction::triggered, this, [this, name] {
-            PopupContext.Slider = &Slider;
-            PopupContext.DecimatedRate = DecimatedInputRate();
-            CIRCUIT_RunItem(name.c_str(), PopupContext);
-            MirrorTrackBar();
-            UpdateDiagram();
-        });
+        connect(action, &QAction::triggered, this, [this, name] { RunItem(name.c_str()); });
     }
+}
+
+void TCircuitForm::RunItem(const char* name)
+{
+    PopupContext.Slider = &Slider;
+    PopupContext.DecimatedRate = DecimatedInputRate();
+    PopupContext.InfoBoxSlot = -1;
+    CIRCUIT_RunItem(name, PopupContext);
+    if (PopupContext.InfoBoxSlot >= 0) ConnectInfoBox(PopupContext.InfoBoxSlot);
+    MirrorTrackBar();
+    UpdateDiagram();
 }
 
 void TCircuitForm::ShowPopup(const char* menu, int mixer)
@@ -391,32 +477,52 @@ void TCircuitForm::ShowPopup(const char* menu, int mixer)
     found->second->popup(QCursor::pos());
 }
 
+void TCircuitForm::ShowBlackBoxPopup(int component)
+{
+    if (!CIRCUIT_SelectBlackBoxPopup(component, PopupContext)) return;
+    ShowPopup("Popup_BlackBox", PopupContext.Mixer);
+}
+
+void TCircuitForm::ShowOnOffPopup(int component)
+{
+    PopupContext.Component = component;
+    ShowPopup("Popup_On_Off_Show", PopupContext.Mixer);
+}
+
 bool TCircuitForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == Blocks[DIAG_MIXER_1] || watched == Blocks[DIAG_LO_1]) {
-            ShowPopup("Popup_FreqMixer", 0);
+    if (event->type() != QEvent::MouseButtonRelease) return QWidget::eventFilter(watched, event);
+    const std::string name = watched->objectName().toStdString();
+    // Panels with a popup of their own; the mixers' for their mixer.
+    static const std::map<std::string, std::pair<const char*, int>> popups = {
+        {"Pnl_Mixer", {"Popup_FreqMixer", 0}},  {"Pnl_LeftLO", {"Popup_FreqMixer", 0}},
+        {"Pnl_Mixer2", {"Popup_FreqMixer", 1}}, {"Pnl_RightLO", {"Popup_FreqMixer", 1}},
+        {"Pnl_Counter", {"PM_Counter", -1}},    {"Pnl_SoundIn", {"Popup_ADC", -1}},
+        {"Pnl_SoundOut", {"Popup_DAC", -1}},    {"Pnl_PreProc", {"Popup_PreProc", -1}},
+        {"Pnl_Trigger", {"PM_Trigger", -1}},    {"Pnl_PttVox", {"PM_PttVox", -1}},
+    };
+    static const std::map<std::string, int> components = {
+        {"Pnl_LeftBlackBox1", 55}, {"Pnl_RightBlackBox1", 56}, {"Pnl_LeftBlackBox2", 57}, {"Pnl_RightBlackBox2", 58},
+        {"Pnl_Spectrum", 50},      {"Pnl_Spectrum2", 51},      {"Pnl_Scope", 52},
+    };
+    if (auto p = popups.find(name); p != popups.end()) {
+        ShowPopup(p->second.first, p->second.second >= 0 ? p->second.second : PopupContext.Mixer);
+        return true;
+    }
+    if (auto c = components.find(name); c != components.end()) {
+        if (c->second >= 55) ShowBlackBoxPopup(c->second);
+        else ShowOnOffPopup(c->second);
+        return true;
+    }
+    for (const T_CircuitMenuItem& item : CIRCUIT_MenuItems()) {
+        if (item.Menu != nullptr || name != item.Name) continue;
+        RunItem(item.Name);
+        return true;
+    }
+    for (size_t i = 0; i < std::size(kNodeLabels); ++i) {
+        if (watched->objectName() == QString("Lab_%1").arg(kNodeLabels[i].Name)) {
+            ConnectInfoBox(kNodeSlots[i]);
             return true;
-        }
-        if (watched == Blocks[DIAG_MIXER_2] || watched == Blocks[DIAG_LO_2]) {
-            ShowPopup("Popup_FreqMixer", 1);
-            return true;
-        }
-        if (watched == Blocks[DIAG_COUNTER]) {
-            ShowPopup("PM_Counter", 0);
-            return true;
-        }
-        for (const T_PanelPlace& p : kSwitchPlaces) {
-            if (watched->objectName() != p.Name) continue;
-            CIRCUIT_RunItem(p.Name, PopupContext);
-            UpdateDiagram();
-            return true;
-        }
-        for (size_t i = 0; i < std::size(kNodeLabels); ++i) {
-            if (watched->objectName() == QString("Lab_%1").arg(kNodeLabels[i].Name)) {
-                ConnectInfoBox(kNodeSlots[i]);
-                return true;
-            }
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -520,8 +626,24 @@ void TCircuitForm::ShowBlock(int block)
     if (auto* label = panel->findChild<QLabel*>(name + "_Label2")) label->setText(QString::fromStdString(v.Label2));
 }
 
+void TCircuitForm::UpdateSourceSelectors()
+{
+    for (const T_SourceSelector& selector : CIRCUIT_SourceSelectors()) {
+        QFrame* panel = Panels[selector.Name];
+        if (panel == nullptr) continue;
+        if (auto* label = panel->findChild<QLabel*>()) label->setText(QString::fromStdString(selector.Caption));
+        if (selector.State >= 0) SetColour(panel, StateColour(selector.State));
+    }
+}
+
 void TCircuitForm::UpdateDiagram()
 {
+    // A changed setting anywhere (or a scope channel's state) moves the limits and may change
+    // what feeds each selector.
+    if (CIRCUIT_SettingsChanged(&SettingsWatch)) {
+        CIRCUIT_UpdateFrequencyLimits();
+        UpdateSourceSelectors();
+    }
     const T_DiagramValues fresh = CIRCUIT_ComputeDiagram(CIRCUIT_ReadDiagramInputs(Slider.SliderComponent));
     for (int block : CIRCUIT_DiagramChanges(&Shown, fresh)) ShowBlock(block);
     // The slider follows a connection or a value changed elsewhere; not while the info box
@@ -537,6 +659,7 @@ void TCircuitForm::UpdateDiagram()
 void TCircuitForm::ResetShownStates()
 {
     CIRCUIT_ResetShownDiagram(&Shown);
+    SettingsWatch = {};
     LastSampleRate = -1.0;
 }
 
@@ -595,4 +718,11 @@ void TCircuitForm::SaveWindowPosition()
 void CIRCUITUI_Install(QWidget* mainWindow)
 {
     ENGINEUI_RegisterForm(CHILD_CIRCUIT, mainWindow, &CircuitForm);
+}
+
+bool CIRCUITUI_ShowAdcPopup()
+{
+    if (CircuitForm == nullptr) return false;
+    CircuitForm->ShowPopup("Popup_ADC", CircuitForm->PopupContext.Mixer);
+    return true;
 }

@@ -13,6 +13,7 @@
 #include "engine/circuit_diagram.h"
 #include "engine/circuit_popups.h"
 #include "engine/circuit_slider.h"
+#include "engine/circuit_source_selectors.h"
 
 class QComboBox;
 class QFrame;
@@ -30,6 +31,8 @@ class TCircuitForm : public QWidget {
 
     void Timer1Timer();
     void UpdateDiagram();
+    // The source selectors' node names and colours.
+    void UpdateSourceSelectors();
     void ResetShownStates();
     bool ConnectSlider(int code);
     void TrackBar1Change();
@@ -37,6 +40,11 @@ class TCircuitForm : public QWidget {
     void Combo_ConnSlider1Change(int index);
     // Opens a popup of the table at the mouse, for mixer 0 or 1 where it matters.
     void ShowPopup(const char* menu, int mixer);
+    // The black-box popup for component 55..58, the On/Off popup for 50..53.
+    void ShowBlackBoxPopup(int component);
+    void ShowOnOffPopup(int component);
+    // Runs a row of the popup table, then shows what it changed.
+    void RunItem(const char* name);
     void ConnectInfoBox(int slot);
     void UpdateInfoBox();
     void SaveWindowPosition();
@@ -62,6 +70,7 @@ class TCircuitForm : public QWidget {
 
     T_CircuitSlider Slider;
     T_DiagramValues Shown;
+    T_SettingsWatch SettingsWatch;
     int32_t BusyCount = 0;
     double LastSampleRate = -1.0;
     int32_t LoEditCountdown = 0;     // ticks until typed LO frequencies are taken over
@@ -77,6 +86,8 @@ class TCircuitForm : public QWidget {
     void BuildDiagram();
     void BuildSlider();
     void BuildMenus();
+    QMenu* MenuOf(const char* path);
+    void ShowPopupState(const char* menu);
     void ShowBlock(int block);
     void MirrorTrackBar();
     void ShowSliderValue();
@@ -92,3 +103,6 @@ extern TCircuitForm* CircuitForm;
 // Registers window 5 with the child-window registry; the window is made a child of the main
 // window.
 void CIRCUITUI_Install(QWidget* mainWindow);
+// Pops the A/D converter's popup (with the I/Q input adjustment) up at the mouse when the
+// window exists; false when it does not.
+bool CIRCUITUI_ShowAdcPopup();

@@ -1,0 +1,356 @@
+// The circuit window's black-box, converter, preprocessor, trigger, PTT/VOX, stream-out and
+// On/Off popups as tables: captions and ticks as they open, and what their items change.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/analyser_settings.h"
+#include "config/audio_io_settings.h"
+#include "config/recorder_settings.h"
+#include "engine/circuit_components.h"
+#include "engine/circuit_editor.h"
+#include "engine/circuit_popups.h"
+#include "engine/circuit_source_selectors.h"
+#include "engine/tap_points.h"
+#include "engine/trigger_times.h"
+#include "engine_test_support.h"
+#include "../script/script_test_support.h"
+
+namespace {
+
+// What the dialogs were asked, and the answer they give (empty: cancelled).
+struct T_Asked {
+    std::vector<std::string> Captions, Labels, Pages;
+    std::vector<int> Windows;
+    std::string Answer;
+};
+T_Asked g_asked;
+
+class CircuitPopupItems : public engine_test::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        CLI_Init();
+        UConfig.Interpreter.MsgDisplay = 0;
+        g_asked = {};
+        CIRCUIT_DialogHooks = {};
+        CIRCUIT_DialogHooks.EditStringWithOption = [](const char* caption, const char* label, const char*, int*,
+                                                      std::string* text, int, int) {
+            g_asked.Captions.push_back(caption);
+            g_asked.Labels.push_back(label);
+            if (g_asked.Answer.empty()) return 0;
+            *text = g_asked.Answer;
+            return 1;
+        };
+        CIRCUIT_DialogHooks.ShowConfigPage = [](const char* page) {
+            g_asked.Pages.push_back(page);
+            return 1;
+        };
+        CIRCUIT_DialogHooks.ShowWindow = [](int number) {
+            g_asked.Windows.push_back(number);
+            return 1;
+        };
+        CIRCUIT_DialogHooks.ShowStreamWindow = [](int server) {
+            g_asked.Windows.push_back(server != 0 ? -2 : -1);
+            return 1;
+        };
+        SOUND_ClearTriggerTimes();
+    }
+    void TearDown() override
+    {
+        CIRCUIT_DialogHooks = {};
+        SOUND_ClearTriggerTimes();
+        CLI_Exit();
+        EngineTest::TearDown();
+    }
+    T_CircuitPopupState Open(const char* menu) { return CIRCUIT_OnPopup(menu, context); }
+    void Run(const char* item) { ASSERT_TRUE(CIRCUIT_RunItem(item, context)) << item; }
+    T_CircuitPopupContext context;
+};
+
+TEST_F(CircuitPopupItems, BlackBoxCaptions)
+{
+    T_BlackboxConfig& r1 = UConfig.Blackbox[1];
+    r1.AdderMultiplierMode = CFG_BB_MULTIPLIER;
+    r1.AdderInputGainA = 0.5;
+    r1.AdderInputGainB = 1.0;
+    r1.CompType = CFG_BB_DEEMPHASIS;
+    r1.DeemphTimeConst = 0.000075;
+    r1.NbAvrgDetFallTimeConst = 0.0;
+    UConfig.ADC_Channels = 2;
+    ASSERT_TRUE(CIRCUIT_SelectBlackBoxPopup(56, context));
+    T_CircuitPopupState s = Open("Popup_BlackBox");
+    EXPECT_EQ(s.Captions["Menu_ConfigureBlackBox"], "DSP for right input :");
+    EXPECT_EQ(s.Captions["Menu_BB_AdderMode"], "Mode: Multiplier");
+    EXPECT_EQ(s.Captions["Menu_BB_AdderGainA"], "Gain from R1: 0.5");
+    EXPECT_EQ(s.Captions["Menu_BB_AdderGainB"], "Gain from L1: 1.0");
+    EXPECT_TRUE(s.Checked["Menu_BB_Adder"]);
+    EXPECT_TRUE(s.Checked["Menu_BB_Deemph_US_FM"]);
+    EXPECT_FALSE(s.Checked["Menu_BB_Deemph_EuropeanFM"]);
+    EXPECT_EQ(s.Captions["Menu_BB_Deemph_Mode"], "Mode: US FM De-emphasis");
+    EXPECT_EQ(s.Captions["MI_BB_NbAvrgDecayTC"], "Average detector DECAY time const : same as rise time");
+    EXPECT_EQ(s.Captions["MI_BB_LimEnabled"], "Turn on");
+    EXPECT_EQ(s.Captions["Menu_BB_DeModulator"], "Modulator/Demodulator (off)");
+    // One input channel without chain mode: the adder cannot work.
+    UConfig.ADC_Channels = 1;
+    UConfig.ChainBothChannels = 0;
+    s = Open("Popup_BlackBox");
+    EXPECT_FALSE(s.Enabled["Menu_BB_Adder"]);
+    EXPECT_FALSE(s.Checked["Menu_BB_Adder"]);
+    // A component that is no black box opens nothing and leaves box 0.
+    EXPECT_FALSE(CIRCUIT_SelectBlackBoxPopup(54, context));
+    EXPECT_EQ(context.BlackBox, 0);
+}
+
+TEST_F(CircuitPopupItems, BlackBoxModeItems)
+{
+    CIRCUIT_SelectBlackBoxPopup(57, context);
+    T_BlackboxConfig& b = UConfig.Blackbox[2];
+    const int32_t pair = CFG_BB_DC_REJECT | CFG_BB_DC_MEASURE_ONLY;
+    const struct {
+        const char* item;
+        int32_t dcBits;
+    } dc[] = {{"MI_BB_DcRejectOn", CFG_BB_DC_REJECT},
+              {"MI_BB_DcRejectMeasureOnly", CFG_BB_DC_MEASURE_ONLY},
+              {"MI_BB_DcRejectOff", 0}};
+    for (const auto& c : dc) {
+        Run(c.item);
+        EXPECT_EQ(b.CompType & pair, c.dcBits) << c.item;
+    }
+    b.DeemphTimeConst = 1e-3;
+    Run("Menu_BB_Deemph_US_FM");
+    Run("Menu_BB_Deemph_EuropeanFM");
+    EXPECT_DOUBLE_EQ(b.DeemphTimeConst, 50e-6);
+    Run("Menu_BB_Deemph_Off");
+    EXPECT_EQ(b.CompType & CFG_BB_DEEMPHASIS, 0);
+    EXPECT_DOUBLE_EQ(b.DeemphTimeConst, 50e-6);
+    Run("Menu_BB_FreqShifter");
+    EXPECT_EQ(b.DeModType, CFG_BB_FREQUENCY_SHIFTER);
+    EXPECT_NE(b.CompType & CFG_BB_DEMODULATOR, 0);
+    Run("Menu_BB_DemodOff");
+    EXPECT_EQ(b.DeModType, CFG_BB_DEMOD_OFF);
+    EXPECT_EQ(b.CompType & CFG_BB_DEMODULATOR, 0);
+    // The quadrature input twice: the bit is back, the wires are redrawn each time.
+    const int32_t before = b.CompType;
+    Run("Menu_BB_IQinput");
+    Run("Menu_BB_IQinput");
+    EXPECT_EQ(b.CompType, before);
+    EXPECT_EQ(context.BlackBoxWiring, 2);
+    Run("MI_ConnectInfoBoxToDSP");
+    EXPECT_EQ(context.InfoBoxSlot, 24);
+    // Outside 0..3 nothing happens.
+    context.BlackBox = 4;
+    auto copy = std::make_unique<T_UConfig>(UConfig);
+    Run("Menu_BB_NblMode");
+    Run("MI_BB_DcRejectOn");
+    EXPECT_EQ(std::memcmp(copy.get(), &UConfig, sizeof(T_UConfig)), 0);
+}
+
+TEST_F(CircuitPopupItems, BlackBoxPromptsAndTheEveParametersOfBoxZero)
+{
+    g_asked.Answer = "0.25";
+    CIRCUIT_SelectBlackBoxPopup(56, context);
+    UConfig.Blackbox[0].EVE_NB_TrigLevel = 7.0;
+    UConfig.Blackbox[1].EVE_NB_TrigLevel = 7.0;
+    Run("Menu_BB_EveNB_TrigLev");
+    EXPECT_DOUBLE_EQ(UConfig.Blackbox[0].EVE_NB_TrigLevel, 0.25);
+    EXPECT_DOUBLE_EQ(UConfig.Blackbox[1].EVE_NB_TrigLevel, 7.0);
+    Run("MI_BB_NbPreTriggerTime");
+    EXPECT_DOUBLE_EQ(UConfig.Blackbox[1].NbPreTriggerTime, 0.25);
+    ASSERT_EQ(g_asked.Captions.size(), 2u);
+    EXPECT_EQ(g_asked.Captions[0], "DSP for left input");
+    EXPECT_EQ(g_asked.Captions[1], "DSP for right input");
+    // The output boxes have no adder-gain rows: no prompt.
+    CIRCUIT_SelectBlackBoxPopup(58, context);
+    Run("Menu_BB_AdderGainA");
+    EXPECT_EQ(g_asked.Captions.size(), 2u);
+    // The DC time constant: Cancel stores the old value again.
+    UConfig.Blackbox[3].DCRejectTimeConst = 2.0;
+    g_asked.Answer = "";
+    Run("MI_BB_DcRejectTimeConst");
+    EXPECT_DOUBLE_EQ(UConfig.Blackbox[3].DCRejectTimeConst, 2.0);
+    EXPECT_EQ(g_asked.Labels.back(), "Time constant for DC detection [s]");
+    g_asked.Answer = "1.5*2";
+    Run("MI_BB_DcRejectTimeConst");
+    EXPECT_DOUBLE_EQ(UConfig.Blackbox[3].DCRejectTimeConst, 3.0);
+}
+
+TEST_F(CircuitPopupItems, AdcPopupWithIqAdjustment)
+{
+    UConfig.IQAdjustBalance = 1.5;
+    UConfig.IQAdjustPhase = -2.25;
+    UConfig.IQInputAdjustEnable = 1;
+    UConfig.ConsADCactive = 1;
+    T_CircuitPopupState s = Open("Popup_ADC");
+    EXPECT_EQ(s.Captions["Menu_ADC_IQ_GainAdjust"], "I/Q adjustment: balance corr. = 1.500 %");
+    EXPECT_EQ(s.Captions["Menu_ADC_IQ_PhaseAdjust"], "I/Q adjustment: phase offset = -2.250 \u00b0");
+    EXPECT_EQ(s.Captions["Menu_ADconverter"], "A/D converter: REPLACED BY AUDIO FILE/STREAM..");
+    EXPECT_TRUE(s.Checked["Menu_ADC_IQAdjustEnable"]);
+    Run("Menu_ADC_IQAdjustEnable");
+    EXPECT_EQ(UConfig.IQInputAdjustEnable, 0);
+    g_asked.Answer = "0.75";
+    Run("Menu_ADC_IQ_GainAdjust");
+    EXPECT_DOUBLE_EQ(UConfig.IQAdjustBalance, 0.75);
+    g_asked.Answer = "bad(";
+    Run("Menu_ADC_IQ_PhaseAdjust");
+    EXPECT_DOUBLE_EQ(UConfig.IQAdjustPhase, -2.25);
+    Run("Menu_ADconverter");
+    ASSERT_EQ(g_asked.Pages.size(), 1u);
+    EXPECT_EQ(g_asked.Pages[0], "TS_AudioSettings");
+}
+
+TEST_F(CircuitPopupItems, PreprocessorCaptions)
+{
+    const struct {
+        int32_t divisor, srCal, resample, flags;
+        const char *decimate, *shift, *resampleText;
+    } cases[] = {
+        {1, 0, 0, 0, "Resample/decimate by 1.00", "Frequency shift : impossible without decimation",
+         "Resample (by SR calib) : disabled"},
+        {4, 1, 3, 0, "Decimate by 4", "Shift Freq down by 12.5 Hz  (OFF)", "Resample (by SR calib) : ? mode 3 ?"},
+        {4, 1, 1, 1, "Decimate by 4", "Shift Freq down by 12.5 Hz", "Resample (by SR calib) : all except sync-input"},
+    };
+    UConfig.InputPreprocNCOFreq = 12.5;
+    for (const auto& c : cases) {
+        UConfig.SampleRateDivisor = c.divisor;
+        UConfig.SrCalEnabled = c.srCal;
+        UConfig.ResampleInputMode = c.resample;
+        UConfig.InputPreprocFlags = c.flags;
+        T_CircuitPopupState s = Open("Popup_PreProc");
+        EXPECT_EQ(s.Captions["MI_PrePro_DecimateBy"], c.decimate);
+        EXPECT_EQ(s.Captions["MI_PrePro_ShiftFreq"], c.shift);
+        EXPECT_EQ(s.Captions["MI_PrePro_Resample"], c.resampleText);
+    }
+    Run("MI_PrePro_DecBy16");
+    EXPECT_EQ(UConfig.SampleRateDivisor, 16);
+    Run("MI_PrePro_FreqShiftOff");
+    EXPECT_EQ(UConfig.InputPreprocFlags & CFG_INPUT_PREPROC_NCO_SHIFT, 0);
+}
+
+TEST_F(CircuitPopupItems, TriggerCaptionsAndUsers)
+{
+    UConfig.Trigger.TrigLevel = -12.7;
+    UConfig.Trigger.TrigPolarity = 5;
+    UConfig.Trigger.TrigMode = 1;
+    const struct {
+        int32_t trig0, trig1, scope, recorder;
+        const char* users;
+    } cases[] = {
+        {0, 0, 0, CFG_RECORDER_TRIGGERED, "Used by : not used"},
+        {CFG_TRIG_SPECTRUM, CFG_TRIG_SPECTRUM, 0, CFG_RECORDER_TRIGGERED | CFG_RECORDER_UNIVERSAL_TRIGGER,
+         "Used by : 1st spectrum, 2nd spectrum, WaveRecorder"},
+        {0, 0, 3, 0, "Used by : TDScope"},
+    };
+    for (const auto& c : cases) {
+        UConfig.Analyser[0].TrigOptions = c.trig0;
+        UConfig.Analyser[1].TrigOptions = c.trig1;
+        UConfig.TDScope.TriggerSource = c.scope;
+        UConfig.RecorderFlags = c.recorder;
+        EXPECT_EQ(Open("PM_Trigger").Captions["MI_TrigUsedBy"], c.users);
+    }
+    T_CircuitPopupState s = Open("PM_Trigger");
+    EXPECT_EQ(s.Captions["MI_TrigLevel"], "Level     : -12 (% of full swing)");
+    EXPECT_EQ(s.Captions["MI_TrigSlope"], "Slope     : 5 ??");
+    EXPECT_EQ(s.Captions["MI_TrigMode"], "Mode     : AUTO");
+    Run("MI_TrigSlopeNeg");
+    EXPECT_EQ(UConfig.Trigger.TrigPolarity, -1);
+}
+
+TEST_F(CircuitPopupItems, ForceTriggerTwiceAddsOneTime)
+{
+    SOUND_AudioTime.Write({1, 10.0, 1700000000.5L});
+    Run("MI_ForceTrigger");
+    Run("MI_ForceTrigger");
+    int times = 0;
+    for (long double t : SOUND_TriggerTimes) times += t == 1700000000.5L ? 1 : 0;
+    EXPECT_EQ(times, 1);
+    EXPECT_EQ(SOUND_GetLatestTriggerTime(), 1700000000.5L);
+}
+
+TEST_F(CircuitPopupItems, PttVoxCaptionsAndIntegerPrompts)
+{
+    UConfig.RelayLeadTime = 40;
+    UConfig.VoxTrigLevel = 1000;
+    T_CircuitPopupState s = Open("PM_PttVox");
+    EXPECT_EQ(s.Captions["MI_PTTLeadTime"], "Lead Time (for PTT relais): 40 ms");
+    EXPECT_EQ(s.Captions["MI_VoxTrigLev"], "VOX audio trigger level : 1000  (1...32767)");
+    g_asked.Answer = "12.9";
+    Run("MI_PTTLeadTime");
+    EXPECT_EQ(UConfig.RelayLeadTime, 12);
+    EXPECT_EQ(g_asked.Captions.back(), "PTT/VOX");
+    g_asked.Answer = "1e12";  // no 32-bit setting holds it
+    Run("MI_VoxTrigLev");
+    EXPECT_EQ(UConfig.VoxTrigLevel, 1000);
+}
+
+TEST_F(CircuitPopupItems, OnOffPopupAndStreamOutPanel)
+{
+    UConfig.Display[1].SpectrumActive = 1;
+    context.Component = 51;
+    Run("Pop_OnOff_NameOrSettings");
+    EXPECT_TRUE(g_asked.Pages.empty());
+    EXPECT_EQ(context.Component, 51);
+    Run("Pop_TurnOff");
+    EXPECT_EQ(UConfig.Display[1].SpectrumActive, 0);
+    EXPECT_EQ(context.Component, -1);
+    context.Component = 52;
+    Run("Pop_FindWindow");
+    EXPECT_EQ(g_asked.Windows, std::vector<int>({7}));
+    context.Component = 50;
+    Run("Pop_OnOff_NameOrSettings");
+    EXPECT_EQ(g_asked.Pages, std::vector<std::string>({"TS_Spectrum1"}));
+
+    g_asked = {};
+    UConfig.StreamOptions = CFG_STREAM_OUTPUT_RUNNING | CFG_STREAM_SERVER_RUNNING;
+    Run("Pnl_StreamOut");
+    EXPECT_EQ(g_asked.Windows, std::vector<int>({-1, -2}));
+    UConfig.StreamOptions = 0;  // the panel stands for the recorder
+    context.InfoBoxSlot = -1;
+    Run("Pnl_StreamOut");
+    EXPECT_EQ(context.InfoBoxSlot, 26);
+    EXPECT_EQ(g_asked.Pages, std::vector<std::string>({"TS_WaveFile"}));
+}
+
+const T_SourceSelector& Selector(const std::vector<T_SourceSelector>& all, const std::string& name)
+{
+    for (const T_SourceSelector& s : all) {
+        if (name == s.Name) return s;
+    }
+    static const T_SourceSelector none{"", "(missing)", -9};
+    return none;
+}
+
+TEST_F(CircuitPopupItems, SourceSelectorsFollowTheSettings)
+{
+    UConfig.Trigger.TrigSource = 3;  // L5
+    UConfig.Display[0].SpectrumActive = 1;
+    UConfig.Analyser[0].ConnectSpectrumTo = 1;  // L1
+    UConfig.Analyser[0].ConnectSpectrumTo_Q = 0;
+    UConfig.Analyser[0].Channel[0].ComplexFFT = 2;
+    UConfig.TDScope.Active = 0;
+    std::vector<T_SourceSelector> all = CIRCUIT_SourceSelectors();
+    EXPECT_EQ(Selector(all, "Pnl_TrigSrc").Caption, "L5");
+    EXPECT_EQ(Selector(all, "Pnl_Spectrum1Source1").Caption, "L1,-");
+    EXPECT_EQ(Selector(all, "Pnl_Spectrum1Source1").State, CIRCUIT_STATE_ERROR);  // a complex channel without Q
+    EXPECT_EQ(Selector(all, "Pnl_ScopeSource1").State, CIRCUIT_STATE_PASSIVE);
+    UConfig.Analyser[0].ConnectSpectrumTo_Q = 2;  // R1
+    all = CIRCUIT_SourceSelectors();
+    EXPECT_EQ(Selector(all, "Pnl_Spectrum1Source1").Caption, "L1,R1");
+    EXPECT_EQ(Selector(all, "Pnl_Spectrum1Source1").State, CIRCUIT_STATE_ACTIVE);
+    UConfig.Display[0].SpectrumActive = 0;
+    EXPECT_EQ(Selector(CIRCUIT_SourceSelectors(), "Pnl_Spectrum1Source1").State, CIRCUIT_STATE_PASSIVE);
+}
+
+TEST_F(CircuitPopupItems, AnyChangedSettingIsNoticedOnce)
+{
+    T_SettingsWatch watch;
+    EXPECT_TRUE(CIRCUIT_SettingsChanged(&watch));
+    EXPECT_FALSE(CIRCUIT_SettingsChanged(&watch));
+    UConfig.Blackbox[3].ChirpRate += 1.0;  // any field of the record
+    EXPECT_TRUE(CIRCUIT_SettingsChanged(&watch));
+    EXPECT_FALSE(CIRCUIT_SettingsChanged(&watch));
+}
+
+}  // namespace
