@@ -228,7 +228,7 @@ void UpdateFreqScaleControls(T_MainWindow& form, int section, int push)
             if ((UConfig.RigControlFlags & CFG_RIGCTRL_SEND_SETTINGS_TO_RADIO) != 0) {
                 SERIAL_SetRadioFrequency(UConfig.NcoFreqHz);
             }
-        } else if (std::fabs(UConfig.NcoFreqHz - RigControl.VfoFrequency) > 1.0) {
+        } else if (std::fabs(UConfig.NcoFreqHz - RigCtrl_GetVfoFrequency(&RigControl)) > 1.0) {
             SERIAL_SetRadioFrequency(UConfig.NcoFreqHz);
         }
     }
@@ -268,7 +268,9 @@ void SetVfoFromRadio(T_MainWindow& form, double frequency)
 
 void FollowRadioVfo(T_MainWindow& form)
 {
-    if (RigControl.VfoFrequency > 0.0) SetVfoFromRadio(form, RigControl.VfoFrequency);
+    // The radio port's worker writes the frequency while the main thread reads it.
+    const double vfo = RigCtrl_GetVfoFrequency(&RigControl);
+    if (vfo > 0.0) SetVfoFromRadio(form, vfo);
 }
 
 double GetOnePixelPerBinEndFreq(T_MainWindow& /*form*/, int section, double start)

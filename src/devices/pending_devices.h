@@ -1,7 +1,6 @@
-// Stand-ins for parts of the device layer that are not built yet: the speaker of the script's
-// "sound", the alert bell's count-down and the receivers' control (registered as input sources
-// by devices/receiver_sources.cpp). The sound-card
-// device is devices/sound_device.h.
+// Stand-ins for parts of the device layer that are not built yet: the receivers' control
+// (registered as input sources by devices/receiver_sources.cpp). The sound-card device is
+// devices/sound_device.h.
 #pragma once
 
 #include <cstdint>
@@ -19,18 +18,12 @@
 #include "devices/rig_scope.h"
 #include "devices/serial_ports.h"
 
-// Hook of the script's "sound" statement; there is no speaker to drive, so it does nothing.
-inline void SERIAL_SpeakerSound(int /*frequency*/) {}
-
 // The SDR-IQ / SDR-14 receiver: devices/sdr14_control.h.
 inline CSDR14Ctrl* SDR14Dev = nullptr;
 
 // The Perseus receiver: devices/perseus_control.h.
 
 // --- The serial module, the receivers' panels and the drivers, as the main window drives them ---
-
-// Counts the alert bell's on-time down by the elapsed milliseconds; no bell line yet.
-inline void SERIAL_CountDownAlertBell(int /*elapsedMs*/) {}
 
 // Retuning the input device's front end: devices/receiver_sources.h.
 

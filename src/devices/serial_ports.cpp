@@ -23,6 +23,7 @@
 
 std::mutex SERIAL_RigLock;
 std::atomic<int32_t> SERIAL_PttState{0};
+std::atomic<int32_t> SERIAL_AlertBellCountdown_ms{0};
 
 namespace {
 
@@ -448,6 +449,18 @@ int SERIAL_SetAlertBell(int on)
 {
     return SwitchLine(MConfig.AlertBellLineNr, on);
 }
+
+void SERIAL_CountDownAlertBell(int elapsedMs)
+{
+    int32_t left = SERIAL_AlertBellCountdown_ms.load();
+    if (left <= 0) return;
+    // Another thread may restart the count meanwhile; its value wins.
+    const int32_t next = left - elapsedMs;
+    if (!SERIAL_AlertBellCountdown_ms.compare_exchange_strong(left, next)) return;
+    if (next <= 0) SERIAL_SetAlertBell(0);
+}
+
+void SERIAL_SpeakerSound(int /*frequency*/) {}
 
 int SERIAL_SetPttPortRTS(int on) { return SwitchLine(SERIAL_LINE_RTS, on); }
 int SERIAL_SetPttPortDTR(int on) { return SwitchLine(SERIAL_LINE_DTR, on); }

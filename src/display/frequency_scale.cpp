@@ -221,7 +221,7 @@ void SPECDISP_GetRadioScopeOffset(int display, int section, double* factor, doub
         RigCtrl_GetScopeFrequencyRange(&RigControl, &lowest, &highest, &e);
         RigCtrl_PrepareFreqConversion(&RigControl);
         k = RigControl.ConversionSign;
-        o = RigControl.VfoFrequency - (lowest + highest) / 2.0 + RigControl.ModeOffset_Hz;
+        o = RigCtrl_GetVfoFrequency(&RigControl) - (lowest + highest) / 2.0 + RigControl.ModeOffset_Hz;
     }
     if (factor != nullptr) *factor = k;
     if (offset != nullptr) *offset = o;

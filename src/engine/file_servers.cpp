@@ -22,6 +22,11 @@ std::atomic<int32_t> SOUND_FileServerErrorCode{0};
 std::atomic<int64_t> SOUND_AdcFileValuesRead{0};
 std::atomic<int64_t> SOUND_AdcFilePointsEntered{0};
 
+int32_t SOUND_GetLastAudioFileError()
+{
+    return SOUND_FileServerErrorCode.load();
+}
+
 namespace {
 
 constexpr int32_t kOutputFileNotConsumed = 2137;

@@ -32,5 +32,9 @@ extern std::atomic<int32_t> SOUND_FileServerErrorCode;
 extern std::atomic<int64_t> SOUND_AdcFileValuesRead;
 extern std::atomic<int64_t> SOUND_AdcFilePointsEntered;
 
+// The audio and file layer's last error code (0..35, 2100..2145, or the system's), which the
+// configuration dialog shows: the sample-file exchange is where audio files fail while running.
+int32_t SOUND_GetLastAudioFileError();
+
 // Forgets the servers' state (started flags, files, read position, counters): tests.
 void SOUND_ResetFileServers();

@@ -53,9 +53,5 @@ inline std::atomic<int32_t> SOUND_HoldRequest{0};
 inline int32_t SOUND_InputOpened = 0;
 inline int32_t SOUND_OutputOpened = 0;
 
-// The audio and file layer's last error code (0..35, 2100..2145) that the configuration dialog
-// shows; no part of the engine keeps one yet: 0, "no error".
-inline int32_t SOUND_GetLastAudioFileError()
-{
-    return 0;
-}
+// The audio and file layer's last error code that stood here before.
+#include "engine/file_servers.h"

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <cmath>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "devices/asio_wrap.h"
 #include "devices/asio_wrap_jack_server.h"
 #include "dsp/time_base.h"
+#include "engine/file_servers.h"
 #include "engine/recorder.h"
 #include "platform/instance_info.h"
 #include "support/alsa_config.h"
@@ -369,6 +371,18 @@ TEST_F(ConfigPages, TheServerCheckMarksAndReportsBadNames)
     Click("Chk_ConsADCfile");
     EXPECT_EQ(CfgMarkOf(Find<QComboBox>("CB_SoundInputDevice")), CFGDLG_LIGHT_RED);
     EXPECT_EQ(Find<QLabel>("Lab_AudioInReplaced")->property("caption").toString(), "other sources >>");
+}
+
+TEST_F(ConfigPages, TheLastAudioFileErrorIsShownWhenItChanges)
+{
+    struct Reset {
+        ~Reset() { SOUND_FileServerErrorCode.store(0); }
+    } reset;
+    auto* label = Find<QLabel>("ST_LastAFError");
+    SOUND_FileServerErrorCode.store(2139);
+    EXPECT_TRUE(QTest::qWaitFor([label] { return label->text() == "File doesnt exist"; }, 5000)) << label->text().toStdString();
+    SOUND_FileServerErrorCode.store(2137);
+    EXPECT_TRUE(QTest::qWaitFor([label] { return label->text() == "output file not consumed"; }, 5000)) << label->text().toStdString();
 }
 
 TEST_F(ConfigPages, TheStartCommandGetsTheServersArguments)

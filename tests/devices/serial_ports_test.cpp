@@ -148,6 +148,35 @@ TEST_F(SerialPortsTest, ScheduledActionsRunOnTimeOnceAndFarOnesAreDropped)
     EXPECT_GE(Recorded[1].second, due + 0.05);
 }
 
+TEST_F(SerialPortsTest, TheBellCountdownSwitchesTheBellOffOnceWhenItRunsOut)
+{
+    {
+        std::lock_guard<std::mutex> lock(RecordLock);
+        Recorded.clear();
+    }
+    SERIAL_SetLineDriver(RecordLine);
+    MConfig.AlertBellLineNr = SERIAL_LINE_TXD;
+    SERIAL_SetAlertBell(1);
+    SERIAL_AlertBellCountdown_ms.store(25);
+    SERIAL_CountDownAlertBell(10);
+    SERIAL_CountDownAlertBell(10);
+    EXPECT_EQ(SERIAL_AlertBellCountdown_ms.load(), 5);
+    SERIAL_CountDownAlertBell(10);
+    EXPECT_LE(SERIAL_AlertBellCountdown_ms.load(), 0);
+    // Run out: a bell that the user switches on afterwards stays on.
+    SERIAL_SetAlertBell(1);
+    for (int i = 0; i < 5; ++i) SERIAL_CountDownAlertBell(10);
+    SERIAL_SpeakerSound(0);
+    SERIAL_SpeakerSound(800);
+    SERIAL_AlertBellCountdown_ms.store(0);
+    std::lock_guard<std::mutex> lock(RecordLock);
+    ASSERT_EQ(Recorded.size(), 3u);
+    EXPECT_EQ(Recorded[0].first, SERIAL_LINE_TXD * 10 + 1);
+    EXPECT_EQ(Recorded[1].first, SERIAL_LINE_TXD * 10 + 0);
+    EXPECT_EQ(Recorded[2].first, SERIAL_LINE_TXD * 10 + 1);
+    EXPECT_EQ(SERIAL_GetPttPortOutput(SERIAL_LINE_TXD), 1);
+}
+
 TEST_F(SerialPortsTest, TwentySlotsClaimedByRacingThreadsEachRunOnce)
 {
     {

@@ -3,6 +3,7 @@
 #include "media/server/owrx_receiver_data.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "config/machine_config.h"
@@ -102,7 +103,9 @@ void OWRX_GetDemodulator(int /*channel*/, int* mode, int* lowCut, int* highCut, 
         low = 1500 - bandwidth / 2;
         high = 1500 + bandwidth / 2;
     }
-    switch (RigControl.OpMode & 0x0F) {
+    // The radio port's worker stores the mode while the web receiver reads it.
+    const int32_t opMode = std::atomic_ref<int32_t>(RigControl.OpMode).load(std::memory_order_relaxed);
+    switch (opMode & 0x0F) {
     case 1: {
         m = OWRX_MOD_CW;
         const int pitch = RigControl.CW_Pitch != 0 ? RigControl.CW_Pitch : 650;
@@ -113,7 +116,7 @@ void OWRX_GetDemodulator(int /*channel*/, int* mode, int* lowCut, int* highCut, 
             low = pitch - 250;
             high = pitch + 250;
         }
-        offset = (RigControl.OpMode & 0x10) != 0 ? pitch : -pitch;
+        offset = (opMode & 0x10) != 0 ? pitch : -pitch;
         break;
     }
     case 2: m = OWRX_MOD_LSB; break;

@@ -2,6 +2,7 @@
 #include "media/server/web_receiver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -673,7 +674,8 @@ void OWRX_ApplyClientVfo()
         if (client.iVfoFreq != OWRX_GetVfoFreq(0)) {
             const double f = client.iVfoFreq;
             UConfig.NcoFreqHz = f;
-            RigControl.VfoFrequency = f;
+            // The radio port's worker writes this field too.
+            std::atomic_ref<double>(RigControl.VfoFrequency).store(f, std::memory_order_relaxed);
             SDR_SetReceiverFrequency(f);
             SPECDISP_OnVfoFrequencyChanged(f);
         }

@@ -1,0 +1,1 @@
+telvoro_add_fuzz(rig_udp_packet_fuzz)
