@@ -1,6 +1,9 @@
 // The analysers' own state: rings, time cursor, pause, and the buffers they free.
 #include "analysis/analyser.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "config/user_config.h"
 #include "util/memory.h"
 
@@ -45,6 +48,7 @@ void T_Analyser::ClearLineAverageCounts()
     LineAverages[0].Count = 0;
     LineAverages[1].Count = 0;
     if (DirectionTriples != nullptr) DirectionTriples->iAvrgCount = 0;
+    std::fill(std::begin(FftsSinceLine), std::end(FftsSinceLine), 0);
 }
 
 void T_Analyser::FreeBuffers()
@@ -58,6 +62,7 @@ void T_Analyser::FreeBuffers()
         LineAverages[channel] = T_LINE_AVERAGE{};
     }
     DeleteSpectrum(&DirectionTriples);
+    std::fill(std::begin(FftsSinceLine), std::end(FftsSinceLine), 0);
 }
 
 void T_Analyser::Reset()

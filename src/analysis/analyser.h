@@ -62,6 +62,9 @@ struct T_Analyser {
     // Direction finding with several FFTs per line: the FFTs of both channels accumulated so
     // far (a triples record whose iAvrgCount counts them), or null.
     T_SPECTRUM* DirectionTriples = nullptr;
+    // Phase modes that neither average nor find directions emit every n-th FFT: the FFTs of
+    // each channel since its last line. Kept across driver calls, which often bring one FFT.
+    int32_t FftsSinceLine[ANALYSER_CHANNELS] = {};
     int32_t Paused = 0;
     // Fill state of the first ring until it first holds one FFT's worth: 0..99, then -1.
     int32_t AcquisitionPercent = 0;

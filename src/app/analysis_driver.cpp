@@ -73,7 +73,6 @@ struct T_AnalysisPass {
     int spectraCount = 0;
     bool mathReduced = false;  // spectrum maths: one spectrum per hop
     double levels[4][2] = {};
-    int fftsSinceEmission[4] = {};
     bool directionLineMade = false;  // the direction finder made slot 0 of this line itself
 };
 
@@ -347,7 +346,9 @@ bool EmissionDue(T_AnalysisPass& p, int c, int outputValues)
         case 1:
             return c == last && AccumulateDirectionLine(p, outputValues);
         default:
-            return ++p.fftsSinceEmission[c] % p.timing.FftsPerLine == 0;
+            if (++p.an.FftsSinceLine[c] < p.timing.FftsPerLine) return false;
+            p.an.FftsSinceLine[c] = 0;
+            return true;
     }
 }
 

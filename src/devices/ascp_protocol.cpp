@@ -1,6 +1,7 @@
 #include "devices/ascp_protocol.h"
 
 #include <algorithm>
+#include <bit>
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,17 @@ uint32_t Dword(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Little-endian 16-bit words from the wire into values. On a little-endian host that is a
+// plain copy.
+void StoreWords(int16_t* dest, const uint8_t* src, uint32_t count)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(dest, src, 2u * static_cast<size_t>(count));
+    } else {
+        for (uint32_t k = 0; k < count; ++k) dest[k] = static_cast<int16_t>(Word(src + 2 * k));
+    }
 }
 
 void PutWord(uint8_t* p, uint32_t v)
@@ -173,9 +185,13 @@ void ParseSamples(T_AscpState* s, const uint8_t* msg, int length, T_AscpOutcome*
     const uint32_t mask = s->RingSize - 1;
     uint32_t w = s->RingWriteIndex.load(std::memory_order_relaxed) & mask;
     const uint8_t* p = msg + 2;
-    for (int k = 0; k < 2 * pairs; ++k, p += 2) {
-        s->Ring[w] = static_cast<int16_t>(Word(p));
-        w = (w + 1) & mask;
+    // In runs up to the ring's end: one straight copy per run instead of a wrap test per value.
+    for (uint32_t left = 2u * static_cast<uint32_t>(pairs); left > 0;) {
+        const uint32_t run = std::min(left, s->RingSize - w);
+        StoreWords(s->Ring + w, p, run);
+        p += 2u * run;
+        left -= run;
+        w = (w + run) & mask;
     }
     s->RingWriteIndex.store(w, std::memory_order_release);
     if (--s->AckCountdown <= 0) {

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -76,6 +77,15 @@ inline int32_t Read24(const uint8_t* p)
 
 // Full scale of 2^23 becomes 256.
 constexpr float kSampleScale = 1.0f / 32768.0f;
+
+// count I/Q pairs of 24-bit values into floats.
+void ConvertSamples(const uint8_t* src, float* i, float* q, int count)
+{
+    for (int n = 0; n < count; ++n, src += PERSEUS_BYTES_PER_SAMPLE) {
+        i[n] = static_cast<float>(Read24(src)) * kSampleScale;
+        q[n] = static_cast<float>(Read24(src + 3)) * kSampleScale;
+    }
+}
 
 }  // namespace
 
@@ -407,11 +417,14 @@ int CPerseusCtrl::ReadSamples(float* i, float* q, int count, int flags)
         if (waiting == 0) return 0;
         if (count > waiting) count = waiting;
     }
-    for (int n = 0; n < count; ++n) {
-        const uint8_t* p = ring + read;
-        i[n] = static_cast<float>(Read24(p)) * kSampleScale;
-        q[n] = static_cast<float>(Read24(p + 3)) * kSampleScale;
-        read += PERSEUS_BYTES_PER_SAMPLE;
+    // In runs up to the ring's end, so the conversion is one straight loop without a wrap test
+    // per sample. The ring holds whole samples (blocks of 170 x 6 bytes), so a run of at least
+    // one sample remains until it wraps.
+    for (int done = 0; done < count;) {
+        const int run = std::max(1, std::min(count - done, (size - read) / PERSEUS_BYTES_PER_SAMPLE));
+        ConvertSamples(ring + read, i + done, q + done, run);
+        done += run;
+        read += run * PERSEUS_BYTES_PER_SAMPLE;
         if (read >= size) read = 0;
     }
     m_readIndex.store(read, std::memory_order_release);

@@ -511,10 +511,26 @@ int CSDR14Ctrl::ReadSamples(float* i, float* q, int count, int flags)
     }
     const float dc = static_cast<float>(m_dcOffset.load());
     constexpr float kScale = 1.0f / 32768.0f;
-    for (int k = 0; k < count; ++k) {
-        i[k] = (ring[read] + dc) * kScale;
-        q[k] = (ring[(read + 1) & mask] + dc) * kScale;
-        read = (read + 2) & mask;
+    // In runs up to the ring's end: a straight loop the compiler can vectorise, no mask per value.
+    // The indices move by whole pairs, so a run of at least one pair remains until the wrap.
+    for (int done = 0; done < count;) {
+        const int run = std::min(count - done, static_cast<int>((size - read) / 2));
+        if (run <= 0) {
+            i[done] = (ring[read] + dc) * kScale;
+            q[done] = (ring[(read + 1) & mask] + dc) * kScale;
+            ++done;
+            read = (read + 2) & mask;
+            continue;
+        }
+        const int16_t* src = ring + read;
+        float* di = i + done;
+        float* dq = q + done;
+        for (int k = 0; k < run; ++k) {
+            di[k] = (src[2 * k] + dc) * kScale;
+            dq[k] = (src[2 * k + 1] + dc) * kScale;
+        }
+        done += run;
+        read = (read + 2u * static_cast<uint32_t>(run)) & mask;
     }
     m_readIndex.store(read);
     return count;

@@ -324,6 +324,25 @@ TEST_F(AnalysisPath, CursorAheadOfTheData)
     EXPECT_LE(static_cast<double>(GetAnalysisTime() - newest), timing.HopTime + 1e-6);
 }
 
+// Complex output with several FFTs per line keeps every n-th FFT as the line. Each timer tick
+// brings the driver at most one FFT, so the count has to run on from call to call.
+TEST_F(AnalysisPath, ComplexOutputWithSeveralFftsPerLineMakesOneLinePerInterval)
+{
+    StartAnalyser(0.5);
+    UConfig.Display[0].WaterfallAveraging = 1;
+    for (T_AnalyserChannelConfig& c : UConfig.Analyser[0].Channel) c.NeedPhaseInfo = CFG_OUTPUT_COMPLEX;
+    T_SPECDISP_FFT_TIMING timing{};
+    SPECDISP_CalcFftTiming(&UConfig.Analyser[0], &UConfig.Display[0], &timing);
+    ASSERT_GT(timing.FftsPerLine, 2);
+    ASSERT_GT(timing.HopTime, 0.01) << "a tick of 10 ms holds at most one FFT";
+    RunFor(1.0);
+    const uint64_t before = SPECFEED_Sequence(0);
+    RunFor(3.0);
+    EXPECT_NEAR(static_cast<double>(SPECFEED_Sequence(0) - before), 6.0, 1.0);
+    const T_Analyser& an = ANALYSER_Get(0);
+    EXPECT_LT(an.FftsSinceLine[0], timing.FftsPerLine);
+}
+
 // Trigger-synchronous FFTs (trigger bit 0 alone): the block starts at the trigger time.
 TEST_F(AnalysisPath, TriggerSynchronousFft)
 {

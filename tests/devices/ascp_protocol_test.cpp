@@ -185,6 +185,39 @@ TEST(AscpParser, SampleBlockLandsInTheRingInOrderAndWraps)
     EXPECT_EQ(rx.ring[4096 + 1], -2047);
 }
 
+TEST(AscpParser, SamplesWrapInsideAMessageAndAroundARingSmallerThanIt)
+{
+    const struct {
+        uint32_t ringSize;
+        uint32_t start;
+        int pairs;  // 2048: a full block (header 00 80), else a short data message
+    } cases[] = {{32768, 32760, 2048}, {32768, 30000, 2048}, {1024, 0, 2048}, {1024, 1022, 2048}, {16, 10, 6}, {16, 14, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ring " << c.ringSize << " from " << c.start << ", " << c.pairs << " pairs");
+        const int values = 2 * c.pairs;
+        std::vector<uint8_t> msg(2 + 2 * static_cast<size_t>(values));
+        const int header = c.pairs == 2048 ? 0x8000 : 0x8000 | static_cast<int>(msg.size());
+        msg[0] = static_cast<uint8_t>(header);
+        msg[1] = static_cast<uint8_t>(header >> 8);
+        std::vector<int16_t> model(c.ringSize, 0);
+        for (int k = 0; k < values; ++k) {
+            const auto v = static_cast<int16_t>(7 * k - 3000);
+            msg[2 + 2 * k] = static_cast<uint8_t>(v & 0xFF);
+            msg[3 + 2 * k] = static_cast<uint8_t>((v >> 8) & 0xFF);
+            model[(c.start + static_cast<uint32_t>(k)) % c.ringSize] = v;
+        }
+        std::vector<int16_t> ring(c.ringSize, 0);
+        T_AscpState s;
+        s.Ring = ring.data();
+        s.RingSize = c.ringSize;
+        s.RingWriteIndex.store(c.start);
+        s.AckInterval = s.AckCountdown = 100;
+        EXPECT_TRUE(ParseASCPmsg(&s, msg.data(), static_cast<int>(msg.size())).Accepted);
+        EXPECT_EQ(s.RingWriteIndex.load(), (c.start + static_cast<uint32_t>(values)) % c.ringSize);
+        EXPECT_EQ(ring, model) << "every place holds the value last written there";
+    }
+}
+
 TEST(AscpParser, NameAndSerialStopAtTheMessageEnd)
 {
     T_AscpState s;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -360,6 +361,35 @@ TEST_F(PerseusControlTest, StalledReaderCountsOverrunsAndKeepsWhatTheRingHolds)
         ASSERT_NEAR(qs[n], 128.0 * std::sin(phase), 1e-3) << n;
     }
     EXPECT_EQ(dev.ReadSamples(&i, &q, 1, 0), 0);
+    dev.StopInput();
+}
+
+TEST_F(PerseusControlTest, ReadsRunOnAcrossTheRingsEnd)
+{
+    CPerseusCtrl& dev = OpenWithAllBitstreams(7);
+    constexpr double kCycles = 0.01;
+    constexpr int kBlock = 2720;
+    // Ten blocks read at once, then ten more (the ring holds sixteen) read in pieces of an odd
+    // size: the second batch wraps at the ring's end and must read on unbroken.
+    fake.SetStream(kCycles, 1 << 22, 10, 0);
+    ASSERT_TRUE(dev.StartInput());
+    ASSERT_TRUE(WaitUntil([&] { return fake.BlocksSent() == 10; }));
+    std::vector<float> is(20 * kBlock), qs(20 * kBlock);
+    ASSERT_EQ(dev.ReadSamples(is.data(), qs.data(), 10 * kBlock, 1), 10 * kBlock);
+    fake.SetStream(kCycles, 1 << 22, 10, 0);
+    ASSERT_TRUE(WaitUntil([&] { return fake.BlocksSent() == 20; }));
+    for (int at = 10 * kBlock; at < 20 * kBlock;) {
+        const int n = std::min(997, 20 * kBlock - at);
+        ASSERT_EQ(dev.ReadSamples(is.data() + at, qs.data() + at, n, 1), n) << at;
+        at += n;
+    }
+    EXPECT_EQ(dev.GetOverrunCount(), 0);
+    int wrong = 0;
+    for (int n = 0; n < 20 * kBlock; ++n) {
+        const double phase = 2.0 * M_PI * kCycles * n;
+        if (std::fabs(is[n] - 128.0 * std::cos(phase)) > 1e-3 || std::fabs(qs[n] - 128.0 * std::sin(phase)) > 1e-3) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
     dev.StopInput();
 }
 

@@ -126,6 +126,33 @@ TEST_F(Sdr14Network, AllOrNothingReadsConsumeNothingWhenShort)
     EXPECT_LT(got, 1 << 20);
 }
 
+// Reads of an odd size run on across the ring's end: every sample follows the last one by the
+// tone's step, also where a read wrapped.
+TEST_F(Sdr14Network, ReadsRunOnAcrossTheRingsEnd)
+{
+    StartStreaming();
+    constexpr int kRead = 3001;
+    constexpr int kTotal = 160000;  // beyond the ring's 131,072 pairs
+    const std::complex<float> step = std::polar(1.0f, static_cast<float>(2 * M_PI * 100 / 2048.0));
+    std::vector<float> i(kRead), q(kRead);
+    std::complex<float> last;
+    int total = 0, jumps = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (total < kTotal && std::chrono::steady_clock::now() < end) {
+        if (ctrl.ReadSamples(i.data(), q.data(), kRead, 1) != kRead) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        for (int k = 0; k < kRead; ++k, ++total) {
+            const std::complex<float> z(i[k], q[k]);
+            if (total > 0 && std::abs(z - last * step) > 2e-3f) ++jumps;
+            last = z;
+        }
+    }
+    ASSERT_GE(total, kTotal);
+    EXPECT_EQ(jumps, 0);
+}
+
 TEST_F(Sdr14Network, RestartDiscardsWhatTheReaderHadNotRead)
 {
     StartStreaming();
@@ -190,6 +217,11 @@ TEST_F(Sdr14Network, BurstOfRejectedMessagesRestartsOnce)
 
 TEST(Sdr14Control, OpenChoicesAndStartWithoutPort)
 {
+    // A full error history keeps its older entries and drops new ones: start from an empty one,
+    // whatever the tests before this one logged.
+    T_ErrorHistoryEntry entry;
+    while (DEBUG_ReadErrorHistory(&entry) != 0) {
+    }
     CSDR14Ctrl ctrl;
     EXPECT_FALSE(ctrl.Open(3, "127.0.0.1", 66666667.0));
     // An empty host text means USB; with no receiver plugged in the port stays closed.
@@ -199,7 +231,6 @@ TEST(Sdr14Control, OpenChoicesAndStartWithoutPort)
     EXPECT_STREQ(ctrl.GetLastErrorText(), "START failed, USB not open");
     // The USB worker said why, in the error history.
     bool told = false;
-    T_ErrorHistoryEntry entry;
     while (DEBUG_ReadErrorHistory(&entry) != 0) {
         const std::string text = entry.sz511Text;  // after its time stamp
         const std::string expected = "SDR : Couldn't open the USB port to the SDR.";
