@@ -135,6 +135,14 @@ double SPECDISP_GetWaterfallStartTime(const T_WATERFALL_STATE* state)
     return state->NewestTime - state->Lines * state->LineInterval;
 }
 
+// A time or frequency far outside the waterfall (a range marked long before the oldest line)
+// gives a pixel far off the image; it saturates rather than overflowing the conversion.
+static int32_t SaturatedPixel(double v)
+{
+    if (std::isnan(v)) return 0;
+    return static_cast<int32_t>(std::clamp(v, -1.0e9, 1.0e9));
+}
+
 int SPECDISP_TimeFreqToWaterfallXY(int display, int section, int clamp, double t, double f,
                                    int32_t* x, int32_t* y)
 {
@@ -161,19 +169,19 @@ int SPECDISP_TimeFreqToWaterfallXY(int display, int section, int clamp, double t
     const int32_t timeStart = WaterfallLayout.TimeAxisStart;
     int32_t px, py;
     if (d.SpectrumOrient == 1) {
-        px = static_cast<int32_t>(dt * G) + timeStart;
-        py = static_cast<int32_t>(F * (1.0 - e) + S);
+        px = SaturatedPixel(dt * G) + timeStart;
+        py = SaturatedPixel(F * (1.0 - e) + S);
     } else {
-        px = static_cast<int32_t>(e * F + S);
+        px = SaturatedPixel(e * F + S);
         if (d.WaterScrollEnabled != 0) {
-            py = static_cast<int32_t>(G * (1.0 - dt));
+            py = SaturatedPixel(G * (1.0 - dt));
         } else {
             const int32_t lines = std::max(1, state.Lines);
-            int32_t line = static_cast<int32_t>(lines * (newest - t) / (lines * interval) +
-                                                state.CurrentLine);
-            line %= lines;
-            if (line < 0) line += lines;
-            py = line * d.WaterLineWidth + timeStart;
+            // The line counted back from the current one, whole lines toward zero, wrapped round.
+            double line = std::fmod(std::trunc(lines * (newest - t) / (lines * interval) + state.CurrentLine), lines);
+            if (!std::isfinite(line)) line = 0.0;
+            if (line < 0.0) line += lines;
+            py = static_cast<int32_t>(line) * d.WaterLineWidth + timeStart;
         }
     }
     if (x != nullptr) *x = px;

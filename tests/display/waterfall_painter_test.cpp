@@ -295,6 +295,16 @@ TEST_F(WaterfallPainter, TimeAndFrequencyToWaterfallPixel)
     D().WaterScrollEnabled = 0;
     ASSERT_EQ(SPECDISP_TimeFreqToWaterfallXY(0, 0, 0, 995.0, 499.0, &x, &y), 1);
     EXPECT_EQ(y, 60);
+    // Times and frequencies far beyond the waterfall give pixels far off it, never an overflow.
+    ASSERT_EQ(SPECDISP_TimeFreqToWaterfallXY(0, 0, 0, 1.7e9, 1e12, &x, &y), 1);
+    EXPECT_EQ(x, 1000000000);
+    EXPECT_GE(y, 0);
+    EXPECT_LT(y, 100 * D().WaterLineWidth);
+    D().WaterScrollEnabled = 1;
+    ASSERT_EQ(SPECDISP_TimeFreqToWaterfallXY(0, 0, 0, -1.7e9, -1e12, &x, &y), 1);
+    EXPECT_EQ(x, -1000000000);
+    EXPECT_EQ(y, 1000000000);
+    D().WaterScrollEnabled = 0;
     D().Section[0].FreqMax = D().Section[0].FreqMin;
     EXPECT_EQ(SPECDISP_TimeFreqToWaterfallXY(0, 0, 0, 995.0, 499.0, &x, &y), 0);
 }
