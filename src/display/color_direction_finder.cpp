@@ -65,13 +65,17 @@ double SineOfTenths(double tenths)
 constexpr int32_t kFirstWholeTenth = -900;
 constexpr int32_t kWholeTenths = 8400;  // -90.0 to 749.9 degrees: two turns and the hue offsets
 
-const std::array<float, kWholeTenths>& WholeTenthsSineTable()
+std::array<float, kWholeTenths> MakeWholeTenthsSineTable()
 {
-    static const std::array<float, kWholeTenths> table = [] {
-        std::array<float, kWholeTenths> t{};
-        for (int32_t i = 0; i < kWholeTenths; ++i) t[i] = static_cast<float>(SineOfTenths(i + kFirstWholeTenth));
-        return t;
-    }();
+    std::array<float, kWholeTenths> t{};
+    for (int32_t i = 0; i < kWholeTenths; ++i) t[i] = static_cast<float>(SineOfTenths(i + kFirstWholeTenth));
+    return t;
+}
+
+// Built apart from its first use so that the lookup stays small enough to be inlined.
+inline const std::array<float, kWholeTenths>& WholeTenthsSineTable()
+{
+    static const std::array<float, kWholeTenths> table = MakeWholeTenthsSineTable();
     return table;
 }
 
