@@ -83,6 +83,24 @@ public:
         }
         return "(none)";
     }
+    // Sends the expression and waits up to ten seconds for the expected text; expression texts
+    // of earlier, abandoned questions are dropped on the way.
+    bool AnswersWith(const std::string& expression, const std::string& expected)
+    {
+        if (!Send("CLCF", expression)) return false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            T_LocalMessage m{};
+            if (!endpoint_.WaitReadable(100) || endpoint_.Receive(&m) != 1) continue;
+            if (std::memcmp(m.Code, IPC_ANSWER_CODE, 4) == 0) continue;
+            if (std::memcmp(m.Code, "CLCF", 4) == 0) {
+                if (std::string(m.Data) == expected) return true;
+                continue;
+            }
+            kept_.push_back({std::string(m.Code, 4), std::string(m.Data, static_cast<size_t>(m.Length)), m.SenderName});
+        }
+        return false;
+    }
     // The next message other than answer records and expression texts, waiting at most ten
     // seconds for one; false when none came.
     bool Next(Received* out)
@@ -140,9 +158,11 @@ protected:
         }
         ASSERT_TRUE(listening);
         ASSERT_TRUE(console_.Open(runtime_.path(), "console", InstanceSocket()));
-        std::string sum = "(none)";
-        for (int i = 0; i < 6 && sum != "3"; ++i) sum = console_.Evaluate("1+2");
-        ASSERT_EQ(sum, "3");
+        // Each attempt asks a different sum and waits for its own answer: an attempt that gave up
+        // too early leaves its answer in flight, and a later expression must not read it.
+        bool answered = false;
+        for (int i = 0; i < 6 && !answered; ++i) answered = console_.AnswersWith("1000+" + std::to_string(i), std::to_string(1000 + i));
+        ASSERT_TRUE(answered);
     }
     bool OpenPeer(Peer& peer, const std::string& name) { return peer.Open(runtime_.path(), name, InstanceSocket()); }
 
