@@ -757,6 +757,27 @@ int BIGBUF_IsValid(T_BigBuf* ring)
     return use.Ok() && IsValidUnlocked(ring) ? 1 : 0;
 }
 
+int BIGBUF_GetRouting(T_BigBuf* ring, T_BigBufRouting* routing)
+{
+    if (ring == nullptr || routing == nullptr) return 0;
+    T_RingUse use(ring);
+    if (!use.Ok() || !IsValidUnlocked(ring)) return 0;
+    routing->Enabled = ring->Enabled.load();
+    routing->SourceNode1 = ring->SourceNode1.load();
+    routing->SourceNode2 = ring->SourceNode2.load();
+    routing->SampleType = ring->SampleType.load();
+    return 1;
+}
+
+int BIGBUF_SetInputSampleRate(T_BigBuf* ring, double rate)
+{
+    if (ring == nullptr) return 0;
+    T_RingUse use(ring);
+    if (!use.Ok()) return 0;
+    ring->InputSampleRate = rate;
+    return 1;
+}
+
 int BIGBUF_Configure(T_BigBuf** ring, int sourceNode1, int sourceNode2, double inputSampleRate,
                      int decimationRatio, double ncoFrequency, double sweepRate, int sampleType,
                      int channels, int length)

@@ -146,6 +146,20 @@ void BIGBUF_Delete(std::atomic<T_BigBuf*>* ring);
 
 int BIGBUF_IsValid(T_BigBuf* ring);
 
+// What the sound thread needs to route a chunk into a ring, copied while the ring cannot be
+// freed: the main thread may delete or rebuild a ring (new settings) while chunks arrive, so a
+// pointer taken from BigBuffers must not be followed outside a call of this module.
+struct T_BigBufRouting {
+    int32_t Enabled;
+    int32_t SourceNode1;
+    int32_t SourceNode2;
+    int32_t SampleType;
+};
+// 1 with the routing filled when the ring exists and is valid, else 0.
+int BIGBUF_GetRouting(T_BigBuf* ring, T_BigBufRouting* routing);
+// Sets the rate of the ring's input; 0 when the ring does not exist or is being rebuilt.
+int BIGBUF_SetInputSampleRate(T_BigBuf* ring, double rate);
+
 // Creates or adapts a ring (a new one when the pointer is null or names no ring). Returns 1,
 // or 0 when a ring could not be created (the pointer is then null).
 int BIGBUF_Configure(T_BigBuf** ring, int sourceNode1, int sourceNode2, double inputSampleRate,

@@ -100,16 +100,17 @@ void FeedRings(int node, const float* samples, const T_ChunkInfo* ci)
     const int n = ci->NrOfSamplePoints;
     for (int i = 0; i < BIGBUF_COUNT; ++i) {
         T_BigBuf* ring = BigBuffers[i].load();
-        if (ring == nullptr || !BIGBUF_IsValid(ring) || ring->Enabled.load() != 1) continue;
+        T_BigBufRouting routing{};
+        if (ring == nullptr || BIGBUF_GetRouting(ring, &routing) != 1 || routing.Enabled != 1) continue;
         int result = -1;
-        if (SOUND_SourceMatchesNode(ring->SourceNode1.load(), node)) {
+        if (SOUND_SourceMatchesNode(routing.SourceNode1, node)) {
             SOUND_EnterCriticalSection();
             const int written = BIGBUF_WriteSamples(ring, BIGBUF_PART_FIRST, samples, n, ci);
             SOUND_LeaveCriticalSection();
             result = written == 1 ? COMPONENT_ACTIVE : COMPONENT_ERROR;
         }
-        if (ring->SampleType == BIGBUF_TYPE_IQ && SOUND_SourceMatchesNode(ring->SourceNode2.load(), node)) {
-            ring->InputSampleRate = ci->PrecSamplingRate;
+        if (routing.SampleType == BIGBUF_TYPE_IQ && SOUND_SourceMatchesNode(routing.SourceNode2, node)) {
+            BIGBUF_SetInputSampleRate(ring, ci->PrecSamplingRate);
             SOUND_EnterCriticalSection();
             const int written = BIGBUF_WriteSamples(ring, BIGBUF_PART_SECOND, samples, n, ci);
             SOUND_LeaveCriticalSection();

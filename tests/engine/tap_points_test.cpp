@@ -2,6 +2,10 @@
 // snapshots), the stereo-pair rules, the trigger, the VOX, the node timing and the
 // publication of the component states.
 #include "engine/tap_points.h"
+
+#include <atomic>
+#include <thread>
+
 #include "engine/trigger_times.h"
 
 #include "engine_test_support.h"
@@ -65,6 +69,28 @@ TEST_F(TapPoints, RingNotInUseOrWithoutSourceTakesNothing)
     FeedRing(0, NODE_NONE, 0);
     SOUND_ProcessTapPoint(NODE_NONE, left, NODE_NONE, nullptr, &ci, &ci);
     EXPECT_EQ(Written(0), 0u);
+}
+
+// New settings delete and rebuild a ring on the main thread while the sound thread feeds chunks
+// into it: the feeding never reads a ring that is being freed.
+TEST_F(TapPoints, RingRebuiltWhileChunksArriveIsNeverReadOnceFreed)
+{
+    FeedRing(0, NODE_L2, 0);
+    std::atomic<bool> stop{false};
+    std::thread sound([&] {
+        const T_ChunkInfo ci = Chunk(4);
+        while (!stop.load()) SOUND_ProcessTapPoint(NODE_L2, left, NODE_R2, right, &ci, &ci);
+    });
+    int rebuilt = 0;
+    for (int round = 0; round < 300; ++round) {
+        BIGBUF_Delete(&BigBuffers[0]);
+        if (BIGBUF_Configure(&BigBuffers[0], NODE_L2, 0, 48000.0, 1, 0.0, 0.0, BIGBUF_TYPE_REAL, 1, 8192) != 1) break;
+        BigBuffers[0].load()->Enabled.store(1);
+        ++rebuilt;
+    }
+    stop = true;
+    sound.join();
+    EXPECT_EQ(rebuilt, 300);
 }
 
 TEST_F(TapPoints, IqRingPairsTheHalvesOfTwoTaps)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/local_messages.h"
