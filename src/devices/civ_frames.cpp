@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 int64_t RigCtrl_BcdToInt(const uint8_t* bytes, int digits)
 {

@@ -1,6 +1,7 @@
 // Frame assembly, CI-V decoding and the sharing of the radio with the client ports.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
