@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "config/receiver_settings.h"
 #include "dsp/periodic_pattern_remover.h"
@@ -50,10 +51,20 @@ bool Inside(double a0, double a1, double b0, double b1)
 }
 
 // A trace drawn column by column: consecutive points of one column become a vertical bar from
-// their smallest to one past their largest row, so the cost follows the plot width.
+// their smallest to one past their largest row, so the cost follows the plot width. All of it is
+// one opaque colour, so the order of its lines does not matter: they go to the painter in one
+// call when the trace is done.
 class TraceDrawer {
   public:
     TraceDrawer(QPainter* p, uint32_t colour) : p_(p) { p_->setPen(Rgb(colour)); }
+    ~TraceDrawer()
+    {
+        Break();
+        if (!lines_.empty()) p_->drawLines(lines_.data(), static_cast<int>(lines_.size()));
+        if (!points_.empty()) p_->drawPoints(points_.data(), static_cast<int>(points_.size()));
+    }
+    TraceDrawer(const TraceDrawer&) = delete;
+    TraceDrawer& operator=(const TraceDrawer&) = delete;
     void Point(int column, int row)
     {
         if (have_ && column == column_) {
@@ -65,14 +76,24 @@ class TraceDrawer {
         }
         if (have_) {
             EndRun();
-            p_->drawLine(column_, row_, column, row);
+            lines_.emplace_back(column_, row_, column, row);
         } else {
-            p_->drawPoint(column, row);
+            points_.emplace_back(column, row);
         }
         have_ = true;
         column_ = column;
         row_ = minRow_ = maxRow_ = row;
         inRun_ = 1;
+    }
+    // Points first..last of one column merged already: as many Point calls in a row would.
+    void Run(int column, int firstRow, int lastRow, int minRow, int maxRow, int count)
+    {
+        Point(column, firstRow);
+        if (count <= 1) return;
+        minRow_ = std::min(minRow_, minRow);
+        maxRow_ = std::max(maxRow_, maxRow);
+        row_ = lastRow;
+        inRun_ += count - 1;
     }
     // A missing value: the next point starts a new segment.
     void Break()
@@ -84,10 +105,12 @@ class TraceDrawer {
   private:
     void EndRun()
     {
-        if (inRun_ > 1) p_->drawLine(column_, minRow_, column_, maxRow_ + 1);
+        if (inRun_ > 1) lines_.emplace_back(column_, minRow_, column_, maxRow_ + 1);
         inRun_ = 0;
     }
     QPainter* p_;
+    std::vector<QLine> lines_;
+    std::vector<QPoint> points_;
     bool have_ = false;
     int column_ = 0, row_ = 0, minRow_ = 0, maxRow_ = 0, inRun_ = 0;
 };
@@ -105,6 +128,103 @@ void DrawTrace(const T_CalScope& s, QPainter* p, uint32_t colour, int first, int
             continue;
         }
         trace.Point(column, CALSCOPE_YToRow(s, y));
+    }
+    trace.Break();
+}
+
+// Consecutive points first..last that fall into one column inside the drawn range.
+struct ColumnRun {
+    int first, last, column;
+};
+
+template <typename XOf>
+std::vector<ColumnRun> ColumnRuns(const T_CalScope& s, int first, int last, XOf xOf)
+{
+    std::vector<ColumnRun> runs;
+    bool open = false;
+    for (int i = first; i <= last; ++i) {
+        const int column = CALSCOPE_XToColumn(s, xOf(i));
+        if (column < -200 || column > s.PlotWidth + 200) {
+            open = false;
+            continue;
+        }
+        if (open && column == runs.back().column) {
+            runs.back().last = i;
+        } else {
+            runs.push_back({i, i, column});
+            open = true;
+        }
+    }
+    return runs;
+}
+
+// The extreme levels of spectrum points a..b (none missing). Rows only grow as levels fall,
+// so the rows' extent comes from these two levels. The logarithm is taken for the smallest and
+// largest magnitude above the floor; one of the C library is not promised to be monotonic in
+// its last bit, so a point within a hair of either magnitude gets its own.
+void LevelExtent(const T_FreqCalLevels& levels, int a, int b, double* low, double* high)
+{
+    bool floor = false, above = false;
+    double lo = 0.0, hi = 0.0;
+    for (int i = a; i <= b; ++i) {
+        const double m = FREQCAL_Magnitude2At(levels, i);
+        if (m <= levels.FloorMagnitude2) {
+            floor = true;
+        } else if (!above) {
+            lo = hi = m;
+            above = true;
+        } else {
+            lo = std::min(lo, m);
+            hi = std::max(hi, m);
+        }
+    }
+    *low = floor ? FREQCAL_FLOOR_LEVEL : HUGE_VAL;
+    *high = floor ? FREQCAL_FLOOR_LEVEL : -HUGE_VAL;
+    if (!above) return;
+    *low = std::min(*low, FREQCAL_LevelOfMagnitude2(levels, lo));
+    *high = std::max(*high, FREQCAL_LevelOfMagnitude2(levels, hi));
+    const double nearLo = lo * (1.0 + 1e-9), nearHi = hi * (1.0 - 1e-9);
+    for (int i = a; i <= b; ++i) {
+        const double m = FREQCAL_Magnitude2At(levels, i);
+        if (m <= levels.FloorMagnitude2 || m == lo || m == hi || (m > nearLo && m < nearHi)) continue;
+        const double y = FREQCAL_LevelOfMagnitude2(levels, m);
+        *low = std::min(*low, y);
+        *high = std::max(*high, y);
+    }
+}
+
+// Points a..b of one column, none missing, into the trace.
+void DrawLevelRun(const T_CalScope& s, TraceDrawer* trace, const T_FreqCalLevels& levels, int column, int a, int b)
+{
+    const auto row = [&](int i) {
+        return CALSCOPE_YToRow(s, FREQCAL_LevelOfMagnitude2(levels, FREQCAL_Magnitude2At(levels, i)));
+    };
+    const int firstRow = row(a);
+    if (a == b) {
+        trace->Point(column, firstRow);
+        return;
+    }
+    double low = 0.0, high = 0.0;
+    LevelExtent(levels, a, b, &low, &high);
+    trace->Run(column, firstRow, row(b), CALSCOPE_YToRow(s, high), CALSCOPE_YToRow(s, low), b - a + 1);
+}
+
+// A spectrum's trace by columns: the same pixels as DrawTrace over its levels, with a
+// logarithm per column's extremes instead of one per point.
+void DrawLevelTrace(const T_CalScope& s, QPainter* p, uint32_t colour, const std::vector<ColumnRun>& runs,
+                    const T_FreqCalLevels& levels)
+{
+    TraceDrawer trace(p, colour);
+    for (const ColumnRun& run : runs) {
+        int a = run.first;
+        for (int i = run.first; i <= run.last; ++i) {
+            // A magnitude that is not a number has no level: a missing value.
+            if (!std::isnan(FREQCAL_Magnitude2At(levels, i))) continue;
+            if (i > a) DrawLevelRun(s, &trace, levels, run.column, a, i - 1);
+            trace.Break();
+            a = i + 1;
+        }
+        if (a <= run.last) DrawLevelRun(s, &trace, levels, run.column, a, run.last);
     }
     trace.Break();
 }
@@ -358,12 +478,15 @@ bool CALSCOPE_Draw(T_CalScope* s, QImage* image, const T_CalScopeInputs& in)
         const int first = std::clamp(static_cast<int>(FREQCAL_FrequencyToPoint(cal, s->xmin)), 0, n - 1);
         const int last = std::clamp(static_cast<int>(FREQCAL_FrequencyToPoint(cal, s->xmax)), 0, n - 1);
         const auto xOf = [cal](int i) { return FREQCAL_PointToX(cal, i, nullptr); };
-        if (!IsGps(algorithm)) {
-            DrawTrace(*s, &p, CALSCOPE_PREV_TRACE, first, last, xOf,
-                      [cal](int i) { return FREQCAL_GetPointValue(cal, cal->PrevBins, i); });
+        T_FreqCalLevels previous, current;
+        if (FREQCAL_GetLevels(cal, cal->PrevBins, &previous) && FREQCAL_GetLevels(cal, nullptr, &current)) {
+            const std::vector<ColumnRun> runs = ColumnRuns(*s, first, last, xOf);
+            DrawLevelTrace(*s, &p, CALSCOPE_PREV_TRACE, runs, previous);
+            DrawLevelTrace(*s, &p, CALSCOPE_TRACE, runs, current);
+        } else {
+            DrawTrace(*s, &p, CALSCOPE_TRACE, first, last, xOf,
+                      [cal](int i) { return FREQCAL_GetPointValue(cal, nullptr, i); });
         }
-        DrawTrace(*s, &p, CALSCOPE_TRACE, first, last, xOf,
-                  [cal](int i) { return FREQCAL_GetPointValue(cal, nullptr, i); });
         if (in.SubtractPulse && (in.Options & CFG_SRCAL_SCOPE_SUBTRACTED_PULSE) != 0 && IsGps(algorithm)) {
             DrawPulseTemplate(*s, &p, in.Remover);
         }
