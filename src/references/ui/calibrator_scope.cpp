@@ -158,11 +158,16 @@ std::vector<ColumnRun> ColumnRuns(const T_CalScope& s, int first, int last, XOf 
     return runs;
 }
 
-// The extreme levels of spectrum points a..b (none missing). Rows only grow as levels fall,
-// so the rows' extent comes from these two levels. The logarithm is taken for the smallest and
-// largest magnitude above the floor; one of the C library is not promised to be monotonic in
-// its last bit, so a point within a hair of either magnitude gets its own.
-void LevelExtent(const T_FreqCalLevels& levels, int a, int b, double* low, double* high)
+// The levels of spectrum points a..b of one column (none missing): the first, the last and
+// the extremes. Rows only grow as levels fall, so the rows' extent comes from the extremes.
+// The logarithm is taken for the smallest and largest magnitude above the floor; one of the
+// C library is not promised to be monotonic in its last bit, so a point within a hair of
+// either magnitude gets its own.
+struct RunLevels {
+    double first, last, low, high;
+};
+
+RunLevels LevelsOfRun(const T_FreqCalLevels& levels, int a, int b)
 {
     bool floor = false, above = false;
     double lo = 0.0, hi = 0.0;
@@ -178,35 +183,41 @@ void LevelExtent(const T_FreqCalLevels& levels, int a, int b, double* low, doubl
             hi = std::max(hi, m);
         }
     }
-    *low = floor ? FREQCAL_FLOOR_LEVEL : HUGE_VAL;
-    *high = floor ? FREQCAL_FLOOR_LEVEL : -HUGE_VAL;
-    if (!above) return;
-    *low = std::min(*low, FREQCAL_LevelOfMagnitude2(levels, lo));
-    *high = std::max(*high, FREQCAL_LevelOfMagnitude2(levels, hi));
+    RunLevels r{0.0, 0.0, floor ? FREQCAL_FLOOR_LEVEL : HUGE_VAL, floor ? FREQCAL_FLOOR_LEVEL : -HUGE_VAL};
+    const double yLo = above ? FREQCAL_LevelOfMagnitude2(levels, lo) : 0.0;
+    const double yHi = above ? FREQCAL_LevelOfMagnitude2(levels, hi) : 0.0;
+    const auto level = [&](double m) {
+        if (m <= levels.FloorMagnitude2) return FREQCAL_FLOOR_LEVEL;
+        if (m == lo) return yLo;
+        return m == hi ? yHi : FREQCAL_LevelOfMagnitude2(levels, m);
+    };
+    r.first = level(FREQCAL_Magnitude2At(levels, a));
+    r.last = level(FREQCAL_Magnitude2At(levels, b));
+    if (!above) return r;
+    r.low = std::min(r.low, yLo);
+    r.high = std::max(r.high, yHi);
     const double nearLo = lo * (1.0 + 1e-9), nearHi = hi * (1.0 - 1e-9);
     for (int i = a; i <= b; ++i) {
         const double m = FREQCAL_Magnitude2At(levels, i);
         if (m <= levels.FloorMagnitude2 || m == lo || m == hi || (m > nearLo && m < nearHi)) continue;
         const double y = FREQCAL_LevelOfMagnitude2(levels, m);
-        *low = std::min(*low, y);
-        *high = std::max(*high, y);
+        r.low = std::min(r.low, y);
+        r.high = std::max(r.high, y);
     }
+    return r;
 }
 
 // Points a..b of one column, none missing, into the trace.
 void DrawLevelRun(const T_CalScope& s, TraceDrawer* trace, const T_FreqCalLevels& levels, int column, int a, int b)
 {
-    const auto row = [&](int i) {
-        return CALSCOPE_YToRow(s, FREQCAL_LevelOfMagnitude2(levels, FREQCAL_Magnitude2At(levels, i)));
-    };
-    const int firstRow = row(a);
     if (a == b) {
-        trace->Point(column, firstRow);
+        const double y = FREQCAL_LevelOfMagnitude2(levels, FREQCAL_Magnitude2At(levels, a));
+        trace->Point(column, CALSCOPE_YToRow(s, y));
         return;
     }
-    double low = 0.0, high = 0.0;
-    LevelExtent(levels, a, b, &low, &high);
-    trace->Run(column, firstRow, row(b), CALSCOPE_YToRow(s, high), CALSCOPE_YToRow(s, low), b - a + 1);
+    const RunLevels r = LevelsOfRun(levels, a, b);
+    trace->Run(column, CALSCOPE_YToRow(s, r.first), CALSCOPE_YToRow(s, r.last), CALSCOPE_YToRow(s, r.high),
+               CALSCOPE_YToRow(s, r.low), b - a + 1);
 }
 
 // A spectrum's trace by columns: the same pixels as DrawTrace over its levels, with a
