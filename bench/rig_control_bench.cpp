@@ -219,7 +219,12 @@ void BM_IdleWorkersAndTimer(benchmark::State& state)
         close(slave);
         T_SerialPortConfig& p = MConfig.SerialPorts[i];
         p = T_SerialPortConfig{};
-        std::snprintf(p.FullPortName, sizeof p.FullPortName, "%s", name);
+        const std::string port = name;
+        if (port.size() >= sizeof p.FullPortName) {
+            state.SkipWithError("pseudo-terminal name too long");
+            return;
+        }
+        std::memcpy(p.FullPortName, port.c_str(), port.size() + 1);
         p.Baudrate = 19200;
         p.SerialDataBits = 8;
     }

@@ -59,6 +59,32 @@ double SineOfTenths(double tenths)
     return SineTable()[static_cast<size_t>(index)];
 }
 
+// The sine of a whole number of 0.1 degrees, as SineOfTenths gives it. The colours ask for
+// whole tenths in a narrow span only; a table of those keeps their lookups in a few kilobytes
+// instead of spread over the whole sine table.
+constexpr int32_t kFirstWholeTenth = -900;
+constexpr int32_t kWholeTenths = 8400;  // -90.0 to 749.9 degrees: two turns and the hue offsets
+
+std::array<float, kWholeTenths> MakeWholeTenthsSineTable()
+{
+    std::array<float, kWholeTenths> t{};
+    for (int32_t i = 0; i < kWholeTenths; ++i) t[i] = static_cast<float>(SineOfTenths(i + kFirstWholeTenth));
+    return t;
+}
+
+// Built apart from its first use so that the lookup stays small enough to be inlined.
+inline const std::array<float, kWholeTenths>& WholeTenthsSineTable()
+{
+    static const std::array<float, kWholeTenths> table = MakeWholeTenthsSineTable();
+    return table;
+}
+
+inline double SineOfWholeTenths(int32_t tenths)
+{
+    const int64_t i = static_cast<int64_t>(tenths) - kFirstWholeTenth;
+    return i >= 0 && i < kWholeTenths ? WholeTenthsSineTable()[static_cast<size_t>(i)] : SineOfTenths(tenths);
+}
+
 int NullCount()
 {
     const int k = ColorDFConfig.NullingCardioid;
@@ -325,7 +351,7 @@ double Saturation(int32_t e)
     if (e < 0) e += 3600;
     if (e < 0) e = 0;
     const double extra = ColorDFConfig.ExtraColourSat;
-    return std::clamp(extra + (1.0 - extra) * SineOfTenths(e), 0.0, 1.0);
+    return std::clamp(extra + (1.0 - extra) * SineOfWholeTenths(e), 0.0, 1.0);
 }
 
 int32_t PaletteColour(int32_t a, double sigma, double v)
@@ -344,14 +370,45 @@ int32_t HueWheelColour(int32_t a, double sigma, double v)
     int32_t theta = a + 225;
     if (theta < 0) theta += 3600;
     theta = std::max(theta, 0);
-    const double u = sigma * SineOfTenths(theta);
-    const double w = sigma * SineOfTenths(theta - 900);
+    const double u = sigma * SineOfWholeTenths(theta);
+    const double w = sigma * SineOfWholeTenths(theta - 900);
     const double root3 = std::sqrt(3.0);
     auto channel = [&](double x) { return static_cast<int32_t>((std::clamp(x, -sigma, sigma) + 1.0) * v); };
     const int32_t blue = channel(2.0 * u);
     const int32_t green = channel(-u - root3 * w);
     const int32_t red = channel(root3 * w - u);
     return red | (green << 8) | (blue << 16);
+}
+
+// The first of the strongest bins from `first` up to (not including) `end`. Levels that are not
+// numbers never win, unless the first bin's is one. Four lanes keep their own strongest bin
+// without branches, which keeps a long range (a zoomed-out waterfall) busy; of equal lanes the
+// earlier bin wins.
+int32_t StrongestBin(const T_RdfBin* rdf, int32_t first, int32_t end)
+{
+    const float start = rdf[first].fltLevel;
+    if (std::isnan(start)) return first;
+    float level[4] = {start, start, start, start};
+    int32_t index[4] = {first, first, first, first};
+    int32_t b = first + 1;
+    for (; b + 3 < end; b += 4) {
+        for (int j = 0; j < 4; ++j) {
+            const float x = rdf[b + j].fltLevel;
+            const bool stronger = x > level[j];
+            level[j] = stronger ? x : level[j];
+            index[j] = stronger ? b + j : index[j];
+        }
+    }
+    for (; b < end; ++b) {
+        const float x = rdf[b].fltLevel;
+        if (x > level[0]) level[0] = x, index[0] = b;
+    }
+    int32_t best = index[0];
+    float strongest = level[0];
+    for (int j = 1; j < 4; ++j) {
+        if (level[j] > strongest || (level[j] == strongest && index[j] < best)) strongest = level[j], best = index[j];
+    }
+    return best;
 }
 
 }  // namespace
@@ -595,13 +652,7 @@ bool CDF_PeakColoursForPixels(int display, const T_SPECTRUM* spectrum, const T_D
             continue;
         }
         // The strongest bin between the previous pixel's bin and this one.
-        int32_t best = bin;
-        if (previous >= 0 && previous < bin) {
-            best = previous;
-            for (int32_t b = previous + 1; b < bin; ++b) {
-                if (rdf[b].fltLevel > rdf[best].fltLevel) best = b;
-            }
-        }
+        const int32_t best = previous >= 0 && previous < bin ? StrongestBin(rdf, previous, bin) : bin;
         previous = bin;
         const int32_t c = CDF_ScaledColour(scale, rdf[best].fltLevel, rdf[best].i16Azimuth, rdf[best].i16Elevation);
         p[0] = static_cast<uint8_t>(c >> 16);

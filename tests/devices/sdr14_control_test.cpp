@@ -204,6 +204,7 @@ TEST_F(Sdr14Network, BurstOfRejectedMessagesRestartsOnce)
     StartStreaming();
     std::vector<float> i(2048), q(2048);
     ASSERT_TRUE(WaitUntil([&] { return ctrl.ReadSamples(i.data(), q.data(), 2048, 1) == 2048; }, 3000));
+    sim.HoldBlocksAfterGarbage = true;
     sim.GarbageToSend = 21;
     ASSERT_TRUE(WaitUntil([&] { return ctrl.LostFrames() == 1; }, 10000)) << ctrl.ParserErrors();
     EXPECT_EQ(ctrl.ParserErrors(), 21);

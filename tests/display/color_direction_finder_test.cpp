@@ -18,6 +18,7 @@
 #include "config/color_df_settings.h"
 #include "config/user_config.h"
 #include "display/color_direction_finder.h"
+#include "display/display_layout.h"
 #include "display/display_test_support.h"
 #include "display/palettes.h"
 #include "dsp/spectrum_record.h"
@@ -510,6 +511,39 @@ TEST_F(ColorDirectionFinder, PeakColoursTakeTheStrongestBinOfEachPixel)
         strongPixels += c == strong;
     }
     EXPECT_EQ(strongPixels, 1) << "the strong bin colours exactly one pixel";
+}
+
+// A pixel covering many bins shows the first of its strongest bins wherever that bin lies in
+// its range, whatever an equal bin after it or a level that is not a number says.
+TEST_F(ColorDirectionFinder, PeakColoursOfWideRangesTakeTheFirstOfEqualStrongestBins)
+{
+    constexpr int32_t kPixels = 20;
+    constexpr int kPixel = 10;
+    s_ = MakeRdf(1000, 1.0);  // 0..1000 Hz over 20 pixels: about 50 bins per pixel
+    T_SPECDISP_FREQ_AXIS axis;
+    SPECDISP_InitFreqAxis(0, 0, 0, kPixels - 1, 0.0, 1.0, &axis);
+    // The pixel shows the bins from the previous pixel's bin up to its own.
+    const int32_t first = SPECDISP_FreqAxisPixelToBin(&axis, kPixel - 1);
+    const int32_t end = SPECDISP_FreqAxisPixelToBin(&axis, kPixel);
+    ASSERT_GT(end - first, 40);
+    const int32_t winner = CDF_AzimuthToColour(&UConfig.Display[0], -5.0, 1200, 900);
+    const int32_t loser = CDF_AzimuthToColour(&UConfig.Display[0], -5.0, 2400, 900);
+    ASSERT_NE(winner, loser);
+    T_RdfBin* bins = SpectrumRdfBins(s_);
+    for (int32_t strong = first; strong < end; ++strong) {
+        for (int32_t gap : {0, 1, 2, 3, 4, 5}) {
+            SCOPED_TRACE(testing::Message() << "strong bin " << strong << " equal bin " << strong + gap);
+            for (int32_t i = 0; i < 1000; ++i) bins[i] = T_RdfBin{-90.0f, 0, 900};
+            const int32_t equal = strong + gap;
+            if (gap > 0 && equal < end) bins[equal] = T_RdfBin{-5.0f, 2400, 900};
+            bins[strong] = T_RdfBin{-5.0f, 1200, 900};
+            if (strong + 1 < end && strong + 1 != equal) bins[strong + 1].fltLevel = std::nanf("");
+            std::vector<uint8_t> pixels(kPixels * 4, 0x55);
+            ASSERT_TRUE(CDF_PeakColoursForPixels(0, s_, &UConfig.Display[0], 0, pixels.data(), kPixels));
+            const int32_t shown = pixels[4 * kPixel + 2] | (pixels[4 * kPixel + 1] << 8) | (pixels[4 * kPixel] << 16);
+            EXPECT_EQ(shown, winner);
+        }
+    }
 }
 
 TEST_F(ColorDirectionFinder, PeakColoursOfARealSpectrumLeaveThePixels)

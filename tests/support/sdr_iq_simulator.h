@@ -71,6 +71,10 @@ public:
     std::atomic<bool> StopReading{false};  // takes nothing more from the socket
     std::atomic<bool> Silent{false};       // answers nothing and sends no samples
     std::atomic<int> GarbageToSend{0};     // rejected responses (item 0x0019) to send, one per block
+    // After the rejected responses, no more blocks until the receiver starts acquisition again:
+    // otherwise a worker that wakes late finds the garbage and the next good blocks in one read,
+    // and the good blocks pay the errors off before it counts them.
+    std::atomic<bool> HoldBlocksAfterGarbage{false};
     std::atomic<bool> Flood{false};        // blocks as fast as the socket takes them
     void CloseConnection() { m_closeRequest.store(true); }
 
@@ -202,6 +206,7 @@ private:
                 if (GarbageToSend.load() > 0) {
                     // All of them between two blocks.
                     for (; GarbageToSend.load() > 0; GarbageToSend.fetch_sub(1)) SendBytes(Item(6, 0x0019, {0, 0}));
+                    if (HoldBlocksAfterGarbage.load()) m_running.store(false);
                 } else {
                     SendBlock();
                 }
