@@ -197,6 +197,8 @@ int FREQCAL_FindSidebands(T_FREQ_CALIBRATOR* cal, int count);
 int FREQCAL_GetBlockLength(const T_FREQ_CALIBRATOR* cal);
 int FREQCAL_GetNumPoints(const T_FREQ_CALIBRATOR* cal);
 double FREQCAL_PointToX(const T_FREQ_CALIBRATOR* cal, int i, int* unit);
+// True when FREQCAL_PointToX never falls as the point index grows.
+bool FREQCAL_PointsAscending(const T_FREQ_CALIBRATOR* cal);
 void FREQCAL_GetXRange(const T_FREQ_CALIBRATOR* cal, double* x0, double* x1, int* unit);
 void FREQCAL_GetYRange(const T_FREQ_CALIBRATOR* cal, double* y0, double* y1, int* unit);
 double FREQCAL_GetPointValue(const T_FREQ_CALIBRATOR* cal, const T_ComplexFloat* spectrum, int i);

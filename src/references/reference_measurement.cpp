@@ -383,6 +383,14 @@ double FREQCAL_PointToX(const T_FREQ_CALIBRATOR* cal, int i, int* unit)
                             : cal->Bank.GetFilterFrequency(i) - cal->BankCentreFreq;
 }
 
+bool FREQCAL_PointsAscending(const T_FREQ_CALIBRATOR* cal)
+{
+    if (cal == nullptr || IsGps(cal)) return false;
+    if (cal->Algorithm < 0 || cal->Algorithm > 2) return true;
+    // A filter bank's frequencies are set one by one, in any order.
+    return cal->UseFft != 0 && cal->BinSpacing > 0.0;
+}
+
 void FREQCAL_GetXRange(const T_FREQ_CALIBRATOR* cal, double* x0, double* x1, int* unit)
 {
     double a = 0.0, b = 1.0;

@@ -262,15 +262,29 @@ void FillAwkward(T_ComplexFloat* bins, int n, uint32_t seed)
 
 TEST(CalibratorScope, MergedColumnsGiveThePixelsOfEveryPoint)
 {
+    // A view (x in points from the centre, y in dB) narrower than the data when xTo > xFrom.
+    struct View {
+        double xFrom, xTo, yFrom, yTo;
+    };
+    const View whole{0.0, 0.0, 0.0, 0.0};
     const struct {
         const char* name;
         int points, width, height, algorithm;
-        bool zoom;
+        View view;
+        QImage::Format format;
+        bool bank = false;  // a filter bank with filters out of order instead of FFT points
     } cases[] = {
-        {"16384 points into 1000 columns", 16384, 1040, 318, FREQCAL_ALGO_GOERTZEL, false},
-        {"fewer points than columns", 300, 1040, 318, FREQCAL_ALGO_GOERTZEL, false},
-        {"MSK levels", 5000, 640, 200, FREQCAL_ALGO_MSK, false},
-        {"zoomed in: points beyond the plot", 16384, 440, 218, FREQCAL_ALGO_GOERTZEL, true},
+        {"16384 points into 1000 columns", 16384, 1040, 318, FREQCAL_ALGO_GOERTZEL, whole, QImage::Format_RGB32},
+        {"fewer points than columns", 300, 1040, 318, FREQCAL_ALGO_GOERTZEL, whole, QImage::Format_RGB32},
+        {"MSK levels", 5000, 640, 200, FREQCAL_ALGO_MSK, whole, QImage::Format_RGB32},
+        {"zoomed in: points beyond the plot", 16384, 440, 218, FREQCAL_ALGO_GOERTZEL,
+         {-16384 * 0.1, 16384 * 0.05, -120.0, -10.0}, QImage::Format_RGB32},
+        {"bars cut at the top and bottom edges", 16384, 440, 218, FREQCAL_ALGO_GOERTZEL,
+         {-16384 * 0.1, 16384 * 0.05, -72.0, -66.0}, QImage::Format_RGB32},
+        {"every point in one column", 5000, 40, 200, FREQCAL_ALGO_GOERTZEL, whole, QImage::Format_RGB32},
+        {"a premultiplied image", 16384, 1040, 318, FREQCAL_ALGO_GOERTZEL, whole, QImage::Format_ARGB32_Premultiplied},
+        {"a 24-bit image", 5000, 640, 200, FREQCAL_ALGO_GOERTZEL, whole, QImage::Format_RGB888},
+        {"a filter bank", 4000, 1040, 318, FREQCAL_ALGO_GOERTZEL, whole, QImage::Format_RGB32, true},
     };
     for (const auto& k : cases) {
         for (const bool awkward : {false, true}) {
@@ -289,13 +303,22 @@ TEST(CalibratorScope, MergedColumnsGiveThePixelsOfEveryPoint)
                     cal->PrevBins[i] = {m * 0.5f, 0.0f};
                 }
             }
+            if (k.bank) {
+                // Filter i on i + 100 Hz, centred; two moved far from their neighbours.
+                cal->UseFft = 0;
+                ASSERT_EQ(cal->Bank.Init(2 * k.points, k.points, 0, 2.0 * k.points, 100.0, 1.0), 1);
+                cal->BankCentreFreq = 100.0 + k.points / 2;
+                ASSERT_EQ(cal->Bank.SetFilterFrequency(k.points / 3, 100.0 + k.points * 0.8), 1);
+                ASSERT_EQ(cal->Bank.SetFilterFrequency(k.points / 2, 103.0), 1);
+            }
             T_CalScope s;
-            QImage image = Image(k.width, k.height);
+            QImage image = Image(k.width, k.height).convertToFormat(k.format);
             ASSERT_TRUE(CALSCOPE_Draw(&s, &image, Inputs(cal.get()))) << k.name;
-            if (k.zoom) {
-                s.xmin = -k.points * 0.1, s.xmax = k.points * 0.05, s.ymin = -120.0, s.ymax = -10.0;
+            if (k.view.xTo > k.view.xFrom) {
+                s.xmin = k.view.xFrom, s.xmax = k.view.xTo, s.ymin = k.view.yFrom, s.ymax = k.view.yTo;
                 ASSERT_TRUE(CALSCOPE_Draw(&s, &image, Inputs(cal.get()))) << k.name;
-                ASSERT_DOUBLE_EQ(s.xmin, -k.points * 0.1) << k.name;
+                ASSERT_DOUBLE_EQ(s.xmin, k.view.xFrom) << k.name;
+                ASSERT_DOUBLE_EQ(s.ymin, k.view.yFrom) << k.name;
             }
             EXPECT_GT(CountColour(image, CALSCOPE_TRACE), 0) << k.name;
             EXPECT_EQ(TracePixelsDiffering(image, s, *cal), 0) << k.name << (awkward ? ", awkward values" : "");
