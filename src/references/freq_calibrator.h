@@ -197,7 +197,32 @@ int FREQCAL_FindSidebands(T_FREQ_CALIBRATOR* cal, int count);
 int FREQCAL_GetBlockLength(const T_FREQ_CALIBRATOR* cal);
 int FREQCAL_GetNumPoints(const T_FREQ_CALIBRATOR* cal);
 double FREQCAL_PointToX(const T_FREQ_CALIBRATOR* cal, int i, int* unit);
+// True when FREQCAL_PointToX never falls as the point index grows.
+bool FREQCAL_PointsAscending(const T_FREQ_CALIBRATOR* cal);
 void FREQCAL_GetXRange(const T_FREQ_CALIBRATOR* cal, double* x0, double* x1, int* unit);
 void FREQCAL_GetYRange(const T_FREQ_CALIBRATOR* cal, double* y0, double* y1, int* unit);
 double FREQCAL_GetPointValue(const T_FREQ_CALIBRATOR* cal, const T_ComplexFloat* spectrum, int i);
+
+// A spectrum's levels read in bulk. A point's level is the floor (-200 dB) when its squared
+// magnitude is at most `FloorMagnitude2`, else it grows with the squared magnitude: the
+// extreme levels of a run of points come from its extreme magnitudes, one logarithm each.
+inline constexpr double FREQCAL_FLOOR_LEVEL = -200.0;
+struct T_FreqCalLevels {
+    const T_ComplexFloat* Points = nullptr;
+    int Count = 0;                  // points from here on read the floor
+    double HalfLength = 0.0;        // the magnitude of 0 dB
+    double Scale = 20.0;            // dB per decade of magnitude
+    double FloorMagnitude2 = 0.0;
+};
+// False for the GPS algorithms, whose points are no spectrum.
+bool FREQCAL_GetLevels(const T_FREQ_CALIBRATOR* cal, const T_ComplexFloat* spectrum, T_FreqCalLevels* levels);
+// The squared magnitude of point i (0, a floor value, for a point past the count).
+inline double FREQCAL_Magnitude2At(const T_FreqCalLevels& levels, int i)
+{
+    if (i < 0 || i >= levels.Count) return 0.0;
+    const T_ComplexFloat& c = levels.Points[i];
+    return static_cast<double>(c.re) * c.re + static_cast<double>(c.im) * c.im;
+}
+// The level (dB) of a squared magnitude, as FREQCAL_GetPointValue gives it.
+double FREQCAL_LevelOfMagnitude2(const T_FreqCalLevels& levels, double magnitude2);
 double FREQCAL_FrequencyToPoint(const T_FREQ_CALIBRATOR* cal, double offset);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 
 #include "dsp/dsp_maths.h"
@@ -382,6 +383,14 @@ double FREQCAL_PointToX(const T_FREQ_CALIBRATOR* cal, int i, int* unit)
                             : cal->Bank.GetFilterFrequency(i) - cal->BankCentreFreq;
 }
 
+bool FREQCAL_PointsAscending(const T_FREQ_CALIBRATOR* cal)
+{
+    if (cal == nullptr || IsGps(cal)) return false;
+    if (cal->Algorithm < 0 || cal->Algorithm > 2) return true;
+    // A filter bank's frequencies are set one by one, in any order.
+    return cal->UseFft != 0 && cal->BinSpacing > 0.0;
+}
+
 void FREQCAL_GetXRange(const T_FREQ_CALIBRATOR* cal, double* x0, double* x1, int* unit)
 {
     double a = 0.0, b = 1.0;
@@ -424,6 +433,47 @@ double FREQCAL_GetPointValue(const T_FREQ_CALIBRATOR* cal, const T_ComplexFloat*
     const double ratio = std::sqrt(Magnitude2(x)) / (n / 2.0);
     if (ratio <= 1e-30) return -200.0;
     return std::log10(ratio) * (cal->Algorithm == FREQCAL_ALGO_MSK ? 10.0 : 20.0);
+}
+
+namespace {
+
+bool ReadsFloor(double magnitude2, double halfLength)
+{
+    return std::sqrt(magnitude2) / halfLength <= 1e-30;
+}
+
+// The largest squared magnitude that reads the floor; the test above only grows with the
+// magnitude (a square root and a division), so it has one such bound, a few steps from the
+// exact one.
+double FloorMagnitude2(double halfLength)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    double t = (1e-30 * halfLength) * (1e-30 * halfLength);
+    while (t > 0.0 && !ReadsFloor(t, halfLength)) t = std::nextafter(t, 0.0);
+    while (ReadsFloor(std::nextafter(t, kInf), halfLength)) t = std::nextafter(t, kInf);
+    return t;
+}
+
+}  // namespace
+
+bool FREQCAL_GetLevels(const T_FREQ_CALIBRATOR* cal, const T_ComplexFloat* spectrum, T_FreqCalLevels* levels)
+{
+    if (cal == nullptr || IsGps(cal)) return false;
+    const int n = FREQCAL_GetBlockLength(cal);
+    *levels = T_FreqCalLevels{};
+    levels->Scale = cal->Algorithm == FREQCAL_ALGO_MSK ? 10.0 : 20.0;
+    if (n <= 0) return true;  // every point reads the floor
+    levels->Points = spectrum != nullptr ? spectrum : cal->Bins;
+    levels->Count = std::max(0, static_cast<int>(cal->BinCount));
+    levels->HalfLength = n / 2.0;
+    levels->FloorMagnitude2 = FloorMagnitude2(levels->HalfLength);
+    return true;
+}
+
+double FREQCAL_LevelOfMagnitude2(const T_FreqCalLevels& levels, double magnitude2)
+{
+    if (magnitude2 <= levels.FloorMagnitude2) return FREQCAL_FLOOR_LEVEL;
+    return std::log10(std::sqrt(magnitude2) / levels.HalfLength) * levels.Scale;
 }
 
 double FREQCAL_FrequencyToPoint(const T_FREQ_CALIBRATOR* cal, double offset)

@@ -5,8 +5,12 @@
 
 #include <QImage>
 
+#include <QPainter>
+
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "config/receiver_settings.h"
@@ -175,6 +179,150 @@ TEST(CalibratorScope, NarrowViewDrawsBars)
     const int top = CALSCOPE_YToRow(s, -20.0), bottom = CALSCOPE_YToRow(s, -100.0);
     for (int x = 1; x < 10; ++x) {
         EXPECT_EQ(CountInColumn(image, x, top, bottom, CALSCOPE_TRACE), bottom - top + 1) << x;
+    }
+}
+
+// The yardstick for the spectrum traces: every point's level and pixel on its own, each column's
+// points one bar from their smallest to one past their largest row, joined to the next column.
+void DrawPointByPoint(const T_CalScope& s, QPainter* p, uint32_t colour, const T_FREQ_CALIBRATOR& cal,
+                      const T_ComplexFloat* spectrum)
+{
+    p->setPen(QColor::fromRgb(colour));
+    const int n = FREQCAL_GetNumPoints(&cal);
+    const int first = std::clamp(static_cast<int>(FREQCAL_FrequencyToPoint(&cal, s.xmin)), 0, n - 1);
+    const int last = std::clamp(static_cast<int>(FREQCAL_FrequencyToPoint(&cal, s.xmax)), 0, n - 1);
+    bool have = false;
+    int column = 0, row = 0, top = 0, bottom = 0, count = 0;
+    const auto endColumn = [&] {
+        if (have && count > 1) p->drawLine(column, top, column, bottom + 1);
+    };
+    for (int i = first; i <= last; ++i) {
+        const int c = CALSCOPE_XToColumn(s, FREQCAL_PointToX(&cal, i, nullptr));
+        if (c < -200 || c > s.PlotWidth + 200) continue;
+        const double y = FREQCAL_GetPointValue(&cal, spectrum, i);
+        if (!(y > CALSCOPE_MISSING)) {
+            endColumn();
+            have = false;
+            continue;
+        }
+        const int r = CALSCOPE_YToRow(s, y);
+        if (have && c == column) {
+            top = std::min(top, r), bottom = std::max(bottom, r), row = r, ++count;
+            continue;
+        }
+        endColumn();
+        if (have) p->drawLine(column, row, c, r);
+        else p->drawPoint(c, r);
+        have = true, column = c, row = top = bottom = r, count = 1;
+    }
+    endColumn();
+}
+
+// Where the image has each trace colour and the yardstick has not, or the other way round.
+int TracePixelsDiffering(const QImage& image, const T_CalScope& s, const T_FREQ_CALIBRATOR& cal)
+{
+    QImage expected(image.size(), QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    {
+        QPainter p(&expected);
+        DrawPointByPoint(s, &p, CALSCOPE_PREV_TRACE, cal, cal.PrevBins);
+        DrawPointByPoint(s, &p, CALSCOPE_TRACE, cal, nullptr);
+    }
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            for (uint32_t colour : {CALSCOPE_TRACE, CALSCOPE_PREV_TRACE}) {
+                differing += (Pixel(image, x, y) == colour) != (Pixel(expected, x, y) == colour) ? 1 : 0;
+            }
+        }
+    }
+    return differing;
+}
+
+// Magnitudes that cross the -200 dB floor, sit a float step apart, are not numbers or infinite.
+void FillAwkward(T_ComplexFloat* bins, int n, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> level(-330.0f, 10.0f);
+    std::uniform_int_distribution<int> kind(0, 19);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < n; ++i) {
+        const float m = std::pow(10.0f, level(random) / 20.0f);
+        switch (kind(random)) {
+        case 0: bins[i] = {0.0f, 0.0f}; break;
+        case 1: bins[i] = {1e-30f, 0.0f}; break;
+        case 2: bins[i] = {std::nextafter(1e-30f, 1.0f), 0.0f}; break;
+        case 3: bins[i] = {nan, 0.0f}; break;
+        case 4: bins[i] = {inf, 0.0f}; break;
+        case 5: bins[i] = i > 0 ? T_ComplexFloat{std::nextafter(bins[i - 1].re, inf), bins[i - 1].im} : bins[i]; break;
+        default: bins[i] = {m, m * 0.5f}; break;
+        }
+    }
+}
+
+TEST(CalibratorScope, MergedColumnsGiveThePixelsOfEveryPoint)
+{
+    // A view (x in points from the centre, y in dB) narrower than the data when xTo > xFrom.
+    struct View {
+        double xFrom, xTo, yFrom, yTo;
+    };
+    const View whole{0.0, 0.0, 0.0, 0.0};
+    const struct {
+        const char* name;
+        int points, width, height, algorithm;
+        View view;
+        QImage::Format format;
+        bool bank = false;  // a filter bank with filters out of order instead of FFT points
+    } cases[] = {
+        {"16384 points into 1000 columns", 16384, 1040, 318, FREQCAL_ALGO_GOERTZEL, whole, QImage::Format_RGB32},
+        {"fewer points than columns", 300, 1040, 318, FREQCAL_ALGO_GOERTZEL, whole, QImage::Format_RGB32},
+        {"MSK levels", 5000, 640, 200, FREQCAL_ALGO_MSK, whole, QImage::Format_RGB32},
+        {"zoomed in: points beyond the plot", 16384, 440, 218, FREQCAL_ALGO_GOERTZEL,
+         {-16384 * 0.1, 16384 * 0.05, -120.0, -10.0}, QImage::Format_RGB32},
+        {"bars cut at the top and bottom edges", 16384, 440, 218, FREQCAL_ALGO_GOERTZEL,
+         {-16384 * 0.1, 16384 * 0.05, -72.0, -66.0}, QImage::Format_RGB32},
+        {"every point in one column", 5000, 40, 200, FREQCAL_ALGO_GOERTZEL, whole, QImage::Format_RGB32},
+        {"a premultiplied image", 16384, 1040, 318, FREQCAL_ALGO_GOERTZEL, whole, QImage::Format_ARGB32_Premultiplied},
+        {"a 24-bit image", 5000, 640, 200, FREQCAL_ALGO_GOERTZEL, whole, QImage::Format_RGB888},
+        {"a filter bank", 4000, 1040, 318, FREQCAL_ALGO_GOERTZEL, whole, QImage::Format_RGB32, true},
+    };
+    for (const auto& k : cases) {
+        for (const bool awkward : {false, true}) {
+            auto cal = Spectrum(k.points, -60.0);
+            cal->Algorithm = k.algorithm;
+            cal->CalibBandwidth = 1e9;
+            if (awkward) {
+                cal->BlockLength = 2;  // a magnitude of 1e-30 is the floor
+                FillAwkward(cal->Bins, k.points, 7u);
+                FillAwkward(cal->PrevBins, k.points, 11u);
+            } else {
+                cal->BlockLength = 2 * k.points;
+                for (int i = 0; i < k.points; ++i) {
+                    const float m = static_cast<float>(k.points * (0.5 + 0.4 * std::sin(i * 0.013)) * 1e-3);
+                    cal->Bins[i] = {m, 0.0f};
+                    cal->PrevBins[i] = {m * 0.5f, 0.0f};
+                }
+            }
+            if (k.bank) {
+                // Filter i on i + 100 Hz, centred; two moved far from their neighbours.
+                cal->UseFft = 0;
+                ASSERT_EQ(cal->Bank.Init(2 * k.points, k.points, 0, 2.0 * k.points, 100.0, 1.0), 1);
+                cal->BankCentreFreq = 100.0 + k.points / 2;
+                ASSERT_EQ(cal->Bank.SetFilterFrequency(k.points / 3, 100.0 + k.points * 0.8), 1);
+                ASSERT_EQ(cal->Bank.SetFilterFrequency(k.points / 2, 103.0), 1);
+            }
+            T_CalScope s;
+            QImage image = Image(k.width, k.height).convertToFormat(k.format);
+            ASSERT_TRUE(CALSCOPE_Draw(&s, &image, Inputs(cal.get()))) << k.name;
+            if (k.view.xTo > k.view.xFrom) {
+                s.xmin = k.view.xFrom, s.xmax = k.view.xTo, s.ymin = k.view.yFrom, s.ymax = k.view.yTo;
+                ASSERT_TRUE(CALSCOPE_Draw(&s, &image, Inputs(cal.get()))) << k.name;
+                ASSERT_DOUBLE_EQ(s.xmin, k.view.xFrom) << k.name;
+                ASSERT_DOUBLE_EQ(s.ymin, k.view.yFrom) << k.name;
+            }
+            EXPECT_GT(CountColour(image, CALSCOPE_TRACE), 0) << k.name;
+            EXPECT_EQ(TracePixelsDiffering(image, s, *cal), 0) << k.name << (awkward ? ", awkward values" : "");
+        }
     }
 }
 

@@ -3,12 +3,16 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "config/receiver_settings.h"
 #include "dsp/periodic_pattern_remover.h"
@@ -49,11 +53,81 @@ bool Inside(double a0, double a1, double b0, double b1)
     return a0 >= b0 && a1 <= b1;
 }
 
+// Points this far beside the plot still join the trace to its edges.
+bool DrawnColumn(const T_CalScope& s, int column)
+{
+    return column >= -200 && column <= s.PlotWidth + 200;
+}
+
+// The trace's one-pixel pieces whose pixels are plain: a vertical bar covers its column from one
+// end to the other, cut at the image's edges; a step to one of the eight neighbours covers its
+// two ends. The painter's set-up of each line costs far more than these few pixels, so they are
+// written straight into the scanlines in the pen's colour. Only while the painter draws exactly
+// that: opaque, untransformed, unclipped, not antialiased, into a 32-bit image.
+class PlainPixels {
+  public:
+    PlainPixels(QPainter* p, QColor colour)
+    {
+        if (colour.alpha() != 255 || p->device() == nullptr || p->device()->devType() != QInternal::Image) return;
+        if (p->hasClipping() || !p->combinedTransform().isIdentity() || p->opacity() != 1.0 ||
+            p->compositionMode() != QPainter::CompositionMode_SourceOver ||
+            p->testRenderHint(QPainter::Antialiasing)) {
+            return;
+        }
+        QImage* image = static_cast<QImage*>(p->device());
+        const QImage::Format f = image->format();
+        if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied) return;
+        // The painter holds the image unshared, so its pixels stay where bits() says.
+        bits_ = image->bits();
+        stride_ = image->bytesPerLine();
+        width_ = image->width();
+        height_ = image->height();
+        value_ = colour.rgba();
+    }
+    // Rows top..bottom of a column, both included.
+    bool Bar(int column, int top, int bottom)
+    {
+        if (bits_ == nullptr) return false;
+        if (column < 0 || column >= width_) return true;
+        for (int row = std::max(top, 0), end = std::min(bottom, height_ - 1); row <= end; ++row) Set(column, row);
+        return true;
+    }
+    // A segment between neighbouring pixels, both inside the image.
+    bool Step(int x0, int y0, int x1, int y1)
+    {
+        // Inside first: rows far off the plot are not to be subtracted.
+        if (bits_ == nullptr || !Inside(x0, y0) || !Inside(x1, y1) || std::abs(x1 - x0) > 1 || std::abs(y1 - y0) > 1) {
+            return false;
+        }
+        Set(x0, y0);
+        Set(x1, y1);
+        return true;
+    }
+
+  private:
+    bool Inside(int x, int y) const { return x >= 0 && x < width_ && y >= 0 && y < height_; }
+    void Set(int x, int y) { reinterpret_cast<QRgb*>(bits_ + static_cast<ptrdiff_t>(y) * stride_)[x] = value_; }
+    uchar* bits_ = nullptr;
+    qsizetype stride_ = 0;
+    int width_ = 0, height_ = 0;
+    QRgb value_ = 0;
+};
+
 // A trace drawn column by column: consecutive points of one column become a vertical bar from
-// their smallest to one past their largest row, so the cost follows the plot width.
+// their smallest to one past their largest row, so the cost follows the plot width. All of it is
+// one opaque colour, so the order of its lines does not matter: those not written as plain
+// pixels go to the painter in one call when the trace is done.
 class TraceDrawer {
   public:
-    TraceDrawer(QPainter* p, uint32_t colour) : p_(p) { p_->setPen(Rgb(colour)); }
+    TraceDrawer(QPainter* p, uint32_t colour) : p_(p), pixels_(p, Rgb(colour)) { p_->setPen(Rgb(colour)); }
+    ~TraceDrawer()
+    {
+        Break();
+        if (!lines_.empty()) p_->drawLines(lines_.data(), static_cast<int>(lines_.size()));
+        if (!points_.empty()) p_->drawPoints(points_.data(), static_cast<int>(points_.size()));
+    }
+    TraceDrawer(const TraceDrawer&) = delete;
+    TraceDrawer& operator=(const TraceDrawer&) = delete;
     void Point(int column, int row)
     {
         if (have_ && column == column_) {
@@ -65,14 +139,24 @@ class TraceDrawer {
         }
         if (have_) {
             EndRun();
-            p_->drawLine(column_, row_, column, row);
+            if (!pixels_.Step(column_, row_, column, row)) lines_.emplace_back(column_, row_, column, row);
         } else {
-            p_->drawPoint(column, row);
+            points_.emplace_back(column, row);
         }
         have_ = true;
         column_ = column;
         row_ = minRow_ = maxRow_ = row;
         inRun_ = 1;
+    }
+    // Points first..last of one column merged already: as many Point calls in a row would.
+    void Run(int column, int firstRow, int lastRow, int minRow, int maxRow, int count)
+    {
+        Point(column, firstRow);
+        if (count <= 1) return;
+        minRow_ = std::min(minRow_, minRow);
+        maxRow_ = std::max(maxRow_, maxRow);
+        row_ = lastRow;
+        inRun_ += count - 1;
     }
     // A missing value: the next point starts a new segment.
     void Break()
@@ -84,10 +168,15 @@ class TraceDrawer {
   private:
     void EndRun()
     {
-        if (inRun_ > 1) p_->drawLine(column_, minRow_, column_, maxRow_ + 1);
+        if (inRun_ > 1 && !pixels_.Bar(column_, minRow_, maxRow_ + 1)) {
+            lines_.emplace_back(column_, minRow_, column_, maxRow_ + 1);
+        }
         inRun_ = 0;
     }
     QPainter* p_;
+    PlainPixels pixels_;
+    std::vector<QLine> lines_;
+    std::vector<QPoint> points_;
     bool have_ = false;
     int column_ = 0, row_ = 0, minRow_ = 0, maxRow_ = 0, inRun_ = 0;
 };
@@ -98,13 +187,174 @@ void DrawTrace(const T_CalScope& s, QPainter* p, uint32_t colour, int first, int
     TraceDrawer trace(p, colour);
     for (int i = first; i <= last; ++i) {
         const int column = CALSCOPE_XToColumn(s, xOf(i));
-        if (column < -200 || column > s.PlotWidth + 200) continue;
+        if (!DrawnColumn(s, column)) continue;
         const double y = yOf(i);
         if (!(y > CALSCOPE_MISSING)) {
             trace.Break();
             continue;
         }
         trace.Point(column, CALSCOPE_YToRow(s, y));
+    }
+    trace.Break();
+}
+
+// Consecutive points first..last that fall into one column inside the drawn range.
+struct ColumnRun {
+    int first, last, column;
+};
+
+template <typename XOf>
+std::vector<ColumnRun> ColumnRuns(const T_CalScope& s, int first, int last, XOf xOf)
+{
+    std::vector<ColumnRun> runs;
+    bool open = false;
+    for (int i = first; i <= last; ++i) {
+        const int column = CALSCOPE_XToColumn(s, xOf(i));
+        if (!DrawnColumn(s, column)) {
+            open = false;
+            continue;
+        }
+        if (open && column == runs.back().column) {
+            runs.back().last = i;
+        } else {
+            runs.push_back({i, i, column});
+            open = true;
+        }
+    }
+    return runs;
+}
+
+// The last point up to `last` in the column of point `from`, when the columns never fall along
+// the points. The length of the column before is the guess; the point next to it mostly
+// settles the answer, else the steps double and then halve.
+template <typename ColumnOf>
+int LastOfColumn(ColumnOf columnOf, int from, int column, int last, int guess)
+{
+    int good = from, bad = last + 1;  // good is in the column, bad is past it
+    const int j = from + guess - 1;
+    if (guess > 1 && j <= last) {
+        if (columnOf(j) == column) {
+            good = j;
+        } else {
+            if (columnOf(j - 1) == column) return j - 1;
+            bad = j - 1;
+        }
+    }
+    for (int step = 1; good + step < bad; step *= 2) {
+        if (columnOf(good + step) != column) {
+            bad = good + step;
+            break;
+        }
+        good += step;
+    }
+    while (bad - good > 1) {
+        const int middle = good + (bad - good) / 2;
+        (columnOf(middle) == column ? good : bad) = middle;
+    }
+    return good;
+}
+
+// ColumnRuns when x never falls along the points: each step of the conversion to a column keeps
+// the order of finite values, so a column's points are found by searching, a few conversions
+// per column instead of one per point. Values far below overflow keep every difference finite.
+template <typename XOf>
+std::vector<ColumnRun> AscendingColumnRuns(const T_CalScope& s, int first, int last, XOf xOf)
+{
+    constexpr double kFar = 1e290;
+    const auto far = [](double x) { return !(std::fabs(x) < kFar); };
+    if (first > last || far(xOf(first)) || far(xOf(last)) || far(s.xmin) || far(s.xmax)) {
+        return ColumnRuns(s, first, last, xOf);
+    }
+    const auto columnOf = [&](int i) { return CALSCOPE_XToColumn(s, xOf(i)); };
+    std::vector<ColumnRun> runs;
+    for (int i = first, guess = 1; i <= last;) {
+        const int column = columnOf(i);
+        const int end = LastOfColumn(columnOf, i, column, last, guess);
+        if (DrawnColumn(s, column)) runs.push_back({i, end, column});
+        guess = end - i + 1;
+        i = end + 1;
+    }
+    return runs;
+}
+
+// The levels of spectrum points a..b of one column (none missing): the first, the last and
+// the extremes. Rows only grow as levels fall, so the rows' extent comes from the extremes.
+// The logarithm is taken for the smallest and largest magnitude above the floor; one of the
+// C library is not promised to be monotonic in its last bit, so a point within a hair of
+// either magnitude gets its own.
+struct RunLevels {
+    double first, last, low, high;
+};
+
+RunLevels LevelsOfRun(const T_FreqCalLevels& levels, int a, int b)
+{
+    bool floor = false, above = false;
+    double lo = 0.0, hi = 0.0;
+    for (int i = a; i <= b; ++i) {
+        const double m = FREQCAL_Magnitude2At(levels, i);
+        if (m <= levels.FloorMagnitude2) {
+            floor = true;
+        } else if (!above) {
+            lo = hi = m;
+            above = true;
+        } else {
+            lo = std::min(lo, m);
+            hi = std::max(hi, m);
+        }
+    }
+    RunLevels r{0.0, 0.0, floor ? FREQCAL_FLOOR_LEVEL : HUGE_VAL, floor ? FREQCAL_FLOOR_LEVEL : -HUGE_VAL};
+    const double yLo = above ? FREQCAL_LevelOfMagnitude2(levels, lo) : 0.0;
+    const double yHi = above ? FREQCAL_LevelOfMagnitude2(levels, hi) : 0.0;
+    const auto level = [&](double m) {
+        if (m <= levels.FloorMagnitude2) return FREQCAL_FLOOR_LEVEL;
+        if (m == lo) return yLo;
+        return m == hi ? yHi : FREQCAL_LevelOfMagnitude2(levels, m);
+    };
+    r.first = level(FREQCAL_Magnitude2At(levels, a));
+    r.last = level(FREQCAL_Magnitude2At(levels, b));
+    if (!above) return r;
+    r.low = std::min(r.low, yLo);
+    r.high = std::max(r.high, yHi);
+    const double nearLo = lo * (1.0 + 1e-9), nearHi = hi * (1.0 - 1e-9);
+    for (int i = a; i <= b; ++i) {
+        const double m = FREQCAL_Magnitude2At(levels, i);
+        if (m <= levels.FloorMagnitude2 || m == lo || m == hi || (m > nearLo && m < nearHi)) continue;
+        const double y = FREQCAL_LevelOfMagnitude2(levels, m);
+        r.low = std::min(r.low, y);
+        r.high = std::max(r.high, y);
+    }
+    return r;
+}
+
+// Points a..b of one column, none missing, into the trace.
+void DrawLevelRun(const T_CalScope& s, TraceDrawer* trace, const T_FreqCalLevels& levels, int column, int a, int b)
+{
+    if (a == b) {
+        const double y = FREQCAL_LevelOfMagnitude2(levels, FREQCAL_Magnitude2At(levels, a));
+        trace->Point(column, CALSCOPE_YToRow(s, y));
+        return;
+    }
+    const RunLevels r = LevelsOfRun(levels, a, b);
+    trace->Run(column, CALSCOPE_YToRow(s, r.first), CALSCOPE_YToRow(s, r.last), CALSCOPE_YToRow(s, r.high),
+               CALSCOPE_YToRow(s, r.low), b - a + 1);
+}
+
+// A spectrum's trace by columns: the same pixels as DrawTrace over its levels, with a
+// logarithm per column's extremes instead of one per point.
+void DrawLevelTrace(const T_CalScope& s, QPainter* p, uint32_t colour, const std::vector<ColumnRun>& runs,
+                    const T_FreqCalLevels& levels)
+{
+    TraceDrawer trace(p, colour);
+    for (const ColumnRun& run : runs) {
+        int a = run.first;
+        for (int i = run.first; i <= run.last; ++i) {
+            // A magnitude that is not a number has no level: a missing value.
+            if (!std::isnan(FREQCAL_Magnitude2At(levels, i))) continue;
+            if (i > a) DrawLevelRun(s, &trace, levels, run.column, a, i - 1);
+            trace.Break();
+            a = i + 1;
+        }
+        if (a <= run.last) DrawLevelRun(s, &trace, levels, run.column, a, run.last);
     }
     trace.Break();
 }
@@ -358,12 +608,16 @@ bool CALSCOPE_Draw(T_CalScope* s, QImage* image, const T_CalScopeInputs& in)
         const int first = std::clamp(static_cast<int>(FREQCAL_FrequencyToPoint(cal, s->xmin)), 0, n - 1);
         const int last = std::clamp(static_cast<int>(FREQCAL_FrequencyToPoint(cal, s->xmax)), 0, n - 1);
         const auto xOf = [cal](int i) { return FREQCAL_PointToX(cal, i, nullptr); };
-        if (!IsGps(algorithm)) {
-            DrawTrace(*s, &p, CALSCOPE_PREV_TRACE, first, last, xOf,
-                      [cal](int i) { return FREQCAL_GetPointValue(cal, cal->PrevBins, i); });
+        T_FreqCalLevels previous, current;
+        if (FREQCAL_GetLevels(cal, cal->PrevBins, &previous) && FREQCAL_GetLevels(cal, nullptr, &current)) {
+            const std::vector<ColumnRun> runs = FREQCAL_PointsAscending(cal) ? AscendingColumnRuns(*s, first, last, xOf)
+                                                                             : ColumnRuns(*s, first, last, xOf);
+            DrawLevelTrace(*s, &p, CALSCOPE_PREV_TRACE, runs, previous);
+            DrawLevelTrace(*s, &p, CALSCOPE_TRACE, runs, current);
+        } else {
+            DrawTrace(*s, &p, CALSCOPE_TRACE, first, last, xOf,
+                      [cal](int i) { return FREQCAL_GetPointValue(cal, nullptr, i); });
         }
-        DrawTrace(*s, &p, CALSCOPE_TRACE, first, last, xOf,
-                  [cal](int i) { return FREQCAL_GetPointValue(cal, nullptr, i); });
         if (in.SubtractPulse && (in.Options & CFG_SRCAL_SCOPE_SUBTRACTED_PULSE) != 0 && IsGps(algorithm)) {
             DrawPulseTemplate(*s, &p, in.Remover);
         }
