@@ -7,15 +7,12 @@
 // stream while the benchmark reads, and a read that finds too little waiting is not timed but
 // retried a little later.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,6 +20,7 @@
 
 #include "devices/perseus_control.h"
 #include "devices/sdr14_control.h"
+#include "support/perseus_driver_folder.h"
 #include "support/sdr_iq_simulator.h"
 
 namespace {
@@ -100,50 +98,15 @@ BENCHMARK(BM_Int16PairsToFloat)->UseManualTime();
 
 // --- Perseus ---
 
-// The test driver library in a folder of its own, with the bitstream of the first rate.
-class PerseusFolder {
-public:
-    PerseusFolder()
-    {
-        char pattern[] = "/tmp/telvoro_perseus_bench_XXXXXX";
-        if (mkdtemp(pattern) == nullptr) return;
-        m_folder = pattern;
-        std::filesystem::create_symlink(TELVORO_PERSEUS_DRIVER, m_folder / "libperseususb.so");
-        std::ofstream(m_folder / "perseus125k24v21") << "bitstream";
-        m_module = dlopen(TELVORO_PERSEUS_DRIVER, RTLD_NOW | RTLD_LOCAL);
-    }
-    ~PerseusFolder()
-    {
-        if (m_module != nullptr) dlclose(m_module);
-        std::error_code ignored;
-        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ignored);
-    }
-    PerseusFolder(const PerseusFolder&) = delete;
-    PerseusFolder& operator=(const PerseusFolder&) = delete;
-
-    std::string Path() const { return m_folder.string(); }
-    // The driver's stream: a tone, endless, with a short pause between blocks.
-    bool SetEndlessTone()
-    {
-        using SetStream = void (*)(double, int32_t, int32_t, int32_t);
-        auto set = m_module != nullptr ? reinterpret_cast<SetStream>(dlsym(m_module, "PerseusTest_SetStream")) : nullptr;
-        if (set == nullptr) return false;
-        set(0.01, 1 << 22, -1, 100);
-        return true;
-    }
-
-private:
-    std::filesystem::path m_folder;
-    void* m_module = nullptr;
-};
-
 void BM_PerseusReadSamples(benchmark::State& state)
 {
-    PerseusFolder folder;
+    // The test driver library in a folder of its own, with the bitstream of the first rate; its
+    // stream a tone, endless, with a short pause between blocks.
+    test_support::PerseusDriverFolder folder(TELVORO_PERSEUS_DRIVER, {"perseus125k24v21"});
     CPerseusCtrl ctrl;
     ctrl.SetDLLFolder(folder.Path().c_str());
     ctrl.SetSampleRateIndex(0);
-    if (!folder.SetEndlessTone() || !ctrl.Open() || !ctrl.StartInput()) {
+    if (!folder.SetStream(0.01, 1 << 22, -1, 100) || !ctrl.Open() || !ctrl.StartInput()) {
         state.SkipWithError(ctrl.GetLastErrorText());
         return;
     }

@@ -345,3 +345,35 @@ TEST(Sdr14ByteFifo, FullFifoDropsThePieceAndKeepsWhatWasUnread)
 }
 
 }  // namespace
+
+namespace {
+
+// Pieces that run over the end of the buffer come out whole and in order, however the reads cut
+// them, and a read takes no more than is there.
+TEST(Sdr14ByteFifo, PiecesAcrossTheEndOfTheBufferComeOutInOrder)
+{
+    for (const uint32_t before : {100u, 1u, 120u}) {
+        SCOPED_TRACE(before);
+        CSdr14ByteFifo fifo;
+        std::vector<uint8_t> filler(SDR14_FIFO_SIZE - before, 0);
+        ASSERT_TRUE(fifo.Append(filler.data(), static_cast<int>(filler.size())));
+        ASSERT_EQ(fifo.Read(filler.data(), static_cast<int>(filler.size())), static_cast<int>(filler.size()));
+        std::vector<uint8_t> sent(300);
+        for (size_t k = 0; k < sent.size(); ++k) sent[k] = static_cast<uint8_t>(k * 7 + 1);
+        ASSERT_TRUE(fifo.Append(sent.data(), 120));
+        ASSERT_TRUE(fifo.Append(sent.data() + 120, 180));
+        EXPECT_EQ(fifo.Used(), 300u);
+        std::vector<uint8_t> got;
+        for (const int max : {7, 0, 250, 1000}) {
+            std::vector<uint8_t> piece(static_cast<size_t>(max) + 1, 0xFF);
+            const int n = fifo.Read(piece.data(), max);
+            EXPECT_EQ(n, std::min<int>(max, static_cast<int>(sent.size() - got.size())));
+            EXPECT_EQ(piece[static_cast<size_t>(n)], 0xFF);  // nothing written past what was taken
+            got.insert(got.end(), piece.begin(), piece.begin() + n);
+        }
+        EXPECT_EQ(got, sent);
+        EXPECT_EQ(fifo.Used(), 0u);
+    }
+}
+
+}  // namespace

@@ -26,8 +26,9 @@ namespace test_support {
 
 class SdrIqSimulator {
 public:
-    // The tone: cycles per 2048-sample block (the bin of a 2048-point FFT), amplitude of full scale.
-    explicit SdrIqSimulator(int toneBin = 100, double amplitude = 0.5) : m_bin(toneBin), m_amplitude(amplitude)
+    // The tone: cycles per 2048-sample block (the bin of a 2048-point FFT; a fraction makes a
+    // lost block show as a jump of the phase), amplitude of full scale.
+    explicit SdrIqSimulator(double toneBin = 100, double amplitude = 0.5) : m_bin(toneBin), m_amplitude(amplitude)
     {
         m_listen = socket(AF_INET, SOCK_STREAM, 0);
         const int on = 1;
@@ -76,6 +77,8 @@ public:
     // and the good blocks pay the errors off before it counts them.
     std::atomic<bool> HoldBlocksAfterGarbage{false};
     std::atomic<bool> Flood{false};        // blocks as fast as the socket takes them
+    // Time from one block to the next: 10 ms (204,800 samples per second) unless set.
+    std::atomic<int> BlockPeriodUs{10000};
     void CloseConnection() { m_closeRequest.store(true); }
 
 private:
@@ -210,12 +213,15 @@ private:
                 } else {
                     SendBlock();
                 }
-                next = now + std::chrono::milliseconds(10);  // about 196 kS/s
+                // On a fixed grid, so the rate holds over a long run; after a pause the grid
+                // starts again from now rather than catching up with a burst.
+                const auto period = std::chrono::microseconds(BlockPeriodUs.load());
+                next = next + period < now ? now + period : next + period;
             }
         }
     }
 
-    int m_bin;
+    double m_bin;
     double m_amplitude;
     int m_listen = -1, m_udp = -1, m_client = -1;
     int m_port = 0;
