@@ -5,10 +5,17 @@
 #include <cstdio>
 
 #include "config/circuit_settings.h"
+#include "config/machine_config.h"
 #include "config/user_config.h"
+#include "devices/sound_device.h"
 #include "engine/circuit_components.h"
+#include "engine/circuit_nodes.h"
+#include "engine/circuit_popups.h"
 #include "engine/frequency_mixers.h"
+#include "engine/input_sources.h"
+#include "engine/node_rates.h"
 #include "engine/processing_chain.h"
+#include "engine/sound_module.h"
 #include "engine/sound_thread.h"
 #include "engine/tap_points.h"
 #include "script/formatting.h"
@@ -25,6 +32,10 @@ constexpr int kCounter = 240;
 constexpr int kPttVox = 235;
 constexpr int kSrCalib = 220;
 constexpr int kFoCalib = 221;
+constexpr int kAudioInput1 = 20;
+constexpr int kAudioOutput = 22;
+constexpr int kFileInput = 45;
+constexpr const char* kLastError = "Last error : ";
 
 const char* const kNames[DIAG_NUM_BLOCKS] = {
     "Pnl_PreProc",        "Pnl_Generator",      "Shp_InputAdderL",    "Shp_InputAdderR",    "Shp_OutputAdderL",
@@ -33,6 +44,7 @@ const char* const kNames[DIAG_NUM_BLOCKS] = {
     "Pnl_Filter1Right",   "Img_Amplifier5",     "Img_Amplifier6",     "Img_Amplifier7",     "Img_Amplifier8",
     "Img_Amplifier9",     "Img_Amplifier10",    "Img_Amplifier11",    "Img_Amplifier12",    "Pnl_Trigger",
     "Pnl_Counter",        "Pnl_PttVox",         "Pnl_SRCalib",        "Pnl_FOCalib",
+    "Pnl_SoundIn",        "Pnl_SoundOut",
 };
 
 std::string Format(const char* format, double value)
@@ -106,6 +118,63 @@ T_DiagramValue StateOnly(int32_t state)
     return v;
 }
 
+int32_t InputState(const T_DiagramInputs& in)
+{
+    const int32_t kind = in.InputKind;
+    if (!in.ThreadExists || !in.SoundDevice || in.States[static_cast<size_t>(SOUND_PUB_LOOP_EXITS)] > 0 || kind == SOUND_IO_OFF ||
+        kind == SOUND_IO_UNKNOWN || !in.InputEnabled) {
+        return CIRCUIT_STATE_PASSIVE;
+    }
+    if (kind == SOUND_IO_ADC) {
+        if (in.InputErrorCode != 0 || in.States[static_cast<size_t>(kAudioInput1)] == CIRCUIT_STATE_ERROR) return CIRCUIT_STATE_ERROR;
+        if (!in.InputRunning) return CIRCUIT_STATE_CHANGING;
+    }
+    if (in.SliderComponent == kAudioInput1) return CIRCUIT_STATE_SELECTED;
+    const bool file = kind == SOUND_IO_AUDIO_FILE || kind == SOUND_IO_STREAM;
+    return in.States[static_cast<size_t>(file ? kFileInput : kAudioInput1)];
+}
+
+// The input's hint: its error while the converter reports one, else where the input comes from.
+std::string InputHint(const T_DiagramInputs& in)
+{
+    const bool adc = in.InputKind == SOUND_IO_ADC;
+    if (adc && in.States[static_cast<size_t>(kAudioInput1)] == CIRCUIT_STATE_ERROR && !in.InputErrorText.empty()) return in.InputErrorText;
+    std::string name = adc || in.InputKind == SOUND_IO_AUDIOIO ? MConfig.AudioInputDeviceOrDriver
+                                                                : CIRCUIT_GetIoKindName(in.InputKind);
+    if (name.size() > 255) name.resize(255);
+    for (char& c : name) c = c == '|' ? '/' : c;
+    return "input from '" + name + "', " + Format("####0.0", in.CalibratedRateL0) + " Samples/s";
+}
+
+T_DiagramValue Input(const T_DiagramInputs& in)
+{
+    T_DiagramValue v;
+    v.State = InputState(in);
+    v.Hint = InputHint(in);
+    if (v.State == CIRCUIT_STATE_ERROR) v.ErrorItem = kLastError + in.InputErrorText;
+    return v;
+}
+
+T_DiagramValue Output(const T_DiagramInputs& in)
+{
+    T_DiagramValue v;
+    const bool flagged = in.States[static_cast<size_t>(kAudioOutput)] == CIRCUIT_STATE_ERROR;
+    if (!in.ThreadRunning || !in.OutputEnabled || !in.SoundDevice) {
+        v.State = CIRCUIT_STATE_PASSIVE;
+    } else if (!in.OutputOk || flagged) {
+        v.State = CIRCUIT_STATE_ERROR;
+    } else if (in.OutputOpen == in.UsesOutputDevice) {
+        v.State = in.SliderComponent == kAudioOutput ? CIRCUIT_STATE_SELECTED : in.States[static_cast<size_t>(kAudioOutput)];
+    } else {
+        v.State = CIRCUIT_STATE_CHANGING;
+    }
+    const bool reported = flagged || in.OutputErrorCode != 0;
+    v.Hint = in.InputKind == SOUND_IO_ADC && reported && !in.OutputErrorText.empty() ? in.OutputErrorText
+                                                                                      : "output to D/A-converter";
+    if (v.State == CIRCUIT_STATE_ERROR) v.ErrorItem = kLastError + in.OutputErrorText;
+    return v;
+}
+
 }  // namespace
 
 const char* CIRCUIT_DiagramBlockName(int block)
@@ -125,6 +194,23 @@ T_DiagramInputs CIRCUIT_ReadDiagramInputs(int sliderComponent)
     for (int i = 0; i < 2; ++i) in.MixerRunning[i] = SOUND_FreqMixers[i].Enabled.load() != 0;
     in.MixerRunningSideband0 = UConfig.Mixer[0].MixerSideband;
     for (size_t i = 0; i < in.States.size(); ++i) in.States[i] = SOUND_GetComponentState(static_cast<int>(i));
+    in.SoundDevice = SoundDev != nullptr;
+    in.InputKind = SOUND_InputKind.load();
+    in.OutputKind = SOUND_OutputKind.load();
+    in.InputEnabled = SOUND_InputEnabled.load() != 0;
+    in.OutputEnabled = SOUND_OutputEnabled.load() != 0;
+    if (SoundDev != nullptr) {
+        in.InputErrorCode = SoundDev->InputErrorCode.load();
+        in.OutputErrorCode = SoundDev->OutputErrorCode.load();
+        in.OutputOpen = SoundDev->IsOutputOpen();
+    }
+    in.InputRunning = SOUND_IsInputRunning();
+    in.OutputOk = SOUND_OutputOk.load() != 0;
+    in.UsesOutputDevice = SOUND_UsesOutputDevice();
+    in.CalibratedRateL0 = SOUND_GetCalibratedNodeSampleRate(NODE_L0);
+    const T_SoundErrorTexts texts = SOUND_GetErrorTexts();
+    in.InputErrorText = texts.Input;
+    in.OutputErrorText = texts.Output;
     return in;
 }
 
@@ -163,7 +249,17 @@ T_DiagramValues CIRCUIT_ComputeDiagram(const T_DiagramInputs& in)
     v[DIAG_PTT_VOX] = StateOnly(UConfig.VoxSource != 0 ? Published(in, kPttVox) : 0);
     v[DIAG_SR_CALIB] = StateOnly(Published(in, kSrCalib));
     v[DIAG_FO_CALIB] = StateOnly(Published(in, kFoCalib));
+    v[DIAG_SOUND_IN] = Input(in);
+    v[DIAG_SOUND_OUT] = Output(in);
     return v;
+}
+
+void CIRCUIT_KeepConverterErrors(const T_DiagramValues& fresh, T_CircuitPopupContext* context)
+{
+    for (int i = 0; i < 2; ++i) {
+        const std::string& item = fresh[static_cast<size_t>(DIAG_SOUND_IN + i)].ErrorItem;
+        if (!item.empty()) context->ConverterErrorItems[i] = item;
+    }
 }
 
 std::vector<int> CIRCUIT_DiagramChanges(T_DiagramValues* shown, const T_DiagramValues& fresh)
@@ -182,6 +278,6 @@ void CIRCUIT_ResetShownDiagram(T_DiagramValues* shown)
     for (T_DiagramValue& v : *shown) {
         v = T_DiagramValue{};
         v.State = CIRCUIT_STATE_UNKNOWN;
-        v.Hint = "\x01";  // matches no hint, so every block is written
+        v.Hint.assign(1, '\x01');  // matches no hint, so every block is written
     }
 }

@@ -33,6 +33,8 @@ enum T_DiagramBlock : int {
     DIAG_PTT_VOX,
     DIAG_SR_CALIB,
     DIAG_FO_CALIB,
+    DIAG_SOUND_IN,   // the input (A/D converter, file, stream, ...)
+    DIAG_SOUND_OUT,  // the output (D/A converter, ...)
     DIAG_NUM_BLOCKS
 };
 
@@ -41,6 +43,9 @@ struct T_DiagramValue {
     std::string Label1;  // middle label (or the only changing one)
     std::string Label2;  // lower label
     std::string Hint;
+    // The caption of the converter popup's error item, for the input and output blocks in the
+    // error state; empty: the item keeps what it showed.
+    std::string ErrorItem;
     bool operator==(const T_DiagramValue&) const = default;
 };
 
@@ -57,7 +62,17 @@ struct T_DiagramInputs {
     bool AdderLatched[4] = {};     // taken from the chain's latches for this refresh
     bool MixerRunning[2] = {};     // the running mixers' switches
     int32_t MixerRunningSideband0 = 0;
-    std::array<int32_t, 256> States{};  // published component states
+    std::array<int32_t, 256> States{};  // published component states and counters
+    // The input and output devices.
+    bool SoundDevice = false;
+    int32_t InputKind = 0, OutputKind = 0;  // SOUND_IO_...
+    bool InputEnabled = false, OutputEnabled = false;
+    int InputErrorCode = 0, OutputErrorCode = 0;  // the device's
+    bool InputRunning = false;
+    bool OutputOk = true;  // the last output write was complete
+    bool OutputOpen = false, UsesOutputDevice = false;
+    double CalibratedRateL0 = 0.0;
+    std::string InputErrorText, OutputErrorText;  // the sound thread's published texts
 };
 
 // The engine's present values; takes (and so clears) the adder error latches.
@@ -65,6 +80,11 @@ T_DiagramInputs CIRCUIT_ReadDiagramInputs(int sliderComponent);
 
 // Every block's value from the settings and the inputs.
 T_DiagramValues CIRCUIT_ComputeDiagram(const T_DiagramInputs& in);
+
+// The converters' error items of the popups follow the input and output blocks' error texts;
+// once written, an item keeps its text until the next error.
+struct T_CircuitPopupContext;
+void CIRCUIT_KeepConverterErrors(const T_DiagramValues& fresh, T_CircuitPopupContext* context);
 
 // The blocks whose value differs from the shown one; the shown values are updated.
 std::vector<int> CIRCUIT_DiagramChanges(T_DiagramValues* shown, const T_DiagramValues& fresh);

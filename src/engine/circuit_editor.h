@@ -20,9 +20,10 @@ struct T_CircuitDialogHooks {
     // The other windows the popups open: the configuration dialog on a page, a numbered
     // window, the sample-rate calibrator on a page, the stream output (0) or stream server (1)
     // window, the hum filter's panel for a black box. Each gives 1 when its window shows.
+    // The calibrator's page may come with a combo box whose list drops down (null: none).
     int (*ShowConfigPage)(const char* page);
     int (*ShowWindow)(int number);
-    int (*ShowSRCalibPage)(const char* page);
+    int (*ShowSRCalibPage)(const char* page, const char* dropDown);
     int (*ShowStreamWindow)(int server);
     int (*ShowHumFilterPanel)(int box);
 };

@@ -31,16 +31,15 @@ int32_t* InputOn(C) { return &UConfig.StartSoundInput; }
 int32_t* SwapChannels(C) { return &UConfig.IQInputSwapChannels; }
 int32_t* IqAdjust(C) { return &UConfig.IQInputAdjustEnable; }
 int32_t* Divisor(C) { return &UConfig.SampleRateDivisor; }
-int32_t* ChainMode(C) { return &UConfig.ChainBothChannels; }
 
 int ShowConfigPage(const char* page)
 {
     return CIRCUIT_DialogHooks.ShowConfigPage != nullptr ? CIRCUIT_DialogHooks.ShowConfigPage(page) : 0;
 }
 
-int ShowSRCalibPage(const char* page)
+int ShowSRCalibPage(const char* page, const char* dropDown = nullptr)
 {
-    return CIRCUIT_DialogHooks.ShowSRCalibPage != nullptr ? CIRCUIT_DialogHooks.ShowSRCalibPage(page) : 0;
+    return CIRCUIT_DialogHooks.ShowSRCalibPage != nullptr ? CIRCUIT_DialogHooks.ShowSRCalibPage(page, dropDown) : 0;
 }
 
 int ConfigureAdc(T_CircuitPopupContext&)
@@ -55,10 +54,18 @@ int PreprocessorHeadline(T_CircuitPopupContext&)
     return 0;
 }
 
+// The resampling mode is chosen in the calibrator's window: its list is dropped down there.
 int ResampleInput(T_CircuitPopupContext&)
 {
-    ShowSRCalibPage("TS_SRCalibrator");
+    ShowSRCalibPage("TS_SRCalibrator", "Cb_SyncdResample");
     return 0;
+}
+
+int SwitchChainMode(T_CircuitPopupContext& c)
+{
+    if (c.BusyCount != 0) return 0;
+    UConfig.ChainBothChannels = UConfig.ChainBothChannels != 0 ? 0 : 1;
+    return 1;
 }
 
 template <bool on>
@@ -165,7 +172,7 @@ std::vector<T_CircuitMenuItem> BuildRows()
         Row(kOnOff, "Pop_FindWindow", "Find Window", A::Function, nullptr, 0, FindWindow),
 
         // Controls clicked directly.
-        Row(nullptr, "Pnl_ChainChannels", "", A::InvertInt, ChainMode),
+        Row(nullptr, "Pnl_ChainChannels", "", A::Function, nullptr, 0, SwitchChainMode),
         Row(nullptr, "Pnl_InputMon", "", A::OpenWindow, nullptr, 11),
         Row(nullptr, "Pnl_OutputMon", "", A::OpenWindow, nullptr, 12),
         Row(nullptr, "Pnl_Generator", "", A::OpenWindow, nullptr, 13),
@@ -178,8 +185,9 @@ std::vector<T_CircuitMenuItem> BuildRows()
     };
 }
 
-void AdcPopup(T_CircuitPopupState& s)
+void AdcPopup(const T_CircuitPopupContext& c, T_CircuitPopupState& s)
 {
+    s.Captions["MI_ADC_ErrorMessage"] = c.ConverterErrorItems[0];
     s.Captions["Menu_ADconverter"] = UConfig.ConsADCactive != 0 ? "A/D converter: REPLACED BY AUDIO FILE/STREAM.."
                                                                  : "Configure A/D converter..";
     s.Checked["Menu_ADC_Enabled"] = UConfig.StartSoundInput != 0;
@@ -246,7 +254,7 @@ const std::vector<T_CircuitMenuItem>& CIRCUIT_InputSideRows()
 
 void CIRCUIT_InputSidePopup(const std::string& menu, T_CircuitPopupContext& context, T_CircuitPopupState& s)
 {
-    if (menu == kAdc) AdcPopup(s);
+    if (menu == kAdc) AdcPopup(context, s);
     if (menu == kPreProc) PreProcPopup(s);
     if (menu == kOnOff) OnOffPopup(context, s);
 }

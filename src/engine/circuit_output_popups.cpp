@@ -121,8 +121,9 @@ std::vector<T_CircuitMenuItem> BuildRows()
     };
 }
 
-void DacPopup(T_CircuitPopupState& s)
+void DacPopup(const T_CircuitPopupContext& c, T_CircuitPopupState& s)
 {
+    s.Captions["MI_DAC_ErrorMessage"] = c.ConverterErrorItems[1];
     const int32_t kind = SOUND_OutputKind.load();
     const bool device = kind == SOUND_IO_DAC || kind == SOUND_IO_AUDIOIO || kind == SOUND_IO_DA_SERVER ||
                         kind == SOUND_IO_AUDIO_MSG;
@@ -192,9 +193,9 @@ const std::vector<T_CircuitMenuItem>& CIRCUIT_OutputSideRows()
     return rows;
 }
 
-void CIRCUIT_OutputSidePopup(const std::string& menu, T_CircuitPopupContext&, T_CircuitPopupState& s)
+void CIRCUIT_OutputSidePopup(const std::string& menu, T_CircuitPopupContext& context, T_CircuitPopupState& s)
 {
-    if (menu == kDac) DacPopup(s);
+    if (menu == kDac) DacPopup(context, s);
     if (menu == kTrigger) TriggerPopup(s);
     if (menu == kPtt) PttVoxPopup(s);
 }

@@ -184,6 +184,7 @@ void SOUND_Init()
     s_firstInit = false;
     std::memset(SOUND_InputErrorText, 0, sizeof SOUND_InputErrorText);
     std::memset(SOUND_OutputErrorText, 0, sizeof SOUND_OutputErrorText);
+    SOUND_PublishErrorTexts();
     SOUND_InputKind.store(SOUND_IO_ADC);
     SOUND_InputEnabled.store(1);
     SOUND_OutputKind.store(SOUND_IO_DAC);

@@ -541,6 +541,7 @@ bool TSoundThread::RunPass()
         T_BigBuf* b1 = BigBuffers[1].load();
         if (settings.Analyser[0].Channel[0].NeedPhaseInfo == 1) BIGBUF_CopyOscillator(b0, b1, true);
         SOUND_PublishComponentStates();
+        SOUND_PublishErrorTexts();
         DSP_ZeroFloats(SndChunks[SND_L0], n);
         DSP_ZeroFloats(SndChunks[SND_R0], n);
         StampChunkInfo(n);

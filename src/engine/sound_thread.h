@@ -53,6 +53,14 @@ extern std::atomic<int32_t> SOUND_OutputDeviceType;
 // Sound thread only; SOUND_Init clears them before the thread starts.
 extern char SOUND_InputErrorText[256];
 extern char SOUND_OutputErrorText[256];
+// The two texts as other threads may read them: the sound thread publishes its texts once per
+// pass (only when they changed), SOUND_Init publishes them cleared; any thread reads the copy.
+struct T_SoundErrorTexts {
+    char Input[256];
+    char Output[256];
+};
+void SOUND_PublishErrorTexts();
+T_SoundErrorTexts SOUND_GetErrorTexts();
 // The chain's rate (S/s) when the thread found it far from the output device's rate; 0 = none.
 // Written by the sound thread, which then asks for the devices to be re-opened; the main thread
 // takes it there and sets SoundOutputFallbackRate from the settings.

@@ -1,5 +1,6 @@
 // The circuit window's black-box, converter, preprocessor, trigger, PTT/VOX, stream-out and
 // On/Off popups as tables: captions and ticks as they open, and what their items change.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,9 +10,12 @@
 #include "config/audio_io_settings.h"
 #include "config/recorder_settings.h"
 #include "engine/circuit_components.h"
+#include "engine/circuit_diagram.h"
 #include "engine/circuit_editor.h"
 #include "engine/circuit_popups.h"
 #include "engine/circuit_source_selectors.h"
+#include "engine/sound_module.h"
+#include "engine/sound_thread.h"
 #include "engine/tap_points.h"
 #include "engine/trigger_times.h"
 #include "engine_test_support.h"
@@ -199,6 +203,148 @@ TEST_F(CircuitPopupItems, AdcPopupWithIqAdjustment)
     Run("Menu_ADconverter");
     ASSERT_EQ(g_asked.Pages.size(), 1u);
     EXPECT_EQ(g_asked.Pages[0], "TS_AudioSettings");
+}
+
+// The input block and the A/D converter popup's error item, refresh after refresh: an error
+// writes "Last error : " and the text into the item, which keeps it after the error is gone.
+TEST_F(CircuitPopupItems, AdcErrorItemFollowsTheInputBlock)
+{
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, 256, "%s", "hw:1|capture");
+    T_DiagramInputs in;
+    in.ThreadExists = in.ThreadRunning = in.SoundDevice = in.InputEnabled = true;
+    in.States.fill(CIRCUIT_STATE_ACTIVE);
+    in.States[SOUND_PUB_LOOP_EXITS] = 0;
+    in.CalibratedRateL0 = 48000.04;
+    const std::string source = "input from 'hw:1/capture', 48000.0 Samples/s";
+    const char* const fresh = "(no error detected yet)";
+    const struct {
+        int32_t kind, deviceCode, audioIn, fileIn, loopExits;
+        bool running;
+        int slider;
+        const char* text;
+        int32_t state;
+        std::string hint;
+        const char* item;  // the popup's error item after this refresh
+    } cases[] = {
+        {SOUND_IO_ADC, 0, CIRCUIT_STATE_ACTIVE, 0, 0, true, -1, "", CIRCUIT_STATE_ACTIVE, source, fresh},
+        {SOUND_IO_ADC, 2112, CIRCUIT_STATE_ACTIVE, 0, 0, true, -1, "Timed out waiting for input", CIRCUIT_STATE_ERROR,
+         source, "Last error : Timed out waiting for input"},
+        {SOUND_IO_ADC, 0, CIRCUIT_STATE_ERROR, 0, 0, true, -1, "Failed to read from soundcard, ADC, SDR, or similar",
+         CIRCUIT_STATE_ERROR, "Failed to read from soundcard, ADC, SDR, or similar",
+         "Last error : Failed to read from soundcard, ADC, SDR, or similar"},
+        // Recovered: the item keeps the last error.
+        {SOUND_IO_ADC, 0, CIRCUIT_STATE_ACTIVE, 0, 0, false, -1, "", CIRCUIT_STATE_CHANGING, source,
+         "Last error : Failed to read from soundcard, ADC, SDR, or similar"},
+        {SOUND_IO_ADC, 0, CIRCUIT_STATE_ACTIVE, 0, 0, true, 20, "", CIRCUIT_STATE_SELECTED, source,
+         "Last error : Failed to read from soundcard, ADC, SDR, or similar"},
+        {SOUND_IO_AUDIO_FILE, 5, CIRCUIT_STATE_ERROR, CIRCUIT_STATE_WARNING, 0, false, -1, "x", CIRCUIT_STATE_WARNING,
+         "input from 'Audio file', 48000.0 Samples/s", "Last error : Failed to read from soundcard, ADC, SDR, or similar"},
+        {SOUND_IO_ADC, 7, CIRCUIT_STATE_ERROR, 0, 1, true, -1, "gone", CIRCUIT_STATE_PASSIVE, "gone",
+         "Last error : Failed to read from soundcard, ADC, SDR, or similar"},
+        {SOUND_IO_ADC, 0, CIRCUIT_STATE_ERROR, 0, 0, true, -1, "", CIRCUIT_STATE_ERROR, source, "Last error : "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        in.InputKind = c.kind;
+        in.InputErrorCode = c.deviceCode;
+        in.States[20] = c.audioIn;
+        in.States[45] = c.fileIn;
+        in.States[SOUND_PUB_LOOP_EXITS] = c.loopExits;
+        in.InputRunning = c.running;
+        in.SliderComponent = c.slider;
+        in.InputErrorText = c.text;
+        const T_DiagramValues v = CIRCUIT_ComputeDiagram(in);
+        EXPECT_EQ(v[DIAG_SOUND_IN].State, c.state);
+        EXPECT_EQ(v[DIAG_SOUND_IN].Hint, c.hint);
+        CIRCUIT_KeepConverterErrors(v, &context);
+        EXPECT_EQ(Open("Popup_ADC").Captions["MI_ADC_ErrorMessage"], c.item);
+        EXPECT_EQ(Open("Popup_DAC").Captions["MI_DAC_ErrorMessage"], fresh);
+    }
+}
+
+// The output block and the D/A converter popup's error item.
+TEST_F(CircuitPopupItems, DacErrorItemFollowsTheOutputBlock)
+{
+    T_DiagramInputs in;
+    in.ThreadExists = in.ThreadRunning = in.SoundDevice = in.OutputEnabled = true;
+    in.States.fill(CIRCUIT_STATE_ACTIVE);
+    in.InputKind = SOUND_IO_ADC;
+    const char* const plain = "output to D/A-converter";
+    const char* const lastWrite = "Last error : Error, nSamplesWritten=0";
+    const struct {
+        bool running, enabled, ok, open, uses;
+        int32_t audioOut, deviceCode, inputKind;
+        int slider;
+        const char* text;
+        int32_t state;
+        const char* hint;
+        const char* item;
+    } cases[] = {
+        {true, true, true, true, true, CIRCUIT_STATE_ACTIVE, 0, SOUND_IO_ADC, -1, "", CIRCUIT_STATE_ACTIVE, plain,
+         "(no error detected yet)"},
+        {true, true, false, true, true, CIRCUIT_STATE_ERROR, 0, SOUND_IO_ADC, -1, "Error, nSamplesWritten=0",
+         CIRCUIT_STATE_ERROR, "Error, nSamplesWritten=0", lastWrite},
+        {true, true, true, false, true, CIRCUIT_STATE_ACTIVE, 0, SOUND_IO_ADC, -1, "", CIRCUIT_STATE_CHANGING, plain,
+         lastWrite},
+        {true, true, true, true, true, CIRCUIT_STATE_ACTIVE, 0, SOUND_IO_ADC, 22, "", CIRCUIT_STATE_SELECTED, plain,
+         lastWrite},
+        // The device's code alone names the text in the hint; the block is red only when flagged.
+        {true, true, true, true, true, CIRCUIT_STATE_ACTIVE, 2116, SOUND_IO_ADC, -1, "Audio output underflow",
+         CIRCUIT_STATE_ACTIVE, "Audio output underflow", lastWrite},
+        {true, true, true, true, true, CIRCUIT_STATE_ERROR, 0, SOUND_IO_AUDIO_FILE, -1,
+         "Failed to enter samples in the DAC Output Buffer", CIRCUIT_STATE_ERROR, plain,
+         "Last error : Failed to enter samples in the DAC Output Buffer"},
+        {true, false, false, true, true, CIRCUIT_STATE_ERROR, 0, SOUND_IO_ADC, -1, "off", CIRCUIT_STATE_PASSIVE, "off",
+         "Last error : Failed to enter samples in the DAC Output Buffer"},
+        {false, true, false, true, true, CIRCUIT_STATE_ERROR, 0, SOUND_IO_ADC, -1, "stopped", CIRCUIT_STATE_PASSIVE,
+         "stopped", "Last error : Failed to enter samples in the DAC Output Buffer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        in.ThreadRunning = c.running;
+        in.OutputEnabled = c.enabled;
+        in.OutputOk = c.ok;
+        in.OutputOpen = c.open;
+        in.UsesOutputDevice = c.uses;
+        in.States[22] = c.audioOut;
+        in.OutputErrorCode = c.deviceCode;
+        in.InputKind = c.inputKind;
+        in.SliderComponent = c.slider;
+        in.OutputErrorText = c.text;
+        const T_DiagramValues v = CIRCUIT_ComputeDiagram(in);
+        EXPECT_EQ(v[DIAG_SOUND_OUT].State, c.state);
+        EXPECT_EQ(v[DIAG_SOUND_OUT].Hint, c.hint);
+        CIRCUIT_KeepConverterErrors(v, &context);
+        EXPECT_EQ(Open("Popup_DAC").Captions["MI_DAC_ErrorMessage"], c.item);
+    }
+}
+
+// The texts reach the refresh through their published copy, not the sound thread's arrays.
+TEST_F(CircuitPopupItems, ErrorTextsAreReadFromThePublishedCopy)
+{
+    std::snprintf(SOUND_InputErrorText, sizeof SOUND_InputErrorText, "%s", "Timed out waiting for input");
+    EXPECT_EQ(CIRCUIT_ReadDiagramInputs(-1).InputErrorText, "");
+    SOUND_PublishErrorTexts();
+    std::snprintf(SOUND_OutputErrorText, sizeof SOUND_OutputErrorText, "%s", "later");
+    const T_DiagramInputs in = CIRCUIT_ReadDiagramInputs(-1);
+    EXPECT_EQ(in.InputErrorText, "Timed out waiting for input");
+    EXPECT_EQ(in.OutputErrorText, "");
+    SOUND_Init();  // clears and publishes both
+    EXPECT_EQ(SOUND_GetErrorTexts().Input[0], '\0');
+}
+
+// The chain-mode switch is the user's only while the window is not writing its own controls.
+TEST_F(CircuitPopupItems, ChainModeSwitchWaitsForTheBusyWindow)
+{
+    const struct {
+        int32_t busy, before, after;
+    } cases[] = {{1, 0, 0}, {2, 1, 1}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}};
+    for (const auto& c : cases) {
+        UConfig.ChainBothChannels = c.before;
+        context.BusyCount = c.busy;
+        Run("Pnl_ChainChannels");
+        EXPECT_EQ(UConfig.ChainBothChannels, c.after) << c.busy << "/" << c.before;
+    }
 }
 
 TEST_F(CircuitPopupItems, PreprocessorCaptions)

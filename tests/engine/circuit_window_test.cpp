@@ -12,11 +12,16 @@
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QCheckBox>
+#include <QAbstractItemView>
+#include <QTabWidget>
 #include <QTest>
 
 #include <set>
 
 #include "../script/script_test_support.h"
+#include "app/ui/child_windows.h"
+#include "app/window_registry.h"
+#include "references/ui/calibrator_window.h"
 #include "engine/circuit_editor.h"
 #include "engine/frequency_mixers.h"
 #include "config/analyser_settings.h"
@@ -286,6 +291,47 @@ TEST_F(CircuitWindowClicks, SelectorsFollowTheSettingsAndTheAdcPopupOpensFromOut
     EXPECT_EQ(menu->findChild<QAction*>("Menu_ADC_IQ_GainAdjust")->text().toStdString(),
               "I/Q adjustment: balance corr. = 2.000 %");
     menu->hide();
+}
+
+// A click on the chain-mode switch while the window writes its own controls is not the user's.
+TEST_F(CircuitWindowClicks, ChainModeSwitchIgnoresClicksWhileTheWindowIsBusy)
+{
+    auto* chain = form->findChild<QFrame*>("Pnl_ChainChannels");
+    ASSERT_NE(chain, nullptr);
+    UConfig.ChainBothChannels = 0;
+    form->BusyCount = 1;
+    QTest::mouseClick(chain, Qt::LeftButton);
+    EXPECT_EQ(UConfig.ChainBothChannels, 0);
+    form->BusyCount = 0;
+    QTest::mouseClick(chain, Qt::LeftButton);
+    EXPECT_EQ(UConfig.ChainBothChannels, 1);
+    QTest::mouseClick(chain, Qt::LeftButton);
+    EXPECT_EQ(UConfig.ChainBothChannels, 0);
+}
+
+// "Resample" brings the calibrator up on its sample-rate page with the resampling mode's list
+// focused and dropped down, whatever page and control it showed before.
+TEST_F(CircuitWindowClicks, ResampleItemDropsTheCalibratorsModeListDown)
+{
+    SRCALUI_Install(nullptr);
+    struct Removed {
+        ~Removed() { SRCALUI_Remove(); }
+    } removed;
+    ASSERT_TRUE(ShowSRCalibForm());
+    QWidget* calibrator = APPUI_ChildForm(CHILD_SR_CALIBRATOR);
+    ASSERT_NE(calibrator, nullptr);
+    auto* pages = calibrator->findChild<QTabWidget*>("PageControl1");
+    auto* modes = calibrator->findChild<QComboBox*>("Cb_SyncdResample");
+    ASSERT_NE(pages, nullptr);
+    ASSERT_NE(modes, nullptr);
+    pages->setCurrentIndex(1);
+    calibrator->hide();
+    ASSERT_TRUE(ClickItem(form->Blocks[DIAG_PREPROC], "Popup_PreProc", "MI_PrePro_Resample"));
+    EXPECT_TRUE(calibrator->isVisible());
+    EXPECT_EQ(pages->currentWidget()->objectName().toStdString(), "TS_SRCalibrator");
+    EXPECT_EQ(calibrator->focusWidget(), modes);
+    EXPECT_TRUE(QTest::qWaitFor([modes] { return modes->view()->isVisible(); }, 2000));
+    modes->hidePopup();
 }
 
 // Every item of every popup, clicked in its open popup; dialogs cancelled. A click on a

@@ -79,13 +79,13 @@ const T_PanelPlace kBlockPlaces[DIAG_NUM_BLOCKS] = {
     {"Pnl_PttVox", 480, 172, 37, 21, "PTT", "PTT / VOX"},
     {"Pnl_SRCalib", 4, 2, 45, 23, "SR cal", "sample rate calibrator"},
     {"Pnl_FOCalib", 4, 26, 45, 23, "FO cal", "RX frequency offset calibrator"},
+    {"Pnl_SoundIn", 4, 96, 61, 61, "ADC\nLeft\nRight", "input from A/D converter or similar"},
+    {"Pnl_SoundOut", 460, 96, 57, 61, "DAC\nLeft\nRight", "output to D/A-converter"},
 };
 
 const T_PanelPlace kFixedPlaces[] = {
     {"Pnl_DigiModulator", 192, 0, 61, 41, "Digimode\nModulator", "used to transmit"},
     {"Pnl_StreamOut", 428, 2, 89, 39, "Stream out\n-", "audio output web stream"},
-    {"Pnl_SoundIn", 4, 96, 61, 61, "ADC\nLeft\nRight", "input from A/D converter or similar"},
-    {"Pnl_SoundOut", 460, 96, 57, 61, "DAC\nLeft\nRight", "output to D/A-converter"},
     {"Pnl_ChainChannels", 436, 70, 21, 19, "R1", "Switch for the 'chain mode', see manual"},
     {"Pnl_Scope", 448, 196, 69, 41, "Time domain\nscope", "spectrum + waterfall"},
     {"Pnl_InputMon", 4, 280, 49, 41, "Input\nMonitor", "oscilloscope"},
@@ -149,10 +149,11 @@ void InstallWindowHooks()
     T_CircuitDialogHooks& h = CIRCUIT_DialogHooks;
     h.ShowConfigPage = [](const char* page) { return ShowConfigDialogPage(0, 0, page); };
     h.ShowWindow = [](int number) { return ShowWindowByNumber(number, APP_SHOW_RESTORE); };
-    h.ShowSRCalibPage = [](const char* page) {
+    h.ShowSRCalibPage = [](const char* page, const char* dropDown) {
         if (!ShowSRCalibForm() || !APP_ChildFormVisible(CHILD_SR_CALIBRATOR)) return 0;
         const T_ChildFormHooks& form = APP_ChildFormHooks(CHILD_SR_CALIBRATOR);
         if (form.ShowPage) form.ShowPage(page, "");
+        if (dropDown != nullptr && form.DropDownControl) form.DropDownControl(dropDown);
         return 1;
     };
     h.ShowStreamWindow = [](int server) {
@@ -463,6 +464,7 @@ void TCircuitForm::RunItem(const char* name)
     PopupContext.Slider = &Slider;
     PopupContext.DecimatedRate = DecimatedInputRate();
     PopupContext.InfoBoxSlot = -1;
+    PopupContext.BusyCount = BusyCount;
     CIRCUIT_RunItem(name, PopupContext);
     if (PopupContext.InfoBoxSlot >= 0) ConnectInfoBox(PopupContext.InfoBoxSlot);
     MirrorTrackBar();
@@ -645,6 +647,7 @@ void TCircuitForm::UpdateDiagram()
         UpdateSourceSelectors();
     }
     const T_DiagramValues fresh = CIRCUIT_ComputeDiagram(CIRCUIT_ReadDiagramInputs(Slider.SliderComponent));
+    CIRCUIT_KeepConverterErrors(fresh, &PopupContext);
     for (int block : CIRCUIT_DiagramChanges(&Shown, fresh)) ShowBlock(block);
     // The slider follows a connection or a value changed elsewhere; not while the info box
     // holds its corner (a new connection would take the corner back).
