@@ -4,26 +4,26 @@
 
 namespace {
 
-enum class Spec { None, Percent, String, Int, Long, LongLong, Hex, Hex2 };
+enum class Conversion { None, Percent, String, Int, Long, LongLong, Hex, Hex2 };
 
-// The conversion at format (just after a '%') and its length; Spec::None when unsupported.
-Spec ReadSpec(const char* f, int* length)
+// The conversion at format (just after a '%') and its length; Conversion::None when unsupported.
+Conversion ReadConversion(const char* f, int* length)
 {
     *length = 1;
     switch (f[0]) {
-        case '%': return Spec::Percent;
-        case 's': return Spec::String;
-        case 'd': return Spec::Int;
-        case 'X': return Spec::Hex;
+        case '%': return Conversion::Percent;
+        case 's': return Conversion::String;
+        case 'd': return Conversion::Int;
+        case 'X': return Conversion::Hex;
         case 'l':
             *length = 2;
-            if (f[1] == 'd') return Spec::Long;
+            if (f[1] == 'd') return Conversion::Long;
             *length = 3;
-            return f[1] == 'l' && f[2] == 'd' ? Spec::LongLong : Spec::None;
+            return f[1] == 'l' && f[2] == 'd' ? Conversion::LongLong : Conversion::None;
         case '0':
             *length = 3;
-            return f[1] == '2' && f[2] == 'X' ? Spec::Hex2 : Spec::None;
-        default: return Spec::None;
+            return f[1] == '2' && f[2] == 'X' ? Conversion::Hex2 : Conversion::None;
+        default: return Conversion::None;
     }
 }
 
@@ -32,7 +32,7 @@ bool Supported(const char* format)
     for (const char* f = format; *f != '\0'; ++f) {
         if (*f != '%') continue;
         int n = 0;
-        if (ReadSpec(f + 1, &n) == Spec::None) return false;
+        if (ReadConversion(f + 1, &n) == Conversion::None) return false;
         f += n;
     }
     return true;
@@ -87,19 +87,19 @@ bool RigCtrl_FormatShortText(char* out, int size, const char* format, va_list ar
             continue;
         }
         int n = 0;
-        switch (ReadSpec(f + 1, &n)) {
-            case Spec::Percent: w.Put('%'); break;
-            case Spec::String: {
+        switch (ReadConversion(f + 1, &n)) {
+            case Conversion::Percent: w.Put('%'); break;
+            case Conversion::String: {
                 const char* s = va_arg(args, const char*);
                 w.Put(s != nullptr ? s : "(null)");
                 break;
             }
-            case Spec::Int: w.Signed(va_arg(args, int)); break;
-            case Spec::Long: w.Signed(va_arg(args, long)); break;
-            case Spec::LongLong: w.Signed(va_arg(args, long long)); break;
-            case Spec::Hex: w.Hex(va_arg(args, unsigned int), 1); break;
-            case Spec::Hex2: w.Hex(va_arg(args, unsigned int), 2); break;
-            case Spec::None: break;
+            case Conversion::Int: w.Signed(va_arg(args, int)); break;
+            case Conversion::Long: w.Signed(va_arg(args, long)); break;
+            case Conversion::LongLong: w.Signed(va_arg(args, long long)); break;
+            case Conversion::Hex: w.Hex(va_arg(args, unsigned int), 1); break;
+            case Conversion::Hex2: w.Hex(va_arg(args, unsigned int), 2); break;
+            case Conversion::None: break;
         }
         f += n;
     }
