@@ -3,7 +3,8 @@
 // run of the program); scheduled line actions must run
 // within 2 ms of their due time at the 99th percentile (counter "p99_ms", beside a thread that
 // sleeps to the same due times as the baseline); idle CI-V workers and the action timer
-// together must use under 0.5 % of a core (counter "core_percent", beside an idle process).
+// together must use under 0.5 % of a core (counter "core_percent", beside an idle process and
+// a thread that only wakes every 50 ms, as the radio port's worker must).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -203,6 +205,24 @@ void BM_IdleProcessBaseline(benchmark::State& state)
     state.counters["core_percent"] = percent;
 }
 BENCHMARK(BM_IdleProcessBaseline)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What one thread that wakes every 50 ms costs here and nothing else: the radio port's worker
+// must wake that often for the poll machine, so this is the floor of the figure below.
+void BM_FiftyMsWakeBaseline(benchmark::State& state)
+{
+    double percent = 0.0;
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        std::thread waker([&stop] {
+            while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        });
+        percent = CorePercentOverTwoSeconds();
+        stop.store(true);
+        waker.join();
+    }
+    state.counters["core_percent"] = percent;
+}
+BENCHMARK(BM_FiftyMsWakeBaseline)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The transceiver and both client ports open on pseudo-terminals whose far ends stay silent
 // (the radio is switched off), the action timer running.

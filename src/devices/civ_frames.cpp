@@ -125,7 +125,11 @@ const char* RigCtrl_ModeName(int flags)
         case RIGCTRL_MODE_PSK: name = "PSK"; break;
         default: break;
     }
-    std::snprintf(text, sizeof text, "%s%s", name, (flags & RIGCTRL_MODE_REVERSED) != 0 ? "R" : "");
+    // The names are at most four letters: the "R" always has room.
+    const size_t n = std::strlen(name);
+    std::memcpy(text, name, n);
+    if ((flags & RIGCTRL_MODE_REVERSED) != 0) text[n] = 'R';
+    text[(flags & RIGCTRL_MODE_REVERSED) != 0 ? n + 1 : n] = '\0';
     return text;
 }
 

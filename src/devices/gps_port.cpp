@@ -18,6 +18,9 @@ namespace {
 
 constexpr int kReadBlock = 1024;
 constexpr int kWaitMs = 50;
+// Nothing is due until bytes come or the port is closed (which wakes the wait), so the reader
+// waits long: each wake-up costs the machine more than the loop's work.
+constexpr int kIdleWaitMs = 1000;
 
 struct T_GpsPortState {
     std::mutex OpenLock;  // opening and closing (main thread, and SERIAL_Exit)
@@ -39,7 +42,7 @@ void GpsReader()
     uint8_t buffer[kReadBlock];
     while (!s.Stop.load()) {
         s.Loops.fetch_add(1, std::memory_order_relaxed);
-        if (!s.Port.WaitReadable(kWaitMs)) continue;
+        if (!s.Port.WaitReadable(kIdleWaitMs)) continue;
         const ptrdiff_t n = s.Port.ReadAvailable(buffer, sizeof buffer);
         if (n > 0) {
             s.BytesReceived.fetch_add(static_cast<int32_t>(n), std::memory_order_relaxed);

@@ -6,9 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "devices/civ_frames.h"
 #include "devices/rig_control.h"
 #include "devices/rig_scope.h"
+#include "devices/rig_traffic_log.h"
+#include "dsp/time_base.h"
 
 namespace {
 
@@ -93,7 +99,8 @@ int DecodeFrequency(T_RigControl* rig, const uint8_t* d, int length, char* text)
         RigCtrl_SetText(text, "%s ?", "VFOfreq");
         return RIGCTRL_CAT_VFO_FREQ;
     }
-    RigCtrl_SetText(text, "%.1lf Hz", static_cast<double>(hz));
+    // A whole number of hertz: its one decimal is always 0 (printed without floating point).
+    RigCtrl_SetText(text, "%lld.0 Hz", static_cast<long long>(hz));
     if ((rig->PendingFlags & RIGCTRL_PENDING_FREQUENCY) == 0) {
         std::atomic_ref<double> vfo(rig->VfoFrequency);
         if (vfo.load(std::memory_order_relaxed) != static_cast<double>(hz)) {
@@ -330,6 +337,7 @@ void AddClientInterest(T_CivPortState& p, const T_CivInterest& record)
     for (T_CivInterest& r : p.Interests) {
         if (r.Command <= 0 && r.Class <= 0) {
             r = record;
+            p.InterestsUsed = static_cast<int32_t>(&r - p.Interests) + 1;
             return;
         }
     }
@@ -346,7 +354,7 @@ void DistributeToClients(T_RigControl* rig, const uint8_t* d, int length, int ca
     for (int c = 1; c < RIGCTRL_NUM_PORTS; ++c) {
         T_CivPortState& p = rig->Ports[c];
         if ((p.ClientOptions & RIGCTRL_CLIENT_REJECT_UNSOLICITED) != 0 && IsUnsolicited(d, length)) continue;
-        const bool wanted = std::any_of(std::begin(p.Interests), std::end(p.Interests),
+        const bool wanted = std::any_of(p.Interests, p.Interests + std::clamp(p.InterestsUsed, 0, RIGCTRL_NUM_INTERESTS),
                                         [&](const T_CivInterest& r) { return InterestMatches(r, frame); });
         if (wanted) RigCtrl_SendCommand(rig, c, d, length, 0, category, nullptr);
     }
@@ -419,13 +427,17 @@ int RigCtrl_ForwardQueuedClientFrame(T_RigControl* rig)
     return 1;
 }
 
-int RigCtrl_DecodeCIV(T_RigControl* rig, int port, const uint8_t* d, int length)
+namespace {
+
+// Decodes one frame; arrival is its time in the traffic log (0: now).
+int DecodeFrame(T_RigControl* rig, int port, const uint8_t* d, int length, double arrival)
 {
     if (length < 6 || port < 0 || port >= RIGCTRL_NUM_PORTS) return RIGCTRL_CAT_UNKNOWN;
     if (port == 0 && d[2] == rig->RadioAddress && d[3] == rig->MasterAddress) {
         // Our own command, echoed by the one-wire bus.
         if (!RigCtrl_IsCategorySuppressed(rig, RIGCTRL_CAT_ECHO)) {
-            RigCtrl_LogTraffic(rig, port, d, length, RIGCTRL_CAT_ECHO, nullptr);
+            RigCtrl_LogTrafficAt(rig, arrival > 0.0 ? arrival : TIM_GetSystemUnixTime(), port, d, length, RIGCTRL_CAT_ECHO,
+                                 nullptr);
         }
         return RIGCTRL_CAT_ECHO;
     }
@@ -439,7 +451,8 @@ int RigCtrl_DecodeCIV(T_RigControl* rig, int port, const uint8_t* d, int length)
         rig->AwaitedResponse = -1;
     }
     if (!RigCtrl_IsCategorySuppressed(rig, category)) {
-        RigCtrl_LogTraffic(rig, port, d, length, category | (expected ? RIGCTRL_LOG_EXPECTED : 0), text);
+        RigCtrl_LogTrafficAt(rig, arrival > 0.0 ? arrival : TIM_GetSystemUnixTime(), port, d, length,
+                             category | (expected ? RIGCTRL_LOG_EXPECTED : 0), text);
     }
     if (port == 0) {
         DistributeToClients(rig, d, length, category);
@@ -449,33 +462,98 @@ int RigCtrl_DecodeCIV(T_RigControl* rig, int port, const uint8_t* d, int length)
     return category;
 }
 
+}  // namespace
+
+int RigCtrl_DecodeCIV(T_RigControl* rig, int port, const uint8_t* d, int length)
+{
+    return DecodeFrame(rig, port, d, length, 0.0);
+}
+
+namespace {
+
+// How many bytes from the start are ordinary in a CI-V stream: below 0xFD, neither a frame's
+// end nor a preamble byte. Sixteen at a time where the processor can.
+int OrdinaryRun(const uint8_t* bytes, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i lowestSpecial = _mm_set1_epi8(static_cast<char>(CIV_END_OF_MESSAGE));
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const int special = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, lowestSpecial), v));
+        if (special != 0) return i + __builtin_ctz(static_cast<unsigned>(special));
+    }
+#endif
+    while (i < count && bytes[i] < CIV_END_OF_MESSAGE) ++i;
+    return i;
+}
+
+// Puts bytes into the port's receive buffer; what does not fit is counted as skipped.
+void AppendToFrame(T_CivPortState& p, const uint8_t* bytes, int count)
+{
+    const int take = std::min(count, RIGCTRL_PORT_BUFFER_SIZE - p.RxPosition);
+    if (take > 0) {
+        std::memcpy(p.RxBuffer + p.RxPosition, bytes, static_cast<size_t>(take));
+        p.RxPosition += take;
+    }
+    p.SkippedBytes += count - std::max(take, 0);
+}
+
+// A frame's end: decoded when it is addressed to us (or to all), skipped otherwise. The
+// block's arrival time is read at its first frame.
+void EndFrame(T_RigControl* rig, int port, T_CivPortState& p, double* arrival)
+{
+    const int n = p.RxPosition;
+    const uint8_t* f = p.RxBuffer;
+    const bool addressed = n >= 6 && f[0] == CIV_PREAMBLE && f[1] == CIV_PREAMBLE &&
+                           (f[2] == rig->MasterAddress || f[2] == rig->RadioAddress || f[2] == CIV_BROADCAST_ADDRESS);
+    if (addressed) {
+        ++p.FramesReceived;
+        if (*arrival <= 0.0) *arrival = TIM_GetSystemUnixTime();
+        DecodeFrame(rig, port, f, n, *arrival);
+    } else {
+        p.SkippedBytes += n;
+    }
+    p.RxPosition = 0;
+}
+
+// Other protocols: lines ended by a zero, a line feed or a carriage return.
+void AssembleLines(T_CivPortState& p, const uint8_t* bytes, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const uint8_t b = bytes[i];
+        AppendToFrame(p, &b, 1);
+        if (b == 0 || b == '\n' || b == '\r') p.RxPosition = 0;
+        p.LastByte = b;
+    }
+}
+
+}  // namespace
+
 void RigCtrl_OnReceivedBytes(T_RigControl* rig, int port, const uint8_t* bytes, int count)
 {
     if (port < 0 || port >= RIGCTRL_NUM_PORTS || bytes == nullptr) return;
     T_CivPortState& p = rig->Ports[port];
-    for (int i = 0; i < count; ++i) {
-        const uint8_t b = bytes[i];
-        if (p.RxPosition < RIGCTRL_PORT_BUFFER_SIZE) {
-            p.RxBuffer[p.RxPosition++] = b;
-        } else {
-            ++p.SkippedBytes;
+    if (rig->Protocol != RIGCTRL_PROTOCOL_CIV) {
+        AssembleLines(p, bytes, count);
+        return;
+    }
+    double arrival = 0.0;
+    int i = 0;
+    while (i < count) {
+        const int run = OrdinaryRun(bytes + i, count - i);
+        if (run > 0) {
+            AppendToFrame(p, bytes + i, run);
+            p.LastByte = bytes[i + run - 1];
+            i += run;
+            continue;
         }
-        if (rig->Protocol != RIGCTRL_PROTOCOL_CIV) {
-            if (b == 0 || b == '\n' || b == '\r') p.RxPosition = 0;
-        } else if (b == CIV_END_OF_MESSAGE) {
-            const int n = p.RxPosition;
-            const uint8_t* f = p.RxBuffer;
-            const bool addressed = n >= 6 && f[0] == CIV_PREAMBLE && f[1] == CIV_PREAMBLE &&
-                                   (f[2] == rig->MasterAddress || f[2] == rig->RadioAddress ||
-                                    f[2] == CIV_BROADCAST_ADDRESS);
-            if (addressed) {
-                ++p.FramesReceived;
-                RigCtrl_DecodeCIV(rig, port, f, n);
-            } else {
-                p.SkippedBytes += n;
-            }
-            p.RxPosition = 0;
+        const uint8_t b = bytes[i++];
+        AppendToFrame(p, &b, 1);
+        if (b == CIV_END_OF_MESSAGE) {
+            EndFrame(rig, port, p, &arrival);
         } else if (b == CIV_PREAMBLE && p.LastByte == CIV_PREAMBLE) {
+            // A new preamble: whatever came before it is no frame.
             if (p.RxPosition > 3) p.SkippedBytes += p.RxPosition - 3;
             p.RxBuffer[0] = p.RxBuffer[1] = CIV_PREAMBLE;
             p.RxPosition = 2;

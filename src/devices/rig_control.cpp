@@ -12,6 +12,7 @@
 #include "devices/civ_frames.h"
 #include "devices/rig_lan.h"
 #include "devices/rig_scope.h"
+#include "devices/rig_text.h"
 #include "dsp/audio_error_codes.h"
 #include "util/error_history.h"
 
@@ -36,7 +37,7 @@ void RigCtrl_SetText(char* text, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, RIGCTRL_TEXT_SIZE, format, args);
+    if (!RigCtrl_FormatShortText(text, RIGCTRL_TEXT_SIZE, format, args)) std::vsnprintf(text, RIGCTRL_TEXT_SIZE, format, args);
     va_end(args);
 }
 

@@ -64,6 +64,7 @@ struct T_CivPortState {
     int32_t ClientOptions;
     int32_t EchoFlag;
     T_CivInterest Interests[RIGCTRL_NUM_INTERESTS];
+    int32_t InterestsUsed;  // records are never freed: the used ones are the first ones
     int32_t SkippedBytes, FramesReceived, FramesSent;
 };
 

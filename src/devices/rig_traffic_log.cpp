@@ -32,6 +32,12 @@ bool RigCtrl_IsCategorySuppressed(const T_RigControl* rig, int category)
 
 void RigCtrl_LogTraffic(T_RigControl* rig, int port, const uint8_t* data, int length, int flags, const char* text)
 {
+    RigCtrl_LogTrafficAt(rig, TIM_GetSystemUnixTime(), port, data, length, flags, text);
+}
+
+void RigCtrl_LogTrafficAt(T_RigControl* rig, double unixTime, int port, const uint8_t* data, int length, int flags,
+                          const char* text)
+{
     T_RigTrafficLog& log = rig->TrafficLog;
     // Claiming the entry first means two writers never share one; the monitor may still show
     // an entry while it is being filled, which it tolerates.
@@ -43,16 +49,19 @@ void RigCtrl_LogTraffic(T_RigControl* rig, int port, const uint8_t* data, int le
     } while (!writeIndex.compare_exchange_weak(index, next, std::memory_order_acq_rel));
     if (next == 0) std::atomic_ref<int32_t>(log.Wrapped).store(1, std::memory_order_relaxed);
 
-    T_RigTrafficEntry& e = log.Entries[index];
-    std::memset(&e, 0, sizeof e);
-    e.UnixTime = TIM_GetSystemUnixTime();
+    // Built aside and copied whole: fixed-size copies are cheaper than clearing the entry
+    // in the ring and filling it there.
+    T_RigTrafficEntry e{};
+    e.UnixTime = unixTime;
     if (data != nullptr && length > 0) {
         std::memcpy(e.Data, data, static_cast<size_t>(std::min(length, RIGCTRL_TRAFFIC_DATA_BYTES)));
         e.Length = length;
     }
     e.Flags = flags;
     e.Port = port;
-    if (text != nullptr) std::snprintf(e.Text, sizeof e.Text, "%s", text);
+    // Cut to the entry's room; the cleared entry holds the terminator.
+    if (text != nullptr) std::memcpy(e.Text, text, strnlen(text, sizeof e.Text - 1));
+    log.Entries[index] = e;
 }
 
 const char* RigCtrl_CategoryName(int category)

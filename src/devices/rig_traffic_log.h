@@ -59,6 +59,10 @@ struct T_RigTrafficLog {
 
 // Appends an entry (data may be null, text may be null).
 void RigCtrl_LogTraffic(T_RigControl* rig, int port, const uint8_t* data, int length, int flags, const char* text);
+// The same with the entry's time given (UTC Unix seconds): frames of one received block share
+// the block's arrival time.
+void RigCtrl_LogTrafficAt(T_RigControl* rig, double unixTime, int port, const uint8_t* data, int length, int flags,
+                          const char* text);
 // Whether CATMonitorFlags leaves out entries of the category.
 bool RigCtrl_IsCategorySuppressed(const T_RigControl* rig, int category);
 // "info", "echo", ... or "?%d?" (one shared buffer per thread).

@@ -1,12 +1,14 @@
 // The serial module: ports, worker threads, writes, line switching and timed line actions.
 #include "devices/serial_ports.h"
 
+#include <poll.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "config/machine_config.h"
@@ -16,6 +18,7 @@
 #include "devices/rig_lan.h"
 #include "dsp/time_base.h"
 #include "media/inet_client.h"
+#include "platform/edge_notice.h"
 #include "platform/serial_port.h"
 #include "references/gps_fix.h"
 #include "util/debug_log.h"
@@ -29,6 +32,9 @@ namespace {
 
 constexpr int kReadBlock = 1024;
 constexpr int kWaitMs = 50;
+// A client port's worker has nothing to do until bytes come or it is woken to stop, so it
+// waits long: each wake-up costs the machine more than the loop's work.
+constexpr int kClientWaitMs = 1000;
 
 struct T_SerialPortState {
     PLAT_SerialPort Port;
@@ -67,6 +73,8 @@ std::atomic<bool> TimerNeeded{false};
 std::atomic<bool> TimerStartRequest{false};
 std::atomic<int32_t> TimerIdle{1};
 std::atomic<int32_t> TimerTicks{0}, TimerSkipped{0};
+// Wakes the timer thread when an action is scheduled or the timer is to stop.
+C_EdgeNotice TimerWake;
 
 int64_t NowNs()
 {
@@ -126,7 +134,7 @@ void WorkerLoop(int index)
     int64_t lastPeriodic = NowNs();
     while (!WorkersStop.load() && LocksExist.load()) {
         s.Loops.fetch_add(1, std::memory_order_relaxed);
-        if (s.Port.WaitReadable(kWaitMs)) {
+        if (s.Port.WaitReadable(index == 0 ? kWaitMs : kClientWaitMs)) {
             const ptrdiff_t n = s.Port.ReadAvailable(buffer, sizeof buffer);
             if (n > 0) {
                 s.BytesReceived.fetch_add(static_cast<int32_t>(n), std::memory_order_relaxed);
@@ -524,6 +532,7 @@ int SERIAL_ScheduleAction(int action, double unixTime)
         slot.Action.store(action, std::memory_order_relaxed);
         slot.Active.store(1, std::memory_order_release);
         if (!TimerNeeded.exchange(true)) TimerStartRequest.store(true);
+        TimerWake.Raise();
         return 1;
     }
     return 0;
@@ -548,14 +557,13 @@ void SERIAL_ClearScheduledActions()
     }
 }
 
-void SERIAL_TimerCallback()
+namespace {
+
+// Runs the actions that are due and frees the slots that are done with; false when another
+// scan is still running.
+bool ScanScheduledActions()
 {
-    TimerTicks.fetch_add(1, std::memory_order_relaxed);
-    if (TimerIdle.exchange(0) == 0) {
-        TimerSkipped.fetch_add(1, std::memory_order_relaxed);
-        DEBUG_BreakHook();
-        return;
-    }
+    if (TimerIdle.exchange(0) == 0) return false;
     const double now = TIM_GetCurrentUnixTime();
     for (T_ScheduledLineAction& slot : ScheduledActions) {
         if (slot.Active.load(std::memory_order_acquire) != 1) continue;
@@ -579,6 +587,85 @@ void SERIAL_TimerCallback()
         }
     }
     TimerIdle.store(1);
+    return true;
+}
+
+// Whether any slot is taken, and the earliest due time among the waiting actions (infinite
+// when none has one).
+bool FindEarliestDueTime(double* earliest)
+{
+    bool taken = false;
+    *earliest = std::numeric_limits<double>::infinity();
+    for (const T_ScheduledLineAction& slot : ScheduledActions) {
+        const int32_t active = slot.Active.load(std::memory_order_acquire);
+        if (active == 0) continue;
+        taken = true;
+        const double due = slot.DueTime.load(std::memory_order_relaxed);
+        if (active == 1 && due >= 0.0) *earliest = std::min(*earliest, due);
+    }
+    return taken;
+}
+
+// Sleeps until the monotonic time untilNs (until woken when negative), or until an action is
+// scheduled or the timer is told to stop.
+void WaitForTimerWork(int64_t untilNs)
+{
+    const int64_t left = untilNs < 0 ? 0 : untilNs - NowNs();
+    if (untilNs >= 0 && left <= 0) return;
+    const timespec t{static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
+    if (TimerWake.Fd() < 0) {
+        // No wake-up descriptor (the loop then never waits without an end).
+        nanosleep(&t, nullptr);
+        return;
+    }
+    pollfd p{TimerWake.Fd(), POLLIN, 0};
+    ppoll(&p, 1, untilNs < 0 ? nullptr : &t, nullptr);
+}
+
+// The timer thread: a tick every period while actions wait, and a scan at the earliest due
+// time in between, so that an action runs at its time instead of up to a tick later. With
+// no action waiting it sleeps until one is scheduled.
+void TimerLoop(int64_t period)
+{
+    int64_t nextTick = NowNs() + period;
+    while (!TimerStop.load()) {
+        TimerWake.Clear();
+        double earliest = 0.0;
+        int64_t until = -1;
+        if (FindEarliestDueTime(&earliest) || TimerWake.Fd() < 0) {
+            until = nextTick;
+            const double aheadNs = (earliest - TIM_GetCurrentUnixTime()) * 1e9;
+            const int64_t now = NowNs();
+            if (aheadNs <= 0.0) {
+                until = now;
+            } else if (aheadNs < static_cast<double>(until - now)) {
+                // One microsecond late rather than early: the scan then finds the action due.
+                until = now + static_cast<int64_t>(aheadNs) + 1000;
+            }
+        }
+        WaitForTimerWork(until);
+        if (TimerStop.load()) break;
+        const int64_t now = NowNs();
+        if (now < nextTick) {
+            ScanScheduledActions();
+            continue;
+        }
+        // After an idle time the ticks start afresh instead of catching up.
+        nextTick += period;
+        if (nextTick <= now) nextTick = now + period;
+        SERIAL_TimerCallback();
+    }
+}
+
+}  // namespace
+
+void SERIAL_TimerCallback()
+{
+    TimerTicks.fetch_add(1, std::memory_order_relaxed);
+    if (!ScanScheduledActions()) {
+        TimerSkipped.fetch_add(1, std::memory_order_relaxed);
+        DEBUG_BreakHook();
+    }
 }
 
 int SERIAL_StartTimer(int ticksPerSecond)
@@ -587,25 +674,11 @@ int SERIAL_StartTimer(int ticksPerSecond)
     std::lock_guard<std::mutex> lock(TimerLock);
     if (TimerThread.joinable()) {
         TimerStop.store(true);
+        TimerWake.Raise();
         TimerThread.join();
     }
     TimerStop.store(false);
-    const int64_t period = 1000000000LL / ticksPerSecond;
-    TimerThread = std::thread([period] {
-        timespec next{};
-        clock_gettime(CLOCK_MONOTONIC, &next);
-        while (!TimerStop.load()) {
-            next.tv_nsec += period;
-            while (next.tv_nsec >= 1000000000L) {
-                next.tv_nsec -= 1000000000L;
-                ++next.tv_sec;
-            }
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
-            }
-            if (TimerStop.load()) break;
-            SERIAL_TimerCallback();
-        }
-    });
+    TimerThread = std::thread(TimerLoop, 1000000000LL / ticksPerSecond);
     return 1;
 }
 
@@ -624,6 +697,7 @@ void SERIAL_StopTimer()
     std::lock_guard<std::mutex> lock(TimerLock);
     if (TimerThread.joinable()) {
         TimerStop.store(true);
+        TimerWake.Raise();
         TimerThread.join();
     }
 }

@@ -2,6 +2,7 @@
 // decoder's edge cases, the poll machine, deferred frequencies, client sharing and the scope.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -61,6 +62,49 @@ TEST_F(RigControlTest, FramesForOtherStationsAreSkippedBroadcastsDecoded)
     EXPECT_EQ(rig_->Ports[0].SkippedBytes, 11);
     Feed(0, {0xFE, 0xFE, 0x00, 0x94, 0x00, 0x00, 0x00, 0x10, 0x07, 0x00, 0xFD});
     EXPECT_DOUBLE_EQ(rig_->VfoFrequency, 7100000.0);
+}
+
+// What a context made of a stream: its counters, frequency and traffic-log texts.
+struct Assembled {
+    int32_t Frames, Skipped;
+    double Frequency;
+    std::vector<std::string> Texts;
+    bool operator==(const Assembled&) const = default;
+};
+
+Assembled AssembleInBlocks(const Bytes& stream, size_t block)
+{
+    auto rig = std::make_unique<T_RigControl>();
+    RigCtrl_Init(rig.get(), Capture, 2, nullptr);
+    rig->RadioAddress = 0x94;
+    rig->MasterAddress = 0xE0;
+    for (size_t i = 0; i < stream.size(); i += block) {
+        RigCtrl_OnReceivedBytes(rig.get(), 0, stream.data() + i, static_cast<int>(std::min(block, stream.size() - i)));
+    }
+    Assembled a{rig->Ports[0].FramesReceived, rig->Ports[0].SkippedBytes, rig->VfoFrequency, {}};
+    for (int n = 0; n < rig->TrafficLog.WriteIndex; ++n) a.Texts.emplace_back(rig->TrafficLog.Entries[n].Text);
+    return a;
+}
+
+TEST_F(RigControlTest, AStreamAssemblesTheSameHoweverItIsSplitIntoBlocks)
+{
+    Bytes stream{0x11, 0xFF, 0xFE, 0x22};                                         // noise
+    stream.insert(stream.end(), {0xFE, 0xFE, 0xFE, 0xE0, 0x94, 0x03, 0x00, 0x00, 0x10, 0x14, 0x00, 0xFD});  // triple FE
+    stream.insert(stream.end(), {0xFE, 0xFE, 0xE0, 0x94, 0x03, 0xFE, 0xFE, 0xE0, 0x94, 0x04, 0x01, 0x01, 0xFD});
+    stream.insert(stream.end(), {0xFE, 0xFE, 0x70, 0x94, 0x00, 0x00, 0x00, 0x10, 0x07, 0x00, 0xFD});  // other station
+    for (int i = 0; i < 40; ++i) {  // a long scope fragment with a stray FF among its points
+        stream.insert(stream.end(), {0xFE, 0xFE, 0xE0, 0x94, 0x15, 0x02, 0x01, static_cast<uint8_t>(i & 0x99), 0xFD});
+        stream.insert(stream.end(), {0xFE, 0xFE, 0xE0, 0x94, 0x27, 0x00, 0x00, 0x02, 0x11});
+        for (int p = 0; p < 37; ++p) stream.push_back(static_cast<uint8_t>(p == 20 ? 0xFF : (p * 7 + i) % 0xA0));
+        stream.push_back(0xFD);
+    }
+    stream.insert(stream.end(), 3000, 0x42);  // more than a receive buffer without an end
+    stream.insert(stream.end(), {0xFD, 0xFE, 0xFE, 0xE0, 0x94, 0x03, 0x00, 0x40, 0x07, 0x14, 0x00, 0xFD});
+    const Assembled whole = AssembleInBlocks(stream, stream.size());
+    EXPECT_EQ(whole.Frames, 83);
+    EXPECT_DOUBLE_EQ(whole.Frequency, 14074000.0);
+    EXPECT_GT(whole.Skipped, 3000);
+    for (const size_t block : {1, 2, 3, 15, 16, 17, 1024}) EXPECT_TRUE(AssembleInBlocks(stream, block) == whole) << block;
 }
 
 struct DecodeCase {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -121,13 +122,27 @@ int RecordLine(int line, int on)
     return 1;
 }
 
-TEST_F(SerialPortsTest, ScheduledActionsRunOnTimeOnceAndFarOnesAreDropped)
+// Puts the recorder in place of the PTT port's lines, with nothing recorded yet.
+void StartRecording()
 {
     {
         std::lock_guard<std::mutex> lock(RecordLock);
         Recorded.clear();
     }
     SERIAL_SetLineDriver(RecordLine);
+}
+
+// Waits (5 s at most) until no action waits any more, then stops the timer.
+void WaitForActionsAndStopTimer()
+{
+    const auto limit = Clock::now() + std::chrono::seconds(5);
+    while (SERIAL_CountWaitingActions() > 0 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    SERIAL_StopTimer();
+}
+
+TEST_F(SerialPortsTest, ScheduledActionsRunOnTimeOnceAndFarOnesAreDropped)
+{
+    StartRecording();
     MConfig.PttLineNr = SERIAL_LINE_DTR;
     MConfig.KeyerLineNr = SERIAL_LINE_RTS;
     const double due = TIM_GetCurrentUnixTime() + 0.1;
@@ -137,9 +152,7 @@ TEST_F(SerialPortsTest, ScheduledActionsRunOnTimeOnceAndFarOnesAreDropped)
     EXPECT_TRUE(SERIAL_IsActionPending());
     ASSERT_EQ(SERIAL_StartActionTimer(), 1);
     EXPECT_FALSE(SERIAL_IsActionPending());
-    const auto limit = Clock::now() + std::chrono::seconds(5);
-    while (SERIAL_CountWaitingActions() > 0 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    SERIAL_StopTimer();
+    WaitForActionsAndStopTimer();
     std::lock_guard<std::mutex> lock(RecordLock);
     ASSERT_EQ(Recorded.size(), 2u);
     EXPECT_EQ(Recorded[0].first, SERIAL_LINE_DTR * 10 + 1);
@@ -148,13 +161,52 @@ TEST_F(SerialPortsTest, ScheduledActionsRunOnTimeOnceAndFarOnesAreDropped)
     EXPECT_GE(Recorded[1].second, due + 0.05);
 }
 
+TEST_F(SerialPortsTest, ActionsDueBetweenTicksRunAtTheirTimeNotAtTheNextTick)
+{
+    StartRecording();
+    MConfig.PttLineNr = SERIAL_LINE_DTR;
+    MConfig.KeyerLineNr = SERIAL_LINE_RTS;
+    // Two ticks a second: the first tick comes half a second after the start, so actions due
+    // well before it can only have run by their own due times.
+    const double start = TIM_GetCurrentUnixTime();
+    ASSERT_EQ(SERIAL_StartTimer(2), 1);
+    const double firstTick = start + 0.5;
+    const struct {
+        int action;
+        double ahead;  // seconds after the start
+        int expected;  // line * 10 + state
+    } cases[] = {
+        {SERIAL_ACTION_PTT_ON, 0.08, SERIAL_LINE_DTR * 10 + 1},
+        {SERIAL_ACTION_KEY_DOWN, 0.16, SERIAL_LINE_RTS * 10 + 1},
+        {SERIAL_ACTION_PTT_OFF, 0.24, SERIAL_LINE_DTR * 10 + 0},
+    };
+    for (const auto& c : cases) ASSERT_EQ(SERIAL_ScheduleAction(c.action, start + c.ahead), 1);
+    WaitForActionsAndStopTimer();
+    std::lock_guard<std::mutex> lock(RecordLock);
+    ASSERT_EQ(Recorded.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(Recorded[i].first, cases[i].expected) << i;
+        EXPECT_GE(Recorded[i].second, start + cases[i].ahead) << i;
+        EXPECT_LT(Recorded[i].second, firstTick) << i;
+    }
+}
+
+TEST_F(SerialPortsTest, ActionsScheduledLongInThePastRunAtOnce)
+{
+    StartRecording();
+    MConfig.KeyerLineNr = SERIAL_LINE_TXD;
+    ASSERT_EQ(SERIAL_StartTimer(2), 1);
+    // Due a day ago: further back than the monotonic clock may reach.
+    ASSERT_EQ(SERIAL_ScheduleAction(SERIAL_ACTION_KEY_UP, TIM_GetCurrentUnixTime() - 86400.0), 1);
+    WaitForActionsAndStopTimer();
+    std::lock_guard<std::mutex> lock(RecordLock);
+    ASSERT_EQ(Recorded.size(), 1u);
+    EXPECT_EQ(Recorded[0].first, SERIAL_LINE_TXD * 10 + 0);
+}
+
 TEST_F(SerialPortsTest, TheBellCountdownSwitchesTheBellOffOnceWhenItRunsOut)
 {
-    {
-        std::lock_guard<std::mutex> lock(RecordLock);
-        Recorded.clear();
-    }
-    SERIAL_SetLineDriver(RecordLine);
+    StartRecording();
     MConfig.AlertBellLineNr = SERIAL_LINE_TXD;
     SERIAL_SetAlertBell(1);
     SERIAL_AlertBellCountdown_ms.store(25);
@@ -179,11 +231,7 @@ TEST_F(SerialPortsTest, TheBellCountdownSwitchesTheBellOffOnceWhenItRunsOut)
 
 TEST_F(SerialPortsTest, TwentySlotsClaimedByRacingThreadsEachRunOnce)
 {
-    {
-        std::lock_guard<std::mutex> lock(RecordLock);
-        Recorded.clear();
-    }
-    SERIAL_SetLineDriver(RecordLine);
+    StartRecording();
     MConfig.PttLineNr = SERIAL_LINE_DTR;
     const double past = TIM_GetCurrentUnixTime() - 1.0;
     std::atomic<int> accepted{0};
