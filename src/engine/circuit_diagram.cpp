@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "config/circuit_settings.h"
+#include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/sound_device.h"
@@ -152,6 +153,18 @@ T_DiagramValue Input(const T_DiagramInputs& in)
     v.State = InputState(in);
     v.Hint = InputHint(in);
     if (v.State == CIRCUIT_STATE_ERROR) v.ErrorItem = kLastError + in.InputErrorText;
+    // A receiver configured as the input device is named as such, not as a sound card.
+    const bool receiver = in.InputDeviceType == CFG_INPUT_SDR_IQ || in.InputDeviceType == CFG_INPUT_PERSEUS;
+    v.Caption = CIRCUIT_GetIoKindName(in.InputKind == SOUND_IO_ADC && receiver ? SOUND_IO_SDR : in.InputKind);
+    if (UConfig.ADC_Channels < 2) {
+        v.Label1 = "Mono";
+        v.Label2 = "Right";
+        v.LowerEnabled = false;
+    } else {
+        const bool swapped = UConfig.IQInputSwapChannels != 0;
+        v.Label1 = swapped ? "Right" : "Left";
+        v.Label2 = swapped ? "Left" : "Right";
+    }
     return v;
 }
 
@@ -172,6 +185,10 @@ T_DiagramValue Output(const T_DiagramInputs& in)
     v.Hint = in.InputKind == SOUND_IO_ADC && reported && !in.OutputErrorText.empty() ? in.OutputErrorText
                                                                                       : "output to D/A-converter";
     if (v.State == CIRCUIT_STATE_ERROR) v.ErrorItem = kLastError + in.OutputErrorText;
+    v.Caption = CIRCUIT_GetIoKindName(in.OutputKind);
+    v.Label1 = UConfig.ADC_Channels < 2 ? "Mono" : "Left";
+    v.Label2 = "Right";
+    v.LowerEnabled = UConfig.DAC_Channels > 1;
     return v;
 }
 
@@ -208,6 +225,7 @@ T_DiagramInputs CIRCUIT_ReadDiagramInputs(int sliderComponent)
     in.OutputOk = SOUND_OutputOk.load() != 0;
     in.UsesOutputDevice = SOUND_UsesOutputDevice();
     in.CalibratedRateL0 = SOUND_GetCalibratedNodeSampleRate(NODE_L0);
+    in.InputDeviceType = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver);
     const T_SoundErrorTexts texts = SOUND_GetErrorTexts();
     in.InputErrorText = texts.Input;
     in.OutputErrorText = texts.Output;

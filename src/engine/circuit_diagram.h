@@ -46,6 +46,10 @@ struct T_DiagramValue {
     // The caption of the converter popup's error item, for the input and output blocks in the
     // error state; empty: the item keeps what it showed.
     std::string ErrorItem;
+    // The converter blocks' first label (the kind of input or output) and whether their lower
+    // channel label is enabled.
+    std::string Caption;
+    bool LowerEnabled = true;
     bool operator==(const T_DiagramValue&) const = default;
 };
 
@@ -72,6 +76,7 @@ struct T_DiagramInputs {
     bool OutputOk = true;  // the last output write was complete
     bool OutputOpen = false, UsesOutputDevice = false;
     double CalibratedRateL0 = 0.0;
+    int32_t InputDeviceType = 0;  // CFG_GetInputDeviceType of the configured input device
     std::string InputErrorText, OutputErrorText;  // the sound thread's published texts
 };
 

@@ -3,8 +3,10 @@
 // finds nothing changed and touches nothing.
 #include "engine/circuit_diagram.h"
 
+#include "config/input_devices.h"
 #include "engine/circuit_components.h"
 #include "engine/processing_chain.h"
+#include "engine/sound_thread.h"
 #include "engine_test_support.h"
 
 namespace {
@@ -49,6 +51,52 @@ TEST_F(CircuitDiagram, PreprocessorLabelsAndHint)
         EXPECT_EQ(v.Label2, c.label2) << c.divisor << "/" << c.swap;
         EXPECT_EQ(v.Hint, c.hint) << c.divisor << "/" << c.swap;
         EXPECT_EQ(v.State, c.state);
+    }
+}
+
+// The converter blocks' labels: the kind (a configured receiver is "SDR", not "ADC"), and the
+// channel labels from the number of input channels, the swap and the output channels.
+TEST_F(CircuitDiagram, ConverterLabelsNameTheKindAndTheChannels)
+{
+    struct Case {
+        int inputKind, outputKind;
+        const char* device;
+        int adcChannels, swap, dacChannels;
+        const char* inCaption;
+        const char* inUpper;
+        const char* inLower;
+        bool inLowerEnabled;
+        const char* outCaption;
+        const char* outUpper;
+        bool outLowerEnabled;
+    };
+    const Case cases[] = {
+        {SOUND_IO_ADC, SOUND_IO_DAC, "hw:0", 2, 0, 2, "ADC", "Left", "Right", true, "DAC", "Left", true},
+        {SOUND_IO_ADC, SOUND_IO_DAC, "hw:0", 2, 1, 1, "ADC", "Right", "Left", true, "DAC", "Left", false},
+        {SOUND_IO_ADC, SOUND_IO_OFF, "hw:0", 1, 0, 2, "ADC", "Mono", "Right", false, "(off)", "Mono", true},
+        {SOUND_IO_ADC, SOUND_IO_DAC, "SDR-IQ / SDR-14", 2, 0, 2, "SDR", "Left", "Right", true, "DAC", "Left", true},
+        {SOUND_IO_ADC, SOUND_IO_DAC, "Perseus", 2, 0, 2, "SDR", "Left", "Right", true, "DAC", "Left", true},
+        {SOUND_IO_AUDIO_FILE, SOUND_IO_DAC, "SDR-IQ / SDR-14", 1, 0, 2, "Audio file", "Mono", "Right", false, "DAC", "Mono", true},
+    };
+    for (const Case& c : cases) {
+        running.InputKind = c.inputKind;
+        running.OutputKind = c.outputKind;
+        running.InputDeviceType = CFG_GetInputDeviceType(c.device);
+        UConfig.ADC_Channels = c.adcChannels;
+        UConfig.IQInputSwapChannels = c.swap;
+        UConfig.DAC_Channels = c.dacChannels;
+        const T_DiagramValues v = CIRCUIT_ComputeDiagram(running);
+        const T_DiagramValue& in = v[DIAG_SOUND_IN];
+        const T_DiagramValue& out = v[DIAG_SOUND_OUT];
+        const std::string where = std::string(c.device) + " " + std::to_string(c.adcChannels) + "/" + std::to_string(c.swap);
+        EXPECT_EQ(in.Caption, c.inCaption) << where;
+        EXPECT_EQ(in.Label1, c.inUpper) << where;
+        EXPECT_EQ(in.Label2, c.inLower) << where;
+        EXPECT_EQ(in.LowerEnabled, c.inLowerEnabled) << where;
+        EXPECT_EQ(out.Caption, c.outCaption) << where;
+        EXPECT_EQ(out.Label1, c.outUpper) << where;
+        EXPECT_EQ(out.Label2, "Right") << where;
+        EXPECT_EQ(out.LowerEnabled, c.outLowerEnabled) << where;
     }
 }
 

@@ -70,6 +70,20 @@ TEST_F(CircuitWindow, CaptionAndFirstRefresh)
     UConfig.Counter.Mode = CFG_COUNTER_PULSE_DURATION;
     form->Timer1Timer();
     EXPECT_EQ(Label("Pnl_Counter_Label1").toStdString(), "Pulse Timer");
+    // The converters' channel labels follow the number of input and output channels.
+    UConfig.ADC_Channels = 1;
+    UConfig.DAC_Channels = 1;
+    form->Timer1Timer();
+    EXPECT_EQ(Label("Pnl_SoundIn_Label1").toStdString(), "Mono");
+    EXPECT_FALSE(form->findChild<QLabel*>("Pnl_SoundIn_Label2")->isEnabled());
+    EXPECT_EQ(Label("Pnl_SoundOut_Label1").toStdString(), "Mono");
+    EXPECT_FALSE(form->findChild<QLabel*>("Pnl_SoundOut_Label2")->isEnabled());
+    UConfig.ADC_Channels = 2;
+    form->Timer1Timer();
+    EXPECT_EQ(Label("Pnl_SoundIn_Label1").toStdString(), "Right");  // swapped
+    EXPECT_EQ(Label("Pnl_SoundIn_Label2").toStdString(), "Left");
+    EXPECT_TRUE(form->findChild<QLabel*>("Pnl_SoundIn_Label2")->isEnabled());
+    EXPECT_EQ(Label("Pnl_SoundIn_Label0").toStdString(), "(off)");  // no sound thread has set a kind
     // Without a sound thread the generator is passive, whatever the settings say.
     UConfig.StartSignalGenerator = 1;
     form->Timer1Timer();

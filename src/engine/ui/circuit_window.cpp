@@ -273,6 +273,10 @@ void TCircuitForm::BuildDiagram()
         // lower labels of the others.
         if (b == DIAG_COUNTER) {
             Blocks[b]->findChild<QLabel*>()->setObjectName(QString("%1_Label1").arg(p.Name));
+        } else if (b == DIAG_SOUND_IN || b == DIAG_SOUND_OUT) {
+            // Kind, upper and lower channel: the captions' three lines.
+            const QList<QLabel*> lines = Blocks[b]->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+            for (int i = 0; i < lines.size() && i < 3; ++i) lines[i]->setObjectName(QString("%1_Label%2").arg(p.Name).arg(i));
         } else if (b == DIAG_PREPROC || b == DIAG_FILTER_L || b == DIAG_FILTER_R) {
             for (int i = 0; i < (b == DIAG_PREPROC ? 2 : 1); ++i) {
                 auto* label = new QLabel(Blocks[b]);
@@ -625,7 +629,11 @@ void TCircuitForm::ShowBlock(int block)
     if (!v.Hint.empty()) panel->setToolTip(QString::fromStdString(v.Hint));
     const QString name = panel->objectName();
     if (auto* label = panel->findChild<QLabel*>(name + "_Label1")) label->setText(QString::fromStdString(v.Label1));
-    if (auto* label = panel->findChild<QLabel*>(name + "_Label2")) label->setText(QString::fromStdString(v.Label2));
+    if (auto* label = panel->findChild<QLabel*>(name + "_Label2")) {
+        label->setText(QString::fromStdString(v.Label2));
+        label->setEnabled(v.LowerEnabled);
+    }
+    if (auto* label = panel->findChild<QLabel*>(name + "_Label0")) label->setText(QString::fromStdString(v.Caption));
 }
 
 void TCircuitForm::UpdateSourceSelectors()
