@@ -241,7 +241,9 @@ TEST(SpectrumPlayerSynthesis, ASteadyToneReplaysWithoutSeams)
             worst = std::max(worst, std::fabs(left[n] - c * left[n - 1] + left[n - 2]));
         }
         EXPECT_LT(worst, 1e-2 * peak) << channels;
-        if (channels == 2) EXPECT_EQ(left, right);
+        if (channels == 2) {
+            EXPECT_EQ(left, right);
+        }
         player.FreeBuffers();
     }
 }
