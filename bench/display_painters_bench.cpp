@@ -1,6 +1,8 @@
 // The spectrum display's painters: the waterfall must paint at least 20,000 lines per second
 // at 1,920 pixels from 65,536-bin spectra on one core; a repaint of the spectrum graph at
-// 1,920 x 400 (grids, labels, curve, peak hold) must take at most 5 ms.
+// 1,920 x 400 (grids, labels, curve, peak hold) must take at most 5 ms; a spectrum of the 3-D
+// history on a 1,920-pixel frequency axis must take at most three times a waterfall line of
+// that width (the same spectra, the same run).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -14,6 +16,7 @@
 #include "display/display_averaging.h"
 #include "display/palettes.h"
 #include "display/spectrum_graph.h"
+#include "display/spectrum_history_plot.h"
 #include "display/waterfall_painter.h"
 #include "util/units.h"
 
@@ -108,6 +111,48 @@ static void BM_SpectrumGraphRepaint(benchmark::State& state)
     SPECDISP_FreeAveragingBuffers();
 }
 BENCHMARK(BM_SpectrumGraphRepaint)->Unit(benchmark::kMillisecond);
+
+// The 3-D history laid out so that its frequency axis spans 1,920 pixels, its amplitude axis
+// 400; each spectrum is drawn as bars in front of the history, one scroll step apart.
+static void BM_HistoryPlotSpectrum(benchmark::State& state)
+{
+    SetUpDisplay();
+    T_DisplayConfig& d = UConfig.Display[0];
+    d.TDDisplayOptions = 0;
+    std::strcpy(d.TDFontName, "DejaVu Sans");
+    d.TDFontSize = 8;
+    T_SpecPlot plot;
+    SPECPLOT_Init(&plot);
+    QImage target;
+    // The frequency axis takes half of the width beyond the margins: a guess, then a few
+    // corrections.
+    int width = 2 * kWidth + 100;
+    for (int round = 0; round < 8; ++round) {
+        SPECPLOT_Scroll(&d, &plot, &target, QRect(0, 0, width, 1500), 1);
+        const int axis = plot.FreqX2 - plot.FreqX1;
+        if (axis == kWidth) break;
+        width += 2 * (kWidth - axis) + (axis > kWidth ? 1 : -1) * (round & 1);
+    }
+    if (plot.FreqX2 - plot.FreqX1 != kWidth) {
+        state.SkipWithError("no layout with a 1,920-pixel frequency axis");
+        return;
+    }
+    T_SPECTRUM* spectra[4] = {NoiseSpectrum(1), NoiseSpectrum(2), NoiseSpectrum(3), NoiseSpectrum(4)};
+    int32_t line = 0;
+    for (auto _ : state) {
+        plot.LineCounter = 1;  // as after one scroll step
+        if (!SPECPLOT_DrawSpectrum(&d, &plot, spectra[line & 3], nullptr)) {
+            state.SkipWithError("nothing drawn");
+            break;
+        }
+        ++line;
+    }
+    benchmark::DoNotOptimize(plot.History.constBits());
+    state.SetItemsProcessed(state.iterations());  // spectra
+    state.counters["amplitude_axis_px"] = plot.StripHeight;
+    for (T_SPECTRUM*& s : spectra) DeleteSpectrum(&s);
+}
+BENCHMARK(BM_HistoryPlotSpectrum);
 
 // Text needs a GUI application. It lives in main's frame, so it is gone before the program's
 // static objects and Qt's own are torn down: destroyed from an exit handler it found Qt half

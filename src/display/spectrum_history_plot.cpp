@@ -163,6 +163,43 @@ double PeakOf(const T_SPECTRUM* s, int first, int last)
     }
 }
 
+// Copies bars out of the colour strip into the history: the lowest `height` rows of the strip
+// into one column, ending just above row `foot`, clipped to the picture. Both pictures are
+// 32-bit and opaque, so a bar is a plain copy of pixels; a painter per bar cost a hundred times
+// as much as the copy itself.
+class BarWriter {
+public:
+    explicit BarWriter(T_SpecPlot* plot)
+        : history_(plot->History.bits()),
+          historyStride_(plot->History.bytesPerLine()),
+          width_(plot->History.width()),
+          height_(plot->History.height()),
+          strip_(plot->Strip.constBits()),
+          stripStride_(plot->Strip.bytesPerLine()),
+          stripHeight_(plot->StripHeight)
+    {
+    }
+    void Draw(int x, int foot, int height) const
+    {
+        if (x < 0 || x >= width_) return;
+        const int top = foot - height;  // the history row of the strip's row stripHeight_ - height
+        const int first = std::max(top, 0), end = std::min(foot, height_);
+        const uchar* source = strip_ + (stripHeight_ - height + (first - top)) * stripStride_;
+        uchar* target = history_ + first * historyStride_ + x * 4;
+        for (int y = first; y < end; ++y, source += stripStride_, target += historyStride_) {
+            std::memcpy(target, source, 4);
+        }
+    }
+
+private:
+    uchar* history_;
+    qsizetype historyStride_;
+    int width_, height_;
+    const uchar* strip_;
+    qsizetype stripStride_;
+    int stripHeight_;
+};
+
 std::string TimeLabel(int mode, double value)
 {
     char text[32];
@@ -236,6 +273,7 @@ bool SPECPLOT_DrawSpectrum(const T_DisplayConfig* settings, T_SpecPlot* plot, co
     const int axisX = plot->FreqX2 - plot->FreqX1;
     const int axisY = plot->FreqY2 - plot->FreqY1;
     if (axisX < 50 || std::abs(axisY) < 50) return false;
+    if (plot->History.depth() != 32) plot->History = plot->History.convertToFormat(QImage::Format_RGB32);
 
     const double fmin = settings->Section[0].FreqMin, fmax = settings->Section[0].FreqMax;
     const double width = spectrum->dblBinWidth_Hz;
@@ -247,7 +285,7 @@ bool SPECPLOT_DrawSpectrum(const T_DisplayConfig* settings, T_SpecPlot* plot, co
     const int axisLength = std::min(AmplitudeAxisLength(plot), plot->StripHeight);
     const bool mirror = settings->SpectrumMirror != 0;
 
-    QPainter painter(&plot->History);
+    BarWriter bars(plot);
     int previousBin = -1;
     double peak = 0.0;
     for (int u = 0; u <= axisX; ++u) {
@@ -266,7 +304,7 @@ bool SPECPLOT_DrawSpectrum(const T_DisplayConfig* settings, T_SpecPlot* plot, co
         int x = mirror ? plot->FreqX2 - u : plot->FreqX1 + u;
         const int y = (mirror ? plot->FreqY2 - slant : plot->FreqY1 + slant) - lc;
         x += plot->Reversed ? -lc : lc;
-        painter.drawImage(QPoint(x, y - height), plot->Strip, QRect(0, plot->StripHeight - height, 1, height));
+        bars.Draw(x, y, height);
     }
     return true;
 }

@@ -23,6 +23,33 @@ constexpr int32_t kMinRingSize = 8192;
 constexpr int kStepsPerTick = 20;
 constexpr double kPi = 3.14159265358979323846;
 
+// Puts count values times scale into every stride-th slot of the ring from slot p on, added to
+// what is there or in its place; the slot behind the last one. One channel fills runs of
+// neighbouring slots up to the ring's end, which the compiler turns into vector code.
+int32_t PutIntoRing(float* ring, int32_t mask, int32_t p, int32_t stride, const float* values, int32_t count,
+                    float scale, bool add)
+{
+    if (stride != 1) {
+        for (int32_t i = 0; i < count; ++i, p = (p + stride) & mask) {
+            ring[p] = add ? ring[p] + values[i] * scale : values[i] * scale;
+        }
+        return p;
+    }
+    while (count > 0) {
+        const int32_t run = std::min(count, mask + 1 - p);
+        float* out = ring + p;
+        if (add) {
+            for (int32_t i = 0; i < run; ++i) out[i] += values[i] * scale;
+        } else {
+            for (int32_t i = 0; i < run; ++i) out[i] = values[i] * scale;
+        }
+        values += run;
+        count -= run;
+        p = (p + run) & mask;
+    }
+    return p;
+}
+
 int32_t PowerOfTwoAtLeast(int64_t n, int32_t from)
 {
     int64_t p = from;
@@ -303,13 +330,17 @@ void CSpectrumPlayer::SynthesiseFrame(int32_t channels)
     for (int32_t d = 0; d < channels && work_[d] != nullptr; ++d) {
         const T_SPECTRUM* s = work_[d];
         const float* bins = SpectrumFloats(s);
-        std::fill(re_.begin(), re_.end(), 0.0f);
-        std::fill(im_.begin(), im_.end(), 0.0f);
+        // The inverse FFT reads bins 0..M/2 only: the copied band and zeros around it.
         const int32_t last = std::min(half, s->iNrOfBins - 1);
-        for (int32_t in = h, out = A; in <= m && out <= last; ++in, ++out) {
+        int32_t out = A;
+        for (int32_t in = h; in <= m && out <= last; ++in, ++out) {
             re_[out] = reSign * bins[2 * in];
             im_[out] = imSign * bins[2 * in + 1];
         }
+        std::fill(re_.begin(), re_.begin() + A, 0.0f);
+        std::fill(im_.begin(), im_.begin() + A, 0.0f);
+        std::fill(re_.begin() + std::max(out, A), re_.begin() + half + 1, 0.0f);
+        std::fill(im_.begin() + std::max(out, A), im_.begin() + half + 1, 0.0f);
         if (freqLimit_ && taperValid_) {
             const int32_t n = std::min({m - h + 1, half + 1 - A, static_cast<int32_t>(taper_.size())});
             for (int32_t i = 0; i < n; ++i) {
@@ -319,9 +350,9 @@ void CSpectrumPlayer::SynthesiseFrame(int32_t channels)
         }
         DSP_InverseRealFFT(M, re_.data(), im_.data());
         int32_t p = (writeIndex_.load() + d) & mask;
-        for (int32_t i = 0; i < half; ++i, p = (p + channels) & mask) ring[p] += re_[i] * scale;
+        p = PutIntoRing(ring, mask, p, channels, re_.data(), half, scale, true);
         if (d == 0) nextWrite = p & ~(channels - 1);
-        for (int32_t i = half; i < M; ++i, p = (p + channels) & mask) ring[p] = re_[i] * scale;
+        PutIntoRing(ring, mask, p, channels, re_.data() + half, M - half, scale, false);
     }
     ++frameCounter_;
     ringChannels_.store(channels);

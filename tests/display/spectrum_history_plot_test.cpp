@@ -14,6 +14,7 @@
 #include "display/palettes.h"
 #include "display/spectrum_history_plot.h"
 #include "dsp/spectrum_record.h"
+#include "util/colour_conversion.h"
 
 namespace {
 
@@ -114,6 +115,45 @@ TEST_F(SpecPlotTest, ScrollingMovesTheHistoryUpAndAlongTheTimeAxis)
         // The time axis leads the same way.
         EXPECT_EQ(plot_.TimeX2 > plot_.TimeX1, !reversed);
         EXPECT_LT(plot_.TimeY2, plot_.TimeY1);
+    }
+}
+
+// Every bar is the strip's lowest rows standing on its foot, cut off at the picture's top:
+// levels of many heights, drawn far back along the time axis so that the tall bars run out of
+// the picture.
+TEST_F(SpecPlotTest, BarsAreTheStripsLowestRowsClippedToThePicture)
+{
+    D().SpectrumBgColor = 0x123456;  // a colour that no palette entry has
+    SpectrumPtr s(NewSpectrum(SPECTRUM_TYPE_REAL, 1, 1000));
+    for (int b = 0; b < 1000; ++b) SpectrumFloats(s.get())[b] = -100.0f + static_cast<float>(b % 97) * 1.25f;
+    s->dblBinWidth_Hz = 1.0;
+    for (bool reversed : {false, true}) {
+        D().TDDisplayOptions = reversed ? CFG_3D_SCROLL_LEFT : 0;
+        SPECPLOT_Init(&plot_);
+        ASSERT_TRUE(SPECPLOT_Scroll(&D(), &plot_, &target_, target_.rect(), 1));
+        plot_.LineCounter = std::min(plot_.FreqY1, plot_.FreqY2) - 40;  // the highest foot 40 rows down
+        ASSERT_TRUE(SPECPLOT_DrawSpectrum(&D(), &plot_, s.get(), nullptr));
+        const QImage& h = plot_.History;
+        const QRgb background = UTL_ColorRefToQRgb(0x123456);
+        int bars = 0, cutAtTop = 0;
+        for (int x = 0; x < h.width(); ++x) {
+            int first = -1, last = -1;
+            for (int y = 0; y < h.height(); ++y) {
+                if (h.pixel(x, y) == background) continue;
+                if (first < 0) first = y;
+                ASSERT_TRUE(last < 0 || last == y - 1) << "one bar per column: " << x << "," << y;
+                last = y;
+            }
+            if (first < 0) continue;
+            ++bars;
+            if (first == 0) ++cutAtTop;
+            for (int y = first; y <= last; ++y) {
+                ASSERT_EQ(h.pixel(x, y), plot_.Strip.pixel(0, plot_.StripHeight - 1 - (last - y)))
+                    << reversed << " " << x << "," << y;
+            }
+        }
+        EXPECT_GT(bars, 100) << reversed;
+        EXPECT_GT(cutAtTop, 10) << reversed;
     }
 }
 

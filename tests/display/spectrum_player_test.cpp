@@ -4,6 +4,7 @@
 // ring resizes and the release of the buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -198,6 +199,53 @@ TEST_F(PlayerFixture, EndModesStopLoopOrFollowTheBuffer)
     PlayAll();
     EXPECT_EQ(player.GetState(), 0);
     EXPECT_GT(player.GetEndTime(), 5001.4);
+}
+
+// Half-overlapped Hann spectra of a steady tone add up to the tone again: between the first
+// and the last frame the replay is a clean sine, sample by sample, across the ring's wraps; with
+// two channels both sides carry it alike.
+TEST(SpectrumPlayerSynthesis, ASteadyToneReplaysWithoutSeams)
+{
+    for (int channels : {1, 2}) {
+        CSpectrumBuffer buffer;
+        ASSERT_TRUE(buffer.Init(64u << 20, nullptr, SPECTRUM_TYPE_COMPLEX, kFftLength / 2, 0, false));
+        AppendSpectraOf(buffer, Tones({1000.0}, 4.0), 8000.0, channels);
+        CSpectrumPlayer player;
+        player.SetSpectrumBuffer(&buffer);
+        player.SetOutputSampleRate(kRate);
+        player.SetSpectrumLength(kFftLength);
+        player.SetSpeed(1.0);
+        player.SetTimeRange(8000.0, 8003.5);
+        ASSERT_TRUE(player.Start());
+        std::vector<float> left, right, l(512), r(512);
+        // Read as the sound thread does, while the player plays (the end of the range stops it).
+        for (int tick = 0; tick < 4000 && player.GetState() == 1; ++tick) {
+            player.ProcessSpectra();
+            for (int32_t frames = player.GetState() == 1 ? player.GetBufferedSamples() / channels : 0; frames > 0;
+                 frames -= 512) {
+                const int n = std::min(512, frames);
+                player.ReadAudio(n, channels, l.data(), r.data(), false);
+                left.insert(left.end(), l.begin(), l.begin() + n);
+                right.insert(right.end(), r.begin(), r.begin() + n);
+            }
+        }
+        // More than the ring holds (32,768 samples at most here): it wrapped.
+        ASSERT_GT(left.size() * static_cast<size_t>(channels), 32768u) << channels;
+        float peak = 0.0f;
+        for (float v : left) peak = std::max(peak, std::fabs(v));
+        ASSERT_GT(peak, 0.0f);
+        // A sine obeys x[n] = 2 cos(w) x[n-1] - x[n-2]; a seam or a slipped sample does not.
+        const double c = 2.0 * std::cos(2.0 * M_PI * 1000.0 / kRate);
+        double worst = 0.0;
+        for (size_t n = kFftLength; n + kFftLength < left.size(); ++n) {
+            worst = std::max(worst, std::fabs(left[n] - c * left[n - 1] + left[n - 2]));
+        }
+        EXPECT_LT(worst, 1e-2 * peak) << channels;
+        if (channels == 2) {
+            EXPECT_EQ(left, right);
+        }
+        player.FreeBuffers();
+    }
 }
 
 // --- The replay measured by sox ---
