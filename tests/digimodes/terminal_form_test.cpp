@@ -463,6 +463,57 @@ TEST_F(TerminalFormTest, ReceiveWindowRulesAndLog)
     EXPECT_EQ(t->RichEd_Receive->toPlainText().size(), 30010);
 }
 
+// Every character of the window with its colour ('r' red, 'b' black), paragraph ends as '\n'.
+std::string ColouredText(const QTextEdit* edit)
+{
+    std::string out;
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const char colour = fragment.charFormat().foreground().color() == QColor(Qt::red) ? 'r' : 'b';
+            for (QChar ch : fragment.text()) {
+                out += static_cast<char>(ch.toLatin1());
+                out += colour;
+            }
+        }
+        if (block.next().isValid()) out += "\n ";
+    }
+    return out;
+}
+
+// The drain takes the ring in batches: with the ring wrapped and more pending than one drain
+// takes, the window shows the same characters in the same colours and order as when each
+// entry is shown on its own, and nothing is lost.
+TEST_F(TerminalFormTest, DrainShowsWhatSingleEntriesShow)
+{
+    TTerminalForm* drained = Open(0);
+    TTerminalForm* single = Open(1);
+    for (int i = 0; i < 3900; ++i) DIGIMODE_PutRxChar(0, 'p');
+    drained->DrainRxRing();
+    drained->DrainRxRing();
+    drained->DrainRxRing();
+    drained->DrainRxRing();
+    drained->RichEd_Receive->clear();
+    std::vector<int> entries;
+    const std::string words = "cq de telvoro 73 ";
+    for (int i = 0; i < 2600; ++i) {
+        int entry = static_cast<unsigned char>(words[static_cast<size_t>(i) % words.size()]);
+        if (i % 97 == 0) entry = 13;
+        if ((i / 40) % 3 == 1) entry |= TERM_RX_FLAG_RED;
+        if (i % 211 == 0) entry = 2302;  // no character: shows nothing
+        if (i % 307 == 0) entry = TERM_RX_BACKSPACE;
+        entries.push_back(entry);
+    }
+    for (int entry : entries) DIGIMODE_PutRxChar(0, entry);
+    for (int entry : entries) single->ShowRxChar(entry);
+    for (int i = 0; i < 3; ++i) drained->DrainRxRing();
+    EXPECT_EQ(DIGIMODE_GetRxChar(0), -1);
+    const std::string expected = ColouredText(single->RichEd_Receive);
+    EXPECT_GT(expected.size(), 4000u);
+    EXPECT_NE(expected.find('r'), std::string::npos);
+    EXPECT_EQ(ColouredText(drained->RichEd_Receive), expected);
+}
+
 // A long received line breaks at the window's edge only with automatic line breaks; without
 // them it stays one line that the window scrolls across. The window's state is what the
 // settings keep when it closes.

@@ -1090,9 +1090,13 @@ void TTerminalForm::DrainRxRing()
 {
     const t_DigM_Settings& s = DigiModeSettings[channel_];
     const bool translate = s.ChrDisplayMode == 3 && UConfig.DCF77Active != 0;
+    // One locked read for the whole drain: the sound thread's writers wait on the same lock.
+    int32_t entries[TERM_RX_MAX_PER_DRAIN];
+    const int count = DIGIMODE_GetRxChars(channel_, entries, TERM_RX_MAX_PER_DRAIN);
     int taken = 0;
     ++rxBatch_;
-    for (int entry; taken < TERM_RX_MAX_PER_DRAIN && (entry = DIGIMODE_GetRxChar(channel_)) != -1;) {
+    for (int i = 0; i < count; ++i) {
+        const int entry = entries[i];
         ++taken;
         if (translate) {
             if (entry >= 0) DCF77_TranslateTelegramByte(entry, 0, 0);
