@@ -35,10 +35,12 @@
 #include "digimodes/terminal_requests.h"
 #include "digimodes/ui/terminal_form.h"
 #include "dsp/chunk_info.h"
+#include "dsp/time_base.h"
 #include "media/wave_file.h"
 #include "modem_test_support.h"
 #include "support/gui_application.h"
 #include "support/test_support.h"
+#include "util/date_time.h"
 #include "util/image_files.h"
 
 namespace {
@@ -512,6 +514,24 @@ TEST_F(TerminalFormTest, DrainShowsWhatSingleEntriesShow)
     EXPECT_GT(expected.size(), 4000u);
     EXPECT_NE(expected.find('r'), std::string::npos);
     EXPECT_EQ(ColouredText(drained->RichEd_Receive), expected);
+}
+
+// The time-stamp entry shows the clock at the moment it is shown, in the chosen format.
+TEST_F(TerminalFormTest, TimeStampEntryShowsTheClock)
+{
+    TTerminalForm* t = Open(0);
+    DigiModeSettings[0].PrintDateOrTime = 4;  // "YYYY-MM-DD hh:mm:ss "
+    const auto stamp = [](double time) {
+        char text[80];
+        UTL_FormatDateTime("YYYY-MM-DD hh:mm:ss ", time, text, sizeof text);
+        return QString::fromLatin1(text);
+    };
+    const QString before = stamp(TIM_GetCurrentUnixTime());
+    t->ShowRxChar(TERM_RX_TIME_STAMP);
+    const QString after = stamp(TIM_GetCurrentUnixTime());
+    const QString shown = t->RichEd_Receive->toPlainText();
+    EXPECT_TRUE(shown == before || shown == after) << shown.toStdString();
+    EXPECT_EQ(shown.size(), 20);
 }
 
 // A long received line breaks at the window's edge only with automatic line breaks; without
