@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -406,6 +407,56 @@ TEST_F(TerminalFormTest, StateDisplayAndPanelClicks)
     EXPECT_EQ(t->Lab_RxTxInfo1->text(), "9?");
     t->Pnl_RxTxOffClick();
     EXPECT_EQ(DigiModeVars[0].Params.RxTxMode, DIGIM_RXTX_RECEIVE);
+}
+
+// Counts the paint and update requests of one window and its children.
+class C_PaintCounter : public QObject {
+  public:
+    explicit C_PaintCounter(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~C_PaintCounter() override { qApp->removeEventFilter(this); }
+    int Count() const { return count_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool paint = event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (paint && widget != nullptr && (widget == window_ || window_->isAncestorOf(widget))) ++count_;
+        return false;
+    }
+
+  private:
+    QWidget* window_;
+    int count_ = 0;
+};
+
+// A tick that finds nothing new (receiving, no blocks, nothing received) writes into no control,
+// slow ticks included: the window repaints nothing. A tick with a new state does repaint.
+TEST_F(TerminalFormTest, UnchangedTickWritesNoWidget)
+{
+    struct T_NoBlink {
+        int saved = QApplication::cursorFlashTime();
+        T_NoBlink() { QApplication::setCursorFlashTime(0); }
+        ~T_NoBlink() { QApplication::setCursorFlashTime(saved); }
+    } noBlink;
+    Configure({"BPSK31", DIGIM_MOD_BPSK, DIGIM_CODESET_VARICODE, 31.25, 0.0, 8, 1, ""});
+    TTerminalForm* t = Open(0);
+    t->Timer1->stop();  // the ticks come from the test only
+    for (int i = 0; i < 12; ++i) {
+        t->Timer1Timer();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(DigiModeVars[0].Modem.TxState, DIGIM_TXSTATE_RECEIVING);
+    C_PaintCounter paints(t);
+    for (int i = 0; i < 12; ++i) {
+        t->Timer1Timer();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(paints.Count(), 0);
+    DigiModeVars[0].Modem.TxState = 9;
+    t->Timer1Timer();
+    QCoreApplication::processEvents();
+    EXPECT_GT(paints.Count(), 0);
 }
 
 TEST_F(TerminalFormTest, RawBitFileDecodesAndEscapeAborts)
