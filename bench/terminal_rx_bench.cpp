@@ -55,11 +55,14 @@ void BM_DrainRxRing1000Entries(benchmark::State& state)
     const std::string text = Received();
     TTerminalForm form;
     form.InitForChannel(0);
-    // Both benchmarks clear their window and this one fills the ring inside the timed loop: the
-    // clear costs both alike, the ring's 1000 locked writes little against the window.
+    // The ring is filled with the timer paused: in use the sound thread's decoders write it,
+    // not the drain, which is what is timed. Both benchmarks clear their window inside the timed
+    // loop, which costs both alike.
     for (auto _ : state) {
-        form.RichEd_Receive->clear();
+        state.PauseTiming();
         for (char c : text) DIGIMODE_PutRxChar(0, static_cast<unsigned char>(c));
+        state.ResumeTiming();
+        form.RichEd_Receive->clear();
         form.DrainRxRing();
     }
     DIGIMODE_Exit();

@@ -224,6 +224,23 @@ int DIGIMODE_GetRxChar(int channel)
     return value;
 }
 
+int DIGIMODE_GetRxChars(int channel, int32_t* destination, int maximum)
+{
+    if (!DIGIMODE_ChannelReady(channel) || destination == nullptr || maximum <= 0) return 0;
+    t_DigM_Vars& v = DigiModeVars[channel];
+    std::lock_guard lock(v.Lock);
+    t_DigM_CharRing& ring = v.RxRing;
+    const int32_t tail = LoadIndex(ring.Tail);
+    const int pending = (LoadIndex(ring.Head) - tail) & DIGIM_RING_MASK;
+    const int n = std::min(pending, maximum);
+    // At most two spans: up to the ring's end, then from its start.
+    const int first = std::min(n, DIGIM_RING_ENTRIES - tail);
+    std::memcpy(destination, &ring.Entries[tail], sizeof(int32_t) * static_cast<size_t>(first));
+    std::memcpy(destination + first, &ring.Entries[0], sizeof(int32_t) * static_cast<size_t>(n - first));
+    StoreIndex(ring.Tail, tail + n);
+    return n;
+}
+
 int DIGIMODE_GetRxHistory(int channel, char* destination, int maximum)
 {
     if (!DIGIMODE_ChannelReady(channel)) return 0;

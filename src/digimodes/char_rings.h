@@ -22,4 +22,7 @@ int DIGIMODE_GetTxMessage(int channel, t_DigM_TxMessage* destination);
 void DIGIMODE_PutRxChar(int channel, int value);
 void DIGIMODE_PutRxString(int channel, const char* text);
 int DIGIMODE_GetRxChar(int channel);
+// Takes up to `maximum` entries, oldest first, under one lock; returns how many were taken
+// (0 when the ring is empty, the channel not ready or the arguments unusable).
+int DIGIMODE_GetRxChars(int channel, int32_t* destination, int maximum);
 int DIGIMODE_GetRxHistory(int channel, char* destination, int maximum);

@@ -24,6 +24,14 @@ struct T_TermRxShow {
     bool Red = false;
 };
 
+// The byte a plain entry shows as itself (a character 32..255 without flag bits, and not a zero
+// that is shown slashed), or -1: the common case, which needs no text built.
+inline int TERM_RxPlainByte(int code, const t_DigM_Settings& s)
+{
+    if (code < 32 || code > 255 || (code == '0' && s.UseSlashZero != 0)) return -1;
+    return code;
+}
+
 // What a ring entry (a character with its flag bits, or a control code) does to the window.
 // Entries that carry no character (0, and codes above 255 that are no control code, such as
 // the Baudot shift notice) show nothing. unixTime is used for the time stamp only.

@@ -1,6 +1,7 @@
 // The character rings and the message queue: capacity, the almost-full limit, the modulator's
 // side, the receive history, and the three ways rings used to lose or invent characters
 // (clearing under a running modulator, a full receive ring, bytes above 127).
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -154,7 +155,10 @@ TEST_F(CharRingTest, HistoryRestartsAtTheClearCodeAndKeepsAtMost4096)
     EXPECT_EQ(std::string(text), newest);
 }
 
-TEST_F(CharRingTest, ReceiveRingBetweenTwoThreadsLosesNothingBelowCapacity)
+// 3000 entries written on this thread while `take` (which appends what it read and returns how
+// many) reads on another; what was read, in order.
+template <typename Take>
+std::vector<int> ReadWhileWriting3000(std::vector<int>* sent, Take take)
 {
     std::atomic<bool> done{false};
     std::vector<int> got;
@@ -163,20 +167,104 @@ TEST_F(CharRingTest, ReceiveRingBetweenTwoThreadsLosesNothingBelowCapacity)
         // everything was taken.
         for (;;) {
             const bool finished = done.load();
-            const int c = DIGIMODE_GetRxChar(0);
-            if (c >= 0)
-                got.push_back(c);
-            else if (finished)
-                break;
+            if (take(got) == 0 && finished) break;
         }
     });
-    std::vector<int> sent;
     for (int i = 0; i < 3000; ++i) {
         DIGIMODE_PutRxChar(0, i & 0xFF);
-        sent.push_back(i & 0xFF);
+        sent->push_back(i & 0xFF);
     }
     done.store(true);
     reader.join();
+    return got;
+}
+
+TEST_F(CharRingTest, ReceiveRingBetweenTwoThreadsLosesNothingBelowCapacity)
+{
+    std::vector<int> sent;
+    const std::vector<int> got = ReadWhileWriting3000(&sent, [](std::vector<int>& out) {
+        const int c = DIGIMODE_GetRxChar(0);
+        if (c < 0) return 0;
+        out.push_back(c);
+        return 1;
+    });
+    EXPECT_EQ(got, sent);
+}
+
+// The terminal takes the receive ring in batches: at the ring's edges a batch read gives the
+// same entries, in the same order, as single reads would, and leaves what it did not take.
+TEST_F(CharRingTest, BatchReadTakesTheOldestEntriesAtTheRingsEdges)
+{
+    struct Case {
+        const char* name;
+        int passed;              // entries written and read before, to move the indices on
+        int written;             // entries written for the batch reads
+        int maximum;             // batch size
+        std::vector<int> taken;  // what each batch read returns, the last one 0
+    };
+    const Case cases[] = {
+        {"empty", 0, 0, 1000, {0}},
+        {"one", 0, 1, 1000, {1, 0}},
+        {"exactly full", 0, 4095, 4096, {4095, 0}},
+        {"exactly full, wrapped", 2000, 4095, 5000, {4095, 0}},
+        {"wrapped", 4000, 300, 1000, {300, 0}},
+        {"more pending than one batch, wrapped", 3500, 2500, 1000, {1000, 1000, 500, 0}},
+        {"batch ends at the ring's end", 3096, 1500, 1000, {1000, 500, 0}},
+        {"batch starts at the ring's start", 4096, 10, 4, {4, 4, 2, 0}},
+        {"overfull: the oldest were dropped", 100, 5000, 1000, {1000, 1000, 1000, 1000, 95, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DIGIMODE_Exit();
+        DIGIMODE_Init();
+        for (int i = 0; i < c.passed; ++i) {
+            DIGIMODE_PutRxChar(0, 'p');
+            ASSERT_EQ(DIGIMODE_GetRxChar(0), 'p');
+        }
+        // Entries carry flag bits and control codes above 255, which must pass unchanged.
+        const auto entry = [](int i) { return i % 3 == 0 ? 0x4000 | (i & 0xFF) : 1000 + i; };
+        for (int i = 0; i < c.written; ++i) DIGIMODE_PutRxChar(0, entry(i));
+        std::vector<int> expected;
+        for (int i = std::max(0, c.written - (DIGIM_RING_ENTRIES - 1)); i < c.written; ++i) expected.push_back(entry(i));
+
+        std::vector<int> got;
+        std::vector<int> counts;
+        std::vector<int32_t> batch(static_cast<size_t>(c.maximum) + 1, -77);
+        for (size_t call = 0; call < c.taken.size(); ++call) {
+            const int n = DIGIMODE_GetRxChars(0, batch.data(), c.maximum);
+            counts.push_back(n);
+            got.insert(got.end(), batch.begin(), batch.begin() + std::max(n, 0));
+            EXPECT_EQ(batch[static_cast<size_t>(c.maximum)], -77) << "written past the batch";
+        }
+        EXPECT_EQ(counts, c.taken);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(DIGIMODE_GetRxChar(0), -1);
+    }
+}
+
+TEST_F(CharRingTest, BatchReadOfNothingTakesNothing)
+{
+    for (char c : std::string("abc")) DIGIMODE_PutRxChar(0, c);
+    int32_t batch[4] = {};
+    EXPECT_EQ(DIGIMODE_GetRxChars(0, batch, 0), 0);
+    EXPECT_EQ(DIGIMODE_GetRxChars(0, batch, -5), 0);
+    EXPECT_EQ(DIGIMODE_GetRxChars(0, nullptr, 4), 0);
+    EXPECT_EQ(DIGIMODE_GetRxChars(4, batch, 4), 0);
+    EXPECT_EQ(DIGIMODE_GetRxChars(0, batch, 2), 2);
+    EXPECT_EQ(batch[0], 'a');
+    EXPECT_EQ(batch[1], 'b');
+    EXPECT_EQ(DIGIMODE_GetRxChar(0), 'c');
+}
+
+TEST_F(CharRingTest, BatchReadsBetweenTwoThreadsLoseNothingBelowCapacity)
+{
+    std::vector<int> sent;
+    const std::vector<int> got = ReadWhileWriting3000(&sent, [](std::vector<int>& out) {
+        int32_t batch[7];
+        const int n = DIGIMODE_GetRxChars(0, batch, 7);
+        out.insert(out.end(), batch, batch + n);
+        return n;
+    });
     EXPECT_EQ(got, sent);
 }
 

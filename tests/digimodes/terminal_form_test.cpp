@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -35,10 +36,12 @@
 #include "digimodes/terminal_requests.h"
 #include "digimodes/ui/terminal_form.h"
 #include "dsp/chunk_info.h"
+#include "dsp/time_base.h"
 #include "media/wave_file.h"
 #include "modem_test_support.h"
 #include "support/gui_application.h"
 #include "support/test_support.h"
+#include "util/date_time.h"
 #include "util/image_files.h"
 
 namespace {
@@ -406,6 +409,56 @@ TEST_F(TerminalFormTest, StateDisplayAndPanelClicks)
     EXPECT_EQ(DigiModeVars[0].Params.RxTxMode, DIGIM_RXTX_RECEIVE);
 }
 
+// Counts the paint and update requests of one window and its children.
+class C_PaintCounter : public QObject {
+  public:
+    explicit C_PaintCounter(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~C_PaintCounter() override { qApp->removeEventFilter(this); }
+    int Count() const { return count_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool paint = event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (paint && widget != nullptr && (widget == window_ || window_->isAncestorOf(widget))) ++count_;
+        return false;
+    }
+
+  private:
+    QWidget* window_;
+    int count_ = 0;
+};
+
+// A tick that finds nothing new (receiving, no blocks, nothing received) writes into no control,
+// slow ticks included: the window repaints nothing. A tick with a new state does repaint.
+TEST_F(TerminalFormTest, UnchangedTickWritesNoWidget)
+{
+    struct T_NoBlink {
+        int saved = QApplication::cursorFlashTime();
+        T_NoBlink() { QApplication::setCursorFlashTime(0); }
+        ~T_NoBlink() { QApplication::setCursorFlashTime(saved); }
+    } noBlink;
+    Configure({"BPSK31", DIGIM_MOD_BPSK, DIGIM_CODESET_VARICODE, 31.25, 0.0, 8, 1, ""});
+    TTerminalForm* t = Open(0);
+    t->Timer1->stop();  // the ticks come from the test only
+    for (int i = 0; i < 12; ++i) {
+        t->Timer1Timer();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(DigiModeVars[0].Modem.TxState, DIGIM_TXSTATE_RECEIVING);
+    C_PaintCounter paints(t);
+    for (int i = 0; i < 12; ++i) {
+        t->Timer1Timer();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(paints.Count(), 0);
+    DigiModeVars[0].Modem.TxState = 9;
+    t->Timer1Timer();
+    QCoreApplication::processEvents();
+    EXPECT_GT(paints.Count(), 0);
+}
+
 TEST_F(TerminalFormTest, RawBitFileDecodesAndEscapeAborts)
 {
     DigiModeSettings[0].CodesetNr = DIGIM_CODESET_ASCII8;
@@ -461,6 +514,75 @@ TEST_F(TerminalFormTest, ReceiveWindowRulesAndLog)
     EXPECT_EQ(t->RichEd_Receive->toPlainText().size(), 30000);
     for (int i = 0; i < 10; ++i) t->ShowRxChar('y');
     EXPECT_EQ(t->RichEd_Receive->toPlainText().size(), 30010);
+}
+
+// Every character of the window with its colour ('r' red, 'b' black), paragraph ends as '\n'.
+std::string ColouredText(const QTextEdit* edit)
+{
+    std::string out;
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const char colour = fragment.charFormat().foreground().color() == QColor(Qt::red) ? 'r' : 'b';
+            for (QChar ch : fragment.text()) {
+                out += static_cast<char>(ch.toLatin1());
+                out += colour;
+            }
+        }
+        if (block.next().isValid()) out += "\n ";
+    }
+    return out;
+}
+
+// The drain takes the ring in batches: with the ring wrapped and more pending than one drain
+// takes, the window shows the same characters in the same colours and order as when each
+// entry is shown on its own, and nothing is lost.
+TEST_F(TerminalFormTest, DrainShowsWhatSingleEntriesShow)
+{
+    TTerminalForm* drained = Open(0);
+    TTerminalForm* single = Open(1);
+    for (int i = 0; i < 3900; ++i) DIGIMODE_PutRxChar(0, 'p');
+    drained->DrainRxRing();
+    drained->DrainRxRing();
+    drained->DrainRxRing();
+    drained->DrainRxRing();
+    drained->RichEd_Receive->clear();
+    std::vector<int> entries;
+    const std::string words = "cq de telvoro 73 ";
+    for (int i = 0; i < 2600; ++i) {
+        int entry = static_cast<unsigned char>(words[static_cast<size_t>(i) % words.size()]);
+        if (i % 97 == 0) entry = 13;
+        if ((i / 40) % 3 == 1) entry |= TERM_RX_FLAG_RED;
+        if (i % 211 == 0) entry = 2302;  // no character: shows nothing
+        if (i % 307 == 0) entry = TERM_RX_BACKSPACE;
+        entries.push_back(entry);
+    }
+    for (int entry : entries) DIGIMODE_PutRxChar(0, entry);
+    for (int entry : entries) single->ShowRxChar(entry);
+    for (int i = 0; i < 3; ++i) drained->DrainRxRing();
+    EXPECT_EQ(DIGIMODE_GetRxChar(0), -1);
+    const std::string expected = ColouredText(single->RichEd_Receive);
+    EXPECT_GT(expected.size(), 4000u);
+    EXPECT_NE(expected.find('r'), std::string::npos);
+    EXPECT_EQ(ColouredText(drained->RichEd_Receive), expected);
+}
+
+// The time-stamp entry shows the clock at the moment it is shown, in the chosen format.
+TEST_F(TerminalFormTest, TimeStampEntryShowsTheClock)
+{
+    TTerminalForm* t = Open(0);
+    DigiModeSettings[0].PrintDateOrTime = 4;  // "YYYY-MM-DD hh:mm:ss "
+    const auto stamp = [](double time) {
+        char text[80];
+        UTL_FormatDateTime("YYYY-MM-DD hh:mm:ss ", time, text, sizeof text);
+        return QString::fromLatin1(text);
+    };
+    const QString before = stamp(TIM_GetCurrentUnixTime());
+    t->ShowRxChar(TERM_RX_TIME_STAMP);
+    const QString after = stamp(TIM_GetCurrentUnixTime());
+    const QString shown = t->RichEd_Receive->toPlainText();
+    EXPECT_TRUE(shown == before || shown == after) << shown.toStdString();
+    EXPECT_EQ(shown.size(), 20);
 }
 
 // A long received line breaks at the window's edge only with automatic line breaks; without

@@ -56,6 +56,28 @@ TEST(TerminalRxShow, CharacterRules)
     }
 }
 
+// The window takes plain characters without building their text: wherever that shortcut
+// applies, it must show exactly what the full rule shows, for every entry and both zero styles.
+TEST(TerminalRxShow, PlainByteAgreesWithTheFullRule)
+{
+    for (const int32_t slashZero : {0, 1}) {
+        t_DigM_Settings s{};
+        s.UseSlashZero = slashZero;
+        int plainCount = 0;
+        for (int code = -300; code <= 0x8000; ++code) {
+            const int plain = TERM_RxPlainByte(code, s);
+            if (plain < 0) continue;
+            ++plainCount;
+            const T_TermRxShow show = TERM_RxShow(code, s, 0.0);
+            ASSERT_EQ(show.Action, E_TermRxAction::Text) << code;
+            ASSERT_EQ(show.Text, std::string(1, static_cast<char>(plain))) << code;
+            ASSERT_FALSE(show.Red) << code;
+        }
+        // All of 32..255 but a slashed zero takes the shortcut.
+        EXPECT_EQ(plainCount, 224 - slashZero) << slashZero;
+    }
+}
+
 TEST(TerminalRxShow, TimeStampFormats)
 {
     const double t = UTL_DateTimeToUnix(2026, 12, 15, 9, 5, 7.5);

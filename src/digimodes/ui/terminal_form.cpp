@@ -62,7 +62,7 @@ namespace {
 // Appends one entry's code-page text with each CR LF as a single line break, as the window
 // wants it. Collected as bytes: a string object per received character cost more than the
 // window's own insertion of the whole batch.
-void AppendWithoutCarriageReturns(std::string* pending, const std::string& text)
+void AppendWithoutCarriageReturns(std::string* pending, std::string_view text)
 {
     for (size_t k = 0; k < text.size(); ++k) {
         if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') continue;
@@ -1090,9 +1090,13 @@ void TTerminalForm::DrainRxRing()
 {
     const t_DigM_Settings& s = DigiModeSettings[channel_];
     const bool translate = s.ChrDisplayMode == 3 && UConfig.DCF77Active != 0;
+    // One locked read for the whole drain: the sound thread's writers wait on the same lock.
+    int32_t entries[TERM_RX_MAX_PER_DRAIN];
+    const int count = DIGIMODE_GetRxChars(channel_, entries, TERM_RX_MAX_PER_DRAIN);
     int taken = 0;
     ++rxBatch_;
-    for (int entry; taken < TERM_RX_MAX_PER_DRAIN && (entry = DIGIMODE_GetRxChar(channel_)) != -1;) {
+    for (int i = 0; i < count; ++i) {
+        const int entry = entries[i];
         ++taken;
         if (translate) {
             if (entry >= 0) DCF77_TranslateTelegramByte(entry, 0, 0);
@@ -1108,7 +1112,17 @@ void TTerminalForm::DrainRxRing()
 
 void TTerminalForm::ShowRxChar(int code)
 {
-    const T_TermRxShow show = TERM_RxShow(code, DigiModeSettings[channel_], TIM_GetCurrentUnixTime());
+    const t_DigM_Settings& s = DigiModeSettings[channel_];
+    const int plain = TERM_RxPlainByte(code, s);
+    if (plain >= 0) {
+        const char c = static_cast<char>(plain);
+        AppendRxText(std::string_view(&c, 1), false);
+        return;
+    }
+    // Only the time stamp shows the clock; reading it for every character cost the drain more
+    // than the window's own insertion.
+    const double now = code == TERM_RX_TIME_STAMP ? TIM_GetCurrentUnixTime() : 0.0;
+    const T_TermRxShow show = TERM_RxShow(code, s, now);
     switch (show.Action) {
     case E_TermRxAction::Nothing: return;
     case E_TermRxAction::Clear:
@@ -1127,17 +1141,22 @@ void TTerminalForm::ShowRxChar(int code)
     }
     case E_TermRxAction::Text: break;
     }
+    AppendRxText(show.Text, show.Red);
+}
+
+void TTerminalForm::AppendRxText(std::string_view text, bool red)
+{
     if (log_.IsOpen()) {
         std::string error;
-        if (!log_.Write(show.Text, &error)) {
+        if (!log_.Write(std::string(text), &error)) {
             ShowStatus(QString("Logging stopped: %1").arg(QString::fromLocal8Bit(error.c_str())));
         }
     }
     // Runs of one colour are collected and inserted at once: every insertion lays out the
     // paragraph again, which character by character costs time in the length of the line.
-    if (show.Red != pendingRxRed_) FlushRxText();
-    pendingRxRed_ = show.Red;
-    AppendWithoutCarriageReturns(&pendingRx_, show.Text);
+    if (red != pendingRxRed_) FlushRxText();
+    pendingRxRed_ = red;
+    AppendWithoutCarriageReturns(&pendingRx_, text);
     if (rxBatch_ == 0) FlushRxText();
 }
 

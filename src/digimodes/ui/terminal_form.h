@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "digimodes/terminal_hell.h"
 #include "digimodes/terminal_logic.h"
@@ -163,6 +164,7 @@ class TTerminalForm : public QWidget {
     void RawBitSlice();
     void FinishRawBits(bool aborted);
     void ColourTx(int from, int to, bool red);
+    void AppendRxText(std::string_view text, bool red);
     void FlushRxText();
     std::string TxTextLatin1() const;
     void SetEditText(QLineEdit* edit, const std::string& text);
