@@ -46,10 +46,7 @@ std::vector<std::string> PLAT_FindRunningJackServers(const char* folder)
 {
     std::vector<std::string> names;
     const std::string prefix = "jack_";
-    // Appended rather than concatenated from a literal: GCC 12's optimiser reports a false
-    // overlap (-Wrestrict) in `"_" + std::string&&`, which fails a -Werror build.
-    std::string suffix = "_";
-    suffix.append(std::to_string(getuid())).append("_0");
+    const std::string suffix = "_" + std::to_string(getuid()) + "_0";
     std::error_code error;
     // Stepped with error codes: the folder changes while we read it (servers come and go).
     std::filesystem::directory_iterator it(folder != nullptr ? folder : "/dev/shm", error);
