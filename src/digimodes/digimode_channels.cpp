@@ -163,8 +163,12 @@ void ScopeFromInput(t_DigM_Vars& v, const t_DigM_Settings& s, const float* a, co
                     int n, double rate, int startBitIndex)
 {
     t_DigM_ModemBuffer& m = v.Modem;
-    m.ScopeSampleRate = static_cast<float>(rate);
-    if (m.ScopeRequested >= DIGIM_SCOPE_SAMPLES) m.ScopeRequested = DIGIM_SCOPE_SAMPLES - 1;
+    // While the terminal draws, the scope's fields are its own (it works without the lock); the
+    // trigger is still followed.
+    if (m.ScopeState != DIGIM_SCOPESTATE_DRAWING) {
+        m.ScopeSampleRate = static_cast<float>(rate);
+        if (m.ScopeRequested >= DIGIM_SCOPE_SAMPLES) m.ScopeRequested = DIGIM_SCOPE_SAMPLES - 1;
+    }
     for (int i = 0; i < n; ++i) {
         const float x = a[i];
         if (!m.ScopeTriggered) {
@@ -596,9 +600,10 @@ void DIGIMODE_DemodulateFSK(int channel, const float* samples, const T_ChunkInfo
         v.FskOpenSamples = open;
         if (v.AsyncCoDec) v.AsyncCoDec->ProcessSamples(v.FskWork, chunkInfo);
         t_DigM_ModemBuffer& m = v.Modem;
-        if (m.ScopeRequested >= DIGIM_SCOPE_SAMPLES) m.ScopeRequested = DIGIM_SCOPE_SAMPLES - 1;
-        m.ScopeSampleRate = static_cast<float>(chunkInfo->PrecSamplingRate);
-        for (int i = 0; i < n; ++i) {
+        const bool drawing = m.ScopeState == DIGIM_SCOPESTATE_DRAWING;
+        if (!drawing && m.ScopeRequested >= DIGIM_SCOPE_SAMPLES) m.ScopeRequested = DIGIM_SCOPE_SAMPLES - 1;
+        if (!drawing) m.ScopeSampleRate = static_cast<float>(chunkInfo->PrecSamplingRate);
+        for (int i = 0; !drawing && i < n; ++i) {
             if (m.ScopeState == DIGIM_SCOPESTATE_DRAWING || m.ScopeCount < 0 ||
                 m.ScopeCount > m.ScopeRequested || m.ScopeCount >= DIGIM_SCOPE_SAMPLES)
                 break;

@@ -47,9 +47,11 @@ struct T_DigM_ModemLink {
                            int* bitsPerSymbol, int* shiftState) = nullptr;
 };
 
-// A requested point count of 4096 or more is taken as 4095.
+// A requested point count of 4096 or more is taken as 4095. Not while the terminal draws: the
+// request is then the terminal's to set, outside the channel's lock.
 inline void DIGIM_LimitScopeRequest(t_DigM_ModemBuffer& m)
 {
+    if (m.ScopeState == DIGIM_SCOPESTATE_DRAWING) return;
     if (m.ScopeRequested >= DIGIM_SCOPE_SAMPLES) m.ScopeRequested = DIGIM_SCOPE_SAMPLES - 1;
 }
 

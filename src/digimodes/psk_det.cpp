@@ -336,8 +336,9 @@ void CPSKDet::DecideSymbol()
 void CPSKDet::StoreScopeSample()
 {
     t_DigM_ModemBuffer& m = *modem_;
-    if (m.ScopeRequested > DIGIM_SCOPE_SAMPLES - 1) m.ScopeRequested = DIGIM_SCOPE_SAMPLES - 1;
+    // While the terminal draws, the scope's fields are its own (it works without the lock).
     if (!m.ScopeTriggered || m.ScopeState == DIGIM_SCOPESTATE_DRAWING) return;
+    if (m.ScopeRequested > DIGIM_SCOPE_SAMPLES - 1) m.ScopeRequested = DIGIM_SCOPE_SAMPLES - 1;
     if (m.ScopeCount > m.ScopeRequested || m.ScopeCount < 0 || m.ScopeCount >= DIGIM_SCOPE_SAMPLES)
         return;
     t_DigM_ScopeSample& s = m.Scope[m.ScopeCount++];
