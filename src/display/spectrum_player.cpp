@@ -258,6 +258,7 @@ void CSpectrumPlayer::BeginDrain()
     drainIdleTicks_ = 0;
     drainLastBuffered_ = -1;
     drainTailPending_ = true;
+    drainEndPlayTime_ = playTime_;
 }
 
 void CSpectrumPlayer::ServeDrain(int32_t channels)
@@ -284,6 +285,7 @@ void CSpectrumPlayer::ServeDrain(int32_t channels)
     if (playedOut || drainIdleTicks_ >= kDrainIdleTicks) {
         draining_ = false;
         fetched_ = false;
+        playTime_ = drainEndPlayTime_;
         state_.store(0);
     }
 }
@@ -433,8 +435,11 @@ void CSpectrumPlayer::ProcessSpectra()
             if (endTime_ <= playTime_) OnEndOfRange(false);
             return;
         }
+        const double previous = playTime_;
         playTime_ = work_[0]->dblUnixTime;
         if (playTime_ > endTime_) OnEndOfRange(justFetched);
+        // What still plays lies inside the range: so does the play time shown meanwhile.
+        if (draining_) playTime_ = previous;
         if (!HasRoomForFrame(channels)) return;  // the reader catches up first
         SynthesiseFrame(channels);
         fetched_ = false;

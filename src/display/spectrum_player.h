@@ -124,6 +124,7 @@ private:
     // The range has ended and the ring is being played out before the state goes to 0.
     bool draining_ = false, drainTailPending_ = false;
     int32_t drainIdleTicks_ = 0, drainLastBuffered_ = -1;
+    double drainEndPlayTime_ = 0.0;  // the play time once the player has stopped
     int32_t frameCounter_ = 0;
     char statusText_[88] = "";
     // Frame scratch, kept between frames (M floats each).

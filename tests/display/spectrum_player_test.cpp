@@ -210,10 +210,10 @@ TEST_F(PlayerFixture, ARangePlayedOnceIsHeardToItsEnd)
     player.SetEndMode(0);
     ASSERT_TRUE(player.Start());
     std::vector<float> out, chunk(512);
-    bool playedAfterTheEnd = false;
     for (int tick = 0; tick < 400 && player.GetState() == 1; ++tick) {
         player.ProcessSpectra();
-        playedAfterTheEnd = playedAfterTheEnd || (player.GetPlayTime() > 5001.0 && player.GetState() == 1);
+        // While the rest plays out the play time shown stays inside the range.
+        if (player.GetState() == 1) EXPECT_LE(player.GetPlayTime(), 5001.0);
         for (int32_t frames = player.GetBufferedSamples(); frames > 0; frames -= 512) {
             const int n = std::min(512, frames);
             player.ReadAudio(n, 1, chunk.data(), nullptr, false);
@@ -221,7 +221,7 @@ TEST_F(PlayerFixture, ARangePlayedOnceIsHeardToItsEnd)
         }
     }
     EXPECT_EQ(player.GetState(), 0);
-    EXPECT_TRUE(playedAfterTheEnd);
+    EXPECT_GT(player.GetPlayTime(), 5001.0);  // stopped on the line past the end
     // Seven frames of 2048 new samples each (the last one fetched past the end) and the half
     // frame that fades out.
     ASSERT_EQ(out.size(), 8u * kFftLength / 2);
