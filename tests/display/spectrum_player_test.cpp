@@ -213,7 +213,9 @@ TEST_F(PlayerFixture, ARangePlayedOnceIsHeardToItsEnd)
     for (int tick = 0; tick < 400 && player.GetState() == 1; ++tick) {
         player.ProcessSpectra();
         // While the rest plays out the play time shown stays inside the range.
-        if (player.GetState() == 1) EXPECT_LE(player.GetPlayTime(), 5001.0);
+        if (player.GetState() == 1) {
+            EXPECT_LE(player.GetPlayTime(), 5001.0);
+        }
         for (int32_t frames = player.GetBufferedSamples(); frames > 0; frames -= 512) {
             const int n = std::min(512, frames);
             player.ReadAudio(n, 1, chunk.data(), nullptr, false);
