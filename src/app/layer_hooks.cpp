@@ -192,6 +192,7 @@ void InstallEngineHooks()
     SOUND_Hooks.StreamOutputStart = STREAMOUT_Start;
     SOUND_Hooks.SpectrumPlayerProcess = [] { SpectrumPlayer.ProcessSpectra(); };
     SOUND_Hooks.SpectrumPlayerStart = StartSpectrumPlayer;
+    SOUND_Hooks.SpectrumPlayerBufferedFrames = [] { return static_cast<int>(SpectrumPlayer.GetBufferedFrames()); };
 }
 
 // What the display's interpreter objects ask of the main window, the analysis, the recorder and

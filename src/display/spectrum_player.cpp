@@ -22,6 +22,14 @@ constexpr int32_t kMaxFftLength = 1 << 19;
 constexpr int32_t kMinRingSize = 8192;
 constexpr int kStepsPerTick = 20;
 constexpr double kPi = 3.14159265358979323846;
+// The processing chain carries samples at a full scale of 1.0 (the value range every source
+// stamps on its chunks). A frame's inverse FFT (scaled 1/M) brings a sine back at a quarter of
+// its analysed amplitude, so M x full scale / 4 restores the level.
+constexpr double kChainFullScale = 1.0;
+constexpr double kFrameScale = kChainFullScale / 4.0;
+// Main-timer ticks without the reader taking anything after which a range that has ended stops
+// even with samples left (the output is not running to play them).
+constexpr int kDrainIdleTicks = 200;
 
 // Puts count values times scale into every stride-th slot of the ring from slot p on, added to
 // what is there or in its place; the slot behind the last one. One channel fills runs of
@@ -181,6 +189,7 @@ bool CSpectrumPlayer::Start()
         EnsureRing(channels);
     }
     fetched_ = false;
+    draining_ = false;
     if (buffer_ == nullptr) return false;
     if (!(havePlayIndex_ && playTime_ >= startTime_ && playTime_ < endTime_ - 0.1)) {
         playIndex_ = buffer_->FindIndexByTime(startTime_);
@@ -236,6 +245,47 @@ void CSpectrumPlayer::OnEndOfRange(bool justFetched)
     } else if (endMode_ == 2 && justFetched) {
         if (playTime_ > endTime_) endTime_ = playTime_;
     } else {
+        BeginDrain();
+    }
+}
+
+// The range has ended: what is synthesised (up to the write index, and the fading half of the
+// last frame behind it) is still played; the player stops once the reader has taken it.
+void CSpectrumPlayer::BeginDrain()
+{
+    if (draining_) return;
+    draining_ = true;
+    drainIdleTicks_ = 0;
+    drainLastBuffered_ = -1;
+    drainTailPending_ = true;
+    drainEndPlayTime_ = playTime_;
+}
+
+void CSpectrumPlayer::ServeDrain(int32_t channels)
+{
+    // The set fetched past the range's end is still played, once the ring has room for it.
+    if (fetched_ && HasRoomForFrame(channels)) {
+        SynthesiseFrame(channels);
+        fetched_ = false;
+    }
+    const int32_t size = ringSize_.load();
+    if (!fetched_ && drainTailPending_) {
+        drainTailPending_ = false;
+        // The last frame's second half lies beyond the write index already; a frame is made
+        // only with room for a whole one, so it fits.
+        const int32_t tail = fftLength_ / 2 * ringChannels_.load();
+        if (frameCounter_ > 0 && size > 0 && size - GetBufferedSamples() - 1 >= tail) {
+            writeIndex_.store((writeIndex_.load() + tail) & (size - 1), std::memory_order_release);
+        }
+    }
+    const int32_t buffered = GetBufferedSamples();
+    drainIdleTicks_ = buffered == drainLastBuffered_ ? drainIdleTicks_ + 1 : 0;
+    drainLastBuffered_ = buffered;
+    const bool playedOut = !fetched_ && buffered < std::max(1, ringChannels_.load());
+    if (playedOut || drainIdleTicks_ >= kDrainIdleTicks) {
+        draining_ = false;
+        fetched_ = false;
+        playTime_ = drainEndPlayTime_;
         state_.store(0);
     }
 }
@@ -323,7 +373,7 @@ void CSpectrumPlayer::SynthesiseFrame(int32_t channels)
     im_.resize(static_cast<size_t>(M));
     float* ring = ring_.load();
     const int32_t mask = ringSize_.load() - 1;
-    const float scale = static_cast<float>(M * 8191.75 * gain_);
+    const float scale = static_cast<float>(M * kFrameScale * gain_);
     const bool flip = ((h - A) & 1) != 0 && (frameCounter_ & 1) != 0;
     const float reSign = flip ? 1.0f : -1.0f, imSign = flip ? -1.0f : 1.0f;
     int32_t nextWrite = writeIndex_.load();
@@ -359,6 +409,11 @@ void CSpectrumPlayer::SynthesiseFrame(int32_t channels)
     writeIndex_.store(nextWrite, std::memory_order_release);
 }
 
+bool CSpectrumPlayer::HasRoomForFrame(int32_t channels) const
+{
+    return ringSize_.load() - GetBufferedSamples() - 1 >= fftLength_ * channels;
+}
+
 void CSpectrumPlayer::ProcessSpectra()
 {
     if (work_[0] == nullptr) work_[0] = NewSpectrum(SPECTRUM_TYPE_COMPLEX, 2, inputBins_);
@@ -369,17 +424,23 @@ void CSpectrumPlayer::ProcessSpectra()
     const int32_t k = std::max(1, buffer_->GetNumberOfChannels());
     const int32_t channels = std::min(k, 2);
     if (channels > 1 && work_[1] == nullptr) work_[1] = NewSpectrum(SPECTRUM_TYPE_COMPLEX, 2, inputBins_);
-    for (int step = 0; step < kStepsPerTick && state_.load() == 1; ++step) {
+    if (draining_) {
+        ServeDrain(channels);
+        return;
+    }
+    for (int step = 0; step < kStepsPerTick && state_.load() == 1 && !draining_; ++step) {
         const bool justFetched = !fetched_ && FetchSet(channels, k);
         if (justFetched) fetched_ = true;
         if (!fetched_) {
             if (endTime_ <= playTime_) OnEndOfRange(false);
             return;
         }
+        const double previous = playTime_;
         playTime_ = work_[0]->dblUnixTime;
         if (playTime_ > endTime_) OnEndOfRange(justFetched);
-        const int32_t size = ringSize_.load();
-        if (size - GetBufferedSamples() - 1 < fftLength_ * channels) return;  // the reader catches up first
+        // What still plays lies inside the range: so does the play time shown meanwhile.
+        if (draining_) playTime_ = previous;
+        if (!HasRoomForFrame(channels)) return;  // the reader catches up first
         SynthesiseFrame(channels);
         fetched_ = false;
     }

@@ -12,6 +12,7 @@
 // is a real hand-over.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -66,6 +67,8 @@ public:
     bool SetPlayPosition(double unixTime);
 
     int32_t GetBufferedSamples() const;
+    // Buffered samples per ring channel; reads only what the sound thread may read.
+    int32_t GetBufferedFrames() const { return GetBufferedSamples() / std::max(1, ringChannels_.load()); }
     double GetBufferedSeconds() const;
 
     int32_t FrequencyToBin(double frequency) const;
@@ -85,9 +88,12 @@ private:
     bool EnsureRing(int32_t channels);
     void ReleaseRing();
     void OnEndOfRange(bool justFetched);
+    void BeginDrain();
+    void ServeDrain(int32_t channels);
     bool FetchSet(int32_t channels, int32_t stride);
     void BuildTaperWindow(int32_t h, int32_t t, int32_t u, int32_t m);
     void SynthesiseFrame(int32_t channels);
+    bool HasRoomForFrame(int32_t channels) const;
 
     double startTime_ = 0.0, endTime_ = 0.0;
     double finMin_ = 0.0, finMax_ = 3000.0;
@@ -115,6 +121,10 @@ private:
     bool havePlayIndex_ = false;
     T_SPECTRUM* work_[2] = {nullptr, nullptr};
     bool fetched_ = false;
+    // The range has ended and the ring is being played out before the state goes to 0.
+    bool draining_ = false, drainTailPending_ = false;
+    int32_t drainIdleTicks_ = 0, drainLastBuffered_ = -1;
+    double drainEndPlayTime_ = 0.0;  // the play time once the player has stopped
     int32_t frameCounter_ = 0;
     char statusText_[88] = "";
     // Frame scratch, kept between frames (M floats each).

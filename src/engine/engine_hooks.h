@@ -46,6 +46,9 @@ struct T_SoundHooks {
     int (*StreamOutputStart)();
     // The spectrum player's synthesis step of one main-timer tick.
     void (*SpectrumPlayerProcess)();
+    // Frames the spectrum player has synthesised and not yet given out (safe on the sound
+    // thread).
+    int (*SpectrumPlayerBufferedFrames)();
 };
 
 extern T_SoundHooks SOUND_Hooks;
@@ -87,6 +90,11 @@ inline void SOUND_FreeSpectrumPlayerBuffers()
 inline int SOUND_StartSpectrumPlayer(const T_SpectrumReplaySettings* settings)
 {
     return SOUND_Hooks.SpectrumPlayerStart != nullptr ? SOUND_Hooks.SpectrumPlayerStart(settings) : 0;
+}
+
+inline int SOUND_GetSpectrumPlayerBufferedFrames()
+{
+    return SOUND_Hooks.SpectrumPlayerBufferedFrames != nullptr ? SOUND_Hooks.SpectrumPlayerBufferedFrames() : 0;
 }
 
 // The spectrum player turns its stored spectra into audio while it plays (main thread).

@@ -98,6 +98,16 @@ bool MustIdle()
            SndChunks[SND_R0] == nullptr || SOUND_HasFatalError();
 }
 
+// A freshly opened output takes chunks as fast as they come until its buffer is full, faster
+// than the main thread's timer synthesises the spectrum player's audio: the card would get the
+// player's first chunks and then silence. While the player has less than two chunks ahead, a
+// pass that the output did not make wait keeps to the clock instead, so the card fills no
+// faster than the replay does.
+bool ReplayRunsLow(int n)
+{
+    return SOUND_GetSpectrumPlayerState() == 1 && SOUND_GetSpectrumPlayerBufferedFrames() < 2 * n;
+}
+
 void CopyText(char* destination, size_t size, const char* text)
 {
     snprintf(destination, size, "%s", text != nullptr ? text : "");
@@ -581,7 +591,8 @@ bool TSoundThread::RunPass()
         // at the clock's pace, no faster than real time, and its chunk times follow the clock.
         if (!GotInput && (kind == SOUND_IO_OFF || SOUND_InputEnabled.load() == 0)) PacedSource = true;
         SOUND_PaceSetter.store(Pacer);
-        if (PacedSource && Pacer != 1 && Pacer != 2) Pace();
+        const bool outputPaces = Pacer == 2 && (Waited || GotInput || !ReplayRunsLow(n));
+        if (PacedSource && Pacer != 1 && !outputPaces) Pace();
     }
     IdleAccounting();
     const int32_t extra = SOUND_PublishedComponentStates[SOUND_PUB_EXTRA_SLEEP_MS].exchange(0);

@@ -201,6 +201,52 @@ TEST_F(PlayerFixture, EndModesStopLoopOrFollowTheBuffer)
     EXPECT_GT(player.GetEndTime(), 5001.4);
 }
 
+// A range played once is heard to its end: what was synthesised ahead when the end came is
+// still given out (with the fading half of the last frame), and only then does the player stop.
+TEST_F(PlayerFixture, ARangePlayedOnceIsHeardToItsEnd)
+{
+    AppendSpectraOf(buffer, Tones({1000.0}, 2.0), 5000.0);  // a line every 2048 samples
+    player.SetTimeRange(5000.0, 5001.0);                   // lines 0..5; line 6 lies past the end
+    player.SetEndMode(0);
+    ASSERT_TRUE(player.Start());
+    std::vector<float> out, chunk(512);
+    for (int tick = 0; tick < 400 && player.GetState() == 1; ++tick) {
+        player.ProcessSpectra();
+        // While the rest plays out the play time shown stays inside the range.
+        if (player.GetState() == 1) {
+            EXPECT_LE(player.GetPlayTime(), 5001.0);
+        }
+        for (int32_t frames = player.GetBufferedSamples(); frames > 0; frames -= 512) {
+            const int n = std::min(512, frames);
+            player.ReadAudio(n, 1, chunk.data(), nullptr, false);
+            out.insert(out.end(), chunk.begin(), chunk.begin() + n);
+        }
+    }
+    EXPECT_EQ(player.GetState(), 0);
+    EXPECT_GT(player.GetPlayTime(), 5001.0);  // stopped on the line past the end
+    // Seven frames of 2048 new samples each (the last one fetched past the end) and the half
+    // frame that fades out.
+    ASSERT_EQ(out.size(), 8u * kFftLength / 2);
+    const auto loud = [](float v) { return std::fabs(v) > 0.01f; };
+    const auto last = std::find_if(out.rbegin(), out.rend(), loud).base() - out.begin();
+    EXPECT_GT(last, 7 * kFftLength / 2);
+    // The reader has taken it all: a new start begins afresh.
+    EXPECT_EQ(player.GetBufferedSamples(), 0);
+}
+
+// Without a reader the range's end stops the player all the same, two seconds of timer ticks on.
+TEST_F(PlayerFixture, ARangePlayedOnceStopsWithoutAReader)
+{
+    AppendSpectraOf(buffer, Tones({1000.0}, 2.0), 5000.0);
+    player.SetTimeRange(5000.0, 5000.5);
+    player.SetEndMode(0);
+    ASSERT_TRUE(player.Start());
+    int ticks = 0;
+    for (; ticks < 1000 && player.GetState() == 1; ++ticks) player.ProcessSpectra();
+    EXPECT_EQ(player.GetState(), 0);
+    EXPECT_LT(ticks, 300);
+}
+
 // Half-overlapped Hann spectra of a steady tone add up to the tone again: between the first
 // and the last frame the replay is a clean sine, sample by sample, across the ring's wraps; with
 // two channels both sides carry it alike.
@@ -234,6 +280,8 @@ TEST(SpectrumPlayerSynthesis, ASteadyToneReplaysWithoutSeams)
         float peak = 0.0f;
         for (float v : left) peak = std::max(peak, std::fabs(v));
         ASSERT_GT(peak, 0.0f);
+        // At 0 dB the tone comes back at the level it was analysed at, in the chain's units.
+        EXPECT_NEAR(peak, 0.3f, 0.01f) << channels;
         // A sine obeys x[n] = 2 cos(w) x[n-1] - x[n-2]; a seam or a slipped sample does not.
         const double c = 2.0 * std::cos(2.0 * M_PI * 1000.0 / kRate);
         double worst = 0.0;

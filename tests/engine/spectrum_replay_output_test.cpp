@@ -22,6 +22,7 @@
 #include "engine/audio_settings.h"
 #include "engine/circuit_switching.h"
 #include "engine/sound_thread.h"
+#include "engine/tap_points.h"
 #include "engine_test_support.h"
 #include "support/alsa_config.h"
 #include "support/test_support.h"
@@ -62,12 +63,10 @@ protected:
         MConfig.PTTPilotFreq = 0;
         std::snprintf(MConfig.AudioInputDeviceOrDriver, 256, "%s", "None (off)");
         // The replay as the [SpectrumPlayer] settings ask for it: the whole band, unshifted,
-        // once, at its own speed. The player writes in 16-bit units, while the chain's full
-        // scale without an input is 1.0: turned down by 86 dB the tone's 0.3 of full scale
-        // stays below it.
+        // once, at its own speed and level.
         UConfig.PlayerOptions = 0;
         UConfig.LoopMode = 0;
-        UConfig.Gain_dB = -86.0;
+        UConfig.Gain_dB = 0.0;
         UConfig.PlayerSpeed = 1.0;
         UConfig.FinMin = 0.0;
         UConfig.FinMax = kRate / 2.0;
@@ -121,6 +120,8 @@ protected:
         return false;
     }
 
+    void Replay(bool outputRunning, std::vector<float>* samples);
+
     CSpectrumBuffer buffer_;
     double lastLineTime_ = 0.0;
     test_support::TempDir dir_;
@@ -148,7 +149,12 @@ double DominantFrequency(const float* samples, int block)
     return static_cast<double>(peak) * kRate / block;
 }
 
-TEST_F(ReplayOnSoundCard, BufferedTonePlaysAtItsFrequency)
+// What the card was given: a replay of the buffered tone from its first line to its last. With
+// outputRunning the sound output runs already (the card opened by the main timer's service, the
+// thread writing to it at the card's pace) when the replay window's Start is pressed. Without it
+// the output is off, the start switches it on, and the sound thread begins on the freshly opened
+// card, whose buffer takes chunks as fast as they come until it is full.
+void ReplayOnSoundCard::Replay(bool outputRunning, std::vector<float>* samples)
 {
     ASSERT_NO_FATAL_FAILURE(BufferTone());
     const std::string played = dir_.file("played.raw");
@@ -156,35 +162,50 @@ TEST_F(ReplayOnSoundCard, BufferedTonePlaysAtItsFrequency)
                                         test_support::AlsaFilePcm("telvoro_replay", "", played, "\"telvoro_paced\""));
     std::snprintf(MConfig.AudioOutputDeviceOrDriver, 256, "%s", "telvoro_replay");
 
-    // The sound output runs already (the card opened by the main timer's service, the thread
-    // writing to it at the card's pace) when the replay window's Start is pressed: the player
-    // gets the buffer and its line length and the replay is started from the settings.
-    UConfig.StartSoundOutput = 1;
-    SOUND_SetInputOutputEnabled(false, true);
-    ASSERT_EQ(SOUND_OutputKind.load(), SOUND_IO_DAC);
+    UConfig.StartSoundOutput = outputRunning ? 1 : 0;
+    SOUND_SetInputOutputEnabled(false, outputRunning);
     SOUND_CircuitRequest.store(1);
     SOUND_UpdateAudioSettingsRequest.store(1);
     SOUND_RequestInitAudioDevices();
     SOUND_Housekeeping();
-    ASSERT_TRUE(SoundDev->IsOutputOpen()) << SoundDev->OutputErrorText;
-    ASSERT_EQ(SoundDev->GetOutputSampleRate(), kRate);
-    SOUND_Thread = new TSoundThread(true);
-    SOUND_Thread->Resume();
-    ASSERT_TRUE(engine_test::Eventually([] { return SOUND_Thread->ChunksWritten.load() >= 10; }));
+    if (outputRunning) {
+        ASSERT_EQ(SOUND_OutputKind.load(), SOUND_IO_DAC);
+        ASSERT_TRUE(SoundDev->IsOutputOpen()) << SoundDev->OutputErrorText;
+        ASSERT_EQ(SoundDev->GetOutputSampleRate(), kRate);
+    }
+    if (outputRunning) {
+        SOUND_Thread = new TSoundThread(true);
+        SOUND_Thread->Resume();
+        ASSERT_TRUE(engine_test::Eventually(
+            [] { return SOUND_PublishedComponentStates[SOUND_PUB_LOOP_COUNTER].load() >= 10; }));
+    }
 
+    // The player gets the buffer and its line length and the replay is started from the settings.
     SpectrumPlayer.SetSpectrumBuffer(&buffer_);
     SpectrumPlayer.SetSpectrumLength(kFftLength);
     SpectrumPlayer.SetTimeRange(kStart, lastLineTime_);  // from the first line to the last
     ASSERT_EQ(SOUND_StartSpectrumReplay(), 1) << SpectrumPlayer.GetStatusText();
+    if (!outputRunning) {
+        SOUND_Housekeeping();
+        ASSERT_TRUE(SoundDev->IsOutputOpen()) << SoundDev->OutputErrorText;
+        SOUND_Thread = new TSoundThread(true);
+        SOUND_Thread->Resume();
+    }
     ASSERT_TRUE(ServeUntilPlayed()) << "the replay did not end; state " << SpectrumPlayer.GetState();
+    ASSERT_TRUE(SoundDev->IsOutputOpen()) << SoundDev->OutputErrorText;
     // A chunk more, so the last of the tone has left the chain before the card closes.
     const int32_t chunks = SOUND_Thread->ChunksWritten.load();
     ASSERT_TRUE(engine_test::Eventually([&] { return SOUND_Thread->ChunksWritten.load() >= chunks + 2; }));
     ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
     SoundDev->OutClose();
     EXPECT_STREQ(SpectrumPlayer.GetStatusText(), "");
+    *samples = ReadSixteenBitMono(played);
+}
 
-    const std::vector<float> samples = ReadSixteenBitMono(played);
+// The card's recording is the tone: as long as the lines, without gaps, at its frequency and at
+// the level it was analysed at.
+void ExpectTheTone(const std::vector<float>& samples)
+{
     ASSERT_GT(samples.size(), static_cast<size_t>(kSeconds * kRate) - 32768);
     // Where the tone is: from the first to the last sample above -40 dBFS.
     auto loud = [](float v) { return std::fabs(v) > 0.01f; };
@@ -192,33 +213,52 @@ TEST_F(ReplayOnSoundCard, BufferedTonePlaysAtItsFrequency)
     ASSERT_NE(first, samples.end()) << "the card was given silence";
     const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
     const double toneSeconds = static_cast<double>(last - first) / kRate;
-    // The player stops at the range's end with what it synthesised ahead still in its ring
-    // (at most 32,768 samples here), so the sound ends up to that much before the lines do.
-    EXPECT_GT(toneSeconds, kSeconds - 32768.0 / kRate - 2.0 * kFftLength / kRate);
+    // Everything synthesised is played before the player stops: the sound lasts as long as the
+    // lines do, give or take the half blocks at either end that fade in and out.
+    EXPECT_GT(toneSeconds, kSeconds - 2.0 * kFftLength / kRate);
     EXPECT_LT(toneSeconds, kSeconds + 0.1);
 
-    // The sound is there all along (a lagging main thread may leave a short gap), and every
-    // stretch of a third of a second that sounds is the tone, below full scale.
-    int pieces = 0, loudPieces = 0;
+    // The sound is there all along (a lagging main thread may leave a short gap, never a long
+    // one), and every stretch of a third of a second is the tone, below full scale.
+    int pieces = 0, loudPieces = 0, quietRun = 0, longestQuietRun = 0;
     for (auto at = first; last - at >= 2048; at += 2048, ++pieces) {
-        loudPieces += std::any_of(at, at + 2048, loud) ? 1 : 0;
+        const bool sounds = std::any_of(at, at + 2048, loud);
+        loudPieces += sounds ? 1 : 0;
+        quietRun = sounds ? 0 : quietRun + 1;
+        longestQuietRun = std::max(longestQuietRun, quietRun);
     }
     EXPECT_GE(loudPieces, pieces * 9 / 10) << loudPieces << " of " << pieces;
+    EXPECT_LT(longestQuietRun * 2048.0 / kRate, 0.2) << "a gap of " << longestQuietRun << " pieces of 2048";
     constexpr int kBlock = 16384;
     int blocks = 0;
-    for (auto at = first; last - at >= kBlock; at += kBlock) {
+    for (auto at = first + kFftLength; last - at >= kBlock + kFftLength; at += kBlock) {
         double energy = 0.0;
         float peak = 0.0f;
         for (int i = 0; i < kBlock; ++i) {
             energy += static_cast<double>(at[i]) * at[i];
             peak = std::max(peak, std::fabs(at[i]));
         }
-        if (std::sqrt(energy / kBlock) < 0.05) continue;
         ++blocks;
         EXPECT_LT(peak, 0.99f) << "clipped at " << (at - samples.begin());
+        // At 0 dB the tone comes back at the level it was analysed at (0.3 of full scale).
+        EXPECT_NEAR(std::sqrt(energy / kBlock), 0.3 / std::sqrt(2.0), 0.03) << "at " << (at - samples.begin());
         EXPECT_NEAR(DominantFrequency(&*at, kBlock), kTone, kAnalyserBinWidth) << "at " << (at - samples.begin());
     }
-    EXPECT_GE(blocks, 5);
+    EXPECT_GE(blocks, 9);
+}
+
+TEST_F(ReplayOnSoundCard, BufferedTonePlaysAtItsFrequency)
+{
+    std::vector<float> samples;
+    ASSERT_NO_FATAL_FAILURE(Replay(true, &samples));
+    ExpectTheTone(samples);
+}
+
+TEST_F(ReplayOnSoundCard, StartingWithTheOutputOffPlaysTheToneWithoutAGap)
+{
+    std::vector<float> samples;
+    ASSERT_NO_FATAL_FAILURE(Replay(false, &samples));
+    ExpectTheTone(samples);
 }
 
 }  // namespace
