@@ -3,6 +3,7 @@
 // state such as the debug log and the exit handler).
 #pragma once
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,18 +74,33 @@ extern bool InForkedChild;
 // has only the forking thread, so what the test program's other threads (Qt's, the sound
 // thread of an earlier test) still point to would show as the child's leaks, and whether there
 // is any depends on which tests ran before.
+//
+// A child forked from a threaded process can hang for ever in its first allocation, when
+// another thread held the sanitizer allocator's lock at the moment of the fork (seen once in
+// a full run). A child that has not ended after two minutes is therefore killed and the body
+// run once more in a fresh child.
 inline int RunInChild(const std::function<int()>& body, ChildExit how = ChildExit::Immediate)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        InForkedChild = true;
-        const int rc = body();
-        if (how == ChildExit::RunExitHandlers) std::exit(rc);
-        _exit(rc);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            InForkedChild = true;
+            const int rc = body();
+            if (how == ChildExit::RunExitHandlers) std::exit(rc);
+            _exit(rc);
+        }
+        if (pid < 0) return -1;
+        int status = 0;
+        for (int waited_ms = 0; waited_ms < 120000; waited_ms += 10) {
+            const pid_t ended = waitpid(pid, &status, WNOHANG);
+            if (ended == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (ended < 0) return -1;
+            usleep(10000);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
     }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return -1;
 }
 
 }  // namespace test_support
