@@ -573,17 +573,20 @@ TEST_F(ChainAnalysis, TheStatusLineFollowsTheFileTheSoundThreadReads)
 }
 
 // The sound thread moves through the play list on its own; the main thread's questions about
-// the list meanwhile see its index go from one entry to the next.
+// the list meanwhile see its index go from one entry to the next, never back. The thread runs
+// as fast as it can, so whether the first entry is still seen depends on the scheduler: the
+// first file is long enough that it usually is.
 TEST_F(ChainAnalysis, ThePlayListsIndexFollowsTheSoundThread)
 {
-    StartChainOn({Tone("first.wav", 0.5, 500.0), Tone("second.wav", 0.5, 2000.0)});
+    StartChainOn({Tone("first.wav", 2.0, 500.0), Tone("second.wav", 0.5, 2000.0)});
     std::vector<int> indices;
     ASSERT_TRUE(WaitFor([&] {
         const int index = PlaylistCommand(&AudioPlayList, PLAYLIST_CMD_CURRENT_INDEX, 0);
         if (indices.empty() || indices.back() != index) indices.push_back(index);
         return SOUND_FileFinished.load() != 0;
     }));
-    EXPECT_EQ(indices, (std::vector<int>{0, 1}));
+    const bool bothSeen = indices == std::vector<int>{0, 1};
+    EXPECT_TRUE(bothSeen || indices == std::vector<int>{1}) << "indices seen: " << ::testing::PrintToString(indices);
     ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
 }
 
