@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Telvoro with AddressSanitizer and UndefinedBehaviorSanitizer
 # (clang) and runs every unit test, builds the test programs of the threaded parts (DSP, engine,
-# app and the program the app tests start) and the benchmarks with ThreadSanitizer (GCC) and runs
-# those tests, then runs each fuzz target of the first build briefly.
+# app and the program the app tests start) with ThreadSanitizer (GCC) and runs those tests, runs
+# each fuzz target of the first build briefly, then builds the program and the benchmarks as a
+# Release build (GCC) with warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,8 +23,8 @@ line_tables=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, built with clang where it
 # is installed: it compiles sanitized code about twice as fast as GCC, and the same libraries,
 # instrumented for coverage too, serve the fuzz targets. GCC's warnings are still checked with
-# -Werror by the ThreadSanitizer build below. The benchmarks are built once, in that build, only
-# to keep them compiling.
+# -Werror by the ThreadSanitizer and Release builds below. The benchmarks are built once, in the
+# Release build, only to keep them compiling.
 sanitized_compiler=()
 fuzz=OFF
 if command -v clang++ >/dev/null 2>&1; then
@@ -42,12 +43,10 @@ export GTEST_SHUFFLE=1
 ctest --test-dir build-test --output-on-failure -j"$jobs" -LE fuzz
 
 # ThreadSanitizer cannot share a build with AddressSanitizer: a build of its own, of only the
-# test programs of the threaded parts and the program the app tests start, and the benchmarks,
-# which need the same libraries (they are timed in a Release build, never here).
+# test programs of the threaded parts and the program the app tests start.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTELVORO_TSAN=ON -DTELVORO_WERROR=ON \
-  -DTELVORO_BENCH=ON "${line_tables[@]}" "${launcher[@]}"
-cmake --build build-tsan -j"$jobs" --target telvoro_dsp_tests telvoro_engine_tests telvoro_app_tests telvoro \
-  telvoro_benchmarks
+  -DTELVORO_BENCH=OFF "${line_tables[@]}" "${launcher[@]}"
+cmake --build build-tsan -j"$jobs" --target telvoro_dsp_tests telvoro_engine_tests telvoro_app_tests telvoro
 # Qt is not built with ThreadSanitizer: what its own worker threads do inside the library cannot
 # be followed, so accesses from uninstrumented libraries are left out; our code is checked whole.
 TSAN_OPTIONS="second_deadlock_stack=1 ignore_noninstrumented_modules=1" \
@@ -56,3 +55,11 @@ TSAN_OPTIONS="second_deadlock_stack=1 ignore_noninstrumented_modules=1" \
 if [ "$fuzz" = ON ]; then
   ctest --test-dir build-test --output-on-failure -j"$jobs" -L fuzz
 fi
+
+# The program as users build it: optimised, where GCC sees warnings (truncated copies and
+# formats) that the Debug builds above never show, so they fail CI here. The benchmarks need
+# an optimised build to mean anything; they are built here to keep them compiling and timed by
+# hand.
+cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELVORO_WERROR=ON -DTELVORO_TESTS=OFF \
+  -DTELVORO_BENCH=ON "${launcher[@]}"
+cmake --build build-rel -j"$jobs" --target telvoro telvoro_benchmarks

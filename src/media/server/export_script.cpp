@@ -50,7 +50,7 @@ int AssignText(T_CLI_Context* context, char* field, int maxChars, int32_t string
     const int length = CLI_EvalString(context, text, sizeof text);
     context->iStringMode = saved;
     if (length < 0) return length;
-    std::snprintf(field, static_cast<size_t>(maxChars) + 1, "%s", text);
+    std::snprintf(field, static_cast<size_t>(maxChars) + 1, "%.*s", maxChars, text);
     return 0;
 }
 

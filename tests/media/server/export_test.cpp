@@ -461,6 +461,8 @@ TEST_F(ExportTest, ScriptObjectCases)
         {"export.format[1]", true, 0, "##0.00"},
         {"export.title[3]=\"a\\\"b\\tc\"", false, 0, nullptr},
         {"export.title[3]", true, 0, "a\"b\\tc"},
+        {"export.title[5]=\"abcdefghijklmnopqrstuvwxyz\"", false, 0, nullptr},
+        {"export.title[5]", true, 0, "abcdefghijklmnopqrst"},  // cut to the field's 20 characters
         {"export.value[4]=12.5", false, 0, nullptr},
         {"export.value[4]", true, 0, nullptr},
         {"export.value", true, CLI_ERR_BRACKET, nullptr},
