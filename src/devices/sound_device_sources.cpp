@@ -84,10 +84,12 @@ bool HoldsExtIO(void* /*context*/)
     return SoundDev != nullptr && AIO_Host_IsLoaded(&SoundDev->InputHost) && SoundDev->InputHost.IsExtIO.load() != 0;
 }
 
-// An ExtIO receiver stops delivering while its library and the input stay open.
+// An ExtIO receiver stops delivering while its library and the input stay open. Only a running
+// driver is stopped: the device set-up stops every source but the selected one, and a driver's
+// StopHW is not called again after the close has stopped it.
 void StopExtIO(void* /*context*/)
 {
-    if (SoundDev != nullptr) SoundDev->Stop();
+    if (SoundDev != nullptr && SoundDev->InputHost.Running.load() != 0) SoundDev->Stop();
 }
 
 void ReleaseSource(void* context)

@@ -72,7 +72,7 @@ TEST_F(SoundDeviceSources, EachInputIsListedUnderItsNameAndType)
     EXPECT_EQ(cards, 1);
 }
 
-TEST_F(SoundDeviceSources, AnExtIODriverClaimsTheLibraryInputAnAudioLibraryDoesNot)
+TEST_F(SoundDeviceSources, AnExtIODriverClaimsTheLibraryInputAndIsStoppedOnlyWhenRunning)
 {
     ASSERT_EQ(AIO_Host_LoadDLL(&device.InputHost, (kTests + "aio_loop.so").c_str()), 0);
     EXPECT_EQ(Selected(CFG_INPUT_DLL), "Audio-I/O library");
@@ -85,6 +85,18 @@ TEST_F(SoundDeviceSources, AnExtIODriverClaimsTheLibraryInputAnAudioLibraryDoesN
     configure(EXTIO_HW_AUDIO_16, 48000, 0, 0, 100.0, 0.0, 200, 0, 0);
     EXPECT_EQ(AIO_Host_LoadDLL(&device.InputHost, (kTests + "extio_sim.so").c_str()), 0);
     EXPECT_EQ(Selected(CFG_INPUT_DLL), "ExtIO receiver");
+    // Stopping the source stops a running driver once, and leaves one that does not run alone.
+    auto counts = reinterpret_cast<void (*)(int*, int*, int*, int*)>(dlsym(sim, "extio_sim_Counts"));
+    ASSERT_NE(counts, nullptr);
+    int open = 0, start = 0, stop = 0, close = 0;
+    INPUTSRC_Stop(INPUTSRC_Find("ExtIO receiver"));
+    counts(&open, &start, &stop, &close);
+    EXPECT_EQ(stop, 0);
+    device.InputHost.Running.store(1);  // as after StartHW
+    INPUTSRC_Stop(INPUTSRC_Find("ExtIO receiver"));
+    counts(&open, &start, &stop, &close);
+    EXPECT_EQ(stop, 1);
+    EXPECT_EQ(device.InputHost.Running.load(), 0);
     AIO_Host_FreeDLL(&device.InputHost);
     EXPECT_EQ(Selected(CFG_INPUT_DLL), "Audio-I/O library");
     dlclose(sim);
