@@ -35,6 +35,7 @@
 #include "devices/asio_wrap.h"
 #include "devices/pending_devices.h"
 #include "devices/receiver_sources.h"
+#include "devices/sound_device_sources.h"
 #include "devices/sound_device.h"
 #include "digimodes/digimode_channels.h"
 #include "display/frequency_list.h"
@@ -121,6 +122,7 @@ void CreateSoundDevice()
         Splash("creating CSound object");
         SoundDev = new CSound();
     }
+    SOUNDDEV_RegisterSources();
 }
 
 // --- Init steps of FormCreate ---

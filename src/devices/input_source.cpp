@@ -57,11 +57,17 @@ const T_InputSource* INPUTSRC_Find(const char* name)
 
 const T_InputSource* INPUTSRC_ForDeviceType(int32_t deviceType)
 {
+    const T_InputSource* unclaimed = nullptr;
     for (auto& slot : s_slots) {
         const T_InputSource* s = slot.load();
-        if (s != nullptr && s->DeviceType == deviceType) return s;
+        if (s == nullptr || s->DeviceType != deviceType) continue;
+        if (s->Claims == nullptr) {
+            if (unclaimed == nullptr) unclaimed = s;
+        } else if (s->Claims(s->Context)) {
+            return s;
+        }
     }
-    return nullptr;
+    return unclaimed;
 }
 
 void INPUTSRC_ForEach(void (*fn)(const T_InputSource* source, void* arg), void* arg)
@@ -69,5 +75,16 @@ void INPUTSRC_ForEach(void (*fn)(const T_InputSource* source, void* arg), void* 
     for (auto& slot : s_slots) {
         const T_InputSource* s = slot.load();
         if (s != nullptr) fn(s, arg);
+    }
+}
+
+void INPUTSRC_CloseDevices(void (*before)(const T_InputSource* source), void (*after)(const T_InputSource* source))
+{
+    for (auto& slot : s_slots) {
+        const T_InputSource* s = slot.load();
+        if (s == nullptr || s->Open == nullptr || s->Close == nullptr || !INPUTSRC_IsRunning(s)) continue;
+        if (before != nullptr) before(s);
+        s->Close(s->Context);
+        if (after != nullptr) after(s);
     }
 }

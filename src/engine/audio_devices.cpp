@@ -43,11 +43,15 @@ void ReportClose(int code, const char* closedText, const char* where)
 
 void CloseInput()
 {
-    UTL_WriteLog("Closing audio input");
-    SoundDev->InputErrorCode = 0;
-    SoundDev->InClose();
-    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Input device (\"%s\") closed.", SoundDev->GetInputDeviceName());
-    ReportClose(SoundDev->InputErrorCode, "Sound input closed", "SoundInClose");
+    INPUTSRC_CloseDevices(
+        [](const T_InputSource* source) {
+            UTL_WriteLog("Closing audio input");
+            if (source->ClearError != nullptr) source->ClearError(source->Context);
+        },
+        [](const T_InputSource* source) {
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Input device (\"%s\") closed.", INPUTSRC_DeviceName(source));
+            ReportClose(INPUTSRC_ErrorCode(source), "Sound input closed", "SoundInClose");
+        });
 }
 
 void CloseOutput()
@@ -67,13 +71,14 @@ bool MayOpenInput()
 }
 
 // A sound card, plug-in, serial port or pipe that did not open: the error history gets the
-// device's own text, or the code's; the status line shows the same, so that a machine without
+// source's own text, or the code's; the status line shows the same, so that a machine without
 // a sound card says so where the user looks first.
-void ReportInputOpenFailure(int result)
+void ReportInputOpenFailure(const T_InputSource* source, int result)
 {
     char text[300];
-    if (SoundDev->InputErrorText[0] != '\0') {
-        std::snprintf(text, sizeof text, "%s", SoundDev->InputErrorText);
+    const char* own = INPUTSRC_ErrorText(source);
+    if (own[0] != '\0') {
+        std::snprintf(text, sizeof text, "%s", own);
     } else {
         std::snprintf(text, sizeof text, "%s in SoundInOpen", SOUND_ErrorCodeToString(result));
     }
@@ -82,33 +87,11 @@ void ReportInputOpenFailure(int result)
     SOUND_InputOpenFailed.store(1);
 }
 
-void OpenSoundDeviceInput(int rate, const char* clientName)
+void OpenDeviceInput(const T_InputSource* source, int rate, const char* clientName)
 {
-    const char* name = MConfig.AudioInputDeviceOrDriver;
-    const int chunk = SOUND_PowerOfTwoChunkSize.load();
-    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1,
-                            "Trying to open input device, \"%s\", %d bit/sample, %d S/sec, %d S/chunk, %d channel[s] .",
-                            name, UConfig.BitsPerSample, rate, chunk, UConfig.ADC_Channels);
-    SoundDev->SetInputVFO(static_cast<int>(UConfig.NcoFreqHz));
-    SoundDev->SetInputTimeout(MConfig.InputTimeout_ms);
-    const int result = SoundDev->InOpen(name, MConfig.AudioInputDriverParamStr, UConfig.AudioInputStreamID, clientName,
-                                        rate, UConfig.BitsPerSample, UConfig.ADC_Channels, chunk, 0, 0);
-    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Back from SoundDev->InOpen, result=%d", result);
-    SoundDev->SetInputChannelMask(MConfig.ASIOInputSelector);
-    SoundDev->SetOutputChannelMask(MConfig.ASIOOutputSelector);
-    if (result != 0) {
-        ReportInputOpenFailure(result);
-        return;
-    }
-    const long opened = SoundDev->GetInputSampleRate();
-    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Input device opened, \"%s\", %ld S/sec, %d S/chunk, %d chunks .",
-                            SoundDev->GetInputDeviceName(), opened, SoundDev->GetInputBufferSize(),
-                            SoundDev->GetNumInputBuffers());
-    // A card that runs far from the configured rate sets it: the chain must follow the card.
-    if (opened < UConfig.SampleRate * 9 / 10 || opened > UConfig.SampleRate * 11 / 10) {
-        UConfig.SampleRate = static_cast<int32_t>(opened);
-    }
-    SoundDev->SetInputVFO(static_cast<int>(UConfig.NcoFreqHz));
+    const T_InputOpen open{rate, SOUND_PowerOfTwoChunkSize.load(), clientName};
+    const int result = source->Open(source->Context, &open);
+    if (result != 0) ReportInputOpenFailure(source, result);
 }
 
 // The receivers' device types: without a registered source they cannot open at all.
@@ -151,6 +134,10 @@ void OpenInput(int in, int rate, const char* clientName)
     SOUND_InputDeviceType.store(in);
     StopOtherSources(in);
     const T_InputSource* source = INPUTSRC_ForDeviceType(in);
+    if (source != nullptr && source->Open != nullptr) {
+        OpenDeviceInput(source, rate, clientName);
+        return;
+    }
     if (source != nullptr || IsReceiverType(in)) {
         if (!INPUTSRC_Start(source)) {
             SOUND_InputOpenFailed.store(1);
@@ -159,9 +146,7 @@ void OpenInput(int in, int rate, const char* clientName)
         } else if (in == CFG_INPUT_SDR_IQ) {
             NoteReceiverRate(source);
         }
-        return;
     }
-    if (in != CFG_INPUT_NONE && in != CFG_INPUT_STREAM) OpenSoundDeviceInput(rate, clientName);
 }
 
 bool MayOpenOutput(int out)

@@ -7,6 +7,7 @@
 #include "config/machine_config.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
+#include "devices/input_source.h"
 #include "devices/sound_device.h"
 #include "dsp/rate_converter.h"
 #include "dsp/sample_ring.h"
@@ -182,11 +183,9 @@ void CloseDevicesBeforeSuspend()
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Closed '%s' before suspend.",
                                     SoundDev->GetOutputDeviceName());
         }
-        if (SoundDev->IsInputOpen()) {
-            SoundDev->InClose();
-            DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Closed '%s' before suspend.",
-                                    SoundDev->GetInputDeviceName());
-        }
+        INPUTSRC_CloseDevices(nullptr, [](const T_InputSource* source) {
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Closed '%s' before suspend.", INPUTSRC_DeviceName(source));
+        });
     }
     SOUND_HousekeepingBusy.store(0);
 }

@@ -14,7 +14,6 @@
 #include "config/user_config.h"
 #include "devices/input_source.h"
 #include "devices/pending_devices.h"
-#include "devices/sound_device.h"
 #include "dsp/dsp_maths.h"
 #include "dsp/time_base.h"
 #include "engine/engine_hooks.h"
@@ -299,16 +298,21 @@ void ReadRegisteredSource(TSoundThread* thread, const T_InputSource* source, int
     }
 }
 
-void ReadSoundDevice(TSoundThread* thread, int n)
+// A source that reads its device in chunks (a sound card, serial port or library): up to four
+// channels with the device's own time stamps. A run of failed reads is judged by the source's
+// error code: a stalled device is closed after ten, so that the next set-up opens it afresh
+// ("kicked alive"); any other error has the devices set up again.
+void ReadDeviceChunks(TSoundThread* thread, const T_InputSource* source, int n)
 {
+    void* context = source->Context;
     const T_SoundSettings& s = SOUND_Settings();
     if (SOUND_InitAudioDevicesRequest.load() == 0) {
         const int timeout = std::max(2 * s.AudioChunkSize_ms, 500);
         float* destinations[4] = {Left(), Right(), SndChunks[SND_X], SndChunks[SND_Y]};
         int waited = 0;
         SOUND_LineAudioThd.store(__LINE__);
-        const int r = SoundDev->InRead(destinations, s.ADC_Channels, n, timeout, &waited,
-                                       &thread->WorkingChunkInfo);
+        const int r = source->ReadChunk(context, destinations, s.ADC_Channels, n, timeout, &waited,
+                                        &thread->WorkingChunkInfo);
         if (s.Analyser[0].Channel[0].ComplexFFT != 0) thread->WorkingChunkInfo.InfoFlags |= CHUNK_INFO_IQ_SAMPLES;
         thread->Waited = true;
         if (r > 0) {
@@ -317,34 +321,34 @@ void ReadSoundDevice(TSoundThread* thread, int n)
             // A good read ends a run of failures: only consecutive failures count towards the
             // re-opening of the device.
             thread->FailedReads.store(0);
-            if (SoundDev->InputErrorCode != 0) {
+            if (INPUTSRC_ErrorCode(source) != 0) {
                 DEBUG_BreakHook();
-                DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1, "%s in SoundInRead", SoundDev->InputErrorText);
-                SoundDev->InputErrorCode = 0;
-                SetInputError(SoundDev->InputErrorText);
+                DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1, "%s in SoundInRead", INPUTSRC_ErrorText(source));
+                if (source->ClearError != nullptr) source->ClearError(context);
+                SetInputError(INPUTSRC_ErrorText(source));
             }
             thread->Pacer = 1;
             return;
         }
     }
     thread->FailedReads.fetch_add(1);
-    const int code = SoundDev->InputErrorCode;
+    const int code = INPUTSRC_ErrorCode(source);
     if ((code == 2111 || code == 2112 || code == 2114) && SOUND_InitAudioDevicesRequest.load() == 0) {
         if (thread->FailedReads.fetch_add(1) + 1 > 10) {
-            if (SoundDev->IsInputOpen()) {
+            if (INPUTSRC_IsRunning(source)) {
                 DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1,
                                         "Closing input device (\"%s\") to 'kick it alive' again.",
-                                        SoundDev->GetInputDeviceName());
+                                        INPUTSRC_DeviceName(source));
             }
-            SoundDev->InClose();
+            if (source->Close != nullptr) source->Close(context);
         }
     } else if (code != 0) {
-        DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1, "%s in SoundInRead", SoundDev->InputErrorText);
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1, "%s in SoundInRead", INPUTSRC_ErrorText(source));
         if (thread->FailedReads.fetch_add(1) + 1 > 10) SOUND_RequestInitAudioDevices();
     }
 }
 
-// The common tail of the three device sources.
+// The common tail of the device sources.
 void DeviceTail(TSoundThread* thread)
 {
     if (thread->GotInput) {
@@ -386,17 +390,17 @@ int SOUND_ReadFromSource(TSoundThread* thread, int n)
     if (thread->Terminated() || SOUND_TerminateRequest.load() != 0) return 1;
     thread->PacedSource = true;
     const T_InputSource* source = INPUTSRC_ForDeviceType(SOUND_InputDeviceType.load());
-    if (source != nullptr) {
-        ReadRegisteredSource(thread, source, n);
-        if (!(thread->WorkingChunkInfo.PrecSamplingRate > 1.0)) DEBUG_BreakHook();
-    } else {
+    if (source != nullptr && source->ReadChunk != nullptr) {
         if (SOUND_TerminateRequest.load() != 0) {
             UTL_WriteLog("Received request to terminate - Aborting audio thread loop");
             SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].fetch_add(1);
             SOUND_ThreadFinished.store(1);
             return 2;
         }
-        ReadSoundDevice(thread, n);
+        ReadDeviceChunks(thread, source, n);
+    } else if (source != nullptr) {
+        ReadRegisteredSource(thread, source, n);
+        if (!(thread->WorkingChunkInfo.PrecSamplingRate > 1.0)) DEBUG_BreakHook();
     }
     DeviceTail(thread);
     return 0;
@@ -495,9 +499,7 @@ int SOUND_GetFileInputPacing()
 bool SOUND_IsInputRunning()
 {
     const int type = SOUND_Settings().InputDeviceType;
-    const T_InputSource* source = INPUTSRC_ForDeviceType(type);
-    if (source != nullptr) return INPUTSRC_IsRunning(source);
-    return SoundDev != nullptr && SoundDev->IsInputOpen();
+    return INPUTSRC_IsRunning(INPUTSRC_ForDeviceType(type));
 }
 
 bool IsInputFromFileStreamOrSerial()

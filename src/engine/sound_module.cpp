@@ -227,8 +227,7 @@ void SOUND_TerminateAll()
     SOUND_CloseUdpAudioSocket();
     SOUND_StopFileServers();
     if (SoundDev != nullptr) {
-        UTL_WriteLog("Closing input device...");
-        SoundDev->InClose();
+        INPUTSRC_CloseDevices([](const T_InputSource*) { UTL_WriteLog("Closing input device..."); }, nullptr);
         UTL_WriteLog("Closing output device...");
         SoundDev->OutClose();
         SOUND_SleepMs(200);

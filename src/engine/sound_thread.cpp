@@ -637,12 +637,11 @@ bool SOUND_TerminateAndDeleteThread()
             UTL_ShowCloseProgress("Sound thread terminated 'ok'");
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Sound thread terminated 'ok'");
             // The devices are closed only when the thread can no longer be inside them.
+            INPUTSRC_CloseDevices([](const T_InputSource*) { UTL_ShowCloseProgress("Closing SndIn"); },
+                                  [](const T_InputSource*) {
+                                      DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Sound input closed");
+                                  });
             if (SoundDev != nullptr) {
-                if (SoundDev->IsInputOpen()) {
-                    UTL_ShowCloseProgress("Closing SndIn");
-                    SoundDev->InClose();
-                    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Sound input closed");
-                }
                 if (SoundDev->IsOutputOpen()) {
                     UTL_ShowCloseProgress("Closing SndOut");
                     SoundDev->OutClose();

@@ -19,6 +19,7 @@
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
+#include "devices/sound_device_sources.h"
 #include "dsp/sample_ring.h"
 #include "engine/circuit_nodes.h"
 #include "engine/sound_module.h"
@@ -78,6 +79,7 @@ protected:
         SOUND_SetClock(&clock);
         SOUND_IdleWaitMs.store(2000);
         SoundDev = new CSound();
+        SOUNDDEV_RegisterSources();
         SOUND_Init();
         SOUND_InputKind.store(SOUND_IO_OFF);
         SOUND_InputEnabled.store(0);
@@ -113,6 +115,18 @@ protected:
 
     FakeClock clock;
 };
+
+// Analyser 1's ring gets the first input node as it is (real, at the full rate), without rate
+// calibration and without an output device: what the tests of live inputs look at.
+inline void InputNodeToAnalyserRing()
+{
+    UConfig.Analyser[0].ConnectSpectrumTo = NODE_L1;
+    UConfig.Analyser[0].ConnectSpectrumTo_Q = 0;
+    UConfig.Analyser[0].Channel[0].RateDivisor = 1;
+    UConfig.Analyser[0].Channel[0].ComplexFFT = 0;
+    UConfig.SrCalEnabled = 0;
+    MConfig.AudioOutputDeviceOrDriver[0] = '\0';
+}
 
 // Empties the error history and returns what it held.
 inline std::vector<T_ErrorHistoryEntry> TakeErrorHistory()

@@ -27,12 +27,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        UConfig.Analyser[0].ConnectSpectrumTo = NODE_L1;
-        UConfig.Analyser[0].ConnectSpectrumTo_Q = 0;
-        UConfig.Analyser[0].Channel[0].RateDivisor = 1;
-        UConfig.Analyser[0].Channel[0].ComplexFFT = 0;
-        UConfig.SrCalEnabled = 0;
-        MConfig.AudioOutputDeviceOrDriver[0] = '\0';
+        engine_test::InputNodeToAnalyserRing();
     }
 
     // As the main window starts audio: the settings, the device opened by the main timer's

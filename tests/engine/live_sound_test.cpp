@@ -60,12 +60,7 @@ protected:
     {
         EngineTest::SetUp();
         SOUND_SetClock(nullptr);  // live devices keep the wall clock's time
-        UConfig.Analyser[0].ConnectSpectrumTo = NODE_L1;
-        UConfig.Analyser[0].ConnectSpectrumTo_Q = 0;
-        UConfig.Analyser[0].Channel[0].RateDivisor = 1;
-        UConfig.Analyser[0].Channel[0].ComplexFFT = 0;
-        UConfig.SrCalEnabled = 0;
-        MConfig.AudioOutputDeviceOrDriver[0] = '\0';
+        engine_test::InputNodeToAnalyserRing();
         TakeErrorHistory();
     }
 
