@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
+#include <ctime>
 #include <cmath>
 #include <vector>
 
@@ -113,16 +115,23 @@ void BM_CalcSpectrumRealMeasured(benchmark::State& state)
 BENCHMARK(BM_CalcSpectrumRealMeasured)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareFftwReal)->Arg(FFTW_PATIENT)->Unit(benchmark::kMicrosecond);
 
+// The planner thread upgrades every plan made so far to FFTW_PATIENT, as it does in the
+// program.
+void UpgradeEveryPlan()
+{
+    FFTPLAN_SetUpgradeFlags(FFTW_PATIENT);
+    FFTPLAN_StartMeasuring();
+    FFTPLAN_WaitUntilUpgraded();
+    FFTPLAN_StopMeasuring();
+}
+
 // The argument: the FFT size. The planner upgrades the plan to FFTW_PATIENT, as it does in
 // the program, before the timing.
 void BM_CalcSpectrumRealUpgraded(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     Cfft fft(n, false, false, DSP_WINDOW_HANN, 2);
-    FFTPLAN_SetUpgradeFlags(FFTW_PATIENT);
-    FFTPLAN_StartMeasuring();
-    FFTPLAN_WaitUntilUpgraded();
-    FFTPLAN_StopMeasuring();
+    UpgradeEveryPlan();
     auto x = Signal(n, 1);
     std::vector<float> out(static_cast<size_t>(n) / 2);
     for (auto _ : state) {
@@ -155,5 +164,57 @@ void BM_BarePatientReal(benchmark::State& state)
 
 BENCHMARK(BM_CalcSpectrumRealUpgraded)->Arg(4096)->Arg(16384)->Arg(65536)->Arg(262144)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BarePatientReal)->Arg(4096)->Arg(16384)->Arg(65536)->Arg(262144)->Unit(benchmark::kMicrosecond);
+
+// The two above in turns within one benchmark: on a shared machine the load changes from one
+// benchmark to the next by more than the margin asked for, so the counter `ratio` (the
+// analyser FFT's time over the bare patient plan's, both summed over the same stretch of
+// time, as the thread's processor time so that time spent preempted counts for neither) is
+// the figure to compare with the target. The bare plan comes from the wisdom of the
+// upgrade, so both run the same FFTW algorithm; the analyser adds its window, scale,
+// magnitudes and the average over 4 spectra.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+void BM_AnalyserAgainstPatientInTurns(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Cfft fft(n, false, false, DSP_WINDOW_HANN, 2);
+    UpgradeEveryPlan();
+    float* in = fftwf_alloc_real(static_cast<size_t>(n));
+    fftwf_complex* bins = fftwf_alloc_complex(static_cast<size_t>(n) / 2 + 1);
+    const fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, bins, FFTW_PATIENT);
+    const auto x = Signal(n, 1);
+    std::vector<float> out(static_cast<size_t>(n) / 2);
+    constexpr int kCallsPerTurn = 8;
+    double ours = 0.0, bare = 0.0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        for (int i = 0; i < kCallsPerTurn; ++i) {
+            fft.CalcSpectrum(x.data(), 4, 0, 1.0F, out.data(), n / 2);
+            benchmark::DoNotOptimize(out.data());
+        }
+        const double t1 = ThreadSeconds();
+        for (int i = 0; i < kCallsPerTurn; ++i) {
+            std::copy(x.begin(), x.end(), in);
+            fftwf_execute(plan);
+            benchmark::DoNotOptimize(bins);
+        }
+        const double t2 = ThreadSeconds();
+        ours += t1 - t0;
+        bare += t2 - t1;
+    }
+    const double calls = static_cast<double>(state.iterations()) * kCallsPerTurn;
+    state.counters["ours_us"] = 1e6 * ours / calls;
+    state.counters["bare_us"] = 1e6 * bare / calls;
+    state.counters["ratio"] = bare > 0.0 ? ours / bare : 0.0;
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(bins);
+}
+BENCHMARK(BM_AnalyserAgainstPatientInTurns)->Arg(4096)->Arg(16384)->Arg(65536)->Arg(262144)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

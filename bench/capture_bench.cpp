@@ -6,6 +6,10 @@
 //
 // Counters: analysis_s (analysis with the live painting), capture_s (the capture command:
 // composing and writing), compose_s and png_s (the two parts of it, timed once more apart).
+// Each run starts in a fresh data folder, so its first iteration is a first start with an
+// empty wisdom file while the planner thread measures: first_s is that iteration (analysis
+// and capture), planned_s the mean of the others, and wisdom_holds_plan whether the wisdom
+// file written at the end holds the analyser's measured plan.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -20,6 +24,7 @@
 #include "display/display_arrangement.h"
 #include "display/main_form_display.h"
 #include "display/screen_capture.h"
+#include "dsp/fft_plan_cache.h"
 #include "file_analysis_window.h"
 #include "platform/instance_info.h"
 #include "script/interpreter_context.h"
@@ -61,12 +66,14 @@ void BM_AnalyseAndCapturePng(benchmark::State& state)
     Window& window = TheWindow();
     SPECDISP_RegisterCaptureHandler();
     InstanceInfo.StartDirectory = Folder().path();
-    double analysis = 0.0, capture = 0.0, compose = 0.0, writing = 0.0;
+    double analysis = 0.0, capture = 0.0, compose = 0.0, writing = 0.0, first = 0.0, later = 0.0;
     int32_t spectra = 0;
+    int64_t iteration = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ArrangeTallPanel();
         state.ResumeTiming();
+        const double before = analysis + capture;
         if (!TimedAnalysis(state, window, &analysis, &spectra)) return;
         auto t0 = std::chrono::steady_clock::now();
         if (RunCapture(png) != 0) {
@@ -74,6 +81,7 @@ void BM_AnalyseAndCapturePng(benchmark::State& state)
             return;
         }
         capture += Seconds(t0);
+        (iteration++ == 0 ? first : later) += analysis + capture - before;
         state.PauseTiming();
         QImage composed;
         t0 = std::chrono::steady_clock::now();
@@ -94,7 +102,13 @@ void BM_AnalyseAndCapturePng(benchmark::State& state)
     state.counters["capture_s"] = capture / n;
     state.counters["compose_s"] = compose / n;
     state.counters["png_s"] = writing / n;
+    state.counters["first_s"] = first;
+    if (iteration > 1) state.counters["planned_s"] = later / static_cast<double>(iteration - 1);
     state.counters["spectra"] = spectra;
+    const std::string wisdom = Folder().file(FFTPLAN_WISDOM_FILE_NAME);
+    FFTPLAN_ForgetWisdom();  // only what the planner thread wrote into the file counts
+    FFTPLAN_LoadWisdom(wisdom);
+    state.counters["wisdom_holds_plan"] = FFTPLAN_HasFloatWisdom(T_FftPlanKind::Real, 11) ? 1 : 0;
     state.counters["lines"] = WaterfallStates[0].Lines;
 }
 BENCHMARK(BM_AnalyseAndCapturePng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -140,17 +140,17 @@ __attribute__((target("avx2"))) int MagnitudesAvx2(const float* p, float* out, i
 }
 
 __attribute__((target("avx2"))) int AveragedMagnitudesAvx2(const float* p, float* out, float* average, int count,
-                                                           float keep, float a)
+                                                           float keep, float share)
 {
     const __m256 keep8 = _mm256_set1_ps(keep);
-    const __m256 a8 = _mm256_set1_ps(a);
+    const __m256 share8 = _mm256_set1_ps(share);
     int k = 0;
     for (; k + 8 <= count; k += 8) {
         __m256 re;
         __m256 im;
         LoadBins8(p + 2 * k, &re, &im);
         const __m256 m = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(re, re), _mm256_mul_ps(im, im)));
-        const __m256 next = _mm256_add_ps(_mm256_mul_ps(keep8, _mm256_loadu_ps(average + k)), _mm256_div_ps(m, a8));
+        const __m256 next = _mm256_add_ps(_mm256_mul_ps(keep8, _mm256_loadu_ps(average + k)), _mm256_mul_ps(m, share8));
         _mm256_storeu_ps(average + k, next);
         _mm256_storeu_ps(out + k, next);
     }
@@ -187,32 +187,34 @@ void Magnitudes(const fftwf_complex* bins, float* out, int count)
 }
 
 // The magnitudes folded into the exponential average in the same pass (the bins are read
-// once, and the output written once): average = keep x average + m / a, and the output is
-// the new average.
-void AveragedMagnitudes(const fftwf_complex* bins, float* out, float* average, int count, float keep, float a)
+// once, and the output written once): average = keep x average + m x share, and the output
+// is the new average. share is 1 / A: a multiplication, as the divider that a division
+// would share with the square root is the slowest unit of this loop (for the usual powers
+// of two as A the result is the same as m / A, else within a rounding step).
+void AveragedMagnitudes(const fftwf_complex* bins, float* out, float* average, int count, float keep, float share)
 {
     int k = 0;
 #if defined(__x86_64__)
-    if (HasAvx2()) k = AveragedMagnitudesAvx2(&bins[0][0], out, average, count, keep, a);
+    if (HasAvx2()) k = AveragedMagnitudesAvx2(&bins[0][0], out, average, count, keep, share);
 #endif
 #if defined(__SSE2__)
     const float* p = &bins[0][0];
     const __m128 keep4 = _mm_set1_ps(keep);
-    const __m128 a4 = _mm_set1_ps(a);
+    const __m128 share4 = _mm_set1_ps(share);
     for (; k + 4 <= count; k += 4) {
         const __m128 lo = _mm_loadu_ps(p + 2 * k);
         const __m128 hi = _mm_loadu_ps(p + 2 * k + 4);
         const __m128 re = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
         const __m128 im = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
         const __m128 m = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)));
-        const __m128 next = _mm_add_ps(_mm_mul_ps(keep4, _mm_loadu_ps(average + k)), _mm_div_ps(m, a4));
+        const __m128 next = _mm_add_ps(_mm_mul_ps(keep4, _mm_loadu_ps(average + k)), _mm_mul_ps(m, share4));
         _mm_storeu_ps(average + k, next);
         _mm_storeu_ps(out + k, next);
     }
 #endif
     for (; k < count; ++k) {
         const float m = std::sqrt(bins[k][0] * bins[k][0] + bins[k][1] * bins[k][1]);
-        average[k] = keep * average[k] + m / a;
+        average[k] = keep * average[k] + m * share;
         out[k] = average[k];
     }
 }
@@ -335,8 +337,8 @@ void Cfft::DeliverMagnitudes(const fftwf_complex* bins, float* output, int count
         Magnitudes(bins, output + outputOffset, count);
         return;
     }
-    const float a = static_cast<float>(AverageCount);
-    AveragedMagnitudes(bins, output + outputOffset, CurrentAverage + outputOffset, count, 1.0F - 1.0F / a, a);
+    const float share = 1.0F / static_cast<float>(AverageCount);
+    AveragedMagnitudes(bins, output + outputOffset, CurrentAverage + outputOffset, count, 1.0F - share, share);
 }
 
 // Complex input: entry s is bin (s - d) mod N with d = n / 2, so 0 Hz lands at entry d and

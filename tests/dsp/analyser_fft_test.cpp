@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "dsp/dft_reference.h"
@@ -267,6 +269,49 @@ TEST(Cfft, AveragingSmoothsMagnitudesInTheChosenBuffer)
     EXPECT_FALSE(single.IsAveraging);
     EXPECT_NEAR(out[20], 1.0, 1e-6);
     EXPECT_EQ(single.AverageCount, 4);
+}
+
+// The magnitudes and the running average against the scalar formulas in double, from the
+// transform's own bins: every output count from 1 up, so the eight- and four-wide passes and
+// the tail all take part, with averages of 1, 3 (no exact reciprocal) and 4, for real and for
+// complex input (whose second half starts at an odd output index).
+TEST(Cfft, MagnitudesAndAveragesFollowTheScalarFormulas)
+{
+    constexpr int n = 64;
+    auto relative = [](double got, double want) {
+        return std::abs(got - want) / std::max(std::abs(want), 1e-30);
+    };
+    for (bool complexInput : {false, true}) {
+        const int values = complexInput ? 2 * n : n;
+        const int bins = complexInput ? n : n / 2;
+        for (int averages : {1, 3, 4}) {
+            for (int count = 1; count <= bins; ++count) {
+                Cfft fft(n, complexInput, false, 2, 1);
+                std::vector<double> average(static_cast<size_t>(bins), 0.0);
+                std::vector<float> out(static_cast<size_t>(bins), -1.0F);
+                for (int call = 0; call < 3; ++call) {
+                    const auto noise = dft_reference::Noise(values, static_cast<uint32_t>(1000 * count + 10 * averages + call));
+                    std::vector<float> x(noise.begin(), noise.end());
+                    ASSERT_TRUE(fft.CalcSpectrum(x.data(), averages, 0, 1.0F, out.data(), count));
+                    const int d = complexInput ? count / 2 : 0;
+                    for (int s = 0; s < count; ++s) {
+                        const int bin = complexInput ? (s - d + n) % n : s;
+                        const double re = fft.FftOutput[bin][0];
+                        const double im = fft.FftOutput[bin][1];
+                        const double m = std::sqrt(re * re + im * im);
+                        double want = m;
+                        if (averages > 1) {
+                            average[static_cast<size_t>(s)] = (1.0 - 1.0 / averages) * average[static_cast<size_t>(s)] + m / averages;
+                            want = average[static_cast<size_t>(s)];
+                        }
+                        ASSERT_LE(relative(out[static_cast<size_t>(s)], want), 1e-6)
+                            << (complexInput ? "complex" : "real") << " averages " << averages << " count " << count
+                            << " call " << call << " output " << s;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(Cfft, InputIsOnlyRead)
