@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QString>
 
 #include <cmath>
 #include <cstdint>
@@ -20,6 +19,7 @@
 
 #include "config/user_config.h"
 #include "display/display_test_support.h"
+#include "display/image_fixture.h"
 #include "display/spectrum_history_plot.h"
 #include "dsp/spectrum_record.h"
 #include "util/units.h"
@@ -155,28 +155,8 @@ QImage Render(const HistoryCase& c)
 TEST_P(SpectrumHistoryPixels, MatchTheFixture)
 {
     const HistoryCase& c = GetParam();
-    const QImage drawn = Render(c);
-    const std::string actualPath = testing::TempDir() + "telvoro_history_" + c.name + ".png";
-    const std::string fixturePath =
-        std::string(TELVORO_FIXTURES_DIR) + "/display/spectrum_history/" + c.name + ".png";
-    const QImage fixture = QImage(QString::fromStdString(fixturePath)).convertToFormat(QImage::Format_RGB32);
-    if (fixture.size() != drawn.size()) {
-        drawn.save(QString::fromStdString(actualPath), "PNG");
-        FAIL() << "no fixture of " << drawn.width() << " x " << drawn.height() << " at " << fixturePath
-               << "; drawn: " << actualPath;
-    }
-    int differing = 0, firstX = -1, firstY = -1;
-    for (int y = 0; y < drawn.height(); ++y) {
-        for (int x = 0; x < drawn.width(); ++x) {
-            if ((drawn.pixel(x, y) & 0xFFFFFF) == (fixture.pixel(x, y) & 0xFFFFFF)) continue;
-            if (differing++ == 0) {
-                firstX = x;
-                firstY = y;
-            }
-        }
-    }
-    if (differing != 0) drawn.save(QString::fromStdString(actualPath), "PNG");
-    EXPECT_EQ(differing, 0) << "first at (" << firstX << ", " << firstY << "); drawn: " << actualPath;
+    display_test::ExpectImageMatchesFixture(Render(c), std::string("display/spectrum_history/") + c.name + ".png",
+                                            std::string("telvoro_history_") + c.name + ".png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SpectrumHistoryPixels, testing::ValuesIn(kCases),
