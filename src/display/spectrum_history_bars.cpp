@@ -1,28 +1,38 @@
 // The 3-D history's bars. The rows of one column lie a whole picture line apart, so that a
 // tall bar copied downwards touched another memory page with every pixel; a few neighbouring
-// columns copied row by row share a page, and so the bars are copied in groups of columns.
+// columns copied row by row share a page, and so the bars are copied in groups of columns,
+// four rows of four columns at a time where the processor has the instructions for it.
 #include "display/spectrum_history_bars.h"
 
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 // Columns copied row by row together: sixteen bytes of a picture line.
 constexpr int kGroup = 4;
+// Zero words either side of the strip's colours: how far the feet of a group's bars may lie
+// apart for it to be copied four rows at a time.
+constexpr int kPad = 64;
 
 }  // namespace
 
-CHistoryBars::CHistoryBars(QImage* history, const QImage* strip, int firstColumn, int columns)
+CHistoryBars::CHistoryBars(QImage* history, const QImage& strip, int firstColumn, int columns)
     : history_(history->bits()),
       historyStride_(history->bytesPerLine()),
       width_(history->width()),
       height_(history->height()),
-      strip_(strip->constBits()),
-      stripStride_(strip->bytesPerLine()),
-      stripHeight_(strip->height()),
+      stripHeight_(strip.height()),
+      colours_(static_cast<size_t>(strip.height() + 2 * kPad), 0u),
       firstColumn_(firstColumn),
       bars_(static_cast<size_t>(std::max(columns, 0)), Bar{0, 0, 0})
 {
+    for (int i = 0; i < stripHeight_; ++i) {
+        colours_[static_cast<size_t>(kPad + i)] = *reinterpret_cast<const uint32_t*>(strip.constScanLine(i));
+    }
 }
 
 void CHistoryBars::Add(int x, int foot, int height)
@@ -34,55 +44,99 @@ void CHistoryBars::Add(int x, int foot, int height)
     bars_[static_cast<size_t>(column)] = from < to ? Bar{foot, from, to} : Bar{0, 0, 0};
 }
 
-// The strip's row that lands on history row y of the bar: the strip's lowest row lands just
-// above the foot.
-const uint32_t* CHistoryBars::StripRowFor(const Bar& bar, int y) const
+// Where the colour of history row y of the bar lies: the strip's lowest row lands just above
+// the foot.
+qsizetype CHistoryBars::ColourIndex(const Bar& bar, int y) const
 {
-    return reinterpret_cast<const uint32_t*>(strip_ + (stripHeight_ - bar.foot + y) * stripStride_);
+    return kPad + stripHeight_ - bar.foot + y;
 }
 
-// Rows from..to (and inside the bar) of one column.
-void CHistoryBars::DrawRows(int x, const Bar& bar, int from, int to) const
+// Rows from..to of kGroup neighbouring columns from x, row by row, each pixel where its
+// column's bar has it.
+void CHistoryBars::DrawPartRows(int x, const Bar* bars, int from, int to) const
 {
-    from = std::max(from, bar.from);
-    to = std::min(to, bar.to);
-    if (from >= to) return;
-    const uint32_t* source = StripRowFor(bar, from);
-    uchar* target = history_ + from * historyStride_ + x * 4;
-    const qsizetype sourceStep = stripStride_ / 4;
-    for (int y = from; y < to; ++y, source += sourceStep, target += historyStride_) {
-        *reinterpret_cast<uint32_t*>(target) = *source;
-    }
-}
-
-// kGroup neighbouring columns from x: the rows that all of them have row by row, the rest of
-// each column by itself.
-void CHistoryBars::DrawGroup(int x, const Bar* bars) const
-{
-    int from = bars[0].from, to = bars[0].to;
-    for (int c = 1; c < kGroup; ++c) {
-        from = std::max(from, bars[c].from);
-        to = std::min(to, bars[c].to);
-    }
-    if (from >= to) {
-        for (int c = 0; c < kGroup; ++c) DrawRows(x + c, bars[c], 0, height_);
-        return;
-    }
-    for (int c = 0; c < kGroup; ++c) {
-        DrawRows(x + c, bars[c], 0, from);
-        DrawRows(x + c, bars[c], to, height_);
-    }
-    const uint32_t* source[kGroup];
-    for (int c = 0; c < kGroup; ++c) source[c] = StripRowFor(bars[c], from);
-    const qsizetype sourceStep = stripStride_ / 4;
-    uchar* line = history_ + from * historyStride_ + x * 4;
-    for (int y = from; y < to; ++y, line += historyStride_) {
-        auto* target = reinterpret_cast<uint32_t*>(line);
+    for (int y = from; y < to; ++y) {
+        auto* target = reinterpret_cast<uint32_t*>(history_ + y * historyStride_ + x * 4);
         for (int c = 0; c < kGroup; ++c) {
-            target[c] = *source[c];
-            source[c] += sourceStep;
+            if (y >= bars[c].from && y < bars[c].to) target[c] = colours_[static_cast<size_t>(ColourIndex(bars[c], y))];
         }
     }
+}
+
+// Rows first..end of the group four at a time: four rows of each column are one load, turned
+// into four rows of the group; rows beside a bar keep the history's pixels. False when the
+// group cannot be drawn so: no such instructions, columns outside the picture, or feet too far
+// apart for the zero words.
+bool CHistoryBars::DrawGroupFourRowsAtATime(int x, const Bar* bars, int first, int end) const
+{
+#if defined(__SSE2__)
+    static_assert(kGroup == 4, "one 4 x 4 turn per four rows");
+    if (x < 0 || x + kGroup > width_) return false;  // rows are written whole
+    int lowest = height_, highest = 0;
+    for (int c = 0; c < kGroup; ++c) {
+        if (bars[c].from == bars[c].to) continue;
+        lowest = std::min(lowest, bars[c].foot);
+        highest = std::max(highest, bars[c].foot);
+    }
+    if (highest - lowest > kPad) return false;
+    // Row y of column c reads colours from offset[c] + y: empty columns read the start of
+    // the colours, and are masked out.
+    qsizetype offset[kGroup];
+    for (int c = 0; c < kGroup; ++c) {
+        offset[c] = bars[c].from == bars[c].to ? -static_cast<qsizetype>(first) : ColourIndex(bars[c], 0);
+    }
+    const __m128i from = _mm_setr_epi32(bars[0].from, bars[1].from, bars[2].from, bars[3].from);
+    const __m128i to = _mm_setr_epi32(bars[0].to, bars[1].to, bars[2].to, bars[3].to);
+    int all = 0, none = height_;  // rows all four columns have: all <= y < none
+    for (int c = 0; c < kGroup; ++c) {
+        all = std::max(all, bars[c].from);
+        none = std::min(none, bars[c].to);
+    }
+    const uint32_t* colours = colours_.data();
+    int y = first;
+    for (uchar* line = history_ + y * historyStride_ + x * 4; y + 4 <= end; y += 4, line += 4 * historyStride_) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + offset[0] + y));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + offset[1] + y));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + offset[2] + y));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + offset[3] + y));
+        const __m128i ab01 = _mm_unpacklo_epi32(a, b), cd01 = _mm_unpacklo_epi32(c, d);
+        const __m128i ab23 = _mm_unpackhi_epi32(a, b), cd23 = _mm_unpackhi_epi32(c, d);
+        const __m128i rows[4] = {_mm_unpacklo_epi64(ab01, cd01), _mm_unpackhi_epi64(ab01, cd01),
+                                 _mm_unpacklo_epi64(ab23, cd23), _mm_unpackhi_epi64(ab23, cd23)};
+        const bool whole = y >= all && y + 4 <= none;
+        for (int r = 0; r < 4; ++r) {
+            auto* target = reinterpret_cast<__m128i*>(line + r * historyStride_);
+            if (whole) {
+                _mm_storeu_si128(target, rows[r]);
+                continue;
+            }
+            const __m128i row = _mm_set1_epi32(y + r);
+            const __m128i inside = _mm_andnot_si128(_mm_cmplt_epi32(row, from), _mm_cmplt_epi32(row, to));
+            const __m128i old = _mm_loadu_si128(target);
+            _mm_storeu_si128(target, _mm_or_si128(_mm_and_si128(inside, rows[r]), _mm_andnot_si128(inside, old)));
+        }
+    }
+    DrawPartRows(x, bars, y, end);
+    return true;
+#else
+    (void)x;
+    (void)bars;
+    (void)first;
+    (void)end;
+    return false;
+#endif
+}
+
+void CHistoryBars::DrawGroup(int x, const Bar* bars) const
+{
+    int first = height_, end = 0;  // the rows of any of the group's bars
+    for (int c = 0; c < kGroup; ++c) {
+        if (bars[c].from == bars[c].to) continue;
+        first = std::min(first, bars[c].from);
+        end = std::max(end, bars[c].to);
+    }
+    if (first >= end) return;
+    if (!DrawGroupFourRowsAtATime(x, bars, first, end)) DrawPartRows(x, bars, first, end);
 }
 
 void CHistoryBars::Draw() const
@@ -90,5 +144,11 @@ void CHistoryBars::Draw() const
     const int columns = static_cast<int>(bars_.size());
     int c = 0;
     for (; c + kGroup <= columns; c += kGroup) DrawGroup(firstColumn_ + c, &bars_[static_cast<size_t>(c)]);
-    for (; c < columns; ++c) DrawRows(firstColumn_ + c, bars_[static_cast<size_t>(c)], 0, height_);
+    for (; c < columns; ++c) {
+        const Bar& bar = bars_[static_cast<size_t>(c)];
+        auto* target = history_ + (firstColumn_ + c) * 4;
+        for (int y = bar.from; y < bar.to; ++y) {
+            *reinterpret_cast<uint32_t*>(target + y * historyStride_) = colours_[static_cast<size_t>(ColourIndex(bar, y))];
+        }
+    }
 }

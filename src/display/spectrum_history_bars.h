@@ -5,13 +5,14 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <vector>
 
 class CHistoryBars {
 public:
-    // Bars for the columns firstColumn .. firstColumn + columns - 1 of history, from strip;
-    // both 32-bit pictures that outlive the object.
-    CHistoryBars(QImage* history, const QImage* strip, int firstColumn, int columns);
+    // Bars for the columns firstColumn .. firstColumn + columns - 1 of history, in the colours
+    // of strip; history is a 32-bit picture that outlives the object.
+    CHistoryBars(QImage* history, const QImage& strip, int firstColumn, int columns);
 
     // The bar of column x: `height` rows ending just above row `foot`. A column outside the
     // history, or outside the columns given, keeps no bar; a later bar of the column replaces
@@ -24,18 +25,20 @@ public:
 private:
     struct Bar {
         int foot;      // as given: the strip's rows line up with it
-        int from, to;  // rows drawn: from <= y < to, inside the history
+        int from, to;  // rows drawn: from <= y < to, inside the history; empty: from == to
     };
-    void DrawRows(int x, const Bar& bar, int from, int to) const;
+    qsizetype ColourIndex(const Bar& bar, int y) const;
+    void DrawPartRows(int x, const Bar* bars, int from, int to) const;
     void DrawGroup(int x, const Bar* bars) const;
-    const uint32_t* StripRowFor(const Bar& bar, int y) const;
+    bool DrawGroupFourRowsAtATime(int x, const Bar* bars, int first, int end) const;
 
     uchar* history_;
     qsizetype historyStride_;
     int width_, height_;
-    const uchar* strip_;
-    qsizetype stripStride_;
     int stripHeight_;
+    // The strip's colours top to bottom, with zero words either side, so that a group of
+    // columns can read four rows of each column at once even beside its bar.
+    std::vector<uint32_t> colours_;
     int firstColumn_;
-    std::vector<Bar> bars_;  // by column from firstColumn_; empty bars have from == to
+    std::vector<Bar> bars_;  // by column from firstColumn_
 };

@@ -288,7 +288,7 @@ bool SPECPLOT_DrawSpectrum(const T_DisplayConfig* settings, T_SpecPlot* plot, co
     const int axisLength = std::min(AmplitudeAxisLength(plot), plot->StripHeight);
     const bool mirror = settings->SpectrumMirror != 0;
 
-    CHistoryBars bars(&plot->History, &plot->Strip, plot->FreqX1 + (plot->Reversed ? -lc : lc), axisX + 1);
+    CHistoryBars bars(&plot->History, plot->Strip, plot->FreqX1 + (plot->Reversed ? -lc : lc), axisX + 1);
     AxisSlant slant(axisY, axisX);
     int previousBin = -1;
     int height = 0;
