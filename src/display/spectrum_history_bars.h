@@ -29,8 +29,8 @@ private:
     };
     qsizetype ColourIndex(const Bar& bar, int y) const;
     void DrawPartRows(int x, const Bar* bars, int from, int to) const;
-    void DrawGroup(int x, const Bar* bars) const;
-    bool DrawGroupFourRowsAtATime(int x, const Bar* bars, int first, int end) const;
+    bool DrawFourRowsAtATime(int x, const Bar* bars, int quads, int first, int end) const;
+    void DrawQuads(int x, const Bar* bars, int quads) const;
 
     uchar* history_;
     qsizetype historyStride_;

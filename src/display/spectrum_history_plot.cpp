@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "display/palettes.h"
@@ -139,20 +143,25 @@ void ShiftHistory(T_SpecPlot* plot, int n)
 
 // The largest of the values of bins first..last, `stride` floats apart. With one value per
 // bin, four running maxima let the comparisons overlap instead of each waiting for the one
-// before; the maximum is the same either way.
+// before (the four lanes of one register where the processor has them); the maximum is the
+// same either way.
 float LargestOf(const float* data, int first, int last, int stride)
 {
     float peak = data[first * stride];
     int b = first + 1;
-    if (stride == 1) {
-        float m0 = peak, m1 = peak, m2 = peak, m3 = peak;
+    if (stride == 1 && b + 3 <= last) {
+        float m[4] = {peak, peak, peak, peak};
+#if defined(__SSE2__)
+        // maxps(x, m) keeps m where x is not larger, as std::max(m, x) does, also for NaN.
+        __m128 running = _mm_set1_ps(peak);
+        for (; b + 3 <= last; b += 4) running = _mm_max_ps(_mm_loadu_ps(data + b), running);
+        _mm_storeu_ps(m, running);
+#else
         for (; b + 3 <= last; b += 4) {
-            m0 = std::max(m0, data[b]);
-            m1 = std::max(m1, data[b + 1]);
-            m2 = std::max(m2, data[b + 2]);
-            m3 = std::max(m3, data[b + 3]);
+            for (int k = 0; k < 4; ++k) m[k] = std::max(m[k], data[b + k]);
         }
-        peak = std::max(std::max(m0, m1), std::max(m2, m3));
+#endif
+        peak = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
     }
     for (; b <= last; ++b) peak = std::max(peak, data[b * stride]);
     return peak;
