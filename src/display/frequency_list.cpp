@@ -70,8 +70,8 @@ bool FrequencyBelow(double f, const T_FREQ_LIST_ENTRY* e)
 
 // A load appends its entries linked in load order, which is list order as long as the
 // frequencies do not fall; only a list that arrives out of order is sorted when the load is
-// done. The stable sort keeps equal frequencies in load order, as inserting them one by one
-// after their equals would.
+// done, keeping equal frequencies in load order, as inserting them one by one after their
+// equals would.
 class LoadOrder {
 public:
     void Append(T_FREQ_LIST_ENTRY* e)
@@ -87,19 +87,25 @@ public:
     void Finish() const
     {
         if (sorted_) return;
-        // Sorted with their frequencies beside them: the entries themselves lie far apart.
-        std::vector<std::pair<double, T_FREQ_LIST_ENTRY*>> keyed;
-        keyed.reserve(ByFrequency.size());
-        for (T_FREQ_LIST_ENTRY* e : ByFrequency) keyed.emplace_back(e->frequency, e);
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        T_FREQ_LIST_ENTRY* previous = nullptr;
-        for (size_t i = 0; i < keyed.size(); ++i) {
-            T_FREQ_LIST_ENTRY* e = keyed[i].second;
-            ByFrequency[i] = e;
-            e->prev = previous;
-            e->next = nullptr;
-            if (previous != nullptr) previous->next = e;
-            previous = e;
+        // Sorted as (frequency, load position) pairs, so that equal frequencies keep load
+        // order, and not by the entries themselves, which lie far apart; then linked walking
+        // the entries in load order, which is their order in memory, instead of jumping from
+        // one to the next.
+        const size_t n = ByFrequency.size();
+        std::vector<std::pair<double, uint32_t>> keyed(n);
+        for (size_t i = 0; i < n; ++i) keyed[i] = {ByFrequency[i]->frequency, static_cast<uint32_t>(i)};
+        std::sort(keyed.begin(), keyed.end());
+        std::vector<T_FREQ_LIST_ENTRY*> loadOrder(n);
+        loadOrder.swap(ByFrequency);
+        std::vector<uint32_t> place(n);
+        for (size_t k = 0; k < n; ++k) {
+            ByFrequency[k] = loadOrder[keyed[k].second];
+            place[keyed[k].second] = static_cast<uint32_t>(k);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const size_t k = place[i];
+            loadOrder[i]->prev = k > 0 ? ByFrequency[k - 1] : nullptr;
+            loadOrder[i]->next = k + 1 < n ? ByFrequency[k + 1] : nullptr;
         }
         ListHead = ByFrequency.front();
     }
