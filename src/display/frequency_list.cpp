@@ -172,11 +172,24 @@ double ParseListNumber(const char* text)
     return negative ? -value : value;
 }
 
+// Two decimal digits as the configuration files' integer reader takes them; the cursor moves
+// on. Two plain digits, as times nearly always have, are read here; anything else goes to
+// that reader.
+int32_t ParseTwoDigits(const char** cursor)
+{
+    const char* p = *cursor;
+    if (p[0] >= '0' && p[0] <= '9' && p[1] >= '0' && p[1] <= '9') {
+        *cursor = p + 2;
+        return (p[0] - '0') * 10 + (p[1] - '0');
+    }
+    return QFILE_ParseInt(cursor, 2, 10, 0);
+}
+
 // Two digits of hours and two of minutes as minutes after midnight; the cursor moves on.
 int32_t ParseHhMm(const char** cursor)
 {
-    const int32_t hours = QFILE_ParseInt(cursor, 2, 10, 0);
-    const int32_t minutes = QFILE_ParseInt(cursor, 2, 10, 0);
+    const int32_t hours = ParseTwoDigits(cursor);
+    const int32_t minutes = ParseTwoDigits(cursor);
     return hours * 60 + minutes;
 }
 
