@@ -6,9 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config/data_folders.h"
 #include "util/error_history.h"
@@ -39,9 +40,9 @@ struct T_FREQ_LIST_LAYOUT {
 T_FreqListBlock* FirstBlock = nullptr;
 T_FreqListBlock* LastBlock = nullptr;  // where the next free slot is
 T_FREQ_LIST_ENTRY* ListHead = nullptr;
-// Where insertion and look-up find their place without walking the list: entries by
-// frequency, equal frequencies in load order (the list's own order).
-std::multimap<double, T_FREQ_LIST_ENTRY*> ByFrequency;
+// Every entry in list order (by frequency, equal frequencies in load order), so that look-up
+// and insertion find their place by bisection instead of walking the list.
+std::vector<T_FREQ_LIST_ENTRY*> ByFrequency;
 
 // --- The store ---
 
@@ -57,13 +58,78 @@ T_FREQ_LIST_ENTRY* TakeSlot()
     return &LastBlock->entries[LastBlock->used++];
 }
 
+bool BelowFrequency(const T_FREQ_LIST_ENTRY* e, double f)
+{
+    return e->frequency < f;
+}
+
+bool FrequencyBelow(double f, const T_FREQ_LIST_ENTRY* e)
+{
+    return f < e->frequency;
+}
+
+// A load appends its entries linked in load order, which is list order as long as the
+// frequencies do not fall; only a list that arrives out of order is sorted when the load is
+// done, keeping equal frequencies in load order, as inserting them one by one after their
+// equals would.
+class LoadOrder {
+public:
+    void Append(T_FREQ_LIST_ENTRY* e)
+    {
+        T_FREQ_LIST_ENTRY* last = ByFrequency.empty() ? nullptr : ByFrequency.back();
+        if (last != nullptr && e->frequency < last->frequency) sorted_ = false;
+        e->prev = last;
+        e->next = nullptr;
+        if (last != nullptr) last->next = e;
+        else ListHead = e;
+        ByFrequency.push_back(e);
+    }
+    void Finish() const
+    {
+        if (sorted_) return;
+        // Sorted as (frequency, load position) pairs, so that equal frequencies keep load
+        // order, and not by the entries themselves, which lie far apart; then linked walking
+        // the entries in load order, which is their order in memory, instead of jumping from
+        // one to the next.
+        const size_t n = ByFrequency.size();
+        std::vector<std::pair<double, uint32_t>> keyed(n);
+        for (size_t i = 0; i < n; ++i) keyed[i] = {ByFrequency[i]->frequency, static_cast<uint32_t>(i)};
+        std::sort(keyed.begin(), keyed.end());
+        std::vector<T_FREQ_LIST_ENTRY*> loadOrder(n);
+        loadOrder.swap(ByFrequency);
+        std::vector<uint32_t> place(n);
+        for (size_t k = 0; k < n; ++k) {
+            ByFrequency[k] = loadOrder[keyed[k].second];
+            place[keyed[k].second] = static_cast<uint32_t>(k);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const size_t k = place[i];
+            loadOrder[i]->prev = k > 0 ? ByFrequency[k - 1] : nullptr;
+            loadOrder[i]->next = k + 1 < n ? ByFrequency[k + 1] : nullptr;
+        }
+        ListHead = ByFrequency.front();
+    }
+
+private:
+    bool sorted_ = true;
+};
+
 // --- Reading fields ---
 
-void CopyText(char* destination, const char* text, size_t keep)
+// A field's text inside the line: not terminated, the line goes on behind it.
+struct FieldText {
+    const char* text;
+    size_t length;
+};
+
+// At most `keep` characters of the field and a terminating zero. Fields are a few characters
+// long: a plain loop is cheaper than a call of the library's copy for each.
+void CopyText(char* destination, FieldText field, size_t keep)
 {
-    const size_t n = std::min(std::strlen(text), keep);
-    std::memcpy(destination, text, n);
-    destination[n] = '\0';
+    const size_t n = std::min(field.length, keep);
+    size_t i = 0;
+    for (; i < n && field.text[i] != '\0'; ++i) destination[i] = field.text[i];
+    destination[i] = '\0';
 }
 
 // A decimal number whose decimal separator is '.' or ',' (with both, the first is the
@@ -106,64 +172,99 @@ double ParseListNumber(const char* text)
     return negative ? -value : value;
 }
 
+// Two decimal digits as the configuration files' integer reader takes them; the cursor moves
+// on. Two plain digits, as times nearly always have, are read here; anything else goes to
+// that reader.
+int32_t ParseTwoDigits(const char** cursor)
+{
+    const char* p = *cursor;
+    if (p[0] >= '0' && p[0] <= '9' && p[1] >= '0' && p[1] <= '9') {
+        *cursor = p + 2;
+        return (p[0] - '0') * 10 + (p[1] - '0');
+    }
+    return QFILE_ParseInt(cursor, 2, 10, 0);
+}
+
 // Two digits of hours and two of minutes as minutes after midnight; the cursor moves on.
 int32_t ParseHhMm(const char** cursor)
 {
-    const int32_t hours = QFILE_ParseInt(cursor, 2, 10, 0);
-    const int32_t minutes = QFILE_ParseInt(cursor, 2, 10, 0);
+    const int32_t hours = ParseTwoDigits(cursor);
+    const int32_t minutes = ParseTwoDigits(cursor);
     return hours * 60 + minutes;
 }
 
-void StoreField(T_FREQ_LIST_ENTRY& e, int kind, const char* text, double multiplier)
+// The field's text as a terminated string, for the number readers, which must not run on
+// into the next column of a fixed-width line.
+template <size_t N>
+const char* Terminated(FieldText field, char (&buffer)[N])
 {
-    const char* cursor = text;
+    const size_t n = std::min(field.length, N - 1);
+    std::memcpy(buffer, field.text, n);
+    buffer[n] = '\0';
+    return buffer;
+}
+
+void StoreField(T_FREQ_LIST_ENTRY& e, int kind, FieldText field, double multiplier)
+{
+    char number[kMaxLineLength + 1];
+    const char* cursor = nullptr;
     switch (kind) {
-        case 0: e.frequency = ParseListNumber(text) * multiplier; break;
+        case 0: e.frequency = ParseListNumber(Terminated(field, number)) * multiplier; break;
         case 1:
+            cursor = Terminated(field, number);
             e.startTime = ParseHhMm(&cursor);
             if (*cursor == '-') ++cursor;
             e.stopTime = ParseHhMm(&cursor);
             break;
-        case 2: CopyText(e.days, text, 7); break;
-        case 3: CopyText(e.country, text, 7); break;
-        case 4: CopyText(e.stationName, text, 31); break;
-        case 5: CopyText(e.language, text, 7); break;
-        case 6: CopyText(e.target, text, 7); break;
-        case 7: CopyText(e.remarks, text, 31); break;
-        case 8: CopyText(e.callSign, text, 7); break;
-        case 9: CopyText(e.activity, text, 7); break;
-        case 10: CopyText(e.locator, text, 7); break;
-        case 11: e.startTime = ParseHhMm(&cursor); break;
-        case 12: e.stopTime = ParseHhMm(&cursor); break;
+        case 2: CopyText(e.days, field, 7); break;
+        case 3: CopyText(e.country, field, 7); break;
+        case 4: CopyText(e.stationName, field, 31); break;
+        case 5: CopyText(e.language, field, 7); break;
+        case 6: CopyText(e.target, field, 7); break;
+        case 7: CopyText(e.remarks, field, 31); break;
+        case 8: CopyText(e.callSign, field, 7); break;
+        case 9: CopyText(e.activity, field, 7); break;
+        case 10: CopyText(e.locator, field, 7); break;
+        case 11:
+            cursor = Terminated(field, number);
+            e.startTime = ParseHhMm(&cursor);
+            break;
+        case 12:
+            cursor = Terminated(field, number);
+            e.stopTime = ParseHhMm(&cursor);
+            break;
         default: break;
     }
 }
 
-// The text of one field at *pos into field; *pos moves behind it (the separator of a
-// delimited file stays for the caller).
-void ReadField(const T_FREQ_LIST_LAYOUT& layout, int column, const char* line, size_t* pos, std::string& field)
+// The text of one field at *pos; *pos moves behind it (the separator of a delimited file
+// stays for the caller).
+FieldText ReadField(const T_FREQ_LIST_LAYOUT& layout, int column, const char* line, size_t* pos)
 {
-    field.clear();
     size_t p = *pos;
+    FieldText field{};
     if (layout.separator == ' ') {
         const size_t begin = p, width = static_cast<size_t>(std::max(layout.width[column], 0));
-        while (line[p] != '\0' && p - begin < width) field += line[p++];
-        while (!field.empty() && field.back() == ' ') field.pop_back();
+        while (line[p] != '\0' && p - begin < width) ++p;
+        size_t end = p;
+        while (end > begin && line[end - 1] == ' ') --end;
+        field = {line + begin, end - begin};
         while (line[p] == ' ' && p - begin < width) ++p;
     } else {
         while (line[p] == ' ') ++p;
-        while (line[p] != '\0' && line[p] != layout.separator) field += line[p++];
+        const size_t begin = p;
+        while (line[p] != '\0' && line[p] != layout.separator) ++p;
+        field = {line + begin, p - begin};
     }
     *pos = p;
+    return field;
 }
 
 void ParseDataLine(const T_FREQ_LIST_LAYOUT& layout, const char* line, T_FREQ_LIST_ENTRY& e)
 {
     size_t pos = 0;
-    std::string field;
     for (int c = 0; c < kMaxColumns && layout.start[c] >= 0; ++c) {
-        ReadField(layout, c, line, &pos, field);
-        StoreField(e, layout.kind[c], field.c_str(), layout.multiplier);
+        StoreField(e, layout.kind[c], ReadField(layout, c, line, &pos), layout.multiplier);
         if (layout.separator == ' ') continue;
         while (line[pos] == ' ') ++pos;
         if (line[pos] != layout.separator) return;
@@ -197,6 +298,7 @@ constexpr HeadKeyword kHeadKeywords[] = {
 
 bool IsHeadline(const char* line)
 {
+    if (*line >= '0' && *line <= '9') return false;  // data: every headline begins with a title
     for (const char* start : {"kHz ", "KHz ", "kHz:", "kHz;", ";FREQ", "MHz ", "Hz  ", "Freq/Hz "}) {
         if (std::strncmp(line, start, std::strlen(start)) == 0) return true;
     }
@@ -246,7 +348,8 @@ int ParseHeadline(T_FREQ_LIST_LAYOUT& layout, const char* line)
 }
 
 // Reads one file into the list with the current layout (adopting the file's best headline).
-void LoadOneFile(const std::string& name, T_FREQ_LIST_LAYOUT& layout, bool& haveLayout, int& counter)
+void LoadOneFile(const std::string& name, T_FREQ_LIST_LAYOUT& layout, bool& haveLayout, int& counter,
+                 LoadOrder& order)
 {
     auto file = std::make_unique<T_QFile>();
     if (QFILE_Open(file.get(), name.c_str(), QFILE_O_RDONLY | QFILE_O_REGULAR_ONLY) == 0) return;
@@ -272,10 +375,12 @@ void LoadOneFile(const std::string& name, T_FREQ_LIST_LAYOUT& layout, bool& have
         }
         // Titles and comments; and data before any layout could say what its columns are.
         if (*text < '0' || *text > '9' || !haveLayout) continue;
-        T_FREQ_LIST_ENTRY entry{};
-        ParseDataLine(layout, line, entry);
-        T_FREQ_LIST_ENTRY* stored = FREQLIST_Insert(&entry);
-        if (stored != nullptr) stored->id = counter++;
+        // Read straight into a zero-filled slot; the list is linked once the load is done.
+        T_FREQ_LIST_ENTRY* stored = TakeSlot();
+        if (stored == nullptr) continue;
+        ParseDataLine(layout, line, *stored);
+        stored->id = counter++;
+        order.Append(stored);
     }
     QFILE_Close(file.get());
     if (!headlineFound) {
@@ -301,6 +406,7 @@ int FREQLIST_LoadFiles(const char* fileNames)
     T_FREQ_LIST_LAYOUT layout;
     InitLayout(layout, "");
     bool haveLayout = false;
+    LoadOrder order;
     const char* p = fileNames;
     while (true) {
         while (*p == ' ') ++p;
@@ -312,8 +418,9 @@ int FREQLIST_LoadFiles(const char* fileNames)
         if (*p == ',') ++p;
         while (!name.empty() && name.back() == ' ') name.pop_back();
         if (name.empty()) break;
-        LoadOneFile(ResolveListFile(name), layout, haveLayout, counter);
+        LoadOneFile(ResolveListFile(name), layout, haveLayout, counter, order);
     }
+    order.Finish();
     return counter;
 }
 
@@ -350,8 +457,8 @@ T_FREQ_LIST_ENTRY* FREQLIST_FindById(int32_t id)
 
 T_FREQ_LIST_ENTRY* FREQLIST_FindFrequency(double f)
 {
-    const auto it = ByFrequency.lower_bound(f);
-    return it != ByFrequency.end() ? it->second : nullptr;
+    const auto it = std::lower_bound(ByFrequency.begin(), ByFrequency.end(), f, BelowFrequency);
+    return it != ByFrequency.end() ? *it : nullptr;
 }
 
 T_FREQ_LIST_ENTRY* FREQLIST_Insert(const T_FREQ_LIST_ENTRY* entry)
@@ -361,15 +468,14 @@ T_FREQ_LIST_ENTRY* FREQLIST_Insert(const T_FREQ_LIST_ENTRY* entry)
     if (slot == nullptr) return nullptr;
     *slot = *entry;
     slot->id = -1;
-    const auto above = ByFrequency.upper_bound(slot->frequency);
-    T_FREQ_LIST_ENTRY* successor = above != ByFrequency.end() ? above->second : nullptr;
-    T_FREQ_LIST_ENTRY* predecessor =
-        successor != nullptr ? successor->prev : (ByFrequency.empty() ? nullptr : ByFrequency.rbegin()->second);
+    const auto above = std::upper_bound(ByFrequency.begin(), ByFrequency.end(), slot->frequency, FrequencyBelow);
+    T_FREQ_LIST_ENTRY* successor = above != ByFrequency.end() ? *above : nullptr;
+    T_FREQ_LIST_ENTRY* predecessor = above != ByFrequency.begin() ? *(above - 1) : nullptr;
     slot->prev = predecessor;
     slot->next = successor;
     if (predecessor != nullptr) predecessor->next = slot;
     else ListHead = slot;
     if (successor != nullptr) successor->prev = slot;
-    ByFrequency.emplace_hint(above, slot->frequency, slot);
+    ByFrequency.insert(above, slot);
     return slot;
 }

@@ -10,9 +10,14 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "display/palettes.h"
+#include "display/spectrum_history_bars.h"
 #include "util/colour_conversion.h"
 #include "util/date_time.h"
 #include "util/graphics.h"
@@ -136,6 +141,32 @@ void ShiftHistory(T_SpecPlot* plot, int n)
     }
 }
 
+// The largest of the values of bins first..last, `stride` floats apart. With one value per
+// bin, four running maxima let the comparisons overlap instead of each waiting for the one
+// before (the four lanes of one register where the processor has them); the maximum is the
+// same either way.
+float LargestOf(const float* data, int first, int last, int stride)
+{
+    float peak = data[first * stride];
+    int b = first + 1;
+    if (stride == 1 && b + 3 <= last) {
+        float m[4] = {peak, peak, peak, peak};
+#if defined(__SSE2__)
+        // maxps(x, m) keeps m where x is not larger, as std::max(m, x) does, also for NaN.
+        __m128 running = _mm_set1_ps(peak);
+        for (; b + 3 <= last; b += 4) running = _mm_max_ps(_mm_loadu_ps(data + b), running);
+        _mm_storeu_ps(m, running);
+#else
+        for (; b + 3 <= last; b += 4) {
+            for (int k = 0; k < 4; ++k) m[k] = std::max(m[k], data[b + k]);
+        }
+#endif
+        peak = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+    }
+    for (; b <= last; ++b) peak = std::max(peak, data[b * stride]);
+    return peak;
+}
+
 // The largest level of bins first..last (inclusive) of the spectrum, in display units.
 double PeakOf(const T_SPECTRUM* s, int first, int last)
 {
@@ -143,11 +174,8 @@ double PeakOf(const T_SPECTRUM* s, int first, int last)
     const int comps = std::max(1, s->iCompsPerBin);
     switch (s->iDataType) {
     case SPECTRUM_TYPE_REAL:
-    case SPECTRUM_TYPE_RDF: {
-        float peak = data[first * comps];
-        for (int b = first + 1; b <= last; ++b) peak = std::max(peak, data[b * comps]);
-        return peak;
-    }
+    case SPECTRUM_TYPE_RDF:
+        return LargestOf(data, first, last, comps);
     case SPECTRUM_TYPE_COMPLEX: {
         double peak = 0.0;
         for (int b = first; b <= last; ++b) {
@@ -163,41 +191,25 @@ double PeakOf(const T_SPECTRUM* s, int first, int last)
     }
 }
 
-// Copies bars out of the colour strip into the history: the lowest `height` rows of the strip
-// into one column, ending just above row `foot`, clipped to the picture. Both pictures are
-// 32-bit and opaque, so a bar is a plain copy of pixels; a painter per bar cost a hundred times
-// as much as the copy itself.
-class BarWriter {
+// How far the slanted frequency axis has dropped at pixel u: rise x u / run, truncated
+// towards zero, stepped from pixel to pixel instead of divided out for each.
+class AxisSlant {
 public:
-    explicit BarWriter(T_SpecPlot* plot)
-        : history_(plot->History.bits()),
-          historyStride_(plot->History.bytesPerLine()),
-          width_(plot->History.width()),
-          height_(plot->History.height()),
-          strip_(plot->Strip.constBits()),
-          stripStride_(plot->Strip.bytesPerLine()),
-          stripHeight_(plot->StripHeight)
+    AxisSlant(int rise, int run) : step_(std::abs(rise)), run_(std::max(run, 1)), negative_(rise < 0) {}
+    int Value() const { return negative_ ? -whole_ : whole_; }
+    void Advance()
     {
-    }
-    void Draw(int x, int foot, int height) const
-    {
-        if (x < 0 || x >= width_) return;
-        const int top = foot - height;  // the history row of the strip's row stripHeight_ - height
-        const int first = std::max(top, 0), end = std::min(foot, height_);
-        const uchar* source = strip_ + (stripHeight_ - height + (first - top)) * stripStride_;
-        uchar* target = history_ + first * historyStride_ + x * 4;
-        for (int y = first; y < end; ++y, source += stripStride_, target += historyStride_) {
-            std::memcpy(target, source, 4);
+        remainder_ += step_;
+        while (remainder_ >= run_) {
+            remainder_ -= run_;
+            ++whole_;
         }
     }
 
 private:
-    uchar* history_;
-    qsizetype historyStride_;
-    int width_, height_;
-    const uchar* strip_;
-    qsizetype stripStride_;
-    int stripHeight_;
+    int step_, run_;
+    bool negative_;
+    int whole_ = 0, remainder_ = 0;
 };
 
 std::string TimeLabel(int mode, double value)
@@ -285,27 +297,28 @@ bool SPECPLOT_DrawSpectrum(const T_DisplayConfig* settings, T_SpecPlot* plot, co
     const int axisLength = std::min(AmplitudeAxisLength(plot), plot->StripHeight);
     const bool mirror = settings->SpectrumMirror != 0;
 
-    BarWriter bars(plot);
+    CHistoryBars bars(&plot->History, plot->Strip, plot->FreqX1 + (plot->Reversed ? -lc : lc), axisX + 1);
+    AxisSlant slant(axisY, axisX);
     int previousBin = -1;
-    double peak = 0.0;
-    for (int u = 0; u <= axisX; ++u) {
+    int height = 0;
+    for (int u = 0; u <= axisX; ++u, slant.Advance()) {
         const double p = p0 + u * perPixel;
         if (!(p >= 0.0 && p < spectrum->iNrOfBins)) continue;
         const int bin = static_cast<int>(p);
         if (bin != previousBin) {
             const int first = previousBin >= 0 && previousBin < bin ? previousBin + 1 : bin;
-            peak = PeakOf(spectrum, first, bin);
+            const double peak = PeakOf(spectrum, first, bin);
             previousBin = bin;
+            const double fraction = std::clamp((peak - amin) / (amax - amin), 0.0, 1.0);
+            height = static_cast<int>(axisLength * fraction);
         }
-        const double fraction = std::clamp((peak - amin) / (amax - amin), 0.0, 1.0);
-        const int height = static_cast<int>(axisLength * fraction);
         if (height <= 0) continue;
-        const int slant = static_cast<int>(static_cast<int64_t>(axisY) * u / axisX);
         int x = mirror ? plot->FreqX2 - u : plot->FreqX1 + u;
-        const int y = (mirror ? plot->FreqY2 - slant : plot->FreqY1 + slant) - lc;
+        const int y = (mirror ? plot->FreqY2 - slant.Value() : plot->FreqY1 + slant.Value()) - lc;
         x += plot->Reversed ? -lc : lc;
-        bars.Draw(x, y, height);
+        bars.Add(x, y, height);
     }
+    bars.Draw();
     return true;
 }
 

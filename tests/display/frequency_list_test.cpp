@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -165,6 +168,159 @@ TEST_F(FrequencyList, ShuffledInputIsWalkedAscendingAndEqualFrequenciesKeepLoadO
     EXPECT_DOUBLE_EQ(e->frequency, 1007000.0);
     EXPECT_EQ(e->prev->frequency, 1000000.0);
     EXPECT_EQ(FREQLIST_FindFrequency(1e9), nullptr);
+}
+
+// A data line with its fields placed at the given columns, blanks between.
+std::string Columns(std::initializer_list<std::pair<size_t, const char*>> fields)
+{
+    std::string line;
+    for (const auto& [column, text] : fields) {
+        if (line.size() < column) line.append(column - line.size(), ' ');
+        line += text;
+    }
+    return line + "\n";
+}
+
+// The headline forms and the fields their keywords fill, one file per row.
+TEST_F(FrequencyList, EachHeadlineFormFillsItsFields)
+{
+    struct Case {
+        const char* file;
+        std::string text;
+        double frequency;
+        int32_t start, stop;
+        const char* call;
+        const char* station;
+        const char* country;
+        const char* days;
+        const char* target;
+        const char* remarks;
+        const char* language;
+        const char* activity;
+        const char* locator;
+    };
+    const Case cases[] = {
+        {"mhz.txt", "MHz  Station Call\n7.1  Seven   SVN\n", 7.1e6, 0, 0, "SVN", "Seven", "", "", "", "", "", "", ""},
+        {"hz.txt", "Freq/Hz Station  Call\n440.5   Note A4  A4\n", 440.5, 0, 0, "A4", "Note A4", "", "", "", "", "",
+         "", ""},
+        {"plain_hz.txt", "Hz  Station Call Loc\n50  Mains   M    JO31\n", 50.0, 0, 0, "M", "Mains", "", "", "", "",
+         "", "", "JO31"},
+        {"hfcc.txt",
+         ";FREQ  STRT  STOP  CIRAF ZONES             LOC  DAYS     ADM  BRC  LANGUAGE  NOTES\n" +
+             Columns({{0, "9420"},
+                      {7, "0000"},
+                      {13, "0100"},
+                      {19, "28,29"},
+                      {43, "KAV"},
+                      {48, "1234567"},
+                      {57, "GRC"},
+                      {62, "ERT"},
+                      {67, "Greek"},
+                      {77, "Athens relay"}}),
+         9.42e6, 0, 60, "", "ERT", "GRC", "1234567", "28,29", "Athens relay", "Greek", "", ""},
+        {"colons.txt", "kHz:\tCall:\tLocation:\tCountry:\tLang.\tAct\n518\tNAVTEX\tNiton\tG\tE\tY\n", 518e3, 0, 0,
+         "NAVTEX", "", "G", "", "", "Niton", "E", "Y", ""},
+        {"times.csv", "kHz;STRT ;STOP ;Station;Target;Days\n9999.9;2330;0015;Late;Eu;67\n", 9999.9e3, 23 * 60 + 30,
+         15, "", "Late", "", "67", "Eu", "", "", "", ""},
+        {"ignored.csv", "kHz;P:x;Start:;Station;Lng;ITU\n100;p;s;Name;L;D\n", 100e3, 0, 0, "", "Name", "D", "", "", "",
+         "L", "", ""},
+    };
+    for (const Case& c : cases) {
+        Write(std::string("frequencies/") + c.file, c.text);
+        ASSERT_EQ(FREQLIST_LoadFiles((std::string("frequencies/") + c.file).c_str()), 1) << c.file;
+        const T_FREQ_LIST_ENTRY* e = FREQLIST_First();
+        ASSERT_NE(e, nullptr) << c.file;
+        EXPECT_NEAR(e->frequency, c.frequency, c.frequency * 1e-12) << c.file;
+        EXPECT_EQ(e->startTime, c.start) << c.file;
+        EXPECT_EQ(e->stopTime, c.stop) << c.file;
+        EXPECT_STREQ(e->callSign, c.call) << c.file;
+        EXPECT_STREQ(e->stationName, c.station) << c.file;
+        EXPECT_STREQ(e->country, c.country) << c.file;
+        EXPECT_STREQ(e->days, c.days) << c.file;
+        EXPECT_STREQ(e->target, c.target) << c.file;
+        EXPECT_STREQ(e->remarks, c.remarks) << c.file;
+        EXPECT_STREQ(e->language, c.language) << c.file;
+        EXPECT_STREQ(e->activity, c.activity) << c.file;
+        EXPECT_STREQ(e->locator, c.locator) << c.file;
+    }
+}
+
+// How a data line's fields are cut out: delimited fields keep their inner and trailing blanks
+// and lose the leading ones; a missing separator ends the line; fixed-width fields end at the
+// column's width even where the next column follows without a blank, and the last column is
+// 40 characters wide.
+TEST_F(FrequencyList, DataFieldsAreCutAtSeparatorsAndColumnWidths)
+{
+    Write("frequencies/fields.csv",
+          "kHz;Station;Call;Remarks\n"
+          " 6070 ;  Two  words ;C1\n"
+          "7,5;;;\n"
+          "8;A;B;a remark that is longer than thirty-one characters\n");
+    ASSERT_EQ(FREQLIST_LoadFiles("frequencies/fields.csv"), 3);
+    const T_FREQ_LIST_ENTRY* a = FREQLIST_FindById(0);
+    EXPECT_DOUBLE_EQ(a->frequency, 6070e3);
+    EXPECT_STREQ(a->stationName, "Two  words ");
+    EXPECT_STREQ(a->callSign, "C1");
+    EXPECT_STREQ(a->remarks, "");
+    const T_FREQ_LIST_ENTRY* b = FREQLIST_FindById(1);
+    EXPECT_DOUBLE_EQ(b->frequency, 7500.0);
+    EXPECT_STREQ(b->stationName, "");
+    EXPECT_STREQ(FREQLIST_FindById(2)->remarks, "a remark that is longer than th");
+
+    Write("frequencies/fixed.txt",
+          "kHz Call  Station\n"
+          "12345678901 Name of a station that runs on past forty characters\n"
+          "77  DCF   Mainflingen\n"
+          "5   X\n");
+    ASSERT_EQ(FREQLIST_LoadFiles("frequencies/fixed.txt"), 3);
+    const T_FREQ_LIST_ENTRY* f = FREQLIST_FindById(0);
+    EXPECT_DOUBLE_EQ(f->frequency, 1234e3);
+    EXPECT_STREQ(f->callSign, "567890");
+    EXPECT_STREQ(f->stationName, "1 Name of a station that runs o");
+    const T_FREQ_LIST_ENTRY* g = FREQLIST_FindById(1);
+    EXPECT_DOUBLE_EQ(g->frequency, 77e3);
+    EXPECT_STREQ(g->callSign, "DCF");
+    EXPECT_STREQ(g->stationName, "Mainflingen");
+    EXPECT_STREQ(FREQLIST_FindById(2)->callSign, "X");
+    EXPECT_STREQ(FREQLIST_FindById(2)->stationName, "");
+}
+
+// What the scale, the graph and the popup look up in a loaded list, also after entries were
+// added to it one by one.
+TEST_F(FrequencyList, LookupsAfterLoadingAndInserting)
+{
+    Write("frequencies/list.csv", "kHz;Station;Call\n300;c;C\n100;a;A\n200;b1;B1\n200;b2;B2\n");
+    ASSERT_EQ(FREQLIST_LoadFiles("frequencies/list.csv"), 4);
+    EXPECT_STREQ(FREQLIST_FindFrequency(150e3)->callSign, "B1");
+    EXPECT_STREQ(FREQLIST_FindFrequency(200e3)->callSign, "B1") << "the first of equal frequencies";
+    EXPECT_STREQ(FREQLIST_FindFrequency(0.0)->callSign, "A");
+    EXPECT_EQ(FREQLIST_FindFrequency(0.0), FREQLIST_First());
+    EXPECT_EQ(FREQLIST_FindFrequency(300e3 + 1), nullptr);
+    EXPECT_EQ(FREQLIST_FindById(3)->prev, FREQLIST_FindById(2));
+    EXPECT_EQ(FREQLIST_FindById(4), nullptr);
+    EXPECT_EQ(FREQLIST_Next(nullptr), nullptr);
+
+    T_FREQ_LIST_ENTRY extra{};
+    extra.frequency = 200e3;
+    std::strcpy(extra.callSign, "B3");
+    T_FREQ_LIST_ENTRY* b3 = FREQLIST_Insert(&extra);
+    ASSERT_NE(b3, nullptr);
+    EXPECT_EQ(b3->id, -1);
+    extra.frequency = 50e3;
+    std::strcpy(extra.callSign, "Z");
+    FREQLIST_Insert(&extra);
+    extra.frequency = 400e3;
+    std::strcpy(extra.callSign, "D");
+    FREQLIST_Insert(&extra);
+    std::string order;
+    for (const T_FREQ_LIST_ENTRY* e : All()) order += std::string(e->callSign) + " ";
+    EXPECT_EQ(order, "Z A B1 B2 B3 C D ");
+    EXPECT_STREQ(FREQLIST_First()->callSign, "Z");
+    EXPECT_EQ(FREQLIST_First()->prev, nullptr);
+    EXPECT_STREQ(FREQLIST_FindFrequency(200e3 + 1)->callSign, "C");
+    EXPECT_STREQ(FREQLIST_FindFrequency(300e3 + 1)->callSign, "D");
+    EXPECT_STREQ(FREQLIST_FindFrequency(1.0)->callSign, "Z");
+    EXPECT_EQ(b3->next, FREQLIST_FindById(0));
 }
 
 TEST_F(FrequencyList, DataBeforeAnyHeadlineIsIgnoredAndALaterFileKeepsTheLayout)

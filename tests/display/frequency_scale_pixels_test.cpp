@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QString>
 
 #include <cstdio>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "display/display_layout.h"
 #include "display/pending_display.h"
 #include "display_test_support.h"
+#include "image_fixture.h"
 
 namespace {
 
@@ -268,27 +268,8 @@ TEST_P(FrequencyScalePixels, MatchTheFixture)
 {
     const ScaleCase& c = GetParam();
     c.setUp(UConfig.Display[0]);
-    const QImage drawn = Render(c);
-    const std::string actualPath = testing::TempDir() + "telvoro_scale_" + c.name + ".png";
-    const std::string fixturePath = std::string(TELVORO_FIXTURES_DIR) + "/display/frequency_scale/" + c.name + ".png";
-    const QImage fixture = QImage(QString::fromStdString(fixturePath)).convertToFormat(QImage::Format_RGB32);
-    if (fixture.size() != drawn.size()) {
-        drawn.save(QString::fromStdString(actualPath), "PNG");
-        FAIL() << "no fixture of " << drawn.width() << " x " << drawn.height() << " at " << fixturePath
-               << "; drawn: " << actualPath;
-    }
-    int differing = 0, firstX = -1, firstY = -1;
-    for (int y = 0; y < drawn.height(); ++y) {
-        for (int x = 0; x < drawn.width(); ++x) {
-            if ((drawn.pixel(x, y) & 0xFFFFFF) == (fixture.pixel(x, y) & 0xFFFFFF)) continue;
-            if (differing++ == 0) {
-                firstX = x;
-                firstY = y;
-            }
-        }
-    }
-    if (differing != 0) drawn.save(QString::fromStdString(actualPath), "PNG");
-    EXPECT_EQ(differing, 0) << "first at (" << firstX << ", " << firstY << "); drawn: " << actualPath;
+    display_test::ExpectImageMatchesFixture(Render(c), std::string("display/frequency_scale/") + c.name + ".png",
+                                            std::string("telvoro_scale_") + c.name + ".png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, FrequencyScalePixels, testing::ValuesIn(kCases),

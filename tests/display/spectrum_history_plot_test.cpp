@@ -118,42 +118,84 @@ TEST_F(SpecPlotTest, ScrollingMovesTheHistoryUpAndAlongTheTimeAxis)
     }
 }
 
+// Walks every column of the history: each holds at most one bar, and a bar is the strip's
+// lowest rows standing on its foot. Counts the columns with a bar and those cut at the top.
+void ExpectBarsAreTheStripsLowestRows(const T_SpecPlot& plot, QRgb background, int* bars, int* cutAtTop)
+{
+    const QImage& h = plot.History;
+    *bars = *cutAtTop = 0;
+    for (int x = 0; x < h.width(); ++x) {
+        int first = -1, last = -1;
+        for (int y = 0; y < h.height(); ++y) {
+            if (h.pixel(x, y) == background) continue;
+            if (first < 0) first = y;
+            ASSERT_TRUE(last < 0 || last == y - 1) << "one bar per column: " << x << "," << y;
+            last = y;
+        }
+        if (first < 0) continue;
+        ++*bars;
+        if (first == 0) ++*cutAtTop;
+        for (int y = first; y <= last; ++y) {
+            ASSERT_EQ(h.pixel(x, y), plot.Strip.pixel(0, plot.StripHeight - 1 - (last - y))) << x << "," << y;
+        }
+    }
+}
+
+// Levels of many heights, 1 Hz bins over the whole axis.
+SpectrumPtr Staircase()
+{
+    SpectrumPtr s(NewSpectrum(SPECTRUM_TYPE_REAL, 1, 1000));
+    for (int b = 0; b < 1000; ++b) SpectrumFloats(s.get())[b] = -100.0f + static_cast<float>(b % 97) * 1.25f;
+    s->dblBinWidth_Hz = 1.0;
+    return s;
+}
+
 // Every bar is the strip's lowest rows standing on its foot, cut off at the picture's top:
 // levels of many heights, drawn far back along the time axis so that the tall bars run out of
 // the picture.
 TEST_F(SpecPlotTest, BarsAreTheStripsLowestRowsClippedToThePicture)
 {
     D().SpectrumBgColor = 0x123456;  // a colour that no palette entry has
-    SpectrumPtr s(NewSpectrum(SPECTRUM_TYPE_REAL, 1, 1000));
-    for (int b = 0; b < 1000; ++b) SpectrumFloats(s.get())[b] = -100.0f + static_cast<float>(b % 97) * 1.25f;
-    s->dblBinWidth_Hz = 1.0;
+    const SpectrumPtr s = Staircase();
     for (bool reversed : {false, true}) {
         D().TDDisplayOptions = reversed ? CFG_3D_SCROLL_LEFT : 0;
         SPECPLOT_Init(&plot_);
         ASSERT_TRUE(SPECPLOT_Scroll(&D(), &plot_, &target_, target_.rect(), 1));
         plot_.LineCounter = std::min(plot_.FreqY1, plot_.FreqY2) - 40;  // the highest foot 40 rows down
         ASSERT_TRUE(SPECPLOT_DrawSpectrum(&D(), &plot_, s.get(), nullptr));
-        const QImage& h = plot_.History;
-        const QRgb background = UTL_ColorRefToQRgb(0x123456);
         int bars = 0, cutAtTop = 0;
-        for (int x = 0; x < h.width(); ++x) {
-            int first = -1, last = -1;
-            for (int y = 0; y < h.height(); ++y) {
-                if (h.pixel(x, y) == background) continue;
-                if (first < 0) first = y;
-                ASSERT_TRUE(last < 0 || last == y - 1) << "one bar per column: " << x << "," << y;
-                last = y;
-            }
-            if (first < 0) continue;
-            ++bars;
-            if (first == 0) ++cutAtTop;
-            for (int y = first; y <= last; ++y) {
-                ASSERT_EQ(h.pixel(x, y), plot_.Strip.pixel(0, plot_.StripHeight - 1 - (last - y)))
-                    << reversed << " " << x << "," << y;
-            }
-        }
+        ExpectBarsAreTheStripsLowestRows(plot_, UTL_ColorRefToQRgb(0x123456), &bars, &cutAtTop);
         EXPECT_GT(bars, 100) << reversed;
         EXPECT_GT(cutAtTop, 10) << reversed;
+    }
+}
+
+// Far enough back along the time axis, a tall picture's bars run out at its side: to the
+// right in the normal layout, to the left in the reversed one. The columns inside keep whole
+// bars, and nothing is written beside the picture.
+TEST_F(SpecPlotTest, BarsPastThePicturesSideAreCutOff)
+{
+    D().SpectrumBgColor = 0x123456;
+    const SpectrumPtr s = Staircase();
+    target_ = QImage(800, 1500, QImage::Format_RGB32);
+    for (bool reversed : {false, true}) {
+        D().TDDisplayOptions = reversed ? CFG_3D_SCROLL_LEFT : 0;
+        SPECPLOT_Init(&plot_);
+        ASSERT_TRUE(SPECPLOT_Scroll(&D(), &plot_, &target_, target_.rect(), 1));
+        for (int lineCounter : {501, 503, 506}) {  // the cut at each place within a group of columns
+            SPECPLOT_Clear(&plot_);
+            plot_.LineCounter = lineCounter;
+            ASSERT_TRUE(SPECPLOT_DrawSpectrum(&D(), &plot_, s.get(), nullptr));
+            int bars = 0, cutAtTop = 0;
+            ExpectBarsAreTheStripsLowestRows(plot_, UTL_ColorRefToQRgb(0x123456), &bars, &cutAtTop);
+            EXPECT_GT(bars, 100) << reversed;
+            EXPECT_LT(bars, plot_.FreqX2 - plot_.FreqX1 - 50) << reversed;
+            const QRgb background = UTL_ColorRefToQRgb(0x123456);
+            int barsAtTheSide = 0;
+            const int side = reversed ? 0 : plot_.History.width() - 1;
+            for (int y = 0; y < plot_.History.height(); ++y) barsAtTheSide += plot_.History.pixel(side, y) != background;
+            EXPECT_GT(barsAtTheSide, 0) << reversed << " " << lineCounter;
+        }
     }
 }
 
