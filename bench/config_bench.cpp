@@ -209,7 +209,7 @@ public:
             f.FftFilterType = CFG_FFTF_TYPE_CUSTOM;
             f.FftFilterOptions = CFG_FFTF_LIMITER;
             T_FftFilterResponse& r = FftFilterResponses[n];
-            FFTFILT_InitResponse(&r, n);
+            FFTFILT_InitResponse(&r, n, UConfig.FftFilters);
             r.NumPoints = kResponsePoints;
             const std::vector<float> re = FilterResponse(static_cast<float>(n));
             const std::vector<float> im = FilterResponse(static_cast<float>(n) + 0.5f);

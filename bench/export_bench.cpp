@@ -10,7 +10,7 @@
 #include <string>
 
 #include "config/user_config.h"
-#include "dsp/fft_filter_export_line.h"
+#include "media/server/fft_filter_export_line.h"
 #include "dsp/spectrum_record.h"
 #include "media/server/export.h"
 #include "platform/instance_info.h"

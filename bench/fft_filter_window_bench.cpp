@@ -11,11 +11,10 @@
 #include <cstdlib>
 
 #include "config/user_config.h"
-#include "dsp/fft_filter_graph.h"
-#include "dsp/fft_filter_graph_editor.h"
-#include "dsp/fft_filter_hooks.h"
-#include "dsp/fft_filter_setup.h"
-#include "dsp/ui/filter_control_window.h"
+#include "engine/fft_filter_graph.h"
+#include "engine/fft_filter_graph_editor.h"
+#include "engine/fft_filter_setup.h"
+#include "engine/ui/filter_control_window.h"
 
 namespace {
 
@@ -24,7 +23,8 @@ constexpr double kRate = 48000.0;
 // The largest filter: 131,072 points of an I/Q filter, shown over its whole band.
 void Prepare()
 {
-    FFTFILT_Hooks.FilterInputRate = [] { return kRate; };
+    UConfig.SampleRate = static_cast<int32_t>(kRate);
+    UConfig.SampleRateDivisor = 1;
     for (T_FftFilterConfig& s : UConfig.FftFilters.Filter) {
         s.FilterFftSize = 131072;
         s.FftFilterType = CFG_FFTF_TYPE_CUSTOM;

@@ -25,7 +25,7 @@
 #include "display/display_layout.h"
 #include "display/palettes.h"
 #include "display/waterfall_state.h"
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_setup.h"
 #include "engine/circuit_switching.h"
 #include "engine/frequency_mixers.h"
 #include "engine/node_rates.h"

@@ -19,7 +19,7 @@
 #include "display/display_averaging.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_setup.h"
 #include "dsp/pending_dsp.h"
 #include "dsp/reassigned_spectrum.h"
 #include "dsp/sample_ring.h"

@@ -18,9 +18,9 @@
 #include "display/frequency_scale_mapping.h"
 #include "display/main_form_display.h"
 #include "display/spectrum_frequencies.h"
-#include "dsp/fft_filter_graph.h"
+#include "engine/fft_filter_graph.h"
 #include "dsp/fft_filter_response.h"
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_setup.h"
 
 namespace {
 

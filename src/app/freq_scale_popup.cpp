@@ -20,7 +20,7 @@
 #include "display/main_form_display.h"
 #include "display/spectrum_frequencies.h"
 #include "dsp/fft_filter_config.h"
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_setup.h"
 #include "media/server/web_receiver.h"
 #include "script/interpreter_context.h"
 #include "script/interpreter_types.h"

@@ -35,7 +35,7 @@
 #include "display/long_term_average.h"
 #include "display/pending_display.h"
 #include "dsp/dsp_hooks.h"
-#include "dsp/fft_filter_hooks.h"
+#include "engine/fft_filter_hooks.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
 #include "engine/circuit_nodes.h"
@@ -103,25 +103,6 @@ void InstallDspHooks()
     DSP_Hooks.SampleClockIsPrimary = [] {
         return UConfig.PrimaryTimeSource == CFG_TIME_SOURCE_SAMPLE_CLOCK;
     };
-    DSP_Hooks.FftFilterSize = [](int filter) {
-        return UConfig.FftFilters.Filter[filter].FilterFftSize;
-    };
-    FFTFILT_Hooks.Settings = [] { return &UConfig.FftFilters; };
-    FFTFILT_Hooks.RunningFilterMask = [] { return &UConfig.StartDigitalFilter; };
-    FFTFILT_Hooks.FilterInputRate = [] { return SOUND_GetNodeSampleRateEx(false, NODE_L3); };
-    FFTFILT_Hooks.RedrawFrequencyScale = [] { DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 1; };
-    FFTFILT_Hooks.RadioFrequency = SOUND_GetRadioFrequency;
-    FFTFILT_Hooks.ScaleShowsRadioFrequency = [] {
-        return (UConfig.SdrOptions & CFG_SDR_ADD_VFO_TO_FREQUENCIES) != 0;
-    };
-    FFTFILT_Hooks.FoldFrequency = SPECDISP_FoldFrequency;
-    FFTFILT_Hooks.SingleAntennaDirectionFinder = [] {
-        return ColorDFConfig.AntennaSetup == CDF_ANTENNA_TWO_LOOPS;
-    };
-    FFTFILT_Hooks.GraphWindowSettings = [] {
-        return T_FftGraphWindowSettings{&UConfig.FftGraphFmin, &UConfig.FftGraphFmax, &UConfig.FftLogScale,
-                                        &UConfig.FftEditSel};
-    };
 }
 
 void InstallConfigHooks()
@@ -170,6 +151,7 @@ void InstallScriptHooks()
 
 void InstallEngineHooks()
 {
+    FFTFILT_Hooks.RedrawFrequencyScale = [] { DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 1; };
     SOUND_Hooks.SetStatusMessage = [](int slot, bool makeCurrent, const char* text) {
         SPECDISP_SetStatusMessage(slot | (makeCurrent ? SPECDISP_STATUS_MAKE_CURRENT : 0), text);
     };

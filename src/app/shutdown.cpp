@@ -42,7 +42,7 @@
 #include "media/play_list.h"
 #include "dsp/cross_correlator.h"
 #include "dsp/dsp_maths.h"
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_setup.h"
 #include "dsp/pending_dsp.h"
 #include "media/server/http_server.h"
 #include "media/server/ip_block_lists.h"

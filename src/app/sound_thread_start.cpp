@@ -10,7 +10,7 @@
 #include "app/string_edit.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_setup.h"
 #include "dsp/pending_dsp.h"
 #include "engine/circuit_switching.h"
 #include "engine/pending_engine.h"

@@ -96,7 +96,7 @@ void LoadRegionWidth(const CIniFile& ini, const char* s, const T_CFG_SettingRow&
 // read.
 void ResetResponse(const CIniFile&, const char*, T_FftFilterResponse& response, int32_t n)
 {
-    FFTFILT_InitResponse(&response, n);
+    FFTFILT_InitResponse(&response, n, UConfig.FftFilters);
 }
 
 // ---- curves ----
@@ -263,7 +263,7 @@ void CFG_SetFftFilterDefaults()
 {
     std::memset(&kFilters, 0, sizeof kFilters);
     CFG_SetSectionDefaults(kSections);
-    for (int n = 0; n < CFG_NUM_FFT_FILTERS; ++n) FFTFILT_InitResponse(&FftFilterResponses[n], n);
+    for (int n = 0; n < CFG_NUM_FFT_FILTERS; ++n) FFTFILT_InitResponse(&FftFilterResponses[n], n, UConfig.FftFilters);
 }
 
 T_CFG_SectionList CFG_FftFilterSections()

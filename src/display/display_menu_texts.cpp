@@ -9,7 +9,7 @@
 #include "config/user_config.h"
 #include "display/pending_display.h"
 #include "display/spectrum_frequencies.h"
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_setup.h"
 #include "util/units.h"
 #include "util/value_format.h"
 

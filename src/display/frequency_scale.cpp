@@ -26,7 +26,7 @@
 #include "display/display_arrangement.h"
 #include "display/pending_display.h"
 #include "display/spectrum_frequencies.h"
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_setup.h"
 #include "dsp/pending_dsp.h"
 #include "instruments/graph_renderer.h"
 #include "instruments/pending_instruments.h"

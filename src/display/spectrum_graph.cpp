@@ -24,7 +24,7 @@
 #include "display/reference_spectrum.h"
 #include "display/spectra_from_analyser.h"
 #include "display/spectrum_frequencies.h"
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_setup.h"
 #include "dsp/pending_dsp.h"
 #include "instruments/graph_renderer.h"
 #include "instruments/pending_instruments.h"

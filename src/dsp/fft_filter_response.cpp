@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dsp/dsp_hooks.h"
+#include "dsp/fft_filter_config.h"
 
 T_FftFilterResponse FftFilterResponses[2];
 
-void FFTFILT_InitResponse(T_FftFilterResponse* response, int k)
+void FFTFILT_InitResponse(T_FftFilterResponse* response, int k, const T_FftFiltersConfig& settings)
 {
     if (response == nullptr || k < 0 || k >= CFG_NUM_FFT_FILTERS) return;
     std::memset(response, 0, sizeof *response);
-    const int32_t fftSize = DSP_Hooks.FftFilterSize != nullptr ? DSP_Hooks.FftFilterSize(k) : 0;
+    const int32_t fftSize = settings.Filter[k].FilterFftSize;
     response->FftSize = fftSize;
     // An FFT size beyond the largest one (a hand-edited file) must not make the point count
     // reach past the curves, where the saver and the filter would read.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+struct T_FftFiltersConfig;
+
 // The FFT filters of the processing chain (filter 0 for the first channel, 1 for the second).
 constexpr int CFG_NUM_FFT_FILTERS = 2;
 
@@ -38,10 +40,10 @@ struct T_FftFilterResponse {
 extern T_FftFilterResponse FftFilterResponses[2];
 
 // Resets a response record to filter k's default: the whole record cleared, FftSize = filter
-// k's current FilterFftSize, NumPoints = that size + 1 (kept within the curves), a real
+// k's FilterFftSize in the settings handed in, NumPoints = that size + 1 (kept within the curves), a real
 // response of 1 below NumPoints / 8 and 0 from there on, imaginary part 0 and limiter
 // threshold 1. k other than 0 or 1 does nothing.
-void FFTFILT_InitResponse(T_FftFilterResponse* response, int k);
+void FFTFILT_InitResponse(T_FftFilterResponse* response, int k, const T_FftFiltersConfig& settings);
 
 // Response files (".frs"): a text file of CR LF lines, "key=value" header lines, then "array="
 // and one line "re,im,limiter" per point, then "end". A relative path is taken from the

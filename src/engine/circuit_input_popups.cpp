@@ -6,7 +6,7 @@
 
 #include "config/audio_io_settings.h"
 #include "config/user_config.h"
-#include "dsp/fft_filter_graph.h"
+#include "engine/fft_filter_graph.h"
 #include "engine/circuit_components.h"
 #include "engine/circuit_editor.h"
 #include "engine/circuit_nodes.h"

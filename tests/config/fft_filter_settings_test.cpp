@@ -203,7 +203,7 @@ TEST_F(FftFilterSections, WholeLongestCurvesRoundTrip)
         f.FftFilterType = CFG_FFTF_TYPE_CUSTOM;
         f.FftFilterOptions = CFG_FFTF_LIMITER;
         T_FftFilterResponse& r = FftFilterResponses[n];
-        FFTFILT_InitResponse(&r, n);
+        FFTFILT_InitResponse(&r, n, UConfig.FftFilters);
         ASSERT_EQ(r.NumPoints, kMaxPoints);
         std::copy(re.begin(), re.end(), r.ResponseRe);
         std::copy(im.begin(), im.end(), r.ResponseIm);
@@ -302,7 +302,7 @@ TEST_F(FftFilterSections, SavingOverAnOlderFileDropsWhatIsNoLongerStored)
 {
     T_FftFilterConfig& f = UConfig.FftFilters.Filter[0];
     f.FilterFftSize = 1024;
-    FFTFILT_InitResponse(&FftFilterResponses[0], 0);
+    FFTFILT_InitResponse(&FftFilterResponses[0], 0, UConfig.FftFilters);
     f.FftFilterType = CFG_FFTF_TYPE_CUSTOM;
     f.FftFilterOptions = CFG_FFTF_LIMITER;
     f.FFPluginParam[4] = 2.5;
@@ -397,7 +397,7 @@ TEST_F(FftFilterSections, OversizedFftSizeKeepsTheCurvesInBounds)
     for (int32_t size : {1 << 20, 2147483647, -5}) {
         SCOPED_TRACE(size);
         f.FilterFftSize = size;
-        FFTFILT_InitResponse(&FftFilterResponses[0], 0);
+        FFTFILT_InitResponse(&FftFilterResponses[0], 0, UConfig.FftFilters);
         CIniFile ini;
         Save(&ini);
         const std::string text = ini.ReadString("FILTER0", "ResponseRe", "");

@@ -5,7 +5,7 @@
 
 #include "config/user_config.h"
 #include "display/pending_display.h"
-#include "dsp/fft_filter_settings_scope.h"
+#include "engine/fft_filter_settings_scope.h"
 #include "support/station_list.h"
 
 namespace {
@@ -15,7 +15,7 @@ TEST(DisplayMenuTextsTest, FilterMarksRelativeToTheZeroFrequency)
     const T_UConfig saved = UConfig;
     {
         fftf_test::SettingsScope settings;
-        fftf_test::g_inputRate = 48000.0;
+        fftf_test::SetInputRate(48000.0);
         T_FftFilterConfig& f = settings[1];
         f.FftFilterType = CFG_FFTF_TYPE_BANDPASS;
         f.FftFilterOptions = CFG_FFTF_SHOW_PASSBAND;

@@ -15,9 +15,8 @@
 #include "config/user_config.h"
 #include "dsp/cosine_table.h"
 #include "dsp/fft_filter.h"
-#include "dsp/fft_filter_hooks.h"
-#include "dsp/fft_filter_settings_scope.h"
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_settings_scope.h"
+#include "engine/fft_filter_setup.h"
 #include "platform/instance_info.h"
 
 namespace {

@@ -30,7 +30,7 @@ TEST_F(FftFilterResponseReset, PassesTheLowestEighthForTheFiltersFftSize)
 {
     UConfig.FftFilters.Filter[1].FilterFftSize = 1024;
     UConfig.FftFilters.Filter[0].FilterFftSize = 64;
-    FFTFILT_InitResponse(record_.get(), 1);
+    FFTFILT_InitResponse(record_.get(), 1, UConfig.FftFilters);
     const T_FftFilterResponse& r = *record_;
     EXPECT_EQ(r.FftSize, 1024);
     EXPECT_EQ(r.NumPoints, 1025);
@@ -59,7 +59,7 @@ TEST_F(FftFilterResponseReset, PointCountStaysWithinTheCurves)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fftSize);
         UConfig.FftFilters.Filter[0].FilterFftSize = c.fftSize;
-        FFTFILT_InitResponse(record_.get(), 0);
+        FFTFILT_InitResponse(record_.get(), 0, UConfig.FftFilters);
         EXPECT_EQ(record_->FftSize, c.fftSize);
         EXPECT_EQ(record_->NumPoints, c.points);
         EXPECT_EQ(record_->ResponseRe[c.points / 8], 0.0f);
@@ -71,10 +71,10 @@ TEST_F(FftFilterResponseReset, OtherFilterIndexesChangeNothing)
     UConfig.FftFilters.Filter[0].FilterFftSize = 1024;
     const auto before = std::make_unique<T_FftFilterResponse>(*record_);
     for (int k : {-1, 2, 100}) {
-        FFTFILT_InitResponse(record_.get(), k);
+        FFTFILT_InitResponse(record_.get(), k, UConfig.FftFilters);
         EXPECT_EQ(std::memcmp(before.get(), record_.get(), sizeof *record_), 0) << k;
     }
-    FFTFILT_InitResponse(nullptr, 0);  // no record, no crash
+    FFTFILT_InitResponse(nullptr, 0, UConfig.FftFilters);  // no record, no crash
 }
 
 }  // namespace

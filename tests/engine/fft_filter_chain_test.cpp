@@ -7,7 +7,7 @@
 #include <complex>
 #include <vector>
 
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_setup.h"
 #include "engine/processing_chain.h"
 #include "engine_test_support.h"
 

@@ -6,7 +6,7 @@
 #include "engine/processing_chain.h"
 
 #include "config/digimode_settings.h"
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_setup.h"
 
 #include "engine_test_support.h"
 

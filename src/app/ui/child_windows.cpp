@@ -10,7 +10,7 @@
 #include <array>
 
 #include "config/ui/config_dialog.h"
-#include "dsp/ui/filter_control_window.h"
+#include "engine/ui/filter_control_window.h"
 #include "engine/ui/circuit_window.h"
 #include "engine/ui/generator_window.h"
 #include "instruments/ui/watch_window.h"

@@ -8,7 +8,7 @@
 
 #include "config/user_config.h"
 #include "display/display_layout.h"
-#include "dsp/fft_filter_export_line.h"
+#include "media/server/fft_filter_export_line.h"
 #include "media/server/export.h"
 #include "media/server/export_files.h"
 #include "script/interpreter.h"

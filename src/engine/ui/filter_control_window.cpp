@@ -1,7 +1,7 @@
 // The filter control window: construction, the settings fields, the timer and the window's
 // registration. The Graph page is in filter_control_graph.cpp, files and plug-in in
 // filter_control_plugin.cpp.
-#include "dsp/ui/filter_control_window.h"
+#include "engine/ui/filter_control_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,9 +33,8 @@
 #include "app/ui/child_windows.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
-#include "dsp/fft_filter_graph.h"
-#include "dsp/fft_filter_hooks.h"
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_graph.h"
+#include "engine/fft_filter_setup.h"
 #include "engine/sound_module.h"
 #include "platform/instance_info.h"
 #include "script/interpreter_context.h"
@@ -927,12 +926,10 @@ void FILTCTRL_Install(QWidget* mainWindow)
         static_cast<TFilterControlForm*>(w)->RestoreWindowPosition();
     };
     APPUI_RegisterChildForm(CHILD_FILTER_CONTROL, factory);
-    FFTFILT_Hooks.ControlWindowExists = [] { return !g_Form.isNull(); };
 }
 
 void FILTCTRL_Remove()
 {
     APPUI_UnregisterChildForm(CHILD_FILTER_CONTROL);
     FILTCTRL_Destroy();
-    FFTFILT_Hooks.ControlWindowExists = nullptr;
 }

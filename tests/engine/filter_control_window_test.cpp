@@ -3,7 +3,7 @@
 // into the settings and the INI file, response files, the plug-in page with a test-built
 // plug-in, the script binding with a live window, and a notch drawn on the graph taking a tone
 // out of filtered audio.
-#include "dsp/ui/filter_control_window.h"
+#include "engine/ui/filter_control_window.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +38,11 @@
 
 #include "app/window_registry.h"
 #include "config/user_config.h"
-#include "dsp/fft_filter_graph.h"
-#include "dsp/fft_filter_settings_scope.h"
+#include "engine/fft_filter_graph.h"
+#include "engine/fft_filter_settings_scope.h"
 #include "dsp/run_python.h"
 #include "platform/ini_file.h"
-#include "script/fft_filter_script_handler.h"
+#include "app/fft_filter_script_handler.h"
 #include "script/script_test_support.h"
 #include "support/gui_application.h"
 #include "support/modal_dialog.h"
@@ -54,7 +54,7 @@ constexpr double kRate = 8000.0;
 
 std::string PluginPath()
 {
-    return std::string(TELVORO_FFTF_PLUGIN_DIR) + "/libfftf_plugin_good.so";
+    return std::string(TELVORO_BINARY_DIR) + "/tests/fftf_plugins/libfftf_plugin_good.so";
 }
 
 // A folder of its own under the temporary directory, removed with its files.
@@ -83,7 +83,7 @@ public:  // the table rows' functions use the helpers too
     void SetUp() override
     {
         settings_ = std::make_unique<fftf_test::SettingsScope>();
-        fftf_test::g_inputRate = kRate;
+        fftf_test::SetInputRate(kRate);
         for (int k = 0; k < 2; ++k) {
             T_FftFilterConfig& s = S(k);
             s.FilterFftSize = 1024;
@@ -101,7 +101,7 @@ public:  // the table rows' functions use the helpers too
         UConfig.DigitalFilterBypass = 0;
         FftGraphDrag = {};
         FFTFILT_SetDisplayedChannel(0);
-        for (int k = 0; k < 2; ++k) FFTFILT_InitResponse(&FftFilterResponses[k], k);
+        for (int k = 0; k < 2; ++k) FFTFILT_InitResponse(&FftFilterResponses[k], k, UConfig.FftFilters);
         FFTFILT_ApplyConfig();
         form_ = new TFilterControlForm;
         form_->Timer1->stop();  // the tests run the timer's ticks themselves
@@ -628,7 +628,7 @@ TEST_F(FilterControlWindow, ResponseFileLoadSaveAndAFailedSave)
     ASSERT_STREQ(S(0).FftFilterResponse, good.c_str());
     EXPECT_EQ(form_->Ed_FftFilterName->text().toStdString(), good);
 
-    FFTFILT_InitResponse(&R(0), 0);
+    FFTFILT_InitResponse(&R(0), 0, UConfig.FftFilters);
     FFTFILT_ApplyFilterSettings(0);
     ASSERT_NE(Curve(), drawn);
     test_support::WhenModal<QFileDialog>([good](QFileDialog* d) {
@@ -743,7 +743,7 @@ class FilterControlScript : public script_test::ScriptTest {};
 TEST_F(FilterControlScript, FilterFunctionsWorkWithTheLiveWindow)
 {
     fftf_test::SettingsScope settings;
-    fftf_test::g_inputRate = kRate;
+    fftf_test::SetInputRate(kRate);
     UConfig.FftFilters.Filter[0].FilterFftSize = 1024;
     UConfig.FftFilters.Filter[0].FftFilterType = CFG_FFTF_TYPE_BANDPASS;
     UConfig.FftFilters.Filter[0].FftFilterBW = 900.0;
@@ -790,7 +790,7 @@ TEST_F(FilterControlWindow, ANotchDrawnOnTheGraphRemovesATone)
                            "' remix 1,2 vol 0.5")
                               .c_str()),
               0);
-    fftf_test::g_inputRate = 48000.0;
+    fftf_test::SetInputRate(48000.0);
     S(0).FilterFftSize = 4096;
     form_->SettingsToControls();
     FFTFILT_SyncResponsesFromConfig();

@@ -1,5 +1,5 @@
 // The mouse editor of the FFT filter's response graph.
-#include "dsp/fft_filter_graph_editor.h"
+#include "engine/fft_filter_graph_editor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,11 @@
 #include <cstring>
 #include <memory>
 
-#include "dsp/fft_filter_graph.h"
-#include "dsp/fft_filter_hooks.h"
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_graph.h"
+#include "config/user_config.h"
+#include "engine/fft_filter_hooks.h"
+#include "engine/fft_filter_setup.h"
+#include "engine/node_rates.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ bool ValidIndex(int k)
 
 T_FftFilterConfig& SettingsOf(int k)
 {
-    return FFTFILT_Settings().Filter[k];
+    return UConfig.FftFilters.Filter[k];
 }
 
 int Truncate(double v)
@@ -56,8 +58,8 @@ std::string Readout(double hz, double fraction, double level, bool logScale)
 {
     char text[128];
     int n;
-    if (FFTFILT_Hooks.ScaleShowsRadioFrequency != nullptr && FFTFILT_Hooks.ScaleShowsRadioFrequency()) {
-        const double rf = FFTFILT_Hooks.RadioFrequency != nullptr ? FFTFILT_Hooks.RadioFrequency() : 0.0;
+    if (FFTFILT_ScaleShowsRadioFrequency()) {
+        const double rf = SOUND_GetRadioFrequency();
         n = std::snprintf(text, sizeof text, "%.0f  Hz(RF), ", std::trunc(rf) + Truncate(hz));
     } else {
         n = std::snprintf(text, sizeof text, "%d  Hz , ", Truncate(hz));

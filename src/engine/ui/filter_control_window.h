@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "dsp/fft_filter_control.h"
-#include "dsp/fft_filter_graph_editor.h"
+#include "engine/fft_filter_control.h"
+#include "engine/fft_filter_graph_editor.h"
 
 class QCheckBox;
 class QComboBox;
@@ -222,9 +222,9 @@ private:
 
 // The window while it exists, else null.
 TFilterControlForm* FILTCTRL_Form();
-// Registers window 6 with the window registry and tells the script binding that the window
-// exists; made on demand, kept until the program ends.
+// Registers window 6 with the window registry (which also tells the script binding whether the
+// window exists); made on demand, kept until the program ends.
 void FILTCTRL_Install(QWidget* mainWindow);
 void FILTCTRL_Destroy();
-// Destroys the window and takes back its registration and hook.
+// Destroys the window and takes back its registration.
 void FILTCTRL_Remove();

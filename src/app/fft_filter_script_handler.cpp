@@ -1,12 +1,14 @@
 // The script's FFT filter object: reading the filters' main settings and setting them.
-#include "script/fft_filter_script_handler.h"
+#include "app/fft_filter_script_handler.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "app/window_registry.h"
+#include "config/user_config.h"
+#include "display/display_layout.h"
 #include "dsp/fft_filter.h"
-#include "dsp/fft_filter_hooks.h"
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_setup.h"
 #include "script/interpreter.h"
 
 namespace {
@@ -77,12 +79,12 @@ int ParseFftItem(T_CLI_Context* c, Item* item)
 
 void Fold(double* hz)
 {
-    if (FFTFILT_Hooks.FoldFrequency != nullptr) FFTFILT_Hooks.FoldFrequency(hz);
+    SPECDISP_FoldFrequency(hz);
 }
 
 double Read(Item item, int k, int n)
 {
-    const T_FftFilterConfig& s = FFTFILT_Settings().Filter[k];
+    const T_FftFilterConfig& s = UConfig.FftFilters.Filter[k];
     const T_FftFilterResponse& r = FftFilterResponses[k];
     switch (item) {
         case Item::Bandwidth: return r.Bandwidth;
@@ -106,7 +108,7 @@ void NoteChange(int k, double oldValue, double v, bool sharedToo, double T_FftFi
     T_FftFilterResponse& r = FftFilterResponses[k];
     ++r.ChangeCount;
     if (std::fabs(v - oldValue) > 1.0) FftFilterScriptChange.store(1);
-    if (sharedToo && FFTFILT_Settings().Filter[0].FftSame4All != 0) {
+    if (sharedToo && UConfig.FftFilters.Filter[0].FftSame4All != 0) {
         T_FftFilterResponse& other = FftFilterResponses[1 - k];
         other.*field = v;
         ++other.ChangeCount;
@@ -115,7 +117,7 @@ void NoteChange(int k, double oldValue, double v, bool sharedToo, double T_FftFi
 
 int Assign(Item item, int k, int n, double v)
 {
-    T_FftFiltersConfig& all = FFTFILT_Settings();
+    T_FftFiltersConfig& all = UConfig.FftFilters;
     T_FftFilterConfig& s = all.Filter[k];
     T_FftFilterResponse& r = FftFilterResponses[k];
     const bool same = all.Filter[0].FftSame4All != 0;
@@ -206,7 +208,8 @@ int Assign(Item item, int k, int n, double v)
 
 int FFTFILT_InterpreterFunc(T_CLI_Context* context, T_CLI_Value* result)
 {
-    if (FFTFILT_Hooks.ControlWindowExists == nullptr || !FFTFILT_Hooks.ControlWindowExists()) {
+    const T_ChildFormHooks& window = APP_ChildFormHooks(CHILD_FILTER_CONTROL);
+    if (!window.Exists || !window.Exists()) {
         return CLI_ERR_FUNCTION_FAILED;
     }
     int k = 0;

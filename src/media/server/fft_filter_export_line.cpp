@@ -1,12 +1,12 @@
 // One line of the periodic FFT export.
-#include "dsp/fft_filter_export_line.h"
+#include "media/server/fft_filter_export_line.h"
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "dsp/fft_filter_hooks.h"
+#include "config/color_df_settings.h"
 #include "util/date_time.h"
 #include "util/memory.h"
 #include "util/units.h"
@@ -137,8 +137,7 @@ int FFTFILT_SpectrumToText(int flags, const T_SPECTRUM* a, const T_SPECTRUM* b, 
     const char* valueFormat = comps == 1 ? "%5.1lf" : "%.4lE";
     const int unit = a->iScaleUnit;
     const bool decibels = (unit & 0x18) == 8;
-    const bool elevation = !(FFTFILT_Hooks.SingleAntennaDirectionFinder != nullptr &&
-                             FFTFILT_Hooks.SingleAntennaDirectionFinder());
+    const bool elevation = ColorDFConfig.AntennaSetup != CDF_ANTENNA_TWO_LOOPS;
 
     if (timeFormat != nullptr && timeFormat[0] != '\0') {
         if (titles) {

@@ -22,9 +22,17 @@ extern double FftGraphBandStart, FftGraphBandEnd;
 extern double FftGraphLevelMin, FftGraphLevelMax;
 extern double FftGraphPixelsPerHz;
 extern int32_t FftGraphWidth, FftGraphHeight, FftGraphMargin;
-// The filter window's own settings (FftGraphFmin, FftGraphFmax, FftLogScale, FftEditSel) come
-// through FFTFILT_GraphWindowSettings (dsp/fft_filter_hooks.h), its DisplayOptions from the
-// filters' settings.
+// The filter window's own settings in the user record that the graph reads and moves (its
+// DisplayOptions come from the filters' settings).
+struct T_FftGraphWindowSettings {
+    double* Fmin;      // FftGraphFmin: the visible frequency range, Hz
+    double* Fmax;      // FftGraphFmax
+    int32_t* LogScale; // FftLogScale: levels in dB
+    int32_t* EditSel;  // FftEditSel: 1 = the limiter threshold is being edited
+};
+T_FftGraphWindowSettings FFTFILT_GraphWindowSettings();
+// Whether the frequency scales add the radio frequency (the SDR option).
+bool FFTFILT_ScaleShowsRadioFrequency();
 // The captured spectra and their pending words (non-zero: a capture waits to be drawn).
 extern float FftCapturedInput[FFTFILT_MAX_CAPTURE_POINTS];
 extern float FftCapturedOutput[FFTFILT_MAX_CAPTURE_POINTS];

@@ -1,6 +1,6 @@
 // The FFT filter's response graph: scales, the painter on a QImage, the frequency formatter
 // and the curve smoother.
-#include "dsp/fft_filter_graph.h"
+#include "engine/fft_filter_graph.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -12,9 +12,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "dsp/fft_filter_hooks.h"
-#include "dsp/fft_filter_setup.h"
+#include "config/user_config.h"
 #include "dsp/fft_wrappers.h"
+#include "engine/fft_filter_setup.h"
+#include "engine/node_rates.h"
 #include "util/graphics_text.h"
 
 namespace {
@@ -46,7 +47,7 @@ QColor Rgb(int r, int g, int b)
 // The response record a filter's graph shows: filter 0's when both share its settings.
 const T_FftFilterResponse& CurveRecord(int k)
 {
-    return FFTFILT_Settings().Filter[0].FftSame4All != 0 ? FftFilterResponses[0] : FftFilterResponses[k];
+    return UConfig.FftFilters.Filter[0].FftSame4All != 0 ? FftFilterResponses[0] : FftFilterResponses[k];
 }
 
 }  // namespace
@@ -284,7 +285,7 @@ void FFTFILT_DrawResponseGraph(QImage* image, int k)
         r.NumPoints < 2) {
         return;
     }
-    const T_FftFiltersConfig& settings = FFTFILT_Settings();
+    const T_FftFiltersConfig& settings = UConfig.FftFilters;
     const uint32_t options = static_cast<uint32_t>(settings.Filter[k].FftFilterOptions);
     const bool dark = (options & kDarkGraph) != 0;
     const T_FftGraphWindowSettings window = FFTFILT_GraphWindowSettings();
@@ -333,8 +334,7 @@ void FFTFILT_DrawResponseGraph(QImage* image, int k)
             levelLines.emplace_back(y, v);
         }
         // Frequency grid, labelled with the radio frequency added when the scales show it.
-        const bool radio = FFTFILT_Hooks.ScaleShowsRadioFrequency != nullptr && FFTFILT_Hooks.ScaleShowsRadioFrequency();
-        const double rf = radio && FFTFILT_Hooks.RadioFrequency != nullptr ? FFTFILT_Hooks.RadioFrequency() : 0.0;
+        const double rf = FFTFILT_ScaleShowsRadioFrequency() ? SOUND_GetRadioFrequency() : 0.0;
         const double step = FFTFILT_NiceGridStep(fmax - fmin, std::max(1, width / 20));
         int lastLabelEnd = -2147483647;
         for (double label = std::ceil((fmin + rf) / step) * step; label <= fmax + rf; label += step) {

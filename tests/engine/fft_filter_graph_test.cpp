@@ -1,6 +1,6 @@
 // The FFT filter's response graph: its scale functions, the frequency formatter, the curve
 // smoother, the spectrum taps, and a few pixels of a painted graph.
-#include "dsp/fft_filter_graph.h"
+#include "engine/fft_filter_graph.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/fft_filter_settings_scope.h"
+#include "engine/fft_filter_settings_scope.h"
 #include "support/gui_application.h"
 
 namespace {

@@ -1,17 +1,22 @@
 // Fresh FFT filter settings for a test: the user record cleared and given the filters'
-// defaults, without response files or plug-ins and with separate settings per filter; the
-// filters' hooks point at that record and at an input rate the test sets. At the end the
-// filters are closed and the hooks and the record restored.
+// defaults, without response files or plug-ins and with separate settings per filter, and a
+// nominal input rate the test sets (the filters' input takes it unchanged). At the end the
+// filters are closed and the record cleared again.
 #pragma once
 
 #include "config/fft_filter_settings.h"
 #include "config/user_config.h"
-#include "dsp/fft_filter_hooks.h"
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_hooks.h"
+#include "engine/fft_filter_setup.h"
 
 namespace fftf_test {
 
-inline double g_inputRate = 8000.0;
+// The nominal input rate, which reaches the filters' input undivided.
+inline void SetInputRate(double rate)
+{
+    UConfig.SampleRate = static_cast<int32_t>(rate);
+    UConfig.SampleRateDivisor = 1;
+}
 
 class SettingsScope {
 public:
@@ -24,17 +29,8 @@ public:
             f.FftFilterPlugin[0] = '\0';
             f.FftSame4All = 0;
         }
-        g_inputRate = 8000.0;
-        FFTFILT_Hooks.Settings = [] { return &UConfig.FftFilters; };
-        FFTFILT_Hooks.FilterInputRate = [] { return g_inputRate; };
-        FFTFILT_Hooks.RunningFilterMask = [] { return &UConfig.StartDigitalFilter; };
+        SetInputRate(8000.0);
         FFTFILT_Hooks.RedrawFrequencyScale = nullptr;
-        FFTFILT_Hooks.ScaleShowsRadioFrequency = nullptr;
-        FFTFILT_Hooks.FoldFrequency = nullptr;
-        FFTFILT_Hooks.GraphWindowSettings = [] {
-            return T_FftGraphWindowSettings{&UConfig.FftGraphFmin, &UConfig.FftGraphFmax, &UConfig.FftLogScale,
-                                            &UConfig.FftEditSel};
-        };
     }
     ~SettingsScope()
     {

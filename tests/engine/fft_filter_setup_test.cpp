@@ -1,6 +1,6 @@
 // Building the FFT filters from their settings: the built-in responses, response files taken
 // over by the configuration, and the passband the frequency scale reads and moves.
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "dsp/fft_filter_settings_scope.h"
+#include "engine/fft_filter_settings_scope.h"
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
@@ -129,7 +129,7 @@ TEST_F(FftFilterSetup, PassbandEdgesBelowTheShiftSwitchInversionOn)
 {
     S(0).FftFilterType = CFG_FFTF_TYPE_BANDPASS;
     S(0).FftFilterOptions = CFG_FFTF_SHOW_PASSBAND;
-    fftf_test::g_inputRate = 48000.0;
+    fftf_test::SetInputRate(48000.0);
     FFTFILT_SetPassbandEdges(&S(0), &R(0), 500.0, 2500.0, 1000.0);
     EXPECT_NE(S(0).FftFilterOptions & CFG_FFTF_INVERSION, 0);
     EXPECT_DOUBLE_EQ(R(0).InvertTo, 500.0);
@@ -146,7 +146,7 @@ TEST_F(FftFilterSetup, PassbandEdgesBelowTheShiftSwitchInversionOn)
 
 TEST_F(FftFilterSetup, PassbandFollowsTheTypeAndTheShowOption)
 {
-    fftf_test::g_inputRate = 48000.0;
+    fftf_test::SetInputRate(48000.0);
     S(0).FftFilterOptions = 0;
     S(0).FftFilterType = CFG_FFTF_TYPE_LOWPASS;
     S(0).FftFilterFC = 3000.0;
@@ -170,7 +170,7 @@ TEST_F(FftFilterSetup, PassbandFollowsTheTypeAndTheShowOption)
 
 TEST_F(FftFilterSetup, CentreMovesOfATenthHertzOrLessAreIgnored)
 {
-    fftf_test::g_inputRate = 48000.0;
+    fftf_test::SetInputRate(48000.0);
     S(0).FftFilterOptions = CFG_FFTF_SHOW_PASSBAND;
     S(0).FftFilterType = CFG_FFTF_TYPE_BANDPASS;
     S(0).FftFilterFC = 1500.0;
@@ -192,7 +192,7 @@ TEST_F(FftFilterSetup, CentreMovesOfATenthHertzOrLessAreIgnored)
 
 TEST_F(FftFilterSetup, UpperSidebandPresetOnABandAtTenKilohertz)
 {
-    fftf_test::g_inputRate = 48000.0;
+    fftf_test::SetInputRate(48000.0);
     S(0).FftFilterOptions = CFG_FFTF_SHOW_PASSBAND;
     S(0).FftFilterType = CFG_FFTF_TYPE_BANDPASS;
     S(0).FftFilterFC = 10000.0;

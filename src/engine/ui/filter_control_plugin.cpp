@@ -21,9 +21,9 @@
 #include "app/main_window.h"
 #include "app/ui/file_dialog.h"
 #include "config/user_config.h"
-#include "dsp/fft_filter_graph.h"
-#include "dsp/fft_filter_setup.h"
-#include "dsp/ui/filter_control_window.h"
+#include "engine/fft_filter_graph.h"
+#include "engine/fft_filter_setup.h"
+#include "engine/ui/filter_control_window.h"
 
 namespace {
 

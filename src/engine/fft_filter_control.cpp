@@ -1,5 +1,5 @@
 // The filter control window's logic without widgets.
-#include "dsp/fft_filter_control.h"
+#include "engine/fft_filter_control.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 // The filter window's logic without a window: the graph editor's mapping, zoom and buttons, the
 // curve resampling, the option and decimation items, the notch-field checks, the grids' text
 // rows and the plug-in's unterminated message.
-#include "dsp/fft_filter_graph_editor.h"
+#include "engine/fft_filter_graph_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <memory>
 
-#include "dsp/fft_filter_control.h"
-#include "dsp/fft_filter_graph.h"
-#include "dsp/fft_filter_settings_scope.h"
+#include "engine/fft_filter_control.h"
+#include "engine/fft_filter_graph.h"
+#include "engine/fft_filter_settings_scope.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         settings_ = std::make_unique<fftf_test::SettingsScope>();
-        fftf_test::g_inputRate = 8000.0;
+        fftf_test::SetInputRate(8000.0);
         for (T_FftFilterConfig& s : UConfig.FftFilters.Filter) {
             s.FilterFftSize = 1024;
             s.FftFilterType = CFG_FFTF_TYPE_CUSTOM;

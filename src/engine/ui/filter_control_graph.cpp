@@ -17,10 +17,9 @@
 
 #include "config/user_config.h"
 #include "display/display_layout.h"
-#include "dsp/fft_filter_graph.h"
-#include "dsp/fft_filter_hooks.h"
-#include "dsp/fft_filter_setup.h"
-#include "dsp/ui/filter_control_window.h"
+#include "engine/fft_filter_graph.h"
+#include "engine/fft_filter_setup.h"
+#include "engine/ui/filter_control_window.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The FFT export line: golden texts of titles and values, the bin range, the overflow mark, and
 // Python's csv module reading a title line and a value line.
-#include "dsp/fft_filter_export_line.h"
+#include "media/server/fft_filter_export_line.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dsp/fft_filter_hooks.h"
+#include "config/color_df_settings.h"
 #include "dsp/run_python.h"
 #include "support/test_support.h"
 #include "util/memory.h"
@@ -117,10 +117,10 @@ TEST(FftExportLine, ComplexAndDirectionSpectra)
     EXPECT_EQ(Line(FFTFILT_TEXT_TITLES, d.s, nullptr, 1, ',', 1, 0.0, ""), "dB0,azim0,elev0\r\n");
     EXPECT_EQ(Line(FFTFILT_TEXT_INTEGERS, d.s, nullptr, 1, ',', 1, 0.0, ""), "-405,1234,-56\r\n");
     // With two loops only there is no elevation.
-    const T_FftFilterHooks saved = FFTFILT_Hooks;
-    FFTFILT_Hooks.SingleAntennaDirectionFinder = [] { return true; };
+    const int32_t saved = ColorDFConfig.AntennaSetup;
+    ColorDFConfig.AntennaSetup = CDF_ANTENNA_TWO_LOOPS;
     EXPECT_EQ(Line(FFTFILT_TEXT_TITLES, d.s, nullptr, 1, ',', 1, 0.0, ""), "dB0,azim0\r\n");
-    FFTFILT_Hooks = saved;
+    ColorDFConfig.AntennaSetup = saved;
 }
 
 TEST(FftExportLine, NothingForBadSpectraOrAnEmptyRange)

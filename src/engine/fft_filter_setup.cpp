@@ -1,13 +1,17 @@
 // Building the two FFT filters from their settings and response records, the built-in response
 // designs, and the passband that the frequency scale reads and moves.
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_setup.h"
 
 #include <cmath>
 #include <cstring>
 #include <utility>
 
-#include "dsp/fft_filter_graph.h"
-#include "dsp/fft_filter_hooks.h"
+#include "config/user_config.h"
+#include "dsp/fft_filter_configure.h"
+#include "engine/fft_filter_graph.h"
+#include "engine/fft_filter_hooks.h"
+#include "engine/circuit_nodes.h"
+#include "engine/node_rates.h"
 
 std::atomic<int32_t> FftFilterSettingsApplied{0};
 std::atomic<int32_t> FftFilterGraphRedraw{0};
@@ -28,7 +32,7 @@ bool ValidIndex(int k)
 
 T_FftFilterConfig& SettingsOf(int k)
 {
-    return FFTFILT_Settings().Filter[k];
+    return UConfig.FftFilters.Filter[k];
 }
 
 bool SameForAll()
@@ -45,55 +49,6 @@ void Update(T& field, U value, bool& changed)
     }
 }
 
-int Truncate(double v)
-{
-    if (!(std::fabs(v) < 2147483647.0)) return 0;
-    return static_cast<int>(v);
-}
-
-// The raised-sine transition over 2s+1 points, 0.5 on the edge.
-float Transition(int d, int s)
-{
-    return static_cast<float>((std::sin(d * M_PI / (2.0 * s)) + 1.0) * 0.5);
-}
-
-void DesignResponse(T_FftFilterResponse& r, double rate, double binWidth, bool complex)
-{
-    const int length = r.NumPoints;
-    int c, h, s;
-    if (rate > 0.0) {
-        const double f0 = complex ? -rate / 2.0 : 0.0;
-        c = Truncate((r.CenterFreq - f0) / binWidth);
-        h = Truncate(0.5 * r.Bandwidth / binWidth);
-        s = Truncate(0.5 * r.SlopeWidth / binWidth);
-    } else {
-        c = length / 4;
-        h = length / 16;
-        s = length / 64;
-    }
-    const int type = r.FilterType;
-    if (type < 1 || type > 4) return;
-    for (int i = 0; i < length; ++i) {
-        float v;
-        int d;
-        if (type == 1) {
-            v = i < c ? 1.0f : 0.0f;
-            d = c - i;
-        } else if (type == 2) {
-            v = i < c ? 0.0f : 1.0f;
-            d = i - c;
-        } else if (i < c) {
-            d = i - (c - h);
-            v = i > c - h ? 1.0f : 0.0f;
-        } else {
-            d = (c + h) - i;
-            v = i < c + h ? 1.0f : 0.0f;
-        }
-        if (s > 0 && d >= -s && d <= s) v = Transition(d, s);
-        r.ResponseRe[i] = type == 4 ? 1.0f - v : v;
-    }
-}
-
 void LoadPlugin(int k, CFftFilter& f, const T_FftFilterConfig& s)
 {
     if (static_cast<unsigned char>(s.FftFilterPlugin[0]) > ' ') {
@@ -101,8 +56,8 @@ void LoadPlugin(int k, CFftFilter& f, const T_FftFilterConfig& s)
         for (const T_FFP_Param& p : f.PluginBlock.Params) allZero &= p.Value == 0.0;
         if (allZero) f.PluginBlock.Flags |= FFP_FLAG_SET_DEFAULTS;
         if (std::strcmp(s.FftFilterPlugin, f.PluginFileName) != 0 || f.IsPluginLoaded() == 0) {
-            const uint64_t window = FFTFILT_Hooks.ApplicationWindowId != nullptr ? FFTFILT_Hooks.ApplicationWindowId() : 0;
-            if (f.LoadPlugin(s.FftFilterPlugin, window) == 0) {
+            // Plug-ins get no window of the program to parent their panels on.
+            if (f.LoadPlugin(s.FftFilterPlugin, 0) == 0) {
                 FftFilterPluginMessages.clear();
                 FftFilterPluginMessages.push_back(std::string("Error loading ") + s.FftFilterPlugin);
                 if (f.PluginBlock.MessageText[0] != '\0') {
@@ -122,28 +77,6 @@ void LoadPlugin(int k, CFftFilter& f, const T_FftFilterConfig& s)
     (void)k;
 }
 
-void ApplyNotchSettings(CFftFilter& f, const T_FftFilterConfig& s)
-{
-    const int32_t flags[5] = {s.FftANotchRangeFlags1, s.FftANotchRangeFlags2, s.FftANotchRangeFlags3,
-                              s.FftANotchRangeFlags4, s.FftANotchRangeFlags5};
-    const double starts[5] = {s.FftANotchFreqRangeStart, s.FftANotchFreqRangeStart2, s.FftANotchFreqRangeStart3,
-                              s.FftANotchFreqRangeStart4, s.FftANotchFreqRangeStart5};
-    const double ends[5] = {s.FftANotchFreqRangeEnd, s.FftANotchFreqRangeEnd2, s.FftANotchFreqRangeEnd3,
-                            s.FftANotchFreqRangeEnd4, s.FftANotchFreqRangeEnd5};
-    for (int r = 0; r < FFTF_NUM_NOTCH_RANGES; ++r) {
-        f.NotchRanges[r] = {static_cast<uint32_t>(flags[r]), starts[r], ends[r]};
-    }
-    f.NotchSpeed = static_cast<float>(s.FftANotchSpeed);
-    f.NotchWidth = static_cast<float>(s.FftANotchWidth);
-    f.NotchTransition = s.FftANotchTransitionWidth;
-    f.NotchRegion = static_cast<float>(s.FftANRegionWidth);
-    f.NotchThresholdDb = static_cast<float>(s.FftANotchThrsh);
-    f.NotchBurstDb = static_cast<float>(s.FftANotchBurstReject);
-    f.CombLines = s.FftANotchNumCombLines;
-    f.CombSpacing = s.FftANotchCombSpacing;
-    f.DenoiserLevelDb = static_cast<float>(s.FftDenoiserLvl);
-}
-
 // Lower and upper bound of the passband's frequencies, and the half rate.
 void BandLimits(int k, double* fmin, double* half)
 {
@@ -155,7 +88,7 @@ void BandLimits(int k, double* fmin, double* half)
 
 double FFTFILT_InputRate()
 {
-    const double rate = FFTFILT_Hooks.FilterInputRate != nullptr ? FFTFILT_Hooks.FilterInputRate() : 0.0;
+    const double rate = SOUND_GetNodeSampleRateEx(false, NODE_L3);
     if (!(rate > 0.0 && rate < 2147483647.0)) return 0.0;
     return std::floor(rate);
 }
@@ -213,12 +146,13 @@ void FFTFILT_ApplySpecialRanges()
 bool FFTFILT_ApplyFilterSettings(int k)
 {
     if (!ValidIndex(k)) return false;
-    int32_t* mask = FFTFILT_Hooks.RunningFilterMask != nullptr ? FFTFILT_Hooks.RunningFilterMask() : nullptr;
-    const int32_t saved = mask != nullptr ? *mask : 0;
-    if (mask != nullptr) *mask = 0;
+    // The chain runs neither filter while this one is rebuilt.
+    int32_t& mask = UConfig.StartDigitalFilter;
+    const int32_t saved = mask;
+    mask = 0;
     FftFilterResponses[k].Options = static_cast<uint32_t>(SettingsOf(k).FftFilterOptions);
     FFTFILT_RebuildFilter(k);
-    if (mask != nullptr) *mask = saved;
+    mask = saved;
     return false;
 }
 
@@ -226,40 +160,24 @@ void FFTFILT_RebuildFilter(int k)
 {
     if (!ValidIndex(k)) return;
     const double rate = FFTFILT_InputRate();
-    if (SameForAll()) FFTFILT_Settings().Filter[1] = FFTFILT_Settings().Filter[0];
+    if (SameForAll()) UConfig.FftFilters.Filter[1] = UConfig.FftFilters.Filter[0];
     const T_FftFilterConfig& s = SettingsOf(k);
     CFftFilter& f = FftFilters[k];
     T_FftFilterResponse& r = FftFilterResponses[k];
-    f.SetChannelIndex(k);
-    f.SetSampleRate(rate);
-    f.SetOptions(static_cast<uint32_t>(s.FftFilterOptions));
-    f.SetDecimation(s.DecimateOutputSRateBy);
-
-    r.FilterType = s.FftFilterType;
+    FFTFILT_ConfigureBlock(f, k, s, r, rate);
     FFTFILT_PrepareGraphScale(&r);
-    const bool complex = (r.Options & kComplexOptions) != 0;
-    const double binWidth = r.FftSize > 0 ? rate / r.FftSize : 0.0;
-    if (r.NumPoints < 32) r.NumPoints = 32;
-    if (r.NumPoints > FFTFILT_MAX_RESPONSE_POINTS) r.NumPoints = FFTFILT_MAX_RESPONSE_POINTS;
-    DesignResponse(r, binWidth > 0.0 ? rate : 0.0, binWidth, complex);
-
-    f.SetResponse(r.ResponseRe, r.NumPoints);
-    if ((s.FftFilterOptions & FFTF_OPT_LIMITER) != 0) f.SetLimiterCurve(r.LimiterThrsh, r.NumPoints);
-    f.PluginBlock.CallMode = s.When2CallPlugin;
     LoadPlugin(k, f, s);
     FftFilterPluginGridRefresh.store(1);
 
+    // The automatic notch of both filters follows filter 0's settings.
     const T_FftFilterConfig& notch = SettingsOf(0);
-    ApplyNotchSettings(FftFilters[0], notch);
-    ApplyNotchSettings(FftFilters[1], notch);
+    FFTFILT_ApplyNotchSettings(FftFilters[0], notch);
+    FFTFILT_ApplyNotchSettings(FftFilters[1], notch);
     if (SameForAll()) {
         CFftFilter& other = FftFilters[1 - k];
         other.SetResponse(r.ResponseRe, r.NumPoints);
         other.SetOptions(static_cast<uint32_t>(s.FftFilterOptions));
     }
-    f.SetFreqShift(r.FreqShift);
-    f.SetInversionRange(s.FftInvertFrom, s.FftInvertTo);
-    f.NotchStartFrames = 2;
 }
 
 bool FFTFILT_LoadPluginParams(int filter)

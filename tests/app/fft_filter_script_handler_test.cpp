@@ -1,13 +1,14 @@
 // The script's FFT filter object through the real interpreter: reading and setting the filters'
 // settings, the errors of its syntax, and the refusals.
-#include "script/fft_filter_script_handler.h"
+#include "app/fft_filter_script_handler.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
-#include "dsp/fft_filter_settings_scope.h"
+#include "app/window_registry.h"
+#include "engine/fft_filter_settings_scope.h"
 #include "script/script_test_support.h"
 
 namespace {
@@ -31,8 +32,11 @@ protected:
             f.FftFilterOptions = 0;
         }
         g_windowExists = true;
-        fftf_test::g_inputRate = 48000.0;
-        FFTFILT_Hooks.ControlWindowExists = [] { return g_windowExists; };
+        fftf_test::SetInputRate(48000.0);
+        savedWindow_ = APP_ChildFormHooks(CHILD_FILTER_CONTROL);
+        T_ChildFormHooks window;
+        window.Exists = [] { return g_windowExists; };
+        APP_SetChildFormHooks(CHILD_FILTER_CONTROL, window);
         FFTFILT_ApplyConfig();
         FftFilterScriptChange.store(0);
         FftFilterPluginGridRefresh.store(0);
@@ -41,11 +45,13 @@ protected:
     void TearDown() override
     {
         CLI_RegisterHandler("filter", nullptr, 0);
+        APP_SetChildFormHooks(CHILD_FILTER_CONTROL, savedWindow_);
         settings_.reset();
         ScriptTest::TearDown();
     }
     T_FftFilterConfig& S(int k) { return UConfig.FftFilters.Filter[k]; }
     std::unique_ptr<fftf_test::SettingsScope> settings_;
+    T_ChildFormHooks savedWindow_;
 };
 
 TEST_F(FftFilterScript, ReadsAndSetsTheBandwidth)

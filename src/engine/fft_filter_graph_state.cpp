@@ -2,9 +2,10 @@
 // spectrum taps of the sound thread.
 #include <cmath>
 
-#include "dsp/fft_filter_graph.h"
-#include "dsp/fft_filter_hooks.h"
-#include "dsp/fft_filter_setup.h"
+#include "engine/fft_filter_graph.h"
+#include "config/receiver_settings.h"
+#include "config/user_config.h"
+#include "engine/fft_filter_setup.h"
 
 int32_t FftFilterDisplayedChannel = 0;
 bool FftGraphComplex = false;
@@ -49,6 +50,16 @@ int FFTFILT_SetDisplayedChannel(int k)
         FftFilterPluginGridRefresh.store(1);
     }
     return previous;
+}
+
+T_FftGraphWindowSettings FFTFILT_GraphWindowSettings()
+{
+    return {&UConfig.FftGraphFmin, &UConfig.FftGraphFmax, &UConfig.FftLogScale, &UConfig.FftEditSel};
+}
+
+bool FFTFILT_ScaleShowsRadioFrequency()
+{
+    return (UConfig.SdrOptions & CFG_SDR_ADD_VFO_TO_FREQUENCIES) != 0;
 }
 
 T_FftFilterResponse* FFTFILT_GetDisplayedResponse()
