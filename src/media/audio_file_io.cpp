@@ -1,5 +1,5 @@
-// The audio-file front end: file types, dispatch to the back ends, sample counting, the time
-// of the next sample and the chunk info of every block read.
+// The audio-file front end: file types and the choice of their back end, sample counting, the
+// time of the next sample and the chunk info of every block read.
 #include "media/audio_file_io.h"
 
 #include <algorithm>
@@ -14,12 +14,6 @@ namespace {
 
 constexpr int kInfoTextSize = 1024;  // info texts of at most 1023 characters
 
-constexpr const char* kPluginOpenFailed = "Winamp-plugin host failed to open MP3";
-
-bool IsWaveFileType(int type) {
-    return type == AUDIO_FILE_TYPE_RAW || type == AUDIO_FILE_TYPE_WAVE ||
-           type == AUDIO_FILE_TYPE_IQ8;
-}
 
 // Whether an enabled input plug-in serves a name our own readers do not know, by its extension
 // or by asking the loaded plug-ins. Only once the plug-ins have been scanned at start-up: an
@@ -51,13 +45,31 @@ C_AnyAudioFileIO::~C_AnyAudioFileIO() {
     FreeResources();
 }
 
-bool C_AnyAudioFileIO::IsWaveType() const {
-    return IsWaveFileType(m_fileType);
-}
-
-bool C_AnyAudioFileIO::IsVorbisType() const {
-    return m_fileType == AUDIO_FILE_TYPE_OGG || m_fileType == AUDIO_FILE_TYPE_STREAM_LOG ||
-           m_fileType == AUDIO_FILE_TYPE_VT_BLOCK || m_fileType == AUDIO_FILE_TYPE_STREAM_UNKNOWN;
+void C_AnyAudioFileIO::SelectBackEnd() {
+    switch (m_fileType) {
+        case AUDIO_FILE_TYPE_RAW:
+        case AUDIO_FILE_TYPE_WAVE:
+        case AUDIO_FILE_TYPE_IQ8:
+            m_backEnd = &m_wave;
+            break;
+        case AUDIO_FILE_TYPE_TEXT:
+            m_backEnd = &m_text;
+            break;
+        case AUDIO_FILE_TYPE_OGG:
+        case AUDIO_FILE_TYPE_STREAM_LOG:
+        case AUDIO_FILE_TYPE_VT_BLOCK:
+        case AUDIO_FILE_TYPE_STREAM_UNKNOWN:
+            m_backEnd = &m_ogg;
+            break;
+        case AUDIO_FILE_TYPE_PLUGIN:
+        case AUDIO_FILE_TYPE_MP3:
+            m_backEnd = &m_plugin;
+            break;
+        default:
+            m_none.SetFileType(m_fileType);
+            m_backEnd = &m_none;
+            break;
+    }
 }
 
 // Passes the Ogg back end's lines on to the front end's callback.
@@ -66,37 +78,33 @@ void C_AnyAudioFileIO::ForwardVorbisMessage(void* user, int kind, const char* te
     if (self->m_messageCallback != nullptr) self->m_messageCallback(self->m_messageUser, kind, text, value);
 }
 
-bool C_AnyAudioFileIO::IsPluginType() const {
-    return m_fileType == AUDIO_FILE_TYPE_PLUGIN || m_fileType == AUDIO_FILE_TYPE_MP3;
-}
-
 int C_AnyAudioFileIO::SetMessageCallback(T_AudioFileMessageCallback callback, void* user) {
     m_messageCallback = callback;
     m_messageUser = user;
-    m_vorbis.SetMessageCallback(ForwardVorbisMessage, this);
+    m_ogg.Io().SetMessageCallback(ForwardVorbisMessage, this);
     return 1;
 }
 
 int C_AnyAudioFileIO::GetStreamState() const {
-    return IsVorbisType() ? m_vorbis.GetStreamState() : 0;
+    return m_backEnd->GetStreamState();
 }
 
 int C_AnyAudioFileIO::GetStreamBitRate() const {
-    return IsVorbisType() ? static_cast<int>(std::lround(m_vorbis.GetBitRate())) : 0;
+    return m_backEnd->GetStreamBitRate();
 }
 
 int64_t C_AnyAudioFileIO::GetSamplesSent() const {
-    return IsVorbisType() ? static_cast<int64_t>(m_vorbis.GetSamplesSent()) : 0;
+    return m_backEnd->GetSamplesSent();
 }
 
 int C_AnyAudioFileIO::GetStreamLogInfo(T_StreamLogInfo* info) const {
-    return IsVorbisType() ? m_vorbis.GetStreamLogInfo(info) : 0;
+    return m_backEnd->GetStreamLogInfo(info);
 }
 
 int C_AnyAudioFileIO::SetStreamLogFile(const char* fileName) {
     m_streamLogWanted = fileName != nullptr;
     m_streamLogName = fileName != nullptr ? fileName : "";
-    m_vorbis.SetStreamLogFile(fileName);
+    m_ogg.Io().SetStreamLogFile(fileName);
     return 1;
 }
 
@@ -118,28 +126,14 @@ int C_AnyAudioFileIO::InOpen(const char* fileName, int typeHint, int openOptions
     m_openName = fileName != nullptr ? fileName : "";
     m_fileType = INET_GetFileTypeFromName(fileName, typeHint);
     if (m_fileType == AUDIO_FILE_TYPE_UNKNOWN && PluginClaims(m_openName)) m_fileType = AUDIO_FILE_TYPE_PLUGIN;
+    SelectBackEnd();
     if (infoText != nullptr && infoTextSize > 0) infoText[0] = '\0';
 
     char info[kInfoTextSize] = "";
-    bool ok = false;
-    if (IsWaveType()) {
-        ok = m_wave.InOpen(fileName, m_fileType, info, sizeof info) != 0;
-        m_auxRow.ChunkInfo = m_wave.GetStoredChunkInfo();
-    } else if (m_fileType == AUDIO_FILE_TYPE_TEXT) {
-        ok = m_text.InOpen(fileName) != 0;
-    } else if (IsVorbisType()) {
-        // A stream of unknown type is taken as Ogg until its first bytes tell otherwise.
-        m_vorbis.SetParameterByID(AUDIO_PARAM_FILE_TYPE, m_fileType == AUDIO_FILE_TYPE_STREAM_UNKNOWN
-                                                             ? AUDIO_FILE_TYPE_OGG
-                                                             : m_fileType);
-        ok = m_vorbis.InOpen(fileName, openOptions | VORBIS_OPT_TIMESTAMPS) != 0;
-        if (ok) m_fileType = m_vorbis.GetFileType();
-    } else if (IsPluginType()) {
-        ok = m_plugin.InOpen(fileName);
-        if (!ok) m_errorText = kPluginOpenFailed;
-    } else if (m_fileType > AUDIO_FILE_TYPE_MP3) {
-        m_errorText = "unsupported audio file format";
-    }
+    const bool ok = m_backEnd->InOpen(fileName, &m_fileType, openOptions, info, sizeof info,
+                                      &m_auxRow.ChunkInfo);
+    SelectBackEnd();  // the back end may have named the type it found
+    if (!ok && m_backEnd->OpenFailureText() != nullptr) m_errorText = m_backEnd->OpenFailureText();
     CopyText(info, infoText, infoTextSize);
 
     if (ok) {
@@ -191,16 +185,7 @@ int C_AnyAudioFileIO::ReadSamples(int options, int count, float* first, float* s
     if (auxText != nullptr && auxTextSize > 0)
         CopyText(rowCovers ? m_auxRow.Text : "", auxText, auxTextSize);
 
-    int result = 0;
-    if (IsWaveType()) {
-        result = m_wave.ReadSamples(options, count, first, second, chunkInfo);
-    } else if (m_fileType == AUDIO_FILE_TYPE_TEXT) {
-        result = m_text.ReadSamples(options, count, first, second);
-    } else if (IsVorbisType()) {
-        result = std::max(0, m_vorbis.ReadSamples(options, count, first, second, chunkInfo));
-    } else if (IsPluginType()) {
-        result = ReadPluginSamples(options, count, first, second);
-    }
+    const int result = m_backEnd->ReadSamples(options, count, first, second, chunkInfo);
     if (chunkInfo != nullptr) {
         if (rowCovers) ApplyAuxRow(chunkInfo);
         const double nominal = m_nominalSampleRate;
@@ -210,10 +195,7 @@ int C_AnyAudioFileIO::ReadSamples(int options, int count, float* first, float* s
         }
     }
     if (result > 0) {
-        int frames = result;
-        if ((IsWaveType() || IsPluginType()) && (options & AUDIO_READ_IQ) != 0 &&
-            GetNrChannels() > 1)
-            frames /= 2;
+        const int frames = m_backEnd->FramesRead(result, options);
         m_totalSampleCounter += static_cast<uint64_t>(frames);
         if (m_nominalSampleRate > 0.0) {
             const double seconds = frames / m_nominalSampleRate;
@@ -254,26 +236,15 @@ int C_AnyAudioFileIO::OutOpen(const char* fileName, int typeHint, int append, in
     m_outputOptions = options;
     m_openName = fileName != nullptr ? fileName : "";
     m_fileType = INET_GetFileTypeFromName(fileName, typeHint);
+    SelectBackEnd();
 
-    int ok = 0;
-    if (IsWaveType()) {
-        ok = m_wave.OutOpen(fileName, m_fileType, append, options, bitsPerSample, channels,
-                            chunkInfo);
-        if (ok && m_wave.IsAppending()) {
-            // Sample numbers of the ".aux" rows go on from the samples already there.
-            m_appending = true;
-            m_totalSampleCounter = static_cast<uint64_t>(
-                std::max<int64_t>(m_wave.GetParameterByID(AUDIO_PARAM_TOTAL_SAMPLES), 0));
-        }
-    } else if (m_fileType == AUDIO_FILE_TYPE_TEXT) {
-        ok = m_text.OutOpen(fileName, 1, bitsPerSample, channels, chunkInfo->PrecSamplingRate);
-    } else if (IsVorbisType()) {
-        m_vorbis.SetParameterByID(AUDIO_PARAM_FILE_TYPE, m_fileType);
-        ok = m_vorbis.OutOpen(fileName, options & AUDIO_OUT_TIME_STAMPS, channels,
-                              RoundToStandardSampleRate(chunkInfo->PrecSamplingRate), 0.5,
-                              chunkInfo->UnixTime);
-    } else if (IsPluginType()) {
-        ok = m_plugin.OutOpen();  // plug-ins only decode
+    const int ok = m_backEnd->OutOpen(fileName, m_fileType, append, options, bitsPerSample,
+                                      channels, chunkInfo);
+    const int64_t framesThere = ok ? m_backEnd->FramesAlreadyThere() : -1;
+    if (framesThere >= 0) {
+        // Sample numbers of the ".aux" rows go on from the samples already there.
+        m_appending = true;
+        m_totalSampleCounter = static_cast<uint64_t>(framesThere);
     }
     NoteWhetherStream();
     return ok;
@@ -293,18 +264,7 @@ int C_AnyAudioFileIO::WriteHeader(const T_ChunkInfo* chunkInfo) {
         CreateAuxFile() && info.size() < 1000) {
         info += " auxfile=1";
     }
-    if (IsWaveType()) return m_wave.WriteHeader(chunkInfo, info.c_str());
-    switch (m_fileType) {
-        case AUDIO_FILE_TYPE_OGG:
-        case AUDIO_FILE_TYPE_TEXT:
-        case AUDIO_FILE_TYPE_PLUGIN:
-        case AUDIO_FILE_TYPE_STREAM_LOG:
-        case AUDIO_FILE_TYPE_VT_BLOCK:
-        case AUDIO_FILE_TYPE_MP3:
-            return 1;  // no header of their own
-        default:
-            return 0;
-    }
+    return m_backEnd->WriteHeader(m_fileType, chunkInfo, info.c_str());
 }
 
 int C_AnyAudioFileIO::WriteSamples(const float* data, const T_ChunkInfo* chunkInfo,
@@ -318,25 +278,23 @@ int C_AnyAudioFileIO::WriteSamples(const float* data, const T_ChunkInfo* chunkIn
     }
     if (chunkInfo->NrOfSamplePoints > 0)
         m_totalSampleCounter += static_cast<uint64_t>(chunkInfo->NrOfSamplePoints);
-    if (IsWaveType()) return m_wave.WriteSamples(data, chunkInfo);
-    if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.WriteSamples(data, chunkInfo);
-    if (IsVorbisType()) return m_vorbis.WriteSamples(data, chunkInfo, auxText);
-    if (m_fileType == AUDIO_FILE_TYPE_PLUGIN || m_fileType == AUDIO_FILE_TYPE_MP3) return 0;
-    return -1;
+    return m_backEnd->WriteSamples(data, chunkInfo, auxText);
 }
 
 int C_AnyAudioFileIO::CloseFile(const char* reason) {
-    const bool anyOpen = m_wave.IsInputOpen() || m_wave.IsOutputOpen() || m_text.IsInputOpen() ||
-                         m_text.IsOutputOpen() || m_vorbis.IsInputOpen() || m_vorbis.IsOutputOpen();
-    m_wave.CloseFile();
-    m_text.CloseFile();
-    m_vorbis.CloseFile(reason != nullptr ? reason : "");
-    const bool pluginOpen = m_plugin.CloseFile();
+    // Every back end: a type change never leaves the previous type's file open.
+    bool anyOpen = false;
+    for (C_AudioFileBackEnd* backEnd : {static_cast<C_AudioFileBackEnd*>(&m_wave),
+                                        static_cast<C_AudioFileBackEnd*>(&m_text),
+                                        static_cast<C_AudioFileBackEnd*>(&m_ogg),
+                                        static_cast<C_AudioFileBackEnd*>(&m_plugin)}) {
+        anyOpen = backEnd->Close(reason) || anyOpen;
+    }
     const bool auxOpen = QFILE_IsOpen(&m_auxFile) != 0;
     if (auxOpen) QFILE_Close(&m_auxFile);
     m_appending = false;
     NoteWhetherStream();
-    return (auxOpen || anyOpen || pluginOpen) ? 1 : 0;
+    return (auxOpen || anyOpen) ? 1 : 0;
 }
 
 void C_AnyAudioFileIO::FreeResources() {
@@ -347,128 +305,82 @@ void C_AnyAudioFileIO::FreeResources() {
 // Parameters and properties, by file type
 
 int64_t C_AnyAudioFileIO::GetParameterByID(int id) const {
-    if (IsWaveType()) return m_wave.GetParameterByID(id);
-    if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetParameterByID(id);
-    if (IsVorbisType()) return m_vorbis.GetParameterByID(id);
-    if (IsPluginType()) return m_plugin.GetParameterByID(id);
-    return -1;
+    return m_backEnd->GetParameterByID(id);
 }
 
 double C_AnyAudioFileIO::GetParameterDouble(int id) const {
-    if (IsWaveType()) return m_wave.GetParameterDouble(id);
-    if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetParameterDouble(id);
-    if (IsVorbisType()) return m_vorbis.GetParameterDouble(id);
-    if (IsPluginType()) return m_plugin.GetParameterDouble(id);
-    return AUDIO_PARAM_NOT_AVAILABLE;
+    return m_backEnd->GetParameterDouble(id);
 }
 
 int C_AnyAudioFileIO::SetParameterByID(int id, int64_t value) {
     if (id == AUDIO_PARAM_FILE_TYPE && value != m_fileType) {
         CloseFile("to switch format");
         m_fileType = static_cast<int>(value);
+        SelectBackEnd();
         NoteWhetherStream();
     }
-    if (IsWaveType()) return m_wave.SetParameterByID(id, value);
-    if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.SetParameterByID(id, value);
-    if (IsVorbisType()) return m_vorbis.SetParameterByID(id, value);
-    if (IsPluginType()) return m_plugin.SetParameterByID(id, value);
-    return 0;
+    return m_backEnd->SetParameterByID(id, value);
 }
 
 double C_AnyAudioFileIO::GetSampleRate() const {
-    if (IsWaveType()) return m_wave.GetSampleRate();
-    if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetSampleRate();
-    if (IsVorbisType()) return m_vorbis.GetSampleRate();
-    if (IsPluginType()) return m_plugin.GetSampleRate();
-    return 0.0;
+    return m_backEnd->GetSampleRate();
 }
 
 void C_AnyAudioFileIO::SetSampleRate(double rate) {
-    if (IsWaveType()) m_wave.SetSampleRate(rate);
-    if (m_fileType == AUDIO_FILE_TYPE_TEXT) m_text.SetSampleRate(rate);
-    if (IsVorbisType()) m_vorbis.SetSampleRate(rate);
+    m_backEnd->SetSampleRate(rate);
 }
 
 int C_AnyAudioFileIO::GetNrChannels() const {
-    if (IsWaveType()) return m_wave.GetNrChannels();
-    if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetNrChannels();
-    if (IsVorbisType()) return m_vorbis.GetNrChannels();
-    if (IsPluginType()) return m_plugin.GetNrChannels();
-    return 0;
+    return m_backEnd->GetNrChannels();
 }
 
 void C_AnyAudioFileIO::SetNrChannels(int channels) {
-    if (IsWaveType()) m_wave.SetNrChannels(static_cast<int16_t>(std::clamp(channels, 0, 32767)));
+    m_backEnd->SetNrChannels(channels);
 }
 
 int C_AnyAudioFileIO::GetBitsPerSample() const {
-    if (IsWaveType()) return m_wave.GetBitsPerSample();
-    if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetBitsPerSample();
-    if (IsVorbisType()) return m_vorbis.GetBitsPerSample();
-    if (IsPluginType()) return m_plugin.GetBitsPerSample();
-    return 0;
+    return m_backEnd->GetBitsPerSample();
 }
 
 void C_AnyAudioFileIO::SetDataType(int bytesPerSample, int dataTypeFlags) {
-    if (IsWaveType()) m_wave.SetDataType(bytesPerSample, dataTypeFlags);
+    m_backEnd->SetDataType(bytesPerSample, dataTypeFlags);
 }
 
 void C_AnyAudioFileIO::GetDataType(int* bytesPerSample, int* dataTypeFlags) const {
-    if (IsWaveType()) m_wave.GetDataType(bytesPerSample, dataTypeFlags);
-    if (IsPluginType()) m_plugin.GetDataType(bytesPerSample, dataTypeFlags);
+    m_backEnd->GetDataType(bytesPerSample, dataTypeFlags);
 }
 
 void C_AnyAudioFileIO::SetFullScaleValue(double value) {
-    if (IsWaveType()) m_wave.SetFullScaleValue(value);
+    m_backEnd->SetFullScaleValue(value);
 }
 
 double C_AnyAudioFileIO::GetFrequencyOffset() const {
-    if (IsWaveType()) return m_wave.GetFrequencyOffset();
-    if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetFrequencyOffset();
-    if (IsVorbisType()) return m_vorbis.GetFrequencyOffset();
-    return 0.0;
+    return m_backEnd->GetFrequencyOffset();
 }
 
 int C_AnyAudioFileIO::SetFrequencyOffset(double hertz) {
-    if (IsWaveType()) return m_wave.SetFrequencyOffset(hertz);
-    if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.SetFrequencyOffset(hertz);
-    if (IsVorbisType()) return m_vorbis.SetFrequencyOffset(hertz);
-    return 0;
+    return m_backEnd->SetFrequencyOffset(hertz);
 }
 
 double C_AnyAudioFileIO::GetCurrentPositionInSeconds() const {
-    if (IsWaveType()) return m_wave.GetCurrentPositionInSeconds();
-    if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetCurrentPositionInSeconds();
-    if (IsVorbisType()) return m_vorbis.GetCurrentPositionInSeconds();
-    if (IsPluginType()) return m_plugin.GetCurrentPositionInSeconds();
-    return 0.0;
+    return m_backEnd->GetCurrentPositionInSeconds();
 }
 
 double C_AnyAudioFileIO::GetStartTime() const {
-    if (IsWaveType()) return m_wave.GetStartTime();
-    if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetStartTime();
-    if (IsVorbisType()) return m_vorbis.GetStartTime();
-    if (IsPluginType()) return m_plugin.GetStartTime();
-    return 0.0;
+    return m_backEnd->GetStartTime();
 }
 
 void C_AnyAudioFileIO::SetStartTime(double unixSeconds) {
     m_auxRow.ChunkInfo.UnixTime = unixSeconds;
     if (unixSeconds > 0.0)
         m_auxRow.ChunkInfo.ValidityFlags |= CHUNK_INFO_VALID_DATE | CHUNK_INFO_TIME_OK;
-    if (IsWaveType()) m_wave.SetStartTime(unixSeconds);
-    if (m_fileType == AUDIO_FILE_TYPE_TEXT) m_text.SetStartTime(unixSeconds);
-    if (IsVorbisType()) m_vorbis.SetStartTime(unixSeconds);
-    if (IsPluginType()) m_plugin.SetStartTime(unixSeconds);
+    m_backEnd->SetStartTime(unixSeconds);
 }
 
 void C_AnyAudioFileIO::GetFileName(char* buffer, int size) const {
     if (buffer == nullptr || size <= 0) return;
     buffer[0] = '\0';
-    if (IsWaveType()) m_wave.GetFileName(buffer, size);
-    if (m_fileType == AUDIO_FILE_TYPE_TEXT) m_text.GetFileName(buffer, size);
-    if (IsVorbisType()) m_vorbis.GetFileName(buffer, size);
-    if (IsPluginType()) m_plugin.GetFileName(buffer, size);
+    m_backEnd->GetFileName(buffer, size);
 }
 
 int C_AnyAudioFileIO::IsStream() const {
@@ -491,13 +403,7 @@ bool C_AnyAudioFileIO::NameIsStream() const {
 
 std::string C_AnyAudioFileIO::GetLastErrorText() const {
     if (!m_errorText.empty()) return m_errorText;
-    if (m_fileType == AUDIO_FILE_TYPE_UNKNOWN) return "unknown file format";
-    if (IsWaveType()) return m_wave.GetLastErrorText();
-    if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.GetLastErrorText();
-    if (IsVorbisType()) return m_vorbis.GetLastErrorText();
-    if (IsPluginType()) return m_plugin.GetLastErrorText();
-    if (m_fileType <= AUDIO_FILE_TYPE_MP3) return "";
-    return "unsupported file format";
+    return m_backEnd->GetLastErrorText();
 }
 
 void C_AnyAudioFileIO::GetLastErrorText(char* buffer, int size) const {
@@ -505,18 +411,11 @@ void C_AnyAudioFileIO::GetLastErrorText(char* buffer, int size) const {
 }
 
 int C_AnyAudioFileIO::IsInputOpen() const {
-    if (IsWaveType()) return m_wave.IsInputOpen() ? 1 : 0;
-    if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.IsInputOpen() ? 1 : 0;
-    if (IsVorbisType()) return m_vorbis.IsInputOpen() ? 1 : 0;
-    if (IsPluginType()) return m_plugin.IsInputOpen() ? 1 : 0;
-    return 0;
+    return m_backEnd->IsInputOpen() ? 1 : 0;
 }
 
 int C_AnyAudioFileIO::IsOutputOpen() const {
-    if (IsWaveType()) return m_wave.IsOutputOpen() ? 1 : 0;
-    if (m_fileType == AUDIO_FILE_TYPE_TEXT) return m_text.IsOutputOpen() ? 1 : 0;
-    if (IsVorbisType()) return m_vorbis.IsOutputOpen() ? 1 : 0;
-    return 0;
+    return m_backEnd->IsOutputOpen() ? 1 : 0;
 }
 
 int C_AnyAudioFileIO::AllParamsIncluded() const {
@@ -533,7 +432,7 @@ int C_AnyAudioFileIO::AllParamsIncluded() const {
 }
 
 std::string C_AnyAudioFileIO::DescribeMissingData() const {
-    return IsWaveType() ? m_wave.DescribeMissingData() : std::string();
+    return m_backEnd->DescribeMissingData();
 }
 
 // ------------------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 //
 // Ogg/Vorbis files, streams of time-stamped blocks and network streams go to the Ogg back end;
 // files that only a Winamp-style input plug-in decodes (MP3 and others) to the plug-in reader.
+// Every back end implements one interface (media/audio_file_back_end.h); the front end hands
+// each call to the back end of the current type.
 #pragma once
 
 #include <atomic>
@@ -13,11 +15,8 @@
 #include <vector>
 
 #include "dsp/chunk_info.h"
+#include "media/audio_file_back_ends.h"
 #include "media/audio_file_types.h"
-#include "media/audio_text_file.h"
-#include "media/vorbis_file_io.h"
-#include "media/wave_file.h"
-#include "media/winamp_file_source.h"
 #include "util/qfile.h"
 
 // Called as (user pointer, kind, text, value): kind 0 information, 1 error, 2 a line of the
@@ -126,11 +125,8 @@ class C_AnyAudioFileIO {
     int GetFileType() const { return m_fileType; }
 
   private:
-    bool IsWaveType() const;
-    bool IsVorbisType() const;
-    bool IsPluginType() const;
-    // Reads and converts the PCM bytes a plug-in decoded (see audio_file_plugin_read.cpp).
-    int ReadPluginSamples(int options, int count, float* first, float* second);
+    // Points m_backEnd at the back end of m_fileType (after every change of the type).
+    void SelectBackEnd();
     static void ForwardVorbisMessage(void* user, int kind, const char* text, long value);
     bool NameIsStream() const;
     void NoteWhetherStream();  // after every change of the type or the back end's file
@@ -158,11 +154,12 @@ class C_AnyAudioFileIO {
     std::atomic<bool> m_stream{false};  // NameIsStream() as of the last change
     bool m_headerPending = false;
     bool m_appending = false;  // the output continues an existing recording
-    C_WaveIO m_wave;
-    C_AudioTextIO m_text;
-    C_VorbisFileIO m_vorbis;
-    C_WPH_IO_Plugin m_plugin;
-    std::vector<uint8_t> m_pluginBytes;  // one read's PCM bytes from the plug-in
+    C_WaveFileBackEnd m_wave;
+    C_TextFileBackEnd m_text;
+    C_OggFileBackEnd m_ogg;
+    C_PluginFileBackEnd m_plugin;
+    C_NoFileBackEnd m_none;
+    C_AudioFileBackEnd* m_backEnd = &m_none;  // the back end of m_fileType
     T_QFile m_auxFile;
     char m_auxSeparator = ' ';
     int m_outputOptions = 0;
