@@ -22,6 +22,7 @@
 #include "app/saved_files.h"
 #include "app/shutdown.h"
 #include "app/window_registry.h"
+#include "app/window_script_objects.h"
 #include "media/stream_log.h"
 #include "devices/asio_wrap.h"
 #include "devices/pending_devices.h"
@@ -212,6 +213,7 @@ constexpr T_AppComponent Components[] = {
     Row("capture script object").Init<SPECDISP_RegisterCaptureHandler>(IN_FORM_CREATE),
     Row("spectrum functions").Init<CLI_RegisterSpectrumFunctions>(IN_FORM_CREATE),
     Row("display script objects").Init<SPECDISP_RegisterScriptObjects>(IN_FORM_CREATE),
+    Row("main window script objects").Init<APP_RegisterWindowScriptObjects>(IN_FORM_CREATE),
     Row("time-domain scope script object").Init<TDS_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("compass display").Init<InitCompassDisplay>(IN_FORM_CREATE).Exit<CDF_Exit>(310),
     Row("spectrum display").Init<InitSpectrumDisplay>(IN_FORM_CREATE).Exit<SPECDISP_Exit>(300),

@@ -8,9 +8,7 @@
 #include <atomic>
 
 #include "app/analysis_driver.h"
-#include "app/analysis_input.h"
 #include "app/command_line.h"
-#include "app/file_analysis_commands.h"
 #include "app/frequency_fields.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
@@ -195,36 +193,11 @@ void InstallEngineHooks()
     SOUND_Hooks.SpectrumPlayerBufferedFrames = [] { return static_cast<int>(SpectrumPlayer.GetBufferedFrames()); };
 }
 
-// What the display's interpreter objects ask of the main window, the analysis, the recorder and
-// the export.
+// What the display's interpreter objects ask of the main window and the export.
 void InstallDisplayScriptHooks()
 {
     SPECDISP_Hooks.SelectSection = [](int section) {
         if (T_MainWindow* form = APP_MainWindow()) form->SelectedDisplaySection = section;
-    };
-    SPECDISP_Hooks.GetWindowRect = [](int32_t* left, int32_t* top, int32_t* width, int32_t* height) {
-        T_MainWindow* form = APP_MainWindow();
-        if (form != nullptr && form->Hooks.GetWindowRect) form->Hooks.GetWindowRect(left, top, width, height);
-    };
-    SPECDISP_Hooks.SetWindowRect = [](int32_t left, int32_t top, int32_t width, int32_t height) {
-        T_MainWindow* form = APP_MainWindow();
-        if (form != nullptr && form->Hooks.SetWindowRect) form->Hooks.SetWindowRect(left, top, width, height);
-    };
-    SPECDISP_Hooks.WindowCaption = [] {
-        T_MainWindow* form = APP_MainWindow();
-        return form != nullptr && !form->Caption.empty() ? form->Caption.c_str() : MainWindowCaption.c_str();
-    };
-    SPECDISP_Hooks.SetWindowCaption = [](const char* caption) {
-        MainWindowCaption = caption;  // the main loop shows it
-        CaptionSetByScript = 1;
-    };
-    SPECDISP_Hooks.ApplicationTitle = [] { return ApplicationTitle.c_str(); };
-    SPECDISP_Hooks.SetApplicationTitle = [](const char* title) { ApplicationTitle = title; };
-    SPECDISP_Hooks.AnalyseFile = AnalysePlayListEntry;
-    SPECDISP_Hooks.StartRecording = [](const char* fileName) { return StartRecording(fileName, 0) != 0; };
-    SPECDISP_Hooks.StopRecordingAndAnalysis = [] {
-        StopRecording();
-        if (AnalysisInputFile.IsInputOpen() != 0) CloseAnalysisInput();
     };
     SPECDISP_Hooks.CloseFftExport = EXPORT_CloseFftExport;
     SPECDISP_Hooks.WriteFftExport = EXPORT_WriteFftExport;

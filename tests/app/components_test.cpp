@@ -66,6 +66,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: capture script object",
         "FormCreate: spectrum functions",
         "FormCreate: display script objects",
+        "FormCreate: main window script objects",
         "FormCreate: time-domain scope script object",
         "FormCreate: compass display",
         "FormCreate: spectrum display",
