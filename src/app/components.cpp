@@ -26,6 +26,7 @@
 #include "media/stream_log.h"
 #include "devices/asio_wrap.h"
 #include "devices/pending_devices.h"
+#include "devices/rig_script.h"
 #include "display/frequency_list.h"
 #include "display/capture_script.h"
 #include "display/display_script_objects.h"
@@ -33,6 +34,7 @@
 #include "digimodes/digimode_script.h"
 #include "display/color_direction_finder.h"
 #include "display/pending_display.h"
+#include "display/sdr_script.h"
 #include "display/spectrum_replay.h"
 #include "display/spectrum_script_functions.h"
 #include "display/spectrum_display_unit.h"
@@ -50,6 +52,7 @@
 #include "media/server/web_receiver.h"
 #include "engine/circuit_script.h"
 #include "engine/generator_script.h"
+#include "engine/meter_script.h"
 #include "references/calibrator_script.h"
 #include "references/gps_script.h"
 #include "references/time_signal_script.h"
@@ -205,6 +208,9 @@ constexpr T_AppComponent Components[] = {
     Row("SDR program link script object").Init<SVC_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("export script object").Init<EXPORT_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("system script objects").Init<CLI_RegisterSystemHandlers>(IN_FORM_CREATE),
+    Row("rig control script objects").Init<SERIAL_RegisterScriptHandlers>(IN_FORM_CREATE),
+    Row("SDR script object").Init<SPECDISP_RegisterSdrScriptHandler>(IN_FORM_CREATE),
+    Row("meter script objects").Init<SOUND_RegisterMeterScriptHandlers>(IN_FORM_CREATE),
     Row("periodic action script object").Init<PERISCED_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("conditional actions script object").Init<CA_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("macro button script object").Init<CLI_RegisterButtonHandler>(IN_FORM_CREATE),

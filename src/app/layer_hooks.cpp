@@ -144,21 +144,7 @@ void InstallScriptHooks()
             CLI_FreeLongTermAverage(channel);
         }
     };
-    CLI_Hooks.GetRigFrequency = SERIAL_GetRadioFrequency;
-    CLI_Hooks.SetRigFrequency = SERIAL_SetRadioFrequency;
-    CLI_Hooks.WriteRadioPort = SERIAL_WriteRadioPortText;
-    CLI_Hooks.RigModeName = SERIAL_RadioModeName;
     RigCtrl_MessageHook = [](const char* text) { LogRigCtrlMessage("%s", text); };
-    CLI_Hooks.TuneReceiver = [](double frequency) {
-        SDR_SetReceiverFrequency(frequency);
-        SPECDISP_OnVfoFrequencyChanged(frequency);
-    };
-    CLI_Hooks.GetPttPortLine = SERIAL_GetPttPortLine;
-    CLI_Hooks.SetPttPortLine = SERIAL_SetPttPortLine;
-    CLI_Hooks.PhaseAmplMeter = [](int n) { return &SOUND_PhaseAmplMeters[n]; };
-    CLI_Hooks.NodeSampleRate = [](int node) { return SOUND_GetNodeSampleRateEx(true, node); };
-    CLI_Hooks.RadioFrequency = SOUND_GetRadioFrequency;
-    CLI_Hooks.Counter = []() -> const T_CounterTimer* { return &SOUND_Counter; };
     CLI_Hooks.RequestStreamInput = [](int request) { WEBSTREAM_ConnectRequest = request; };
     CLI_Hooks.RunInputDialog = [](const char* caption, const char* label1, const char* label2, char* text,
                                   int size) {
