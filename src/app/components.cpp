@@ -35,6 +35,7 @@
 #include "display/color_direction_finder.h"
 #include "display/pending_display.h"
 #include "display/sdr_script.h"
+#include "display/spectrum_player.h"
 #include "display/spectrum_replay.h"
 #include "display/spectrum_script_functions.h"
 #include "display/spectrum_display_unit.h"
@@ -223,6 +224,8 @@ constexpr T_AppComponent Components[] = {
     Row("time-domain scope script object").Init<TDS_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("compass display").Init<InitCompassDisplay>(IN_FORM_CREATE).Exit<CDF_Exit>(310),
     Row("spectrum display").Init<InitSpectrumDisplay>(IN_FORM_CREATE).Exit<SPECDISP_Exit>(300),
+    // The engine mixes the replay of stored spectra into its output from here on.
+    Row("spectrum player").Init<SPECDISP_RegisterSpectrumPlayer>(IN_FORM_CREATE),
     Row("watch window").Init<InitWatchWindow>(IN_FORM_CREATE).ServeWhenTimeAllows<StepPlotter>(470).Exit<CloseWatchWindows>(140),
     Row("GPS decoder").Init<InitGpsDecoder>(IN_FORM_CREATE).Serve<SynchroniseClockWithGps>(30),
     Row("serial ports").Init<InitSerialPorts>(IN_FORM_CREATE).Serve<ServeSerialActions>(90).Exit<CloseSerialPorts>(240),

@@ -46,7 +46,6 @@
 #include "engine/tap_points.h"
 #include "display/spectrum_frequencies.h"
 #include "display/spectrum_buffer.h"
-#include "display/spectrum_player.h"
 #include "app/window_registry.h"
 #include "instruments/watch_list.h"
 #include "instruments/tds_acquisition.h"
@@ -160,23 +159,11 @@ void InstallEngineHooks()
     SOUND_Hooks.RestartWaterfall = [] {
         DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
     };
-    SOUND_Hooks.SpectrumPlayerState = [] { return SpectrumPlayer.GetState(); };
-    SOUND_Hooks.SpectrumPlayerReadAudio = [](int n, int channels, float* left, float* right,
-                                             bool add) {
-        SpectrumPlayer.ReadAudio(n, channels, left, right, add);
-    };
-    SOUND_Hooks.SpectrumPlayerSetBuffer = [](void* buffer) {
-        SpectrumPlayer.SetSpectrumBuffer(static_cast<CSpectrumBuffer*>(buffer));
-    };
-    SOUND_Hooks.SpectrumPlayerFreeBuffers = [] { SpectrumPlayer.FreeBuffers(); };
     SOUND_Hooks.WebReceiverClients = [] { return static_cast<int>(OWRX_ConnectedClients); };
     SOUND_Hooks.WebReceiverAudio = OWRX_EnterAudio;
     SOUND_Hooks.AudioViaTcpSamples = AudioViaTCP_EnterSamples;
     SOUND_Hooks.StreamOutputLog = STREAMOUT_Log;
     SOUND_Hooks.StreamOutputStart = STREAMOUT_Start;
-    SOUND_Hooks.SpectrumPlayerProcess = [] { SpectrumPlayer.ProcessSpectra(); };
-    SOUND_Hooks.SpectrumPlayerStart = StartSpectrumPlayer;
-    SOUND_Hooks.SpectrumPlayerBufferedFrames = [] { return static_cast<int>(SpectrumPlayer.GetBufferedFrames()); };
 }
 
 // What the display's interpreter objects ask of the main window and the export.

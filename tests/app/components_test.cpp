@@ -73,6 +73,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: time-domain scope script object",
         "FormCreate: compass display",
         "FormCreate: spectrum display",
+        "FormCreate: spectrum player",
         "FormCreate: watch window",
         "FormCreate: GPS decoder",
         "FormCreate: serial ports",
