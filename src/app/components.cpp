@@ -45,6 +45,7 @@
 #include "dsp/reassigned_spectrum.h"
 #include "media/pending_media.h"
 #include "media/sdr_program_link.h"
+#include "media/webstream_script.h"
 #include "media/server/audio_stream_resource.h"
 #include "media/server/audio_stream_server.h"
 #include "media/server/audio_stream_output.h"
@@ -212,6 +213,7 @@ constexpr T_AppComponent Components[] = {
     Row("rig control script objects").Init<SERIAL_RegisterScriptHandlers>(IN_FORM_CREATE),
     Row("SDR script object").Init<SPECDISP_RegisterSdrScriptHandler>(IN_FORM_CREATE),
     Row("meter script objects").Init<SOUND_RegisterMeterScriptHandlers>(IN_FORM_CREATE),
+    Row("stream input script object").Init<WEBSTREAM_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("periodic action script object").Init<PERISCED_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("conditional actions script object").Init<CA_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("macro button script object").Init<CLI_RegisterButtonHandler>(IN_FORM_CREATE),

@@ -53,7 +53,6 @@
 #include "engine/trigger_times.h"
 #include "references/freq_calibrator.h"
 #include "media/pending_media.h"
-#include "media/webstream.h"
 #include "media/server/audio_stream_output.h"
 #include "media/server/export.h"
 #include "media/server/pending_media_server.h"
@@ -61,7 +60,6 @@
 #include "media/server/web_receiver_audio.h"
 #include "script/interpreter.h"
 #include "script/script_hooks.h"
-#include "util/input_dialog.h"
 #include "util/util_hooks.h"
 
 namespace {
@@ -144,11 +142,6 @@ void InstallScriptHooks()
         }
     };
     RigCtrl_MessageHook = [](const char* text) { LogRigCtrlMessage("%s", text); };
-    CLI_Hooks.RequestStreamInput = [](int request) { WEBSTREAM_ConnectRequest = request; };
-    CLI_Hooks.RunInputDialog = [](const char* caption, const char* label1, const char* label2, char* text,
-                                  int size) {
-        return WIN_RunInputDialog(nullptr, caption, label1, label2, text, 0, text, size, 0);
-    };
 }
 
 void InstallEngineHooks()

@@ -2,8 +2,8 @@
 // (script/handler_registry.h), through hooks that the program installs at start
 // (app/layer_hooks.cpp): the speaker of the "sound" statement, the main window's take-over
 // after "cfg.load", the processing rate that "samplerate" reads, and the long-term averages that
-// go when the interpreter ends; the stream input; the modal input dialog of "edit". Until a hook
-// is installed its call does nothing (a value reads as 0, a spectrum as none).
+// go when the interpreter ends. Until a hook is installed its call does nothing (a value reads
+// as 0).
 #pragma once
 
 struct T_SPECTRUM;
@@ -17,11 +17,6 @@ struct T_ScriptHooks {
     double (*UpdateSampleRates)(int node);
     // Frees the long-term averages, which are read through the spectrum selectors.
     void (*FreeLongTermAverages)();
-    // Posts a request to the stream input, which the main timer carries out: 1 start, 2 stop.
-    void (*RequestStreamInput)(int request);
-    // The modal input dialog: edits text (size bytes); 1 when the user pressed OK.
-    int (*RunInputDialog)(const char* caption, const char* label1, const char* label2,
-                          char* text, int size);
 };
 
 extern T_ScriptHooks CLI_Hooks;

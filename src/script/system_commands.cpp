@@ -13,7 +13,7 @@
 #include "platform/program_folders.h"
 #include "script/handler_support.h"
 #include "script/interpreter.h"
-#include "script/script_hooks.h"
+#include "util/input_dialog.h"
 
 using namespace cli_handler;
 
@@ -141,9 +141,7 @@ int RunEdit(T_CLI_Context* context)
     CLI_SkipChar(context, ')');
 
     context->iWaitingInDialog = 1;
-    const int answer = CLI_Hooks.RunInputDialog != nullptr
-                           ? CLI_Hooks.RunInputDialog(caption, label1, label2, text, kTextSize)
-                           : 0;
+    const int answer = WIN_RunInputDialog(nullptr, caption, label1, label2, text, 0, text, kTextSize, 0);
     context->iWaitingInDialog = 0;
     if (answer != 1) return 0;
     if (variable->value.iType == CLI_TYPE_STRING) {
@@ -171,22 +169,6 @@ int CLI_HandleEdit(T_CLI_Context* context, T_CLI_Value* result)
     const int error = RunEdit(context);
     CLI_EditDialogOpen = 0;
     return error;
-}
-
-// --- stream ---
-
-int CLI_HandleStream(T_CLI_Context* context, T_CLI_Value* /*result*/)
-{
-    CLI_SkipChar(context, '.');
-    if (Word(context, "start_input")) {
-        if (CLI_Hooks.RequestStreamInput != nullptr) CLI_Hooks.RequestStreamInput(1);
-        return 0;
-    }
-    if (Word(context, "stop_input")) {
-        if (CLI_Hooks.RequestStreamInput != nullptr) CLI_Hooks.RequestStreamInput(2);
-        return 0;
-    }
-    return CLI_ERR_COMMAND_UNKNOWN;
 }
 
 // --- system ---
@@ -239,6 +221,5 @@ void CLI_RegisterSystemHandlers()
 {
     CLI_RegisterHandler("exec", CLI_HandleExec, CLI_HANDLER_SIDE_EFFECT);
     CLI_RegisterHandler("edit", CLI_HandleEdit, CLI_HANDLER_SIDE_EFFECT);
-    CLI_RegisterHandler("stream", CLI_HandleStream, CLI_HANDLER_SIDE_EFFECT_COMMAND);
     CLI_RegisterHandler("system", CLI_HandleSystem, CLI_HANDLER_SIDE_EFFECT_COMMAND);
 }

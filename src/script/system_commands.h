@@ -1,8 +1,9 @@
 // The script objects that reach outside the analyser: starting programs ("exec"), the modal
-// input dialog for a variable ("edit"), the stream input ("stream") and program information
-// ("system"), with the short names of the processing circuit's tap points that several
-// handlers read. The rig control, the PTT port, the SDR front end and the meters register
-// their objects themselves (devices/rig_script.h, display/sdr_script.h, engine/meter_script.h).
+// input dialog for a variable ("edit") and program information ("system"), with the short
+// names of the processing circuit's tap points that several handlers read. The rig control,
+// the PTT port, the SDR front end, the meters and the stream input register their objects
+// themselves (devices/rig_script.h, display/sdr_script.h, engine/meter_script.h,
+// media/webstream_script.h).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,6 @@ int CLI_ParseNodeName(const char* text);
 
 int CLI_HandleExec(T_CLI_Context* context, T_CLI_Value* result);
 int CLI_HandleEdit(T_CLI_Context* context, T_CLI_Value* result);
-int CLI_HandleStream(T_CLI_Context* context, T_CLI_Value* result);
 int CLI_HandleSystem(T_CLI_Context* context, T_CLI_Value* result);
 
 // Registers the handlers above with their side effects.

@@ -61,6 +61,7 @@ TEST(ComponentTable, StartUpOrder)
         "FormCreate: rig control script objects",
         "FormCreate: SDR script object",
         "FormCreate: meter script objects",
+        "FormCreate: stream input script object",
         "FormCreate: periodic action script object",
         "FormCreate: conditional actions script object",
         "FormCreate: macro button script object",

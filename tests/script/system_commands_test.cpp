@@ -1,6 +1,6 @@
-// The script's system objects: programs started without a shell, the edit dialog, the stream
-// input, program information and the tap-point names; and what remote callers may not do with
-// them.
+// The script's system objects: programs started without a shell, the edit dialog (through the
+// program's input box), program information and the tap-point names; and what remote callers
+// may not do with them.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,10 +12,10 @@
 
 #include "platform/process_spawn.h"
 #include "platform/program_folders.h"
-#include "script/script_hooks.h"
 #include "script/system_commands.h"
 #include "script_test_support.h"
 #include "support/test_support.h"
+#include "util/input_dialog.h"
 
 namespace {
 
@@ -53,7 +53,6 @@ struct Calls {
     int dialogResult = 0;
     std::string dialogShown;
     std::string dialogCaption;
-    int streamRequest = 0;
 };
 Calls g_calls;
 
@@ -63,30 +62,30 @@ protected:
     {
         ScriptTest::SetUp();
         g_calls = Calls{};
-        saved_ = CLI_Hooks;
-        CLI_Hooks.RunInputDialog = [](const char* caption, const char*, const char*, char* text,
-                                      int size) {
+        saved_ = WIN_DialogHooks;
+        WIN_DialogHooks.RunInputDialog = [](void* /*owner*/, const char* caption, const char* /*label1*/,
+                                            const char* /*label2*/, const char* initialText, int /*flags*/,
+                                            char* destination, int size, int /*helpContext*/) {
             g_calls.dialogCaption = caption;
-            g_calls.dialogShown = text;
+            g_calls.dialogShown = initialText;
             // A second edit while this one is open.
             g_calls.dialogResult = Execute("edit(w)");
-            std::snprintf(text, static_cast<std::size_t>(size), "%s", g_calls.dialogAnswer.c_str());
+            std::snprintf(destination, static_cast<std::size_t>(size), "%s", g_calls.dialogAnswer.c_str());
             return 1;
         };
         CLI_RegisterSystemHandlers();
-        CLI_Hooks.RequestStreamInput = [](int request) { g_calls.streamRequest = request; };
         CLI_EditDialogOpen = 0;
     }
     void TearDown() override
     {
         PLAT_WaitForAllDetachedPrograms();
-        for (const char* k : {"exec", "edit", "stream", "system"}) {
+        for (const char* k : {"exec", "edit", "system"}) {
             CLI_RegisterHandler(k, nullptr, 0);
         }
-        CLI_Hooks = saved_;
+        WIN_DialogHooks = saved_;
         ScriptTest::TearDown();
     }
-    T_ScriptHooks saved_{};
+    T_WinDialogHooks saved_{};
 };
 
 TEST_F(SystemCommandsTest, ExecPassesShellSyntaxAsLiteralArguments)
@@ -130,14 +129,13 @@ TEST_F(SystemCommandsTest, RemoteCallersChangeNothing)
 {
     test_support::TempDir dir;
     const std::string marker = dir.file("started");
-    const std::vector<std::string> refused = {"exec(\"touch " + marker + "\")", "stream.start_input",
+    const std::vector<std::string> refused = {"exec(\"touch " + marker + "\")",
                                               "system.browse(\"http://example.invalid\")"};
     for (const std::string& line : refused) {
         EXPECT_EQ(Execute(line, CLI_KIND_REMOTE), CLI_ERR_REMOTE_DENIED) << line;
     }
     PLAT_WaitForAllDetachedPrograms();
     EXPECT_FALSE(test_support::ReadFile(marker).size() > 0 || access(marker.c_str(), F_OK) == 0);
-    EXPECT_EQ(g_calls.streamRequest, 0);
 
     // Reading stays allowed.
     const auto dir2 = Evaluate("system.exe_dir", CLI_KIND_REMOTE);
@@ -170,14 +168,8 @@ TEST_F(SystemCommandsTest, EditShowsTheValueAndStoresTheTypedNumber)
     EXPECT_EQ(Evaluate("edit(d)").d, 0.0);
 }
 
-TEST_F(SystemCommandsTest, StreamAndSystem)
+TEST_F(SystemCommandsTest, SystemInformation)
 {
-    EXPECT_EQ(Execute("stream.start_input"), 0);
-    EXPECT_EQ(g_calls.streamRequest, 1);
-    EXPECT_EQ(Execute("stream.stop_input"), 0);
-    EXPECT_EQ(g_calls.streamRequest, 2);
-    EXPECT_EQ(Execute("stream.restart"), CLI_ERR_COMMAND_UNKNOWN);
-
     const auto info = Evaluate("system.info");
     EXPECT_EQ(info.s, std::to_string(CLI_CountFreeVariables()) + " free vars, " +
                           std::to_string(CLI_CountFreeStrings()) + " free strings");
