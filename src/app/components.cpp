@@ -22,9 +22,11 @@
 #include "app/saved_files.h"
 #include "app/shutdown.h"
 #include "app/window_registry.h"
+#include "app/window_script_objects.h"
 #include "media/stream_log.h"
 #include "devices/asio_wrap.h"
 #include "devices/pending_devices.h"
+#include "devices/rig_script.h"
 #include "display/frequency_list.h"
 #include "display/capture_script.h"
 #include "display/display_script_objects.h"
@@ -32,6 +34,8 @@
 #include "digimodes/digimode_script.h"
 #include "display/color_direction_finder.h"
 #include "display/pending_display.h"
+#include "display/sdr_script.h"
+#include "display/spectrum_player.h"
 #include "display/spectrum_replay.h"
 #include "display/spectrum_script_functions.h"
 #include "display/spectrum_display_unit.h"
@@ -41,6 +45,7 @@
 #include "dsp/reassigned_spectrum.h"
 #include "media/pending_media.h"
 #include "media/sdr_program_link.h"
+#include "media/webstream_script.h"
 #include "media/server/audio_stream_resource.h"
 #include "media/server/audio_stream_server.h"
 #include "media/server/audio_stream_output.h"
@@ -49,6 +54,7 @@
 #include "media/server/web_receiver.h"
 #include "engine/circuit_script.h"
 #include "engine/generator_script.h"
+#include "engine/meter_script.h"
 #include "references/calibrator_script.h"
 #include "references/gps_script.h"
 #include "references/time_signal_script.h"
@@ -204,6 +210,10 @@ constexpr T_AppComponent Components[] = {
     Row("SDR program link script object").Init<SVC_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("export script object").Init<EXPORT_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("system script objects").Init<CLI_RegisterSystemHandlers>(IN_FORM_CREATE),
+    Row("rig control script objects").Init<SERIAL_RegisterScriptHandlers>(IN_FORM_CREATE),
+    Row("SDR script object").Init<SPECDISP_RegisterSdrScriptHandler>(IN_FORM_CREATE),
+    Row("meter script objects").Init<SOUND_RegisterMeterScriptHandlers>(IN_FORM_CREATE),
+    Row("stream input script object").Init<WEBSTREAM_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("periodic action script object").Init<PERISCED_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("conditional actions script object").Init<CA_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("macro button script object").Init<CLI_RegisterButtonHandler>(IN_FORM_CREATE),
@@ -212,9 +222,12 @@ constexpr T_AppComponent Components[] = {
     Row("capture script object").Init<SPECDISP_RegisterCaptureHandler>(IN_FORM_CREATE),
     Row("spectrum functions").Init<CLI_RegisterSpectrumFunctions>(IN_FORM_CREATE),
     Row("display script objects").Init<SPECDISP_RegisterScriptObjects>(IN_FORM_CREATE),
+    Row("main window script objects").Init<APP_RegisterWindowScriptObjects>(IN_FORM_CREATE),
     Row("time-domain scope script object").Init<TDS_RegisterScriptHandler>(IN_FORM_CREATE),
     Row("compass display").Init<InitCompassDisplay>(IN_FORM_CREATE).Exit<CDF_Exit>(310),
     Row("spectrum display").Init<InitSpectrumDisplay>(IN_FORM_CREATE).Exit<SPECDISP_Exit>(300),
+    // The engine mixes the replay of stored spectra into its output from here on.
+    Row("spectrum player").Init<SPECDISP_RegisterSpectrumPlayer>(IN_FORM_CREATE),
     Row("watch window").Init<InitWatchWindow>(IN_FORM_CREATE).ServeWhenTimeAllows<StepPlotter>(470).Exit<CloseWatchWindows>(140),
     Row("GPS decoder").Init<InitGpsDecoder>(IN_FORM_CREATE).Serve<SynchroniseClockWithGps>(30),
     Row("serial ports").Init<InitSerialPorts>(IN_FORM_CREATE).Serve<ServeSerialActions>(90).Exit<CloseSerialPorts>(240),

@@ -8,9 +8,7 @@
 #include <atomic>
 
 #include "app/analysis_driver.h"
-#include "app/analysis_input.h"
 #include "app/command_line.h"
-#include "app/file_analysis_commands.h"
 #include "app/frequency_fields.h"
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
@@ -48,7 +46,6 @@
 #include "engine/tap_points.h"
 #include "display/spectrum_frequencies.h"
 #include "display/spectrum_buffer.h"
-#include "display/spectrum_player.h"
 #include "app/window_registry.h"
 #include "instruments/watch_list.h"
 #include "instruments/tds_acquisition.h"
@@ -56,7 +53,6 @@
 #include "engine/trigger_times.h"
 #include "references/freq_calibrator.h"
 #include "media/pending_media.h"
-#include "media/webstream.h"
 #include "media/server/audio_stream_output.h"
 #include "media/server/export.h"
 #include "media/server/pending_media_server.h"
@@ -64,7 +60,6 @@
 #include "media/server/web_receiver_audio.h"
 #include "script/interpreter.h"
 #include "script/script_hooks.h"
-#include "util/input_dialog.h"
 #include "util/util_hooks.h"
 
 namespace {
@@ -127,26 +122,7 @@ void InstallScriptHooks()
             CLI_FreeLongTermAverage(channel);
         }
     };
-    CLI_Hooks.GetRigFrequency = SERIAL_GetRadioFrequency;
-    CLI_Hooks.SetRigFrequency = SERIAL_SetRadioFrequency;
-    CLI_Hooks.WriteRadioPort = SERIAL_WriteRadioPortText;
-    CLI_Hooks.RigModeName = SERIAL_RadioModeName;
     RigCtrl_MessageHook = [](const char* text) { LogRigCtrlMessage("%s", text); };
-    CLI_Hooks.TuneReceiver = [](double frequency) {
-        SDR_SetReceiverFrequency(frequency);
-        SPECDISP_OnVfoFrequencyChanged(frequency);
-    };
-    CLI_Hooks.GetPttPortLine = SERIAL_GetPttPortLine;
-    CLI_Hooks.SetPttPortLine = SERIAL_SetPttPortLine;
-    CLI_Hooks.PhaseAmplMeter = [](int n) { return &SOUND_PhaseAmplMeters[n]; };
-    CLI_Hooks.NodeSampleRate = [](int node) { return SOUND_GetNodeSampleRateEx(true, node); };
-    CLI_Hooks.RadioFrequency = SOUND_GetRadioFrequency;
-    CLI_Hooks.Counter = []() -> const T_CounterTimer* { return &SOUND_Counter; };
-    CLI_Hooks.RequestStreamInput = [](int request) { WEBSTREAM_ConnectRequest = request; };
-    CLI_Hooks.RunInputDialog = [](const char* caption, const char* label1, const char* label2, char* text,
-                                  int size) {
-        return WIN_RunInputDialog(nullptr, caption, label1, label2, text, 0, text, size, 0);
-    };
 }
 
 void InstallEngineHooks()
@@ -158,55 +134,18 @@ void InstallEngineHooks()
     SOUND_Hooks.RestartWaterfall = [] {
         DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
     };
-    SOUND_Hooks.SpectrumPlayerState = [] { return SpectrumPlayer.GetState(); };
-    SOUND_Hooks.SpectrumPlayerReadAudio = [](int n, int channels, float* left, float* right,
-                                             bool add) {
-        SpectrumPlayer.ReadAudio(n, channels, left, right, add);
-    };
-    SOUND_Hooks.SpectrumPlayerSetBuffer = [](void* buffer) {
-        SpectrumPlayer.SetSpectrumBuffer(static_cast<CSpectrumBuffer*>(buffer));
-    };
-    SOUND_Hooks.SpectrumPlayerFreeBuffers = [] { SpectrumPlayer.FreeBuffers(); };
     SOUND_Hooks.WebReceiverClients = [] { return static_cast<int>(OWRX_ConnectedClients); };
     SOUND_Hooks.WebReceiverAudio = OWRX_EnterAudio;
     SOUND_Hooks.AudioViaTcpSamples = AudioViaTCP_EnterSamples;
     SOUND_Hooks.StreamOutputLog = STREAMOUT_Log;
     SOUND_Hooks.StreamOutputStart = STREAMOUT_Start;
-    SOUND_Hooks.SpectrumPlayerProcess = [] { SpectrumPlayer.ProcessSpectra(); };
-    SOUND_Hooks.SpectrumPlayerStart = StartSpectrumPlayer;
-    SOUND_Hooks.SpectrumPlayerBufferedFrames = [] { return static_cast<int>(SpectrumPlayer.GetBufferedFrames()); };
 }
 
-// What the display's interpreter objects ask of the main window, the analysis, the recorder and
-// the export.
+// What the display's interpreter objects ask of the main window and the export.
 void InstallDisplayScriptHooks()
 {
     SPECDISP_Hooks.SelectSection = [](int section) {
         if (T_MainWindow* form = APP_MainWindow()) form->SelectedDisplaySection = section;
-    };
-    SPECDISP_Hooks.GetWindowRect = [](int32_t* left, int32_t* top, int32_t* width, int32_t* height) {
-        T_MainWindow* form = APP_MainWindow();
-        if (form != nullptr && form->Hooks.GetWindowRect) form->Hooks.GetWindowRect(left, top, width, height);
-    };
-    SPECDISP_Hooks.SetWindowRect = [](int32_t left, int32_t top, int32_t width, int32_t height) {
-        T_MainWindow* form = APP_MainWindow();
-        if (form != nullptr && form->Hooks.SetWindowRect) form->Hooks.SetWindowRect(left, top, width, height);
-    };
-    SPECDISP_Hooks.WindowCaption = [] {
-        T_MainWindow* form = APP_MainWindow();
-        return form != nullptr && !form->Caption.empty() ? form->Caption.c_str() : MainWindowCaption.c_str();
-    };
-    SPECDISP_Hooks.SetWindowCaption = [](const char* caption) {
-        MainWindowCaption = caption;  // the main loop shows it
-        CaptionSetByScript = 1;
-    };
-    SPECDISP_Hooks.ApplicationTitle = [] { return ApplicationTitle.c_str(); };
-    SPECDISP_Hooks.SetApplicationTitle = [](const char* title) { ApplicationTitle = title; };
-    SPECDISP_Hooks.AnalyseFile = AnalysePlayListEntry;
-    SPECDISP_Hooks.StartRecording = [](const char* fileName) { return StartRecording(fileName, 0) != 0; };
-    SPECDISP_Hooks.StopRecordingAndAnalysis = [] {
-        StopRecording();
-        if (AnalysisInputFile.IsInputOpen() != 0) CloseAnalysisInput();
     };
     SPECDISP_Hooks.CloseFftExport = EXPORT_CloseFftExport;
     SPECDISP_Hooks.WriteFftExport = EXPORT_WriteFftExport;

@@ -1,9 +1,8 @@
 // What the spectrum display asks of the main window above it, through hooks that the program
 // installs at start (app/layer_hooks.cpp): refreshing the window's frequency edit fields after
 // a range changed, showing the marker frame over a marked range, placing the display images,
-// the one-pixel-per-bin range end, and what the interpreter's objects ask of the window, the
-// file analysis, the recorder and the export. Until a hook is installed
-// its call does nothing.
+// the one-pixel-per-bin range end, and what the interpreter's objects ask of the window and the
+// export. Until a hook is installed its call does nothing.
 #pragma once
 
 #include <cstdint>
@@ -26,20 +25,6 @@ struct T_DisplayHooks {
     void (*CaptureScreenToFile)(const char* fileName, int jpegQuality);
     // The window's range fields follow the section whose range was set last.
     void (*SelectSection)(int section);
-    // The main window's place and size, its caption and the application's title.
-    void (*GetWindowRect)(int32_t* left, int32_t* top, int32_t* width, int32_t* height);
-    void (*SetWindowRect)(int32_t left, int32_t top, int32_t width, int32_t height);
-    const char* (*WindowCaption)();
-    void (*SetWindowCaption)(const char* caption);
-    const char* (*ApplicationTitle)();
-    void (*SetApplicationTitle)(const char* title);
-    // Analyses the play list's current entry in the play mode (1 analyse only, 3 analyse and
-    // play back); false when it cannot be opened.
-    bool (*AnalyseFile)(int playMode);
-    // Starts the recorder into the file (false on failure); stops it and ends the analysis of
-    // an audio file or stream.
-    bool (*StartRecording)(const char* fileName);
-    void (*StopRecordingAndAnalysis)();
     // The export of spectra: closing its file, appending one or two spectra.
     void (*CloseFftExport)();
     bool (*WriteFftExport)(const T_SPECTRUM* first, const T_SPECTRUM* second);

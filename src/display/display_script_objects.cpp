@@ -20,7 +20,6 @@
 #include "display/long_term_average.h"
 #include "display/script_object_support.h"
 #include "display/spectrum_script_object.h"
-#include "display/window_script_objects.h"
 #include "display/spectrum_script_functions.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
@@ -386,12 +385,5 @@ int SPECDISP_RegisterScriptObjects()
     if (const int e = CLI_RegisterHandler("spa", SPECDISP_HandleSpa, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
     if (const int e = CLI_RegisterHandler("sp", SPECDISP_HandleSpectrum, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
     if (const int e = CLI_RegisterHandler("fft", SPECDISP_HandleFft, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
-    if (const int e = CLI_RegisterHandler("rec", SPECDISP_HandleRec, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
-    if (const int e = CLI_RegisterHandler("wave", SPECDISP_HandleWave, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
-    if (const int e = CLI_RegisterHandler("window", SPECDISP_HandleWindow, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
-    if (const int e = CLI_RegisterHandler("application", SPECDISP_HandleApplication, CLI_HANDLER_SIDE_EFFECT_COMMAND);
-        e != 0) {
-        return e;
-    }
     return CLI_RegisterHandler("cursor", SPECDISP_HandleCursor, 0);
 }

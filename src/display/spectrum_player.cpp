@@ -9,7 +9,7 @@
 
 #include "display/spectrum_buffer.h"
 #include "dsp/fft_wrappers.h"
-#include "engine/engine_hooks.h"
+#include "engine/spectrum_player_link.h"
 #include "util/memory.h"
 #include "util/units.h"
 
@@ -498,4 +498,32 @@ int StartSpectrumPlayer(const T_SpectrumReplaySettings* settings)
     p.SetOutputBaseFrequency(settings->FoutMin);
     p.SetFreqShift(settings->ShiftBand);
     return p.Start() ? 1 : 0;
+}
+
+namespace {
+
+CSpectrumPlayer& Player(void* context)
+{
+    return *static_cast<CSpectrumPlayer*>(context);
+}
+
+// What the engine calls of the program's player.
+const T_SpectrumPlayerLink kEngineLink = {
+    &SpectrumPlayer,
+    [](void* context) { return static_cast<int>(Player(context).GetState()); },
+    [](void* context, int n, int channels, float* left, float* right, bool add) {
+        Player(context).ReadAudio(n, channels, left, right, add);
+    },
+    [](void* context, void* buffer) { Player(context).SetSpectrumBuffer(static_cast<CSpectrumBuffer*>(buffer)); },
+    [](void* context) { Player(context).FreeBuffers(); },
+    [](void* /*context*/, const T_SpectrumReplaySettings* settings) { return StartSpectrumPlayer(settings); },
+    [](void* context) { Player(context).ProcessSpectra(); },
+    [](void* context) { return static_cast<int>(Player(context).GetBufferedFrames()); },
+};
+
+}  // namespace
+
+void SPECDISP_RegisterSpectrumPlayer()
+{
+    SOUND_RegisterSpectrumPlayer(&kEngineLink);
 }

@@ -138,3 +138,7 @@ extern CSpectrumPlayer SpectrumPlayer;
 // and starts it; 1 when it plays.
 struct T_SpectrumReplaySettings;
 int StartSpectrumPlayer(const T_SpectrumReplaySettings* settings);
+
+// Registers the program's player with the engine, which mixes its audio into the output,
+// starts it for a replay and has it synthesise on the main timer.
+void SPECDISP_RegisterSpectrumPlayer();

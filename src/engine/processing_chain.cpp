@@ -21,6 +21,7 @@
 #include "engine/recorder.h"
 #include "engine/signal_generator.h"
 #include "engine/sound_module.h"
+#include "engine/spectrum_player_link.h"
 #include "platform/clock.h"
 #include "util/error_history.h"
 #include "util/memory.h"

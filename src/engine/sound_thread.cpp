@@ -27,6 +27,7 @@
 #include "engine/frequency_mixers.h"
 #include "engine/pending_engine.h"
 #include "engine/sound_module.h"
+#include "engine/spectrum_player_link.h"
 #include "engine/trigger_times.h"
 #include "media/analysis_input_record.h"
 #include "platform/clock.h"

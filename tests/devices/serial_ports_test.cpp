@@ -1,5 +1,6 @@
 // The serial module on real pseudo-terminals: the PTT port's lines, timed line actions, write
-// time-outs, and a CI-V transceiver simulated on the far end of the transceiver port.
+// time-outs, a CI-V transceiver simulated on the far end of the transceiver port, and the
+// module's script objects ("rct", "ptt_port") through the real interpreter.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,8 +23,11 @@
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/rig_control.h"
+#include "devices/rig_script.h"
 #include "devices/serial_ports.h"
 #include "dsp/time_base.h"
+#include "script/interpreter.h"
+#include "script/script_test_support.h"
 
 namespace {
 
@@ -456,6 +460,113 @@ TEST_F(SerialPortsTest, HamlibReadsAndSetsTheFrequencyThroughAClientPort)
     RunRigctl(userPty.path(), {"F", "7074000"});
     EXPECT_DOUBLE_EQ(sim.Frequency.load(), 7074000.0);  // reached the radio through our port
     EXPECT_EQ(RunRigctl(userPty.path(), {"f"}), "7074000\n");
+}
+
+// The serial module's script objects, registered by the module, over its real ports.
+class RigScriptTest : public SerialPortsTest {
+protected:
+    void SetUp() override
+    {
+        SerialPortsTest::SetUp();
+        CLI_Init();
+        ASSERT_EQ(SERIAL_RegisterScriptHandlers(), 0);
+        for (int32_t& output : CLI_PttPortOutputs) output = 0;
+    }
+    void TearDown() override
+    {
+        CLI_RegisterHandler("rct", nullptr, 0);
+        CLI_RegisterHandler("ptt_port", nullptr, 0);
+        CLI_Exit();
+        SerialPortsTest::TearDown();
+    }
+    // Polls the condition for 10 s at most; whether it came true.
+    template <class Condition>
+    static bool WaitFor(Condition condition)
+    {
+        const auto limit = Clock::now() + std::chrono::seconds(10);
+        while (!condition()) {
+            if (Clock::now() >= limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+};
+
+TEST_F(RigScriptTest, RctReadsAndTunesTheSimulatedRig)
+{
+    using script_test::Evaluate;
+    using script_test::Execute;
+    Pty pty;
+    ASSERT_GE(pty.master(), 0);
+    RigSimulator sim(pty.master());
+    SetPort(MConfig.SerialPorts[0], pty.path());
+    ASSERT_EQ(SERIAL_OpenPorts(), 1);
+    ASSERT_TRUE(WaitFor([] {
+        std::lock_guard<std::mutex> lock(SERIAL_RigLock);
+        return RigControl.PollState == 10;
+    }));
+    EXPECT_DOUBLE_EQ(Evaluate("rct.freq").d, 14100000.0);
+    EXPECT_EQ(Evaluate("rct.mode_string").s, "USB");
+    EXPECT_EQ(Execute("rct.freq = 7.074M"), 0);
+    EXPECT_TRUE(WaitFor([&sim] { return sim.Frequency.load() == 7074000.0; }));
+    EXPECT_DOUBLE_EQ(Evaluate("rct.freq").d, 7074000.0);
+    // A remote caller reads the frequency but does not tune.
+    EXPECT_EQ(Evaluate("rct.freq", CLI_KIND_REMOTE).error, 0);
+    EXPECT_EQ(Execute("rct.freq = 3.5M", CLI_KIND_REMOTE), CLI_ERR_REMOTE_DENIED);
+    EXPECT_DOUBLE_EQ(Evaluate("rct.freq").d, 7074000.0);
+    EXPECT_EQ(Evaluate("rct.send(1)").error, CLI_ERR_SYNTAX);
+    EXPECT_EQ(Execute("rct.mode_string"), CLI_ERR_SYNTAX);
+    EXPECT_EQ(Execute("rct.xyz"), CLI_ERR_SYNTAX);
+}
+
+TEST_F(RigScriptTest, RctSendWritesTheTextToTheTransceiverPort)
+{
+    using script_test::Execute;
+    Pty pty;
+    ASSERT_GE(pty.master(), 0);
+    SetPort(MConfig.SerialPorts[0], pty.path());
+    ASSERT_EQ(SERIAL_OpenPorts(), 1);
+    EXPECT_EQ(Execute("rct.send(\"FA\", 7)"), 0);
+    // The worker's polls of the (silent) radio come out of the port too.
+    std::string written;
+    EXPECT_TRUE(WaitFor([&] {
+        char bytes[256];
+        const ssize_t n = read(pty.master(), bytes, sizeof bytes);
+        if (n > 0) written.append(bytes, static_cast<size_t>(n));
+        return written.find("FA 7") != std::string::npos;
+    }));
+    EXPECT_EQ(Execute("rct.send(\"x\")", CLI_KIND_REMOTE), CLI_ERR_REMOTE_DENIED);
+    EXPECT_EQ(SERIAL_ClosePorts(), 1);
+    EXPECT_EQ(Execute("rct.send(1)"), CLI_ERR_COMMUNICATION);  // no port to write to
+}
+
+TEST_F(RigScriptTest, PttPortSwitchesTheOutputLinesAndReadsTheInputs)
+{
+    using script_test::Evaluate;
+    using script_test::Execute;
+    StartRecording();
+    auto switched = [] {
+        std::lock_guard<std::mutex> lock(RecordLock);
+        std::vector<int> codes;
+        for (const auto& entry : Recorded) codes.push_back(entry.first);
+        return codes;
+    };
+    // No port is open: every input line reads 0.
+    for (const char* input : {"ptt_port.cts", "ptt_port.dcd", "ptt_port.dsr", "ptt_port.ri"}) {
+        EXPECT_EQ(Evaluate(input).i, 0) << input;
+    }
+    EXPECT_EQ(Execute("ptt_port.cts = 1"), 0);  // an input: nothing is switched
+    EXPECT_EQ(Execute("ptt_port.rts = 0.9"), 0);  // truncated to 0
+    EXPECT_EQ(Execute("ptt_port.dtr = 2"), 0);
+    EXPECT_EQ(switched(), (std::vector<int>{SERIAL_LINE_RTS * 10, SERIAL_LINE_DTR * 10 + 1}));
+    EXPECT_EQ(Evaluate("ptt_port.dtr").i, 1);
+    EXPECT_EQ(SERIAL_GetPttPortOutput(SERIAL_LINE_DTR), 1);
+    EXPECT_EQ(Evaluate("ptt_port.txd").i, 0);
+    EXPECT_EQ(Execute("ptt_port.xyz = 1"), CLI_ERR_SYNTAX);
+    EXPECT_EQ(Evaluate("ptt_port.cts", CLI_KIND_REMOTE).error, 0);
+    EXPECT_EQ(Execute("ptt_port.txd = 1", CLI_KIND_REMOTE), CLI_ERR_REMOTE_DENIED);
+    EXPECT_EQ(switched().size(), 2u);
+    EXPECT_EQ(Execute("ptt_port.dtr = 0"), 0);
 }
 
 TEST(SerialPortNames, ComNumbersAndNetworkAddresses)

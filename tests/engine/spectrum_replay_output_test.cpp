@@ -21,6 +21,7 @@
 #include "dsp/analyser_fft.h"
 #include "engine/audio_settings.h"
 #include "engine/circuit_switching.h"
+#include "engine/spectrum_player_link.h"
 #include "engine/sound_thread.h"
 #include "engine/tap_points.h"
 #include "engine_test_support.h"
@@ -72,6 +73,7 @@ protected:
         UConfig.FinMax = kRate / 2.0;
         UConfig.FoutMin = 0.0;
         ASSERT_TRUE(buffer_.Init(64u << 20, nullptr, SPECTRUM_TYPE_COMPLEX, kFftLength / 2, 0, false));
+        SPECDISP_RegisterSpectrumPlayer();  // as the program's start registers it
     }
     void TearDown() override
     {
@@ -79,6 +81,7 @@ protected:
         SpectrumPlayer.FreeBuffers();
         if (SoundDev != nullptr) SoundDev->OutClose();
         EngineTest::TearDown();
+        SOUND_RegisterSpectrumPlayer(nullptr);
     }
 
     // The analyser's lines of the tone: Hann-windowed complex spectra, half a block apart,

@@ -1,6 +1,6 @@
-// The script's system objects: programs started without a shell, the edit dialog, the rig
-// control, the SDR front end, the PTT port, the meters, the counter, the stream input, program
-// information and the tap-point names; and what remote callers may not do with them.
+// The script's system objects: programs started without a shell, the edit dialog (through the
+// program's input box), program information and the tap-point names; and what remote callers
+// may not do with them.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "dsp/frequency_counter.h"
-#include "dsp/phase_ampl_meter.h"
 #include "platform/process_spawn.h"
 #include "platform/program_folders.h"
-#include "script/script_hooks.h"
 #include "script/system_commands.h"
 #include "script_test_support.h"
 #include "support/test_support.h"
+#include "util/input_dialog.h"
 
 namespace {
 
@@ -50,85 +48,44 @@ int CountZombieChildren()
     return zombies;
 }
 
-struct Rig {
-    double frequency = 0.0;
-    int setCalls = 0;
-    int refuse = 0;
-    std::string sent;
-    double tuned = -1.0;
-    int tuneCalls = 0;
-    int lines[7] = {};
-    int setLine = -1;
-    int setState = -1;
+struct Calls {
     std::string dialogAnswer;
     int dialogResult = 0;
     std::string dialogShown;
     std::string dialogCaption;
-    int streamRequest = 0;
 };
-Rig g_rig;
-T_PhaseAmplMeter g_meters[PAM_NUM_METERS];
-T_CounterTimer g_counter;
+Calls g_calls;
 
 class SystemCommandsTest : public ScriptTest {
 protected:
     void SetUp() override
     {
         ScriptTest::SetUp();
-        g_rig = Rig{};
-        saved_ = CLI_Hooks;
-        CLI_Hooks.GetRigFrequency = [] { return g_rig.frequency; };
-        CLI_Hooks.SetRigFrequency = [](double f) {
-            ++g_rig.setCalls;
-            if (g_rig.refuse != 0) return -1;
-            g_rig.frequency = f;
-            return 0;
-        };
-        CLI_Hooks.WriteRadioPort = [](const char* text) {
-            g_rig.sent += text;
-            return g_rig.refuse != 0 ? -1 : 0;
-        };
-        CLI_Hooks.RigModeName = [] { return "USB"; };
-        CLI_Hooks.TuneReceiver = [](double f) {
-            g_rig.tuned = f;
-            ++g_rig.tuneCalls;
-        };
-        CLI_Hooks.GetPttPortLine = [](int line) { return g_rig.lines[line]; };
-        CLI_Hooks.SetPttPortLine = [](int line, int state) {
-            g_rig.setLine = line;
-            g_rig.setState = state;
-        };
-        CLI_Hooks.PhaseAmplMeter = [](int n) { return &g_meters[n]; };
-        CLI_Hooks.NodeSampleRate = [](int) { return 8000.0; };
-        CLI_Hooks.RadioFrequency = [] { return 1000.0; };
-        CLI_Hooks.Counter = []() -> const T_CounterTimer* { return &g_counter; };
-        CLI_Hooks.RunInputDialog = [](const char* caption, const char*, const char*, char* text,
-                                      int size) {
-            g_rig.dialogCaption = caption;
-            g_rig.dialogShown = text;
+        g_calls = Calls{};
+        saved_ = WIN_DialogHooks;
+        WIN_DialogHooks.RunInputDialog = [](void* /*owner*/, const char* caption, const char* /*label1*/,
+                                            const char* /*label2*/, const char* initialText, int /*flags*/,
+                                            char* destination, int size, int /*helpContext*/) {
+            g_calls.dialogCaption = caption;
+            g_calls.dialogShown = initialText;
             // A second edit while this one is open.
-            g_rig.dialogResult = Execute("edit(w)");
-            std::snprintf(text, static_cast<std::size_t>(size), "%s", g_rig.dialogAnswer.c_str());
+            g_calls.dialogResult = Execute("edit(w)");
+            std::snprintf(destination, static_cast<std::size_t>(size), "%s", g_calls.dialogAnswer.c_str());
             return 1;
         };
         CLI_RegisterSystemHandlers();
-        for (T_PhaseAmplMeter& m : g_meters) m = T_PhaseAmplMeter{};
-        CLI_SdrFrequency = 0.0;
-        CLI_Hooks.RequestStreamInput = [](int request) { g_rig.streamRequest = request; };
         CLI_EditDialogOpen = 0;
-        for (int& o : CLI_PttPortOutputs) o = 0;
     }
     void TearDown() override
     {
         PLAT_WaitForAllDetachedPrograms();
-        for (const char* k : {"exec", "edit", "rct", "sdr", "ptt_port", "pam", "counter.", "stream",
-                              "system"}) {
+        for (const char* k : {"exec", "edit", "system"}) {
             CLI_RegisterHandler(k, nullptr, 0);
         }
-        CLI_Hooks = saved_;
+        WIN_DialogHooks = saved_;
         ScriptTest::TearDown();
     }
-    T_ScriptHooks saved_{};
+    T_WinDialogHooks saved_{};
 };
 
 TEST_F(SystemCommandsTest, ExecPassesShellSyntaxAsLiteralArguments)
@@ -172,132 +129,47 @@ TEST_F(SystemCommandsTest, RemoteCallersChangeNothing)
 {
     test_support::TempDir dir;
     const std::string marker = dir.file("started");
-    const std::vector<std::string> refused = {
-        "exec(\"touch " + marker + "\")", "sdr.freq=1", "rct.freq=7.1M", "rct.send(\"x\")",
-        "ptt_port.dtr=1", "stream.start_input", "system.browse(\"http://example.invalid\")"};
+    const std::vector<std::string> refused = {"exec(\"touch " + marker + "\")",
+                                              "system.browse(\"http://example.invalid\")"};
     for (const std::string& line : refused) {
         EXPECT_EQ(Execute(line, CLI_KIND_REMOTE), CLI_ERR_REMOTE_DENIED) << line;
     }
-    EXPECT_EQ(Evaluate("pam3(1000, 100).ampl", CLI_KIND_REMOTE).error, CLI_ERR_REMOTE_DENIED);
     PLAT_WaitForAllDetachedPrograms();
     EXPECT_FALSE(test_support::ReadFile(marker).size() > 0 || access(marker.c_str(), F_OK) == 0);
-    EXPECT_EQ(CLI_SdrFrequency, 0.0);
-    EXPECT_EQ(g_rig.setCalls, 0);
-    EXPECT_EQ(g_rig.sent, "");
-    EXPECT_EQ(g_rig.setLine, -1);
-    EXPECT_EQ(g_rig.streamRequest, 0);
-    EXPECT_EQ(g_meters[3].Magic, 0u);
 
     // Reading stays allowed.
     const auto dir2 = Evaluate("system.exe_dir", CLI_KIND_REMOTE);
     EXPECT_EQ(dir2.error, 0);
     EXPECT_EQ(dir2.s, PLAT_GetProgramDirectory());
-    EXPECT_EQ(Evaluate("rct.freq", CLI_KIND_REMOTE).error, 0);
-    EXPECT_EQ(Evaluate("ptt_port.cts", CLI_KIND_REMOTE).error, 0);
 }
 
 TEST_F(SystemCommandsTest, EditShowsTheValueAndStoresTheTypedNumber)
 {
-    g_rig.dialogAnswer = "12.7";
+    g_calls.dialogAnswer = "12.7";
     EXPECT_EQ(Execute("edit(v:int)"), 0);
-    EXPECT_EQ(g_rig.dialogShown, "0");
-    EXPECT_EQ(g_rig.dialogCaption, "Telvoro-script: Edit v");
-    EXPECT_EQ(g_rig.dialogResult, CLI_ERR_RECURSIVE_CALL);
+    EXPECT_EQ(g_calls.dialogShown, "0");
+    EXPECT_EQ(g_calls.dialogCaption, "Telvoro-script: Edit v");
+    EXPECT_EQ(g_calls.dialogResult, CLI_ERR_RECURSIVE_CALL);
     EXPECT_EQ(Variable("v").type, CLI_TYPE_INT);
     EXPECT_EQ(Variable("v").i, 12);
     EXPECT_EQ(CLI_EditDialogOpen, 0);
 
-    g_rig.dialogAnswer = "hello";
+    g_calls.dialogAnswer = "hello";
     EXPECT_EQ(Execute("s = \"abc\" : edit(s:string, \"Name\", \"first\", \"second\", 3)"), 0);
-    EXPECT_EQ(g_rig.dialogShown, "abc");
-    EXPECT_EQ(g_rig.dialogCaption, "Name");
+    EXPECT_EQ(g_calls.dialogShown, "abc");
+    EXPECT_EQ(g_calls.dialogCaption, "Name");
     EXPECT_EQ(Variable("s").s, "hello");
 
-    g_rig.dialogAnswer = "2.5";
+    g_calls.dialogAnswer = "2.5";
     EXPECT_EQ(Execute("d = 1.125 : edit d"), 0);
-    EXPECT_EQ(g_rig.dialogShown, "1.13");
+    EXPECT_EQ(g_calls.dialogShown, "1.13");
     EXPECT_DOUBLE_EQ(Variable("d").d, 2.5);
     // The function's value is 0.
     EXPECT_EQ(Evaluate("edit(d)").d, 0.0);
 }
 
-TEST_F(SystemCommandsTest, RigControl)
+TEST_F(SystemCommandsTest, SystemInformation)
 {
-    EXPECT_EQ(Execute("rct.freq = 7.1M"), 0);
-    EXPECT_DOUBLE_EQ(g_rig.frequency, 7.1e6);
-    EXPECT_DOUBLE_EQ(Evaluate("rct.freq").d, 7.1e6);
-    EXPECT_EQ(Execute("rct.send(\"FA\", 7)"), 0);
-    EXPECT_EQ(g_rig.sent, "FA 7");
-    EXPECT_EQ(Evaluate("rct.mode_string").s, "USB");
-    EXPECT_EQ(Evaluate("rct.send(1)").error, CLI_ERR_SYNTAX);
-    EXPECT_EQ(Execute("rct.mode_string"), CLI_ERR_SYNTAX);
-    EXPECT_EQ(Execute("rct.xyz"), CLI_ERR_SYNTAX);
-    g_rig.refuse = 1;
-    EXPECT_EQ(Execute("rct.freq = 1M"), CLI_ERR_COMMUNICATION);
-    EXPECT_EQ(Execute("rct.send(1)"), CLI_ERR_COMMUNICATION);
-}
-
-TEST_F(SystemCommandsTest, SdrFrequencyIsRoundedAndRetunesOnlyOnChange)
-{
-    EXPECT_EQ(Execute("sdr.freq = 1000000.4"), 0);
-    EXPECT_EQ(CLI_SdrFrequency, 1000000.0);
-    EXPECT_EQ(g_rig.tuneCalls, 1);
-    EXPECT_EQ(Execute("sdr.freq = 1000000.4"), 0);
-    EXPECT_EQ(g_rig.tuneCalls, 1);
-    EXPECT_EQ(Execute("sdr.freq = 1.5k"), 0);
-    EXPECT_EQ(g_rig.tuned, 1500.0);
-    EXPECT_DOUBLE_EQ(Evaluate("sdr.freq").d, 1500.0);
-    EXPECT_EQ(Execute("sdr.frequency = 1"), CLI_ERR_SYNTAX);
-}
-
-TEST_F(SystemCommandsTest, PttPortLines)
-{
-    g_rig.lines[CLI_PTT_LINE_CTS] = 1;
-    g_rig.lines[CLI_PTT_LINE_RI] = 1;
-    EXPECT_EQ(Evaluate("ptt_port.cts").i, 1);
-    EXPECT_EQ(Evaluate("ptt_port.dcd").i, 0);
-    EXPECT_EQ(Evaluate("ptt_port.ri").i, 1);
-    EXPECT_EQ(Execute("ptt_port.cts = 1"), 0);
-    EXPECT_EQ(g_rig.setLine, -1);
-    EXPECT_EQ(Execute("ptt_port.rts = 0.9"), 0);  // truncated to 0
-    EXPECT_EQ(g_rig.setLine, CLI_PTT_LINE_RTS);
-    EXPECT_EQ(g_rig.setState, 0);
-    EXPECT_EQ(Execute("ptt_port.dtr = 2"), 0);
-    EXPECT_EQ(g_rig.setState, 1);
-    EXPECT_EQ(Evaluate("ptt_port.dtr").i, 1);
-    EXPECT_EQ(Evaluate("ptt_port.txd").i, 0);
-    EXPECT_EQ(Execute("ptt_port.xyz = 1"), CLI_ERR_SYNTAX);
-}
-
-TEST_F(SystemCommandsTest, MetersAndCounter)
-{
-    EXPECT_EQ(Evaluate("pam3.peak[10].f").error, CLI_ERR_BAD_INDEX);
-    EXPECT_EQ(Evaluate("pam3.xyz").error, CLI_ERR_COMPONENT_MISSING);
-    EXPECT_EQ(Evaluate("pam3.peak[1]").error, CLI_ERR_ARGUMENT_MISSING);
-    g_meters[2].Tones[4] = T_PamTone{1234.5, -20.0, 7};
-    EXPECT_DOUBLE_EQ(Evaluate("pam2.peak[4].f").d, 1234.5);
-    EXPECT_EQ(Evaluate("pam2.peak[4].i").i, 7);
-
-    EXPECT_EQ(Evaluate("pam3(rf:1500, MSK 100, 5, L2R2).freq").error, 0);
-    EXPECT_EQ(g_meters[3].SourceWord, 0x105);
-    EXPECT_EQ(g_meters[3].Mode, PAM_MODE_MSK);
-    EXPECT_EQ(Evaluate("pam4(1500 100).ampl").error, CLI_ERR_ARGUMENT_MISSING);
-    EXPECT_EQ(Evaluate("pam4(1500, 100, 5, ).ampl").error, CLI_ERR_ARGUMENT_MISSING);
-    EXPECT_EQ(Evaluate("pam4(1500, 100, 5, R1 .ampl").error, CLI_ERR_PARENTHESIS);
-
-    EXPECT_EQ(Evaluate("counter.event_count").type, CLI_TYPE_INT);
-    EXPECT_EQ(Evaluate("counter.xyz").error, CLI_ERR_COMMAND_UNKNOWN);
-    EXPECT_EQ(Evaluate("counter.ebb").error, 0);
-}
-
-TEST_F(SystemCommandsTest, StreamAndSystem)
-{
-    EXPECT_EQ(Execute("stream.start_input"), 0);
-    EXPECT_EQ(g_rig.streamRequest, 1);
-    EXPECT_EQ(Execute("stream.stop_input"), 0);
-    EXPECT_EQ(g_rig.streamRequest, 2);
-    EXPECT_EQ(Execute("stream.restart"), CLI_ERR_COMMAND_UNKNOWN);
-
     const auto info = Evaluate("system.info");
     EXPECT_EQ(info.s, std::to_string(CLI_CountFreeVariables()) + " free vars, " +
                           std::to_string(CLI_CountFreeStrings()) + " free strings");

@@ -1,7 +1,9 @@
 // Interpreter objects of the main window and its audio files: "rec" (the recorder's file,
 // index and trigger), "wave" (analysing and recording audio files, the ".aux" texts),
 // "window" (the main window's place, size and caption) and "application" (its title).
-// Everything that changes settings or files is refused to remote callers (kind 16).
+// Everything that changes settings or files is refused to remote callers (kind 16). The main
+// window registers them itself, as it owns what they reach: its place and captions, the file
+// analysis and the recorder.
 #pragma once
 
 #include "script/interpreter_types.h"
@@ -15,3 +17,6 @@ int SPECDISP_HandleApplication(T_CLI_Context* context, T_CLI_Value* result);
 // `name` (512 bytes; left as it is without a parenthesis) and the play mode (1 "q" analyse
 // only, 3 "p" analyse and play back); 1 and 2 choose the recorder's source (input, output).
 int SPECDISP_ParseFileArgs(T_CLI_Context* context, char* name, int* playMode);
+
+// Registers "rec", "wave", "window" and "application" with the interpreter; 0 or its error.
+int APP_RegisterWindowScriptObjects();

@@ -1,94 +1,83 @@
 // The interpreter objects "rec", "wave", "window" and "application" through the real
-// interpreter, with the main window's side taken by the display's hooks: script line, result,
-// error and effect; remote callers (kind 16) read every value and change none.
-#include "display/window_script_objects.h"
+// interpreter, registered by the main window over its real file analysis and recorder: script
+// line, result, error and effect; remote callers (kind 16) read every value and change none.
+#include "app/window_script_objects.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <unistd.h>
 
+#include "app/engine_link.h"
+#include "app/file_analysis_commands.h"
+#include "app_test_support.h"
+#include "config/defaults.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
-#include "display/display_hooks.h"
-#include "display/display_script_objects.h"
 #include "engine/recorder.h"
+#include "engine/sound_chunks.h"
 #include "media/analysis_input_record.h"
+#include "media/media_test_support.h"
 #include "media/play_list.h"
 #include "script/conditional_action_events.h"
 #include "script/interpreter.h"
 #include "script/script_test_support.h"
+#include "support/test_support.h"
 
 namespace {
 
 using script_test::Evaluate;
 using script_test::Execute;
 
-bool g_windowExists = true;
 int32_t g_rect[4] = {10, 20, 800, 600};
-std::string g_caption = "Telvoro";
-std::string g_title = "Telvoro";
-int g_playMode = 0;
-bool g_openSucceeds = true;
-std::string g_recording;
-int g_stops = 0;
+int g_soundThreadStarts = 0;
 
-class WindowScriptObjectsTest : public script_test::ScriptTest {
+class WindowScriptObjectsTest : public app_test::AppTest {
 protected:
     void SetUp() override
     {
-        ScriptTest::SetUp();
-        savedHooks_ = SPECDISP_Hooks;
+        AppTest::SetUp();
         savedConfig_ = std::make_unique<T_UConfig>(UConfig);
-        savedParams_ = AudioFileParams;
-        savedList_ = std::make_unique<T_PLAYLIST>(AudioPlayList);
-        g_windowExists = true;
+        CFG_LoadDefaults();
+        UConfig.Analyser[0].ConnectSpectrumCh2To = 0;
+        UConfig.Interpreter.MsgDisplay = 0;
+        UConfig.SampleRate = 8000;
+        UConfig.WaveSaveSampleRate = 8000.0;
+        UConfig.WaveSaveBitsPerSample = 16;
+        // The recorder sizes its buffer from the chunk buffers a running program has.
+        if (AllocdChunkSize.load() <= 0) ASSERT_TRUE(SOUND_AllocAudioChunks(8000));
+        wave_ = dir_.file("tone.wav");
+        media_test::WriteFile(wave_, AUDIO_FILE_TYPE_WAVE, 16, 1, 8000.0, media_test::TestSignal(16000, 1));
         g_rect[0] = 10, g_rect[1] = 20, g_rect[2] = 800, g_rect[3] = 600;
-        g_caption = g_title = "Telvoro";
-        g_playMode = 0;
-        g_openSucceeds = true;
-        g_recording.clear();
-        g_stops = 0;
-        SPECDISP_Hooks.MainWindowExists = [] { return g_windowExists; };
-        SPECDISP_Hooks.GetWindowRect = [](int32_t* l, int32_t* t, int32_t* w, int32_t* h) {
+        form_.Hooks.GetWindowRect = [](int32_t* l, int32_t* t, int32_t* w, int32_t* h) {
             *l = g_rect[0], *t = g_rect[1], *w = g_rect[2], *h = g_rect[3];
         };
-        SPECDISP_Hooks.SetWindowRect = [](int32_t l, int32_t t, int32_t w, int32_t h) {
+        form_.Hooks.SetWindowRect = [](int32_t l, int32_t t, int32_t w, int32_t h) {
             g_rect[0] = l, g_rect[1] = t, g_rect[2] = w, g_rect[3] = h;
         };
-        SPECDISP_Hooks.WindowCaption = [] { return g_caption.c_str(); };
-        SPECDISP_Hooks.SetWindowCaption = [](const char* c) { g_caption = c; };
-        SPECDISP_Hooks.ApplicationTitle = [] { return g_title.c_str(); };
-        SPECDISP_Hooks.SetApplicationTitle = [](const char* t) { g_title = t; };
-        SPECDISP_Hooks.AnalyseFile = [](int mode) {
-            g_playMode = mode;
-            return g_openSucceeds;
-        };
-        SPECDISP_Hooks.StartRecording = [](const char* name) {
-            g_recording = name;
-            return g_openSucceeds;
-        };
-        SPECDISP_Hooks.StopRecordingAndAnalysis = [] { ++g_stops; };
-        ASSERT_EQ(SPECDISP_RegisterScriptObjects(), 0);
+        g_soundThreadStarts = 0;
+        EngineLink.CreateThread = [] { ++g_soundThreadStarts; };
+        ASSERT_EQ(APP_RegisterWindowScriptObjects(), 0);
     }
     void TearDown() override
     {
-        for (const char* keyword : {"water", "fmarker", "spa", "cursor", "sref", "sp", "fft", "rec", "wave", "window",
-                                    "application"}) {
-            CLI_RegisterHandler(keyword, nullptr, 0);
-        }
+        for (const char* keyword : {"rec", "wave", "window", "application"}) CLI_RegisterHandler(keyword, nullptr, 0);
+        StopRecording();
+        CloseAnalysisInput();
+        APP_ConnectEngine();
         SOUND_RecorderAuxText[0] = SOUND_RecorderAuxColumns[0] = SOUND_AnalysisAuxText[0] = '\0';
-        AudioPlayList = *savedList_;
-        AudioFileParams = savedParams_;
+        RecordingStartedEventSeen = RecordingStoppedEventSeen = 0;
+        SOUND_TriggerRecorder(0);
         UConfig = *savedConfig_;
-        SPECDISP_Hooks = savedHooks_;
-        ScriptTest::TearDown();
+        AppTest::TearDown();
     }
 
-    T_DisplayHooks savedHooks_{};
+    static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
     std::unique_ptr<T_UConfig> savedConfig_;
-    T_AudioFileParams savedParams_{};
-    std::unique_ptr<T_PLAYLIST> savedList_;
+    test_support::TempDir dir_;
+    std::string wave_;
 };
 
 TEST_F(WindowScriptObjectsTest, RecorderFileIndexNameAndEvents)
@@ -108,7 +97,7 @@ TEST_F(WindowScriptObjectsTest, RecorderFileIndexNameAndEvents)
     RecordingStartedEventSeen = 0;
     EXPECT_EQ(Evaluate("rec.Started").error, CLI_ERR_SYNTAX);
     EXPECT_EQ(Evaluate("rec.bogus").error, CLI_ERR_COMMAND_UNKNOWN);
-    g_windowExists = false;
+    InstanceInfo.MainWindow = nullptr;
     EXPECT_EQ(Evaluate("rec.file_index").error, CLI_ERR_FUNCTION_FAILED);
 }
 
@@ -126,37 +115,53 @@ TEST_F(WindowScriptObjectsTest, RecorderTriggerSetsTheTriggeredFlag)
 TEST_F(WindowScriptObjectsTest, WavePlayRecordAndStop)
 {
     PLAYLIST_Clear(&AudioPlayList);
-    PLAYLIST_Add(&AudioPlayList, "before.wav", 0, PLAYLIST_ADD_APPEND);
+    PLAYLIST_Add(&AudioPlayList, wave_.c_str(), 0, PLAYLIST_ADD_APPEND);
     EXPECT_EQ(Execute("wave.play"), 0);  // the analysed file again, with playback
-    EXPECT_EQ(g_playMode, 3);
-    EXPECT_STREQ(AudioPlayList.Entries[0].Name, "before.wav");
-    EXPECT_EQ(Execute("wave.play(\"rec.wav\",q)"), 0);
-    EXPECT_EQ(g_playMode, 1);
+    EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_PLAY);
+    EXPECT_EQ(g_soundThreadStarts, 1);
+    EXPECT_STREQ(AudioPlayList.Entries[0].Name, wave_.c_str());
+
+    const std::string second = dir_.file("rec.wav");
+    media_test::WriteFile(second, AUDIO_FILE_TYPE_WAVE, 16, 1, 8000.0, media_test::TestSignal(8000, 1));
+    AnalysisInputStateWords[ANALYSIS_STATE_SCRIPT_ANALYSE_ONLY] = 0;
+    EXPECT_EQ(Execute("wave.play(\"" + second + "\",q)"), 0);
+    EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_DIRECT);
+    EXPECT_EQ(AnalysisInputStateWords[ANALYSIS_STATE_SCRIPT_ANALYSE_ONLY], 1);  // analysis without playback
+    EXPECT_EQ(g_soundThreadStarts, 1);
     EXPECT_EQ(AudioPlayList.Count, 1);
-    EXPECT_STREQ(AudioPlayList.Entries[0].Name, "rec.wav");
-    EXPECT_EQ(Execute("wave.play(\"b.wav\", q, p)"), 0);
-    EXPECT_EQ(g_playMode, 3);
+    EXPECT_STREQ(AudioPlayList.Entries[0].Name, second.c_str());
+    EXPECT_EQ(Execute("wave.play(\"" + wave_ + "\", q, p)"), 0);
+    EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_PLAY);
+    EXPECT_EQ(g_soundThreadStarts, 2);
     EXPECT_EQ(Execute("wave.play(\"c.wav\", q"), CLI_ERR_SYNTAX);
-    g_openSucceeds = false;
-    EXPECT_EQ(Execute("wave.play(\"gone.wav\")"), CLI_ERR_FUNCTION_FAILED);
-    g_openSucceeds = true;
+    EXPECT_EQ(Execute("wave.play(\"" + dir_.file("gone.wav") + "\")"), CLI_ERR_FUNCTION_FAILED);
 
     UConfig.ADC_Channels = 2;
-    EXPECT_EQ(Execute("wave.record(\"out.wav\", 2)"), 0);
-    EXPECT_EQ(g_recording, "out.wav");
-    EXPECT_STREQ(UConfig.TrigRecorderFile, "out.wav");
+    const std::string out = dir_.file("out.wav");
+    EXPECT_EQ(Execute("wave.record(\"" + out + "\", 2)"), 0);
+    EXPECT_TRUE(IsRecording());
+    EXPECT_TRUE(Exists(out));
+    EXPECT_EQ(UConfig.TrigRecorderFile, out);
     EXPECT_EQ(UConfig.RecorderSource, 259);
     UConfig.ADC_Channels = 1;
-    EXPECT_EQ(Execute("wave.record(\"in.wav\", 1, 7)"), 0);  // other numbers change nothing
+    const std::string in = dir_.file("in.wav");
+    EXPECT_EQ(Execute("wave.record(\"" + in + "\", 1, 7)"), 0);  // other numbers change nothing
     EXPECT_EQ(UConfig.RecorderSource, 1);
-    EXPECT_EQ(Execute("wave.stop"), 0);
-    EXPECT_EQ(g_stops, 1);
+    EXPECT_TRUE(Exists(in));
+    EXPECT_EQ(Execute("wave.record(\"" + dir_.file("no/such/folder/x.wav") + "\")"), CLI_ERR_FUNCTION_FAILED);
+
+    EXPECT_EQ(Execute("wave.record(\"" + in + "\")"), 0);
+    ASSERT_EQ(Execute("wave.play(\"" + wave_ + "\",q)"), 0);
+    EXPECT_EQ(Execute("wave.stop"), 0);  // ends the recording and the analysis
+    EXPECT_FALSE(IsRecording());
+    EXPECT_EQ(AnalysisInputFile.IsInputOpen(), 0);
 }
 
 TEST_F(WindowScriptObjectsTest, WaveReadOnlyNamePauseAndAuxTexts)
 {
     EXPECT_EQ(Execute("wave.fname_in = 1"), CLI_ERR_READ_ONLY);
-    EXPECT_EQ(Evaluate("wave.fname_in").s, "");
+    ASSERT_EQ(Execute("wave.play(\"" + wave_ + "\",q)"), 0);
+    EXPECT_EQ(Evaluate("wave.fname_in").s, wave_);  // the file being analysed
     AudioFileParams.Paused = 0;
     EXPECT_EQ(Execute("wave.pause = 3"), 0);
     EXPECT_EQ(AudioFileParams.Paused, 1);
@@ -170,7 +175,7 @@ TEST_F(WindowScriptObjectsTest, WaveReadOnlyNamePauseAndAuxTexts)
     EXPECT_EQ(Evaluate("wave.rd_info").s, std::string(80, 'x'));
     EXPECT_EQ(Execute("wave.Play"), CLI_ERR_SYNTAX);
     EXPECT_EQ(Execute("wave.bogus"), CLI_ERR_COMMAND_UNKNOWN);
-    g_windowExists = false;
+    InstanceInfo.MainWindow = nullptr;
     EXPECT_EQ(Execute("wave.stop"), CLI_ERR_FUNCTION_FAILED);
 }
 
@@ -193,14 +198,18 @@ TEST_F(WindowScriptObjectsTest, WindowGeometryCaptionAndApplicationTitle)
     EXPECT_EQ(Evaluate("window()").error, 0);
     EXPECT_EQ(Evaluate("window(").error, CLI_ERR_SYNTAX);
     EXPECT_EQ(Evaluate("window.colour").error, CLI_ERR_COMMAND_UNKNOWN);
+    EXPECT_EQ(Evaluate("window.title").s, "");
     EXPECT_EQ(Execute("window.title = \"Band \" + str(\"%d\", 40)"), 0);
-    EXPECT_EQ(g_caption, "Band 40");
+    EXPECT_EQ(MainWindowCaption, "Band 40");  // the main loop shows it
+    EXPECT_EQ(CaptionSetByScript, 1);
     EXPECT_EQ(Evaluate("window.title").s, "Band 40");
+    form_.Caption = "Shown";  // what the window shows once it took the caption over
+    EXPECT_EQ(Evaluate("window.title").s, "Shown");
     EXPECT_EQ(Evaluate("window.handle").type, CLI_TYPE_INT);
     EXPECT_EQ(Execute("window.handle = 5"), 0);  // nothing happens
     EXPECT_EQ(Evaluate("window.handle = 1/0").error, CLI_ERR_DIVISION_BY_ZERO);
     EXPECT_EQ(Execute("application.title = \"Watch\""), 0);
-    EXPECT_EQ(g_title, "Watch");
+    EXPECT_EQ(ApplicationTitle, "Watch");
     EXPECT_EQ(Evaluate("application.title").s, "Watch");
     EXPECT_EQ(Evaluate("application").error, 0);
     EXPECT_EQ(Evaluate("application.size").error, CLI_ERR_COMMAND_UNKNOWN);
@@ -221,12 +230,13 @@ TEST_F(WindowScriptObjectsTest, RemoteCallersReadEveryValueAndChangeNone)
     }
     EXPECT_EQ(UConfig.FileIndex, 5);
     EXPECT_EQ(g_rect[0], 10);
-    EXPECT_EQ(g_caption, "Telvoro");
-    EXPECT_EQ(g_title, "Telvoro");
-    EXPECT_EQ(g_playMode, 0);
-    EXPECT_TRUE(g_recording.empty());
-    EXPECT_EQ(g_stops, 0);
-    EXPECT_EQ(AudioFileParams.Paused, savedParams_.Paused);
+    EXPECT_EQ(MainWindowCaption, "");
+    EXPECT_EQ(CaptionSetByScript, 0);
+    EXPECT_EQ(ApplicationTitle, "");
+    EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_NONE);
+    EXPECT_EQ(g_soundThreadStarts, 0);
+    EXPECT_FALSE(IsRecording());
+    EXPECT_EQ(AudioFileParams.Paused, 0);
     EXPECT_STREQ(SOUND_RecorderAuxText, "");
 }
 

@@ -1,5 +1,5 @@
 // The interpreter objects "rec", "wave", "window" and "application".
-#include "display/window_script_objects.h"
+#include "app/window_script_objects.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,9 +7,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/analysis_input.h"
+#include "app/file_analysis_commands.h"
+#include "app/main_window.h"
+#include "app/main_window_services.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
-#include "display/display_hooks.h"
 #include "display/script_object_support.h"
 #include "engine/recorder.h"
 #include "engine/sound_module.h"
@@ -36,7 +39,7 @@ constexpr int32_t kSourceOutputStereo = 259;
 // Objects that need the main window, and a member that begins with a lower-case letter.
 int ParseWindowMember(T_CLI_Context* context, char* name)
 {
-    if (!SPECDISP_MainWindowExists()) return CLI_ERR_FUNCTION_FAILED;
+    if (APP_MainWindow() == nullptr) return CLI_ERR_FUNCTION_FAILED;
     CLI_SkipChar(context, '.');
     if (std::islower(static_cast<unsigned char>(*context->pszCursor)) == 0) return CLI_ERR_SYNTAX;
     CLI_ParseIdentifier(context, name, kMaxName);
@@ -56,6 +59,25 @@ int AssignText(T_CLI_Context* context, T_CLI_Value* result, char* field, int siz
     std::memcpy(field, text, kept);
     field[kept] = '\0';
     return SetResultText(result, field);
+}
+
+// The window's place and size as its widget reports them; zeros until it has one.
+void GetWindowRect(int32_t* rect)
+{
+    T_MainWindow* form = APP_MainWindow();
+    if (form != nullptr && form->Hooks.GetWindowRect) form->Hooks.GetWindowRect(&rect[0], &rect[1], &rect[2], &rect[3]);
+}
+
+void SetWindowRect(const int32_t* rect)
+{
+    T_MainWindow* form = APP_MainWindow();
+    if (form != nullptr && form->Hooks.SetWindowRect) form->Hooks.SetWindowRect(rect[0], rect[1], rect[2], rect[3]);
+}
+
+const char* WindowCaption()
+{
+    T_MainWindow* form = APP_MainWindow();
+    return form != nullptr && !form->Caption.empty() ? form->Caption.c_str() : MainWindowCaption.c_str();
 }
 
 const char* AnalysedFileName()
@@ -144,18 +166,19 @@ int SPECDISP_HandleWave(T_CLI_Context* context, T_CLI_Value* result)
         if (const int error = SPECDISP_ParseFileArgs(context, file, &playMode); error != 0) return error;
         if (member == "record") {
             std::snprintf(UConfig.TrigRecorderFile, sizeof UConfig.TrigRecorderFile, "%.255s", file);
-            const bool started = SPECDISP_Hooks.StartRecording != nullptr && SPECDISP_Hooks.StartRecording(file);
+            const bool started = StartRecording(file, 0) != 0;
             return started ? SetResult(result, 0.0) : CLI_ERR_FUNCTION_FAILED;
         }
         PLAYLIST_Clear(&AudioPlayList);
         PLAYLIST_Add(&AudioPlayList, file, 0, PLAYLIST_ADD_APPEND);
         AudioPlayList.CurrentIndex = 0;
-        const bool opened = SPECDISP_Hooks.AnalyseFile != nullptr && SPECDISP_Hooks.AnalyseFile(playMode);
+        const bool opened = AnalysePlayListEntry(playMode);
         return opened ? SetResult(result, 0.0) : CLI_ERR_FUNCTION_FAILED;
     }
     if (member == "stop") {
         if (const int error = AssignmentAllowed(context, result); error != 0) return error;
-        if (SPECDISP_Hooks.StopRecordingAndAnalysis != nullptr) SPECDISP_Hooks.StopRecordingAndAnalysis();
+        StopRecording();
+        if (AnalysisInputFile.IsInputOpen() != 0) CloseAnalysisInput();
         return SetResult(result, 0.0);
     }
     const bool assign = CLI_CheckAssignment(context) != 0;
@@ -207,12 +230,13 @@ int SPECDISP_HandleWindow(T_CLI_Context* context, T_CLI_Value* result)
             char caption[256];
             const int length = CLI_EvalToString(context, caption, sizeof caption);
             if (length < 0) return length;
-            if (SPECDISP_Hooks.SetWindowCaption != nullptr) SPECDISP_Hooks.SetWindowCaption(caption);
+            MainWindowCaption = caption;  // the main loop shows it
+            CaptionSetByScript = 1;
         }
-        return SetResultText(result, SPECDISP_Hooks.WindowCaption != nullptr ? SPECDISP_Hooks.WindowCaption() : "");
+        return SetResultText(result, WindowCaption());
     }
     int32_t rect[4] = {0, 0, 0, 0};
-    if (SPECDISP_Hooks.GetWindowRect != nullptr) SPECDISP_Hooks.GetWindowRect(&rect[0], &rect[1], &rect[2], &rect[3]);
+    GetWindowRect(rect);
     double x = 0.0;
     if (assign) {
         if (member < 4) {
@@ -227,7 +251,7 @@ int SPECDISP_HandleWindow(T_CLI_Context* context, T_CLI_Value* result)
         const bool taken = member < 2 ? (x > -1000.0 && x < 2000.0) : (x > 50.0 && x < 2000.0);
         if (taken && n == 0) {
             rect[member] = static_cast<int32_t>(x);
-            if (SPECDISP_Hooks.SetWindowRect != nullptr) SPECDISP_Hooks.SetWindowRect(rect[0], rect[1], rect[2], rect[3]);
+            SetWindowRect(rect);
         }
         return SetResult(result, 0.0);
     }
@@ -245,7 +269,15 @@ int SPECDISP_HandleApplication(T_CLI_Context* context, T_CLI_Value* result)
         char title[256];
         const int length = CLI_EvalToString(context, title, sizeof title);
         if (length < 0) return length;
-        if (SPECDISP_Hooks.SetApplicationTitle != nullptr) SPECDISP_Hooks.SetApplicationTitle(title);
+        ApplicationTitle = title;
     }
-    return SetResultText(result, SPECDISP_Hooks.ApplicationTitle != nullptr ? SPECDISP_Hooks.ApplicationTitle() : "");
+    return SetResultText(result, ApplicationTitle.c_str());
+}
+
+int APP_RegisterWindowScriptObjects()
+{
+    if (const int e = CLI_RegisterHandler("rec", SPECDISP_HandleRec, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
+    if (const int e = CLI_RegisterHandler("wave", SPECDISP_HandleWave, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
+    if (const int e = CLI_RegisterHandler("window", SPECDISP_HandleWindow, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
+    return CLI_RegisterHandler("application", SPECDISP_HandleApplication, CLI_HANDLER_SIDE_EFFECT_COMMAND);
 }
