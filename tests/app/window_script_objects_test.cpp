@@ -46,7 +46,9 @@ protected:
         UConfig.WaveSaveSampleRate = 8000.0;
         UConfig.WaveSaveBitsPerSample = 16;
         // The recorder sizes its buffer from the chunk buffers a running program has.
-        if (AllocdChunkSize.load() <= 0) ASSERT_TRUE(SOUND_AllocAudioChunks(8000));
+        if (AllocdChunkSize.load() <= 0) {
+            ASSERT_TRUE(SOUND_AllocAudioChunks(8000));
+        }
         wave_ = dir_.file("tone.wav");
         media_test::WriteFile(wave_, AUDIO_FILE_TYPE_WAVE, 16, 1, 8000.0, media_test::TestSignal(16000, 1));
         g_rect[0] = 10, g_rect[1] = 20, g_rect[2] = 800, g_rect[3] = 600;
