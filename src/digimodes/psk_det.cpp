@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -212,7 +213,8 @@ void CPSKDet::UpdateQuality(double a)
         }
     }
     const int quality = 100 - static_cast<int>(std::trunc(250.0 * errorAverage_));
-    modem_->Quality = quality;
+    // The terminal shows the quality from the main thread while the detector runs.
+    std::atomic_ref<int32_t>(modem_->Quality).store(quality, std::memory_order_relaxed);
     modem_->SquelchOpen = quality > settings_->squelch_thrsh ? 1 : 0;
 }
 

@@ -1,5 +1,7 @@
 #include "digimodes/ui/terminal_form.h"
 
+#include <atomic>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -759,7 +761,8 @@ void TTerminalForm::Chk_AFCClick()
 void TTerminalForm::UpdateSquelchDisplay()
 {
     C_Guard guard(updateGuard_);
-    const int level = DigiModeVars[channel_].Modem.Quality;
+    // The sound thread's detector updates the quality while we read it.
+    const int level = std::atomic_ref<int32_t>(DigiModeVars[channel_].Modem.Quality).load(std::memory_order_relaxed);
     const int threshold = DigiModeSettings[channel_].squelch_thrsh;
     if (level != shownSquelchLevel_ || threshold != shownSquelchThreshold_) {
         shownSquelchLevel_ = level;
