@@ -69,13 +69,7 @@ protected:
     // service through the selected source.
     void Open(const std::string& device, int kind)
     {
-        std::snprintf(MConfig.AudioInputDeviceOrDriver, 256, "%s", device.c_str());
-        SOUND_InputKind.store(kind);
-        SOUND_InputEnabled.store(1);
-        SOUND_CircuitRequest.store(1);
-        SOUND_UpdateAudioSettingsRequest.store(1);
-        SOUND_RequestInitAudioDevices();
-        SOUND_Housekeeping();
+        engine_test::OpenInputAsTheMainWindowDoes(device, kind);
         ASSERT_TRUE(SoundDev->IsInputOpen()) << SoundDev->InputErrorText;
     }
 

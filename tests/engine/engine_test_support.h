@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -21,8 +22,10 @@
 #include "devices/sound_device.h"
 #include "devices/sound_device_sources.h"
 #include "dsp/sample_ring.h"
+#include "engine/audio_settings.h"
 #include "engine/circuit_nodes.h"
 #include "engine/sound_module.h"
+#include "engine/sound_thread.h"
 #include "util/error_history.h"
 #include "util/memory.h"
 
@@ -126,6 +129,19 @@ inline void InputNodeToAnalyserRing()
     UConfig.Analyser[0].Channel[0].ComplexFFT = 0;
     UConfig.SrCalEnabled = 0;
     MConfig.AudioOutputDeviceOrDriver[0] = '\0';
+}
+
+// As the main window starts audio: the input device and kind set, then the device opened by the
+// main timer's service through the selected source. The caller checks SoundDev->IsInputOpen().
+inline void OpenInputAsTheMainWindowDoes(const std::string& device, int32_t kind)
+{
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "%s", device.c_str());
+    SOUND_InputKind.store(kind);
+    SOUND_InputEnabled.store(1);
+    SOUND_CircuitRequest.store(1);
+    SOUND_UpdateAudioSettingsRequest.store(1);
+    SOUND_RequestInitAudioDevices();
+    SOUND_Housekeeping();
 }
 
 // Empties the error history and returns what it held.

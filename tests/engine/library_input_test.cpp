@@ -34,13 +34,7 @@ protected:
     // service, then the thread, until three chunks reached analyser 1's ring.
     void RunOn(const std::string& device)
     {
-        std::snprintf(MConfig.AudioInputDeviceOrDriver, 256, "%s", device.c_str());
-        SOUND_InputKind.store(SOUND_IO_AUDIOIO);
-        SOUND_InputEnabled.store(1);
-        SOUND_CircuitRequest.store(1);
-        SOUND_UpdateAudioSettingsRequest.store(1);
-        SOUND_RequestInitAudioDevices();
-        SOUND_Housekeeping();
+        engine_test::OpenInputAsTheMainWindowDoes(device, SOUND_IO_AUDIOIO);
         ASSERT_TRUE(SoundDev->IsInputOpen()) << SoundDev->InputErrorText;
         SOUND_Thread = new TSoundThread(true);
         SOUND_Thread->Resume();
