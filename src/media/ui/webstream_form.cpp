@@ -298,6 +298,11 @@ void WEBSTREAMUI_Destroy()
     Form = nullptr;
 }
 
+void WEBSTREAM_CloseForm()
+{
+    if (!Form.isNull()) Form->close();
+}
+
 void WEBSTREAMUI_Install()
 {
     WEBSTREAM_WindowHooks.Exists = [] { return !Form.isNull(); };
@@ -307,9 +312,6 @@ void WEBSTREAMUI_Install()
         Form->show();
         Form->raise();
         return true;
-    };
-    WEBSTREAM_WindowHooks.Close = [] {
-        if (!Form.isNull()) Form->close();
     };
     WEBSTREAM_WindowHooks.AddLines = [](const std::vector<std::string>& lines, bool limit, bool fixedFont) {
         if (!Form.isNull()) Form->AddLogLines(lines, limit, fixedFont);

@@ -75,5 +75,7 @@ class TWebstreamForm : public QWidget {
 TWebstreamForm* WEBSTREAMUI_Form();
 // Connects the window to the web stream module (media/webstream.h); called at start-up.
 void WEBSTREAMUI_Install();
+// Closes (hides) the window when it exists.
+void WEBSTREAM_CloseForm();
 // Deletes the window (tests, shut-down).
 void WEBSTREAMUI_Destroy();
