@@ -20,7 +20,7 @@
 #include <string>
 
 #include "app/layer_hooks.h"
-#include "display/capture_script.h"
+#include "app/capture_script.h"
 #include "display/display_arrangement.h"
 #include "display/main_form_display.h"
 #include "display/screen_capture.h"

@@ -28,7 +28,7 @@
 #include "devices/pending_devices.h"
 #include "devices/rig_script.h"
 #include "display/frequency_list.h"
-#include "display/capture_script.h"
+#include "app/capture_script.h"
 #include "display/display_script_objects.h"
 #include "digimodes/digimode_channels.h"
 #include "digimodes/digimode_script.h"

@@ -11,7 +11,7 @@
 #include "app/pending_app.h"
 #include "app/screen_capture.h"
 #include "display/reference_file.h"
-#include "display/capture_script.h"
+#include "app/capture_script.h"
 #include "app/recorder_menu.h"
 #include "app/user_settings_files.h"
 #include "config/action_settings.h"

@@ -275,9 +275,7 @@ void FollowRadioVfo(T_MainWindow& form)
 
 double GetOnePixelPerBinEndFreq(T_MainWindow& /*form*/, int section, double start)
 {
-    const int channel = section < CFG_NUM_ANALYSER_CHANNELS ? section : 0;
-    const double binWidth = CFG_GetFftBinWidth(CFG_GetDecimatedInputSampleRate(), UConfig.Analyser[0].Channel, channel);
-    return start + SPECDISP_GetSectionSize(0, section) * binWidth;
+    return SPECDISP_OnePixelPerBinEndFreq(section, start);
 }
 
 bool ConfirmOnePixelPerBinOff(T_MainWindow& form, int section)

@@ -13,7 +13,6 @@
 #include "app/main_window_services.h"
 #include "app/pending_app.h"
 #include "app/playlist_section.h"
-#include "app/screen_capture.h"
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
 #include "app/start_stop_menu.h"
@@ -141,16 +140,6 @@ void InstallEngineHooks()
     SOUND_Hooks.StreamOutputStart = STREAMOUT_Start;
 }
 
-// What the display's interpreter objects ask of the main window and the export.
-void InstallDisplayScriptHooks()
-{
-    SPECDISP_Hooks.SelectSection = [](int section) {
-        if (T_MainWindow* form = APP_MainWindow()) form->SelectedDisplaySection = section;
-    };
-    SPECDISP_Hooks.CloseFftExport = EXPORT_CloseFftExport;
-    SPECDISP_Hooks.WriteFftExport = EXPORT_WriteFftExport;
-}
-
 void InstallDigimodeHooks()
 {
     DIGIMODE_Hooks.GetInputSampleRate = [] { return SOUND_InputSampleRate.load(); };
@@ -179,16 +168,9 @@ void InstallDisplayHooks()
         T_MainWindow* form = APP_MainWindow();
         if (form != nullptr && form->Hooks.PlaceSpectrumImages) form->Hooks.PlaceSpectrumImages();
     };
-    SPECDISP_Hooks.MainWindowExists = [] { return APP_MainWindow() != nullptr; };
-    SPECDISP_Hooks.CaptureScreenToFile = [](const char* fileName, int quality) {
-        T_MainWindow* form = APP_MainWindow();
-        if (form != nullptr) CaptureScreenToFile(*form, &UConfig.ScreenCapture, fileName, quality);
+    SPECDISP_Hooks.SelectSection = [](int section) {
+        if (T_MainWindow* form = APP_MainWindow()) form->SelectedDisplaySection = section;
     };
-    SPECDISP_Hooks.OnePixelPerBinEndFreq = [](int section, double start) {
-        T_MainWindow* form = APP_MainWindow();
-        return form != nullptr ? GetOnePixelPerBinEndFreq(*form, section, start) : start;
-    };
-    InstallDisplayScriptHooks();
 }
 
 // The time-domain scope's view of the engine's rates, trigger times, circuit and calibrator.

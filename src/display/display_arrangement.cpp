@@ -20,6 +20,7 @@
 #include "display/waterfall_painter.h"
 #include "display/waterfall_state.h"
 #include "media/analysis_input_record.h"
+#include "platform/instance_info.h"
 #include "util/colour_conversion.h"
 
 int32_t DisplayImageWidth[CFG_NUM_DISPLAYS] = {1024, 800};
@@ -30,6 +31,12 @@ namespace {
 constexpr int32_t kMinPanel = 16;
 constexpr int kRequestAmplitudeRange = 13;
 constexpr int kRequestRearrange = 18;
+
+// Without a main window the range keeps its start: the end is the start.
+double OnePixelPerBinEnd(int section, double start)
+{
+    return InstanceInfo.MainWindow != nullptr ? SPECDISP_OnePixelPerBinEndFreq(section, start) : start;
+}
 
 void FillImage(QImage* image, int32_t width, int32_t height, int32_t colour)
 {
@@ -185,7 +192,7 @@ bool SPECDISP_LimitFrequencyRanges()
         if (c.FreqMax > hi) c.FreqMax = hi;
         if (c.FreqMin >= c.FreqMax) {
             if (c.OnePixelPerBin != 0) {
-                c.FreqMax = SPECDISP_OnePixelPerBinEndFreq(s, c.FreqMin);
+                c.FreqMax = OnePixelPerBinEnd(s, c.FreqMin);
             } else {
                 c.FreqMin = lo;
                 c.FreqMax = hi;
@@ -285,7 +292,7 @@ void SPECDISP_SetFrequencyRange(T_MainFormDisplay* mainForm, int section, double
         SPECDISP_ClampDouble(&fmin, lo, hi);
         SPECDISP_ClampDouble(&fmax, lo, hi);
         if (section != CFG_DISPLAY_SECTION_CORRELOGRAM && c.OnePixelPerBin != 0) {
-            fmax = SPECDISP_OnePixelPerBinEndFreq(section, fmin);
+            fmax = OnePixelPerBinEnd(section, fmin);
         }
     }
     // The range a section has already (as when a click selects it) refreshes the scale and the

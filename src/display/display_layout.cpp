@@ -263,6 +263,13 @@ int32_t SPECDISP_GetSectionSize(int display, int section)
     return layout.SectionSize[section];
 }
 
+double SPECDISP_OnePixelPerBinEndFreq(int section, double start)
+{
+    const int channel = section < CFG_NUM_ANALYSER_CHANNELS ? section : 0;
+    const double binWidth = CFG_GetFftBinWidth(CFG_GetDecimatedInputSampleRate(), UConfig.Analyser[0].Channel, channel);
+    return start + SPECDISP_GetSectionSize(0, section) * binWidth;
+}
+
 void SPECDISP_SelectLayoutSection(T_SPECDISP_LAYOUT* layout, int section)
 {
     if (layout == nullptr) return;

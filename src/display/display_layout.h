@@ -103,6 +103,8 @@ void SPECDISP_CalcLayout(int display, int32_t width, int32_t height, int32_t str
 // The size in pixels of a section along the frequency axis, for the display's image of the
 // size it has now (DisplayImageWidth, DisplayImageHeight).
 int32_t SPECDISP_GetSectionSize(int display, int section);
+// The end frequency at which a section of display 0 from `start` shows one pixel per FFT bin.
+double SPECDISP_OnePixelPerBinEndFreq(int section, double start);
 void SPECDISP_SelectLayoutSection(T_SPECDISP_LAYOUT* layout, int section);
 void SPECDISP_ClearDisplayLayout(T_SPECDISP_LAYOUT* layout);
 

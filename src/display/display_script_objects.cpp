@@ -384,6 +384,5 @@ int SPECDISP_RegisterScriptObjects()
     if (const int e = CLI_RegisterHandler("fmarker", SPECDISP_HandleFmarker, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
     if (const int e = CLI_RegisterHandler("spa", SPECDISP_HandleSpa, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
     if (const int e = CLI_RegisterHandler("sp", SPECDISP_HandleSpectrum, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
-    if (const int e = CLI_RegisterHandler("fft", SPECDISP_HandleFft, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
     return CLI_RegisterHandler("cursor", SPECDISP_HandleCursor, 0);
 }

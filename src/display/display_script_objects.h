@@ -19,5 +19,5 @@ int SPECDISP_HandleSref(T_CLI_Context* context, T_CLI_Value* result);
 // parenthesis, -5 without the comma behind the channel.
 int SPECDISP_ParseChannelAndFile(T_CLI_Context* context, int* channel, char* name, int size);
 
-// Registers these objects and "sp" and "fft" with their side-effect flags. 0 or an error.
+// Registers these objects and "sp" with their side-effect flags. 0 or an error.
 int SPECDISP_RegisterScriptObjects();

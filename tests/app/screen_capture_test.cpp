@@ -16,7 +16,7 @@
 #include "app/layer_hooks.h"
 #include "app/screen_capture.h"
 #include "config/user_config.h"
-#include "display/capture_script.h"
+#include "app/capture_script.h"
 #include "display/display_arrangement.h"
 #include "display/main_form_display.h"
 #include "display/screen_capture.h"

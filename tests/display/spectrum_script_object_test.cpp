@@ -1,4 +1,4 @@
-// The interpreter objects "sp" and "fft" and the spectrum members of "cursor", "water" and
+// The interpreter object "sp" and the spectrum members of "cursor", "water" and
 // "spa" through the real interpreter: script line, result, error and effect; remote callers
 // (kind 16) read but change nothing.
 #include "display/spectrum_script_object.h"
@@ -17,7 +17,6 @@
 
 #include "config/export_gps_settings.h"
 #include "config/user_config.h"
-#include "display/display_hooks.h"
 #include "display/display_script_objects.h"
 #include "display/label_places.h"
 #include "display/long_term_average.h"
@@ -40,16 +39,12 @@ using script_test::Execute;
 
 // The newest spectra the objects read: the spectrum feed's current spectra of analyser 0.
 T_SPECTRUM* (&g_latest)[SPECFEED_SLOTS] = CurrentSpectra;
-int g_closes = 0;
-int g_writes = 0;
-const T_SPECTRUM* g_written[2] = {nullptr, nullptr};
 
 class SpectrumScriptObjectTest : public script_test::ScriptTest {
 protected:
     void SetUp() override
     {
         ScriptTest::SetUp();
-        savedHooks_ = SPECDISP_Hooks;
         savedExport_ = UConfig.Export;
         savedDisplay_ = UConfig.Display[0];
         savedAnalyser_ = UConfig.Analyser[0];
@@ -64,15 +59,6 @@ protected:
         }
         CLI_SetSpectrumRefs(nullptr, nullptr);  // the references follow the newest spectra
         ANALYSER_Get(0).Paused = 0;
-        g_closes = g_writes = 0;
-        g_written[0] = g_written[1] = nullptr;
-        SPECDISP_Hooks.CloseFftExport = [] { ++g_closes; };
-        SPECDISP_Hooks.WriteFftExport = [](const T_SPECTRUM* a, const T_SPECTRUM* b) {
-            ++g_writes;
-            g_written[0] = a;
-            g_written[1] = b;
-            return true;
-        };
         ASSERT_EQ(SPECDISP_RegisterScriptObjects(), 0);
     }
     void TearDown() override
@@ -92,13 +78,11 @@ protected:
         UConfig.Export = savedExport_;
         ANALYSER_Get(0).Paused = 0;
         for (int a = 0; a < ANALYSER_COUNT; ++a) ANALYSER_Get(a).LineAverages[0].Count = 0;
-        SPECDISP_Hooks = savedHooks_;
         ScriptTest::TearDown();
     }
 
     T_BigBuf ring_{};
     T_BigBuf* savedRing_ = nullptr;
-    T_DisplayHooks savedHooks_{};
     T_ExportConfig savedExport_{};
     T_DisplayConfig savedDisplay_{};
     T_AnalyserConfig savedAnalyser_{};
@@ -193,44 +177,6 @@ TEST_F(SpectrumScriptObjectTest, CursorSpectrumStaysTheReference)
     EXPECT_DOUBLE_EQ(Evaluate("cursor.sp.time").d, 1.5e9);
     EXPECT_DOUBLE_EQ(Evaluate("sp.time").d, 1.5e9);  // the references stay on the cursor spectra
     EXPECT_EQ(Evaluate("cursor.spectrum[1].time").error, CLI_ERR_BAD_INDEX);
-}
-
-TEST_F(SpectrumScriptObjectTest, FftExportSwitchOpenCloseAndWrite)
-{
-    T_ExportConfig& e = UConfig.Export;
-    e.FftExportOptions = 0;
-    EXPECT_DOUBLE_EQ(Evaluate("fft.export.active").d, 0.0);
-    EXPECT_EQ(Execute("fft.expt.active = 1"), 0);
-    EXPECT_EQ(e.FftExportOptions & CFG_FFT_EXPORT_ACTIVE, CFG_FFT_EXPORT_ACTIVE);
-    EXPECT_EQ(Execute("fft.expt.active"), CLI_ERR_SYNTAX);
-    EXPECT_EQ(Execute("fft.expt.open(\"\")"), CLI_ERR_STRING_EXPECTED);
-    EXPECT_EQ(Execute("fft.expt.open \"a.txt\""), CLI_ERR_ARGUMENT_MISSING);
-    EXPECT_EQ(Execute("fft.expt.close"), 0);
-    EXPECT_EQ(e.FftExportOptions & CFG_FFT_EXPORT_ACTIVE, 0);
-    EXPECT_EQ(Execute("fft.export.open(\"new.txt\")"), 0);
-    EXPECT_STREQ(e.FftExportFileName, "new.txt");
-    EXPECT_EQ(e.FftExportOptions & CFG_FFT_EXPORT_ACTIVE, CFG_FFT_EXPORT_ACTIVE);
-    EXPECT_EQ(g_closes, 2);
-
-    UConfig.Analyser[0].ConnectSpectrumCh2To = 1;
-    UConfig.Analyser[0].Channel[0].NeedPhaseInfo = CFG_OUTPUT_AMPLITUDE;
-    EXPECT_EQ(Execute("fft.export()"), 0);
-    EXPECT_EQ(g_written[0], g_latest[0]);
-    EXPECT_EQ(g_written[1], g_latest[1]);
-    EXPECT_EQ(Execute("fft.export(#2)"), 0);  // replaces the first and drops the second
-    EXPECT_EQ(g_written[0], g_latest[1]);
-    EXPECT_EQ(g_written[1], nullptr);
-    EXPECT_EQ(Execute("fft.export("), CLI_ERR_SYNTAX);
-    EXPECT_EQ(g_writes, 2);
-    EXPECT_EQ(Evaluate("fft.exp").error, CLI_ERR_UNKNOWN_NAME);
-    EXPECT_EQ(Evaluate("fft.export[2].active").error, CLI_ERR_BAD_INDEX);
-    for (const char* write : {"fft.expt.active = 0", "fft.expt.close", "fft.expt.open(\"b.txt\")", "fft.export()"}) {
-        EXPECT_EQ(Execute(write, CLI_KIND_REMOTE), CLI_ERR_REMOTE_DENIED) << write;
-        EXPECT_EQ(Evaluate(write, CLI_KIND_REMOTE).error, CLI_ERR_REMOTE_DENIED) << write;
-    }
-    EXPECT_DOUBLE_EQ(Evaluate("fft.export.active", CLI_KIND_REMOTE).d, 1.0);
-    EXPECT_STREQ(e.FftExportFileName, "new.txt");
-    EXPECT_EQ(g_writes, 2);
 }
 
 TEST_F(SpectrumScriptObjectTest, WaterfallAveragingAndLineMembers)

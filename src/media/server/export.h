@@ -88,6 +88,8 @@ void EXPORT_ShowFftFileName();
 // folder part, and removes it on Yes or without asking. 1 when all names are usable.
 int EXPORT_CheckFileNames(int ask);
 
-// The "export" object of the interpreter, and its registration.
+// The "export" object of the interpreter, the "fft" object of the FFT export, and their
+// registration.
 int EXPORT_Interpret(T_CLI_Context* context, T_CLI_Value* result);
+int SPECDISP_HandleFft(T_CLI_Context* context, T_CLI_Value* result);
 int EXPORT_RegisterScriptHandler();

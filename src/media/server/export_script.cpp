@@ -210,5 +210,6 @@ int EXPORT_Interpret(T_CLI_Context* context, T_CLI_Value* result)
 
 int EXPORT_RegisterScriptHandler()
 {
-    return CLI_RegisterHandler("export", EXPORT_Interpret, CLI_HANDLER_SIDE_EFFECT_COMMAND);
+    if (const int e = CLI_RegisterHandler("export", EXPORT_Interpret, CLI_HANDLER_SIDE_EFFECT_COMMAND); e != 0) return e;
+    return CLI_RegisterHandler("fft", SPECDISP_HandleFft, CLI_HANDLER_SIDE_EFFECT_COMMAND);
 }

@@ -518,6 +518,74 @@ TEST_F(ExportTest, StartWithANewNameClosesRenamesAndActivates)
     EXPECT_EQ(UConfig.Export.Active, 0);
 }
 
+// ---- The "fft" object ----
+
+// The tab-separated fields of an FFT export line: bin width, first frequency and the values.
+size_t FftFieldCount(const std::string& row)
+{
+    size_t count = 0;
+    bool inField = false;
+    for (char ch : row) {
+        const bool separator = ch == '\t' || ch == '\r';
+        if (!separator && !inField) ++count;
+        inField = !separator;
+    }
+    return count;
+}
+
+TEST_F(ExportTest, FftObjectSwitchesOpensClosesAndWritesByCommand)
+{
+    const auto run = [](const char* line, bool function = false, int kind = CLI_KIND_COMMAND_WINDOW) {
+        return CallScript(line, function, kind);
+    };
+    T_ExportConfig& e = UConfig.Export;
+    EXPECT_DOUBLE_EQ(run("fft.export.active", true).number, 0.0);
+    EXPECT_EQ(run("fft.expt.active = 1").error, 0);
+    EXPECT_EQ(e.FftExportOptions & CFG_FFT_EXPORT_ACTIVE, CFG_FFT_EXPORT_ACTIVE);
+    EXPECT_EQ(run("fft.expt.active").error, CLI_ERR_SYNTAX);
+    EXPECT_EQ(run("fft.expt.open(\"\")").error, CLI_ERR_STRING_EXPECTED);
+    EXPECT_EQ(run("fft.expt.open \"a.txt\"").error, CLI_ERR_ARGUMENT_MISSING);
+
+    // Opening another file closes the one the export writes.
+    PublishLine();
+    ASSERT_GE(ExportState.FftHandle, 0);
+    EXPECT_EQ(run("fft.export.open(\"new.txt\")").error, 0);
+    EXPECT_EQ(ExportState.FftHandle, -1);
+    EXPECT_STREQ(SpecDispStatusText[EXPORT_STATUS_SLOT_FFT], "Closed FFT-export");
+    EXPECT_STREQ(e.FftExportFileName, "new.txt");
+    EXPECT_EQ(e.FftExportOptions & CFG_FFT_EXPORT_ACTIVE, CFG_FFT_EXPORT_ACTIVE);
+
+    // By command: the newest spectra of both channels, then the chosen one alone.
+    e.FftExportOptions |= CFG_FFT_EXPORT_BY_COMMAND;
+    UConfig.Analyser[0].ConnectSpectrumCh2To = 1;
+    UConfig.Analyser[0].Channel[0].NeedPhaseInfo = CFG_OUTPUT_AMPLITUDE;
+    PublishLine(4, 0, 2);
+    EXPECT_FALSE(Exists("new.txt"));
+    EXPECT_EQ(run("fft.export()").error, 0);
+    EXPECT_EQ(run("fft.export(#2)").error, 0);
+    EXPECT_EQ(run("fft.export(").error, CLI_ERR_SYNTAX);
+    EXPECT_EQ(run("fft.exp", true).error, CLI_ERR_UNKNOWN_NAME);
+    EXPECT_EQ(run("fft.export[2].active", true).error, CLI_ERR_BAD_INDEX);
+    const std::string written = File("new.txt");
+    const std::vector<std::string> rows = test_support::SplitLines(written);
+    ASSERT_EQ(rows.size(), 2u) << written;
+    EXPECT_EQ(FftFieldCount(rows[0]), 2u + 2 * 4) << rows[0];
+    EXPECT_EQ(FftFieldCount(rows[1]), 2u + 4) << rows[1];
+
+    for (const char* write : {"fft.expt.active = 0", "fft.expt.close", "fft.expt.open(\"b.txt\")", "fft.export()"}) {
+        EXPECT_EQ(run(write, false, CLI_KIND_REMOTE).error, CLI_ERR_REMOTE_DENIED) << write;
+        EXPECT_EQ(run(write, true, CLI_KIND_REMOTE).error, CLI_ERR_REMOTE_DENIED) << write;
+    }
+    EXPECT_DOUBLE_EQ(run("fft.export.active", true, CLI_KIND_REMOTE).number, 1.0);
+    EXPECT_STREQ(e.FftExportFileName, "new.txt");
+    EXPECT_EQ(File("new.txt"), written);
+
+    ASSERT_GE(ExportState.FftHandle, 0);
+    EXPECT_EQ(run("fft.expt.close").error, 0);
+    EXPECT_EQ(ExportState.FftHandle, -1);
+    EXPECT_EQ(e.FftExportOptions & CFG_FFT_EXPORT_ACTIVE, 0);
+}
+
 TEST_F(ExportTest, RemoteCallersMayReadButNotWriteFiles)
 {
     EXPECT_EQ(CallScript("export.print(1)", false, CLI_KIND_REMOTE).error, CLI_ERR_REMOTE_DENIED);

@@ -1,5 +1,5 @@
 // What the tests of the export and of its window share: a temporary data folder that the export
-// files go into, the interpreter with the "export" object, a cleared export with two files
+// files go into, the interpreter with the "export" and "fft" objects, a cleared export with two files
 // named "one.txt" and "two.txt", and everything put back afterwards.
 #pragma once
 
@@ -51,6 +51,7 @@ class ExportFixture : public testing::Test {
         EXPORT_WindowHooks = T_ExportWindowHooks{};
         EXPORT_Init();
         CLI_RegisterHandler("export", nullptr, 0);
+        CLI_RegisterHandler("fft", nullptr, 0);
         CLI_SetClock(nullptr);
         APP_SetDataFilesDirectory(savedDataDir_);
         UConfig = *savedU_;

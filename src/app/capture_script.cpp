@@ -1,12 +1,13 @@
 // The capture object of the interpreter.
-#include "display/capture_script.h"
+#include "app/capture_script.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "app/main_window.h"
+#include "app/screen_capture.h"
 #include "config/action_settings.h"
 #include "config/user_config.h"
-#include "display/display_hooks.h"
 #include "script/handler_registry.h"
 #include "script/interpreter_context.h"
 #include "script/messages.h"
@@ -58,7 +59,8 @@ void RunCaptureMacros()
 int SPECDISP_HandleCapture(T_CLI_Context* context, T_CLI_Value* result)
 {
     if (result != nullptr) CLI_SetInt(result, 0);
-    if (!SPECDISP_MainWindowExists()) return CLI_ERR_FUNCTION_FAILED;
+    T_MainWindow* form = APP_MainWindow();
+    if (form == nullptr) return CLI_ERR_FUNCTION_FAILED;
     T_ScreenCaptureConfig& capture = UConfig.ScreenCapture;
     const bool preview = context->iPreview != 0;
     int quality = capture.JpegQuality;
@@ -83,7 +85,7 @@ int SPECDISP_HandleCapture(T_CLI_Context* context, T_CLI_Value* result)
         CaptureFileName = name;
         if (FileMessagesShown()) CLI_PrintTimedMessage(9, 0, "Capturing sequence \"%s\"", name);
     }
-    if (!preview) SPECDISP_CaptureScreenToFile(CaptureFileName.c_str(), quality);
+    if (!preview) CaptureScreenToFile(*form, &capture, CaptureFileName.c_str(), quality);
     return CLI_ERR_NONE;
 }
 
