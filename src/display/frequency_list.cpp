@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/data_folders.h"
+#include "display/frequency_list_fields.h"
 #include "util/error_history.h"
 #include "util/memory.h"
 #include "util/qfile.h"
@@ -19,22 +20,13 @@
 namespace {
 
 constexpr int kEntriesPerBlock = 100;
-constexpr int kMaxColumns = 30;
-constexpr int kMaxLineLength = 255;
+constexpr int kMaxColumns = FREQLIST_MAX_COLUMNS;
 constexpr int kMaxLinesPerFile = 65535;
 
 struct T_FreqListBlock {
     int32_t used;
     T_FREQ_LIST_ENTRY entries[kEntriesPerBlock];
     T_FreqListBlock* nextBlock;
-};
-
-struct T_FREQ_LIST_LAYOUT {
-    char separator;
-    double multiplier;  // 0 until a frequency column is recognised
-    int32_t start[kMaxColumns];
-    int32_t width[kMaxColumns];
-    int32_t kind[kMaxColumns];
 };
 
 T_FreqListBlock* FirstBlock = nullptr;
@@ -68,6 +60,46 @@ bool FrequencyBelow(double f, const T_FREQ_LIST_ENTRY* e)
     return f < e->frequency;
 }
 
+// A frequency as a key whose unsigned order is the numbers' order (0 and -0 are one key).
+uint64_t FrequencyKey(double f)
+{
+    if (f == 0.0) f = 0.0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return (bits & (uint64_t{1} << 63)) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// The load positions of the entries ordered by frequency, equal frequencies in load order: a
+// radix sort, eleven bits at a time from the lowest, leaving out the digits every key shares
+// (a list's frequencies mostly agree in their highest bits, and round numbers in their lowest).
+std::vector<uint32_t> StableOrderOfFrequencies(const std::vector<T_FREQ_LIST_ENTRY*>& entries)
+{
+    constexpr int kBits = 11, kDigits = (64 + kBits - 1) / kBits;
+    constexpr size_t kBuckets = size_t{1} << kBits;
+    struct Keyed {
+        uint64_t key;
+        uint32_t position;
+    };
+    const size_t n = entries.size();
+    std::vector<Keyed> from(n), to(n);
+    std::vector<uint32_t> counts(kDigits * kBuckets, 0);
+    for (size_t i = 0; i < n; ++i) {
+        from[i] = {FrequencyKey(entries[i]->frequency), static_cast<uint32_t>(i)};
+        for (int d = 0; d < kDigits; ++d) ++counts[d * kBuckets + ((from[i].key >> (d * kBits)) & (kBuckets - 1))];
+    }
+    for (int d = 0; d < kDigits; ++d) {
+        uint32_t* count = &counts[d * kBuckets];
+        if (count[(from[0].key >> (d * kBits)) & (kBuckets - 1)] == n) continue;  // one digit for all
+        uint32_t sum = 0;
+        for (size_t b = 0; b < kBuckets; ++b) sum += std::exchange(count[b], sum);
+        for (const Keyed& k : from) to[count[(k.key >> (d * kBits)) & (kBuckets - 1)]++] = k;
+        from.swap(to);
+    }
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = from[i].position;
+    return order;
+}
+
 // A load appends its entries linked in load order, which is list order as long as the
 // frequencies do not fall; only a list that arrives out of order is sorted when the load is
 // done, keeping equal frequencies in load order, as inserting them one by one after their
@@ -87,20 +119,18 @@ public:
     void Finish() const
     {
         if (sorted_) return;
-        // Sorted as (frequency, load position) pairs, so that equal frequencies keep load
-        // order, and not by the entries themselves, which lie far apart; then linked walking
-        // the entries in load order, which is their order in memory, instead of jumping from
-        // one to the next.
+        // Sorted by frequency, stably, so that equal frequencies keep load order; and sorted
+        // as keys beside load positions, not as the entries themselves, which lie far apart;
+        // then linked walking the entries in load order, which is their order in memory,
+        // instead of jumping from one to the next.
         const size_t n = ByFrequency.size();
-        std::vector<std::pair<double, uint32_t>> keyed(n);
-        for (size_t i = 0; i < n; ++i) keyed[i] = {ByFrequency[i]->frequency, static_cast<uint32_t>(i)};
-        std::sort(keyed.begin(), keyed.end());
+        const std::vector<uint32_t> byKey = StableOrderOfFrequencies(ByFrequency);
         std::vector<T_FREQ_LIST_ENTRY*> loadOrder(n);
         loadOrder.swap(ByFrequency);
         std::vector<uint32_t> place(n);
         for (size_t k = 0; k < n; ++k) {
-            ByFrequency[k] = loadOrder[keyed[k].second];
-            place[keyed[k].second] = static_cast<uint32_t>(k);
+            ByFrequency[k] = loadOrder[byKey[k]];
+            place[byKey[k]] = static_cast<uint32_t>(k);
         }
         for (size_t i = 0; i < n; ++i) {
             const size_t k = place[i];
@@ -113,164 +143,6 @@ public:
 private:
     bool sorted_ = true;
 };
-
-// --- Reading fields ---
-
-// A field's text inside the line: not terminated, the line goes on behind it.
-struct FieldText {
-    const char* text;
-    size_t length;
-};
-
-// At most `keep` characters of the field and a terminating zero. Fields are a few characters
-// long: a plain loop is cheaper than a call of the library's copy for each.
-void CopyText(char* destination, FieldText field, size_t keep)
-{
-    const size_t n = std::min(field.length, keep);
-    size_t i = 0;
-    for (; i < n && field.text[i] != '\0'; ++i) destination[i] = field.text[i];
-    destination[i] = '\0';
-}
-
-// A decimal number whose decimal separator is '.' or ',' (with both, the first is the
-// thousands separator): 7,100 is 7.1 and 1.234,5 is 1234.5.
-double ParseListNumber(const char* text)
-{
-    while (*text == ' ' || *text == '\t') ++text;
-    bool negative = false;
-    if (*text == '-') {
-        negative = true;
-        ++text;
-    }
-    const char* scan = text;
-    if (*scan == '+') ++scan;
-    char firstMark = 0, decimal = '.';
-    bool both = false;
-    for (; (*scan >= '0' && *scan <= '9') || *scan == '.' || *scan == ','; ++scan) {
-        if (*scan == '.' || *scan == ',') {
-            if (firstMark == 0) firstMark = *scan;
-            else if (*scan != firstMark) both = true;
-        }
-    }
-    char thousands = 0;
-    if (both) {
-        thousands = firstMark;
-        decimal = firstMark == '.' ? ',' : '.';
-    } else if (firstMark != 0) {
-        decimal = firstMark;
-    }
-    if (*text == '+') ++text;
-    double value = 0.0;
-    for (int n = 0; n < 8 && ((*text >= '0' && *text <= '9') || (thousands != 0 && *text == thousands)); ++n, ++text) {
-        if (*text != thousands) value = value * 10.0 + (*text - '0');
-    }
-    if (*text == decimal) {
-        ++text;
-        double scale = 0.1;
-        for (int n = 0; n < 8 && *text >= '0' && *text <= '9'; ++n, ++text, scale *= 0.1) value += (*text - '0') * scale;
-    }
-    return negative ? -value : value;
-}
-
-// Two decimal digits as the configuration files' integer reader takes them; the cursor moves
-// on. Two plain digits, as times nearly always have, are read here; anything else goes to
-// that reader.
-int32_t ParseTwoDigits(const char** cursor)
-{
-    const char* p = *cursor;
-    if (p[0] >= '0' && p[0] <= '9' && p[1] >= '0' && p[1] <= '9') {
-        *cursor = p + 2;
-        return (p[0] - '0') * 10 + (p[1] - '0');
-    }
-    return QFILE_ParseInt(cursor, 2, 10, 0);
-}
-
-// Two digits of hours and two of minutes as minutes after midnight; the cursor moves on.
-int32_t ParseHhMm(const char** cursor)
-{
-    const int32_t hours = ParseTwoDigits(cursor);
-    const int32_t minutes = ParseTwoDigits(cursor);
-    return hours * 60 + minutes;
-}
-
-// The field's text as a terminated string, for the number readers, which must not run on
-// into the next column of a fixed-width line.
-template <size_t N>
-const char* Terminated(FieldText field, char (&buffer)[N])
-{
-    const size_t n = std::min(field.length, N - 1);
-    std::memcpy(buffer, field.text, n);
-    buffer[n] = '\0';
-    return buffer;
-}
-
-void StoreField(T_FREQ_LIST_ENTRY& e, int kind, FieldText field, double multiplier)
-{
-    char number[kMaxLineLength + 1];
-    const char* cursor = nullptr;
-    switch (kind) {
-        case 0: e.frequency = ParseListNumber(Terminated(field, number)) * multiplier; break;
-        case 1:
-            cursor = Terminated(field, number);
-            e.startTime = ParseHhMm(&cursor);
-            if (*cursor == '-') ++cursor;
-            e.stopTime = ParseHhMm(&cursor);
-            break;
-        case 2: CopyText(e.days, field, 7); break;
-        case 3: CopyText(e.country, field, 7); break;
-        case 4: CopyText(e.stationName, field, 31); break;
-        case 5: CopyText(e.language, field, 7); break;
-        case 6: CopyText(e.target, field, 7); break;
-        case 7: CopyText(e.remarks, field, 31); break;
-        case 8: CopyText(e.callSign, field, 7); break;
-        case 9: CopyText(e.activity, field, 7); break;
-        case 10: CopyText(e.locator, field, 7); break;
-        case 11:
-            cursor = Terminated(field, number);
-            e.startTime = ParseHhMm(&cursor);
-            break;
-        case 12:
-            cursor = Terminated(field, number);
-            e.stopTime = ParseHhMm(&cursor);
-            break;
-        default: break;
-    }
-}
-
-// The text of one field at *pos; *pos moves behind it (the separator of a delimited file
-// stays for the caller).
-FieldText ReadField(const T_FREQ_LIST_LAYOUT& layout, int column, const char* line, size_t* pos)
-{
-    size_t p = *pos;
-    FieldText field{};
-    if (layout.separator == ' ') {
-        const size_t begin = p, width = static_cast<size_t>(std::max(layout.width[column], 0));
-        while (line[p] != '\0' && p - begin < width) ++p;
-        size_t end = p;
-        while (end > begin && line[end - 1] == ' ') --end;
-        field = {line + begin, end - begin};
-        while (line[p] == ' ' && p - begin < width) ++p;
-    } else {
-        while (line[p] == ' ') ++p;
-        const size_t begin = p;
-        while (line[p] != '\0' && line[p] != layout.separator) ++p;
-        field = {line + begin, p - begin};
-    }
-    *pos = p;
-    return field;
-}
-
-void ParseDataLine(const T_FREQ_LIST_LAYOUT& layout, const char* line, T_FREQ_LIST_ENTRY& e)
-{
-    size_t pos = 0;
-    for (int c = 0; c < kMaxColumns && layout.start[c] >= 0; ++c) {
-        StoreField(e, layout.kind[c], ReadField(layout, c, line, &pos), layout.multiplier);
-        if (layout.separator == ' ') continue;
-        while (line[pos] == ' ') ++pos;
-        if (line[pos] != layout.separator) return;
-        ++pos;
-    }
-}
 
 // --- Headlines ---
 
@@ -356,8 +228,9 @@ void LoadOneFile(const std::string& name, T_FREQ_LIST_LAYOUT& layout, bool& have
     bool headlineFound = false;
     int bestColumns = 0;
     int lines = 0;
-    char line[kMaxLineLength + 1];
-    while (lines < kMaxLinesPerFile && QFILE_ReadLine(file.get(), line, sizeof line) >= 0) {
+    T_FreqListLine buffer;
+    char* const line = buffer.text;
+    while (lines < kMaxLinesPerFile && QFILE_ReadLine(file.get(), line, FREQLIST_MAX_LINE_LENGTH + 1) >= 0) {
         ++lines;
         const char* text = line;
         while (*text == ' ') ++text;
@@ -378,7 +251,7 @@ void LoadOneFile(const std::string& name, T_FREQ_LIST_LAYOUT& layout, bool& have
         // Read straight into a zero-filled slot; the list is linked once the load is done.
         T_FREQ_LIST_ENTRY* stored = TakeSlot();
         if (stored == nullptr) continue;
-        ParseDataLine(layout, line, *stored);
+        FREQLIST_ParseDataLine(layout, line, *stored);
         stored->id = counter++;
         order.Append(stored);
     }

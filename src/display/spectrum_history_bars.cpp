@@ -5,9 +5,11 @@
 #include "display/spectrum_history_bars.h"
 
 #include <algorithm>
+#include <atomic>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -19,6 +21,67 @@ constexpr int kMaxQuads = 4;
 // Zero words either side of the strip's colours: how far the feet of a group's bars may lie
 // apart for it to be copied four rows at a time.
 constexpr int kPad = 64;
+
+std::atomic<bool> MaskedStoresWanted{true};
+
+#if defined(__SSE2__)
+// Four neighbouring columns drawn together.
+struct Quad {
+    qsizetype offset[kGroup];  // row y of column c reads colours from offset[c] + y
+    __m128i from, to;
+    int first, end;  // rows of any of its bars
+    int all, none;   // rows all four bars have: all <= y < none
+};
+
+// Rows y .. y + 3 of the quad's four columns: four rows of each column are one load, turned
+// into four rows of the quad.
+inline void TurnFourRows(const uint32_t* colours, const Quad& g, int y, __m128i rows[4])
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + g.offset[0] + y));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + g.offset[1] + y));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + g.offset[2] + y));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + g.offset[3] + y));
+    const __m128i ab01 = _mm_unpacklo_epi32(a, b), cd01 = _mm_unpacklo_epi32(c, d);
+    const __m128i ab23 = _mm_unpackhi_epi32(a, b), cd23 = _mm_unpackhi_epi32(c, d);
+    rows[0] = _mm_unpacklo_epi64(ab01, cd01);
+    rows[1] = _mm_unpackhi_epi64(ab01, cd01);
+    rows[2] = _mm_unpacklo_epi64(ab23, cd23);
+    rows[3] = _mm_unpackhi_epi64(ab23, cd23);
+}
+#endif
+
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+// Where the processor can store the pixels of a row that lie inside their bars and leave the
+// others alone, the rows where the bars of a quad begin and end need no read of the history's
+// pixels and no blend: these are about a third of the rows of a noisy spectrum.
+bool HaveMaskedStores()
+{
+    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return have;
+}
+
+// The rows from y, four at a time, while four remain before end; returns the first row left.
+__attribute__((target("avx512f,avx512vl"))) int DrawRowsMasked(uchar* history, qsizetype stride, int x,
+                                                                const uint32_t* colours, const Quad* quad,
+                                                                int quads, int y, int end)
+{
+    for (uchar* line = history + y * stride + x * 4; y + 4 <= end; y += 4, line += 4 * stride) {
+        for (int q = 0; q < quads; ++q) {
+            const Quad& g = quad[q];
+            if (y >= g.end || y + 4 <= g.first) continue;
+            __m128i rows[4];
+            TurnFourRows(colours, g, y, rows);
+            for (int r = 0; r < 4; ++r) {
+                const __m128i row = _mm_set1_epi32(y + r);
+                const __mmask8 inside = _mm_cmpge_epi32_mask(row, g.from) & _mm_cmplt_epi32_mask(row, g.to);
+                _mm_mask_storeu_epi32(line + r * stride + q * kGroup * 4, inside, rows[r]);
+            }
+        }
+    }
+    return y;
+}
+#define TELVORO_HISTORY_MASKED_STORES 1
+#endif
 
 }  // namespace
 
@@ -83,12 +146,6 @@ bool CHistoryBars::DrawFourRowsAtATime(int x, const Bar* bars, int quads, int fi
         highest = std::max(highest, bars[c].foot);
     }
     if (highest - lowest > kPad) return false;
-    struct Quad {
-        qsizetype offset[kGroup];  // row y of column c reads colours from offset[c] + y
-        __m128i from, to;
-        int first, end;  // rows of any of its bars
-        int all, none;   // rows all four bars have: all <= y < none
-    };
     Quad quad[kMaxQuads];
     for (int q = 0; q < quads; ++q) {
         const Bar* b = bars + q * kGroup;
@@ -113,18 +170,17 @@ bool CHistoryBars::DrawFourRowsAtATime(int x, const Bar* bars, int quads, int fi
     }
     const uint32_t* colours = colours_.data();
     int y = first;
+#if defined(TELVORO_HISTORY_MASKED_STORES)
+    if (MaskedStoresWanted.load(std::memory_order_relaxed) && HaveMaskedStores()) {
+        y = DrawRowsMasked(history_, historyStride_, x, colours, quad, quads, y, end);
+    }
+#endif
     for (uchar* line = history_ + y * historyStride_ + x * 4; y + 4 <= end; y += 4, line += 4 * historyStride_) {
         for (int q = 0; q < quads; ++q) {
             const Quad& g = quad[q];
             if (y >= g.end || y + 4 <= g.first) continue;
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + g.offset[0] + y));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + g.offset[1] + y));
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + g.offset[2] + y));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + g.offset[3] + y));
-            const __m128i ab01 = _mm_unpacklo_epi32(a, b), cd01 = _mm_unpacklo_epi32(c, d);
-            const __m128i ab23 = _mm_unpackhi_epi32(a, b), cd23 = _mm_unpackhi_epi32(c, d);
-            const __m128i rows[4] = {_mm_unpacklo_epi64(ab01, cd01), _mm_unpackhi_epi64(ab01, cd01),
-                                     _mm_unpacklo_epi64(ab23, cd23), _mm_unpackhi_epi64(ab23, cd23)};
+            __m128i rows[4];
+            TurnFourRows(colours, g, y, rows);
             const bool whole = y >= g.all && y + 4 <= g.none;
             for (int r = 0; r < 4; ++r) {
                 auto* target = reinterpret_cast<__m128i*>(line + r * historyStride_ + q * kGroup * 4);
@@ -181,4 +237,9 @@ void CHistoryBars::Draw() const
             *reinterpret_cast<uint32_t*>(target + y * historyStride_) = colours_[static_cast<size_t>(ColourIndex(bar, y))];
         }
     }
+}
+
+void CHistoryBars::UseMaskedStores(bool use)
+{
+    MaskedStoresWanted.store(use, std::memory_order_relaxed);
 }

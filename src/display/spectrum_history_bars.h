@@ -22,6 +22,10 @@ public:
     // Copies the bars into the history.
     void Draw() const;
 
+    // Whether bars are stored with the processor's masked stores where it has them (the
+    // default). Off, the plain path draws them, so that both can be checked on one machine.
+    static void UseMaskedStores(bool use);
+
 private:
     struct Bar {
         int foot;      // as given: the strip's rows line up with it

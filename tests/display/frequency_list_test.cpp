@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 #include <random>
 #include <string>
@@ -332,3 +334,105 @@ TEST_F(FrequencyList, DataBeforeAnyHeadlineIsIgnoredAndALaterFileKeepsTheLayout)
 }
 
 }  // namespace
+
+namespace {
+
+// A line of random fields for a layout with a separator (';' or '\t') or fixed-width columns
+// (' ', 12 characters each), one per letter of `kinds` (n number, t time, s text): numbers in
+// every form the reader knows and some it does not, times whole and broken, texts empty, with
+// blanks around them and longer than their fields.
+std::string RandomListLine(std::mt19937& random, char separator, const std::string& kinds)
+{
+    static const char* const kNumbers[] = {"6070",     "7,100",      "1.234,5",   "1,234.5",     "-5.25",
+                                           "+12",      "123456789012", "3.123456789", "0",         "-0",
+                                           "10.",      "99999999.99999999", "1.2.3",  "4,5,6",       "7x",
+                                           "0.1",      "5e3",        "12,345,678.9", " 42",       "+",
+                                           "28,29",    "-",          "1.000,001", "0.30000000000", "8;"};
+    static const char* const kTimes[] = {"0130-0245", "0000-2359", "1",  "12x3", "0100 - 0200", "2400-",
+                                         "-0130",     "",          " 7", "99999", "0a00-0b00",  "1234567"};
+    static const char* const kTexts[] = {"", "D", "Deutsche Welle", "a remark that is longer than thirty-one chars",
+                                         "  lead", "trail  ", "1234567", "x y", "CALLSIGNLONG", "N"};
+    std::string line;
+    for (size_t c = 0; c < kinds.size(); ++c) {
+        std::string field;
+        switch (kinds[c]) {
+            case 'n': field = kNumbers[random() % std::size(kNumbers)]; break;
+            case 't': field = kTimes[random() % std::size(kTimes)]; break;
+            default: field = kTexts[random() % std::size(kTexts)]; break;
+        }
+        if (c == 0 && (field.empty() || field[0] < '0' || field[0] > '9')) field = "1" + field;
+        if (separator == ' ') {
+            field.resize(std::min<size_t>(field.size(), 11 + random() % 4));  // some run on into the next
+            field.resize(std::max<size_t>(field.size(), 12), ' ');
+            line += field;
+            continue;
+        }
+        if (c > 0) line += separator;
+        if (random() % 5 == 0) line += "  ";
+        line += field;
+    }
+    if (random() % 4 == 0) line.resize(random() % (line.size() + 1));  // cut short
+    if (line.empty() || line[0] < '0' || line[0] > '9') line.insert(0, "5");
+    return line;
+}
+
+// Every entry's fields in list order, folded into one number.
+uint64_t ListDigest()
+{
+    uint64_t hash = 1469598103934665603ull;
+    auto fold = [&hash](const void* data, size_t n) {
+        for (size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+    };
+    auto text = [&fold](const char* field, size_t size) { fold(field, strnlen(field, size) + 1); };
+    for (const T_FREQ_LIST_ENTRY* e = FREQLIST_First(); e != nullptr; e = FREQLIST_Next(e)) {
+        fold(&e->id, sizeof e->id);
+        fold(&e->frequency, sizeof e->frequency);
+        fold(&e->startTime, sizeof e->startTime);
+        fold(&e->stopTime, sizeof e->stopTime);
+        text(e->callSign, sizeof e->callSign);
+        text(e->activity, sizeof e->activity);
+        text(e->locator, sizeof e->locator);
+        text(e->days, sizeof e->days);
+        text(e->country, sizeof e->country);
+        text(e->stationName, sizeof e->stationName);
+        text(e->language, sizeof e->language);
+        text(e->target, sizeof e->target);
+        text(e->remarks, sizeof e->remarks);
+    }
+    return hash;
+}
+
+}  // namespace
+
+// Thousands of random lines in the three layouts give exactly the entries they always gave:
+// every number bit for bit, every text and time, in the same order; also where the frequency
+// column comes later in the line, so that frequencies are negative, -0 and 0 too.
+TEST_F(FrequencyList, RandomLinesInEachLayoutKeepTheirEntries)
+{
+    struct Case {
+        const char* file;
+        const char* headline;
+        char separator;
+        const char* kinds;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {"random.csv", "kHz;Time(UTC);Days;ITU;Station;Lng;Target;Remarks;Call;Act;Locator", ';', "ntsssssssss",
+         2619747459781396168u},
+        {"random_tabs.txt", "kHz:\tTime(UTC)\tDays\tITU\tStation\tLng\tTarget\tRemarks\tCall\tAct\tLocator", '\t', "ntsssssssss",
+         1686546045529490223u},
+        {"random_fixed.txt",
+         "kHz         Time(UTC)   Days        ITU         Station     Lng         Target      Remarks     "
+         "Call        Act         Locator",
+         ' ', "ntsssssssss", 3082981062928549658u},
+        {"random_later.csv", "kHz;Station;MHz;STRT ;STOP ", ';', "nsntt", 13569666100688362864u},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 random(53);
+        std::string text = std::string(c.headline) + "\r\n";
+        for (int i = 0; i < 3000; ++i) text += RandomListLine(random, c.separator, c.kinds) + (i % 2 ? "\n" : "\r\n");
+        Write(std::string("frequencies/") + c.file, text);
+        ASSERT_EQ(FREQLIST_LoadFiles((std::string("frequencies/") + c.file).c_str()), 3000) << c.file;
+        EXPECT_EQ(ListDigest(), c.digest) << c.file;
+    }
+}

@@ -20,6 +20,7 @@
 #include "config/user_config.h"
 #include "display/display_test_support.h"
 #include "display/image_fixture.h"
+#include "display/spectrum_history_bars.h"
 #include "display/spectrum_history_plot.h"
 #include "dsp/spectrum_record.h"
 #include "util/units.h"
@@ -157,6 +158,18 @@ TEST_P(SpectrumHistoryPixels, MatchTheFixture)
     const HistoryCase& c = GetParam();
     display_test::ExpectImageMatchesFixture(Render(c), std::string("display/spectrum_history/") + c.name + ".png",
                                             std::string("telvoro_history_") + c.name + ".png");
+}
+
+// The same pictures from the plain path, which processors without masked stores take.
+TEST_P(SpectrumHistoryPixels, MatchTheFixtureWithoutMaskedStores)
+{
+    struct PlainStores {
+        PlainStores() { CHistoryBars::UseMaskedStores(false); }
+        ~PlainStores() { CHistoryBars::UseMaskedStores(true); }
+    } plain;
+    const HistoryCase& c = GetParam();
+    display_test::ExpectImageMatchesFixture(Render(c), std::string("display/spectrum_history/") + c.name + ".png",
+                                            std::string("telvoro_history_plain_") + c.name + ".png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SpectrumHistoryPixels, testing::ValuesIn(kCases),

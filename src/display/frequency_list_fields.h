@@ -1,0 +1,35 @@
+// The data lines of a frequency list: the column layout a headline gave, and the readers that
+// cut a line into its fields and store them in an entry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "display/frequency_list.h"
+
+constexpr int FREQLIST_MAX_COLUMNS = 30;
+constexpr int FREQLIST_MAX_LINE_LENGTH = 255;
+
+struct T_FREQ_LIST_LAYOUT {
+    char separator;
+    double multiplier;  // 0 until a frequency column is recognised
+    int32_t start[FREQLIST_MAX_COLUMNS];
+    int32_t width[FREQLIST_MAX_COLUMNS];
+    int32_t kind[FREQLIST_MAX_COLUMNS];
+};
+
+// A line as the loader reads it, with room behind its longest text: the readers look at the
+// line sixteen characters at a time and copy a field's text in whole words, dropping what lies
+// beyond it, so that they never read past the buffer.
+struct T_FreqListLine {
+    static constexpr size_t kSlack = 32;
+    char text[FREQLIST_MAX_LINE_LENGTH + 1 + kSlack] = {};
+};
+
+// Reads the fields of a data line (terminated, in a T_FreqListLine) into a zero-filled entry,
+// column by column as the layout has them.
+void FREQLIST_ParseDataLine(const T_FREQ_LIST_LAYOUT& layout, const char* line, T_FREQ_LIST_ENTRY& e);
+
+// A decimal number from text .. end whose decimal separator is '.' or ',' (with both, the
+// first is the thousands separator): 7,100 is 7.1 and 1.234,5 is 1234.5.
+double FREQLIST_ParseNumber(const char* text, const char* end);
