@@ -8,10 +8,13 @@
 // Winamp plug-in: a 10-minute 48-kHz stereo 16-bit file played through the tests' input
 // plug-in (in_tone.so, which writes the raw file's bytes to the host's output) and read as
 // floats through the audio-file front end, against `sox` converting the same raw file to
-// floats. Target: within twice sox's time.
+// floats. Target: within twice sox's time. The same file through the variant that asks the
+// output's CanWrite and sleeps 20 ms while it is short, as the published example plug-ins do,
+// shows the host keeping such a plug-in busy too.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -135,8 +138,8 @@ BENCHMARK(BM_PlainInt16ToFloatCopy)->Unit(benchmark::kMillisecond);
 constexpr int kFileRate = 48000;
 constexpr int64_t kFileFrames = int64_t{kFileRate} * 600;
 
-// The 10-minute raw file, the plug-in folder with in_tone.so, and the scanned host; removed at
-// the end of the run.
+// The 10-minute raw file and a plug-in folder per variant of in_tone.so; removed at the end of
+// the run.
 class PluginFixture {
 public:
     PluginFixture()
@@ -158,9 +161,6 @@ public:
         out.close();
         ton_ = (dir_ / "ten_minutes.ton").string();
         fs::create_symlink(raw_, ton_);
-        fs::copy_file(TELVORO_IN_TONE_PLUGIN, dir_ / "in_tone.so");
-        WPH_SetEnabledPlugins("in_tone.so");
-        if (WPH_ScanPluginsIn(dir_.string()) != 0) std::abort();
     }
     ~PluginFixture()
     {
@@ -170,6 +170,17 @@ public:
     }
     const std::string& raw() const { return raw_; }
     const std::string& ton() const { return ton_; }
+    // Scans a folder holding only the given build of in_tone.so, enabled.
+    void Use(const char* plugin, const char* folderName)
+    {
+        const fs::path folder = dir_ / folderName;
+        if (!fs::exists(folder / "in_tone.so")) {
+            fs::create_directories(folder);
+            fs::copy_file(plugin, folder / "in_tone.so");
+        }
+        WPH_SetEnabledPlugins("in_tone.so");
+        if (WPH_ScanPluginsIn(folder.string()) != 0) std::abort();
+    }
 
 private:
     fs::path dir_;
@@ -183,18 +194,21 @@ PluginFixture& Plugin()
     return fixture;
 }
 
-void BM_TenMinutesThroughAnInputPlugin(benchmark::State& state)
+void TenMinutesThrough(benchmark::State& state, const char* plugin, const char* folderName)
 {
+    Plugin().Use(plugin, folderName);
     const std::string& name = Plugin().ton();
     std::vector<float> left(4096), right(4096);
     for (auto _ : state) {
         C_AnyAudioFileIO in;
         if (!in.InOpen(name.c_str(), 0, 0, nullptr, 0)) std::abort();
         int64_t frames = 0;
-        // The whole file is known to hold kFileFrames: the plug-in's silence after its end is
-        // not timed.
+        // The whole file is known to hold kFileFrames: the last read asks for no more than are
+        // left, so the plug-in's silence after the end (which a reader takes as the end after
+        // half a second) is not timed.
         while (frames < kFileFrames) {
-            const int n = in.ReadSamples(0, 4096, left.data(), right.data(), nullptr, nullptr, 0);
+            const int wanted = static_cast<int>(std::min<int64_t>(4096, kFileFrames - frames));
+            const int n = in.ReadSamples(0, wanted, left.data(), right.data(), nullptr, nullptr, 0);
             if (n <= 0) std::abort();
             frames += n;
         }
@@ -203,7 +217,18 @@ void BM_TenMinutesThroughAnInputPlugin(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kFileFrames);
 }
+
+void BM_TenMinutesThroughAnInputPlugin(benchmark::State& state)
+{
+    TenMinutesThrough(state, TELVORO_IN_TONE_PLUGIN, "retrying");
+}
 BENCHMARK(BM_TenMinutesThroughAnInputPlugin)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TenMinutesThroughACanWritePollingPlugin(benchmark::State& state)
+{
+    TenMinutesThrough(state, TELVORO_IN_TONE_CANWRITE_PLUGIN, "polling");
+}
+BENCHMARK(BM_TenMinutesThroughACanWritePollingPlugin)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SoxReadsTheSameRawFile(benchmark::State& state)
 {

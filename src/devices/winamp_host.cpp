@@ -34,6 +34,26 @@ int g_bitrate = 0;
 Out_Module g_outModule{};
 char g_outDescription[] = "Dummy Output Plugin";
 
+// Waiting on the ring: a reader for bytes (and for the plug-in's Open), a plug-in for room.
+// The side that waits posts how much it needs and checks the indices after that; the side that
+// moves an index looks at the posted need after moving it and wakes the other only when the
+// need is met, so each hand-over costs one wake-up rather than one per write or read.
+std::mutex g_ringMutex;
+std::condition_variable g_ringWritten;
+std::condition_variable g_ringRead;
+std::atomic<int> g_readerNeeds{0};  // bytes in the ring; 0 = no reader waiting
+std::atomic<int> g_writerNeeds{0};  // free bytes; 0 = no plug-in waiting
+int g_ringReaders = 0;              // under g_ringMutex
+
+void MarkOutputOpened()
+{
+    {
+        const std::lock_guard<std::mutex> lock(g_ringMutex);
+        WPH_Output.Opened.store(1);
+    }
+    g_ringWritten.notify_all();
+}
+
 // --- The dummy output module ---
 
 void OutNothingWindow(T_WA_Window) {}
@@ -53,18 +73,13 @@ int OutOpen(int sampleRate, int channels, int bitsPerSample, int, int)
     WPH_Output.SampleRate.store(sampleRate);
     WPH_Output.Channels.store(channels);
     WPH_Output.BitsPerSample.store(bitsPerSample);
-    WPH_Output.Opened.store(1);
+    MarkOutputOpened();
     return 0;
 }
 
 void OutClose()
 {
     WPH_Output.Opened.store(0);
-}
-
-int OutCanWrite()
-{
-    return WPH_RING_SIZE - WPH_RingUsed() - 1;
 }
 
 void FillOutputModule()
@@ -81,7 +96,7 @@ void FillOutputModule()
     g_outModule.Open = OutOpen;
     g_outModule.Close = OutClose;
     g_outModule.Write = WPH_OutputWrite;
-    g_outModule.CanWrite = OutCanWrite;
+    g_outModule.CanWrite = WPH_OutputCanWrite;
     g_outModule.IsPlaying = OutZero;
     g_outModule.Pause = OutZeroInt;
     g_outModule.SetVolume = OutNothingInt;
@@ -251,34 +266,120 @@ int WPH_RingUsed()
 
 namespace {
 
-// Wakes a reader waiting for the plug-in's bytes.
-std::mutex g_ringMutex;
-std::condition_variable g_ringWritten;
+// Room a plug-in asking CanWrite is held for: a quarter of the ring covers any decoder's block.
+constexpr int kCanWriteRoom = WPH_RING_SIZE / 4;
+
+int RingFree()
+{
+    return WPH_RING_SIZE - WPH_RingUsed() - 1;
+}
+
+void Wake(std::condition_variable& waiting)
+{
+    // Taking the mutex once puts the wake-up after the waiter's check or inside its wait.
+    { const std::lock_guard<std::mutex> lock(g_ringMutex); }
+    waiting.notify_all();
+}
+
+// Moves one of the ring's indices and wakes the other side when what it waits for is there.
+void PublishIndex(std::atomic<int>& index, int value, const std::atomic<int>& otherNeeds,
+                  int (*otherHas)(), std::condition_variable& other)
+{
+    index.store(value, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const int needs = otherNeeds.load(std::memory_order_seq_cst);
+    if (needs > 0 && otherHas() >= needs) Wake(other);
+}
+
+// Waits (the mutex held by `lock`) until `done`, posting `need` meanwhile.
+template <typename Done>
+void WaitPosted(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::atomic<int>& posted,
+                int need, int maxWaitMs, Done done)
+{
+    posted.store(need, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    cv.wait_for(lock, std::chrono::milliseconds(maxWaitMs), done);
+    posted.store(0, std::memory_order_seq_cst);
+}
+
+// Holds the plug-in's thread until the ring has `room` bytes free, the reader has gone or
+// the time is up; the free space then.
+int AwaitRoom(int room)
+{
+    const int now = RingFree();
+    if (now >= room) return now;
+    std::unique_lock<std::mutex> lock(g_ringMutex);
+    WaitPosted(lock, g_ringRead, g_writerNeeds, room, WPH_WRITER_WAIT_MS,
+               [room] { return g_ringReaders == 0 || RingFree() >= room; });
+    return RingFree();
+}
 
 }  // namespace
 
-int WPH_WaitForRingChange(int used, int maxWaitMs)
+bool WPH_WaitForOutputOpen(int maxWaitMs)
 {
     std::unique_lock<std::mutex> lock(g_ringMutex);
-    g_ringWritten.wait_for(lock, std::chrono::milliseconds(maxWaitMs), [used] { return WPH_RingUsed() != used; });
+    return g_ringWritten.wait_for(lock, std::chrono::milliseconds(maxWaitMs),
+                                  [] { return WPH_Output.Opened.load() != 0; });
+}
+
+int WPH_WaitForRingBytes(int wanted, int maxWaitMs)
+{
+    const int now = WPH_RingUsed();
+    if (now >= wanted) return now;
+    std::unique_lock<std::mutex> lock(g_ringMutex);
+    WaitPosted(lock, g_ringWritten, g_readerNeeds, std::max(wanted, 1), maxWaitMs,
+               [wanted] { return WPH_RingUsed() >= wanted; });
     return WPH_RingUsed();
+}
+
+int WPH_WaitForRingChange(int used, int maxWaitMs)
+{
+    // Only the plug-in moves the ring while its one reader waits: a change is growth.
+    return WPH_WaitForRingBytes(used + 1, maxWaitMs);
 }
 
 int WPH_OutputWrite(char* bytes, int length)
 {
-    if (length < 0 || length > WPH_RING_SIZE - WPH_RingUsed() - 1) return 1;
+    if (length < 0 || length > WPH_RING_SIZE - 1 || AwaitRoom(length) < length) return 1;
     int w = WPH_Output.WriteIndex.load(std::memory_order_relaxed);
     const int first = std::min(length, WPH_RING_SIZE - w);
     std::memcpy(WPH_Output.Ring + w, bytes, static_cast<size_t>(first));
     std::memcpy(WPH_Output.Ring, bytes + first, static_cast<size_t>(length - first));
-    w = (w + length) % WPH_RING_SIZE;
-    {
-        // Under the mutex, so that a reader between its check and its wait cannot miss it.
-        const std::lock_guard<std::mutex> lock(g_ringMutex);
-        WPH_Output.WriteIndex.store(w, std::memory_order_release);
-    }
-    g_ringWritten.notify_all();
+    PublishIndex(WPH_Output.WriteIndex, (w + length) % WPH_RING_SIZE, g_readerNeeds, WPH_RingUsed, g_ringWritten);
     return 0;
+}
+
+int WPH_OutputCanWrite()
+{
+    return AwaitRoom(kCanWriteRoom);
+}
+
+bool WPH_TakeFromRing(uint8_t* buffer, int length)
+{
+    if (length < 0 || WPH_RingUsed() < length) return false;
+    const int r = WPH_Output.ReadIndex.load(std::memory_order_relaxed);
+    const int first = std::min(length, WPH_RING_SIZE - r);
+    std::memcpy(buffer, WPH_Output.Ring + r, static_cast<size_t>(first));
+    std::memcpy(buffer + first, WPH_Output.Ring, static_cast<size_t>(length - first));
+    PublishIndex(WPH_Output.ReadIndex, (r + length) % WPH_RING_SIZE, g_writerNeeds, RingFree, g_ringRead);
+    return true;
+}
+
+void WPH_AttachRingReader()
+{
+    const std::lock_guard<std::mutex> lock(g_ringMutex);
+    ++g_ringReaders;
+}
+
+void WPH_DetachRingReader()
+{
+    {
+        const std::lock_guard<std::mutex> lock(g_ringMutex);
+        if (g_ringReaders > 0) --g_ringReaders;
+    }
+    // A plug-in held for room answers at once, so that stopping it does not wait.
+    g_ringRead.notify_all();
 }
 
 int WPH_LoadInputPluginFrom(const std::string& folder, const char* dllName, T_WPH_Plugin** entry)

@@ -78,13 +78,30 @@ std::string WPH_ErrorCodeToString(int code);
 // The host's answer to a plug-in's query (the code a plug-in sends the main window).
 intptr_t WPH_AnswerQuery(int code);
 
+// Waits until the plug-in has called the dummy output's Open (its opened flag set), at most
+// maxWaitMs; whether it has.
+bool WPH_WaitForOutputOpen(int maxWaitMs);
+
 // Empties the byte ring; bytes in it; Write of the dummy output (0 taken, 1 no room).
 void WPH_ResetRing();
 int WPH_RingUsed();
 int WPH_OutputWrite(char* bytes, int length);
+// CanWrite of the dummy output: the ring's free space.
+int WPH_OutputCanWrite();
+// Takes exactly `length` bytes from the ring; false (nothing taken) when fewer are there.
+bool WPH_TakeFromRing(uint8_t* buffer, int length);
+// While a reader is attached, a plug-in that finds the ring short of room in Write or CanWrite
+// is held there until the reader has taken bytes (at most WPH_WRITER_WAIT_MS) instead of
+// answering at once: a plug-in that then sleeps on its own would leave a fast reader idle.
+// Without a reader both answer at once.
+inline constexpr int WPH_WRITER_WAIT_MS = 20;
+void WPH_AttachRingReader();
+void WPH_DetachRingReader();
 // Waits until the ring holds other than `used` bytes, at most maxWaitMs; the bytes in it then.
 // A reader waits on the writes instead of polling, so no poll interval slows a fast decoder.
 int WPH_WaitForRingChange(int used, int maxWaitMs);
+// Waits until the ring holds at least `wanted` bytes, at most maxWaitMs; the bytes in it then.
+int WPH_WaitForRingBytes(int wanted, int maxWaitMs);
 
 // Start-up and shut-down: scans (the number of input plug-ins found) and unloads all.
 int WPH_InitAndScan();

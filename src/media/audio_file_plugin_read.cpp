@@ -32,7 +32,7 @@ int AwaitDecodedBytes(int wanted)
     int seen = WPH_RingUsed();
     auto lastGrowth = std::chrono::steady_clock::now();
     while (seen < wanted) {
-        const int now = WPH_WaitForRingChange(seen, kWaitStepMs);
+        const int now = WPH_WaitForRingBytes(wanted, kWaitStepMs);
         const auto t = std::chrono::steady_clock::now();
         if (now != seen) {
             seen = now;

@@ -2,11 +2,9 @@
 #include "media/winamp_file_source.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "devices/winamp_host.h"
 
@@ -42,10 +40,9 @@ bool C_WPH_IO_Plugin::InOpen(const char* fileName)
     In_Module* m = plugin->Module;
     if (m->IsOurFile != nullptr) m->IsOurFile(m_fileName.c_str());
     WPH_Output.Opened.store(0);
+    AttachToRing(true);
     const int played = m->Play != nullptr ? m->Play(m_fileName.c_str()) : -1;
-    for (int step = 0; step < 200 && WPH_Output.Opened.load() == 0; ++step) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WPH_WaitForOutputOpen(2000);  // a plug-in that never opens the output leaves the last format
     if (WPH_Output.SampleRate.load() > 0.0) m_sampleRate = WPH_Output.SampleRate.load();
     if (WPH_Output.Channels.load() > 0) m_channels = WPH_Output.Channels.load();
     if (WPH_Output.BitsPerSample.load() > 0) m_bitsPerSample = WPH_Output.BitsPerSample.load();
@@ -53,6 +50,7 @@ bool C_WPH_IO_Plugin::InOpen(const char* fileName)
         char text[81];
         std::snprintf(text, sizeof text, "WPH: Play() failed with result %d ?!", played);
         m_errorText = text;
+        AttachToRing(false);
         return false;
     }
     m_openForReading = true;
@@ -66,12 +64,7 @@ int C_WPH_IO_Plugin::ReadRawBytes(uint8_t* buffer, int byteCount)
     if (!m_openForReading || m_plugin == nullptr || m_plugin->DllHandle == nullptr) return -1;
     In_Module* m = m_plugin->Module;
     if (m != nullptr && m->IsPaused != nullptr && m->UnPause != nullptr && m->IsPaused() != 0) m->UnPause();
-    if (byteCount < 0 || WPH_RingUsed() < byteCount) return -1;
-    int r = WPH_Output.ReadIndex.load(std::memory_order_relaxed);
-    const int first = std::min(byteCount, WPH_RING_SIZE - r);
-    std::memcpy(buffer, WPH_Output.Ring + r, static_cast<size_t>(first));
-    std::memcpy(buffer + first, WPH_Output.Ring, static_cast<size_t>(byteCount - first));
-    WPH_Output.ReadIndex.store((r + byteCount) % WPH_RING_SIZE, std::memory_order_release);
+    if (!WPH_TakeFromRing(buffer, byteCount)) return -1;
     const int bits = m_channels * m_bitsPerSample;
     const int frameBytes = bits < 8 ? 1 : bits / 8;
     const int frames = byteCount / frameBytes;
@@ -132,6 +125,8 @@ void C_WPH_IO_Plugin::GetFileName(char* buffer, int size) const
 bool C_WPH_IO_Plugin::CloseFile()
 {
     const bool wasOpen = m_openForReading || m_openForWriting;
+    // Let go of the ring first: a plug-in held for room there stops at once.
+    AttachToRing(false);
     if (m_openForReading && m_plugin != nullptr) {
         if (m_plugin->DllHandle != nullptr && m_plugin->Module != nullptr && m_plugin->Module->Stop != nullptr) {
             m_plugin->Module->Stop();
@@ -140,4 +135,15 @@ bool C_WPH_IO_Plugin::CloseFile()
     }
     m_openForWriting = false;
     return wasOpen;
+}
+
+void C_WPH_IO_Plugin::AttachToRing(bool attach)
+{
+    if (attach == m_attachedToRing) return;
+    if (attach) {
+        WPH_AttachRingReader();
+    } else {
+        WPH_DetachRingReader();
+    }
+    m_attachedToRing = attach;
 }

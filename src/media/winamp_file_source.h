@@ -43,6 +43,9 @@ public:
     const std::string& GetLastErrorText() const { return m_errorText; }
 
 private:
+    // While attached, the plug-in waits in the host's output for room instead of sleeping.
+    void AttachToRing(bool attach);
+
     double m_startTime = 0.0;
     std::string m_errorText;
     bool m_openForReading = false;
@@ -54,6 +57,7 @@ private:
     T_WPH_Plugin* m_plugin = nullptr;
     int64_t m_framesRead = 0;
     int m_totalFrames = 0;  // 0 = unknown
+    bool m_attachedToRing = false;
 };
 
 // The total frames of a file of the given length at the given rate; 0 (unknown) when that

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -101,6 +103,63 @@ TEST_F(WinampFileSource, DeliversThePluginsBytesAsFrames)
     EXPECT_EQ(reader.GetParameterByID(4), static_cast<int64_t>(whole / 4));
     EXPECT_TRUE(reader.CloseFile());
     EXPECT_EQ(reader.ReadRawBytes(block.data(), 4), -1);
+}
+
+// Reads `wanted` bytes in blocks of `block`, waiting for the plug-in between them; stops early
+// when the ring stays unchanged for about five seconds.
+std::vector<uint8_t> ReadBytes(C_WPH_IO_Plugin& reader, size_t wanted, int block)
+{
+    std::vector<uint8_t> got;
+    std::vector<uint8_t> buffer(static_cast<size_t>(block));
+    int idle = 0;
+    while (got.size() < wanted && idle < 50) {
+        const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), wanted - got.size()));
+        if (reader.ReadRawBytes(buffer.data(), n) < 0) {
+            const int used = WPH_RingUsed();
+            idle = WPH_WaitForRingChange(used, 100) == used ? idle + 1 : 0;
+            continue;
+        }
+        idle = 0;
+        got.insert(got.end(), buffer.begin(), buffer.begin() + n);
+    }
+    return got;
+}
+
+// Six times the ring and a bit, every frame different, read in blocks that do not divide the
+// ring: the bytes arrive exactly as the file holds them, whether the plug-in retries refused
+// writes or asks CanWrite and sleeps when it is short, and closing while the plug-in waits for
+// room stops it.
+TEST_F(WinampFileSource, AFileManyTimesTheRingArrivesByteForByte)
+{
+    std::vector<char> counted(6 * static_cast<size_t>(WPH_RING_SIZE) + 1864);
+    for (size_t i = 0; i < counted.size(); i += 4) {
+        const uint32_t v = static_cast<uint32_t>(i / 4) * 2654435761u;
+        std::memcpy(counted.data() + i, &v, 4);
+    }
+    const fs::path name = folder / "counted.ton";
+    {
+        std::ofstream out(name, std::ios::binary);
+        out.write(counted.data(), static_cast<std::streamsize>(counted.size()));
+    }
+    for (const char* variant : {"in_tone", "in_tone_canwrite"}) {
+        SCOPED_TRACE(variant);
+        test_support::ResetWinampHost();
+        fs::remove(folder / "in_tone.so");
+        Install(variant);
+        if (HasFatalFailure()) return;
+        C_WPH_IO_Plugin reader;
+        ASSERT_TRUE(reader.InOpen(name.string().c_str())) << reader.GetLastErrorText();
+        const std::vector<uint8_t> got = ReadBytes(reader, counted.size(), 12000);
+        ASSERT_EQ(got.size(), counted.size());
+        EXPECT_EQ(std::memcmp(got.data(), counted.data(), counted.size()), 0);
+        EXPECT_EQ(reader.GetParameterByID(4), static_cast<int64_t>(counted.size() / 4));
+        EXPECT_TRUE(reader.CloseFile());
+
+        // Again, leaving the plug-in waiting with a full ring.
+        ASSERT_TRUE(reader.InOpen(name.string().c_str()));
+        ASSERT_EQ(ReadBytes(reader, 12000, 12000).size(), 12000u);
+        EXPECT_TRUE(reader.CloseFile());
+    }
 }
 
 TEST_F(WinampFileSource, ANameNoPluginListsPlaysThroughTheMp3Plugin)

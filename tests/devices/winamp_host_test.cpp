@@ -122,6 +122,19 @@ TEST_F(WinampHost, AWriteBeyondTheRingsRoomIsRefusedWhole)
     EXPECT_EQ(WPH_OutputWrite(bytes.data(), 1), 1);
     EXPECT_EQ(WPH_RingUsed(), WPH_RING_SIZE - 1);
     EXPECT_EQ(std::memcmp(WPH_Output.Ring, bytes.data(), WPH_RING_SIZE - 1), 0);
+    EXPECT_EQ(WPH_OutputCanWrite(), 0);
+    // A reader that takes nothing: the plug-in is held a while, then refused all the same.
+    WPH_AttachRingReader();
+    EXPECT_EQ(WPH_OutputWrite(bytes.data(), 1), 1);
+    EXPECT_EQ(WPH_OutputCanWrite(), 0);
+    WPH_DetachRingReader();
+    EXPECT_EQ(WPH_RingUsed(), WPH_RING_SIZE - 1);
+    std::vector<uint8_t> taken(1000);
+    ASSERT_TRUE(WPH_TakeFromRing(taken.data(), 1000));
+    EXPECT_EQ(std::memcmp(taken.data(), bytes.data(), 1000), 0);
+    EXPECT_EQ(WPH_OutputCanWrite(), 1000);
+    EXPECT_FALSE(WPH_TakeFromRing(taken.data(), WPH_RING_SIZE - 1000));
+    EXPECT_EQ(WPH_RingUsed(), WPH_RING_SIZE - 1001);
 }
 
 TEST_F(WinampHost, ExtensionsMatchByTheirListedBeginning)

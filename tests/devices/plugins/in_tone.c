@@ -2,7 +2,9 @@
  * opens the output at 48000 S/s, 2 channels, 16 bits and writes the file's bytes (raw PCM) to
  * it, retrying while the output has no room. Variants: IN_TONE_NO_OUTPUT_PLUG (UsesOutputPlug
  * 0), IN_TONE_BAD_VERSION (version 0x99), IN_TONE_NO_OPEN (never opens the output),
- * IN_TONE_LONG_EXTENSIONS (an extension list of 308 characters). */
+ * IN_TONE_LONG_EXTENSIONS (an extension list of 308 characters), IN_TONE_POLLS_CANWRITE (asks the
+ * output's CanWrite before each block and sleeps 20 ms while it is short, as the published
+ * example plug-ins do). */
 #include <pthread.h>
 #include <stdio.h>
 #include <string.h>
@@ -37,6 +39,12 @@ static void* PlayThread(void* unused)
     char block[4096];
     size_t n;
     while (!__atomic_load_n(&g_stop, __ATOMIC_SEQ_CST) && (n = fread(block, 1, sizeof block, f)) > 0) {
+#ifdef IN_TONE_POLLS_CANWRITE
+        while (g_module.outMod->CanWrite() < (int)n && !__atomic_load_n(&g_stop, __ATOMIC_SEQ_CST)) {
+            struct timespec sleep20 = {0, 20000000L};
+            nanosleep(&sleep20, 0);
+        }
+#endif
         while (g_module.outMod->Write(block, (int)n) == 1) {
             if (__atomic_load_n(&g_stop, __ATOMIC_SEQ_CST)) break;
             struct timespec pause = {0, 100000L};
