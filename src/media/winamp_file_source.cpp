@@ -39,6 +39,8 @@ bool C_WPH_IO_Plugin::InOpen(const char* fileName)
     m_plugin = plugin;
     In_Module* m = plugin->Module;
     if (m->IsOurFile != nullptr) m->IsOurFile(m_fileName.c_str());
+    // The stopped play's decoded bytes may still fill the ring: this play starts empty.
+    WPH_ResetRing();
     WPH_Output.Opened.store(0);
     AttachToRing(true);
     const int played = m->Play != nullptr ? m->Play(m_fileName.c_str()) : -1;

@@ -159,6 +159,13 @@ TEST_F(WinampFileSource, AFileManyTimesTheRingArrivesByteForByte)
         ASSERT_TRUE(reader.InOpen(name.string().c_str()));
         ASSERT_EQ(ReadBytes(reader, 12000, 12000).size(), 12000u);
         EXPECT_TRUE(reader.CloseFile());
+
+        // A new play starts at the file's first byte, not with what the stopped one left.
+        ASSERT_TRUE(reader.InOpen(name.string().c_str()));
+        const std::vector<uint8_t> head = ReadBytes(reader, 12000, 12000);
+        ASSERT_EQ(head.size(), 12000u);
+        EXPECT_EQ(std::memcmp(head.data(), counted.data(), head.size()), 0);
+        EXPECT_TRUE(reader.CloseFile());
     }
 }
 
