@@ -294,7 +294,9 @@ TEST_F(OutputSinkEngine, AFailingWriteTakesTheRecoveryPath)
         EXPECT_EQ(SOUND_Thread->ChunksWritten.load(), succeeds ? 1 : 0);
         EXPECT_EQ(SOUND_Thread->Untimed, c.untimed);
         const auto history = TakeErrorHistory();
-        if (c.warning[0] != '\0') EXPECT_EQ(CountEntries(history, DEBUG_LEVEL_WARNING, c.warning), 1);
+        if (c.warning[0] != '\0') {
+            EXPECT_EQ(CountEntries(history, DEBUG_LEVEL_WARNING, c.warning), 1);
+        }
         // A sink that closed itself has the devices set up again on the next pass.
         EXPECT_EQ(SOUND_InitAudioDevicesRequest.load(), 0);
         g_sink.failWith.store(-1);
