@@ -4,6 +4,7 @@
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/input_source.h"
+#include "devices/output_sink.h"
 #include "devices/sound_device.h"
 #include "dsp/audio_error_codes.h"
 #include "util/debug_log.h"
@@ -133,14 +134,113 @@ constinit T_InputSource s_extIO = ExtIOSource(&s_extIO);
 
 constexpr const T_InputSource* kSources[] = {&s_soundCard, &s_serialPort, &s_library, &s_extIO};
 
+// The outputs: a sound card (or the low-latency driver) and an audio-I/O library, both played
+// through the device object, which tells them apart by the configured output name.
+
+int OpenOutput(void* /*context*/, const T_OutputOpen* open)
+{
+    CSound* dev = SoundDev;
+    if (dev == nullptr) return MMSYSERR_NODRIVER;
+    const int result = dev->OutOpen(MConfig.AudioOutputDeviceOrDriver, UConfig.AudioOutputStreamID, open->ClientName,
+                                    open->SampleRate, open->BitsPerSample, open->Channels, open->ChunkFrames, 0);
+    UTL_WriteLog("Back from SoundDev->OutOpen, result=%d", result);
+    if (result == 0) {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Output device opened, \"%s\", %ld S/sec, %d S/chunk, %d chunks .",
+                                dev->GetOutputDeviceName(), static_cast<long>(dev->GetOutputSampleRate()),
+                                dev->GetOutputBufferSize(), dev->GetNumOutputBuffers());
+    }
+    return result;
+}
+
+// The device plays one or two channels: a left buffer, and a right one for stereo.
+int WriteOutput(void* /*context*/, const float* const* sources, int channels, int n, int timeoutMs, int* waited,
+                const T_ChunkInfo* chunkInfo)
+{
+    CSound* dev = SoundDev;
+    if (dev == nullptr || channels < 1) return 0;
+    return dev->OutWrite(sources[0], channels > 1 ? sources[1] : nullptr, n, timeoutMs, waited, chunkInfo);
+}
+
+void CloseOutput(void* /*context*/)
+{
+    if (SoundDev != nullptr) SoundDev->OutClose();
+}
+
+bool OutputIsOpen(void* /*context*/)
+{
+    return SoundDev != nullptr && SoundDev->IsOutputOpen();
+}
+
+int OutputErrorCode(void* /*context*/)
+{
+    return SoundDev != nullptr ? SoundDev->OutputErrorCode.load() : 0;
+}
+
+const char* OutputErrorText(void* /*context*/)
+{
+    return SoundDev != nullptr ? SoundDev->OutputErrorText : "";
+}
+
+void ClearOutputError(void* /*context*/)
+{
+    if (SoundDev != nullptr) SoundDev->OutputErrorCode = 0;
+}
+
+const char* OutputDeviceName(void* /*context*/)
+{
+    return SoundDev != nullptr ? SoundDev->GetOutputDeviceName() : "";
+}
+
+int OutputSampleRate(void* /*context*/)
+{
+    return SoundDev != nullptr ? SoundDev->GetOutputSampleRate() : 0;
+}
+
+double OutputLatency(void* /*context*/)
+{
+    return SoundDev != nullptr ? SoundDev->GetOutputLatency() : 0.0;
+}
+
+void ReleaseSink(void* context)
+{
+    OUTSINK_Unregister(static_cast<const T_OutputSink*>(context)->Name);
+}
+
+constexpr T_OutputSink DeviceSink(const char* name, int32_t type, T_OutputSink* self)
+{
+    T_OutputSink s{};
+    s.Name = name;
+    s.DeviceType = type;
+    s.Context = self;
+    s.Open = OpenOutput;
+    s.Write = WriteOutput;
+    s.Close = CloseOutput;
+    s.IsOpen = OutputIsOpen;
+    s.ErrorCode = OutputErrorCode;
+    s.ErrorText = OutputErrorText;
+    s.ClearError = ClearOutputError;
+    s.DeviceName = OutputDeviceName;
+    s.SampleRate = OutputSampleRate;
+    s.Latency = OutputLatency;
+    s.Release = ReleaseSink;
+    return s;
+}
+
+constinit T_OutputSink s_soundCardOut = DeviceSink("Sound card", CFG_INPUT_SOUNDCARD, &s_soundCardOut);
+constinit T_OutputSink s_libraryOut = DeviceSink("Audio-I/O library", CFG_INPUT_DLL, &s_libraryOut);
+
+constexpr const T_OutputSink* kSinks[] = {&s_soundCardOut, &s_libraryOut};
+
 }  // namespace
 
 void SOUNDDEV_RegisterSources()
 {
     for (const T_InputSource* s : kSources) INPUTSRC_Register(s);
+    for (const T_OutputSink* s : kSinks) OUTSINK_Register(s);
 }
 
 void SOUNDDEV_ReleaseSources()
 {
     for (const T_InputSource* s : kSources) INPUTSRC_Unregister(s->Name);
+    for (const T_OutputSink* s : kSinks) OUTSINK_Unregister(s->Name);
 }

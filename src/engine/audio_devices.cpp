@@ -11,6 +11,7 @@
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "devices/input_source.h"
+#include "devices/output_sink.h"
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "dsp/audio_error_codes.h"
@@ -24,6 +25,7 @@
 
 std::atomic<uint8_t> SOUND_InputOpenFailed{0};
 std::atomic<uint8_t> SOUND_OutputOpenFailed{0};
+std::atomic<const T_OutputSink*> SOUND_OutputSink{nullptr};
 
 namespace {
 
@@ -56,9 +58,11 @@ void CloseInput()
 
 void CloseOutput()
 {
-    SoundDev->OutputErrorCode = 0;
-    SoundDev->OutClose();
-    ReportClose(SoundDev->OutputErrorCode, "Sound output closed", "SoundOutClose");
+    const T_OutputSink* sink = SOUND_OutputSink.load();
+    if (sink == nullptr) return;
+    sink->ClearError(sink->Context);
+    sink->Close(sink->Context);
+    ReportClose(sink->ErrorCode(sink->Context), "Sound output closed", "SoundOutClose");
 }
 
 bool MayOpenInput()
@@ -151,7 +155,7 @@ void OpenInput(int in, int rate, const char* clientName)
 
 bool MayOpenOutput(int out)
 {
-    return !SoundDev->IsOutputOpen() && SOUND_UsesOutputDevice() && out != CFG_INPUT_NONE &&
+    return !SOUND_IsOutputOpen() && SOUND_UsesOutputDevice() && out != CFG_INPUT_NONE &&
            SOUND_OutputEnabled.load() != 0 && SOUND_OutputOpenFailed.load() == 0 && UConfig.ProdDACactive == 0;
 }
 
@@ -159,7 +163,8 @@ void OpenOutput(const char* clientName)
 {
     UTL_WriteLog("Opening audio device for output");
     const char* name = MConfig.AudioOutputDeviceOrDriver;
-    SOUND_OutputDeviceType.store(CFG_GetInputDeviceType(name));
+    const int type = CFG_GetInputDeviceType(name);
+    SOUND_OutputDeviceType.store(type);
     int frames = SOUND_LastGoodChunkSize.load();
     const int o = CFG_GetOutputSampleRate();
     const int i = static_cast<int>(SOUND_GetNodeSampleRate(NODE_L1));
@@ -174,17 +179,15 @@ void OpenOutput(const char* clientName)
     }
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Trying to open output device \"%s\": %d S/sec, %d channels, %d bit .",
                             name, o, UConfig.DAC_Channels, UConfig.BitsPerSample);
-    const int result = SoundDev->OutOpen(name, UConfig.AudioOutputStreamID, clientName, o, UConfig.BitsPerSample,
-                                         UConfig.DAC_Channels, frames, 0);
-    UTL_WriteLog("Back from SoundDev->OutOpen, result=%d", result);
-    if (result == 0) {
-        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Output device opened, \"%s\", %ld S/sec, %d S/chunk, %d chunks .",
-                                SoundDev->GetOutputDeviceName(), static_cast<long>(SoundDev->GetOutputSampleRate()),
-                                SoundDev->GetOutputBufferSize(), SoundDev->GetNumOutputBuffers());
-        return;
-    }
-    if (SoundDev->OutputErrorText[0] != '\0') {
-        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, " (%s) in SoundOutOpen", SoundDev->OutputErrorText);
+    // A device type no sink plays (a receiver's or a stream's name) fails like a device that
+    // does not open.
+    const T_OutputSink* sink = OUTSINK_ForDeviceType(type);
+    SOUND_OutputSink.store(sink);
+    const T_OutputOpen open{o, UConfig.BitsPerSample, UConfig.DAC_Channels, frames, clientName};
+    if (sink != nullptr && sink->Open(sink->Context, &open) == 0) return;
+    const char* own = OUTSINK_ErrorText(sink);
+    if (own[0] != '\0') {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, " (%s) in SoundOutOpen", own);
     } else {
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, " in SoundOutOpen");
     }
@@ -192,6 +195,11 @@ void OpenOutput(const char* clientName)
 }
 
 }  // namespace
+
+bool SOUND_IsOutputOpen()
+{
+    return OUTSINK_IsOpen(SOUND_OutputSink.load());
+}
 
 // It reads the settings as they are: the sound thread idles while the device request is served.
 void InitAudioDevices()

@@ -7,11 +7,20 @@
 #include <atomic>
 #include <cstdint>
 
+struct T_OutputSink;
+
 // Set when the last open of that side failed. Every InitAudioDevices clears the input flag; the
 // output flag blocks further output opens until the output is switched on again. The main
 // thread writes them (atomic).
 extern std::atomic<uint8_t> SOUND_InputOpenFailed;
 extern std::atomic<uint8_t> SOUND_OutputOpenFailed;
+
+// The sink of the output device last opened (or tried), null before the first open: the one
+// the sound thread writes to and the device set-up closes. The main thread sets it while the
+// sound thread is parked.
+extern std::atomic<const T_OutputSink*> SOUND_OutputSink;
+// Whether the output sink has its device open.
+bool SOUND_IsOutputOpen();
 
 // Closes the input and the output, stops a receiver input, re-opens what the settings and the
 // input and output switches ask for, starts the devices and clears the device request. The

@@ -8,6 +8,7 @@
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "devices/input_source.h"
+#include "devices/output_sink.h"
 #include "devices/sound_device.h"
 #include "dsp/rate_converter.h"
 #include "dsp/sample_ring.h"
@@ -61,9 +62,10 @@ bool ParkSoundThread()
 // Devices that no longer match the settings are opened again by InitAudioDevices.
 void RaiseDeviceRequestWhenDevicesDiffer(int in, int out)
 {
-    if (SoundDev->IsOutputOpen() != SOUND_UsesOutputDevice() || in != SOUND_InputDeviceType.load() ||
+    const bool outputOpen = SOUND_IsOutputOpen();
+    if (outputOpen != SOUND_UsesOutputDevice() || in != SOUND_InputDeviceType.load() ||
         out != SOUND_OutputDeviceType.load() || (UConfig.ConsADCactive != 0 && SOUND_IsInputRunning()) ||
-        (UConfig.ProdDACactive != 0 && SoundDev->IsOutputOpen())) {
+        (UConfig.ProdDACactive != 0 && outputOpen)) {
         SOUND_RequestInitAudioDevices();
     }
 }
@@ -178,10 +180,10 @@ void CloseDevicesBeforeSuspend()
     if (SoundDev == nullptr) return;
     SOUND_HousekeepingBusy.store(1);
     if (SOUND_WaitUntilThreadIdle(SOUND_IdleWaitMs.load())) {
-        if (SoundDev->IsOutputOpen()) {
-            SoundDev->OutClose();
-            DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Closed '%s' before suspend.",
-                                    SoundDev->GetOutputDeviceName());
+        const T_OutputSink* sink = SOUND_OutputSink.load();
+        if (OUTSINK_IsOpen(sink)) {
+            sink->Close(sink->Context);
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Closed '%s' before suspend.", OUTSINK_DeviceName(sink));
         }
         INPUTSRC_CloseDevices(nullptr, [](const T_InputSource* source) {
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Closed '%s' before suspend.", INPUTSRC_DeviceName(source));

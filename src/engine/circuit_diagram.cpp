@@ -8,7 +8,9 @@
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
+#include "devices/output_sink.h"
 #include "devices/sound_device.h"
+#include "engine/audio_devices.h"
 #include "engine/circuit_components.h"
 #include "engine/circuit_nodes.h"
 #include "engine/circuit_popups.h"
@@ -218,9 +220,9 @@ T_DiagramInputs CIRCUIT_ReadDiagramInputs(int sliderComponent)
     in.OutputEnabled = SOUND_OutputEnabled.load() != 0;
     if (SoundDev != nullptr) {
         in.InputErrorCode = SoundDev->InputErrorCode.load();
-        in.OutputErrorCode = SoundDev->OutputErrorCode.load();
-        in.OutputOpen = SoundDev->IsOutputOpen();
     }
+    in.OutputErrorCode = OUTSINK_ErrorCode(SOUND_OutputSink.load());
+    in.OutputOpen = SOUND_IsOutputOpen();
     in.InputRunning = SOUND_IsInputRunning();
     in.OutputOk = SOUND_OutputOk.load() != 0;
     in.UsesOutputDevice = SOUND_UsesOutputDevice();

@@ -12,6 +12,7 @@
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "devices/input_source.h"
+#include "engine/audio_devices.h"
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "dsp/frequency_counter.h"
@@ -97,14 +98,14 @@ void SOUND_SetInputOutputEnabled(bool inputOn, bool outputOn)
             kind = SOUND_IO_AUDIO_MSG;
         } else if (o == CFG_INPUT_DLL) {
             kind = SOUND_IO_AUDIOIO;
-        } else if (SoundDev == nullptr || !SoundDev->IsOutputOpen()) {
+        } else if (!SOUND_IsOutputOpen()) {
             reinit = true;
         }
         SOUND_OutputKind.store(kind);
         SOUND_PauseFlag.store(0);
     } else {
         const bool wasEnabled = SOUND_OutputEnabled.exchange(0) != 0;
-        if (wasEnabled || (SoundDev != nullptr && SoundDev->IsOutputOpen())) reinit = true;
+        if (wasEnabled || SOUND_IsOutputOpen()) reinit = true;
     }
     if (reinit) SOUND_RequestInitAudioDevices();
     SOUND_OutputErrorCount.store(0);

@@ -10,6 +10,8 @@
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/input_source.h"
+#include "devices/output_sink.h"
+#include "engine/audio_devices.h"
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "dsp/cosine_table.h"
@@ -229,7 +231,8 @@ void SOUND_TerminateAll()
     if (SoundDev != nullptr) {
         INPUTSRC_CloseDevices([](const T_InputSource*) { UTL_WriteLog("Closing input device..."); }, nullptr);
         UTL_WriteLog("Closing output device...");
-        SoundDev->OutClose();
+        const T_OutputSink* sink = SOUND_OutputSink.load();
+        if (sink != nullptr) sink->Close(sink->Context);
         SOUND_SleepMs(200);
         UTL_WriteLog("Deleting SoundDev...");
         delete SoundDev;
@@ -239,6 +242,12 @@ void SOUND_TerminateAll()
     INPUTSRC_ForEach(
         [](const T_InputSource* source, void*) {
             if (source->Release != nullptr) source->Release(source->Context);
+        },
+        nullptr);
+    SOUND_OutputSink.store(nullptr);
+    OUTSINK_ForEach(
+        [](const T_OutputSink* sink, void*) {
+            if (sink->Release != nullptr) sink->Release(sink->Context);
         },
         nullptr);
     for (auto& slot : SOUND_OutputResampler) {

@@ -16,11 +16,13 @@
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "devices/input_source.h"
+#include "devices/output_sink.h"
 #include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "dsp/dsp_maths.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
+#include "engine/audio_devices.h"
 #include "engine/audio_settings.h"
 #include "engine/audio_message_output.h"
 #include "engine/engine_hooks.h"
@@ -290,7 +292,8 @@ void TSoundThread::StampChunkInfo(int n)
     ci.RadioFrequency = (s.SdrOptions & CFG_SDR_ADD_VFO_TO_FREQUENCIES) != 0 ? s.NcoFreqHz : 0.0;
     const double t = SOUND_Now();
     SOUND_ChunkAcquisitionTime = t;
-    SOUND_ChunkOutputLatency = s.AudioOutputLatency_ms * 0.001 + (SoundDev != nullptr ? SoundDev->GetOutputLatency() : 0.0);
+    const T_OutputSink* sink = SOUND_OutputSink.load();
+    SOUND_ChunkOutputLatency = s.AudioOutputLatency_ms * 0.001 + (sink != nullptr ? sink->Latency(sink->Context) : 0.0);
     const bool dateValid = (ci.ValidityFlags & CHUNK_INFO_VALID_DATE) != 0;
     if (RunningTime < 999.999L) {
         if (dateValid) {
@@ -394,7 +397,8 @@ void TSoundThread::RunChain(int& n)
 void TSoundThread::WriteOutputs(int n)
 {
     T_ChunkInfo& ci = WorkingChunkInfo;
-    const int outputRate = SoundDev != nullptr ? SoundDev->GetOutputSampleRate() : 0;
+    const T_OutputSink* sink = SOUND_OutputSink.load();
+    const int outputRate = sink != nullptr ? sink->SampleRate(sink->Context) : 0;
     const double c = ci.PrecSamplingRate;
     if (GotInput && c > 0.0 && outputRate > 0 && (c < 0.9 * outputRate || c > 1.1 * outputRate)) {
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1,
@@ -405,22 +409,23 @@ void TSoundThread::WriteOutputs(int n)
         SOUND_OutputRateMismatch.store(static_cast<int32_t>(c));
         SOUND_RequestInitAudioDevices();
     }
-    const bool outputOpen = SoundDev != nullptr && SoundDev->IsOutputOpen();
+    const bool outputOpen = OUTSINK_IsOpen(sink);
     if (SOUND_UsesOutputDevice() && !outputOpen) SOUND_RequestInitAudioDevices();
     const int kind = SOUND_OutputKind.load();
     if ((kind == SOUND_IO_DAC || kind == SOUND_IO_AUDIOIO) && n > 0 && outputOpen &&
         SOUND_InitAudioDevicesRequest.load() == 0) {
         PacedSource = true;
-        if (SoundDev->OutputErrorCode == 2116) {
+        if (OUTSINK_ErrorCode(sink) == 2116) {
             SOUND_SetPrivateComponentState(22, COMPONENT_ERROR);
-            CopyText(SOUND_OutputErrorText, sizeof SOUND_OutputErrorText,
-                     SoundDev->OutputErrorText[0] != '\0' ? SoundDev->OutputErrorText : "Audio output underflow");
+            const char* own = OUTSINK_ErrorText(sink);
+            CopyText(SOUND_OutputErrorText, sizeof SOUND_OutputErrorText, own[0] != '\0' ? own : "Audio output underflow");
         }
         const int timeout = Waited ? 0 : 1000;
         if (SOUND_OverloadFlag.load() == 0 && !Terminated() && SOUND_TerminateRequest.load() == 0) {
             int waitedOut = 0;
             SOUND_LineAudioThd.store(__LINE__);
-            const int written = SoundDev->OutWrite(SndChunks[SND_L6], SndChunks[SND_R6], n, timeout, &waitedOut, &ci);
+            const float* const channels[] = {SndChunks[SND_L6], SndChunks[SND_R6]};
+            const int written = sink->Write(sink->Context, channels, 2, n, timeout, &waitedOut, &ci);
             if (waitedOut > 0) Waited = true;
             if (written == n) {
                 SOUND_SetPrivateComponentState(22, COMPONENT_ACTIVE);
@@ -435,16 +440,16 @@ void TSoundThread::WriteOutputs(int n)
                 } else {
                     SOUND_OutputOk.store(0);
                     FailedWrites.fetch_add(1);
-                    if (SoundDev->OutputErrorText[0] != '\0') {
-                        CopyText(SOUND_OutputErrorText, sizeof SOUND_OutputErrorText, SoundDev->OutputErrorText);
+                    if (OUTSINK_ErrorText(sink)[0] != '\0') {
+                        CopyText(SOUND_OutputErrorText, sizeof SOUND_OutputErrorText, OUTSINK_ErrorText(sink));
                     } else {
                         snprintf(SOUND_OutputErrorText, sizeof SOUND_OutputErrorText, "Error, nSamplesWritten=%d", written);
                     }
                 }
-                const int code = SoundDev->OutputErrorCode;
+                const int code = OUTSINK_ErrorCode(sink);
                 if (code != 0) {
-                    DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1, "%s in SoundOutWrite",
-                                            SoundDev->OutputErrorText[0] != '\0' ? SoundDev->OutputErrorText : "output error");
+                    const char* own = OUTSINK_ErrorText(sink);
+                    DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1, "%s in SoundOutWrite", own[0] != '\0' ? own : "output error");
                 } else if (timeout > 0) {
                     DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1, "Sound output failed but no MMSYS error ?!?");
                 }
@@ -642,12 +647,11 @@ bool SOUND_TerminateAndDeleteThread()
                                   [](const T_InputSource*) {
                                       DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Sound input closed");
                                   });
-            if (SoundDev != nullptr) {
-                if (SoundDev->IsOutputOpen()) {
-                    UTL_ShowCloseProgress("Closing SndOut");
-                    SoundDev->OutClose();
-                    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Sound output closed");
-                }
+            const T_OutputSink* sink = SOUND_OutputSink.load();
+            if (OUTSINK_IsOpen(sink)) {
+                UTL_ShowCloseProgress("Closing SndOut");
+                sink->Close(sink->Context);
+                DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Sound output closed");
             }
             INPUTSRC_ForEach(
                 [](const T_InputSource* source, void*) {

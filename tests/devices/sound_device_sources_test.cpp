@@ -16,6 +16,7 @@
 #include "config/machine_config.h"
 #include "devices/aio_plugin_api.h"
 #include "devices/input_source.h"
+#include "devices/output_sink.h"
 #include "devices/sound_device.h"
 
 namespace {
@@ -34,6 +35,7 @@ protected:
     {
         SOUNDDEV_ReleaseSources();
         device.InClose();
+        device.OutClose();
         SoundDev = saved;
     }
     static std::string Selected(int type)
@@ -129,6 +131,83 @@ TEST_F(SoundDeviceSources, WithoutTheDeviceObjectNothingOpens)
     EXPECT_FALSE(INPUTSRC_IsRunning(card));
     EXPECT_EQ(INPUTSRC_ErrorCode(card), 0);
     EXPECT_STREQ(INPUTSRC_DeviceName(card), "");
+}
+
+// The two outputs are sinks of their own device types; an audio-I/O library opened through its
+// sink plays what is written to it, and one that cannot be loaded leaves the device's code and
+// text with the sink.
+TEST_F(SoundDeviceSources, EachOutputIsASinkUnderItsNameAndType)
+{
+    std::vector<std::pair<std::string, int>> listed;
+    OUTSINK_ForEach(
+        [](const T_OutputSink* s, void* arg) {
+            static_cast<std::vector<std::pair<std::string, int>>*>(arg)->emplace_back(s->Name, s->DeviceType);
+        },
+        &listed);
+    const std::vector<std::pair<std::string, int>> wanted = {{"Sound card", CFG_INPUT_SOUNDCARD},
+                                                              {"Audio-I/O library", CFG_INPUT_DLL}};
+    for (const auto& w : wanted) {
+        EXPECT_NE(std::find(listed.begin(), listed.end(), w), listed.end()) << w.first;
+    }
+    EXPECT_EQ(OUTSINK_ForDeviceType(CFG_INPUT_SERIAL_PORT), nullptr);
+    SOUNDDEV_ReleaseSources();
+    EXPECT_EQ(OUTSINK_Find("Sound card"), nullptr);
+    EXPECT_EQ(INPUTSRC_Find("Sound card"), nullptr);
+}
+
+TEST_F(SoundDeviceSources, TheLibrarySinkPlaysWhatIsWrittenToIt)
+{
+    const std::string path = kTests + "aio_loop.so";
+    const T_OutputSink* sink = OUTSINK_ForDeviceType(CFG_INPUT_DLL);
+    ASSERT_NE(sink, nullptr);
+    std::snprintf(MConfig.AudioOutputDeviceOrDriver, sizeof MConfig.AudioOutputDeviceOrDriver, "%s", path.c_str());
+    const T_OutputOpen open{48000, 16, 2, 1024, "Telvoro1"};
+    ASSERT_EQ(sink->Open(sink->Context, &open), 0) << OUTSINK_ErrorText(sink);
+    EXPECT_TRUE(OUTSINK_IsOpen(sink));
+    EXPECT_EQ(sink->SampleRate(sink->Context), 48000);
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    auto recorded = reinterpret_cast<int (*)(float*, int)>(dlsym(library, "aio_loop_Recorded"));
+    ASSERT_NE(recorded, nullptr);
+    const std::vector<float> left = {0.5f, 0.25f, -0.25f};
+    const std::vector<float> right = {-0.5f, 0.125f, 1.0f};
+    const float* const stereo[] = {left.data(), right.data()};
+    int waited = -1;
+    EXPECT_EQ(sink->Write(sink->Context, stereo, 2, 3, 100, &waited, nullptr), 3);
+    EXPECT_EQ(sink->Write(sink->Context, stereo, 1, 2, 100, &waited, nullptr), 2);  // the left alone
+    std::vector<float> values(16);
+    ASSERT_EQ(recorded(values.data(), 16), 8);
+    values.resize(8);
+    EXPECT_EQ(values, (std::vector<float>{0.5f, -0.5f, 0.25f, 0.125f, -0.25f, 1.0f, 0.5f, 0.25f}));
+    sink->Close(sink->Context);
+    EXPECT_FALSE(OUTSINK_IsOpen(sink));
+    MConfig.AudioOutputDeviceOrDriver[0] = '\0';
+    device.OutClose();
+    AIO_Host_FreeDLL(&device.OutputHost);
+    dlclose(library);
+}
+
+TEST_F(SoundDeviceSources, ALibrarySinkThatCannotLoadLeavesTheCodeAndText)
+{
+    const T_OutputSink* sink = OUTSINK_Find("Audio-I/O library");
+    ASSERT_NE(sink, nullptr);
+    std::snprintf(MConfig.AudioOutputDeviceOrDriver, sizeof MConfig.AudioOutputDeviceOrDriver, "%s",
+                  (kTests + "no_such_library.so").c_str());
+    const T_OutputOpen open{48000, 16, 2, 1024, "Telvoro1"};
+    EXPECT_EQ(sink->Open(sink->Context, &open), 2115);
+    EXPECT_EQ(OUTSINK_ErrorCode(sink), 2115);
+    EXPECT_STREQ(OUTSINK_ErrorText(sink), "Couldn't load AUDIO_IO DLL");
+    EXPECT_FALSE(OUTSINK_IsOpen(sink));
+    sink->ClearError(sink->Context);
+    EXPECT_EQ(OUTSINK_ErrorCode(sink), 0);
+    MConfig.AudioOutputDeviceOrDriver[0] = '\0';
+    // Without the device object nothing opens and the sink has nothing to tell.
+    SoundDev = nullptr;
+    EXPECT_NE(sink->Open(sink->Context, &open), 0);
+    EXPECT_FALSE(OUTSINK_IsOpen(sink));
+    EXPECT_EQ(OUTSINK_ErrorCode(sink), 0);
+    EXPECT_STREQ(OUTSINK_DeviceName(sink), "");
+    EXPECT_EQ(sink->SampleRate(sink->Context), 0);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include "config/audio_io_settings.h"
 #include "config/input_devices.h"
+#include "devices/output_sink.h"
 #include "devices/receiver_sources.h"
+#include "engine/audio_devices.h"
 #include "engine/frequency_mixers.h"
 #include "engine/tap_points.h"
 #include "engine_test_support.h"
@@ -77,6 +79,8 @@ TEST_F(CircuitSwitching, InputKindFollowsDeviceAndOptions)
 
 TEST_F(CircuitSwitching, OutputKindsAndReinitialisation)
 {
+    // The card's output is open, as after the device set-up opened it through its sink.
+    SOUND_OutputSink.store(OUTSINK_Find("Sound card"));
     SoundDev->OutputOpen.store(true);
     SOUND_OutputEnabled.store(1);
     SOUND_SetInputOutputEnabled(false, false);
@@ -85,6 +89,7 @@ TEST_F(CircuitSwitching, OutputKindsAndReinitialisation)
 
     SOUND_InitAudioDevicesRequest.store(0);
     SoundDev->OutputOpen.store(false);
+    SOUND_OutputSink.store(nullptr);
     SOUND_OutputErrorCount.store(5);
     SOUND_PauseFlag.store(1);
     SOUND_SetInputOutputEnabled(false, true);

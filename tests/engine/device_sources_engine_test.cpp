@@ -24,6 +24,7 @@
 
 namespace {
 
+using engine_test::BinPower;
 using engine_test::Eventually;
 
 const std::string kTests = std::string(TELVORO_BINARY_DIR) + "/tests/";
@@ -197,19 +198,6 @@ TEST_F(DeviceSourcesEngine, ARunOfFailedReadsKicksAStalledCardOrAsksForTheDevice
         SoundDev->InClose();
     }
     SoundDev->Feeder = nullptr;
-}
-
-// The power of the values at `cycles` periods over their length (one bin of their DFT).
-double BinPower(const std::vector<float>& values, double cycles)
-{
-    double re = 0.0;
-    double im = 0.0;
-    const double w = 2.0 * M_PI * cycles / static_cast<double>(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
-        re += values[i] * std::cos(w * static_cast<double>(i));
-        im -= values[i] * std::sin(w * static_cast<double>(i));
-    }
-    return re * re + im * im;
 }
 
 TEST_F(DeviceSourcesEngine, AnExtIOLibraryClaimsTheInputAndShowsItsTone)

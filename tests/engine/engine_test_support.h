@@ -26,6 +26,7 @@
 #include "engine/circuit_nodes.h"
 #include "engine/sound_module.h"
 #include "engine/sound_thread.h"
+#include "support/test_support.h"
 #include "util/error_history.h"
 #include "util/memory.h"
 
@@ -207,6 +208,32 @@ inline T_ChunkInfo Chunk(int n, double rate = 48000.0, long double time = 1.7e9L
     ci.UnixTime = time;
     ci.ValidityFlags = CHUNK_INFO_VALID_SAMPLE_RATE | CHUNK_INFO_VALID_DATE;
     return ci;
+}
+
+// The power of the values at `cycles` periods over their length (one bin of their DFT).
+inline double BinPower(const std::vector<float>& values, double cycles)
+{
+    double re = 0.0;
+    double im = 0.0;
+    const double w = 2.0 * M_PI * cycles / static_cast<double>(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        re += values[i] * std::cos(w * static_cast<double>(i));
+        im -= values[i] * std::sin(w * static_cast<double>(i));
+    }
+    return re * re + im * im;
+}
+
+// The samples of a raw file of 16-bit little-endian mono frames, as floats of full scale 1.
+inline std::vector<float> ReadSixteenBitMono(const std::string& path)
+{
+    const std::string bytes = test_support::ReadFile(path);
+    std::vector<float> samples(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const auto lo = static_cast<uint8_t>(bytes[2 * i]);
+        const auto hi = static_cast<uint8_t>(bytes[2 * i + 1]);
+        samples[i] = static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)))) / 32768.0f;
+    }
+    return samples;
 }
 
 }  // namespace engine_test

@@ -130,18 +130,6 @@ protected:
     test_support::TempDir dir_;
 };
 
-std::vector<float> ReadSixteenBitMono(const std::string& path)
-{
-    const std::string bytes = test_support::ReadFile(path);
-    std::vector<float> samples(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const auto lo = static_cast<uint8_t>(bytes[2 * i]);
-        const auto hi = static_cast<uint8_t>(bytes[2 * i + 1]);
-        samples[i] = static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)))) / 32768.0f;
-    }
-    return samples;
-}
-
 // The frequency of the strongest bin of a Hann-windowed block (bins of rate / block Hz).
 double DominantFrequency(const float* samples, int block)
 {
@@ -202,7 +190,7 @@ void ReplayOnSoundCard::Replay(bool outputRunning, std::vector<float>* samples)
     ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
     SoundDev->OutClose();
     EXPECT_STREQ(SpectrumPlayer.GetStatusText(), "");
-    *samples = ReadSixteenBitMono(played);
+    *samples = engine_test::ReadSixteenBitMono(played);
 }
 
 // The card's recording is the tone: as long as the lines, without gaps, at its frequency and at
