@@ -1,9 +1,9 @@
 // The component table and its walks. The rows stand in the order of start-up; each row names
 // its steps and gives the ranks that place its service step in the main-loop cycle and its exit
 // step in the shut-down (see app/components.h for why the three orders differ). A step is a
-// module's own function when that is all there is to it, else a step of the main window
-// written beside its walk: start-up steps in main_form.cpp and startup_phases.cpp, service
-// steps in main_loop.cpp, exit steps in shutdown.cpp.
+// module's own function, written beside its module, unless it works on the main window: then it
+// is a step of the window written beside its walk: start-up steps in main_form.cpp and
+// startup_phases.cpp, service steps in main_loop.cpp, exit steps in shutdown.cpp.
 #include "app/components.h"
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include "app/window_script_objects.h"
 #include "media/stream_log.h"
 #include "devices/asio_wrap.h"
+#include "devices/serial_ports.h"
 #include "devices/pending_devices.h"
 #include "devices/rig_script.h"
 #include "display/frequency_list.h"
@@ -50,12 +51,15 @@
 #include "media/server/audio_stream_server.h"
 #include "media/server/audio_stream_output.h"
 #include "media/server/export.h"
+#include "media/server/http_server.h"
 #include "media/server/pending_media_server.h"
 #include "media/server/web_receiver.h"
 #include "engine/circuit_script.h"
+#include "engine/stream_input_log.h"
 #include "engine/generator_script.h"
 #include "engine/meter_script.h"
 #include "references/calibrator_script.h"
+#include "references/gps_clock_sync.h"
 #include "references/gps_script.h"
 #include "references/time_signal_script.h"
 #include "instruments/tds_script.h"
@@ -66,6 +70,7 @@
 #include "script/periodic_actions.h"
 #include "script/settings_script_handler.h"
 #include "script/system_commands.h"
+#include "util/debug_window.h"
 #include "util/socket_module.h"
 
 namespace {
@@ -77,6 +82,9 @@ constexpr int32_t OPTIONAL_CATCH_UP_CYCLE = 15;
 // The steps keep their natural signatures (with or without the window, the cycle's or the
 // shut-down's state, with or without a result); these adapters give the table one signature
 // for each kind of step. A service step ends the cycle only by returning APP_TICK_STOP_CYCLE.
+// A module's service step that works with the time takes it as its one argument, the UTC
+// seconds of the main loop's clock (T_MainWindow::TimeNowUtc); only a step declared with
+// exactly that signature is handed it.
 template <auto Step>
 void InitAdapter(T_MainWindow& form)
 {
@@ -98,6 +106,8 @@ T_TickResult ServiceAdapter([[maybe_unused]] T_MainWindow& form, [[maybe_unused]
             return Step(form);
         } else if constexpr (std::is_invocable_v<F, T_CycleState&>) {
             return Step(cycle);
+        } else if constexpr (std::is_same_v<F, void (*)(double)>) {
+            return Step(form.TimeNowUtc);
         } else {
             return Step();
         }
@@ -187,7 +197,7 @@ constexpr T_AppComponent Components[] = {
     // Its exit closes the time-signal decoder's window with the export window.
     Row("export").Init<EXPORT_Init>(IN_FORM_CREATE).Exit<CloseTimeSignalDecoderAndExport>(190),
     Row("conditional actions").Init<ResetConditionalActionsPeriod>(IN_FORM_CREATE).Serve<RunConditionalActionsWhenDue>(200).Exit<RunFinalConditionalActions>(30),
-    Row("stream log").Init<APP_ClearStreamLog>(IN_FORM_CREATE).Serve<ServeStreamLog>(110),
+    Row("stream log").Init<APP_ClearStreamLog>(IN_FORM_CREATE).Serve<SOUND_ServeStreamLog>(110),
     Row("digimodes").Init<InitDigimodes>(IN_FORM_CREATE).ServeEvery<WatchDigimodeFrequencies>(290, 16, 5).Exit<DIGIMODE_Exit>(120),
     Row("reassigned spectrum").Init<RASP_Init>(IN_FORM_CREATE).Exit<RASP_Exit>(230),
     // FFTW wisdom before the first analyser and filter plan their sizes; written back after the
@@ -229,8 +239,8 @@ constexpr T_AppComponent Components[] = {
     // The engine mixes the replay of stored spectra into its output from here on.
     Row("spectrum player").Init<SPECDISP_RegisterSpectrumPlayer>(IN_FORM_CREATE),
     Row("watch window").Init<InitWatchWindow>(IN_FORM_CREATE).ServeWhenTimeAllows<StepPlotter>(470).Exit<CloseWatchWindows>(140),
-    Row("GPS decoder").Init<InitGpsDecoder>(IN_FORM_CREATE).Serve<SynchroniseClockWithGps>(30),
-    Row("serial ports").Init<InitSerialPorts>(IN_FORM_CREATE).Serve<ServeSerialActions>(90).Exit<CloseSerialPorts>(240),
+    Row("GPS decoder").Init<InitGpsDecoder>(IN_FORM_CREATE).Serve<GPS_SynchroniseSystemClock>(30),
+    Row("serial ports").Init<InitSerialPorts>(IN_FORM_CREATE).Serve<SERIAL_ServeActionRequests>(90).Exit<CloseSerialPorts>(240),
     Row("working spectra").Init<CreateWorkingSpectra>(IN_FORM_CREATE).Exit<DeleteWorkingSpectra>(280),
     Row("reference spectrum").Init<LoadReferenceSpectrum>(IN_FORM_CREATE),
     Row("Perseus compensation").Init<LoadReceiverCompensation>(IN_FORM_CREATE),
@@ -257,7 +267,7 @@ constexpr T_AppComponent Components[] = {
     Row("child windows").Init<ShowStartupChildWindows>(4).ServeWhenTimeAllows<FreeClosedChildForms>(400).Exit<CloseChildWindows>(110),
     Row("spectrum buffer").Init<OpenSpectrumBuffer>(3).Serve<ReadBufferCapacity>(300).Exit<CloseSpectrumBuffer>(220),
     Row("network").Init<RunNetworkSelfTest>(2),
-    Row("HTTP server").Init<StartHttpServer>(2).Serve<ServeHttpServer>(60).Exit<StopHttpServer>(10),
+    Row("HTTP server").Init<StartHttpServer>(2).Serve<HTTPSRV_OnTimer>(60).Exit<StopHttpServer>(10),
     Row("audio via IP").Init<StopAudioViaTcpServer>(2).Serve<AUDIOVIAIP_Service>(20),
     Row("Winamp plug-ins").Init<ScanWinampPlugins>(2).Exit<WPH_Exit>(260),
     Row("settings adaptation").Init<AdaptConfig>(2).Serve<AdaptToChangedInputRate>(270),
@@ -275,14 +285,14 @@ constexpr T_AppComponent Components[] = {
     Row("Bearvane position").Serve<SendPositionToBearvane>(40),
     Row("command line").Serve<ServeCommandLine>(80),
     Row("web stream requests").Serve<ServiceWebStreamRequests>(100),
-    Row("error history window").Serve<ServeErrorHistoryWindow>(120),
+    Row("error history window").Serve<DEBUG_ServeOpenWindowRequest>(120),
     Row("audio messages").Serve<AUDIOMSG_FindReceivingWindow>(130),
     Row("audio-message input").Serve<ServeAudioMessageInput>(135).Exit<APP_CloseAudioMessageInput>(175),
     Row("analysis input").Serve<HandleAnalysisInputEnd>(140).Exit<CloseAnalysisInputForExit>(100),
     Row("macro hot keys").Serve<PollHotKeys>(150),
     Row("alert bell").Serve<CountDownAlertBell>(160),
     Row("clock").Serve<KeepTime>(180),
-    Row("scheduled actions").Serve<RunScheduledAndPeriodicActions>(190),
+    Row("scheduled actions").Serve<PERISCED_RunDueActions>(190),
     Row("next event").Serve<ShowNextEvent>(210),
     Row("overload question").Serve<AskAboutOverload>(220),
     Row("external rate question").Serve<AskAboutExternalRate>(230),

@@ -52,7 +52,6 @@ enum T_TickResult {
 // What the steps of one cycle hand on to later steps of the same cycle.
 struct T_CycleState {
     int64_t Deadline = 0;          // performance counter; optional work only runs before it
-    int32_t PeriodicSeconds = -1;  // seconds to the next periodic action, -1 = none
     int32_t BufferCapacity = 0;    // the spectrum buffer's capacity as read in this cycle
 };
 

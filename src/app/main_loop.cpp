@@ -53,24 +53,18 @@
 #include "instruments/watch_list.h"
 #include "media/pending_media.h"
 #include "media/webstream.h"
-#include "media/server/http_server.h"
 #include "media/server/pending_media_server.h"
 #include "media/stream_log.h"
 #include "platform/instance_info.h"
-#include "references/freq_calibrator.h"
 #include "references/gps_fix.h"
 #include "references/time_signal_decoder.h"
 #include "script/conditional_actions.h"
-#include "script/interpreter_context.h"
 #include "script/messages.h"
 #include "script/periodic_action_window.h"
 #include "script/periodic_actions.h"
-#include "script/statements.h"
 #include "util/cpu_load.h"
 #include "util/crc16.h"
 #include "util/date_time.h"
-#include "util/debug_log.h"
-#include "util/debug_window.h"
 #include "util/error_history.h"
 #include "util/inter_program_messages.h"
 #include "util/qfile.h"
@@ -159,36 +153,6 @@ bool GetRecordingSize(int64_t* kilobytes, std::string* name)
 
 // --- GPS ---
 
-bool GpsClockCorrection(double calibratorDifference, double calibratorReferenceAge, double fixDifference,
-                        double secondsAdded, double* correction)
-{
-    // The guard looks at the difference that will be applied, whichever source gives it.
-    const double difference = calibratorReferenceAge < 10.0 ? calibratorDifference : fixDifference;
-    if (!(std::fabs(difference) <= 600.0 + secondsAdded)) return false;
-    *correction = difference;
-    return true;
-}
-
-void SynchroniseClockWithGps(T_MainWindow& form)
-{
-    if (form.ClockSetRetryCountdown > 0) --form.ClockSetRetryCountdown;
-    if ((UConfig.Gps.Options & CFG_GPS_SET_SYSTEM_CLOCK) == 0 || GPS_ClockSetRefused.load() != 0 ||
-        form.ClockSetRetryCountdown > 0)
-        return;
-    const T_GPS_FIX fix = GPS_ReadFix();
-    if (fix.timeValid == 0 || fix.dateValid == 0) return;
-    double correction = 0.0;
-    if (!GpsClockCorrection(SRCAL_GetSystemMinusReferenceTime(), SRCAL_GetReferenceAge(), fix.systemMinusGpsTime,
-                            UConfig.Gps.SecondsAddedToGPStoSyncSystemTime, &correction))
-        return;
-    form.ClockSetRetryCountdown = 5000 / APP_TIMER_INTERVAL_MS;
-    const double newClock = TIM_GetSystemUnixTime() - correction + UConfig.Gps.SecondsAddedToGPStoSyncSystemTime;
-    if (TIM_SetSystemTime(newClock) == 0) {
-        UTL_WriteLog("SetSystemTime refused to set date and time !");
-        GPS_ClockSetRefused.store(1);
-    }
-}
-
 void SendPositionToBearvane(T_MainWindow& form)
 {
     if ((UConfig.Gps.Options & CFG_GPS_SEND_TRACK_POINTS) == 0 || AnalysingDirectly()) return;
@@ -216,11 +180,6 @@ T_TickResult ServeInterProgramMessages()
     return Closing() ? APP_TICK_STOP_CYCLE : APP_TICK_GO_ON;
 }
 
-void ServeHttpServer(T_MainWindow& form)
-{
-    HTTPSRV_OnTimer(form.TimeNowUtc);
-}
-
 void ServeResizeRequest(T_MainWindow& form)
 {
     if (form.ResizePending != 0 && GuiBusyCount == 0 && !Closing()) {
@@ -234,29 +193,6 @@ T_TickResult ServeCommandLine()
 {
     if (APP_ServePendingClose()) return APP_TICK_STOP_CYCLE;
     return CMDLINE_ServiceMainTimer() || Closing() ? APP_TICK_STOP_CYCLE : APP_TICK_GO_ON;
-}
-
-void ServeSerialActions()
-{
-    if (SERIAL_IsActionPending()) SERIAL_StartActionTimer();
-}
-
-void ServeStreamLog()
-{
-    if (!WEBSTREAM_IsLogPaused()) {
-        APP_DrainStreamLog([](int flags, const char* text) { WEBSTREAM_Log(flags, text); });
-        // The status reads the stream's state and log, which the sound thread changes as it
-        // reads: under its file lock, and only while someone can see the status.
-        if (WEBSTREAM_IsFormVisible()) {
-            CSoundFileAccessLock lock;
-            WEBSTREAM_UpdateStatus(&AnalysisInputFile);
-        }
-    }
-}
-
-void ServeErrorHistoryWindow()
-{
-    if (DEBUG_OpenWindowRequest.exchange(0) != 0) DEBUG_ShowWindow(1);
 }
 
 void CountDownAlertBell()
@@ -336,33 +272,6 @@ void KeepTime(T_MainWindow& form)
     }
 }
 
-// Hands the seconds to the next periodic action on to ShowNextEvent.
-void RunScheduledAndPeriodicActions(T_MainWindow& form, T_CycleState& cycle)
-{
-    const int64_t utcSecond = static_cast<int64_t>(form.TimeNowUtc);
-    const int64_t localSecond = static_cast<int64_t>(form.TimeNowUtc + TIM_LocalTimeOffset.load());
-    T_PeriodicActionConfig& actions = UConfig.PeriodicActions;
-    const bool timerWasActive = actions.TimerActive != 0;
-    if (actions.ScheduleActive != 0) PERISCED_RunScheduledActions(localSecond);
-    cycle.PeriodicSeconds = -1;
-    if (!timerWasActive && actions.TimerActive == 0) return;
-    long double nowSeen = 0.0L;
-    const int result = PERISCED_CheckPeriodicInterval(utcSecond, &nowSeen);
-    cycle.PeriodicSeconds = result;
-    if (result == 0) {
-        for (const char* macro : actions.PeriodicAction) {
-            if (macro[0] == '\0' || static_cast<unsigned char>(macro[0]) > 127) continue;
-            if ((UConfig.Interpreter.MsgDisplay & CFG_MSG_SCHEDULED_ACTIONS) != 0) {
-                CLI_PrintTimedMessage(9, 0, "Executing periodic macro \"%s\"", macro);
-            }
-            T_CLI_Context* context = CLI_GetContext(3, macro);
-            context->ldblNow = nowSeen;
-            CLI_ExecuteLine(context);
-            CLI_ReleaseContext(context);
-        }
-    }
-}
-
 void RunConditionalActionsWhenDue(T_MainWindow& form)
 {
     if ((UConfig.ConditionalActions.Active & CFG_COND_ACTIONS_PERIODIC) == 0) return;
@@ -373,9 +282,9 @@ void RunConditionalActionsWhenDue(T_MainWindow& form)
     PERISCED_RefreshStatusWhenVisible();
 }
 
-void ShowNextEvent(T_MainWindow& form, T_CycleState& cycle)
+void ShowNextEvent(T_MainWindow& form)
 {
-    int seconds = cycle.PeriodicSeconds;
+    int seconds = PERISCED_SecondsToNextPeriodicAction();
     const int scheduled = PERISCED_SecondsToNextScheduledEvent();
     if (scheduled >= 0 && (seconds < 0 || scheduled < seconds)) seconds = scheduled;
     if (seconds >= 1 && seconds <= 3539) {

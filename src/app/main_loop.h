@@ -23,28 +23,17 @@ void UpdateStatusLine(T_MainWindow& form);
 
 // The service steps of the main window's own components, in the order of the cycle.
 void ServeSoundEngine();
-void SynchroniseClockWithGps(T_MainWindow& form);
-// The difference (s) that setting the clock from GPS takes off the system time: the sample-rate
-// calibrator's while its reference is under 10 s old, else the fix's. False when that
-// difference exceeds 600 s plus the seconds added (a clock so far off is left alone).
-bool GpsClockCorrection(double calibratorDifference, double calibratorReferenceAge, double fixDifference,
-                        double secondsAdded, double* correction);
 void SendPositionToBearvane(T_MainWindow& form);
 T_TickResult ServeInterProgramMessages();
-void ServeHttpServer(T_MainWindow& form);
 void ServeResizeRequest(T_MainWindow& form);
 T_TickResult ServeCommandLine();
-void ServeSerialActions();
-void ServeStreamLog();
-void ServeErrorHistoryWindow();
 void HandleAnalysisInputEnd(T_MainWindow& form);
 void PollHotKeys(T_MainWindow& form);
 void CountDownAlertBell();
 void ResumeSuspendedSoundThread();
 void KeepTime(T_MainWindow& form);
-void RunScheduledAndPeriodicActions(T_MainWindow& form, T_CycleState& cycle);
 void RunConditionalActionsWhenDue(T_MainWindow& form);
-void ShowNextEvent(T_MainWindow& form, T_CycleState& cycle);
+void ShowNextEvent(T_MainWindow& form);
 void AskAboutOverload(T_MainWindow& form);
 void AskAboutExternalRate(T_MainWindow& form);
 void ShowRecorderState(T_MainWindow& form);

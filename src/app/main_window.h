@@ -232,7 +232,6 @@ struct T_MainWindow {
     int32_t FlushCounter = 0;          // periodic buffer-file flushes
     int32_t OverloadQuestionOpen = 0;
     int32_t RateQuestionAsked = 0;
-    int32_t ClockSetRetryCountdown = 0;
     std::string StatusLine;  // what ProgressButton shows
     int32_t StatusTextWidth = 80;  // characters of the status line
     int32_t StatusShownSlot = 0;        // the slot the rotation showed last

@@ -691,6 +691,11 @@ int SERIAL_StartActionTimer()
     return 0;
 }
 
+void SERIAL_ServeActionRequests()
+{
+    if (SERIAL_IsActionPending()) SERIAL_StartActionTimer();
+}
+
 void SERIAL_StopTimer()
 {
     TimerNeeded.store(false);

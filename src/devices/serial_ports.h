@@ -82,6 +82,8 @@ int SERIAL_ScheduleAction(int action, double unixTime);
 // True while a scheduled action waits for the timer to be started by the main loop.
 bool SERIAL_IsActionPending();
 int SERIAL_StartActionTimer();
+// The main timer's step: starts the timer a scheduled action waits for.
+void SERIAL_ServeActionRequests();
 int SERIAL_StartTimer(int ticksPerSecond);
 void SERIAL_StopTimer();
 // One tick of the timer (public so that tests can run one at a chosen moment).

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "config/user_config.h"
+#include "dsp/time_base.h"
 #include "script/interpreter.h"
 #include "script/periodic_action_window.h"
 
@@ -24,6 +25,7 @@ int32_t g_lastSeenSecond = -1;
 double g_periodicDue = 0.0;  // Unix seconds; 0 = not aligned yet
 int32_t g_nearestRow = -1;
 int32_t g_nearestSeconds = -1;
+int32_t g_periodicSeconds = -1;  // the last cycle's check of the periodic action
 
 int32_t SecondOfDay(int64_t t)
 {
@@ -153,6 +155,37 @@ void PERISCED_Reset()
     g_periodicDue = 0.0;
     g_nearestRow = -1;
     g_nearestSeconds = -1;
+    g_periodicSeconds = -1;
+}
+
+void PERISCED_RunDueActions(double nowUtc)
+{
+    const int64_t utcSecond = static_cast<int64_t>(nowUtc);
+    const int64_t localSecond = static_cast<int64_t>(nowUtc + TIM_LocalTimeOffset.load());
+    T_PeriodicActionConfig& actions = UConfig.PeriodicActions;
+    const bool timerWasActive = actions.TimerActive != 0;
+    if (actions.ScheduleActive != 0) PERISCED_RunScheduledActions(localSecond);
+    g_periodicSeconds = -1;
+    if (!timerWasActive && actions.TimerActive == 0) return;
+    long double nowSeen = 0.0L;
+    const int result = PERISCED_CheckPeriodicInterval(utcSecond, &nowSeen);
+    g_periodicSeconds = result;
+    if (result != 0) return;
+    for (const char* macro : actions.PeriodicAction) {
+        if (macro[0] == '\0' || static_cast<unsigned char>(macro[0]) > 127) continue;
+        if ((UConfig.Interpreter.MsgDisplay & CFG_MSG_SCHEDULED_ACTIONS) != 0) {
+            CLI_PrintTimedMessage(9, 0, "Executing periodic macro \"%s\"", macro);
+        }
+        T_CLI_Context* context = CLI_GetContext(3, macro);
+        context->ldblNow = nowSeen;
+        CLI_ExecuteLine(context);
+        CLI_ReleaseContext(context);
+    }
+}
+
+int PERISCED_SecondsToNextPeriodicAction()
+{
+    return g_periodicSeconds;
 }
 
 int CLI_HandlePeriodic(T_CLI_Context* context, T_CLI_Value* /*result*/)

@@ -18,6 +18,13 @@ void PERISCED_RunScheduledActions(int64_t localTime);
 // outside the daily window. out_now (may be null) receives utc_time.
 int PERISCED_CheckPeriodicInterval(int64_t utcTime, long double* outNow);
 
+// One cycle of the main timer at the UTC time nowUtc: runs the schedule rows due at its local
+// second and, when the periodic action is due, its macro lines.
+void PERISCED_RunDueActions(double nowUtc);
+// What that cycle's check of the periodic action gave: seconds until it is due, 0 when it ran,
+// -1 when it is off.
+int PERISCED_SecondsToNextPeriodicAction();
+
 // Seconds until the nearest upcoming schedule row (within 5939 s), -1 for none; and its row.
 int PERISCED_SecondsToNextScheduledEvent();
 int PERISCED_NextScheduledRow();

@@ -20,6 +20,9 @@ extern T_DebugWindowHooks DEBUG_WindowHooks;
 // Makes the window if it does not exist, shows it and, for pages 0..4, selects that page.
 // 1, or 0 when there is no window.
 int DEBUG_ShowWindow(int page);
+// The main timer's step: opens the window on its "Error History" page when an error asked for it
+// (DEBUG_OpenWindowRequest).
+void DEBUG_ServeOpenWindowRequest();
 
 // True while the window exists, is visible and shows that page.
 bool DEBUG_IsPageVisible(int page);

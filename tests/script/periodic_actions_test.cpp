@@ -167,6 +167,36 @@ TEST_F(PeriodicActionsTest, PeriodicIntervalAlignsAndRunsOncePerInterval)
     EXPECT_EQ(PERISCED_CheckPeriodicInterval(t, nullptr), -1);
 }
 
+// The main timer's step: the periodic macro lines run when due (empty lines and lines that do
+// not start with a plain character never), and the wait it found is kept for the countdown.
+TEST_F(PeriodicActionsTest, MainTimerStepRunsThePeriodicLinesWhenDue)
+{
+    T_PeriodicActionConfig& a = UConfig.PeriodicActions;
+    a.TimeInterval = 60;
+    a.Time_From = 0;
+    a.Time_To = 86399;
+    a.TimerActive = 1;
+    for (auto& line : a.PeriodicAction) line[0] = '\0';
+    std::strncpy(a.PeriodicAction[0], "inc(p)", sizeof a.PeriodicAction[0] - 1);
+    std::strncpy(a.PeriodicAction[2], "\xC4inc(p)", sizeof a.PeriodicAction[2] - 1);
+    std::strncpy(a.PeriodicAction[3], "inc(q)", sizeof a.PeriodicAction[3] - 1);
+    const double t = static_cast<double>(kDay0 + 12 * 3600 + 30);  // 12:00:30
+    struct Case {
+        double now;
+        int active;
+        int seconds;
+        double p, q;
+    };
+    for (const Case& c : {Case{t + 0.4, 1, 30, 0, 0}, Case{t + 30.2, 1, 0, 1, 1}, Case{t + 31.0, 1, 59, 1, 1},
+                          Case{t + 90.0, 1, 0, 2, 2}, Case{t + 150.0, 0, -1, 2, 2}}) {
+        a.TimerActive = c.active;
+        PERISCED_RunDueActions(c.now);
+        EXPECT_EQ(PERISCED_SecondsToNextPeriodicAction(), c.seconds) << c.now - t;
+        EXPECT_EQ(Count("p"), c.p) << c.now - t;
+        EXPECT_EQ(Count("q"), c.q) << c.now - t;
+    }
+}
+
 TEST_F(PeriodicActionsTest, DailyWindowAcrossMidnightAndAllDay)
 {
     T_PeriodicActionConfig& a = UConfig.PeriodicActions;

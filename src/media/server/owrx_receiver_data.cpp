@@ -146,17 +146,6 @@ int32_t OWRX_GetWaterfallLevel(int keywordId)
     return OWRX_NO_LEVEL;
 }
 
-const T_SPECTRUM* OWRX_GetNextSpectrum(int /*channel*/, uint64_t* index)
-{
-    if (MainSpectrumBuffer == nullptr || index == nullptr) return nullptr;
-    return MainSpectrumBuffer->GetNextSpectrum(index);
-}
-
-uint64_t OWRX_GetLatestSpectrumIndex(int /*channel*/)
-{
-    return MainSpectrumBuffer != nullptr ? MainSpectrumBuffer->GetLatestSpectrumIndex() : 0;
-}
-
 bool OWRX_UsesAudioCompression()
 {
     return true;

@@ -35,9 +35,6 @@ int32_t OWRX_GetVfoFreq(int channel);
 int32_t OWRX_GetSMeter(int channel);
 // Keyword id 21: the main display's lower level, 22: its upper level (dB); else OWRX_NO_LEVEL.
 int32_t OWRX_GetWaterfallLevel(int keywordId);
-// The next spectrum at or after *index (text records skipped); null when there is none.
-const T_SPECTRUM* OWRX_GetNextSpectrum(int channel, uint64_t* index);
-uint64_t OWRX_GetLatestSpectrumIndex(int channel);
 bool OWRX_UsesAudioCompression();
 bool OWRX_UsesFftCompression();
 bool OWRX_GetReceiverPosition(double* latitude, double* longitude);

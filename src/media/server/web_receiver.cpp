@@ -6,11 +6,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "display/display_layout.h"
+#include "dsp/spectrum_feed.h"
 #include "dsp/spectrum_record.h"
 #include "dsp/time_base.h"
 #include "media/server/base64_sha1.h"
@@ -96,6 +98,22 @@ void DropClient(T_OWRX_CLIENT* client)
     if (T_HTTP_CONNECTION* c = LiveConnection(client)) HTTPSRV_SendErrorAndClose(c, HTTP_STATUS_TIMEOUT);
     client->pConnection = nullptr;
     Recount();
+}
+
+// A new slot starts with the feed's newest line, so a page shows a spectrum at once.
+T_SpectrumFeedReader ReaderAtNewestLine()
+{
+    const uint64_t newest = SPECFEED_Sequence(0);
+    return T_SpectrumFeedReader{0, newest > 0 ? newest - 1 : 0, 0};
+}
+
+// The line's spectrum of the analyser channel, else its first (a line that holds only one).
+const T_SPECTRUM* ChannelSpectrum(const T_SpectrumLine& line, int channel)
+{
+    for (int i = 0; i < line.Count; ++i) {
+        if (line.Spectra[i] != nullptr && line.Spectra[i]->iChannel == channel) return line.Spectra[i];
+    }
+    return line.Count > 0 ? line.Spectra[0] : nullptr;
 }
 
 void ClientIdOf(uint32_t address, char* out)
@@ -358,7 +376,7 @@ T_OWRX_CLIENT* OWRX_InitClient(T_HTTP_CONNECTION* c, char* clientId)
     ReadSpectrumSettings(client);
     ClientIdOf(address, client->sz32ClientId);
     client->dblAcceptTime = c->dblAcceptTime;
-    client->u64NextSpectrumIndex = OWRX_GetLatestSpectrumIndex(0);
+    client->SpectrumReader = ReaderAtNewestLine();
     // Audio starts with what the sound thread writes next, not with the ring's old contents.
     client->iAudioReadIndex = OWRX_AudioWriteIndex.load(std::memory_order_acquire);
     if (clientId != nullptr) std::memcpy(clientId, client->sz32ClientId, 33);
@@ -421,8 +439,12 @@ int OWRX_OnClientMessage(T_HTTP_CONNECTION* c, uint8_t firstByte, int length, co
 
 int OWRX_BuildSpectrumLine(T_OWRX_CLIENT* client, int16_t* values, int maximum)
 {
-    const T_SPECTRUM* s = OWRX_GetNextSpectrum(client->iAnalyserChannel, &client->u64NextSpectrumIndex);
-    if (s == nullptr || maximum < 2) return 0;
+    if (maximum < 2) return 0;
+    // The line is held while it is read: a publication meanwhile makes a new one.
+    std::shared_ptr<const T_SpectrumLine> line;
+    if (!SPECFEED_Pull(&client->SpectrumReader, &line)) return 0;
+    const T_SPECTRUM* s = ChannelSpectrum(*line, client->iAnalyserChannel);
+    if (s == nullptr) return 0;
     const int count = std::min(maximum, client->iFftSize);
     if (count < 1) return 0;
     // The points span the whole announced width: the step follows the points a line carries.
@@ -503,13 +525,13 @@ void OWRX_SendToClient(T_HTTP_CONNECTION* c)
     // Spectrum lines.
     for (int frame = 0; frame < MAX_FRAMES_PER_TICK && HTTPSRV_GetFreeTxSpace(c) >= SPECTRUM_ROOM; ++frame) {
         int16_t values[OWRX_MAX_LINE_POINTS];
-        const uint64_t before = client->u64NextSpectrumIndex;
+        const T_SpectrumFeedReader before = client->SpectrumReader;
         const int n = OWRX_BuildSpectrumLine(client, values, OWRX_MAX_LINE_POINTS);
         if (n <= 0) break;
         uint8_t data[9 + OWRX_MAX_LINE_POINTS / 2];
         const int length = OWRX_EncodeSpectrumFrame(values, n, data);
         if (!SendFrame(c, data, length)) {
-            client->u64NextSpectrumIndex = before;
+            client->SpectrumReader = before;
             break;
         }
     }

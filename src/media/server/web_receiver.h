@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "dsp/ima_adpcm.h"
+#include "dsp/spectrum_feed.h"
 
 struct T_HTTP_CONNECTION;
 
@@ -31,7 +32,7 @@ struct T_OWRX_CLIENT {
     char sz32ClientId[33];
     double dblAcceptTime;
     int32_t iState;
-    uint64_t u64NextSpectrumIndex;
+    T_SpectrumFeedReader SpectrumReader;  // its place in analyser 0's spectrum feed
     int32_t iCenterFreq;
     int32_t iSpan;
     int32_t iFftSize;  // points per spectrum line, as announced
@@ -95,7 +96,9 @@ int OWRX_OnHttpRequest(T_HTTP_CONNECTION* connection);
 int OWRX_OnIdleTimeout(T_HTTP_CONNECTION* connection);
 int OWRX_ServeVersion(T_HTTP_CONNECTION* connection);
 
-// A spectrum line for the slot: the values (hundredths of a dB) written, 0 when there is none.
+// A spectrum line for the slot from the newest line of the spectrum feed that it has not sent
+// yet (a slot that fell behind skips to the newest): the values (hundredths of a dB) written, 0
+// when there is none.
 int OWRX_BuildSpectrumLine(T_OWRX_CLIENT* client, int16_t* values, int maximum);
 // The frame of one spectrum line: "FFT ", 5 bytes of warm-up codes, the codes; its length.
 int OWRX_EncodeSpectrumFrame(const int16_t* values, int count, uint8_t* frame);

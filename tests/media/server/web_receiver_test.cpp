@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -23,6 +24,7 @@
 #include "display/spectrum_history.h"
 #include "dsp/chunk_info.h"
 #include "dsp/ima_adpcm.h"
+#include "dsp/spectrum_feed.h"
 #include "dsp/spectrum_record.h"
 #include "http_test_support.h"
 #include "media/server/http_app.h"
@@ -65,6 +67,7 @@ protected:
         OWRX_ResetAudio();
         OWRX_ClockMs = FakeClockMs;
         FakeMs = 1000000;
+        SPECFEED_Clear();
         ASSERT_TRUE(SpectrumBuffer.Init(1 << 22, nullptr, SPECTRUM_TYPE_REAL, 1000, 0, false));
         MainSpectrumBuffer = &SpectrumBuffer;
         UConfig.NcoFreqHz = 0.0;
@@ -83,6 +86,7 @@ protected:
         RigControl = savedRig_;
         SpectrumBuffer.Init(1 << 16, nullptr, SPECTRUM_TYPE_REAL, 64, 0, false);
         MainSpectrumBuffer = savedBuffer_;
+        SPECFEED_Clear();
         HTTPSRV_Options = 0;
     }
 
@@ -148,6 +152,8 @@ protected:
         for (const Frame& f : frames) n += f.IsText(prefix) ? 1 : 0;
         return n;
     }
+    // A spectrum as the analysis stores it: into the buffer, whose newest spectrum tells the
+    // receiver's frequencies, and published as a line of the feed, which the slots send.
     void AppendSpectrum(int bins, double binWidth, double offset, double vfo, const std::vector<float>& dB)
     {
         T_SPECTRUM* s = NewSpectrum(SPECTRUM_TYPE_REAL, 1, bins);
@@ -159,7 +165,13 @@ protected:
         float* data = SpectrumFloats(s);
         for (int b = 0; b < bins; ++b) data[b] = dB[static_cast<size_t>(b) % dB.size()];
         SpectrumBuffer.AppendSpectrum(s);
+        SPECFEED_Publish(0, &s, 1);
         DeleteSpectrum(&s);
+    }
+    // The slot sends the feed's newest line again.
+    static void RewindToNewestLine(T_OWRX_CLIENT* client)
+    {
+        client->SpectrumReader.LastSequence = SPECFEED_Sequence(0) - 1;
     }
     static std::vector<int16_t> DecodeSpectrumFrame(const std::string& frame, int count)
     {
@@ -365,6 +377,53 @@ asyncio.run(main())
         const int expected = static_cast<int>(static_cast<double>(dB[static_cast<size_t>(j)]) * 100.0);
         EXPECT_NEAR(decoded[static_cast<size_t>(j)], expected, j < 16 ? 400 : 100) << j;
     }
+}
+
+// Lines published faster than a client takes them: after its first line the client is sent
+// only the newest of the five that followed, and its slot counts the four it skipped.
+TEST_F(WebReceiver, AClientThatFallsBehindGetsTheNewestLine)
+{
+    if (!HavePythonWebsockets()) GTEST_SKIP() << "python3-websockets is not installed";
+    const auto level = [](float dB) { return std::vector<float>(400, dB); };
+    AppendSpectrum(400, 10.0, 0.0, 0.0, level(-60.0f));
+    bool published = false;
+    uint64_t gaps = 0;
+    const auto step = [&](int) {
+        const T_OWRX_CLIENT* client = OWRX_FindClient(Address("127.0.0.14"));
+        if (client == nullptr) return;
+        if (!published && client->iState == OWRX_STATE_ACTIVE &&
+            client->SpectrumReader.LastSequence == SPECFEED_Sequence(0)) {
+            // Between two passes of the server: the client cannot take any of them yet.
+            for (float dB : {-50.0f, -40.0f, -30.0f, -20.0f, -10.0f}) AppendSpectrum(400, 10.0, 0.0, 0.0, level(dB));
+            published = true;
+        }
+        gaps = client->SpectrumReader.Gaps;
+    };
+    const std::string out = RunPython(std::string(PY_CLIENT) + R"PY(
+async def main():
+    cid, ws, greeting = await connect("127.0.0.14")
+    await ws.send("SERVER DE CLIENT client=openwebrx.js type=receiver")
+    lines = 0
+    while lines < 2:
+        m = await asyncio.wait_for(ws.recv(), 10)
+        if m.startswith(b"FFT "):
+            values, state = audioop.adpcm2lin(swapped(m[4:]), 2, None)
+            middle = 2 * (10 + 200)
+            print("line", lines, int.from_bytes(values[middle:middle + 2], "little", signed=True))
+            lines += 1
+    await ws.close()
+asyncio.run(main())
+)PY",
+                                      {}, step);
+    ASSERT_TRUE(published) << out;
+    const auto levelOf = [&](const char* key) {
+        const size_t at = out.find(key);
+        return at == std::string::npos ? 0L : std::strtol(out.c_str() + at + std::strlen(key), nullptr, 10);
+    };
+    ASSERT_NE(out.find("line 1 "), std::string::npos) << out;
+    EXPECT_NEAR(levelOf("line 0 "), -6000, 100) << out;
+    EXPECT_NEAR(levelOf("line 1 "), -1000, 100) << out;
+    EXPECT_EQ(gaps, 4u);
 }
 
 TEST_F(WebReceiver, ToneThroughTheSoundThreadsEntryArrivesAt12kSps)
@@ -607,7 +666,7 @@ TEST_F(WebReceiver, SpectrumFramesOfSize64)
     ASSERT_EQ(client->iFftSize, 64);
     EXPECT_EQ(client->iCenterFreq, 1315);
     EXPECT_EQ(client->iSpan, 630);
-    client->u64NextSpectrumIndex = SpectrumBuffer.GetLatestSpectrumIndex();
+    RewindToNewestLine(client);
     client->iCenterFreq = 1630;
     client->iSpan = 1260;
     OWRX_SendToClient(c);
@@ -619,7 +678,7 @@ TEST_F(WebReceiver, SpectrumFramesOfSize64)
         int16_t values[64];
         const int n = OWRX_BuildSpectrumLine(client, values, 502);
         EXPECT_EQ(n, 0);  // the one spectrum was sent
-        client->u64NextSpectrumIndex = SpectrumBuffer.GetLatestSpectrumIndex();
+        RewindToNewestLine(client);
         ASSERT_EQ(OWRX_BuildSpectrumLine(client, values, 502), 64);
         for (int j = 0; j < 64; ++j) {
             const double f0 = 1000.0 + j * 1260.0 / 63.0;
@@ -645,7 +704,7 @@ TEST_F(WebReceiver, LinesAboveTheFrameLimitCoverTheWholeSpan)
     T_OWRX_CLIENT* client = ActiveClient("127.0.0.8", &c);
     EXPECT_EQ(client->iFftSize, 502);
     EXPECT_EQ(client->iSpan, 2047);
-    client->u64NextSpectrumIndex = SpectrumBuffer.GetLatestSpectrumIndex();
+    RewindToNewestLine(client);
     int16_t values[502];
     ASSERT_EQ(OWRX_BuildSpectrumLine(client, values, 502), 502);
     EXPECT_EQ(values[0], -8000);

@@ -2,7 +2,7 @@
 // clocks that are too far off.
 #include <gtest/gtest.h>
 
-#include "app/main_loop.h"
+#include "references/gps_clock_sync.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(GpsClockCorrection, GuardTestsTheDifferenceThatIsApplied)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         double correction = 0.0;
-        EXPECT_EQ(GpsClockCorrection(c.calibrator, c.age, c.fix, c.added, &correction), c.applied);
+        EXPECT_EQ(GPS_ClockCorrection(c.calibrator, c.age, c.fix, c.added, &correction), c.applied);
         if (c.applied) {
             EXPECT_DOUBLE_EQ(correction, c.correction);
         }

@@ -1,18 +1,16 @@
-// Setting the PC clock from the GPS fix without the right to do so: the main loop's attempt is
+// Setting the PC clock from the GPS fix without the right to do so: the main timer's attempt is
 // refused, the refusal is kept for the GPS window until the decoder starts over, and no further
 // attempt is made meanwhile.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <string>
 
-#include "app/main_loop.h"
-#include "app/main_window.h"
 #include "config/export_gps_settings.h"
 #include "config/user_config.h"
 #include "dsp/time_base.h"
+#include "references/gps_clock_sync.h"
 #include "references/gps_fix.h"
 #include "support/clock_capability.h"
 
@@ -52,8 +50,7 @@ TEST(GpsClockRefusal, ShownUntilTheDecoderStartsOver)
     GPS_ProcessReceivedBytes(sentences.data(), static_cast<int>(sentences.size()), TIM_GetPerformanceCounterTime(),
                              nullptr);
     ASSERT_NE(GPS_ReadFix().dateValid, 0);
-    auto form = std::make_unique<T_MainWindow>();
-    SynchroniseClockWithGps(*form);
+    GPS_SynchroniseSystemClock();
     EXPECT_EQ(GPS_ClockSetRefused.load(), 1);
     GPS_Init(GPS_KIND_NMEA);
     EXPECT_EQ(GPS_ClockSetRefused.load(), 0);

@@ -1,0 +1,19 @@
+// The stream log's main-timer step.
+#include "engine/stream_input_log.h"
+
+#include "engine/sound_module.h"
+#include "engine/sound_thread.h"
+#include "media/stream_log.h"
+#include "media/webstream.h"
+
+void SOUND_ServeStreamLog()
+{
+    if (WEBSTREAM_IsLogPaused()) return;
+    APP_DrainStreamLog([](int flags, const char* text) { WEBSTREAM_Log(flags, text); });
+    // The status reads the stream's state and log, which the sound thread changes as it reads:
+    // under its file lock, and only while someone can see the status.
+    if (WEBSTREAM_IsFormVisible()) {
+        CSoundFileAccessLock lock;
+        WEBSTREAM_UpdateStatus(&AnalysisInputFile);
+    }
+}
