@@ -370,7 +370,9 @@ TEST(FftPlanCache, TheMeasuringChildIsReplacedWhenKilledAndGoneAfterTheStop)
     FFTPLAN_SetMeasureFlags(FFTW_MEASURE);
     EXPECT_LT(stopSeconds, 5.0);  // the trial's time limit is 20 s
     EXPECT_EQ(FFTPLAN_MeasuringProcess(), 0);
-    if (second > 0) EXPECT_TRUE(ProcessIsGone(second));
+    if (second > 0) {
+        EXPECT_TRUE(ProcessIsGone(second));
+    }
     EXPECT_FALSE(FFTPLAN_IsDoublePlanMeasured(T_FftPlanKind::ComplexInPlace, kLog2));
     FFTPLAN_ForgetPlans();
 }
