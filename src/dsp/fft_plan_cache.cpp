@@ -2,20 +2,20 @@
 // gets its plan from the wisdom when that holds one, else an FFTW_ESTIMATE plan; either costs
 // milliseconds at most. Measuring runs trial transforms for seconds, so the planner thread
 // does it, one plan at a time: first every plan with the measure flags, then each again with
-// the upgrade flags (FFTW_PATIENT). The trials run in a child process of the planner thread,
-// which hands back its wisdom through a pipe: FFTW's planner is not thread-safe, and a
-// measurement inside this process would hold the planner lock against everyone who needs a
-// new plan meanwhile; a child holds nothing, and stopping simply ends it. The plan is then
-// made here from that wisdom. Where no child can be started, the thread measures itself under
-// the lock, with FFTW's time limit. A replaced plan is kept until the process ends: a block
+// the upgrade flags (FFTW_PATIENT). The trials run in one child process that the planner
+// thread makes as it starts and keeps until it stops, and which hands back its wisdom over a
+// socket: FFTW's planner is not thread-safe, and a measurement inside this process would hold
+// the planner lock against everyone who needs a new plan meanwhile; a child holds nothing,
+// and stopping simply ends it. The child is made once, early, rather than for each
+// measurement: a child made while the analysis runs shares the analysis's memory, and each
+// page the analysis writes would be copied first. The plan is then made here from that
+// wisdom. A child that ends without answering is replaced once; where no child can be made,
+// the thread measures itself under the lock, with FFTW's time limit. A replaced plan is kept until the process ends: a block
 // may still be running it, and Cfft keeps the pointer it ran last. Plans are made on scratch
 // arrays, so no caller's data is touched while planning.
 #include "dsp/fft_plan_cache.h"
 
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "dsp/fft_measuring_child.h"
 #include "platform/atomic_file.h"
 #include "platform/instance_info.h"
 #include "util/debug_log.h"
@@ -82,6 +83,8 @@ struct FloatApi {
     static void SetTimeLimit(double seconds) { fftwf_set_timelimit(seconds); }
     static char* ExportWisdom() { return fftwf_export_wisdom_to_string(); }
     static int ImportWisdom(const char* text) { return fftwf_import_wisdom_from_string(text); }
+    static void ForgetWisdom() { fftwf_forget_wisdom(); }
+    static constexpr bool kDouble = false;
 };
 
 struct DoubleApi {
@@ -98,6 +101,8 @@ struct DoubleApi {
     static void SetTimeLimit(double seconds) { fftw_set_timelimit(seconds); }
     static char* ExportWisdom() { return fftw_export_wisdom_to_string(); }
     static int ImportWisdom(const char* text) { return fftw_import_wisdom_from_string(text); }
+    static void ForgetWisdom() { fftw_forget_wisdom(); }
+    static constexpr bool kDouble = true;
 };
 
 // Makes a plan on scratch arrays of n + 1 complex values each (room for every kind). Called
@@ -151,7 +156,9 @@ struct PlannerThread {
     std::condition_variable idle;     // nothing left to measure
     bool running = false;
     bool stop = false;
+    bool started = false;             // the thread has tried to make its measuring child
     pid_t child = 0;                  // the measuring child process, 0 when none runs
+    CFftMeasuringChild measurer;      // used by the planner thread alone
 };
 
 // Never destroyed: a planner thread still running while static objects are destroyed at
@@ -188,81 +195,76 @@ bool FindAnyWork(int level)
     return FindWork<FloatApi>(level, &kind, &log2Size) || FindWork<DoubleApi>(level, &kind, &log2Size);
 }
 
-// Reads everything from fd until the writer closes it.
-std::string ReadAll(int fd)
-{
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got > 0) {
-            text.append(buffer, static_cast<size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            return text;
-        }
-    }
-}
-
-void WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return;
-        done += static_cast<size_t>(wrote);
-    }
-}
-
 enum class T_ChildResult { NoChild, Delivered, Failed };
 
-// Measures the plan in a child process and takes over the wisdom it found. Called with the
-// lock held (so FFTW's state is whole when the child is made); the lock is released while the
-// child measures.
+// In the measuring child, for each request: FFTW starts from the asking process's wisdom
+// alone, so the child plans exactly as the process would.
+template <typename Api>
+bool MeasureFromWisdom(const T_FftMeasureRequest& request, const std::string& wisdom, std::string* after)
+{
+    Api::ForgetWisdom();
+    if (!wisdom.empty()) Api::ImportWisdom(wisdom.c_str());
+    Api::SetTimeLimit(request.seconds);
+    const typename Api::Plan plan =
+        MakePlan<Api>(static_cast<T_FftPlanKind>(request.kind), static_cast<int>(request.size), request.flags);
+    if (plan == nullptr) return false;
+    *after = TakeFftwString(Api::ExportWisdom());
+    Api::Destroy(plan);
+    return true;
+}
+
+bool MeasureInChildProcess(const T_FftMeasureRequest& request, const std::string& wisdom, std::string* after)
+{
+    const int log2Size = FFTPLAN_Log2OfPowerOfTwo(static_cast<int>(request.size));
+    if (log2Size < 0 || !ValidSlot(static_cast<T_FftPlanKind>(request.kind), log2Size)) return false;
+    return request.doublePrecision != 0 ? MeasureFromWisdom<DoubleApi>(request, wisdom, after)
+                                        : MeasureFromWisdom<FloatApi>(request, wisdom, after);
+}
+
+// Makes the measuring child unless it exists; with the lock held, so that FFTW's state is
+// whole when it is copied. False when no child can be made.
+bool StartChild(PlannerThread& p)
+{
+    if (p.measurer.IsRunning()) return true;
+    if (!p.measurer.Start(&MeasureInChildProcess)) return false;
+    p.child = p.measurer.Pid();
+    return true;
+}
+
+// Ends the measuring child; with the lock held, which is released while it is reaped. Its id
+// is withdrawn first, so that nobody kills a reaped (and perhaps reused) process id.
+void EndChild(std::unique_lock<std::mutex>& lock, PlannerThread& p)
+{
+    p.child = 0;
+    lock.unlock();
+    p.measurer.End();
+    lock.lock();
+}
+
+// Measures the plan in the measuring child and takes over the wisdom it found. Called with
+// the lock held; the lock is released while the child measures. A child that ended before it
+// answered (killed, or crashed) is replaced once and the measurement asked again.
 template <typename Api>
 T_ChildResult MeasureInChild(std::unique_lock<std::mutex>& lock, T_FftPlanKind kind, int n, unsigned flags, double seconds)
 {
-    int fds[2];
-    if (pipe(fds) != 0) return T_ChildResult::NoChild;
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return T_ChildResult::NoChild;
-    }
-    if (pid == 0) {
-        // The child: only this thread exists here. It ends with the planner thread, holds none
-        // of the parent's files or sockets (a port of a restarted program stays free), plans,
-        // hands its wisdom over and ends without running the parent's exit handlers.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(1);
-        constexpr int kPipeFd = 3;
-        if (fds[1] != kPipeFd) {
-            dup2(fds[1], kPipeFd);
-            fds[1] = kPipeFd;
-        }
-        close_range(kPipeFd + 1, ~0U, 0);
-        Api::SetTimeLimit(seconds);
-        typename Api::Plan plan = MakePlan<Api>(kind, n, flags);
-        if (plan != nullptr) WriteAll(fds[1], TakeFftwString(Api::ExportWisdom()));
-        _exit(plan != nullptr ? 0 : 1);
-    }
-    close(fds[1]);
     PlannerThread& p = Planner();
-    p.child = pid;
-    lock.unlock();
-    const std::string wisdom = ReadAll(fds[0]);
-    close(fds[0]);
-    lock.lock();
-    p.child = 0;
-    lock.unlock();
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    const T_FftMeasureRequest request{Api::kDouble ? 1u : 0u, static_cast<uint32_t>(kind), static_cast<uint32_t>(n),
+                                      flags, seconds, 0, 0};
+    for (int attempt = 0; attempt < 2 && !p.stop; ++attempt) {
+        if (!StartChild(p)) return T_ChildResult::NoChild;
+        const std::string wisdom = TakeFftwString(Api::ExportWisdom());
+        std::string answer;
+        lock.unlock();
+        const T_FftMeasureOutcome outcome = p.measurer.Measure(request, wisdom, &answer);
+        lock.lock();
+        if (outcome == T_FftMeasureOutcome::Gone) {
+            EndChild(lock, p);
+            continue;
+        }
+        const bool delivered = outcome == T_FftMeasureOutcome::Planned && !answer.empty();
+        return delivered && Api::ImportWisdom(answer.c_str()) != 0 ? T_ChildResult::Delivered : T_ChildResult::Failed;
     }
-    lock.lock();
-    const bool delivered = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !wisdom.empty();
-    return delivered && Api::ImportWisdom(wisdom.c_str()) != 0 ? T_ChildResult::Delivered : T_ChildResult::Failed;
+    return T_ChildResult::Failed;
 }
 
 // Makes the slot's next plan (measured, or upgraded) and swaps it in; with the lock held,
@@ -327,6 +329,11 @@ void PlannerLoop()
 {
     PlannerThread& p = Planner();
     std::unique_lock<std::mutex> lock(g_plannerLock);
+    // The child is made now, while the program has not yet made its large buffers; where it
+    // cannot be made, measurements run here.
+    StartChild(p);
+    p.started = true;
+    p.idle.notify_all();
     while (!p.stop) {
         T_FftPlanKind kind{};
         int log2Size = 0;
@@ -355,6 +362,7 @@ void PlannerLoop()
         std::this_thread::yield();
         lock.lock();
     }
+    EndChild(lock, p);
     p.idle.notify_all();
 }
 
@@ -477,11 +485,21 @@ int FFTPLAN_Log2OfPowerOfTwo(int n)
 void FFTPLAN_StartMeasuring()
 {
     PlannerThread& p = Planner();
-    std::lock_guard<std::mutex> guard(g_plannerLock);
+    std::unique_lock<std::mutex> lock(g_plannerLock);
     if (p.running) return;
     p.stop = false;
+    p.started = false;
     p.running = true;
     p.thread = std::thread(PlannerLoop);
+    // Returns once the measuring child exists (or cannot be made), so that it is made before
+    // the caller goes on to make its large buffers.
+    p.idle.wait(lock, [&p] { return p.started; });
+}
+
+pid_t FFTPLAN_MeasuringProcess()
+{
+    std::lock_guard<std::mutex> guard(g_plannerLock);
+    return Planner().child;
 }
 
 void FFTPLAN_SetMeasuringAtInit(bool measure)
@@ -496,7 +514,8 @@ void FFTPLAN_StopMeasuring()
         std::lock_guard<std::mutex> guard(g_plannerLock);
         if (!p.running) return;
         p.stop = true;
-        // A measurement cannot be interrupted, but its process can be ended.
+        // A measurement cannot be interrupted, but its process can be ended; an idle child is
+        // ended the same way.
         if (p.child > 0) kill(p.child, SIGKILL);
         p.wake.notify_all();
     }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <fftw3.h>
+#include <sys/types.h>
 
 #include <string>
 
@@ -49,9 +50,12 @@ bool FFTPLAN_IsFloatPlanUpgraded(T_FftPlanKind kind, int log2Size);
 // The planner thread. Until it is started, plans stay estimated (unit tests and tools do not
 // spend seconds measuring); started, it measures every estimated plan, those made before
 // included, and then upgrades each measured plan when upgrade flags are set. It measures in a
-// child process; stopping ends a running measurement and the thread at once.
+// child process made when measuring starts; stopping ends that process, also in the middle of
+// a measurement, and the thread at once.
 void FFTPLAN_StartMeasuring();
 void FFTPLAN_StopMeasuring();
+// The measuring child's process id while it exists, else 0.
+pid_t FFTPLAN_MeasuringProcess();
 // Whether FFTPLAN_Init starts the planner thread (it does unless told otherwise). The window
 // tests turn it off: each of them starts the program in a fresh data folder without wisdom, so
 // every start would measure every plan again in child processes, which slows all of them down.

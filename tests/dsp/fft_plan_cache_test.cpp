@@ -4,8 +4,10 @@
 #include "dsp/fft_plan_cache.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <set>
@@ -318,6 +320,83 @@ TEST(FftPlanCache, NeitherANewSizeNorStoppingWaitsForARunningMeasurement)
     EXPECT_LT(stopSeconds, 5.0);
     EXPECT_FALSE(FFTPLAN_IsDoublePlanMeasured(T_FftPlanKind::ComplexInPlace, kLog2));
     EXPECT_NE(FFTPLAN_GetDoublePlan(T_FftPlanKind::ComplexInPlace, kLog2), nullptr);
+    FFTPLAN_ForgetPlans();
+}
+
+}  // namespace
+
+namespace {
+
+bool ProcessIsGone(pid_t pid)
+{
+    return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Waits (up to a generous bound) for the planner to have a measuring child other than
+// `previous`.
+pid_t WaitForMeasuringProcessOtherThan(pid_t previous)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        const pid_t now = FFTPLAN_MeasuringProcess();
+        if ((now > 0 && now != previous) || std::chrono::steady_clock::now() > deadline) return now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// One child measures for the planner from its start to its stop: killed in the middle of a
+// long trial it is replaced, stopping during a trial ends the child at once, and nothing of
+// it is left after the stop.
+TEST(FftPlanCache, TheMeasuringChildIsReplacedWhenKilledAndGoneAfterTheStop)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int kLog2 = 20;
+    FFTPLAN_ForgetPlans();
+    FFTPLAN_SetMeasureFlags(FFTW_PATIENT, kLog2);
+    FFTPLAN_StartMeasuring();
+    const pid_t first = FFTPLAN_MeasuringProcess();
+    ASSERT_GT(first, 0);
+    ASSERT_NE(FFTPLAN_GetDoublePlan(T_FftPlanKind::ComplexInPlace, kLog2), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // most likely in the trial by now
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    const pid_t second = WaitForMeasuringProcessOtherThan(first);
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(ProcessIsGone(first));
+
+    const auto start = Clock::now();
+    FFTPLAN_StopMeasuring();
+    const double stopSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    FFTPLAN_SetMeasureFlags(FFTW_MEASURE);
+    EXPECT_LT(stopSeconds, 5.0);  // the trial's time limit is 20 s
+    EXPECT_EQ(FFTPLAN_MeasuringProcess(), 0);
+    if (second > 0) {
+        EXPECT_TRUE(ProcessIsGone(second));
+    }
+    EXPECT_FALSE(FFTPLAN_IsDoublePlanMeasured(T_FftPlanKind::ComplexInPlace, kLog2));
+    FFTPLAN_ForgetPlans();
+}
+
+// A child killed before it answers costs nothing but the time: a new one measures the plan.
+TEST(FftPlanCache, PlanningCompletesWhenTheMeasuringChildIsKilled)
+{
+    constexpr int kLog2 = 10;
+    FFTPLAN_ForgetPlans();
+    FFTPLAN_ForgetWisdom();
+    {
+        MeasuringScope measuring(FFTW_MEASURE);
+        const pid_t first = FFTPLAN_MeasuringProcess();
+        ASSERT_GT(first, 0);
+        ASSERT_EQ(kill(first, SIGKILL), 0);
+        ASSERT_NE(FFTPLAN_GetDoublePlan(T_FftPlanKind::Complex, kLog2), nullptr);
+        FFTPLAN_WaitUntilMeasured();
+        EXPECT_TRUE(FFTPLAN_IsDoublePlanMeasured(T_FftPlanKind::Complex, kLog2));
+        const pid_t now = FFTPLAN_MeasuringProcess();
+        EXPECT_GT(now, 0);
+        EXPECT_NE(now, first);
+        EXPECT_TRUE(ProcessIsGone(first));
+    }
+    EXPECT_EQ(FFTPLAN_MeasuringProcess(), 0);
     FFTPLAN_ForgetPlans();
 }
 
