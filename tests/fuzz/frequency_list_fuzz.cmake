@@ -1,0 +1,1 @@
+telvoro_add_fuzz(frequency_list_fuzz)

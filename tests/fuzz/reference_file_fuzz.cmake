@@ -1,0 +1,1 @@
+telvoro_add_fuzz(reference_file_fuzz)
