@@ -97,7 +97,6 @@ void InstallConfigHooks()
     CFG_Hooks.SdrIqSampleRate = SDRIQ_SampleRateForRateIndex;
     CFG_Hooks.PluginInputSampleRate = SOUND_DeviceInputSampleRate;
     CFG_Hooks.DisplaySectionPixels = SPECDISP_GetSectionSize;
-    CFG_Hooks.FftParamSet = SPECDISP_GetFftParamSet;
     CFG_Hooks.LoadPlaylist = APP_LoadPlaylistSection;
     CFG_Hooks.SavePlaylist = APP_SavePlaylistSection;
 }
