@@ -21,7 +21,6 @@
 #include "config/config_hooks.h"
 #include "config/machine_config.h"
 #include "config/receiver_settings.h"
-#include "config/sound_thread_settings.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
 #include "digimodes/digimode_channels.h"
@@ -31,7 +30,6 @@
 #include "display/display_layout.h"
 #include "display/long_term_average.h"
 #include "display/pending_display.h"
-#include "dsp/dsp_hooks.h"
 #include "engine/fft_filter_hooks.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
@@ -50,7 +48,6 @@
 #include "instruments/tds_acquisition.h"
 #include "engine/circuit_node_lists.h"
 #include "engine/trigger_times.h"
-#include "references/freq_calibrator.h"
 #include "media/pending_media.h"
 #include "media/server/audio_stream_output.h"
 #include "media/server/export.h"
@@ -92,13 +89,6 @@ void InstallUtilHooks()
     };
 }
 
-void InstallDspHooks()
-{
-    DSP_Hooks.SampleClockIsPrimary = [] {
-        return UConfig.PrimaryTimeSource == CFG_TIME_SOURCE_SAMPLE_CLOCK;
-    };
-}
-
 void InstallConfigHooks()
 {
     CFG_Hooks.GuessBitEncoding = DIGIMODE_GuessBitEncoding;
@@ -106,14 +96,12 @@ void InstallConfigHooks()
     CFG_Hooks.SdrIqSampleRate = SDRIQ_SampleRateForRateIndex;
     CFG_Hooks.PluginInputSampleRate = SOUND_DeviceInputSampleRate;
     CFG_Hooks.DisplaySectionPixels = SPECDISP_GetSectionSize;
-    CFG_Hooks.FftParamSet = SPECDISP_GetFftParamSet;
     CFG_Hooks.LoadPlaylist = APP_LoadPlaylistSection;
     CFG_Hooks.SavePlaylist = APP_SavePlaylistSection;
 }
 
 void InstallScriptHooks()
 {
-    CLI_Hooks.SpeakerSound = SERIAL_SpeakerSound;
     CLI_Hooks.SettingsLoaded = TakeOverLoadedSettings;
     CLI_Hooks.UpdateSampleRates = SOUND_UpdateSampleRates;
     CLI_Hooks.FreeLongTermAverages = [] {
@@ -150,7 +138,6 @@ void InstallDigimodeHooks()
         return SOUND_InputKind.load() == SOUND_IO_ADC && (out == SOUND_IO_DAC || out == SOUND_IO_AUDIOIO);
     };
     DIGIMODE_Hooks.UpdateFftInputSources = SOUND_UpdateFftInputSources;
-    DIGIMODE_Hooks.SetPTT = [](int on) { SERIAL_SetPTT(on); };
     DIGIMODE_Hooks.ScheduleLineAction = SERIAL_ScheduleAction;
     DIGIMODE_Hooks.ToBasebandFreq = [](double frequency, int mode) {
         return CLI_ToBasebandFreq(0, 0, frequency, mode);
@@ -173,7 +160,7 @@ void InstallDisplayHooks()
     };
 }
 
-// The time-domain scope's view of the engine's rates, trigger times, circuit and calibrator.
+// The time-domain scope's view of the engine's rates, trigger times and circuit.
 void InstallScopeHooks()
 {
     TDS_Hooks.ChainSampleRate = [] { return SOUND_DecimatedSampleRate.load(); };
@@ -181,7 +168,6 @@ void InstallScopeHooks()
     TDS_Hooks.CalibratedNodeSampleRate = SOUND_GetCalibratedNodeSampleRate;
     TDS_Hooks.NextTriggerTime = SOUND_GetNextTriggerTime;
     TDS_Hooks.CheckSourceNode = CIRCUIT_CheckSourceNode;
-    TDS_Hooks.CalibratorOffset = [] { return FOCalibrator.AverageOffset; };
 }
 
 }  // namespace
@@ -189,7 +175,6 @@ void InstallScopeHooks()
 void APP_InstallLayerHooks()
 {
     InstallUtilHooks();
-    InstallDspHooks();
     InstallConfigHooks();
     InstallScriptHooks();
     InstallEngineHooks();

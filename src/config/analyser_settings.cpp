@@ -1,6 +1,7 @@
 // Defaults of the analyser settings and their [FFT_INPUT] / [FFT_OUTPUT] sections (with "2"
 // appended for the second analyser).
 #include "config/analyser_settings.h"
+#include "config/analyser_param_sets.h"
 
 #include <cstring>
 #include <string>
@@ -179,4 +180,11 @@ void CFG_SetAnalyserDefaults(T_AnalyserConfig* analyser, int analyserIndex)
 T_CFG_SectionList CFG_AnalyserSections()
 {
     return kSections;
+}
+
+int CFG_FftParamSet(int analyser, int channel)
+{
+    const T_AnalyserConfig& a = UConfig.Analyser[(analyser >= 0 && analyser < CFG_NUM_ANALYSERS) ? analyser : 0];
+    if (a.Same4AllChnls != 0 || a.Channel[0].NeedPhaseInfo == CFG_OUTPUT_DIRECTION_FINDER) return 0;
+    return (channel >= 0 && channel < CFG_NUM_ANALYSER_CHANNELS) ? channel : 0;
 }

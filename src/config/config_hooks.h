@@ -19,9 +19,8 @@ struct T_ConfigHooks {
     // The input rate that the sound device's plug-in host reports for a nominal rate.
     double (*PluginInputSampleRate)(double nominalRate);
     // The size in pixels of a display section along its frequency axis, as the display lays
-    // out its image now, and the channel whose FFT parameters an analyser channel uses.
+    // out its image now.
     int32_t (*DisplaySectionPixels)(int display, int section);
-    int (*FftParamSet)(int analyser, int channel);
     // The play list's keys of the [Playlist] section (the window position stays here).
     void (*LoadPlaylist)(const CIniFile& ini, const char* section);
     void (*SavePlaylist)(CIniFile& ini, const char* section);
@@ -68,9 +67,4 @@ inline int32_t CFG_DisplaySectionPixels(int display, int section)
 {
     if (CFG_Hooks.DisplaySectionPixels == nullptr) return 0;
     return CFG_Hooks.DisplaySectionPixels(display, section);
-}
-
-inline int CFG_FftParamSet(int analyser, int channel)
-{
-    return CFG_Hooks.FftParamSet != nullptr ? CFG_Hooks.FftParamSet(analyser, channel) : 0;
 }

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "config/analyser_param_sets.h"
 #include "config/analyser_settings.h"
 #include "config/blackbox_settings.h"
 #include "config/circuit_settings.h"

@@ -468,8 +468,6 @@ void SERIAL_CountDownAlertBell(int elapsedMs)
     if (next <= 0) SERIAL_SetAlertBell(0);
 }
 
-void SERIAL_SpeakerSound(int /*frequency*/) {}
-
 int SERIAL_SetPttPortRTS(int on) { return SwitchLine(SERIAL_LINE_RTS, on); }
 int SERIAL_SetPttPortDTR(int on) { return SwitchLine(SERIAL_LINE_DTR, on); }
 int SERIAL_SetPttPortTXD(int on) { return SwitchLine(SERIAL_LINE_TXD, on); }

@@ -56,9 +56,6 @@ extern std::atomic<int32_t> SERIAL_AlertBellCountdown_ms;
 // Counts the ring time down by the elapsed milliseconds (main loop); the bell line is switched
 // off once, when the count runs out, so that a bell switched on by hand is left alone.
 void SERIAL_CountDownAlertBell(int elapsedMs);
-// The script's "sound" statement: there is no speaker to drive, so no tone is produced and no
-// line is switched.
-void SERIAL_SpeakerSound(int frequency);
 int SERIAL_SetPttPortRTS(int on);
 int SERIAL_SetPttPortDTR(int on);
 int SERIAL_SetPttPortTXD(int on);

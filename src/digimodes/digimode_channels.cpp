@@ -16,6 +16,7 @@
 #include "digimodes/psk_mod.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
+#include "devices/serial_ports.h"
 #include "dsp/chunk_info.h"
 #include "dsp/remez_fir_design.h"
 #include "util/debug_log.h"
@@ -69,7 +70,7 @@ bool IsAskFskModulation(int m)
 
 void SetPtt(int on)
 {
-    if (DIGIMODE_Hooks.SetPTT) DIGIMODE_Hooks.SetPTT(on);
+    SERIAL_SetPTT(on);
 }
 
 // Input and output as the channel's duplex setting asks for receive or transmit.

@@ -13,8 +13,6 @@ struct T_DIGIMODE_Hooks {
     bool (*SoundCardInAndOut)() = nullptr;
     // Hands changed analyser source nodes to the analysers' sample rings.
     void (*UpdateFftInputSources)() = nullptr;
-    // Keys or releases the transmitter.
-    void (*SetPTT)(int on) = nullptr;
     // Switches the PTT or keying line at an exact UTC time (1 PTT on, 2 PTT off, 3 key down,
     // 4 key up); without a hook nothing is switched.
     int (*ScheduleLineAction)(int action, double unixTime) = nullptr;

@@ -1,6 +1,7 @@
 // Analyser queries of the painters.
 #include "display/analyser_queries.h"
 
+#include "config/analyser_param_sets.h"
 #include "config/user_config.h"
 #include "dsp/spectrum_record.h"
 #include "engine/sound_module.h"
@@ -33,9 +34,7 @@ int32_t ChannelSource(const T_AnalyserConfig& analyser, int channel)
 
 int SPECDISP_GetFftParamSet(int analyser, int channel)
 {
-    const T_AnalyserConfig& a = Analyser(analyser);
-    if (a.Same4AllChnls != 0 || a.Channel[0].NeedPhaseInfo == CFG_OUTPUT_DIRECTION_FINDER) return 0;
-    return (channel >= 0 && channel < CFG_NUM_ANALYSER_CHANNELS) ? channel : 0;
+    return CFG_FftParamSet(analyser, channel);
 }
 
 int SPECDISP_GetPhaseMode(int analyser, int channel)

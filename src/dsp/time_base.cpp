@@ -6,7 +6,6 @@
 #include <climits>
 #include <cmath>
 
-#include "dsp/dsp_hooks.h"
 #include "util/date_time.h"
 
 std::atomic<double> TIM_CounterPeriod{1.0};
@@ -170,12 +169,6 @@ void TIM_ResetTimeOffset(double audioTimeBase)
 double TIM_AudioTimeToPcTime(double audioTime)
 {
     return audioTime + TIM_AudioTimeBase.load() + TIM_AudioTimeOffset.load();
-}
-
-void TIM_UpdateTimeOffset(double pcTime, double audioTime)
-{
-    TIM_UpdateTimeOffset(pcTime, audioTime,
-                         DSP_Hooks.SampleClockIsPrimary != nullptr && DSP_Hooks.SampleClockIsPrimary());
 }
 
 void TIM_UpdateTimeOffset(double pcTime, double audioTime, bool sampleClockIsPrimary)

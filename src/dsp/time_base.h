@@ -74,9 +74,7 @@ void TIM_ResetTimeOffset(double audioTimeBase);
 // audio time + TIM_AudioTimeBase + TIM_AudioTimeOffset.
 double TIM_AudioTimeToPcTime(double audioTime);
 
-// One step of the tracking loop, with the PC time and the audio time of one chunk. Steers
-// only while the user settings select the PC's system time as primary time source.
-void TIM_UpdateTimeOffset(double pcTime, double audioTime);
-// The same step with the caller saying whether the sample clock is the primary time source:
-// the sound thread answers from the settings it took at the chunk's start.
+// One step of the tracking loop, with the PC time and the audio time of one chunk, the caller
+// saying whether the sample clock is the primary time source (the sound thread answers from
+// the settings it took at the chunk's start); only then does the loop steer.
 void TIM_UpdateTimeOffset(double pcTime, double audioTime, bool sampleClockIsPrimary);

@@ -12,6 +12,7 @@
 #include "config/user_config.h"
 #include "dsp/moving_average_filter.h"
 #include "dsp/sample_ring.h"
+#include "references/freq_calibrator.h"
 #include "util/crc16.h"
 #include "util/error_history.h"
 #include "util/memory.h"
@@ -376,7 +377,7 @@ bool TDS_UpdateSources(bool force)
         TdsAcq.AppliedNode[i] = ch.ConnectTo;
         TdsAcq.AppliedLo[i] = ch.RefFrequency;
         double lo = ch.RefFrequency;
-        if (ch.UseFOCalib != 0 && TDS_Hooks.CalibratorOffset) lo += TDS_Hooks.CalibratorOffset();
+        if (ch.UseFOCalib != 0) lo += FOCalibrator.AverageOffset;
         BIGBUF_Configure(&BigBuffers[TDS_FIRST_RING + i], ch.ConnectTo, -1, rate, c.Decimation, lo, 0.0,
                          vector != 0 ? BIGBUF_TYPE_MIXED : BIGBUF_TYPE_REAL, 1, 0);
         TDS_ResetBuffers();

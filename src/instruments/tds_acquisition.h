@@ -37,15 +37,14 @@ inline constexpr int32_t TDS_DISP_TRIGGERED = 5;
 inline constexpr int TDS_COMPONENT_CHANNEL_1 = 52;
 inline constexpr int TDS_COMPONENT_CHANNEL_2 = 53;
 
-// What the scope needs of the engine and the calibrators above it; null members give 0 (no
-// rate, no trigger time, no offset) or, for the node check, "available".
+// What the scope needs of the engine above it; null members give 0 (no rate, no trigger time)
+// or, for the node check, "available".
 struct T_TdsHooks {
     double (*ChainSampleRate)();                 // the working rate after the input decimator
     double (*NodeSampleRate)(int node);          // nominal
     double (*CalibratedNodeSampleRate)(int node);
     double (*NextTriggerTime)(double afterTime);  // > 0 a stored trigger time after the given one
     int (*CheckSourceNode)(int node, int componentId);  // < 0: the node is not available
-    double (*CalibratorOffset)();                // averaged offset of the frequency-offset calibrator
 };
 extern T_TdsHooks TDS_Hooks;
 

@@ -12,7 +12,6 @@
 #include "script/interpreter_context.h"
 #include "script/messages.h"
 #include "script/scanner.h"
-#include "script/script_hooks.h"
 #include "script/string_expressions.h"
 #include "script/timers_events.h"
 #include "script/values.h"
@@ -201,7 +200,8 @@ int RunSound(T_CLI_Context* context)
         CLI_SoundDurationMs = CLI_TruncToInt32(seconds * 1000.0);
     }
     CLI_SkipChar(context, ')');
-    if (CLI_Hooks.SpeakerSound != nullptr) CLI_Hooks.SpeakerSound(CLI_TruncToInt32(frequency));
+    // There is no speaker to drive: no tone is produced and no serial line is switched; the
+    // frequency is still evaluated so that a faulty expression is reported.
     return 0;
 }
 

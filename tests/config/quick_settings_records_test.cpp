@@ -358,7 +358,6 @@ class QuickSettingsRecords : public testing::Test {
         // not depend on where and after what the test runs.
         APP_SetDataFilesDirectory("/telvoro-data");
         CFG_Hooks.DisplaySectionPixels = SPECDISP_GetSectionSize;
-        CFG_Hooks.FftParamSet = SPECDISP_GetFftParamSet;
         DisplayImageWidth[0] = 800;
         DisplayImageHeight[0] = 480;
     }

@@ -222,8 +222,6 @@ TEST_F(SerialPortsTest, TheBellCountdownSwitchesTheBellOffOnceWhenItRunsOut)
     // Run out: a bell that the user switches on afterwards stays on.
     SERIAL_SetAlertBell(1);
     for (int i = 0; i < 5; ++i) SERIAL_CountDownAlertBell(10);
-    SERIAL_SpeakerSound(0);
-    SERIAL_SpeakerSound(800);
     SERIAL_AlertBellCountdown_ms.store(0);
     std::lock_guard<std::mutex> lock(RecordLock);
     ASSERT_EQ(Recorded.size(), 3u);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "config/machine_config.h"
 #include "config/user_config.h"
+#include "devices/serial_ports.h"
 #include "digimode_test_support.h"
 #include "digimodes/char_rings.h"
 #include "digimodes/psk_det.h"
@@ -111,21 +113,31 @@ protected:
         DigimodeEngineTest::SetUp();
         g_log = T_AudioLog{};
         DIGIMODE_Hooks.SetInputOutputEnabled = [](bool in, bool out) { g_log.switches.emplace_back(in, out); };
-        DIGIMODE_Hooks.SetPTT = [](int on) { g_log.ptt.push_back(on); };
         DIGIMODE_Hooks.UpdateFftInputSources = [] { ++g_log.analyserUpdates; };
         savedFirst_ = UConfig.Analyser[0].ConnectSpectrumTo;
         savedSecond_ = UConfig.Analyser[0].ConnectSpectrumTo_Q;
+        // The PTT goes to the serial module: its PTT line (RTS) is recorded in place of the port.
+        savedPttLine_ = MConfig.PttLineNr;
+        MConfig.PttLineNr = SERIAL_LINE_RTS;
+        SERIAL_SetLineDriver([](int line, int on) {
+            if (line == SERIAL_LINE_RTS) g_log.ptt.push_back(on);
+            return 1;
+        });
     }
     void TearDown() override
     {
         UConfig.Analyser[0].ConnectSpectrumTo = savedFirst_;
         UConfig.Analyser[0].ConnectSpectrumTo_Q = savedSecond_;
         DigimodeEngineTest::TearDown();
+        SERIAL_SetPTT(0);
+        SERIAL_SetLineDriver(nullptr);
+        MConfig.PttLineNr = savedPttLine_;
     }
 
 private:
     int32_t savedFirst_ = 0;
     int32_t savedSecond_ = 0;
+    int32_t savedPttLine_ = 0;
 };
 
 TEST_F(DigimodeSwitchTest, HalfDuplexSwitchesInputAndOutputInTurn)

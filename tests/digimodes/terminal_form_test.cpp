@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include "config/user_config.h"
+#include "devices/serial_ports.h"
 #include "digimode_test_support.h"
 #include "digimodes/terminal_requests.h"
 #include "digimodes/ui/terminal_form.h"
@@ -48,8 +49,6 @@ namespace {
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 1024;
-
-std::atomic<int> g_ptt{0};
 
 // The programs that decode our transmissions as a second opinion.
 enum class E_Peer { None, MinimodemRtty, Minimodem300, MultimonDtmf, MultimonCw };
@@ -124,8 +123,7 @@ class TerminalFormTest : public DigimodeEngineTest {
         savedFlags_ = UConfig.DigimodePreambleFlags;
         UConfig.DigimodePreambleFlags = 0;
         DIGIMODE_Hooks.GetInputSampleRate = [] { return kRate; };
-        DIGIMODE_Hooks.SetPTT = [](int on) { g_ptt.store(on); };
-        g_ptt.store(0);
+        SERIAL_PttState.store(0);
     }
     void TearDown() override
     {
@@ -395,7 +393,7 @@ TEST_F(TerminalFormTest, ClosingDuringTransmitReleasesThePtt)
     for (int i = 0; i < 10; ++i) DIGIMODE_GenerateTxBlock(0, block.data(), nullptr, &chunk);
     EXPECT_EQ(DigiModeVars[0].Params.RxTxMode, DIGIM_RXTX_OFF);
     EXPECT_EQ(DigiModeVars[0].Params.RequestedRxTxMode, DIGIM_RXTX_OFF);
-    EXPECT_EQ(g_ptt.load(), 0);
+    EXPECT_EQ(SERIAL_PttState.load(), 0);
     EXPECT_EQ(DigiModeSettings[0].Active, 1);  // the close button keeps the channel active
 }
 

@@ -15,8 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "config/sound_thread_settings.h"
-#include "config/user_config.h"
 #include "support/clock_capability.h"
 #include "support/test_support.h"
 
@@ -205,26 +203,25 @@ class TrackingLoopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedSource_ = UConfig.PrimaryTimeSource;
-        UConfig.PrimaryTimeSource = 1;
         TIM_OffsetIntegrator = 0.0;
         TIM_ResetTimeOffset(1000.0);
         // First step: no elapsed time yet, and no difference.
-        TIM_UpdateTimeOffset(kPc0, kPc0 - 1000.0);
+        TIM_UpdateTimeOffset(kPc0, kPc0 - 1000.0, sampleClockIsPrimary_);
     }
-    void TearDown() override { UConfig.PrimaryTimeSource = savedSource_; }
 
     // One step dp seconds later, with the audio-derived time `diff` behind the PC time.
     void Step(double dp, double diff)
     {
         pc_ += dp;
         const double audio = pc_ - diff - TIM_AudioTimeBase - TIM_AudioTimeOffset;
-        TIM_UpdateTimeOffset(pc_, audio);
+        TIM_UpdateTimeOffset(pc_, audio, sampleClockIsPrimary_);
     }
 
     static constexpr double kPc0 = 2000.0;
     double pc_ = kPc0;
-    int32_t savedSource_ = 0;
+    // The sample clock is the primary time source, as the sound thread reads it from the
+    // settings; one case turns it off.
+    bool sampleClockIsPrimary_ = true;
 };
 
 TEST_F(TrackingLoopTest, FirstStepCountsNoElapsedTime)
@@ -232,7 +229,7 @@ TEST_F(TrackingLoopTest, FirstStepCountsNoElapsedTime)
     EXPECT_EQ(TIM_AudioTimeOffset.load(), 0.0);
     // Even with a difference, the first step after a reset moves nothing but the readout.
     TIM_ResetTimeOffset(1000.0);
-    TIM_UpdateTimeOffset(1.7e9, 1.7e9 - 1000.0 - 2.0);
+    TIM_UpdateTimeOffset(1.7e9, 1.7e9 - 1000.0 - 2.0, sampleClockIsPrimary_);
     EXPECT_EQ(TIM_AudioTimeOffset.load(), 0.0);
     EXPECT_EQ(TIM_OffsetIntegrator.load(), 0.0);
     EXPECT_DOUBLE_EQ(TIM_LastTimeDifference.load(), 2.0);
@@ -279,7 +276,7 @@ TEST_F(TrackingLoopTest, ConvergesOnAConstantDifference)
     const double lag = 2.0;
     for (int i = 0; i < 10000; ++i) {  // about 17 minutes of 100-ms chunks
         pc_ += 0.1;
-        TIM_UpdateTimeOffset(pc_, pc_ - 1000.0 - lag);
+        TIM_UpdateTimeOffset(pc_, pc_ - 1000.0 - lag, sampleClockIsPrimary_);
     }
     EXPECT_NEAR(TIM_LastTimeDifference.load(), 0.0, 1e-3);
     EXPECT_NEAR(TIM_AudioTimeOffset.load(), lag, 1e-3);
@@ -288,7 +285,7 @@ TEST_F(TrackingLoopTest, ConvergesOnAConstantDifference)
 
 TEST_F(TrackingLoopTest, DoesNotSteerWhenAudioIsThePrimarySource)
 {
-    UConfig.PrimaryTimeSource = 0;
+    sampleClockIsPrimary_ = false;
     TIM_OffsetIntegrator = 10.0;
     Step(0.1, 3.0);
     EXPECT_EQ(TIM_AudioTimeOffset.load(), 0.0);
@@ -299,7 +296,7 @@ TEST_F(TrackingLoopTest, DoesNotSteerWhenAudioIsThePrimarySource)
 TEST_F(TrackingLoopTest, MissingBaseIsTakenFromThePcTime)
 {
     TIM_ResetTimeOffset(0.0);
-    TIM_UpdateTimeOffset(5000.0, 0.0);
+    TIM_UpdateTimeOffset(5000.0, 0.0, sampleClockIsPrimary_);
     EXPECT_EQ(TIM_AudioTimeBase.load(), 5000.0);
     EXPECT_EQ(TIM_LastTimeDifference.load(), 0.0);
 }

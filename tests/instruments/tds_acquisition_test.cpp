@@ -16,6 +16,7 @@
 #include "config/user_config.h"
 #include "dsp/chunk_info.h"
 #include "dsp/sample_ring.h"
+#include "references/freq_calibrator.h"
 #include "util/memory.h"
 
 namespace {
@@ -26,7 +27,6 @@ std::vector<double> g_externalTimes;
 
 double TestRate() { return g_rate; }
 double TestNodeRate(int) { return g_rate; }
-double NoOffset() { return 0.0; }
 double NextExternal(double after)
 {
     for (double t : g_externalTimes) {
@@ -73,7 +73,8 @@ protected:
         TDS_Hooks.ChainSampleRate = TestRate;
         TDS_Hooks.NodeSampleRate = TestNodeRate;
         TDS_Hooks.CalibratedNodeSampleRate = TestNodeRate;
-        TDS_Hooks.CalibratorOffset = NoOffset;
+        savedCalibratorOffset_ = FOCalibrator.AverageOffset;
+        FOCalibrator.AverageOffset = 0.0;  // no offset from the calibrator
         TDS_Hooks.NextTriggerTime = NextExternal;
         CFG_SetTDScopeDefaults(&UConfig.TDScope);
         ForgetState();
@@ -88,6 +89,7 @@ protected:
         UConfig.ADC_Channels = savedAdc_;
         ConfigChangeFlags = savedFlags_;
         TDS_Hooks = savedHooks_;
+        FOCalibrator.AverageOffset = savedCalibratorOffset_;
     }
 
     T_TDScopeConfig& Scope() { return UConfig.TDScope; }
@@ -136,6 +138,7 @@ protected:
 
     T_TDScopeConfig savedConfig_{};
     T_TdsHooks savedHooks_{};
+    double savedCalibratorOffset_ = 0.0;
     int32_t savedAdc_ = 0;
     uint32_t savedFlags_ = 0;
     int64_t written_[2] = {0, 0};
