@@ -259,8 +259,11 @@ void WPH_ResetRing()
 
 int WPH_RingUsed()
 {
-    const int w = WPH_Output.WriteIndex.load(std::memory_order_acquire);
-    const int r = WPH_Output.ReadIndex.load(std::memory_order_acquire);
+    // Sequentially consistent: a waiter posts what it needs and then reads the indices, while
+    // the other side moves an index and then reads what is needed; with every one of these
+    // accesses in the single order, one of the two always sees the other (no lost wake-up).
+    const int w = WPH_Output.WriteIndex.load(std::memory_order_seq_cst);
+    const int r = WPH_Output.ReadIndex.load(std::memory_order_seq_cst);
     return (w - r + WPH_RING_SIZE) % WPH_RING_SIZE;
 }
 
@@ -286,7 +289,6 @@ void PublishIndex(std::atomic<int>& index, int value, const std::atomic<int>& ot
                   int (*otherHas)(), std::condition_variable& other)
 {
     index.store(value, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     const int needs = otherNeeds.load(std::memory_order_seq_cst);
     if (needs > 0 && otherHas() >= needs) Wake(other);
 }
@@ -297,7 +299,6 @@ void WaitPosted(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                 int need, int maxWaitMs, Done done)
 {
     posted.store(need, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     cv.wait_for(lock, std::chrono::milliseconds(maxWaitMs), done);
     posted.store(0, std::memory_order_seq_cst);
 }
