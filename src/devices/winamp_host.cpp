@@ -334,12 +334,6 @@ int WPH_WaitForRingBytes(int wanted, int maxWaitMs)
     return WPH_RingUsed();
 }
 
-int WPH_WaitForRingChange(int used, int maxWaitMs)
-{
-    // Only the plug-in moves the ring while its one reader waits: a change is growth.
-    return WPH_WaitForRingBytes(used + 1, maxWaitMs);
-}
-
 int WPH_OutputWrite(char* bytes, int length)
 {
     if (length < 0 || length > WPH_RING_SIZE - 1 || AwaitRoom(length) < length) return 1;

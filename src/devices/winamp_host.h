@@ -97,10 +97,8 @@ bool WPH_TakeFromRing(uint8_t* buffer, int length);
 inline constexpr int WPH_WRITER_WAIT_MS = 20;
 void WPH_AttachRingReader();
 void WPH_DetachRingReader();
-// Waits until the ring holds other than `used` bytes, at most maxWaitMs; the bytes in it then.
-// A reader waits on the writes instead of polling, so no poll interval slows a fast decoder.
-int WPH_WaitForRingChange(int used, int maxWaitMs);
 // Waits until the ring holds at least `wanted` bytes, at most maxWaitMs; the bytes in it then.
+// A reader waits on the writes instead of polling, so no poll interval slows a fast decoder.
 int WPH_WaitForRingBytes(int wanted, int maxWaitMs);
 
 // Start-up and shut-down: scans (the number of input plug-ins found) and unloads all.

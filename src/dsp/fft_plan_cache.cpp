@@ -10,9 +10,9 @@
 // measurement: a child made while the analysis runs shares the analysis's memory, and each
 // page the analysis writes would be copied first. The plan is then made here from that
 // wisdom. A child that ends without answering is replaced once; where no child can be made,
-// the thread measures itself under the lock, with FFTW's time limit. A replaced plan is kept until the process ends: a block
-// may still be running it, and Cfft keeps the pointer it ran last. Plans are made on scratch
-// arrays, so no caller's data is touched while planning.
+// the thread measures itself under the lock, with FFTW's time limit. A replaced plan is kept
+// until the process ends: a block may still be running it, and Cfft keeps the pointer it ran
+// last. Plans are made on scratch arrays, so no caller's data is touched while planning.
 #include "dsp/fft_plan_cache.h"
 
 #include <signal.h>

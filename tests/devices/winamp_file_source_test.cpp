@@ -116,7 +116,7 @@ std::vector<uint8_t> ReadBytes(C_WPH_IO_Plugin& reader, size_t wanted, int block
         const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), wanted - got.size()));
         if (reader.ReadRawBytes(buffer.data(), n) < 0) {
             const int used = WPH_RingUsed();
-            idle = WPH_WaitForRingChange(used, 100) == used ? idle + 1 : 0;
+            idle = WPH_WaitForRingBytes(used + 1, 100) == used ? idle + 1 : 0;
             continue;
         }
         idle = 0;
