@@ -92,12 +92,33 @@ protected:
         SOUND_InputDeviceType.store(CFG_INPUT_SOUNDCARD);
     }
 
+    // After a read from an input device the thread writes to the card without waiting, as the
+    // input keeps time; the stand-in input here returns at once, so a pass is let in only when
+    // the card's output thread has made room for a whole chunk (on a loaded machine it may
+    // still be busy with the last one).
+    static void WaitForRoomForAChunk()
+    {
+        if (!SoundDev->IsOutputOpen() || SoundDev->GetOutputBufferSize() < 1) return;
+        // A chunk fills at most this many blocks; the ring starts playing once half of it is
+        // queued, so this room always comes.
+        const int frames = SoundDev->GetOutputBufferSize();
+        const int blocks = (SOUND_PowerOfTwoChunkSize.load() + frames - 1) / frames;
+        const int count = SoundDev->GetNumOutputBuffers();
+        ASSERT_LE(blocks, count - count / 2) << "the ring cannot take a chunk while paused";
+        ASSERT_TRUE(engine_test::Eventually(
+            [&] { return SoundDev->GetOutputBuffersQueued() + blocks < SoundDev->GetNumOutputBuffers(); }))
+            << SoundDev->GetOutputBuffersQueued() << " of " << SoundDev->GetNumOutputBuffers() << " blocks queued";
+    }
+
     // `passes` passes of a thread driven here; the thread is ended and deleted after them.
     static void RunPasses(int passes)
     {
         SOUND_Thread = new TSoundThread(true);
         ASSERT_TRUE(SOUND_Thread->BeginExecute());
-        for (int pass = 0; pass < passes; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());
+        for (int pass = 0; pass < passes; ++pass) {
+            ASSERT_NO_FATAL_FAILURE(WaitForRoomForAChunk());
+            ASSERT_TRUE(SOUND_Thread->RunPass());
+        }
         EXPECT_EQ(SOUND_Thread->FailedWrites.load(), 0);
         EXPECT_EQ(SOUND_Thread->ChunksWritten.load(), passes);
         ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
