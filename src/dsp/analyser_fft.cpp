@@ -106,12 +106,20 @@ float* AllocateFloats(size_t count)
 }
 
 #if defined(__x86_64__)
-// The same passes eight values at a time where the processor has AVX2 (decided once, at run
-// time, so the program still runs on any x86-64). Multiplications and additions stay
-// separate, as in the SSE form, so both give the same results.
+// The same passes eight values at a time where the processor has AVX2, and sixteen where it
+// has AVX-512 (decided once, at run time, so the program still runs on any x86-64). The
+// square root's throughput bounds the magnitude pass, and the sixteen-wide one has twice the
+// values per instruction. Multiplications and additions stay separate, as in the SSE form,
+// so every form gives the same results.
 bool HasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+
+bool HasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") != 0;
     return has;
 }
 
@@ -127,14 +135,75 @@ __attribute__((target("avx2"))) inline void LoadBins8(const float* p, __m256* re
     *im = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(i), _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
+// |bin| of eight bins, in order.
+__attribute__((target("avx2"))) inline __m256 Magnitudes8(const float* p)
+{
+    __m256 re;
+    __m256 im;
+    LoadBins8(p, &re, &im);
+    return _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(re, re), _mm256_mul_ps(im, im)));
+}
+
+// Sums and products with the rounding written out: AVX-512 brings FMA, and a compiler may
+// otherwise fuse a product into the following sum, which rounds once where the other forms
+// round twice. The zero-masked forms (all lanes kept) because GCC 12 warns of the unmasked
+// ones' undefined fill value.
+constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+constexpr __mmask16 kAllLanes = 0xFFFF;
+
+__attribute__((target("avx512f"))) inline __m512 Add16(__m512 a, __m512 b)
+{
+    return _mm512_maskz_add_round_ps(kAllLanes, a, b, kNearest);
+}
+
+__attribute__((target("avx512f"))) inline __m512 Mul16(__m512 a, __m512 b)
+{
+    return _mm512_maskz_mul_round_ps(kAllLanes, a, b, kNearest);
+}
+
+__attribute__((target("avx512f"))) inline __m512 Sqrt16(__m512 a)
+{
+    return _mm512_maskz_sqrt_ps(kAllLanes, a);
+}
+
+// |bin| of sixteen bins, in order: one two-source permute gathers the real parts, one the
+// imaginary parts.
+__attribute__((target("avx512f"))) inline __m512 Magnitudes16(const float* p)
+{
+    const __m512i evens = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i odds = _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
+    const __m512 a = _mm512_loadu_ps(p);       // bins 0..7, interleaved
+    const __m512 b = _mm512_loadu_ps(p + 16);  // bins 8..15
+    const __m512 re = _mm512_permutex2var_ps(a, evens, b);
+    const __m512 im = _mm512_permutex2var_ps(a, odds, b);
+    return Sqrt16(Add16(Mul16(re, re), Mul16(im, im)));
+}
+
+__attribute__((target("avx512f"))) int MagnitudesAvx512(const float* p, float* out, int count)
+{
+    int k = 0;
+    for (; k + 16 <= count; k += 16) _mm512_storeu_ps(out + k, Magnitudes16(p + 2 * k));
+    return k;
+}
+
 __attribute__((target("avx2"))) int MagnitudesAvx2(const float* p, float* out, int count)
 {
     int k = 0;
-    for (; k + 8 <= count; k += 8) {
-        __m256 re;
-        __m256 im;
-        LoadBins8(p + 2 * k, &re, &im);
-        _mm256_storeu_ps(out + k, _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(re, re), _mm256_mul_ps(im, im))));
+    for (; k + 8 <= count; k += 8) _mm256_storeu_ps(out + k, Magnitudes8(p + 2 * k));
+    return k;
+}
+
+__attribute__((target("avx512f"))) int AveragedMagnitudesAvx512(const float* p, float* out, float* average, int count,
+                                                               float keep, float share)
+{
+    const __m512 keep16 = _mm512_set1_ps(keep);
+    const __m512 share16 = _mm512_set1_ps(share);
+    int k = 0;
+    for (; k + 16 <= count; k += 16) {
+        const __m512 m = Magnitudes16(p + 2 * k);
+        const __m512 next = Add16(Mul16(keep16, _mm512_loadu_ps(average + k)), Mul16(m, share16));
+        _mm512_storeu_ps(average + k, next);
+        _mm512_storeu_ps(out + k, next);
     }
     return k;
 }
@@ -146,15 +215,24 @@ __attribute__((target("avx2"))) int AveragedMagnitudesAvx2(const float* p, float
     const __m256 share8 = _mm256_set1_ps(share);
     int k = 0;
     for (; k + 8 <= count; k += 8) {
-        __m256 re;
-        __m256 im;
-        LoadBins8(p + 2 * k, &re, &im);
-        const __m256 m = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(re, re), _mm256_mul_ps(im, im)));
+        const __m256 m = Magnitudes8(p + 2 * k);
         const __m256 next = _mm256_add_ps(_mm256_mul_ps(keep8, _mm256_loadu_ps(average + k)), _mm256_mul_ps(m, share8));
         _mm256_storeu_ps(average + k, next);
         _mm256_storeu_ps(out + k, next);
     }
     return k;
+}
+
+// (input x window) x k, sixteen values at a time; returns how many it did.
+__attribute__((target("avx512f"))) int WindowAvx512(const float* input, const float* window, float k, float* out, int n)
+{
+    const __m512 k16 = _mm512_set1_ps(k);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512 windowed = _mm512_mul_ps(_mm512_loadu_ps(input + i), _mm512_loadu_ps(window + i));
+        _mm512_storeu_ps(out + i, _mm512_mul_ps(windowed, k16));
+    }
+    return i;
 }
 
 __attribute__((target("avx2"))) void WindowAvx2(const float* input, const float* __restrict window, float k,
@@ -171,7 +249,8 @@ void Magnitudes(const fftwf_complex* bins, float* out, int count)
 {
     int k = 0;
 #if defined(__x86_64__)
-    if (HasAvx2()) k = MagnitudesAvx2(&bins[0][0], out, count);
+    if (HasAvx512()) k = MagnitudesAvx512(&bins[0][0], out, count);
+    else if (HasAvx2()) k = MagnitudesAvx2(&bins[0][0], out, count);
 #endif
 #if defined(__SSE2__)
     const float* p = &bins[0][0];
@@ -195,7 +274,8 @@ void AveragedMagnitudes(const fftwf_complex* bins, float* out, float* average, i
 {
     int k = 0;
 #if defined(__x86_64__)
-    if (HasAvx2()) k = AveragedMagnitudesAvx2(&bins[0][0], out, average, count, keep, share);
+    if (HasAvx512()) k = AveragedMagnitudesAvx512(&bins[0][0], out, average, count, keep, share);
+    else if (HasAvx2()) k = AveragedMagnitudesAvx2(&bins[0][0], out, average, count, keep, share);
 #endif
 #if defined(__SSE2__)
     const float* p = &bins[0][0];
@@ -322,13 +402,16 @@ void Cfft::PrepareRealInput(const float* input, float k)
     const int n = FftLength;
     float* __restrict in = FftInput;
     const float* __restrict window = Window;
+    int i = 0;
 #if defined(__x86_64__)
-    if (HasAvx2()) {
+    if (HasAvx512()) {
+        i = WindowAvx512(input, window, k, in, n);
+    } else if (HasAvx2()) {
         WindowAvx2(input, window, k, in, n);
         return;
     }
 #endif
-    for (int i = 0; i < n; ++i) in[i] = input[i] * window[i] * k;
+    for (; i < n; ++i) in[i] = input[i] * window[i] * k;
 }
 
 void Cfft::DeliverMagnitudes(const fftwf_complex* bins, float* output, int count, int outputOffset)

@@ -314,6 +314,55 @@ TEST(Cfft, MagnitudesAndAveragesFollowTheScalarFormulas)
     }
 }
 
+// Every pass (scalar, SSE, AVX2, AVX-512, whichever this processor takes) rounds as the plain
+// float formulas do, each product and sum on its own: the windowed input, the magnitudes and
+// the running average are compared bit for bit. Sizes from below one vector up to several, and
+// output counts that end inside a vector, so the wide passes and their tails both take part.
+TEST(Cfft, EveryPassRoundsAsThePlainFloatFormulas)
+{
+    struct Case {
+        int n;
+        int count;
+    };
+    const Case cases[] = {{4, 2}, {8, 3}, {64, 32}, {256, 100}, {256, 128}, {1024, 511}};
+    for (const Case& c : cases) {
+        for (int averages : {1, 3, 4}) {
+            Cfft fft(c.n, false, false, DSP_WINDOW_HANN, 1);
+            const float share = 1.0F / static_cast<float>(averages);
+            const float keep = 1.0F - share;
+            const float scale = 0.7F;
+            const float k = 2.0F * scale / (static_cast<float>(c.n) * fft.WindowGain);
+            std::vector<float> average(static_cast<size_t>(c.count), 0.0F);
+            std::vector<float> out(static_cast<size_t>(c.count));
+            for (int call = 0; call < 3; ++call) {
+                const auto noise = dft_reference::Noise(c.n, static_cast<uint32_t>(7 * c.n + 31 * averages + call));
+                const std::vector<float> x(noise.begin(), noise.end());
+                ASSERT_TRUE(fft.CalcSpectrum(x.data(), averages, 0, scale, out.data(), c.count));
+                for (int i = 0; i < c.n; ++i) {
+                    const float windowed = x[static_cast<size_t>(i)] * fft.Window[i];
+                    ASSERT_EQ(fft.FftInput[i], windowed * k) << "n " << c.n << " input " << i;
+                }
+                for (int s = 0; s < c.count; ++s) {
+                    const float re = fft.FftOutput[s][0];
+                    const float im = fft.FftOutput[s][1];
+                    const float reSquared = re * re;
+                    const float imSquared = im * im;
+                    const float m = std::sqrt(reSquared + imSquared);
+                    float want = m;
+                    if (averages > 1) {
+                        const float kept = keep * average[static_cast<size_t>(s)];
+                        const float added = m * share;
+                        average[static_cast<size_t>(s)] = kept + added;
+                        want = average[static_cast<size_t>(s)];
+                    }
+                    ASSERT_EQ(out[static_cast<size_t>(s)], want)
+                        << "n " << c.n << " averages " << averages << " call " << call << " output " << s;
+                }
+            }
+        }
+    }
+}
+
 TEST(Cfft, InputIsOnlyRead)
 {
     const int n = 128;
