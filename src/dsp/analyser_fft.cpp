@@ -235,6 +235,21 @@ __attribute__((target("avx512f"))) int WindowAvx512(const float* input, const fl
     return i;
 }
 
+// The same for a window whose second half mirrors its first (window[i] == window[mirror - i]
+// for i from n / 2 on): the second half reads the first backwards, so the pass reads half the
+// table and the working set of a large transform shrinks by a quarter of its input.
+__attribute__((target("avx512f"))) void WindowMirroredAvx512(const float* input, const float* window, int mirror,
+                                                              float k, float* out, int n)
+{
+    const int half = WindowAvx512(input, window, k, out, n / 2);
+    const __m512 k16 = _mm512_set1_ps(k);
+    const __m512i reversed = _mm512_set_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (int i = half; i < n; i += 16) {
+        const __m512 w = _mm512_maskz_permutexvar_ps(kAllLanes, reversed, _mm512_loadu_ps(window + (mirror - i - 15)));
+        _mm512_storeu_ps(out + i, _mm512_mul_ps(_mm512_mul_ps(_mm512_loadu_ps(input + i), w), k16));
+    }
+}
+
 __attribute__((target("avx2"))) void WindowAvx2(const float* input, const float* __restrict window, float k,
                                                float* __restrict out, int n)
 {
@@ -299,6 +314,20 @@ void AveragedMagnitudes(const fftwf_complex* bins, float* out, float* average, i
     }
 }
 
+// n - 1 when the window is symmetric about (n - 1) / 2 (as Hann and Gauss are), n when it is
+// periodic (symmetric about n / 2), as stored bit for bit; else 0. Only for lengths of whole
+// sixteen-value blocks in each half.
+int WindowMirror(const float* window, int n)
+{
+    if (n < 32 || n % 32 != 0) return 0;
+    for (int mirror : {n - 1, n}) {
+        bool mirrored = true;
+        for (int i = n / 2; i < n && mirrored; ++i) mirrored = window[i] == window[mirror - i];
+        if (mirrored) return mirror;
+    }
+    return 0;
+}
+
 }  // namespace
 
 float DSP_MakeWindow(float* window, int n, int windowType)
@@ -327,7 +356,10 @@ Cfft::Cfft(int n, bool complexInput, bool complexOutput, int windowType, int ave
         if (AverageBuffers[b] != nullptr) std::fill(AverageBuffers[b], AverageBuffers[b] + length, 0.0F);
     }
     CurrentAverage = AverageBuffers[0];
-    if (Window != nullptr) WindowGain = DSP_MakeWindow(Window, FftLength, windowType);
+    if (Window != nullptr) {
+        WindowGain = DSP_MakeWindow(Window, FftLength, windowType);
+        Mirror = WindowMirror(Window, FftLength);
+    }
     while ((1 << Log2Length) < FftLength) ++Log2Length;
     // The tables come from fftwf_malloc, so they have the alignment the cached plans need.
     // Made here, off the sound thread; CalcSpectrum only looks the plan up again, so it takes
@@ -405,6 +437,10 @@ void Cfft::PrepareRealInput(const float* input, float k)
     int i = 0;
 #if defined(__x86_64__)
     if (HasAvx512()) {
+        if (Mirror != 0) {
+            WindowMirroredAvx512(input, window, Mirror, k, in, n);
+            return;
+        }
         i = WindowAvx512(input, window, k, in, n);
     } else if (HasAvx2()) {
         WindowAvx2(input, window, k, in, n);

@@ -78,6 +78,8 @@ public:
 private:
     T_FftPlanKind PlanKind() const { return ComplexInput ? T_FftPlanKind::Complex : T_FftPlanKind::Real; }
     int Log2Length = 0;
+    // n - 1 or n when Window[i] == Window[Mirror - i] over the second half, else 0.
+    int Mirror = 0;
     void PrepareComplexInput(const float* input, float k);
     void PrepareRealInput(const float* input, float k);
     void DeliverComplexInput(float* output, int outputCount);

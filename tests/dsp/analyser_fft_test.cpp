@@ -317,17 +317,23 @@ TEST(Cfft, MagnitudesAndAveragesFollowTheScalarFormulas)
 // Every pass (scalar, SSE, AVX2, AVX-512, whichever this processor takes) rounds as the plain
 // float formulas do, each product and sum on its own: the windowed input, the magnitudes and
 // the running average are compared bit for bit. Sizes from below one vector up to several, and
-// output counts that end inside a vector, so the wide passes and their tails both take part.
+// output counts that end inside a vector, so the wide passes and their tails both take part;
+// windows symmetric about their middle value (Hann, Gauss) and periodic ones (Hamming,
+// Nuttall), whose second halves the window pass may read from the first.
 TEST(Cfft, EveryPassRoundsAsThePlainFloatFormulas)
 {
     struct Case {
         int n;
         int count;
+        int window;
     };
-    const Case cases[] = {{4, 2}, {8, 3}, {64, 32}, {256, 100}, {256, 128}, {1024, 511}};
+    const Case cases[] = {{4, 2, DSP_WINDOW_HANN},         {8, 3, DSP_WINDOW_HAMMING},
+                          {64, 32, DSP_WINDOW_HANN},       {256, 100, DSP_WINDOW_HAMMING},
+                          {256, 128, DSP_WINDOW_GAUSS},    {1024, 511, DSP_WINDOW_NUTTALL_4B},
+                          {2048, 1024, DSP_WINDOW_HANN}};
     for (const Case& c : cases) {
         for (int averages : {1, 3, 4}) {
-            Cfft fft(c.n, false, false, DSP_WINDOW_HANN, 1);
+            Cfft fft(c.n, false, false, c.window, 1);
             const float share = 1.0F / static_cast<float>(averages);
             const float keep = 1.0F - share;
             const float scale = 0.7F;
@@ -340,7 +346,7 @@ TEST(Cfft, EveryPassRoundsAsThePlainFloatFormulas)
                 ASSERT_TRUE(fft.CalcSpectrum(x.data(), averages, 0, scale, out.data(), c.count));
                 for (int i = 0; i < c.n; ++i) {
                     const float windowed = x[static_cast<size_t>(i)] * fft.Window[i];
-                    ASSERT_EQ(fft.FftInput[i], windowed * k) << "n " << c.n << " input " << i;
+                    ASSERT_EQ(fft.FftInput[i], windowed * k) << "n " << c.n << " window " << c.window << " input " << i;
                 }
                 for (int s = 0; s < c.count; ++s) {
                     const float re = fft.FftOutput[s][0];
