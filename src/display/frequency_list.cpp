@@ -220,7 +220,7 @@ int ParseHeadline(T_FREQ_LIST_LAYOUT& layout, const char* line)
 }
 
 // Reads one file into the list with the current layout (adopting the file's best headline).
-void LoadOneFile(const std::string& name, T_FREQ_LIST_LAYOUT& layout, bool& haveLayout, int& counter,
+void LoadOneFile(const std::string& name, T_FreqListColumns& columns, bool& haveLayout, int& counter,
                  LoadOrder& order)
 {
     auto file = std::make_unique<T_QFile>();
@@ -238,10 +238,10 @@ void LoadOneFile(const std::string& name, T_FREQ_LIST_LAYOUT& layout, bool& have
         if (IsHeadline(line)) {
             T_FREQ_LIST_LAYOUT fresh;
             InitLayout(fresh, name);
-            const int columns = ParseHeadline(fresh, line);
-            if (columns > 2 && columns > bestColumns) {
-                layout = fresh;
-                bestColumns = columns;
+            const int recognised = ParseHeadline(fresh, line);
+            if (recognised > 2 && recognised > bestColumns) {
+                columns = FREQLIST_PlanColumns(fresh);
+                bestColumns = recognised;
                 headlineFound = haveLayout = true;
             }
             continue;
@@ -251,7 +251,7 @@ void LoadOneFile(const std::string& name, T_FREQ_LIST_LAYOUT& layout, bool& have
         // Read straight into a zero-filled slot; the list is linked once the load is done.
         T_FREQ_LIST_ENTRY* stored = TakeSlot();
         if (stored == nullptr) continue;
-        FREQLIST_ParseDataLine(layout, line, *stored);
+        FREQLIST_ParseDataLine(columns, line, *stored);
         stored->id = counter++;
         order.Append(stored);
     }
@@ -276,8 +276,9 @@ int FREQLIST_LoadFiles(const char* fileNames)
     FREQLIST_Free();
     int counter = 0;
     if (fileNames == nullptr) return 0;
-    T_FREQ_LIST_LAYOUT layout;
-    InitLayout(layout, "");
+    T_FREQ_LIST_LAYOUT initial;
+    InitLayout(initial, "");
+    T_FreqListColumns columns = FREQLIST_PlanColumns(initial);
     bool haveLayout = false;
     LoadOrder order;
     const char* p = fileNames;
@@ -291,7 +292,7 @@ int FREQLIST_LoadFiles(const char* fileNames)
         if (*p == ',') ++p;
         while (!name.empty() && name.back() == ' ') name.pop_back();
         if (name.empty()) break;
-        LoadOneFile(ResolveListFile(name), layout, haveLayout, counter, order);
+        LoadOneFile(ResolveListFile(name), columns, haveLayout, counter, order);
     }
     order.Finish();
     return counter;
