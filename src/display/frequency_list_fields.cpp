@@ -304,6 +304,41 @@ bool ReadPlainNumber(const char* text, const char* end, double& value)
     return true;
 }
 
+// Any number, the separators chosen from the marks it holds (the text lies behind the sign).
+[[gnu::noinline]] double ReadAnyNumber(const char* text, const char* end)
+{
+    char firstMark = 0, decimal = '.';
+    bool both = false;
+    for (const char* scan = text; scan < end && IsNumberCharacter(*scan); ++scan) {
+        if (*scan == '.' || *scan == ',') {
+            if (firstMark == 0) firstMark = *scan;
+            else if (*scan != firstMark) both = true;
+        }
+    }
+    char thousands = 0;
+    if (both) {
+        thousands = firstMark;
+        decimal = firstMark == '.' ? ',' : '.';
+    } else if (firstMark != 0) {
+        decimal = firstMark;
+    }
+    // At most eight characters: the whole part is exact as an integer, and as a double.
+    int64_t whole = 0;
+    for (int n = 0; n < 8 && text < end && ((*text >= '0' && *text <= '9') || (thousands != 0 && *text == thousands));
+         ++n, ++text) {
+        if (*text != thousands) whole = whole * 10 + (*text - '0');
+    }
+    auto value = static_cast<double>(whole);
+    if (text < end && *text == decimal) {
+        ++text;
+        double scale = 0.1;
+        for (int n = 0; n < 8 && text < end && *text >= '0' && *text <= '9'; ++n, ++text, scale *= 0.1) {
+            value += (*text - '0') * scale;
+        }
+    }
+    return value;
+}
+
 }  // namespace
 
 T_FreqListColumns FREQLIST_PlanColumns(const T_FREQ_LIST_LAYOUT& layout)
@@ -334,35 +369,6 @@ double FREQLIST_ParseNumber(const char* text, const char* end)
     }
     if (text < end && *text == '+') ++text;
     double value = 0.0;
-    if (ReadPlainNumber(text, end, value)) return negative ? -value : value;
-    char firstMark = 0, decimal = '.';
-    bool both = false;
-    for (const char* scan = text; scan < end && IsNumberCharacter(*scan); ++scan) {
-        if (*scan == '.' || *scan == ',') {
-            if (firstMark == 0) firstMark = *scan;
-            else if (*scan != firstMark) both = true;
-        }
-    }
-    char thousands = 0;
-    if (both) {
-        thousands = firstMark;
-        decimal = firstMark == '.' ? ',' : '.';
-    } else if (firstMark != 0) {
-        decimal = firstMark;
-    }
-    // At most eight characters: the whole part is exact as an integer, and as a double.
-    int64_t whole = 0;
-    for (int n = 0; n < 8 && text < end && ((*text >= '0' && *text <= '9') || (thousands != 0 && *text == thousands));
-         ++n, ++text) {
-        if (*text != thousands) whole = whole * 10 + (*text - '0');
-    }
-    value = static_cast<double>(whole);
-    if (text < end && *text == decimal) {
-        ++text;
-        double scale = 0.1;
-        for (int n = 0; n < 8 && text < end && *text >= '0' && *text <= '9'; ++n, ++text, scale *= 0.1) {
-            value += (*text - '0') * scale;
-        }
-    }
+    if (!ReadPlainNumber(text, end, value)) value = ReadAnyNumber(text, end);
     return negative ? -value : value;
 }
