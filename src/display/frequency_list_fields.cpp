@@ -25,11 +25,16 @@ struct FieldText {
     size_t length;
 };
 
+constexpr uint8_t kEntry = 0, kScratch = 1;
+constexpr size_t kScratchSize = 32;
+
 // Where a line's text columns write: the entry, and a scratch area that takes what a column
 // does not keep (ignored columns, and characters 8..31 of an eight-character field), so that
 // every text column is stored by the same straight code without a branch on its kind or size.
 struct TextTargets {
-    char* base[2];
+    char* entry;
+    char* scratch;
+    char* Base(uint8_t base) const { return base == kEntry ? entry : scratch; }
 };
 
 // The first `keep` characters of the field at most, zero-filled to 32 characters: eight go to
@@ -38,8 +43,8 @@ struct TextTargets {
 void StoreText(const TextTargets& to, const T_FreqListColumn& column, FieldText field)
 {
     const auto n = static_cast<int>(std::min(field.length, static_cast<size_t>(column.keep)));
-    char* const head = to.base[column.headBase] + column.headOffset;
-    char* const tail = to.base[column.tailBase] + column.tailOffset;
+    char* const head = to.Base(column.headBase) + column.headOffset;
+    char* const tail = to.Base(column.tailBase) + column.tailOffset;
 #if defined(__SSE2__)
     // 32 bytes of ones, then 32 of zeros: read from 32 - n on, the first n bytes are kept.
     alignas(64) static constexpr uint8_t kKeep[64] = {
@@ -154,8 +159,6 @@ constexpr TextPlace kTextPlaces[] = {
 };
 constexpr int kFirstTextKind = 2, kLastTextKind = 10;
 static_assert(std::size(kTextPlaces) == kLastTextKind - kFirstTextKind + 1);
-constexpr uint8_t kEntry = 0, kScratch = 1;
-constexpr size_t kScratchSize = 32;
 
 bool IsTextColumn(int kind)
 {
@@ -166,7 +169,7 @@ bool IsTextColumn(int kind)
 // to the scratch area) by StoreText; numbers and times by StoreValue.
 T_FreqListColumn PlanColumn(int kind, int32_t width)
 {
-    T_FreqListColumn column{static_cast<int8_t>(kind), 0, kScratch, kScratch, 0, 8, width};
+    T_FreqListColumn column{static_cast<int8_t>(kind), IsTextColumn(kind), 0, kScratch, kScratch, 0, 8, width};
     if (kind >= kFirstTextKind && kind <= kLastTextKind) {
         const TextPlace& place = kTextPlaces[kind - kFirstTextKind];
         column.keep = static_cast<uint8_t>(place.size - 1);
@@ -180,11 +183,13 @@ T_FreqListColumn PlanColumn(int kind, int32_t width)
     return column;
 }
 
+double ReadNumber(const char* text, const char* end);
+
 // A number or a time column; a kind the reader does not know is left alone.
-[[gnu::noinline]] void StoreValue(T_FREQ_LIST_ENTRY& e, int kind, FieldText field, double multiplier)
+void StoreValue(T_FREQ_LIST_ENTRY& e, int kind, FieldText field, double multiplier)
 {
     if (kind == 0) {
-        e.frequency = FREQLIST_ParseNumber(field.text, field.text + field.length) * multiplier;
+        e.frequency = ReadNumber(field.text, field.text + field.length) * multiplier;
     } else if (kind == 1 || kind == 11 || kind == 12) {
         StoreTimes(e, kind, field);
     }
@@ -194,7 +199,7 @@ T_FreqListColumn PlanColumn(int kind, int32_t width)
 void StoreField(T_FREQ_LIST_ENTRY& e, const TextTargets& to, const T_FreqListColumns& columns,
                 const T_FreqListColumn& column, FieldText field)
 {
-    if (IsTextColumn(column.kind)) [[likely]] {
+    if (column.text) [[likely]] {
         StoreText(to, column, field);
     } else {
         StoreValue(e, column.kind, field, columns.multiplier);
@@ -243,15 +248,19 @@ private:
 
 void ParseDelimitedLine(const T_FreqListColumns& columns, const char* line, T_FREQ_LIST_ENTRY& e)
 {
-    FieldEnds ends(line, columns.separator);
+    // Held apart from the layout: the entry's characters are stored through char pointers,
+    // which could alias it, so that the layout would be read anew for every column.
+    const char separator = columns.separator;
+    const int count = columns.count;
+    FieldEnds ends(line, separator);
     alignas(16) char scratch[kScratchSize];
-    const TextTargets to{{reinterpret_cast<char*>(&e), scratch}};
+    const TextTargets to{reinterpret_cast<char*>(&e), scratch};
     size_t pos = 0;
-    for (int c = 0; c < columns.count; ++c) {
+    for (int c = 0; c < count; ++c) {
         while (line[pos] == ' ') ++pos;
         const size_t end = ends.Next();
         StoreField(e, to, columns, columns.column[c], {line + pos, end - pos});
-        if (line[end] != columns.separator) return;  // the line's end
+        if (line[end] != separator) return;  // the line's end
         pos = end + 1;
     }
 }
@@ -261,7 +270,7 @@ void ParseDelimitedLine(const T_FreqListColumns& columns, const char* line, T_FR
 void ParseFixedWidthLine(const T_FreqListColumns& columns, const char* line, T_FREQ_LIST_ENTRY& e)
 {
     alignas(16) char scratch[kScratchSize];
-    const TextTargets to{{reinterpret_cast<char*>(&e), scratch}};
+    const TextTargets to{reinterpret_cast<char*>(&e), scratch};
     size_t p = 0;
     for (int c = 0; c < columns.count; ++c) {
         const T_FreqListColumn& column = columns.column[c];
@@ -339,6 +348,21 @@ bool ReadPlainNumber(const char* text, const char* end, double& value)
     return value;
 }
 
+// A number as FREQLIST_ParseNumber reads it.
+double ReadNumber(const char* text, const char* end)
+{
+    while (text < end && (*text == ' ' || *text == '\t')) ++text;
+    bool negative = false;
+    if (text < end && *text == '-') {
+        negative = true;
+        ++text;
+    }
+    if (text < end && *text == '+') ++text;
+    double value = 0.0;
+    if (!ReadPlainNumber(text, end, value)) value = ReadAnyNumber(text, end);
+    return negative ? -value : value;
+}
+
 }  // namespace
 
 T_FreqListColumns FREQLIST_PlanColumns(const T_FREQ_LIST_LAYOUT& layout)
@@ -361,14 +385,5 @@ void FREQLIST_ParseDataLine(const T_FreqListColumns& columns, const char* line, 
 
 double FREQLIST_ParseNumber(const char* text, const char* end)
 {
-    while (text < end && (*text == ' ' || *text == '\t')) ++text;
-    bool negative = false;
-    if (text < end && *text == '-') {
-        negative = true;
-        ++text;
-    }
-    if (text < end && *text == '+') ++text;
-    double value = 0.0;
-    if (!ReadPlainNumber(text, end, value)) value = ReadAnyNumber(text, end);
-    return negative ? -value : value;
+    return ReadNumber(text, end);
 }

@@ -30,6 +30,7 @@ struct T_FreqListLine {
 // many columns there are and, for each, where its characters go in an entry.
 struct T_FreqListColumn {
     int8_t kind;          // the layout's kind of the column
+    bool text;            // a text column, or an ignored one: stored as text
     uint8_t keep;         // characters a text column keeps before its terminator
     uint8_t headBase;     // 0: the entry, 1: a scratch area (for ignored columns)
     uint8_t tailBase;     // where characters 8..31 go: the entry for wide fields, else scratch
