@@ -183,13 +183,14 @@ T_FreqListColumn PlanColumn(int kind, int32_t width)
     return column;
 }
 
+template <bool kInLine>
 double ReadNumber(const char* text, const char* end);
 
 // A number or a time column; a kind the reader does not know is left alone.
 void StoreValue(T_FREQ_LIST_ENTRY& e, int kind, FieldText field, double multiplier)
 {
     if (kind == 0) {
-        e.frequency = ReadNumber(field.text, field.text + field.length) * multiplier;
+        e.frequency = ReadNumber<true>(field.text, field.text + field.length) * multiplier;
     } else if (kind == 1 || kind == 11 || kind == 12) {
         StoreTimes(e, kind, field);
     }
@@ -288,16 +289,54 @@ bool IsNumberCharacter(char c)
     return (c >= '0' && c <= '9') || c == '.' || c == ',';
 }
 
+#if defined(__SSE2__)
+// How many of the sixteen characters at text are digits before the first that is not.
+size_t LeadingDigits(const char* text)
+{
+    const __m128i digits = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
+    const auto other = ~static_cast<uint32_t>(_mm_movemask_epi8(isDigit));  // bit 16 always set
+    return static_cast<size_t>(__builtin_ctz(other));
+}
+
+// The number the first n (1..8) characters at text write, all digits: the eight bytes read as
+// one word with the digits moved to its top, then combined pairwise (tens, hundreds, ten
+// thousands) by multiplication.
+uint64_t EightDigits(const char* text, size_t n)
+{
+    uint64_t word = 0;
+    std::memcpy(&word, text, 8);
+    word -= 0x3030303030303030ull;
+    word <<= 8 * (8 - n);  // the first digit in the highest place, zeros before it
+    word = (word * 10) + (word >> 8);
+    return (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+            (((word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+           32;
+}
+#endif
+
 // Up to eight digits with, after a '.', fraction digits and no further mark: the form nearly
 // every list writes its frequencies in, read in one pass with the general reader's arithmetic.
 // False for anything else, which the general reader takes.
+// With kInLine, the text lies in a T_FreqListLine, and sixteen characters can be read from it.
+template <bool kInLine>
 bool ReadPlainNumber(const char* text, const char* end, double& value)
 {
     constexpr ptrdiff_t kMaxDigits = 8;
     const char* p = text;
     int64_t whole = 0;
-    for (; p < end && IsDigit(*p) && p - text <= kMaxDigits; ++p) whole = whole * 10 + (*p - '0');
-    if (p == text || p - text > kMaxDigits) return false;
+#if defined(__SSE2__)
+    if constexpr (kInLine) {
+        const size_t digits = std::min(LeadingDigits(text), static_cast<size_t>(end - text));
+        if (digits == 0 || digits > kMaxDigits) return false;
+        whole = static_cast<int64_t>(EightDigits(text, digits));
+        p = text + digits;
+    }
+#endif
+    if (!kInLine || p == text) {
+        for (; p < end && IsDigit(*p) && p - text <= kMaxDigits; ++p) whole = whole * 10 + (*p - '0');
+        if (p == text || p - text > kMaxDigits) return false;
+    }
     double v = static_cast<double>(whole);
     if (p < end && *p == '.') {
         ++p;
@@ -349,6 +388,7 @@ bool ReadPlainNumber(const char* text, const char* end, double& value)
 }
 
 // A number as FREQLIST_ParseNumber reads it.
+template <bool kInLine>
 double ReadNumber(const char* text, const char* end)
 {
     while (text < end && (*text == ' ' || *text == '\t')) ++text;
@@ -359,7 +399,7 @@ double ReadNumber(const char* text, const char* end)
     }
     if (text < end && *text == '+') ++text;
     double value = 0.0;
-    if (!ReadPlainNumber(text, end, value)) value = ReadAnyNumber(text, end);
+    if (!ReadPlainNumber<kInLine>(text, end, value)) value = ReadAnyNumber(text, end);
     return negative ? -value : value;
 }
 
@@ -385,5 +425,5 @@ void FREQLIST_ParseDataLine(const T_FreqListColumns& columns, const char* line, 
 
 double FREQLIST_ParseNumber(const char* text, const char* end)
 {
-    return ReadNumber(text, end);
+    return ReadNumber<false>(text, end);
 }
