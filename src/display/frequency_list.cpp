@@ -31,6 +31,14 @@ struct T_FreqListBlock {
 
 T_FreqListBlock* FirstBlock = nullptr;
 T_FreqListBlock* LastBlock = nullptr;  // where the next free slot is
+// Blocks are allocated in runs that double up to kMaxRunBlocks, so that a list of tens of
+// thousands of entries costs a dozen allocations instead of hundreds; a run's blocks join
+// the chain one by one as they are taken, and the runs are freed together.
+constexpr int kMaxRunBlocks = 6;
+std::vector<void*> Runs;
+T_FreqListBlock* RunBlocks = nullptr;  // the current run's blocks not yet taken
+int RunLeft = 0;
+int BlocksTaken = 0;
 T_FREQ_LIST_ENTRY* ListHead = nullptr;
 // Every entry in list order (by frequency, equal frequencies in load order), so that look-up
 // and insertion find their place by bisection instead of walking the list.
@@ -38,11 +46,31 @@ std::vector<T_FREQ_LIST_ENTRY*> ByFrequency;
 
 // --- The store ---
 
+// A run of blocks as large as the blocks taken so far (at most kMaxRunBlocks); a single block
+// when so much cannot be had.
+bool AllocateRun()
+{
+    for (int blocks = std::clamp(BlocksTaken, 1, kMaxRunBlocks);; blocks = 1) {
+        const auto bytes = static_cast<int32_t>(sizeof(T_FreqListBlock) * static_cast<size_t>(blocks));
+        void* run = UTL_NamedMalloc("FreqLst", bytes);
+        if (run != nullptr) {
+            Runs.push_back(run);
+            RunBlocks = static_cast<T_FreqListBlock*>(run);
+            RunLeft = blocks;
+            return true;
+        }
+        if (blocks == 1) return false;
+    }
+}
+
 T_FREQ_LIST_ENTRY* TakeSlot()
 {
     if (LastBlock == nullptr || LastBlock->used >= kEntriesPerBlock) {
-        auto* block = static_cast<T_FreqListBlock*>(UTL_NamedMalloc("FreqLst", sizeof(T_FreqListBlock)));
-        if (block == nullptr) return nullptr;
+        if (RunLeft == 0 && !AllocateRun()) return nullptr;
+        T_FreqListBlock* block = RunBlocks++;
+        --RunLeft;
+        ++BlocksTaken;
+        // Zeroed as it is taken: a block's worth stays in the cache for the entries read next.
         std::memset(block, 0, sizeof *block);
         (LastBlock != nullptr ? LastBlock->nextBlock : FirstBlock) = block;
         LastBlock = block;
@@ -220,7 +248,7 @@ int ParseHeadline(T_FREQ_LIST_LAYOUT& layout, const char* line)
 }
 
 // Reads one file into the list with the current layout (adopting the file's best headline).
-void LoadOneFile(const std::string& name, T_FREQ_LIST_LAYOUT& layout, bool& haveLayout, int& counter,
+void LoadOneFile(const std::string& name, T_FreqListColumns& columns, bool& haveLayout, int& counter,
                  LoadOrder& order)
 {
     auto file = std::make_unique<T_QFile>();
@@ -238,10 +266,10 @@ void LoadOneFile(const std::string& name, T_FREQ_LIST_LAYOUT& layout, bool& have
         if (IsHeadline(line)) {
             T_FREQ_LIST_LAYOUT fresh;
             InitLayout(fresh, name);
-            const int columns = ParseHeadline(fresh, line);
-            if (columns > 2 && columns > bestColumns) {
-                layout = fresh;
-                bestColumns = columns;
+            const int recognised = ParseHeadline(fresh, line);
+            if (recognised > 2 && recognised > bestColumns) {
+                columns = FREQLIST_PlanColumns(fresh);
+                bestColumns = recognised;
                 headlineFound = haveLayout = true;
             }
             continue;
@@ -251,7 +279,7 @@ void LoadOneFile(const std::string& name, T_FREQ_LIST_LAYOUT& layout, bool& have
         // Read straight into a zero-filled slot; the list is linked once the load is done.
         T_FREQ_LIST_ENTRY* stored = TakeSlot();
         if (stored == nullptr) continue;
-        FREQLIST_ParseDataLine(layout, line, *stored);
+        FREQLIST_ParseDataLine(columns, line, *stored);
         stored->id = counter++;
         order.Append(stored);
     }
@@ -276,8 +304,9 @@ int FREQLIST_LoadFiles(const char* fileNames)
     FREQLIST_Free();
     int counter = 0;
     if (fileNames == nullptr) return 0;
-    T_FREQ_LIST_LAYOUT layout;
-    InitLayout(layout, "");
+    T_FREQ_LIST_LAYOUT initial;
+    InitLayout(initial, "");
+    T_FreqListColumns columns = FREQLIST_PlanColumns(initial);
     bool haveLayout = false;
     LoadOrder order;
     const char* p = fileNames;
@@ -291,7 +320,7 @@ int FREQLIST_LoadFiles(const char* fileNames)
         if (*p == ',') ++p;
         while (!name.empty() && name.back() == ' ') name.pop_back();
         if (name.empty()) break;
-        LoadOneFile(ResolveListFile(name), layout, haveLayout, counter, order);
+        LoadOneFile(ResolveListFile(name), columns, haveLayout, counter, order);
     }
     order.Finish();
     return counter;
@@ -299,11 +328,12 @@ int FREQLIST_LoadFiles(const char* fileNames)
 
 void FREQLIST_Free()
 {
-    while (FirstBlock != nullptr) {
-        T_FreqListBlock* next = FirstBlock->nextBlock;
-        UTL_free(FirstBlock);
-        FirstBlock = next;
-    }
+    for (void* run : Runs) UTL_free(run);
+    Runs.clear();
+    RunBlocks = nullptr;
+    RunLeft = 0;
+    BlocksTaken = 0;
+    FirstBlock = nullptr;
     LastBlock = nullptr;
     ListHead = nullptr;
     ByFrequency.clear();

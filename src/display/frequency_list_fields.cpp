@@ -1,7 +1,9 @@
 // Cutting a frequency list's data line into fields and storing them. A list has tens of
 // thousands of lines of about a dozen short fields each, so the readers avoid a branch per
-// character: the separators of a delimited line are found sixteen characters at a time, and a
-// text field is copied as whole words with the characters beyond its end masked out.
+// character: the separators of a delimited line are found sixteen characters at a time, a
+// text field is copied as whole words with the characters beyond its end masked out, and each
+// column's target is planned once per headline, so that every text column (and every ignored
+// one) is stored by the same straight code.
 #include "display/frequency_list_fields.h"
 
 #include <algorithm>
@@ -23,30 +25,44 @@ struct FieldText {
     size_t length;
 };
 
-// The first `length` characters of the field, at most N - 1, zero-filled to the end of the
-// destination. The field lies in a T_FreqListLine, so N characters can be read from it.
-template <size_t N>
-void CopyText(char (&destination)[N], FieldText field)
+constexpr uint8_t kEntry = 0, kScratch = 1;
+constexpr size_t kScratchSize = 32;
+
+// Where a line's text columns write: the entry, and a scratch area that takes what a column
+// does not keep (ignored columns, and characters 8..31 of an eight-character field), so that
+// every text column is stored by the same straight code without a branch on its kind or size.
+struct TextTargets {
+    char* entry;
+    char* scratch;
+    char* Base(uint8_t base) const { return base == kEntry ? entry : scratch; }
+};
+
+// The first `keep` characters of the field at most, zero-filled to 32 characters: eight go to
+// the column's head, the rest to its tail. The field lies in a T_FreqListLine, so 32
+// characters can be read from it.
+void StoreText(const TextTargets& to, const T_FreqListColumn& column, FieldText field)
 {
-    static_assert(N == 8 || N == 32, "the entry's text fields");
-    const auto n = static_cast<int>(std::min(field.length, N - 1));
+    const auto n = static_cast<int>(std::min(field.length, static_cast<size_t>(column.keep)));
+    char* const head = to.Base(column.headBase) + column.headOffset;
+    char* const tail = to.Base(column.tailBase) + column.tailOffset;
 #if defined(__SSE2__)
-    const __m128i count = _mm_set1_epi8(static_cast<char>(n));
-    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    if constexpr (N == 8) {
-        const __m128i text = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(field.text));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(destination), _mm_and_si128(text, _mm_cmplt_epi8(index, count)));
-    } else {
-        for (size_t half = 0; half < 2; ++half) {
-            const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.text + 16 * half));
-            const __m128i at = _mm_add_epi8(index, _mm_set1_epi8(static_cast<char>(16 * half)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 16 * half),
-                             _mm_and_si128(text, _mm_cmplt_epi8(at, count)));
-        }
-    }
+    // 32 bytes of ones, then 32 of zeros: read from 32 - n on, the first n bytes are kept.
+    alignas(64) static constexpr uint8_t kKeep[64] = {
+        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    const uint8_t* const keep = kKeep + 32 - n;
+    const __m128i low = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(field.text)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep)));
+    const __m128i high = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(field.text + 16)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + 16)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(head), low);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(tail), _mm_srli_si128(low, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(tail + 8), high);
 #else
-    std::memcpy(destination, field.text, static_cast<size_t>(n));
-    std::memset(destination + n, 0, N - static_cast<size_t>(n));
+    char text[32] = {};
+    std::memcpy(text, field.text, static_cast<size_t>(n));
+    std::memcpy(head, text, 8);
+    std::memcpy(tail, text + 8, 24);
 #endif
 }
 
@@ -98,8 +114,23 @@ bool FourDigits(const char* text)
     return IsDigit(text[0]) && IsDigit(text[1]) && IsDigit(text[2]) && IsDigit(text[3]);
 }
 
+// Times in any form but the plain ones, read by the general readers from a copy of the field.
+[[gnu::noinline]] void StoreOtherTimes(T_FREQ_LIST_ENTRY& e, int kind, FieldText field)
+{
+    char buffer[FREQLIST_MAX_LINE_LENGTH + 1];
+    const char* cursor = Terminated(field, buffer);
+    if (kind == 12) {
+        e.stopTime = ParseHhMm(&cursor);
+        return;
+    }
+    e.startTime = ParseHhMm(&cursor);
+    if (kind == 11) return;
+    if (*cursor == '-') ++cursor;
+    e.stopTime = ParseHhMm(&cursor);
+}
+
 // Times as lists nearly always write them (hhmm, or hhmm-hhmm for a range) are read in place;
-// any other form is copied out and read by the general readers.
+// any other form goes to the general readers.
 void StoreTimes(T_FREQ_LIST_ENTRY& e, int kind, FieldText field)
 {
     const char* t = field.text;
@@ -112,16 +143,7 @@ void StoreTimes(T_FREQ_LIST_ENTRY& e, int kind, FieldText field)
         e.stopTime = PlainHhMm(t + 5);
         return;
     }
-    char buffer[FREQLIST_MAX_LINE_LENGTH + 1];
-    const char* cursor = Terminated(field, buffer);
-    if (kind == 12) {
-        e.stopTime = ParseHhMm(&cursor);
-        return;
-    }
-    e.startTime = ParseHhMm(&cursor);
-    if (kind == 11) return;
-    if (*cursor == '-') ++cursor;
-    e.stopTime = ParseHhMm(&cursor);
+    StoreOtherTimes(e, kind, field);
 }
 
 // Where each text kind's characters go, and how many the field holds with its terminator.
@@ -138,19 +160,50 @@ constexpr TextPlace kTextPlaces[] = {
 constexpr int kFirstTextKind = 2, kLastTextKind = 10;
 static_assert(std::size(kTextPlaces) == kLastTextKind - kFirstTextKind + 1);
 
-// The kinds are tested, not switched on: most of a line's fields are texts, and the branch
-// to their one copy is predicted where a jump through a table of cases was not.
-void StoreField(T_FREQ_LIST_ENTRY& e, int kind, FieldText field, double multiplier)
+bool IsTextColumn(int kind)
 {
+    return kind < 0 || (kind >= kFirstTextKind && kind <= kLastTextKind);
+}
+
+// How a column of the given kind is stored: text kinds (and ignored columns, whose text goes
+// to the scratch area) by StoreText; numbers and times by StoreValue.
+T_FreqListColumn PlanColumn(int kind, int32_t width)
+{
+    T_FreqListColumn column{static_cast<int8_t>(kind), IsTextColumn(kind), 0, kScratch, kScratch, 0, 8, width};
     if (kind >= kFirstTextKind && kind <= kLastTextKind) {
         const TextPlace& place = kTextPlaces[kind - kFirstTextKind];
-        char* destination = reinterpret_cast<char*>(&e) + place.offset;
-        if (place.size == 8) CopyText(*reinterpret_cast<char(*)[8]>(destination), field);
-        else CopyText(*reinterpret_cast<char(*)[32]>(destination), field);
-    } else if (kind == 0) {
-        e.frequency = FREQLIST_ParseNumber(field.text, field.text + field.length) * multiplier;
+        column.keep = static_cast<uint8_t>(place.size - 1);
+        column.headBase = kEntry;
+        column.headOffset = static_cast<uint16_t>(place.offset);
+        if (place.size == 32) {
+            column.tailBase = kEntry;
+            column.tailOffset = static_cast<uint16_t>(place.offset + 8);
+        }
+    }
+    return column;
+}
+
+template <bool kInLine>
+double ReadNumber(const char* text, const char* end);
+
+// A number or a time column; a kind the reader does not know is left alone.
+void StoreValue(T_FREQ_LIST_ENTRY& e, int kind, FieldText field, double multiplier)
+{
+    if (kind == 0) {
+        e.frequency = ReadNumber<true>(field.text, field.text + field.length) * multiplier;
     } else if (kind == 1 || kind == 11 || kind == 12) {
         StoreTimes(e, kind, field);
+    }
+}
+
+// Most of a line's columns are texts: they take the one straight path; the rest branch off.
+void StoreField(T_FREQ_LIST_ENTRY& e, const TextTargets& to, const T_FreqListColumns& columns,
+                const T_FreqListColumn& column, FieldText field)
+{
+    if (column.text) [[likely]] {
+        StoreText(to, column, field);
+    } else {
+        StoreValue(e, column.kind, field, columns.multiplier);
     }
 }
 
@@ -168,51 +221,65 @@ public:
             bits_[k / 4] |= static_cast<uint64_t>(ends | marks) << (16 * (k % 4));
             if (ends != 0) break;
         }
+        current_ = bits_[0];
 #else
         for (size_t i = 0;; ++i) {
             if (line[i] == separator || line[i] == '\0') bits_[i / 64] |= uint64_t{1} << (i % 64);
             if (line[i] == '\0') break;
         }
+        current_ = bits_[0];
 #endif
     }
-    // The first separator or the end at or after pos, which lies inside the line.
-    size_t Next(size_t pos) const
+    // The separators and the end in turn, each once. Blanks are neither, so a reader that
+    // skipped the blanks in front of a field still finds its end as the next one.
+    size_t Next()
     {
-        size_t word = pos / 64;
-        uint64_t bits = bits_[word] & (~uint64_t{0} << (pos % 64));
-        while (bits == 0) bits = bits_[++word];
-        return word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+        while (current_ == 0) current_ = bits_[++word_];
+        const size_t at = word_ * 64 + static_cast<size_t>(__builtin_ctzll(current_));
+        current_ &= current_ - 1;
+        return at;
     }
 
 private:
     static constexpr size_t kChunks = (FREQLIST_MAX_LINE_LENGTH + 1) / 16;
     uint64_t bits_[kChunks / 4] = {};
+    size_t word_ = 0;
+    uint64_t current_ = 0;
 };
 
-void ParseDelimitedLine(const T_FREQ_LIST_LAYOUT& layout, const char* line, T_FREQ_LIST_ENTRY& e)
+void ParseDelimitedLine(const T_FreqListColumns& columns, const char* line, T_FREQ_LIST_ENTRY& e)
 {
-    const FieldEnds ends(line, layout.separator);
+    // Held apart from the layout: the entry's characters are stored through char pointers,
+    // which could alias it, so that the layout would be read anew for every column.
+    const char separator = columns.separator;
+    const int count = columns.count;
+    FieldEnds ends(line, separator);
+    alignas(16) char scratch[kScratchSize];
+    const TextTargets to{reinterpret_cast<char*>(&e), scratch};
     size_t pos = 0;
-    for (int c = 0; c < FREQLIST_MAX_COLUMNS && layout.start[c] >= 0; ++c) {
+    for (int c = 0; c < count; ++c) {
         while (line[pos] == ' ') ++pos;
-        const size_t end = ends.Next(pos);
-        StoreField(e, layout.kind[c], {line + pos, end - pos}, layout.multiplier);
-        if (line[end] != layout.separator) return;  // the line's end
+        const size_t end = ends.Next();
+        StoreField(e, to, columns, columns.column[c], {line + pos, end - pos});
+        if (line[end] != separator) return;  // the line's end
         pos = end + 1;
     }
 }
 
 // Fixed-width columns: a field runs to the end of the line or of the column's width, less
 // its trailing blanks; the blanks behind it are skipped, but not beyond the column.
-void ParseFixedWidthLine(const T_FREQ_LIST_LAYOUT& layout, const char* line, T_FREQ_LIST_ENTRY& e)
+void ParseFixedWidthLine(const T_FreqListColumns& columns, const char* line, T_FREQ_LIST_ENTRY& e)
 {
+    alignas(16) char scratch[kScratchSize];
+    const TextTargets to{reinterpret_cast<char*>(&e), scratch};
     size_t p = 0;
-    for (int c = 0; c < FREQLIST_MAX_COLUMNS && layout.start[c] >= 0; ++c) {
-        const size_t begin = p, width = static_cast<size_t>(std::max(layout.width[c], 0));
+    for (int c = 0; c < columns.count; ++c) {
+        const T_FreqListColumn& column = columns.column[c];
+        const size_t begin = p, width = static_cast<size_t>(std::max(column.width, 0));
         while (line[p] != '\0' && p - begin < width) ++p;
         size_t end = p;
         while (end > begin && line[end - 1] == ' ') --end;
-        StoreField(e, layout.kind[c], {line + begin, end - begin}, layout.multiplier);
+        StoreField(e, to, columns, column, {line + begin, end - begin});
         while (line[p] == ' ' && p - begin < width) ++p;
     }
 }
@@ -222,23 +289,72 @@ bool IsNumberCharacter(char c)
     return (c >= '0' && c <= '9') || c == '.' || c == ',';
 }
 
-}  // namespace
-
-void FREQLIST_ParseDataLine(const T_FREQ_LIST_LAYOUT& layout, const char* line, T_FREQ_LIST_ENTRY& e)
+#if defined(__SSE2__)
+// How many of the sixteen characters at text are digits before the first that is not.
+size_t LeadingDigits(const char* text)
 {
-    if (layout.separator == ' ') ParseFixedWidthLine(layout, line, e);
-    else ParseDelimitedLine(layout, line, e);
+    const __m128i digits = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
+    const auto other = ~static_cast<uint32_t>(_mm_movemask_epi8(isDigit));  // bit 16 always set
+    return static_cast<size_t>(__builtin_ctz(other));
 }
 
-double FREQLIST_ParseNumber(const char* text, const char* end)
+// The number the first n (1..8) characters at text write, all digits: the eight bytes read as
+// one word with the digits moved to its top, then combined pairwise (tens, hundreds, ten
+// thousands) by multiplication.
+uint64_t EightDigits(const char* text, size_t n)
 {
-    while (text < end && (*text == ' ' || *text == '\t')) ++text;
-    bool negative = false;
-    if (text < end && *text == '-') {
-        negative = true;
-        ++text;
+    uint64_t word = 0;
+    std::memcpy(&word, text, 8);
+    word -= 0x3030303030303030ull;
+    word <<= 8 * (8 - n);  // the first digit in the highest place, zeros before it
+    word = (word * 10) + (word >> 8);
+    return (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+            (((word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+           32;
+}
+#endif
+
+// Up to eight digits with, after a '.', fraction digits and no further mark: the form nearly
+// every list writes its frequencies in, read in one pass with the general reader's arithmetic.
+// False for anything else, which the general reader takes.
+// With kInLine, the text lies in a T_FreqListLine, and sixteen characters can be read from it.
+template <bool kInLine>
+bool ReadPlainNumber(const char* text, const char* end, double& value)
+{
+    constexpr ptrdiff_t kMaxDigits = 8;
+    const char* p = text;
+    int64_t whole = 0;
+#if defined(__SSE2__)
+    if constexpr (kInLine) {
+        const size_t digits = std::min(LeadingDigits(text), static_cast<size_t>(end - text));
+        if (digits == 0 || digits > kMaxDigits) return false;
+        whole = static_cast<int64_t>(EightDigits(text, digits));
+        p = text + digits;
     }
-    if (text < end && *text == '+') ++text;
+#endif
+    if (!kInLine || p == text) {
+        for (; p < end && IsDigit(*p) && p - text <= kMaxDigits; ++p) whole = whole * 10 + (*p - '0');
+        if (p == text || p - text > kMaxDigits) return false;
+    }
+    double v = static_cast<double>(whole);
+    if (p < end && *p == '.') {
+        ++p;
+        double scale = 0.1;
+        for (int n = 0; p < end && IsDigit(*p); ++n, ++p) {
+            if (n >= kMaxDigits) continue;
+            v += (*p - '0') * scale;
+            scale *= 0.1;
+        }
+    }
+    if (p < end && (*p == '.' || *p == ',')) return false;
+    value = v;
+    return true;
+}
+
+// Any number, the separators chosen from the marks it holds (the text lies behind the sign).
+[[gnu::noinline]] double ReadAnyNumber(const char* text, const char* end)
+{
     char firstMark = 0, decimal = '.';
     bool both = false;
     for (const char* scan = text; scan < end && IsNumberCharacter(*scan); ++scan) {
@@ -268,5 +384,46 @@ double FREQLIST_ParseNumber(const char* text, const char* end)
             value += (*text - '0') * scale;
         }
     }
+    return value;
+}
+
+// A number as FREQLIST_ParseNumber reads it.
+template <bool kInLine>
+double ReadNumber(const char* text, const char* end)
+{
+    while (text < end && (*text == ' ' || *text == '\t')) ++text;
+    bool negative = false;
+    if (text < end && *text == '-') {
+        negative = true;
+        ++text;
+    }
+    if (text < end && *text == '+') ++text;
+    double value = 0.0;
+    if (!ReadPlainNumber<kInLine>(text, end, value)) value = ReadAnyNumber(text, end);
     return negative ? -value : value;
+}
+
+}  // namespace
+
+T_FreqListColumns FREQLIST_PlanColumns(const T_FREQ_LIST_LAYOUT& layout)
+{
+    T_FreqListColumns columns{};
+    columns.separator = layout.separator;
+    columns.multiplier = layout.multiplier;
+    while (columns.count < FREQLIST_MAX_COLUMNS && layout.start[columns.count] >= 0) {
+        const int c = columns.count++;
+        columns.column[c] = PlanColumn(layout.kind[c], layout.width[c]);
+    }
+    return columns;
+}
+
+void FREQLIST_ParseDataLine(const T_FreqListColumns& columns, const char* line, T_FREQ_LIST_ENTRY& e)
+{
+    if (columns.separator == ' ') ParseFixedWidthLine(columns, line, e);
+    else ParseDelimitedLine(columns, line, e);
+}
+
+double FREQLIST_ParseNumber(const char* text, const char* end)
+{
+    return ReadNumber<false>(text, end);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -323,6 +324,50 @@ TEST_F(FrequencyList, LookupsAfterLoadingAndInserting)
     EXPECT_STREQ(FREQLIST_FindFrequency(300e3 + 1)->callSign, "D");
     EXPECT_STREQ(FREQLIST_FindFrequency(1.0)->callSign, "Z");
     EXPECT_EQ(b3->next, FREQLIST_FindById(0));
+}
+
+// A list far larger than one block of entries, grown further by insertions after the load:
+// every entry keeps what was read into it, the walk is ascending and linked both ways, and a
+// list loaded after freeing starts afresh.
+TEST_F(FrequencyList, ManyBlocksOfEntriesKeepTheirFieldsThroughInsertionsAndReloads)
+{
+    constexpr int kLoaded = 1234, kInserted = 345;
+    std::string text = "kHz;Station;Call\n";
+    for (int i = 0; i < kLoaded; ++i) {
+        text += std::to_string(i) + ";station " + std::to_string(i) + ";C" + std::to_string(i) + "\n";
+    }
+    Write("frequencies/large.csv", text);
+    ASSERT_EQ(FREQLIST_LoadFiles("frequencies/large.csv"), kLoaded);
+    for (int i = 0; i < kInserted; ++i) {
+        T_FREQ_LIST_ENTRY extra{};
+        extra.frequency = (i * 3 + 0.5) * 1e3;
+        std::snprintf(extra.callSign, sizeof extra.callSign, "I%d", i);
+        ASSERT_NE(FREQLIST_Insert(&extra), nullptr);
+    }
+    const auto all = All();
+    ASSERT_EQ(all.size(), static_cast<size_t>(kLoaded + kInserted));
+    for (size_t k = 0; k < all.size(); ++k) {
+        EXPECT_EQ(all[k]->prev, k > 0 ? all[k - 1] : nullptr);
+        if (k > 0) EXPECT_LT(all[k - 1]->frequency, all[k]->frequency);
+    }
+    for (int i = 0; i < kLoaded; ++i) {
+        const T_FREQ_LIST_ENTRY* e = FREQLIST_FindById(i);
+        ASSERT_NE(e, nullptr);
+        EXPECT_DOUBLE_EQ(e->frequency, i * 1e3);
+        EXPECT_EQ(e->stationName, "station " + std::to_string(i));
+        EXPECT_EQ(e->callSign, "C" + std::to_string(i));
+        EXPECT_STREQ(e->remarks, "");
+    }
+    EXPECT_STREQ(FREQLIST_FindFrequency(3e3 * (kInserted - 1))->callSign, "C1032");
+    EXPECT_EQ(FREQLIST_FindFrequency(3e3 * (kInserted - 1) + 1)->callSign, "I" + std::to_string(kInserted - 1));
+
+    FREQLIST_Free();
+    EXPECT_EQ(FREQLIST_First(), nullptr);
+    Write("frequencies/small.csv", "kHz;Station;Call\n2;b;B\n1;a;A\n");
+    ASSERT_EQ(FREQLIST_LoadFiles("frequencies/small.csv"), 2);
+    std::string order;
+    for (const T_FREQ_LIST_ENTRY* e : All()) order += std::string(e->callSign) + " ";
+    EXPECT_EQ(order, "A B ");
 }
 
 TEST_F(FrequencyList, DataBeforeAnyHeadlineIsIgnoredAndALaterFileKeepsTheLayout)
