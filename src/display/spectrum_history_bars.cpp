@@ -300,6 +300,7 @@ bool CHistoryBars::DrawRowsOfGroups(int x, const Bar* bars, int columns) const
 // `quads` groups of four neighbouring columns from x.
 void CHistoryBars::DrawQuads(int x, const Bar* bars, int quads) const
 {
+    if (quads * kGroup == kWideLanes && DrawRowsOfGroups(x, bars, kWideLanes)) return;
     int first = height_, end = 0;  // the rows of any of the bars
     for (int c = 0; c < quads * kGroup; ++c) {
         if (bars[c].from == bars[c].to) continue;
@@ -307,7 +308,6 @@ void CHistoryBars::DrawQuads(int x, const Bar* bars, int quads) const
         end = std::max(end, bars[c].to);
     }
     if (first >= end) return;
-    if (quads * kGroup == kWideLanes && DrawRowsOfGroups(x, bars, kWideLanes)) return;
     if (UsableInstructions() >= Instructions::Sse2 && DrawFourRowsAtATime(x, bars, quads, first, end)) return;
     for (int q = 0; q < quads; ++q) DrawPartRows(x + q * kGroup, bars + q * kGroup, first, end);
 }
