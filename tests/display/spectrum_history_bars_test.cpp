@@ -7,10 +7,14 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "display/spectrum_history_bars.h"
 
