@@ -1,16 +1,36 @@
 // The 3-D history's bars. The rows of one column lie a whole picture line apart, so that a
 // tall bar copied downwards touched another memory page with every pixel; a few neighbouring
-// columns copied row by row share a page, and so the bars are copied in groups of columns,
-// four rows of four columns at a time where the processor has the instructions for it.
+// columns copied row by row share a page, and so the bars are copied in groups of columns.
+// The feet of neighbouring bars lie at most a few rows apart on the slanted axis, so that one
+// row of a group of columns takes its colours from a short run of the strip: where the
+// processor can shuffle a register's lanes, a row of the group is one load of that run, one
+// shuffle and one store. Otherwise four rows of four columns are turned at a time.
 #include "display/spectrum_history_bars.h"
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <immintrin.h>
 #endif
+
+// Columns whose rows are drawn by one register: sixteen of the widest.
+constexpr int kWideLanes = 16;
+
+// One row of up to sixteen neighbouring columns: lane c of the row's colours is
+// window[y + index[c]], drawn where from[c] <= y < to[c].
+struct history_bars::RowGroup {
+    int32_t index[kWideLanes];
+    int32_t from[kWideLanes];
+    int32_t to[kWideLanes];
+    const uint32_t* window;
+    int first, end;  // rows of any of its bars
+    int all, none;   // rows all its bars have: all <= y < none
+};
+
+using history_bars::RowGroup;
 
 namespace {
 
@@ -19,10 +39,14 @@ constexpr int kGroup = 4;
 // Groups that go down the picture together: a cache line of each picture line.
 constexpr int kMaxQuads = 4;
 // Zero words either side of the strip's colours: how far the feet of a group's bars may lie
-// apart for it to be copied four rows at a time.
+// apart for it to be copied four rows at a time. A run of the strip read for a row group
+// starts at most a group's width before the colours and ends as far after them.
 constexpr int kPad = 64;
+static_assert(kPad >= kWideLanes);
 
-std::atomic<bool> MaskedStoresWanted{true};
+using Instructions = CHistoryBars::Instructions;
+
+std::atomic<Instructions> MostInstructions{Instructions::Avx512};
 
 #if defined(__SSE2__)
 // Four neighbouring columns drawn together.
@@ -51,36 +75,46 @@ inline void TurnFourRows(const uint32_t* colours, const Quad& g, int y, __m128i 
 #endif
 
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
-// Where the processor can store the pixels of a row that lie inside their bars and leave the
-// others alone, the rows where the bars of a quad begin and end need no read of the history's
-// pixels and no blend: these are about a third of the rows of a noisy spectrum.
-bool HaveMaskedStores()
+// Rows first..end of a group of sixteen columns from line (row 0 of its first column); the
+// masked store leaves the pixels beside the bars alone without reading them.
+__attribute__((target("avx512f"))) void DrawSixteenColumns(uchar* line, qsizetype stride, const RowGroup& g)
 {
-    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    return have;
+    const __m512i index = _mm512_loadu_si512(g.index);
+    const __m512i from = _mm512_loadu_si512(g.from);
+    const __m512i to = _mm512_loadu_si512(g.to);
+    __m512i row = _mm512_set1_epi32(g.first);
+    const __m512i one = _mm512_set1_epi32(1);
+    line += g.first * stride;
+    for (int y = g.first; y < g.end; ++y, line += stride, row = _mm512_add_epi32(row, one)) {
+        const __mmask16 inside = _mm512_mask_cmplt_epi32_mask(_mm512_cmpge_epi32_mask(row, from), row, to);
+        const __m512i run = _mm512_loadu_si512(g.window + y);
+        // The zeroing form: the plain one starts from an undefined register, which GCC warns of.
+        _mm512_mask_storeu_epi32(line, inside, _mm512_maskz_permutexvar_epi32(inside, index, run));
+    }
 }
 
-// The rows from y, four at a time, while four remain before end; returns the first row left.
-__attribute__((target("avx512f,avx512vl"))) int DrawRowsMasked(uchar* history, qsizetype stride, int x,
-                                                                const uint32_t* colours, const Quad* quad,
-                                                                int quads, int y, int end)
+// Rows first..end of a group of eight columns from line; rows that not all bars have blend
+// the history's pixels in.
+__attribute__((target("avx2"))) void DrawEightColumns(uchar* line, qsizetype stride, const RowGroup& g)
 {
-    for (uchar* line = history + y * stride + x * 4; y + 4 <= end; y += 4, line += 4 * stride) {
-        for (int q = 0; q < quads; ++q) {
-            const Quad& g = quad[q];
-            if (y >= g.end || y + 4 <= g.first) continue;
-            __m128i rows[4];
-            TurnFourRows(colours, g, y, rows);
-            for (int r = 0; r < 4; ++r) {
-                const __m128i row = _mm_set1_epi32(y + r);
-                const __mmask8 inside = _mm_cmpge_epi32_mask(row, g.from) & _mm_cmplt_epi32_mask(row, g.to);
-                _mm_mask_storeu_epi32(line + r * stride + q * kGroup * 4, inside, rows[r]);
-            }
+    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.index));
+    const __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.from));
+    const __m256i to = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.to));
+    line += g.first * stride;
+    for (int y = g.first; y < g.end; ++y, line += stride) {
+        auto* target = reinterpret_cast<__m256i*>(line);
+        const __m256i run = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.window + y));
+        const __m256i colours = _mm256_permutevar8x32_epi32(run, index);
+        if (y >= g.all && y < g.none) {
+            _mm256_storeu_si256(target, colours);
+            continue;
         }
+        const __m256i row = _mm256_set1_epi32(y);
+        const __m256i inside = _mm256_andnot_si256(_mm256_cmpgt_epi32(from, row), _mm256_cmpgt_epi32(to, row));
+        _mm256_storeu_si256(target, _mm256_blendv_epi8(_mm256_loadu_si256(target), colours, inside));
     }
-    return y;
 }
-#define TELVORO_HISTORY_MASKED_STORES 1
+#define TELVORO_HISTORY_WIDE_ROWS 1
 #endif
 
 }  // namespace
@@ -170,11 +204,6 @@ bool CHistoryBars::DrawFourRowsAtATime(int x, const Bar* bars, int quads, int fi
     }
     const uint32_t* colours = colours_.data();
     int y = first;
-#if defined(TELVORO_HISTORY_MASKED_STORES)
-    if (MaskedStoresWanted.load(std::memory_order_relaxed) && HaveMaskedStores()) {
-        y = DrawRowsMasked(history_, historyStride_, x, colours, quad, quads, y, end);
-    }
-#endif
     for (uchar* line = history_ + y * historyStride_ + x * 4; y + 4 <= end; y += 4, line += 4 * historyStride_) {
         for (int q = 0; q < quads; ++q) {
             const Quad& g = quad[q];
@@ -207,16 +236,79 @@ bool CHistoryBars::DrawFourRowsAtATime(int x, const Bar* bars, int quads, int fi
 #endif
 }
 
+// The row group of `lanes` columns from the bars given; false when their feet lie too far
+// apart for one run of the strip to hold a row of them.
+bool CHistoryBars::MakeRowGroup(const Bar* bars, int lanes, RowGroup* g) const
+{
+    int lowest = INT_MAX, highest = INT_MIN;
+    g->first = height_;
+    g->end = 0;
+    g->all = 0;
+    g->none = height_;
+    for (int c = 0; c < lanes; ++c) {
+        const Bar& b = bars[c];
+        g->from[c] = b.from;
+        g->to[c] = b.to;
+        g->all = std::max(g->all, b.from);
+        g->none = std::min(g->none, b.to);
+        if (b.from == b.to) continue;
+        g->first = std::min(g->first, b.from);
+        g->end = std::max(g->end, b.to);
+        lowest = std::min(lowest, b.foot);
+        highest = std::max(highest, b.foot);
+    }
+    if (g->first >= g->end) return true;
+    if (highest - lowest >= lanes) return false;
+    // Lane c reads the run at its bar's distance from the highest foot; empty lanes read the
+    // run's start and are never drawn.
+    for (int c = 0; c < lanes; ++c) g->index[c] = bars[c].from == bars[c].to ? 0 : highest - bars[c].foot;
+    g->window = colours_.data() + ColourIndex(Bar{highest, 0, 0}, 0);
+    return true;
+}
+
+// `columns` neighbouring columns from x, a multiple of sixteen, a row of a group at a time;
+// false when the processor cannot, or when a group's feet lie too far apart.
+bool CHistoryBars::DrawRowsOfGroups(int x, const Bar* bars, int columns) const
+{
+#if defined(TELVORO_HISTORY_WIDE_ROWS)
+    const Instructions use = UsableInstructions();
+    if (use < Instructions::Avx2 || x < 0 || x + columns > width_) return false;  // rows are written whole
+    const int lanes = use == Instructions::Avx512 ? 16 : 8;
+    RowGroup groups[kWideLanes / 8];
+    for (int c = 0; c < columns; c += lanes) {
+        if (!MakeRowGroup(bars + c, lanes, &groups[c / lanes])) return false;
+    }
+    for (int c = 0; c < columns; c += lanes) {
+        const RowGroup& g = groups[c / lanes];
+        if (g.first >= g.end) continue;
+        uchar* line = history_ + (x + c) * 4;
+        if (lanes == kWideLanes) {
+            DrawSixteenColumns(line, historyStride_, g);
+        } else {
+            DrawEightColumns(line, historyStride_, g);
+        }
+    }
+    return true;
+#else
+    (void)x;
+    (void)bars;
+    (void)columns;
+    return false;
+#endif
+}
+
 // `quads` groups of four neighbouring columns from x.
 void CHistoryBars::DrawQuads(int x, const Bar* bars, int quads) const
 {
+    if (quads * kGroup == kWideLanes && DrawRowsOfGroups(x, bars, kWideLanes)) return;
     int first = height_, end = 0;  // the rows of any of the bars
     for (int c = 0; c < quads * kGroup; ++c) {
         if (bars[c].from == bars[c].to) continue;
         first = std::min(first, bars[c].from);
         end = std::max(end, bars[c].to);
     }
-    if (first >= end || DrawFourRowsAtATime(x, bars, quads, first, end)) return;
+    if (first >= end) return;
+    if (UsableInstructions() >= Instructions::Sse2 && DrawFourRowsAtATime(x, bars, quads, first, end)) return;
     for (int q = 0; q < quads; ++q) DrawPartRows(x + q * kGroup, bars + q * kGroup, first, end);
 }
 
@@ -239,7 +331,22 @@ void CHistoryBars::Draw() const
     }
 }
 
-void CHistoryBars::UseMaskedStores(bool use)
+void CHistoryBars::LimitInstructions(Instructions most)
 {
-    MaskedStoresWanted.store(use, std::memory_order_relaxed);
+    MostInstructions.store(most, std::memory_order_relaxed);
+}
+
+Instructions CHistoryBars::UsableInstructions()
+{
+    Instructions have = Instructions::Plain;
+#if defined(__SSE2__)
+    have = Instructions::Sse2;
+#if defined(__GNUC__) || defined(__clang__)
+    static const Instructions found = __builtin_cpu_supports("avx512f") ? Instructions::Avx512
+                                      : __builtin_cpu_supports("avx2")  ? Instructions::Avx2
+                                                                        : Instructions::Sse2;
+    have = found;
+#endif
+#endif
+    return std::min(have, MostInstructions.load(std::memory_order_relaxed));
 }

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace history_bars {
+struct RowGroup;
+}
+
 class CHistoryBars {
 public:
     // Bars for the columns firstColumn .. firstColumn + columns - 1 of history, in the colours
@@ -22,9 +26,19 @@ public:
     // Copies the bars into the history.
     void Draw() const;
 
-    // Whether bars are stored with the processor's masked stores where it has them (the
-    // default). Off, the plain path draws them, so that both can be checked on one machine.
-    static void UseMaskedStores(bool use);
+    // The instructions the bars may be drawn with, from the fewest to the most: each level
+    // uses those below it where its own cannot draw a group of columns.
+    enum class Instructions {
+        Plain,   // one pixel at a time
+        Sse2,    // four rows of four columns at a time
+        Avx2,    // a row of eight columns at a time
+        Avx512,  // a row of sixteen columns at a time, with masked stores
+    };
+    // At most these instructions are used, and only those the processor has; the default is
+    // the most. Lower levels can so be checked on one machine.
+    static void LimitInstructions(Instructions most);
+    // The instructions allowed that the processor has.
+    static Instructions UsableInstructions();
 
 private:
     struct Bar {
@@ -34,6 +48,8 @@ private:
     qsizetype ColourIndex(const Bar& bar, int y) const;
     void DrawPartRows(int x, const Bar* bars, int from, int to) const;
     bool DrawFourRowsAtATime(int x, const Bar* bars, int quads, int first, int end) const;
+    bool MakeRowGroup(const Bar* bars, int lanes, history_bars::RowGroup* group) const;
+    bool DrawRowsOfGroups(int x, const Bar* bars, int columns) const;
     void DrawQuads(int x, const Bar* bars, int quads) const;
 
     uchar* history_;

@@ -11,7 +11,7 @@
 #include <string>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "config/user_config.h"
@@ -141,26 +141,58 @@ void ShiftHistory(T_SpecPlot* plot, int n)
     }
 }
 
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+// The largest of peak and data[b..last], sixteen values a time in two running maxima. A
+// pixel of a long spectrum covers a few dozen bins: with a single register of four, each
+// comparison waited for the one before. maxps(x, m) keeps m where x is not larger, as
+// std::max(m, x) does, also for NaN; a NaN peak stays NaN in every lane, so the order in
+// which the maxima meet changes nothing.
+__attribute__((target("avx2"))) float LargestOfWide(const float* data, int b, int last, float peak)
+{
+    __m256 m0 = _mm256_set1_ps(peak), m1 = m0;
+    for (; b + 15 <= last; b += 16) {
+        m0 = _mm256_max_ps(_mm256_loadu_ps(data + b), m0);
+        m1 = _mm256_max_ps(_mm256_loadu_ps(data + b + 8), m1);
+    }
+    if (b + 7 <= last) {
+        m0 = _mm256_max_ps(_mm256_loadu_ps(data + b), m0);
+        b += 8;
+    }
+    const __m256 both = _mm256_max_ps(m1, m0);
+    __m128 m = _mm_max_ps(_mm256_extractf128_ps(both, 1), _mm256_castps256_ps128(both));
+    m = _mm_max_ps(_mm_movehl_ps(m, m), m);
+    m = _mm_max_ss(_mm_shuffle_ps(m, m, 1), m);
+    peak = _mm_cvtss_f32(m);
+    for (; b <= last; ++b) peak = std::max(peak, data[b]);
+    return peak;
+}
+#define TELVORO_HISTORY_WIDE_PEAKS 1
+#endif
+
 // The largest of the values of bins first..last, `stride` floats apart. With one value per
-// bin, four running maxima let the comparisons overlap instead of each waiting for the one
-// before (the four lanes of one register where the processor has them); the maximum is the
-// same either way.
-float LargestOf(const float* data, int first, int last, int stride)
+// bin, several running maxima let the comparisons overlap instead of each waiting for the one
+// before (the lanes of registers where the processor has them); the maximum is the same
+// either way.
+float LargestOf(const float* data, int first, int last, int stride, CHistoryBars::Instructions use)
 {
     float peak = data[first * stride];
     int b = first + 1;
+#if defined(TELVORO_HISTORY_WIDE_PEAKS)
+    if (stride == 1 && use >= CHistoryBars::Instructions::Avx2) return LargestOfWide(data, b, last, peak);
+#endif
     if (stride == 1 && b + 3 <= last) {
         float m[4] = {peak, peak, peak, peak};
 #if defined(__SSE2__)
-        // maxps(x, m) keeps m where x is not larger, as std::max(m, x) does, also for NaN.
-        __m128 running = _mm_set1_ps(peak);
-        for (; b + 3 <= last; b += 4) running = _mm_max_ps(_mm_loadu_ps(data + b), running);
-        _mm_storeu_ps(m, running);
-#else
+        if (use >= CHistoryBars::Instructions::Sse2) {
+            // maxps(x, m) keeps m where x is not larger, as std::max(m, x) does, also for NaN.
+            __m128 running = _mm_set1_ps(peak);
+            for (; b + 3 <= last; b += 4) running = _mm_max_ps(_mm_loadu_ps(data + b), running);
+            _mm_storeu_ps(m, running);
+        }
+#endif
         for (; b + 3 <= last; b += 4) {
             for (int k = 0; k < 4; ++k) m[k] = std::max(m[k], data[b + k]);
         }
-#endif
         peak = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
     }
     for (; b <= last; ++b) peak = std::max(peak, data[b * stride]);
@@ -168,14 +200,14 @@ float LargestOf(const float* data, int first, int last, int stride)
 }
 
 // The largest level of bins first..last (inclusive) of the spectrum, in display units.
-double PeakOf(const T_SPECTRUM* s, int first, int last)
+double PeakOf(const T_SPECTRUM* s, int first, int last, CHistoryBars::Instructions use)
 {
     const float* data = SpectrumFloats(s);
     const int comps = std::max(1, s->iCompsPerBin);
     switch (s->iDataType) {
     case SPECTRUM_TYPE_REAL:
     case SPECTRUM_TYPE_RDF:
-        return LargestOf(data, first, last, comps);
+        return LargestOf(data, first, last, comps, use);
     case SPECTRUM_TYPE_COMPLEX: {
         double peak = 0.0;
         for (int b = first; b <= last; ++b) {
@@ -210,6 +242,36 @@ private:
     int step_, run_;
     bool negative_;
     int whole_ = 0, remainder_ = 0;
+};
+
+// The bar height of a level: truncate(axis length x clamp((level - Amin) / (Amax - Amin), 0, 1)).
+// A division for each pixel took a good part of a spectrum's time. The product with the
+// scale differs from that by a few units in the last place, and so has the same whole part
+// unless it lies within a hair of a whole number: there, and outside the range, the division
+// decides.
+class BarHeights {
+public:
+    BarHeights(double amin, double amax, int axisLength)
+        : amin_(amin), range_(amax - amin), length_(axisLength), scale_(axisLength / (amax - amin))
+    {
+    }
+    int Of(double level) const
+    {
+        const double above = level - amin_;
+        if (above > 0.0 && above < range_) {
+            const double product = above * scale_;
+            const double whole = static_cast<double>(static_cast<int>(product));
+            if (product - whole > kHair && whole + 1.0 - product > kHair) return static_cast<int>(whole);
+        }
+        return static_cast<int>(length_ * std::clamp((level - amin_) / range_, 0.0, 1.0));
+    }
+
+private:
+    // Far above the difference of the two ways for any axis a screen can show.
+    static constexpr double kHair = 1e-6;
+    double amin_, range_;
+    int length_;
+    double scale_;
 };
 
 std::string TimeLabel(int mode, double value)
@@ -299,6 +361,8 @@ bool SPECPLOT_DrawSpectrum(const T_DisplayConfig* settings, T_SpecPlot* plot, co
 
     CHistoryBars bars(&plot->History, plot->Strip, plot->FreqX1 + (plot->Reversed ? -lc : lc), axisX + 1);
     AxisSlant slant(axisY, axisX);
+    const CHistoryBars::Instructions use = CHistoryBars::UsableInstructions();
+    const BarHeights heights(amin, amax, axisLength);
     int previousBin = -1;
     int height = 0;
     for (int u = 0; u <= axisX; ++u, slant.Advance()) {
@@ -307,10 +371,8 @@ bool SPECPLOT_DrawSpectrum(const T_DisplayConfig* settings, T_SpecPlot* plot, co
         const int bin = static_cast<int>(p);
         if (bin != previousBin) {
             const int first = previousBin >= 0 && previousBin < bin ? previousBin + 1 : bin;
-            const double peak = PeakOf(spectrum, first, bin);
+            height = heights.Of(PeakOf(spectrum, first, bin, use));
             previousBin = bin;
-            const double fraction = std::clamp((peak - amin) / (amax - amin), 0.0, 1.0);
-            height = static_cast<int>(axisLength * fraction);
         }
         if (height <= 0) continue;
         int x = mirror ? plot->FreqX2 - u : plot->FreqX1 + u;

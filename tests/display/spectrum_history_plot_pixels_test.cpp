@@ -16,6 +16,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "config/user_config.h"
 #include "display/display_test_support.h"
@@ -160,16 +161,22 @@ TEST_P(SpectrumHistoryPixels, MatchTheFixture)
                                             std::string("telvoro_history_") + c.name + ".png");
 }
 
-// The same pictures from the plain path, which processors without masked stores take.
+// The same pictures from the paths that processors with fewer instructions take.
 TEST_P(SpectrumHistoryPixels, MatchTheFixtureWithoutMaskedStores)
 {
-    struct PlainStores {
-        PlainStores() { CHistoryBars::UseMaskedStores(false); }
-        ~PlainStores() { CHistoryBars::UseMaskedStores(true); }
-    } plain;
+    struct Limit {
+        explicit Limit(CHistoryBars::Instructions most) { CHistoryBars::LimitInstructions(most); }
+        ~Limit() { CHistoryBars::LimitInstructions(CHistoryBars::Instructions::Avx512); }
+    };
     const HistoryCase& c = GetParam();
-    display_test::ExpectImageMatchesFixture(Render(c), std::string("display/spectrum_history/") + c.name + ".png",
-                                            std::string("telvoro_history_plain_") + c.name + ".png");
+    for (const auto& [most, name] : {std::pair{CHistoryBars::Instructions::Avx2, "avx2_"},
+                                     std::pair{CHistoryBars::Instructions::Sse2, "sse2_"},
+                                     std::pair{CHistoryBars::Instructions::Plain, "plain_"}}) {
+        SCOPED_TRACE(name);
+        const Limit limit(most);
+        display_test::ExpectImageMatchesFixture(Render(c), std::string("display/spectrum_history/") + c.name + ".png",
+                                                std::string("telvoro_history_") + name + c.name + ".png");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SpectrumHistoryPixels, testing::ValuesIn(kCases),

@@ -7,7 +7,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "config/user_config.h"
 #include "display/display_test_support.h"
@@ -74,6 +76,45 @@ TEST_F(SpecPlotTest, ALevelAtTheBottomDrawsNoBarAndOneAboveTheTopAFullOne)
     EXPECT_EQ(plot_.History.pixel(x, foot - AxisLength()), StripTop()) << "the bar's top is the strip's top";
     EXPECT_EQ(plot_.History.pixel(x, foot - 1), plot_.Strip.pixel(0, plot_.StripHeight - 1));
     EXPECT_EQ(plot_.History.pixel(x, foot - AxisLength() - 1), background) << "no higher than the axis";
+}
+
+// A bar is truncate(axis length x share of the amplitude range) high, also where the share of
+// a whole number of decibels lands on a whole number of pixels or beside one: plots of many
+// heights, each bin a whole number of decibels or a float's step beside it. For some of these
+// the product of the level with the pixels per decibel would be a pixel higher.
+TEST_F(SpecPlotTest, BarHeightsAreTheTruncatedShareOfTheAxis)
+{
+    D().SpectrumBgColor = 0x123456;  // a colour that no palette entry has
+    std::vector<float> levels;
+    for (int dB = -101; dB <= 1; ++dB) {
+        const auto level = static_cast<float>(dB);
+        for (float l : {std::nextafter(level, -1e9f), level, std::nextafter(level, 1e9f)}) levels.push_back(l);
+    }
+    constexpr int kBins = 40;
+    int productWouldDiffer = 0;
+    for (int height = 300; height <= 800; height += 10) {
+        const QRect rect(0, 0, 400, height);
+        for (size_t first = 0; first < levels.size(); first += kBins) {
+            SpectrumPtr s(NewSpectrum(SPECTRUM_TYPE_REAL, 1, kBins));
+            s->dblBinWidth_Hz = 1000.0 / kBins;
+            auto levelOf = [&](int b) { return levels[std::min(first + b, levels.size() - 1)]; };
+            for (int b = 0; b < kBins; ++b) SpectrumFloats(s.get())[b] = levelOf(b);
+            SPECPLOT_Clear(&plot_);
+            ASSERT_TRUE(ScrollAndDraw(s.get(), rect));
+            const int length = AxisLength();
+            const QRgb background = plot_.History.pixel(0, 0);
+            for (int b = 0; b < kBins; ++b) {
+                const int x = plot_.FreqX1 + (2 * b + 1) * (plot_.FreqX2 - plot_.FreqX1) / (2 * kBins);
+                const double above = levelOf(b) + 100.0;
+                const int expected = static_cast<int>(length * std::clamp(above / 100.0, 0.0, 1.0));
+                if (above > 0.0 && above < 100.0) productWouldDiffer += static_cast<int>(above * (length / 100.0)) != expected;
+                int drawn = 0;
+                for (int y = 0; y < plot_.History.height(); ++y) drawn += plot_.History.pixel(x, y) != background;
+                ASSERT_EQ(drawn, expected) << "axis " << length << ", level " << levelOf(b);
+            }
+        }
+    }
+    EXPECT_GT(productWouldDiffer, 0) << "no level where the product would differ: the case lost its point";
 }
 
 TEST_F(SpecPlotTest, TheMirroredAxisDrawsTheLowestFrequencyAtItsRightEnd)
