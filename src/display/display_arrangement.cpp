@@ -22,6 +22,7 @@
 #include "media/analysis_input_record.h"
 #include "platform/instance_info.h"
 #include "util/colour_conversion.h"
+#include "util/large_image.h"
 
 int32_t DisplayImageWidth[CFG_NUM_DISPLAYS] = {1024, 800};
 int32_t DisplayImageHeight[CFG_NUM_DISPLAYS] = {600, 400};
@@ -154,8 +155,8 @@ void SPECDISP_ArrangeDisplay(int request)
               d.FreqscaleFgColor);
     if (m.WaterfallImage != nullptr) {
         if (m.WaterfallImage->width() != r.WaterfallWidth || m.WaterfallImage->height() != r.WaterfallHeight) {
-            *m.WaterfallImage = QImage(std::max(r.WaterfallWidth, 1), std::max(r.WaterfallHeight, 1),
-                                       QImage::Format_RGB32);
+            *m.WaterfallImage = UTL_MakeLargeImage(std::max(r.WaterfallWidth, 1), std::max(r.WaterfallHeight, 1),
+                                                   QImage::Format_RGB32);
             m.WaterfallImage->fill(QColor(UTL_ColorRefToQRgb(static_cast<uint32_t>(d.WaterBadColor))));
         } else if ((request & SPECDISP_BITMAP_FILL_BAD_COLOUR) != 0) {
             m.WaterfallImage->fill(QColor(UTL_ColorRefToQRgb(static_cast<uint32_t>(d.WaterBadColor))));

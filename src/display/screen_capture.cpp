@@ -22,6 +22,7 @@
 #include "script/string_expressions.h"
 #include "util/colour_conversion.h"
 #include "util/graphics.h"
+#include "util/large_image.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ int SPECDISP_ComposeCapture(const T_ScreenCaptureConfig* capture, QImage* target
     if (capture == nullptr || target == nullptr || m.Arranged == 0 || m.PanelWidth < 1 || m.PanelHeight < 1) {
         return 0;
     }
-    *target = QImage(m.PanelWidth, m.PanelHeight, QImage::Format_RGB32);
+    *target = UTL_MakeLargeImage(m.PanelWidth, m.PanelHeight, QImage::Format_RGB32);
     target->fill(Qt::black);
     const T_DISPLAY_ARRANGEMENT& r = m.Arrangement;
     {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "util/large_pages.h"
 #include "util/memory.h"
 #include "util/util_hooks.h"
 
@@ -101,6 +102,7 @@ bool CSpectrumBuffer::Init(uint32_t ringBytes, const char* fileName, int32_t exp
     if (static_cast<uint32_t>(ringSize) != ringSize_ || ring_ == nullptr) {
         UTL_free(ring_);
         ring_ = static_cast<uint8_t*>(UTL_NamedMalloc("SpecBuff", static_cast<int32_t>(ringSize)));
+        UTL_AdviseLargePages(ring_, static_cast<size_t>(ringSize));
         ringSize_ = ring_ != nullptr ? static_cast<uint32_t>(ringSize) : 0;
     }
 

@@ -17,6 +17,7 @@
 #include "util/error_history.h"
 #include "util/memory.h"
 #include "util/colour_conversion.h"
+#include "util/large_image.h"
 
 T_MainFormDisplay MainFormDisplay;
 int32_t SpecDispBitmapDepth = 32;
@@ -283,7 +284,7 @@ int SPECDISP_CreateDisplayBitmap(QImage* bitmap, int depth, int32_t width, int32
     const QImage::Format format = SPECDISP_FormatOfDepth(depth);
     if (bitmap->isNull() || bitmap->format() != format || bitmap->width() != width ||
         bitmap->height() != height) {
-        *bitmap = QImage(width, height, format);
+        *bitmap = UTL_MakeLargeImage(width, height, format);
         if (bitmap->isNull()) return 0;
     }
     if (format == QImage::Format_Indexed8) {

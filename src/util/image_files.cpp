@@ -190,7 +190,7 @@ bool CollectColours(const QImage& image, ColourTable* table)
 struct PngJob {
     const QImage* image;     // 32-bit pixels
     ColourTable* palette;    // null: 24-bit RGB
-    const std::vector<std::vector<unsigned char>>* data;  // the deflated rows, in pieces
+    const std::vector<T_PngPiece>* data;  // the deflated rows, in pieces
     char message[128];
 };
 
@@ -221,7 +221,7 @@ void IndexRow(const QImage& image, int y, ColourTable* table, unsigned char* out
 // The rows of the picture filtered as PNG stores them and deflated at the fastest level, with
 // one fixed filter rather than the adaptive choice per row, which tries all five filters on
 // every row: palette indices unfiltered, RGB with each byte less the one of the pixel before.
-bool DeflateRows(const PngJob& job, std::vector<std::vector<unsigned char>>* data)
+bool DeflateRows(const PngJob& job, std::vector<T_PngPiece>* data)
 {
     const QImage& image = *job.image;
     const int width = image.width();
@@ -283,7 +283,7 @@ bool EncodePng(FILE* file, PngJob* job)
     // as they are.
     static const png_byte kIdat[5] = "IDAT";
     static const png_byte kIend[5] = "IEND";
-    for (const std::vector<unsigned char>& piece : *job->data) png_write_chunk(png, kIdat, piece.data(), piece.size());
+    for (const T_PngPiece& piece : *job->data) png_write_chunk(png, kIdat, piece.bytes.get(), piece.size);
     png_write_chunk(png, kIend, nullptr, 0);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -343,7 +343,7 @@ int IMG_SavePng(const char* fileName, int /*quality*/, const QImage& image)
         return 0;
     }
     std::unique_ptr<ColourTable> table(new (std::nothrow) ColourTable);
-    std::vector<std::vector<unsigned char>> data;
+    std::vector<T_PngPiece> data;
     PngJob job{&rgb, table != nullptr && CollectColours(rgb, table.get()) ? table.get() : nullptr, &data, ""};
     if (table == nullptr || !DeflateRows(job, &data)) {
         SetStatus("Error saving PNG file : low memory");

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 
 #include <zlib.h>
+
+#include "util/large_pages.h"
 
 namespace {
 
@@ -16,11 +19,28 @@ struct Band {
     int firstRow = 0;
     int endRow = 0;
     bool last = false;
-    std::vector<unsigned char> out;
+    // In large pages and not cleared beforehand: the bound is about the size of the rows, and
+    // only the pages that the compressed data reaches are ever touched (and faulted in).
+    std::unique_ptr<unsigned char, T_FreeBytes> out;
+    size_t capacity = 0;
+    size_t used = 0;  // the zlib header counts in the first band
     uLong adler = 1;  // adler32 of no data
     uLong length = 0;
     bool ok = false;
 };
+
+// At least the room, the data so far kept; false without memory for it.
+bool Reserve(Band* band, size_t room)
+{
+    if (room <= band->capacity) return true;
+    room = std::max(room, band->capacity * 2);
+    std::unique_ptr<unsigned char, T_FreeBytes> larger(static_cast<unsigned char*>(UTL_AllocateLargePages(room)));
+    if (larger == nullptr) return false;
+    if (band->used > 0) std::memcpy(larger.get(), band->out.get(), band->used);
+    band->out = std::move(larger);
+    band->capacity = room;
+    return true;
+}
 
 // Deflates the band's rows as raw deflate data; every band but the last ends with a sync
 // flush (byte-aligned, not final), the last one finishes the stream.
@@ -31,9 +51,7 @@ void DeflateBand(Band* band, size_t rowBytes, int level, const T_PngRowFilter& f
     const size_t filtered = rowBytes + 1;
     std::vector<unsigned char> row(filtered);
     const uLong input = static_cast<uLong>(filtered) * static_cast<uLong>(band->endRow - band->firstRow);
-    band->out.resize(deflateBound(&z, input) + 64);
-    size_t used = 0;
-    bool ok = true;
+    bool ok = Reserve(band, band->used + deflateBound(&z, input) + 64);
     for (int y = band->firstRow; ok && y < band->endRow; ++y) {
         filter(y, row.data());
         band->adler = adler32_z(band->adler, row.data(), filtered);
@@ -42,11 +60,14 @@ void DeflateBand(Band* band, size_t rowBytes, int level, const T_PngRowFilter& f
         z.avail_in = static_cast<uInt>(filtered);
         const int flush = y + 1 < band->endRow ? Z_NO_FLUSH : band->last ? Z_FINISH : Z_SYNC_FLUSH;
         for (;;) {
-            if (used == band->out.size()) band->out.resize(band->out.size() * 2);
-            z.next_out = band->out.data() + used;
-            z.avail_out = static_cast<uInt>(std::min<size_t>(band->out.size() - used, 1u << 30));
+            if (band->used == band->capacity && !Reserve(band, band->capacity + 1)) {
+                ok = false;
+                break;
+            }
+            z.next_out = band->out.get() + band->used;
+            z.avail_out = static_cast<uInt>(std::min<size_t>(band->capacity - band->used, 1u << 30));
             const int result = deflate(&z, flush);
-            used = static_cast<size_t>(z.next_out - band->out.data());
+            band->used = static_cast<size_t>(z.next_out - band->out.get());
             if (result == Z_STREAM_ERROR) {
                 ok = false;
                 break;
@@ -55,14 +76,13 @@ void DeflateBand(Band* band, size_t rowBytes, int level, const T_PngRowFilter& f
         }
     }
     deflateEnd(&z);
-    band->out.resize(used);
     band->ok = ok;
 }
 
 }  // namespace
 
 bool IMG_DeflatePngRows(int height, size_t rowBytes, int level, const T_PngRowFilter& filter,
-                        std::vector<std::vector<unsigned char>>* pieces)
+                        std::vector<T_PngPiece>* pieces)
 {
     if (pieces == nullptr || height <= 0) return false;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -74,6 +94,12 @@ bool IMG_DeflatePngRows(int height, size_t rowBytes, int level, const T_PngRowFi
         bands[static_cast<size_t>(i)].endRow = static_cast<int>(static_cast<int64_t>(height) * (i + 1) / count);
     }
     bands.back().last = true;
+    // The zlib header (a 32 KB window, the fastest kind of compression) before the first band.
+    Band& first = bands.front();
+    if (!Reserve(&first, 2)) return false;
+    first.out.get()[0] = 0x78;
+    first.out.get()[1] = 0x01;
+    first.used = 2;
     std::vector<std::thread> helpers;
     for (size_t i = 1; i < bands.size(); ++i) {
         Band* band = &bands[i];
@@ -93,13 +119,11 @@ bool IMG_DeflatePngRows(int height, size_t rowBytes, int level, const T_PngRowFi
     pieces->clear();
     for (Band& band : bands) {
         if (!band.ok) return false;
-        pieces->push_back(std::move(band.out));
     }
-    // The zlib header (a 32 KB window, the fastest kind of compression) and the checksum, most
-    // significant byte first.
-    std::vector<unsigned char>& first = pieces->front();
-    first.insert(first.begin(), {0x78, 0x01});
-    std::vector<unsigned char>& end = pieces->back();
-    for (int shift = 24; shift >= 0; shift -= 8) end.push_back(static_cast<unsigned char>(adler >> shift));
+    // The checksum after the last band, most significant byte first.
+    Band& end = bands.back();
+    if (!Reserve(&end, end.used + 4)) return false;
+    for (int shift = 24; shift >= 0; shift -= 8) end.out.get()[end.used++] = static_cast<unsigned char>(adler >> shift);
+    for (Band& band : bands) pieces->push_back(T_PngPiece{std::move(band.out), band.used});
     return true;
 }

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QColor>
+#include <QtGui/QPainter>
 
 #include <cstring>
 #include <string>
 
 #include "media/media_test_support.h"
 #include "support/test_support.h"
+#include "util/large_image.h"
 
 namespace {
 
@@ -101,7 +103,14 @@ TEST(ImageFilesTest, PngOf257ColoursIsA24BitFileWithExactlyThePixels)
 TEST(ImageFilesTest, TallPngIsOneValidFileWithExactlyThePixels)
 {
     TempDir dir;
-    for (const QImage& image : {FewColours(61, 2603, 200), Gradient(67, 2603), Gradient(300, 4096)}) {
+    // A capture's picture lives in large pages, a line as long as its pixels.
+    QImage capture = UTL_MakeLargeImage(1025, 2603, QImage::Format_RGB32);
+    {
+        const QImage pattern = Gradient(1025, 2603);
+        QPainter painter(&capture);
+        painter.drawImage(0, 0, pattern);
+    }
+    for (const QImage& image : {FewColours(61, 2603, 200), Gradient(67, 2603), Gradient(300, 4096), capture}) {
         const std::string file = dir.file("tall.png");
         ASSERT_EQ(IMG_SaveBitmap(file.c_str(), image, 75), 1);
         const ToolResult check = RunTool({"pngcheck", "-v", file});
