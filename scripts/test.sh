@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Telvoro with AddressSanitizer and UndefinedBehaviorSanitizer
 # (clang) and runs every unit test, builds the test programs of the threaded parts (DSP, engine,
-# app and the program the app tests start) with ThreadSanitizer (GCC) and runs those tests, runs
+# app and the program the app tests start) with ThreadSanitizer (clang) and runs those tests, runs
 # each fuzz target of the first build briefly, then builds the program and the benchmarks as a
 # Release build (GCC) with warnings as errors.
 set -euo pipefail
@@ -16,6 +16,12 @@ launcher=()
 if [ -z "${CI:-}" ] && command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# The compilers take their memory in many small steps, and each first touch of a fresh page is
+# dear on a virtual machine: large pages for their heaps, where the kernel grants them on
+# request, cut a compile's CPU time by 5% (GCC) to 17% (clang).
+build() {
+  GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1" cmake --build "$@"
+}
 # The sanitizers' reports need file and line, not the variables: line tables alone (-g1) halve
 # the debug information the compiler writes and the linker reads.
 line_tables=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
@@ -23,7 +29,7 @@ line_tables=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, built with clang where it
 # is installed: it compiles sanitized code about twice as fast as GCC, and the same libraries,
 # instrumented for coverage too, serve the fuzz targets. GCC's warnings are still checked with
-# -Werror by the ThreadSanitizer and Release builds below. The benchmarks are built once, in the
+# -Werror by the Release build below. The benchmarks are built once, in the
 # Release build, only to keep them compiling.
 sanitized_compiler=()
 fuzz=OFF
@@ -36,17 +42,18 @@ fi
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTELVORO_SANITIZE=ON -DTELVORO_WERROR=ON \
   -DTELVORO_FUZZ=$fuzz -DTELVORO_BENCH=OFF "${sanitized_compiler[@]}" "${line_tables[@]}" \
   "${launcher[@]}"
-cmake --build build-test -j"$jobs"
+build build-test -j"$jobs"
 # Every test program runs its tests in a random order (the seed is printed at the start), so a
 # test that relies on what an earlier one left behind shows up.
 export GTEST_SHUFFLE=1
 ctest --test-dir build-test --output-on-failure -j"$jobs" -LE fuzz
 
 # ThreadSanitizer cannot share a build with AddressSanitizer: a build of its own, of only the
-# test programs of the threaded parts and the program the app tests start.
+# test programs of the threaded parts and the program the app tests start. clang here too: GCC
+# takes three times as long to compile with ThreadSanitizer, the largest single cost of a run.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTELVORO_TSAN=ON -DTELVORO_WERROR=ON \
-  -DTELVORO_BENCH=OFF "${line_tables[@]}" "${launcher[@]}"
-cmake --build build-tsan -j"$jobs" --target telvoro_dsp_tests telvoro_engine_tests telvoro_app_tests telvoro
+  -DTELVORO_BENCH=OFF "${sanitized_compiler[@]}" "${line_tables[@]}" "${launcher[@]}"
+build build-tsan -j"$jobs" --target telvoro_dsp_tests telvoro_engine_tests telvoro_app_tests telvoro
 # Qt is not built with ThreadSanitizer: what its own worker threads do inside the library cannot
 # be followed, so accesses from uninstrumented libraries are left out; our code is checked whole.
 TSAN_OPTIONS="second_deadlock_stack=1 ignore_noninstrumented_modules=1" \
@@ -62,4 +69,4 @@ fi
 # hand.
 cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELVORO_WERROR=ON -DTELVORO_TESTS=OFF \
   -DTELVORO_BENCH=ON "${launcher[@]}"
-cmake --build build-rel -j"$jobs" --target telvoro telvoro_benchmarks
+build build-rel -j"$jobs" --target telvoro telvoro_benchmarks

@@ -13,15 +13,40 @@
 
 namespace {
 
-// Counts operator new while counting is on (the steady state of the chain).
+// Counts heap allocations while counting is on (the steady state of the chain).
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
 
-}  // namespace
-
-void* operator new(std::size_t size)
+void CountAllocation()
 {
     if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1);
+}
+
+}  // namespace
+
+#if defined(__clang__) && defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define COUNT_WITH_ALLOCATOR_HOOK 1
+#endif
+#endif
+
+#ifdef COUNT_WITH_ALLOCATOR_HOOK
+// clang's ThreadSanitizer runtime links its own operator new, which a program cannot replace;
+// its allocator hook sees every allocation, operator new's included.
+#include <sanitizer/allocator_interface.h>
+
+namespace {
+void OnMalloc(const volatile void*, std::size_t)
+{
+    CountAllocation();
+}
+void OnFree(const volatile void*) {}
+const int g_hooks_installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+}  // namespace
+#else
+void* operator new(std::size_t size)
+{
+    CountAllocation();
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
@@ -33,6 +58,7 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+#endif
 
 namespace {
 
@@ -74,6 +100,9 @@ protected:
         ASSERT_TRUE(SOUND_Thread->BeginExecute());
         for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());  // warm-up
         const int32_t blocks = UTL_GetAllocatedBlockCount();
+#ifdef COUNT_WITH_ALLOCATOR_HOOK
+        ASSERT_GT(g_hooks_installed, 0) << "the allocator hook would count nothing";
+#endif
         g_allocations.store(0);
         g_counting.store(true);
         for (int pass = 0; pass < 10; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());
