@@ -8,6 +8,7 @@
 #include "display/frequency_list_fields.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -93,15 +94,30 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// hhmm at text, as ParseHhMm reads four plain digits.
-int32_t PlainHhMm(const char* text)
+// Four characters as one word, the first in the lowest byte.
+uint32_t FourCharacters(const char* text)
 {
-    return ((text[0] - '0') * 10 + (text[1] - '0')) * 60 + (text[2] - '0') * 10 + (text[3] - '0');
+    uint32_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, text, 4);
+    } else {
+        for (int i = 0; i < 4; ++i) word |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);
+    }
+    return word;
 }
 
-bool FourDigits(const char* text)
+// Whether all four characters are digits: each byte's high half is 3, also with 6 added.
+bool FourDigits(uint32_t word)
 {
-    return IsDigit(text[0]) && IsDigit(text[1]) && IsDigit(text[2]) && IsDigit(text[3]);
+    return ((word & 0xF0F0F0F0u) | (((word + 0x06060606u) & 0xF0F0F0F0u) >> 4)) == 0x33333333u;
+}
+
+// hhmm of four digits, as ParseHhMm reads them: both pairs at once, tens times ten plus ones.
+int32_t PlainHhMm(uint32_t word)
+{
+    const uint32_t digits = word - 0x30303030u;
+    const uint32_t pairs = digits * 10 + (digits >> 8);
+    return static_cast<int32_t>((pairs & 0xFF) * 60 + ((pairs >> 16) & 0xFF));
 }
 
 // Times in any form but the plain ones, read by the general readers from a copy of the field.
@@ -124,14 +140,20 @@ bool FourDigits(const char* text)
 void StoreTimes(T_FREQ_LIST_ENTRY& e, int kind, FieldText field)
 {
     const char* t = field.text;
-    if (kind != 1 && field.length >= 4 && FourDigits(t)) {
-        (kind == 11 ? e.startTime : e.stopTime) = PlainHhMm(t);
-        return;
-    }
-    if (kind == 1 && field.length >= 9 && FourDigits(t) && t[4] == '-' && FourDigits(t + 5)) {
-        e.startTime = PlainHhMm(t);
-        e.stopTime = PlainHhMm(t + 5);
-        return;
+    if (field.length >= 4) {
+        const uint32_t start = FourCharacters(t);
+        if (kind != 1 && FourDigits(start)) {
+            (kind == 11 ? e.startTime : e.stopTime) = PlainHhMm(start);
+            return;
+        }
+        if (kind == 1 && field.length >= 9 && t[4] == '-') {
+            const uint32_t stop = FourCharacters(t + 5);
+            if (FourDigits(start) && FourDigits(stop)) {
+                e.startTime = PlainHhMm(start);
+                e.stopTime = PlainHhMm(stop);
+                return;
+            }
+        }
     }
     StoreOtherTimes(e, kind, field);
 }
@@ -241,11 +263,12 @@ public:
         // The end, and nothing behind it (the last chunk may reach into the next line).
         const size_t last = length / 64;
         bits[last] = (bits[last] | uint64_t{1} << (length % 64)) & ((uint64_t{2} << (length % 64)) - 1);
+        uint8_t* out = at_;
         for (size_t w = 0; w <= last; ++w) {
-            for (uint64_t b = bits[w]; b != 0; b &= b - 1) {
-                at_[count_++] = static_cast<uint8_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(b)));
-            }
+            const auto base = static_cast<uint8_t>(w * 64);
+            for (uint64_t b = bits[w]; b != 0; b &= b - 1) *out++ = static_cast<uint8_t>(base + __builtin_ctzll(b));
         }
+        count_ = static_cast<int>(out - at_);
     }
     size_t operator[](int i) const { return at_[i]; }
     int count() const { return count_; }
@@ -291,6 +314,16 @@ void ParseFixedWidthLine(const T_FreqListColumns& columns, const char* line, siz
         StoreField(e, columns, column, {line + begin, end - begin});
         while (p < length && line[p] == ' ' && p - begin < width) ++p;
     }
+}
+
+// The columns a delimited line did not reach leave their fields empty; where another column
+// of the same kind was reached, its value stays. Rare: the line is read again into a clear
+// entry.
+[[gnu::noinline]] void ReadShortLineAgain(const T_FreqListColumns& columns, const char* line, size_t length,
+                                          T_FREQ_LIST_ENTRY& e)
+{
+    std::memset(&e, 0, sizeof e);
+    ParseDelimitedLine(columns, line, length, e);
 }
 
 bool IsNumberCharacter(char c)
@@ -440,10 +473,7 @@ void FREQLIST_ParseDataLine(const T_FreqListColumns& columns, const char* line, 
     if (columns.separator == ' ') {
         ParseFixedWidthLine(columns, line, length, e);
     } else if (ParseDelimitedLine(columns, line, length, e) < columns.count) {
-        // The columns the line did not reach leave their fields empty; where another column
-        // of the same kind was reached, its value stays. Rare: read again into a clear entry.
-        std::memset(&e, 0, sizeof e);
-        ParseDelimitedLine(columns, line, length, e);
+        ReadShortLineAgain(columns, line, length, e);
     }
 }
 

@@ -215,12 +215,24 @@ size_t CopyPlainBytes(const uint8_t* src, uint8_t* dst, size_t limit) {
 size_t PlainRunLength(const uint8_t* src, size_t limit) {
     size_t i = 0;
 #if defined(__SSE2__)
-    // As signed bytes, 0x80 and above lie below 14 too: one comparison finds both kinds.
+    // As signed bytes, 0x80 and above lie below 14 too: one comparison finds every byte that
+    // is not plain, and tabs, which are looked at again only when a chunk holds one of them.
     const __m128i fourteen = _mm_set1_epi8(14), tab = _mm_set1_epi8(static_cast<char>(kTab));
+    auto special = [&](const __m128i text, uint32_t maybe) {
+        return maybe & ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, tab)));
+    };
+    for (; i + 32 <= limit; i += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+        const auto maybeA = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(a, fourteen)));
+        const auto maybeB = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(b, fourteen)));
+        if ((maybeA | maybeB) == 0) continue;
+        const uint32_t mask = special(a, maybeA) | special(b, maybeB) << 16;
+        if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask));
+    }
     for (; i + 16 <= limit; i += 16) {
-        const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i special = _mm_andnot_si128(_mm_cmpeq_epi8(text, tab), _mm_cmplt_epi8(text, fourteen));
-        const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(special));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const uint32_t mask = special(a, static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(a, fourteen))));
         if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask));
     }
 #else
@@ -570,7 +582,7 @@ int64_t QFILE_Seek(T_QFile* pFile, int64_t offset, int32_t origin) {
 }
 
 int32_t QFILE_TakePlainLine(T_QFile* pFile, int32_t maxLength, int32_t slack, const char** line) {
-    if (!QFILE_IsOpen(pFile) || line == nullptr || maxLength < 0 || slack < 0) return -1;
+    if (pFile == nullptr || !pFile->iOpen || line == nullptr || maxLength < 0 || slack < 0) return -1;
     T_QFile* f = pFile;
     // Pieces of characters, a block still to be read and a possible byte-order mark are
     // QFILE_ReadLine's.
