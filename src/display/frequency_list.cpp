@@ -63,19 +63,24 @@ bool AllocateRun()
     }
 }
 
+// The next block of the run (a new run when it is used up); false when none can be had.
+[[gnu::noinline]] bool TakeBlock()
+{
+    if (RunLeft == 0 && !AllocateRun()) return false;
+    T_FreqListBlock* block = RunBlocks++;
+    --RunLeft;
+    ++BlocksTaken;
+    // The entries are not cleared: a slot is written whole when it is filled.
+    block->used = 0;
+    block->nextBlock = nullptr;
+    (LastBlock != nullptr ? LastBlock->nextBlock : FirstBlock) = block;
+    LastBlock = block;
+    return true;
+}
+
 T_FREQ_LIST_ENTRY* TakeSlot()
 {
-    if (LastBlock == nullptr || LastBlock->used >= kEntriesPerBlock) {
-        if (RunLeft == 0 && !AllocateRun()) return nullptr;
-        T_FreqListBlock* block = RunBlocks++;
-        --RunLeft;
-        ++BlocksTaken;
-        // The entries are not cleared: a slot is written whole when it is filled.
-        block->used = 0;
-        block->nextBlock = nullptr;
-        (LastBlock != nullptr ? LastBlock->nextBlock : FirstBlock) = block;
-        LastBlock = block;
-    }
+    if ((LastBlock == nullptr || LastBlock->used >= kEntriesPerBlock) && !TakeBlock()) return nullptr;
     return &LastBlock->entries[LastBlock->used++];
 }
 

@@ -30,7 +30,7 @@ struct FieldText {
 // The first `keep` characters of the field at most, zero-filled to the whole slot of the
 // column's field in the entry: eight characters, or 32 for a wide field. The field lies in a
 // line with a T_FreqListLine's slack behind it, so 32 characters can be read from it.
-void StoreText(char* entry, const T_FreqListColumn& column, FieldText field)
+[[gnu::always_inline]] inline void StoreText(char* entry, const T_FreqListColumn& column, FieldText field)
 {
     const auto n = static_cast<int>(std::min(field.length, static_cast<size_t>(column.keep)));
     char* const to = entry + column.offset;
@@ -231,8 +231,8 @@ void StoreValue(T_FREQ_LIST_ENTRY& e, int kind, FieldText field, double multipli
 }
 
 // Most of a line's columns are texts: they take the one straight path; the rest branch off.
-void StoreField(T_FREQ_LIST_ENTRY& e, const T_FreqListColumns& columns, const T_FreqListColumn& column,
-                FieldText field)
+[[gnu::always_inline]] inline void StoreField(T_FREQ_LIST_ENTRY& e, const T_FreqListColumns& columns,
+                                              const T_FreqListColumn& column, FieldText field)
 {
     if (column.text) [[likely]] {
         StoreText(reinterpret_cast<char*>(&e), column, field);
@@ -280,7 +280,8 @@ private:
 };
 
 // The number of columns stored: fewer than planned when the line ends early.
-int ParseDelimitedLine(const T_FreqListColumns& columns, const char* line, size_t length, T_FREQ_LIST_ENTRY& e)
+[[gnu::always_inline]] inline int ParseDelimitedLine(const T_FreqListColumns& columns, const char* line, size_t length,
+                                                     T_FREQ_LIST_ENTRY& e)
 {
     // Held apart from the layout: the entry's characters are stored through char pointers,
     // which could alias it, so that the layout would be read anew for every column.
@@ -433,6 +434,10 @@ bool ReadPlainNumber(const char* text, const char* end, double& value)
 template <bool kInLine>
 double ReadNumber(const char* text, const char* end)
 {
+    double value = 0.0;
+    if (text < end && IsDigit(*text)) {  // no blanks, no sign: as nearly every list writes it
+        return ReadPlainNumber<kInLine>(text, end, value) ? value : ReadAnyNumber(text, end);
+    }
     while (text < end && (*text == ' ' || *text == '\t')) ++text;
     bool negative = false;
     if (text < end && *text == '-') {
@@ -440,7 +445,6 @@ double ReadNumber(const char* text, const char* end)
         ++text;
     }
     if (text < end && *text == '+') ++text;
-    double value = 0.0;
     if (!ReadPlainNumber<kInLine>(text, end, value)) value = ReadAnyNumber(text, end);
     return negative ? -value : value;
 }
