@@ -209,12 +209,22 @@ void MarkWritten(int kind, bool (&written)[sizeof(T_FREQ_LIST_ENTRY)])
 constexpr size_t kEntryWords = sizeof(T_FREQ_LIST_ENTRY) / 8;
 static_assert(sizeof(T_FREQ_LIST_ENTRY) % 8 == 0 && kEntryWords <= 32);
 
-// Zeros the entry's words whose bits are set.
+// The words that no column writes in any layout: the id with the padding behind it, and the
+// links to the neighbours.
+constexpr size_t kIdWord = offsetof(T_FREQ_LIST_ENTRY, id) / 8;
+constexpr size_t kPrevWord = offsetof(T_FREQ_LIST_ENTRY, prev) / 8;
+constexpr size_t kNextWord = offsetof(T_FREQ_LIST_ENTRY, next) / 8;
+static_assert(offsetof(T_FREQ_LIST_ENTRY, frequency) == 8 && sizeof(T_FREQ_LIST_ENTRY::prev) == 8 &&
+              sizeof(T_FREQ_LIST_ENTRY::next) == 8);
+
+// Zeros the words no column writes: those of every layout, and the words whose bits are set.
 void ClearWords(T_FREQ_LIST_ENTRY& e, uint32_t words)
 {
-    for (; words != 0; words &= words - 1) {
-        std::memset(reinterpret_cast<char*>(&e) + 8 * static_cast<size_t>(__builtin_ctz(words)), 0, 8);
-    }
+    char* const bytes = reinterpret_cast<char*>(&e);
+    std::memset(bytes + 8 * kIdWord, 0, 8);
+    std::memset(bytes + 8 * kPrevWord, 0, 8);
+    std::memset(bytes + 8 * kNextWord, 0, 8);
+    for (; words != 0; words &= words - 1) std::memset(bytes + 8 * static_cast<size_t>(__builtin_ctz(words)), 0, 8);
 }
 
 template <bool kInLine>
@@ -246,35 +256,33 @@ class FieldEnds {
 public:
     FieldEnds(const char* line, size_t length, char separator)
     {
-        uint64_t bits[kWords] = {};
+        uint8_t* out = at_;
 #if defined(__SSE2__)
-        // Sixteen characters give sixteen bits, stored in place in the little-endian words.
+        // Sixteen characters at a time; in the last sixteen, only those before the end count
+        // (the rest may belong to the next line).
         const __m128i mark = _mm_set1_epi8(separator);
-        for (size_t k = 0; k <= length / 16; ++k) {
+        auto marksAt = [&](size_t k) {
             const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * k));
-            const auto marks = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, mark)));
-            std::memcpy(reinterpret_cast<char*>(bits) + 2 * k, &marks, 2);
-        }
+            return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, mark)));
+        };
+        auto add = [&out](size_t k, uint32_t marks) {
+            for (; marks != 0; marks &= marks - 1) *out++ = static_cast<uint8_t>(16 * k + __builtin_ctz(marks));
+        };
+        const size_t last = length / 16;
+        for (size_t k = 0; k < last; ++k) add(k, marksAt(k));
+        add(last, marksAt(last) & ((uint32_t{1} << (length % 16)) - 1));
 #else
         for (size_t i = 0; i < length; ++i) {
-            if (line[i] == separator) bits[i / 64] |= uint64_t{1} << (i % 64);
+            if (line[i] == separator) *out++ = static_cast<uint8_t>(i);
         }
 #endif
-        // The end, and nothing behind it (the last chunk may reach into the next line).
-        const size_t last = length / 64;
-        bits[last] = (bits[last] | uint64_t{1} << (length % 64)) & ((uint64_t{2} << (length % 64)) - 1);
-        uint8_t* out = at_;
-        for (size_t w = 0; w <= last; ++w) {
-            const auto base = static_cast<uint8_t>(w * 64);
-            for (uint64_t b = bits[w]; b != 0; b &= b - 1) *out++ = static_cast<uint8_t>(base + __builtin_ctzll(b));
-        }
+        *out++ = static_cast<uint8_t>(length);
         count_ = static_cast<int>(out - at_);
     }
     size_t operator[](int i) const { return at_[i]; }
     int count() const { return count_; }
 
 private:
-    static constexpr size_t kWords = (FREQLIST_MAX_LINE_LENGTH + 1 + 63) / 64;
     uint8_t at_[FREQLIST_MAX_LINE_LENGTH + 1];
     int count_ = 0;
 };
@@ -463,6 +471,7 @@ T_FreqListColumns FREQLIST_PlanColumns(const T_FREQ_LIST_LAYOUT& layout)
         MarkWritten(layout.kind[c], written);
     }
     for (size_t w = 0; w < kEntryWords; ++w) {
+        if (w == kIdWord || w == kPrevWord || w == kNextWord) continue;  // cleared for every line
         if (!std::all_of(written + 8 * w, written + 8 * w + 8, [](bool b) { return b; })) {
             columns.unwrittenWords |= uint32_t{1} << w;
         }

@@ -43,6 +43,7 @@ struct T_FreqListColumns {
     double multiplier;
     int count;
     uint32_t unwrittenWords;  // bit w: the entry's 8 bytes at 8 * w are not written by a column
+                              // (the id's and the links' words are left out: never written)
     T_FreqListColumn column[FREQLIST_MAX_COLUMNS];
 };
 
