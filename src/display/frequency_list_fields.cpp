@@ -251,40 +251,48 @@ void StoreValue(T_FREQ_LIST_ENTRY& e, int kind, FieldText field, double multipli
     }
 }
 
-// Where a delimited line has its separators and its end, in order, the end last.
+// Where a delimited line has its separators and its end, one bit per character, taken in
+// order: a column's end is the next bit, so that the reader branches only where a word of
+// bits runs out, not on how many separators each sixteen characters hold.
 class FieldEnds {
 public:
     FieldEnds(const char* line, size_t length, char separator)
     {
-        uint8_t* out = at_;
 #if defined(__SSE2__)
-        // Sixteen characters at a time; in the last sixteen, only those before the end count
-        // (the rest may belong to the next line).
+        // Sixteen characters give sixteen bits, stored in place in the little-endian words.
         const __m128i mark = _mm_set1_epi8(separator);
-        auto marksAt = [&](size_t k) {
+        for (size_t k = 0; k <= length / 16; ++k) {
             const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * k));
-            return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, mark)));
-        };
-        auto add = [&out](size_t k, uint32_t marks) {
-            for (; marks != 0; marks &= marks - 1) *out++ = static_cast<uint8_t>(16 * k + __builtin_ctz(marks));
-        };
-        const size_t last = length / 16;
-        for (size_t k = 0; k < last; ++k) add(k, marksAt(k));
-        add(last, marksAt(last) & ((uint32_t{1} << (length % 16)) - 1));
+            const auto marks = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, mark)));
+            std::memcpy(reinterpret_cast<char*>(bits_) + 2 * k, &marks, 2);
+        }
 #else
         for (size_t i = 0; i < length; ++i) {
-            if (line[i] == separator) *out++ = static_cast<uint8_t>(i);
+            if (line[i] == separator) bits_[i / 64] |= uint64_t{1} << (i % 64);
         }
 #endif
-        *out++ = static_cast<uint8_t>(length);
-        count_ = static_cast<int>(out - at_);
+        // The end, and nothing behind it (the last sixteen may reach into the next line).
+        const size_t last = length / 64;
+        bits_[last] = (bits_[last] | uint64_t{1} << (length % 64)) & ((uint64_t{2} << (length % 64)) - 1);
+        current_ = bits_[0];
     }
-    size_t operator[](int i) const { return at_[i]; }
-    int count() const { return count_; }
+    // The separators and the end in turn, each once; the end is the last.
+    size_t Next()
+    {
+        while (current_ == 0) {
+            current_ = bits_[++word_];
+            base_ += 64;
+        }
+        const size_t at = base_ + static_cast<size_t>(__builtin_ctzll(current_));
+        current_ &= current_ - 1;
+        return at;
+    }
 
 private:
-    uint8_t at_[FREQLIST_MAX_LINE_LENGTH + 1];
-    int count_ = 0;
+    uint64_t bits_[(FREQLIST_MAX_LINE_LENGTH + 1 + 63) / 64] = {};
+    size_t word_ = 0;
+    size_t base_ = 0;
+    uint64_t current_ = 0;
 };
 
 // The number of columns stored: fewer than planned when the line ends early.
@@ -295,17 +303,17 @@ private:
     // which could alias it, so that the layout would be read anew for every column.
     const char separator = columns.separator;
     const int count = columns.count;
-    const FieldEnds ends(line, length, separator);
+    FieldEnds ends(line, length, separator);
     // Blanks are not separators, so a field's end is the next one behind its leading blanks.
-    const int stored = std::min(count, ends.count());
     size_t pos = 0;
-    for (int c = 0; c < stored; ++c) {
+    for (int c = 0; c < count; ++c) {
         while (pos < length && line[pos] == ' ') ++pos;
-        const size_t end = ends[c];
+        const size_t end = ends.Next();
         StoreField(e, columns, columns.column[c], {line + pos, end - pos});
+        if (end >= length) return c + 1;
         pos = end + 1;
     }
-    return stored;
+    return count;
 }
 
 // Fixed-width columns: a field runs to the end of the line or of the column's width, less
