@@ -63,18 +63,24 @@ bool AllocateRun()
     }
 }
 
+// The next block of the run (a new run when it is used up); false when none can be had.
+[[gnu::noinline]] bool TakeBlock()
+{
+    if (RunLeft == 0 && !AllocateRun()) return false;
+    T_FreqListBlock* block = RunBlocks++;
+    --RunLeft;
+    ++BlocksTaken;
+    // The entries are not cleared: a slot is written whole when it is filled.
+    block->used = 0;
+    block->nextBlock = nullptr;
+    (LastBlock != nullptr ? LastBlock->nextBlock : FirstBlock) = block;
+    LastBlock = block;
+    return true;
+}
+
 T_FREQ_LIST_ENTRY* TakeSlot()
 {
-    if (LastBlock == nullptr || LastBlock->used >= kEntriesPerBlock) {
-        if (RunLeft == 0 && !AllocateRun()) return nullptr;
-        T_FreqListBlock* block = RunBlocks++;
-        --RunLeft;
-        ++BlocksTaken;
-        // Zeroed as it is taken: a block's worth stays in the cache for the entries read next.
-        std::memset(block, 0, sizeof *block);
-        (LastBlock != nullptr ? LastBlock->nextBlock : FirstBlock) = block;
-        LastBlock = block;
-    }
+    if ((LastBlock == nullptr || LastBlock->used >= kEntriesPerBlock) && !TakeBlock()) return nullptr;
     return &LastBlock->entries[LastBlock->used++];
 }
 
@@ -247,6 +253,16 @@ int ParseHeadline(T_FREQ_LIST_LAYOUT& layout, const char* line)
     return recognised;
 }
 
+// The next line of the file: where it lies in the file's buffer when it can be read there,
+// else copied into the line buffer and terminated. Its length, or -1 at the end of the file.
+int32_t NextLine(T_QFile* file, T_FreqListLine& buffer, const char** line)
+{
+    const int32_t length = QFILE_TakePlainLine(file, FREQLIST_MAX_LINE_LENGTH, T_FreqListLine::kSlack, line);
+    if (length >= 0) return length;
+    *line = buffer.text;
+    return QFILE_ReadLine(file, buffer.text, FREQLIST_MAX_LINE_LENGTH + 1);
+}
+
 // Reads one file into the list with the current layout (adopting the file's best headline).
 void LoadOneFile(const std::string& name, T_FreqListColumns& columns, bool& haveLayout, int& counter,
                  LoadOrder& order)
@@ -257,31 +273,39 @@ void LoadOneFile(const std::string& name, T_FreqListColumns& columns, bool& have
     int bestColumns = 0;
     int lines = 0;
     T_FreqListLine buffer;
-    char* const line = buffer.text;
-    while (lines < kMaxLinesPerFile && QFILE_ReadLine(file.get(), line, FREQLIST_MAX_LINE_LENGTH + 1) >= 0) {
+    const char* line = nullptr;
+    int32_t length = 0;
+    while (lines < kMaxLinesPerFile && (length = NextLine(file.get(), buffer, &line)) >= 0) {
         ++lines;
         const char* text = line;
-        while (*text == ' ') ++text;
-        if (*text == '\0') continue;
-        if (IsHeadline(line)) {
-            T_FREQ_LIST_LAYOUT fresh;
-            InitLayout(fresh, name);
-            const int recognised = ParseHeadline(fresh, line);
-            if (recognised > 2 && recognised > bestColumns) {
-                columns = FREQLIST_PlanColumns(fresh);
-                bestColumns = recognised;
-                headlineFound = haveLayout = true;
-            }
+        const char* const end = line + length;
+        while (text < end && *text == ' ') ++text;
+        if (text == end) continue;
+        if (*text >= '0' && *text <= '9') {
+            // Data; ignored before any layout could say what its columns are.
+            if (!haveLayout) continue;
+            // Read straight into a slot; the list is linked once the load is done.
+            T_FREQ_LIST_ENTRY* stored = TakeSlot();
+            if (stored == nullptr) continue;
+            FREQLIST_ParseDataLine(columns, line, static_cast<size_t>(length), *stored);
+            stored->id = counter++;
+            order.Append(stored);
             continue;
         }
-        // Titles and comments; and data before any layout could say what its columns are.
-        if (*text < '0' || *text > '9' || !haveLayout) continue;
-        // Read straight into a zero-filled slot; the list is linked once the load is done.
-        T_FREQ_LIST_ENTRY* stored = TakeSlot();
-        if (stored == nullptr) continue;
-        FREQLIST_ParseDataLine(columns, line, *stored);
-        stored->id = counter++;
-        order.Append(stored);
+        // Headlines, titles and comments: a headline begins with its first column's title.
+        if (line != buffer.text) {
+            std::memcpy(buffer.text, line, static_cast<size_t>(length));
+            buffer.text[length] = '\0';
+        }
+        if (!IsHeadline(buffer.text)) continue;
+        T_FREQ_LIST_LAYOUT fresh;
+        InitLayout(fresh, name);
+        const int recognised = ParseHeadline(fresh, buffer.text);
+        if (recognised > 2 && recognised > bestColumns) {
+            columns = FREQLIST_PlanColumns(fresh);
+            bestColumns = recognised;
+            headlineFound = haveLayout = true;
+        }
     }
     QFILE_Close(file.get());
     if (!headlineFound) {
@@ -369,7 +393,7 @@ T_FREQ_LIST_ENTRY* FREQLIST_Insert(const T_FREQ_LIST_ENTRY* entry)
     if (entry == nullptr) return nullptr;
     T_FREQ_LIST_ENTRY* slot = TakeSlot();
     if (slot == nullptr) return nullptr;
-    *slot = *entry;
+    std::memcpy(static_cast<void*>(slot), entry, sizeof *slot);  // padding too: the slot is not cleared
     slot->id = -1;
     const auto above = std::upper_bound(ByFrequency.begin(), ByFrequency.end(), slot->frequency, FrequencyBelow);
     T_FREQ_LIST_ENTRY* successor = above != ByFrequency.end() ? *above : nullptr;

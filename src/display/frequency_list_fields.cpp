@@ -2,11 +2,13 @@
 // thousands of lines of about a dozen short fields each, so the readers avoid a branch per
 // character: the separators of a delimited line are found sixteen characters at a time, a
 // text field is copied as whole words with the characters beyond its end masked out, and each
-// column's target is planned once per headline, so that every text column (and every ignored
-// one) is stored by the same straight code.
+// column's target is planned once per headline, so that every text column is stored by the
+// same straight code. An entry is not cleared before it is filled: the columns write their
+// fields whole, and only the rest of the entry is zeroed.
 #include "display/frequency_list_fields.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -25,26 +27,13 @@ struct FieldText {
     size_t length;
 };
 
-constexpr uint8_t kEntry = 0, kScratch = 1;
-constexpr size_t kScratchSize = 32;
-
-// Where a line's text columns write: the entry, and a scratch area that takes what a column
-// does not keep (ignored columns, and characters 8..31 of an eight-character field), so that
-// every text column is stored by the same straight code without a branch on its kind or size.
-struct TextTargets {
-    char* entry;
-    char* scratch;
-    char* Base(uint8_t base) const { return base == kEntry ? entry : scratch; }
-};
-
-// The first `keep` characters of the field at most, zero-filled to 32 characters: eight go to
-// the column's head, the rest to its tail. The field lies in a T_FreqListLine, so 32
-// characters can be read from it.
-void StoreText(const TextTargets& to, const T_FreqListColumn& column, FieldText field)
+// The first `keep` characters of the field at most, zero-filled to the whole slot of the
+// column's field in the entry: eight characters, or 32 for a wide field. The field lies in a
+// line with a T_FreqListLine's slack behind it, so 32 characters can be read from it.
+[[gnu::always_inline]] inline void StoreText(char* entry, const T_FreqListColumn& column, FieldText field)
 {
     const auto n = static_cast<int>(std::min(field.length, static_cast<size_t>(column.keep)));
-    char* const head = to.Base(column.headBase) + column.headOffset;
-    char* const tail = to.Base(column.tailBase) + column.tailOffset;
+    char* const to = entry + column.offset;
 #if defined(__SSE2__)
     // 32 bytes of ones, then 32 of zeros: read from 32 - n on, the first n bytes are kept.
     alignas(64) static constexpr uint8_t kKeep[64] = {
@@ -53,16 +42,18 @@ void StoreText(const TextTargets& to, const T_FreqListColumn& column, FieldText 
     const uint8_t* const keep = kKeep + 32 - n;
     const __m128i low = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(field.text)),
                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep)));
-    const __m128i high = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(field.text + 16)),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + 16)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(head), low);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(tail), _mm_srli_si128(low, 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(tail + 8), high);
+    if (column.wide) {
+        const __m128i high = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(field.text + 16)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), high);
+    } else {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), low);
+    }
 #else
     char text[32] = {};
     std::memcpy(text, field.text, static_cast<size_t>(n));
-    std::memcpy(head, text, 8);
-    std::memcpy(tail, text + 8, 24);
+    std::memcpy(to, text, column.wide ? 32 : 8);
 #endif
 }
 
@@ -103,15 +94,30 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// hhmm at text, as ParseHhMm reads four plain digits.
-int32_t PlainHhMm(const char* text)
+// Four characters as one word, the first in the lowest byte.
+uint32_t FourCharacters(const char* text)
 {
-    return ((text[0] - '0') * 10 + (text[1] - '0')) * 60 + (text[2] - '0') * 10 + (text[3] - '0');
+    uint32_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, text, 4);
+    } else {
+        for (int i = 0; i < 4; ++i) word |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);
+    }
+    return word;
 }
 
-bool FourDigits(const char* text)
+// Whether all four characters are digits: each byte's high half is 3, also with 6 added.
+bool FourDigits(uint32_t word)
 {
-    return IsDigit(text[0]) && IsDigit(text[1]) && IsDigit(text[2]) && IsDigit(text[3]);
+    return ((word & 0xF0F0F0F0u) | (((word + 0x06060606u) & 0xF0F0F0F0u) >> 4)) == 0x33333333u;
+}
+
+// hhmm of four digits, as ParseHhMm reads them: both pairs at once, tens times ten plus ones.
+int32_t PlainHhMm(uint32_t word)
+{
+    const uint32_t digits = word - 0x30303030u;
+    const uint32_t pairs = digits * 10 + (digits >> 8);
+    return static_cast<int32_t>((pairs & 0xFF) * 60 + ((pairs >> 16) & 0xFF));
 }
 
 // Times in any form but the plain ones, read by the general readers from a copy of the field.
@@ -134,14 +140,20 @@ bool FourDigits(const char* text)
 void StoreTimes(T_FREQ_LIST_ENTRY& e, int kind, FieldText field)
 {
     const char* t = field.text;
-    if (kind != 1 && field.length >= 4 && FourDigits(t)) {
-        (kind == 11 ? e.startTime : e.stopTime) = PlainHhMm(t);
-        return;
-    }
-    if (kind == 1 && field.length >= 9 && FourDigits(t) && t[4] == '-' && FourDigits(t + 5)) {
-        e.startTime = PlainHhMm(t);
-        e.stopTime = PlainHhMm(t + 5);
-        return;
+    if (field.length >= 4) {
+        const uint32_t start = FourCharacters(t);
+        if (kind != 1 && FourDigits(start)) {
+            (kind == 11 ? e.startTime : e.stopTime) = PlainHhMm(start);
+            return;
+        }
+        if (kind == 1 && field.length >= 9 && t[4] == '-') {
+            const uint32_t stop = FourCharacters(t + 5);
+            if (FourDigits(start) && FourDigits(stop)) {
+                e.startTime = PlainHhMm(start);
+                e.stopTime = PlainHhMm(stop);
+                return;
+            }
+        }
     }
     StoreOtherTimes(e, kind, field);
 }
@@ -162,25 +174,57 @@ static_assert(std::size(kTextPlaces) == kLastTextKind - kFirstTextKind + 1);
 
 bool IsTextColumn(int kind)
 {
-    return kind < 0 || (kind >= kFirstTextKind && kind <= kLastTextKind);
+    return kind >= kFirstTextKind && kind <= kLastTextKind;
 }
 
-// How a column of the given kind is stored: text kinds (and ignored columns, whose text goes
-// to the scratch area) by StoreText; numbers and times by StoreValue.
+// How a column of the given kind is stored: text kinds by StoreText; numbers and times by
+// StoreValue, which leaves ignored columns alone.
 T_FreqListColumn PlanColumn(int kind, int32_t width)
 {
-    T_FreqListColumn column{static_cast<int8_t>(kind), IsTextColumn(kind), 0, kScratch, kScratch, 0, 8, width};
-    if (kind >= kFirstTextKind && kind <= kLastTextKind) {
+    T_FreqListColumn column{static_cast<int8_t>(kind), IsTextColumn(kind), false, 0, 0, width};
+    if (column.text) {
         const TextPlace& place = kTextPlaces[kind - kFirstTextKind];
+        column.wide = place.size == 32;
         column.keep = static_cast<uint8_t>(place.size - 1);
-        column.headBase = kEntry;
-        column.headOffset = static_cast<uint16_t>(place.offset);
-        if (place.size == 32) {
-            column.tailBase = kEntry;
-            column.tailOffset = static_cast<uint16_t>(place.offset + 8);
-        }
+        column.offset = static_cast<uint16_t>(place.offset);
     }
     return column;
+}
+
+// The bytes of an entry that a column of the given kind writes whenever the line reaches it:
+// a text column its whole field (characters and zeros behind them), a frequency column the
+// frequency, a time column its start or stop time or both.
+void MarkWritten(int kind, bool (&written)[sizeof(T_FREQ_LIST_ENTRY)])
+{
+    auto mark = [&written](size_t offset, size_t size) { std::fill(written + offset, written + offset + size, true); };
+    if (IsTextColumn(kind)) {
+        mark(kTextPlaces[kind - kFirstTextKind].offset, kTextPlaces[kind - kFirstTextKind].size);
+    } else if (kind == 0) {
+        mark(offsetof(T_FREQ_LIST_ENTRY, frequency), sizeof(double));
+    }
+    if (kind == 1 || kind == 11) mark(offsetof(T_FREQ_LIST_ENTRY, startTime), sizeof(int32_t));
+    if (kind == 1 || kind == 12) mark(offsetof(T_FREQ_LIST_ENTRY, stopTime), sizeof(int32_t));
+}
+
+constexpr size_t kEntryWords = sizeof(T_FREQ_LIST_ENTRY) / 8;
+static_assert(sizeof(T_FREQ_LIST_ENTRY) % 8 == 0 && kEntryWords <= 32);
+
+// The words that no column writes in any layout: the id with the padding behind it, and the
+// links to the neighbours.
+constexpr size_t kIdWord = offsetof(T_FREQ_LIST_ENTRY, id) / 8;
+constexpr size_t kPrevWord = offsetof(T_FREQ_LIST_ENTRY, prev) / 8;
+constexpr size_t kNextWord = offsetof(T_FREQ_LIST_ENTRY, next) / 8;
+static_assert(offsetof(T_FREQ_LIST_ENTRY, frequency) == 8 && sizeof(T_FREQ_LIST_ENTRY::prev) == 8 &&
+              sizeof(T_FREQ_LIST_ENTRY::next) == 8);
+
+// Zeros the words no column writes: those of every layout, and the words whose bits are set.
+void ClearWords(T_FREQ_LIST_ENTRY& e, uint32_t words)
+{
+    char* const bytes = reinterpret_cast<char*>(&e);
+    std::memset(bytes + 8 * kIdWord, 0, 8);
+    std::memset(bytes + 8 * kPrevWord, 0, 8);
+    std::memset(bytes + 8 * kNextWord, 0, 8);
+    for (; words != 0; words &= words - 1) std::memset(bytes + 8 * static_cast<size_t>(__builtin_ctz(words)), 0, 8);
 }
 
 template <bool kInLine>
@@ -197,91 +241,106 @@ void StoreValue(T_FREQ_LIST_ENTRY& e, int kind, FieldText field, double multipli
 }
 
 // Most of a line's columns are texts: they take the one straight path; the rest branch off.
-void StoreField(T_FREQ_LIST_ENTRY& e, const TextTargets& to, const T_FreqListColumns& columns,
-                const T_FreqListColumn& column, FieldText field)
+[[gnu::always_inline]] inline void StoreField(T_FREQ_LIST_ENTRY& e, const T_FreqListColumns& columns,
+                                              const T_FreqListColumn& column, FieldText field)
 {
     if (column.text) [[likely]] {
-        StoreText(to, column, field);
+        StoreText(reinterpret_cast<char*>(&e), column, field);
     } else {
         StoreValue(e, column.kind, field, columns.multiplier);
     }
 }
 
-// Where a delimited line has its separator or its end, one bit per character.
+// Where a delimited line has its separators and its end, one bit per character, taken in
+// order: a column's end is the next bit, so that the reader branches only where a word of
+// bits runs out, not on how many separators each sixteen characters hold.
 class FieldEnds {
 public:
-    FieldEnds(const char* line, char separator)
+    FieldEnds(const char* line, size_t length, char separator)
     {
 #if defined(__SSE2__)
-        const __m128i mark = _mm_set1_epi8(separator), zero = _mm_setzero_si128();
-        for (size_t k = 0; k < kChunks; ++k) {
+        // Sixteen characters give sixteen bits, stored in place in the little-endian words.
+        const __m128i mark = _mm_set1_epi8(separator);
+        for (size_t k = 0; k <= length / 16; ++k) {
             const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * k));
-            const auto ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, zero)));
-            const auto marks = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, mark)));
-            bits_[k / 4] |= static_cast<uint64_t>(ends | marks) << (16 * (k % 4));
-            if (ends != 0) break;
+            const auto marks = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, mark)));
+            std::memcpy(reinterpret_cast<char*>(bits_) + 2 * k, &marks, 2);
         }
-        current_ = bits_[0];
 #else
-        for (size_t i = 0;; ++i) {
-            if (line[i] == separator || line[i] == '\0') bits_[i / 64] |= uint64_t{1} << (i % 64);
-            if (line[i] == '\0') break;
+        for (size_t i = 0; i < length; ++i) {
+            if (line[i] == separator) bits_[i / 64] |= uint64_t{1} << (i % 64);
         }
-        current_ = bits_[0];
 #endif
+        // The end, and nothing behind it (the last sixteen may reach into the next line).
+        const size_t last = length / 64;
+        bits_[last] = (bits_[last] | uint64_t{1} << (length % 64)) & ((uint64_t{2} << (length % 64)) - 1);
+        current_ = bits_[0];
     }
-    // The separators and the end in turn, each once. Blanks are neither, so a reader that
-    // skipped the blanks in front of a field still finds its end as the next one.
+    // The separators and the end in turn, each once; the end is the last.
     size_t Next()
     {
-        while (current_ == 0) current_ = bits_[++word_];
-        const size_t at = word_ * 64 + static_cast<size_t>(__builtin_ctzll(current_));
+        while (current_ == 0) {
+            current_ = bits_[++word_];
+            base_ += 64;
+        }
+        const size_t at = base_ + static_cast<size_t>(__builtin_ctzll(current_));
         current_ &= current_ - 1;
         return at;
     }
 
 private:
-    static constexpr size_t kChunks = (FREQLIST_MAX_LINE_LENGTH + 1) / 16;
-    uint64_t bits_[kChunks / 4] = {};
+    uint64_t bits_[(FREQLIST_MAX_LINE_LENGTH + 1 + 63) / 64] = {};
     size_t word_ = 0;
+    size_t base_ = 0;
     uint64_t current_ = 0;
 };
 
-void ParseDelimitedLine(const T_FreqListColumns& columns, const char* line, T_FREQ_LIST_ENTRY& e)
+// The number of columns stored: fewer than planned when the line ends early.
+[[gnu::always_inline]] inline int ParseDelimitedLine(const T_FreqListColumns& columns, const char* line, size_t length,
+                                                     T_FREQ_LIST_ENTRY& e)
 {
     // Held apart from the layout: the entry's characters are stored through char pointers,
     // which could alias it, so that the layout would be read anew for every column.
     const char separator = columns.separator;
     const int count = columns.count;
-    FieldEnds ends(line, separator);
-    alignas(16) char scratch[kScratchSize];
-    const TextTargets to{reinterpret_cast<char*>(&e), scratch};
+    FieldEnds ends(line, length, separator);
+    // Blanks are not separators, so a field's end is the next one behind its leading blanks.
     size_t pos = 0;
     for (int c = 0; c < count; ++c) {
-        while (line[pos] == ' ') ++pos;
+        while (pos < length && line[pos] == ' ') ++pos;
         const size_t end = ends.Next();
-        StoreField(e, to, columns, columns.column[c], {line + pos, end - pos});
-        if (line[end] != separator) return;  // the line's end
+        StoreField(e, columns, columns.column[c], {line + pos, end - pos});
+        if (end >= length) return c + 1;
         pos = end + 1;
     }
+    return count;
 }
 
 // Fixed-width columns: a field runs to the end of the line or of the column's width, less
-// its trailing blanks; the blanks behind it are skipped, but not beyond the column.
-void ParseFixedWidthLine(const T_FreqListColumns& columns, const char* line, T_FREQ_LIST_ENTRY& e)
+// its trailing blanks; the blanks behind it are skipped, but not beyond the column. Every
+// column is stored, empty behind the line's end.
+void ParseFixedWidthLine(const T_FreqListColumns& columns, const char* line, size_t length, T_FREQ_LIST_ENTRY& e)
 {
-    alignas(16) char scratch[kScratchSize];
-    const TextTargets to{reinterpret_cast<char*>(&e), scratch};
     size_t p = 0;
     for (int c = 0; c < columns.count; ++c) {
         const T_FreqListColumn& column = columns.column[c];
         const size_t begin = p, width = static_cast<size_t>(std::max(column.width, 0));
-        while (line[p] != '\0' && p - begin < width) ++p;
+        p = std::min(length, begin + width);
         size_t end = p;
         while (end > begin && line[end - 1] == ' ') --end;
-        StoreField(e, to, columns, column, {line + begin, end - begin});
-        while (line[p] == ' ' && p - begin < width) ++p;
+        StoreField(e, columns, column, {line + begin, end - begin});
+        while (p < length && line[p] == ' ' && p - begin < width) ++p;
     }
+}
+
+// The columns a delimited line did not reach leave their fields empty; where another column
+// of the same kind was reached, its value stays. Rare: the line is read again into a clear
+// entry.
+[[gnu::noinline]] void ReadShortLineAgain(const T_FreqListColumns& columns, const char* line, size_t length,
+                                          T_FREQ_LIST_ENTRY& e)
+{
+    std::memset(&e, 0, sizeof e);
+    ParseDelimitedLine(columns, line, length, e);
 }
 
 bool IsNumberCharacter(char c)
@@ -391,6 +450,10 @@ bool ReadPlainNumber(const char* text, const char* end, double& value)
 template <bool kInLine>
 double ReadNumber(const char* text, const char* end)
 {
+    double value = 0.0;
+    if (text < end && IsDigit(*text)) {  // no blanks, no sign: as nearly every list writes it
+        return ReadPlainNumber<kInLine>(text, end, value) ? value : ReadAnyNumber(text, end);
+    }
     while (text < end && (*text == ' ' || *text == '\t')) ++text;
     bool negative = false;
     if (text < end && *text == '-') {
@@ -398,7 +461,6 @@ double ReadNumber(const char* text, const char* end)
         ++text;
     }
     if (text < end && *text == '+') ++text;
-    double value = 0.0;
     if (!ReadPlainNumber<kInLine>(text, end, value)) value = ReadAnyNumber(text, end);
     return negative ? -value : value;
 }
@@ -410,17 +472,30 @@ T_FreqListColumns FREQLIST_PlanColumns(const T_FREQ_LIST_LAYOUT& layout)
     T_FreqListColumns columns{};
     columns.separator = layout.separator;
     columns.multiplier = layout.multiplier;
+    bool written[sizeof(T_FREQ_LIST_ENTRY)] = {};
     while (columns.count < FREQLIST_MAX_COLUMNS && layout.start[columns.count] >= 0) {
         const int c = columns.count++;
         columns.column[c] = PlanColumn(layout.kind[c], layout.width[c]);
+        MarkWritten(layout.kind[c], written);
+    }
+    for (size_t w = 0; w < kEntryWords; ++w) {
+        if (w == kIdWord || w == kPrevWord || w == kNextWord) continue;  // cleared for every line
+        if (!std::all_of(written + 8 * w, written + 8 * w + 8, [](bool b) { return b; })) {
+            columns.unwrittenWords |= uint32_t{1} << w;
+        }
     }
     return columns;
 }
 
-void FREQLIST_ParseDataLine(const T_FreqListColumns& columns, const char* line, T_FREQ_LIST_ENTRY& e)
+void FREQLIST_ParseDataLine(const T_FreqListColumns& columns, const char* line, size_t length, T_FREQ_LIST_ENTRY& e)
 {
-    if (columns.separator == ' ') ParseFixedWidthLine(columns, line, e);
-    else ParseDelimitedLine(columns, line, e);
+    length = std::min(length, static_cast<size_t>(FREQLIST_MAX_LINE_LENGTH));
+    ClearWords(e, columns.unwrittenWords);
+    if (columns.separator == ' ') {
+        ParseFixedWidthLine(columns, line, length, e);
+    } else if (ParseDelimitedLine(columns, line, length, e) < columns.count) {
+        ReadShortLineAgain(columns, line, length, e);
+    }
 }
 
 double FREQLIST_ParseNumber(const char* text, const char* end)

@@ -12,6 +12,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "util/text_decoding.h"
 
 // Offsets beyond 4 GiB reach pread and pwrite unchanged.
@@ -203,6 +207,43 @@ size_t CopyPlainBytes(const uint8_t* src, uint8_t* dst, size_t limit) {
         if (k < 8) return i + k;
     }
     for (; i < limit && kByteClass[src[i]] == kPlain; ++i) dst[i] = src[i];
+    return i;
+}
+
+// Length of the run of plain bytes at src, looking at no more than limit bytes (limit when
+// all of them are plain).
+size_t PlainRunLength(const uint8_t* src, size_t limit) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // As signed bytes, 0x80 and above lie below 14 too: one comparison finds every byte that
+    // is not plain, and tabs, which are looked at again only when a chunk holds one of them.
+    const __m128i fourteen = _mm_set1_epi8(14), tab = _mm_set1_epi8(static_cast<char>(kTab));
+    auto special = [&](const __m128i text, uint32_t maybe) {
+        return maybe & ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, tab)));
+    };
+    for (; i + 32 <= limit; i += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+        const auto maybeA = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(a, fourteen)));
+        const auto maybeB = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(b, fourteen)));
+        if ((maybeA | maybeB) == 0) continue;
+        const uint32_t mask = special(a, maybeA) | special(b, maybeB) << 16;
+        if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask));
+    }
+    for (; i + 16 <= limit; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const uint32_t mask = special(a, static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(a, fourteen))));
+        if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask));
+    }
+#else
+    for (; i + 8 <= limit; i += 8) {
+        uint64_t a;
+        std::memcpy(&a, src + i, 8);
+        const size_t k = FirstSpecialByte(a);
+        if (k < 8) return i + k;
+    }
+#endif
+    while (i < limit && kByteClass[src[i]] == kPlain) ++i;
     return i;
 }
 
@@ -538,4 +579,28 @@ int64_t QFILE_Seek(T_QFile* pFile, int64_t offset, int32_t origin) {
     }
     MoveBufferTo(pFile, target);
     return target;
+}
+
+int32_t QFILE_TakePlainLine(T_QFile* pFile, int32_t maxLength, int32_t slack, const char** line) {
+    if (pFile == nullptr || !pFile->iOpen || line == nullptr || maxLength < 0 || slack < 0) return -1;
+    T_QFile* f = pFile;
+    // Pieces of characters, a block still to be read and a possible byte-order mark are
+    // QFILE_ReadLine's.
+    if (f->iPendingCount > 0 || f->iDecoderState > 0 || f->dwIndex >= f->dwFill) return -1;
+    if (f->dwIndex == 0 && f->i64BufferStart == 0) return -1;
+    const uint8_t* p = f->bBuffer + f->dwIndex;
+    const size_t available = f->dwFill - f->dwIndex;
+    const size_t n = PlainRunLength(p, std::min(available, static_cast<size_t>(maxLength) + 1));
+    // The run must end at a line end inside the buffer, within the line's room.
+    if (n >= available || n > static_cast<size_t>(maxLength)) return -1;
+    const uint8_t c = p[n];
+    if (kByteClass[c] != kLineEnd) return -1;
+    if (f->dwIndex + n + 1 + static_cast<size_t>(slack) > static_cast<size_t>(QFILE_BUFFER_SIZE)) return -1;
+    // The second half of a CR LF whose CR ended the block before: QFILE_ReadLine skips it.
+    if (n == 0 && c == kLF && f->bLastByte == kCR) return -1;
+    f->dwIndex += static_cast<uint32_t>(n + 1);
+    f->bLastByte = c;
+    ConsumePairedLineEnd(f, c);
+    *line = reinterpret_cast<const char*>(p);
+    return static_cast<int32_t>(n);
 }

@@ -76,6 +76,15 @@ int32_t QFILE_Read(T_QFile* pFile, void* destination, int32_t count);
 // U+00BF after a byte-order mark).
 int32_t QFILE_ReadLine(T_QFile* pFile, char* destination, int32_t size);
 
+// The next line without copying it, for readers that take a file's lines in place: a line of
+// plain characters only (tab, 14..127), at most maxLength of them, that lies whole in the block
+// buffer with at least `slack` more bytes of the buffer behind its line end. It is consumed
+// exactly as QFILE_ReadLine would consume it, *line points at it inside the buffer, and its
+// length is returned; the line's own line end (a byte 0..8 or 10..13) stands behind it, not a
+// terminator. Any other line (and the first line of the file, which may hold a byte-order mark)
+// is left for QFILE_ReadLine: -1, nothing consumed.
+int32_t QFILE_TakePlainLine(T_QFile* pFile, int32_t maxLength, int32_t slack, const char** line);
+
 // Stores count bytes at the current position. Null data or count <= 0 does nothing.
 // Returns 1 when the file is open and every block written meanwhile reached the file.
 int32_t QFILE_Write(T_QFile* pFile, const void* data, int32_t count);

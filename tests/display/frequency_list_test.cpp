@@ -481,3 +481,64 @@ TEST_F(FrequencyList, RandomLinesInEachLayoutKeepTheirEntries)
         EXPECT_EQ(ListDigest(), c.digest) << c.file;
     }
 }
+
+// An entry holds what its line set and zeros everywhere else (behind each text, in the fields
+// of the kinds the layout lacks, in the padding), also where an earlier list of long fields
+// lay in the memory before, and for lines that end before their last columns.
+TEST_F(FrequencyList, EveryByteNoColumnSetsIsZero)
+{
+    std::string full = "kHz;Time(UTC);Days;ITU;Station;Lng;Target;Remarks;Call;Act;Locator\r\n";
+    const std::string filled = ";1234-2345;XXXXXXXXXX;XXXXXXXXXX;" + std::string(40, 'S') + ";XXXXXXXXXX;XXXXXXXXXX;" +
+                               std::string(40, 'R') + ";XXXXXXXXXX;XXXXXXXXXX;XXXXXXXXXX\r\n";
+    for (int i = 0; i < 700; ++i) full += std::to_string(1000 + i) + filled;
+    Write("frequencies/full.csv", full);
+    std::string sparse = "kHz;Call;Station;Remarks;Remarks;STOP \r\n";
+    for (int i = 0; i < 700; ++i) {
+        const std::string fields[] = {std::to_string(2000 + i), "C" + std::to_string(i % 10), "st", "r1", "r2", "0130"};
+        const int count = 1 + i % 6;  // the longer lines reach every column, the shorter end early
+        for (int c = 0; c < count; ++c) sparse += (c > 0 ? ";" : "") + fields[c];
+        sparse += "\n";
+    }
+    Write("frequencies/sparse.csv", sparse);
+    std::string fixed = "kHz         Call        Station\r\n";
+    for (int i = 0; i < 300; ++i) fixed += std::to_string(3000 + i) + (i % 2 ? "        CALL        name\r\n" : "\r\n");
+    Write("frequencies/fixed.txt", fixed);
+
+    auto expectOnlyWhatWasSet = [](const T_FREQ_LIST_ENTRY& e) {
+        T_FREQ_LIST_ENTRY expected;
+        std::memset(&expected, 0, sizeof expected);
+        expected.id = e.id;
+        expected.frequency = e.frequency;
+        expected.startTime = e.startTime;
+        expected.stopTime = e.stopTime;
+        expected.prev = e.prev;
+        expected.next = e.next;
+        auto text = [](char* to, const char* from, size_t size) { std::memcpy(to, from, strnlen(from, size)); };
+        text(expected.callSign, e.callSign, sizeof e.callSign);
+        text(expected.activity, e.activity, sizeof e.activity);
+        text(expected.locator, e.locator, sizeof e.locator);
+        text(expected.days, e.days, sizeof e.days);
+        text(expected.country, e.country, sizeof e.country);
+        text(expected.stationName, e.stationName, sizeof e.stationName);
+        text(expected.language, e.language, sizeof e.language);
+        text(expected.target, e.target, sizeof e.target);
+        text(expected.remarks, e.remarks, sizeof e.remarks);
+        return std::memcmp(&expected, &e, sizeof e) == 0;
+    };
+    for (const char* name : {"frequencies/full.csv", "frequencies/sparse.csv", "frequencies/full.csv",
+                             "frequencies/fixed.txt"}) {
+        ASSERT_GT(FREQLIST_LoadFiles(name), 0) << name;
+        for (const T_FREQ_LIST_ENTRY* e : All()) ASSERT_TRUE(expectOnlyWhatWasSet(*e)) << name << " entry " << e->id;
+    }
+    // What the sparse lines set: a later column of a kind keeps the value of the earlier one
+    // only when the line reaches it.
+    ASSERT_EQ(FREQLIST_LoadFiles("frequencies/sparse.csv"), 700);
+    for (int id : {0, 3, 4, 5}) {
+        const T_FREQ_LIST_ENTRY* e = FREQLIST_FindById(id);
+        ASSERT_NE(e, nullptr);
+        EXPECT_STREQ(e->remarks, id % 6 == 3 ? "r1" : id % 6 >= 4 ? "r2" : "") << id;
+        EXPECT_EQ(e->stopTime, id % 6 == 5 ? 90 : 0) << id;
+        EXPECT_EQ(e->startTime, 0);
+        EXPECT_STREQ(e->days, "");
+    }
+}
