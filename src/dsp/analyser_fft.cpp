@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -100,9 +101,21 @@ long double WindowValue(int type, int i, int n)
     }
 }
 
+// The tables start on a cache line: fftwf_malloc guarantees only what FFTW's own vectors
+// need (32 bytes here), and a sixty-four-byte load or store of the AVX-512 passes that
+// straddles two lines costs two accesses. Any such start also has the alignment the cached
+// plans were made for, so FFTW runs them on these tables unchanged.
+constexpr size_t kTableAlignment = 64;
+
+void* AllocateTable(size_t bytes)
+{
+    const size_t rounded = (bytes + kTableAlignment - 1) / kTableAlignment * kTableAlignment;
+    return std::aligned_alloc(kTableAlignment, rounded);
+}
+
 float* AllocateFloats(size_t count)
 {
-    return static_cast<float*>(fftwf_malloc(count * sizeof(float)));
+    return static_cast<float*>(AllocateTable(count * sizeof(float)));
 }
 
 #if defined(__x86_64__)
@@ -236,17 +249,27 @@ __attribute__((target("avx512f"))) int WindowAvx512(const float* input, const fl
 }
 
 // The same for a window whose second half mirrors its first (window[i] == window[mirror - i]
-// for i from n / 2 on): the second half reads the first backwards, so the pass reads half the
-// table and the working set of a large transform shrinks by a quarter of its input.
+// for i from n / 2 on), so the pass reads half the table and the working set of a large
+// transform shrinks by a quarter of its input. Each block of the first half serves twice
+// while it is loaded: forwards for values i..i+15 and backwards for the values at the same
+// distance from the far end, instead of a second trip through the table for the second half.
+// mirror is n - 1 (the block reversed is exactly the far block's) or n (the far block's
+// values start one further on).
 __attribute__((target("avx512f"))) void WindowMirroredAvx512(const float* input, const float* window, int mirror,
                                                               float k, float* out, int n)
 {
-    const int half = WindowAvx512(input, window, k, out, n / 2);
     const __m512 k16 = _mm512_set1_ps(k);
     const __m512i reversed = _mm512_set_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    for (int i = half; i < n; i += 16) {
-        const __m512 w = _mm512_maskz_permutexvar_ps(kAllLanes, reversed, _mm512_loadu_ps(window + (mirror - i - 15)));
+    const int shift = mirror - (n - 1);  // 0 or 1
+    for (int i = 0; i < n / 2; i += 16) {
+        const __m512 w = _mm512_loadu_ps(window + i);
         _mm512_storeu_ps(out + i, _mm512_mul_ps(_mm512_mul_ps(_mm512_loadu_ps(input + i), w), k16));
+        // The far block j..j+15 with j = n - 16 - i takes window[mirror - j - 15 .. mirror - j]
+        // backwards, that is window[i + shift .. i + 15 + shift].
+        const int j = n - 16 - i;
+        const __m512 near = shift == 0 ? w : _mm512_loadu_ps(window + i + 1);
+        const __m512 far = _mm512_maskz_permutexvar_ps(kAllLanes, reversed, near);
+        _mm512_storeu_ps(out + j, _mm512_mul_ps(_mm512_mul_ps(_mm512_loadu_ps(input + j), far), k16));
     }
 }
 
@@ -349,7 +372,7 @@ Cfft::Cfft(int n, bool complexInput, bool complexOutput, int windowType, int ave
     const int buffers = std::clamp(averagingBuffers, 1, 2);
     FftInput = AllocateFloats(complexInput ? 2 * length : length);
     FftOutput = static_cast<fftwf_complex*>(
-        fftwf_malloc((complexInput ? length : length / 2 + 1) * sizeof(fftwf_complex)));
+        AllocateTable((complexInput ? length : length / 2 + 1) * sizeof(fftwf_complex)));
     Window = AllocateFloats(length);
     for (int b = 0; b < buffers; ++b) {
         AverageBuffers[b] = AllocateFloats(length);
@@ -361,7 +384,7 @@ Cfft::Cfft(int n, bool complexInput, bool complexOutput, int windowType, int ave
         Mirror = WindowMirror(Window, FftLength);
     }
     while ((1 << Log2Length) < FftLength) ++Log2Length;
-    // The tables come from fftwf_malloc, so they have the alignment the cached plans need.
+    // The tables start on a cache line, so they have the alignment the cached plans need.
     // Made here, off the sound thread; CalcSpectrum only looks the plan up again, so it takes
     // the measured plan as soon as the planner thread has swapped it in.
     Plan = FFTPLAN_GetFloatPlan(PlanKind(), Log2Length);
@@ -369,11 +392,11 @@ Cfft::Cfft(int n, bool complexInput, bool complexOutput, int windowType, int ave
 
 Cfft::~Cfft()
 {
-    fftwf_free(FftInput);
-    fftwf_free(FftOutput);
-    fftwf_free(Window);
-    fftwf_free(AverageBuffers[0]);
-    fftwf_free(AverageBuffers[1]);
+    std::free(FftInput);
+    std::free(FftOutput);
+    std::free(Window);
+    std::free(AverageBuffers[0]);
+    std::free(AverageBuffers[1]);
 }
 
 bool Cfft::IsValid() const
