@@ -348,7 +348,9 @@ TEST_F(FrequencyList, ManyBlocksOfEntriesKeepTheirFieldsThroughInsertionsAndRelo
     ASSERT_EQ(all.size(), static_cast<size_t>(kLoaded + kInserted));
     for (size_t k = 0; k < all.size(); ++k) {
         EXPECT_EQ(all[k]->prev, k > 0 ? all[k - 1] : nullptr);
-        if (k > 0) EXPECT_LT(all[k - 1]->frequency, all[k]->frequency);
+        if (k > 0) {
+            EXPECT_LT(all[k - 1]->frequency, all[k]->frequency);
+        }
     }
     for (int i = 0; i < kLoaded; ++i) {
         const T_FREQ_LIST_ENTRY* e = FREQLIST_FindById(i);
