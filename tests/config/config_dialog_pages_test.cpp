@@ -133,8 +133,7 @@ TEST_F(ConfigPages, TheListsOfferReceiversPortsDriversAndExtraDevices)
 
 TEST_F(ConfigPages, AJackServersPortsSetTheChannelCountAndMasks)
 {
-    test_support::JackTestTurn turn;
-    test_support::JackTestServer server;
+    test_support::JackTestServer server;  // holds the program's turn at JACK until it is gone
     if (server.Failed()) GTEST_SKIP() << "no JACK server: " << server.Why();
     AsioWrap_Exit();  // the driver list is read again, with the test's server in it
     CHKLIST_CreateForm(dialog_.get());

@@ -35,11 +35,14 @@
 namespace test_support {
 
 // One turn at JACK for this test program: waits (at most 3 minutes, then goes ahead) until no
-// other test program has one.
+// other test program has one. A turn taken while the program already holds one (a test that
+// takes a turn and then starts a server, which takes its own) shares the held lock: a second
+// lock on the same file from the same program would wait for the first, that is for itself.
 class JackTestTurn {
 public:
     JackTestTurn()
     {
+        if (depth_++ > 0) return;
         const std::string path = (std::filesystem::temp_directory_path() / "telvoro-jack-tests.lock").string();
         fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0) return;
@@ -50,13 +53,17 @@ public:
     }
     ~JackTestTurn()
     {
-        if (fd_ >= 0) close(fd_);  // gives the turn back
+        if (--depth_ > 0 || fd_ < 0) return;
+        close(fd_);  // gives the turn back
+        fd_ = -1;
     }
     JackTestTurn(const JackTestTurn&) = delete;
     JackTestTurn& operator=(const JackTestTurn&) = delete;
 
 private:
-    int fd_ = -1;
+    // The tests of one program run one after another, so plain counters do.
+    static inline int depth_ = 0;
+    static inline int fd_ = -1;
 };
 
 class JackTestServer {
