@@ -38,12 +38,22 @@ int32_t DEC_PlanStages(T_DecimatorStage* stages, int32_t n, int32_t ratio, int32
 
 // The filter over 25 entries from d on, one lane: sum of d[k] x c[k]. Both tables are
 // symmetric, so pairs of entries share a multiplication; four partial sums keep the
-// additions from waiting on each other.
+// additions from waiting on each other. They are four variables rather than an array so that
+// they stay in registers in the debug and sanitized builds too, where the tests run this
+// filter over hundreds of millions of points.
 inline float DEC_FirLane(const float (*d)[2], const float* c, int lane)
 {
-    float acc[4] = {c[12] * d[12][lane], 0.0f, 0.0f, 0.0f};
-    for (int k = 0; k < 12; ++k) acc[k & 3] += c[k] * (d[k][lane] + d[DEC_FIR_TAPS - 1 - k][lane]);
-    return (acc[0] + acc[1]) + (acc[2] + acc[3]);
+    float acc0 = c[12] * d[12][lane];
+    float acc1 = 0.0f;
+    float acc2 = 0.0f;
+    float acc3 = 0.0f;
+    for (int k = 0; k < 12; k += 4) {
+        acc0 += c[k] * (d[k][lane] + d[DEC_FIR_TAPS - 1 - k][lane]);
+        acc1 += c[k + 1] * (d[k + 1][lane] + d[DEC_FIR_TAPS - 2 - k][lane]);
+        acc2 += c[k + 2] * (d[k + 2][lane] + d[DEC_FIR_TAPS - 3 - k][lane]);
+        acc3 += c[k + 3] * (d[k + 3][lane] + d[DEC_FIR_TAPS - 4 - k][lane]);
+    }
+    return (acc0 + acc1) + (acc2 + acc3);
 }
 
 // Stores an input as the newest entry (WritePos moves back by one, wrapping).

@@ -40,33 +40,43 @@ public:
     explicit ToneGenerator(const std::vector<Tone>& tones)
     {
         for (const Tone& t : tones) {
-            m_Steps.push_back(std::polar(1.0, 2.0 * kPi * t.CyclesPerSample));
-            m_Phasors.push_back(std::complex<double>(t.Amplitude, 0.0));
-            m_Amplitudes.push_back(t.Amplitude);
+            const std::complex<double> step = std::polar(1.0, 2.0 * kPi * t.CyclesPerSample);
+            m_Oscillators.push_back({t.Amplitude, 0.0, step.real(), step.imag(), t.Amplitude});
         }
     }
 
+    // The tests are built without optimisation, and some fill hundreds of millions of
+    // points: plain fields and arithmetic keep this loop from calling a function per value.
     void Fill(float* out, int n)
     {
+        Oscillator* first = m_Oscillators.data();
+        Oscillator* const end = first + m_Oscillators.size();
         for (int i = 0; i < n; ++i) {
             double sum = 0.0;
-            for (size_t t = 0; t < m_Phasors.size(); ++t) {
-                sum += m_Phasors[t].real();
-                m_Phasors[t] *= m_Steps[t];
+            for (Oscillator* o = first; o != end; ++o) {
+                const double re = o->Re;
+                sum += re;
+                o->Re = re * o->StepRe - o->Im * o->StepIm;
+                o->Im = re * o->StepIm + o->Im * o->StepRe;
             }
             out[i] = static_cast<float>(sum);
             if ((++m_Count & 1023u) == 0) {
-                for (size_t t = 0; t < m_Phasors.size(); ++t) {
-                    m_Phasors[t] *= m_Amplitudes[t] / std::abs(m_Phasors[t]);
+                for (Oscillator* o = first; o != end; ++o) {
+                    const double scale = o->Amplitude / std::hypot(o->Re, o->Im);
+                    o->Re *= scale;
+                    o->Im *= scale;
                 }
             }
         }
     }
 
 private:
-    std::vector<std::complex<double>> m_Steps;
-    std::vector<std::complex<double>> m_Phasors;
-    std::vector<double> m_Amplitudes;
+    struct Oscillator {
+        double Re, Im;          // the phasor: its real part is the tone's value
+        double StepRe, StepIm;  // the rotation per sample
+        double Amplitude;
+    };
+    std::vector<Oscillator> m_Oscillators;
     uint64_t m_Count = 0;
 };
 
