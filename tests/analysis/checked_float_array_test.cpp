@@ -5,6 +5,8 @@
 
 #include "util/memory.h"
 
+namespace checked_float_array_test {
+
 namespace {
 
 TEST(CheckedFloatArray, SizesFreesAndKeeps) {
@@ -50,3 +52,5 @@ TEST(CheckedFloatArray, DamagedGuardMakesItInvalid) {
 }
 
 }  // namespace
+
+}  // namespace checked_float_array_test

@@ -11,6 +11,8 @@
 #include "config/machine_config.h"
 #include "engine/sound_thread.h"
 
+namespace adapt_config_test {
+
 namespace {
 
 class AdaptConfigSwitch : public testing::Test {
@@ -55,3 +57,5 @@ TEST_F(AdaptConfigSwitch, AnInputThatIsOnIsLeftAsTheDeviceSetUpMadeIt)
 }
 
 }  // namespace
+
+}  // namespace adapt_config_test

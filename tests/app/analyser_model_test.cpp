@@ -32,6 +32,8 @@
 #include "script/conditional_actions.h"
 #include "support/test_support.h"
 
+namespace analyser_model_test {
+
 namespace {
 
 using app_test::MainWindowHarness;
@@ -343,3 +345,5 @@ TEST_F(AnalyserModel, WatchListAndALateReaderTakeLinesBySequence)
 }
 
 }  // namespace
+
+}  // namespace analyser_model_test

@@ -36,6 +36,8 @@
 #include "util/colour_conversion.h"
 #include "util/memory.h"
 
+namespace analysis_driver_test {
+
 namespace {
 
 using app_test::MainWindowHarness;
@@ -763,3 +765,5 @@ TEST_F(DirectionFindingFile, SeveralFftsPerLine)
 }
 
 }  // namespace
+
+}  // namespace analysis_driver_test

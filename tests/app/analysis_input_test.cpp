@@ -36,6 +36,8 @@
 #include "media/webstream.h"
 #include "support/test_support.h"
 
+namespace analysis_input_test {
+
 namespace {
 
 using app_test::AppTest;
@@ -712,3 +714,5 @@ TEST(InputFileChoice, PlayListFromM3UAndFilesWithTheFiltersKind)
 }
 
 }  // namespace
+
+}  // namespace analysis_input_test

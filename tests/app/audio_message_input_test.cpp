@@ -36,6 +36,8 @@
 #include "media/media_test_support.h"
 #include "support/test_support.h"
 
+namespace audio_message_input_test {
+
 namespace {
 
 class AudioMessageInput : public engine_test::EngineTest {
@@ -231,3 +233,5 @@ TEST_F(AudioMessageInput, EachPassSendsTheOutputToTheUdpDestination)
 }
 
 }  // namespace
+
+}  // namespace audio_message_input_test

@@ -24,6 +24,8 @@
 #include "support/test_support.h"
 #include "window_test_support.h"
 
+namespace bad_analysis_input_test {
+
 namespace {
 
 using app_test::DrainErrorHistory;
@@ -199,3 +201,5 @@ TEST_F(BadAnalysisInput, AForwardedFifoDirectoryOrDeviceIsRefusedWithoutBlocking
 }
 
 }  // namespace
+
+}  // namespace bad_analysis_input_test

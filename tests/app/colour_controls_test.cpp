@@ -23,6 +23,8 @@
 #include "support/test_support.h"
 #include "util/palette_files.h"
 
+namespace colour_controls_test {
+
 namespace {
 
 // Entry i of a ramp palette holds i in red, 255 - i in green and a tag in blue.
@@ -353,3 +355,5 @@ TEST_F(ColourControlsTest, TheColourPopupSwitchesIndividualSettingsAndTheListFra
 }
 
 }  // namespace
+
+}  // namespace colour_controls_test

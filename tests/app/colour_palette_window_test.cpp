@@ -21,6 +21,8 @@
 #include "util/palette_files.h"
 #include "window_test_support.h"
 
+namespace colour_palette_window_test {
+
 namespace {
 
 using app_test::TelvoroWindow;
@@ -151,3 +153,5 @@ TEST_F(ColourPaletteWindow, TheFileMenuEditsThePaletteAndOpensTheList)
 }
 
 }  // namespace
+
+}  // namespace colour_palette_window_test

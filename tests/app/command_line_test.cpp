@@ -6,6 +6,8 @@
 
 #include "app_test_support.h"
 
+namespace command_line_test {
+
 namespace {
 
 using app_test::AppTest;
@@ -381,3 +383,5 @@ TEST_F(CommandLine, ForwardingTextQuotesArgumentsWithBlanks)
 }
 
 }  // namespace
+
+}  // namespace command_line_test

@@ -11,6 +11,8 @@
 #include "config/user_config.h"
 #include "main_loop_harness.h"
 
+namespace compass_image_test {
+
 namespace {
 
 using app_test::MainWindowHarness;
@@ -82,3 +84,5 @@ TEST_F(CompassCore, WindowStartShowsAPage)
 }
 
 }  // namespace
+
+}  // namespace compass_image_test

@@ -20,6 +20,8 @@
 #include "platform/instance_info.h"
 #include "window_test_support.h"
 
+namespace compass_image_window_test {
+
 namespace {
 
 using app_test::TelvoroWindow;
@@ -155,3 +157,5 @@ TEST_F(CompassPage, DraggingANullArrowTurnsItsDirection)
 }
 
 }  // namespace
+
+}  // namespace compass_image_window_test

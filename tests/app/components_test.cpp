@@ -10,6 +10,8 @@
 #include "app/components.h"
 #include "main_loop_harness.h"
 
+namespace components_test {
+
 namespace {
 
 std::string InitPoint(int at)
@@ -499,3 +501,5 @@ TEST_F(ComponentTableInTheLoop, ClosingDuringTheMessagesEndsTheCycle)
 }
 
 }  // namespace
+
+}  // namespace components_test

@@ -26,6 +26,8 @@
 #include "util/help_launcher.h"
 #include "util/socket_module.h"
 
+namespace context_help_and_socket_test {
+
 namespace {
 
 using test_support::TempDir;
@@ -189,3 +191,5 @@ TEST_F(ServerRead, AShortBlockShowsOnlyWhatArrived)
 }
 
 }  // namespace
+
+}  // namespace context_help_and_socket_test

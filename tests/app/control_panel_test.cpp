@@ -15,6 +15,8 @@
 #include "display/spectrum_buffer_preview.h"
 #include "dsp/spectrum_record.h"
 
+namespace control_panel_test {
+
 namespace {
 
 struct RangeCase {
@@ -306,3 +308,5 @@ TEST_F(ControlPanel, StatusTextWidthFollowsThePanel)
 }
 
 }  // namespace
+
+}  // namespace control_panel_test

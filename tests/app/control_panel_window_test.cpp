@@ -16,6 +16,8 @@
 #include "menu_test_support.h"
 #include "window_test_support.h"
 
+namespace control_panel_window_test {
+
 namespace {
 
 using app_test::OpenMenu;
@@ -116,3 +118,5 @@ TEST_F(ControlPanelWindow, LockedWindowKeepsItsSizeButFollowsTheProgramsLayout)
 }
 
 }  // namespace
+
+}  // namespace control_panel_window_test

@@ -16,6 +16,8 @@
 #include "script/ui/macro_button_editor.h"
 #include "window_test_support.h"
 
+namespace customize_menus_test {
+
 namespace {
 
 class CustomizeMenus : public app_test::TelvoroWindow {
@@ -95,3 +97,5 @@ TEST_F(CustomizeMenus, CancelKeepsTheEntry)
 }
 
 }  // namespace
+
+}  // namespace customize_menus_test

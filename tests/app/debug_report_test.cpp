@@ -30,6 +30,8 @@
 #include "util/error_history.h"
 #include "util/util_hooks.h"
 
+namespace debug_report_test {
+
 namespace {
 
 std::vector<std::string> Lines(const std::string& text)
@@ -388,3 +390,5 @@ TEST_F(DebugTestModes, AFreezeShowsTheSplashWindowWhileItLasts)
 }
 
 }  // namespace
+
+}  // namespace debug_report_test

@@ -27,6 +27,8 @@
 #include "window_test_support.h"
 #include "support/station_list.h"
 
+namespace display_labels_window_test {
+
 namespace {
 
 using app_test::TelvoroWindow;
@@ -189,3 +191,5 @@ TEST_F(DisplayLabels, ADoubleClickOnATerminalMarkerOpensThatTerminal)
 }
 
 }  // namespace
+
+}  // namespace display_labels_window_test

@@ -5,6 +5,8 @@
 #include "app/main_window.h"
 #include "display/main_form_display.h"
 
+namespace display_link_test {
+
 namespace {
 
 class DisplayLink : public ::testing::Test {
@@ -49,3 +51,5 @@ TEST_F(DisplayLink, EachLinkIntoTheGoingWindowIsClearedOnItsOwn)
 }
 
 }  // namespace
+
+}  // namespace display_link_test

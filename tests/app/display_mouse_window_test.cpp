@@ -23,6 +23,8 @@
 #include "support/gui_application.h"
 #include "window_test_support.h"
 
+namespace display_mouse_window_test {
+
 namespace {
 
 using app_test::TelvoroWindow;
@@ -218,3 +220,5 @@ TEST_F(DisplayMouse, TheDefaultExpressionShowsTheCursorSpectrumsTime)
 }
 
 }  // namespace
+
+}  // namespace display_mouse_window_test

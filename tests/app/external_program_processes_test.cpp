@@ -28,6 +28,8 @@
 #include "util/dde.h"
 #include "util/inter_program_messages.h"
 
+namespace external_program_processes_test {
+
 namespace {
 
 using program_processes::ProgramProcesses;
@@ -323,3 +325,5 @@ TEST_F(ExternalPrograms, TheSdrProgramLinkExchangesValuesWithARunningInstance)
 }
 
 }  // namespace
+
+}  // namespace external_program_processes_test

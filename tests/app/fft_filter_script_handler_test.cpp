@@ -11,6 +11,8 @@
 #include "engine/fft_filter_settings_scope.h"
 #include "script/script_test_support.h"
 
+namespace fft_filter_script_handler_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -183,3 +185,5 @@ TEST_F(FftFilterScript, RefusedWithoutTheWindowAndToRemoteCallers)
 }
 
 }  // namespace
+
+}  // namespace fft_filter_script_handler_test

@@ -13,6 +13,8 @@
 #include "media/media_test_support.h"
 #include "support/test_support.h"
 
+namespace file_analysis_commands_test {
+
 namespace {
 
 using app_test::AppTest;
@@ -204,3 +206,5 @@ TEST(ImageSaveDialog, ProposesExtensionAndName)
 }
 
 }  // namespace
+
+}  // namespace file_analysis_commands_test

@@ -10,6 +10,8 @@
 #include "script/conditional_actions.h"
 #include "script/interpreter.h"
 
+namespace final_conditional_pass_test {
+
 namespace {
 
 TEST(FinalConditionalPass, RunsForEveryCallingOptionAndSeesTerminating)
@@ -33,3 +35,5 @@ TEST(FinalConditionalPass, RunsForEveryCallingOptionAndSeesTerminating)
 }
 
 }  // namespace
+
+}  // namespace final_conditional_pass_test

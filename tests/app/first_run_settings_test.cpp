@@ -11,6 +11,8 @@
 #include "main_loop_harness.h"
 #include "platform/ini_file.h"
 
+namespace first_run_settings_test {
+
 namespace {
 
 using app_test::MainWindowHarness;
@@ -378,3 +380,5 @@ TEST_F(FirstRun, WithoutRelativePathsTheNamesAreWrittenInFull)
 }
 
 }  // namespace
+
+}  // namespace first_run_settings_test

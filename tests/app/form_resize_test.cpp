@@ -16,6 +16,8 @@
 #include "display/main_form_display.h"
 #include "main_loop_harness.h"
 
+namespace form_resize_test {
+
 namespace {
 
 class FormResizing : public app_test::MainWindowHarness {};
@@ -95,3 +97,5 @@ TEST_F(FormResizing, TheSplitterResizesAndFitsTheFieldsTheFreqPageOnlyFits)
 }
 
 }  // namespace
+
+}  // namespace form_resize_test

@@ -19,6 +19,8 @@
 
 extern char** environ;
 
+namespace forwarding_test {
+
 namespace {
 
 using app_test::AppTest;
@@ -149,3 +151,5 @@ TEST_F(Forwarding, WithoutAFirstInstanceNothingIsDelivered)
 }
 
 }  // namespace
+
+}  // namespace forwarding_test

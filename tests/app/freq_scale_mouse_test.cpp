@@ -28,6 +28,8 @@
 #include "display/main_form_display.h"
 #include "support/station_list.h"
 
+namespace freq_scale_mouse_test {
+
 namespace {
 
 constexpr int32_t kScaleWidth = 404;
@@ -430,3 +432,5 @@ TEST_F(FreqScaleMouse, HoveringNamesTerminalsFiltersAndStationsElseShowsTheFrequ
 }
 
 }  // namespace
+
+}  // namespace freq_scale_mouse_test

@@ -21,6 +21,8 @@
 #include "display/main_form_display.h"
 #include "script/interpreter_types.h"
 
+namespace freq_scale_popup_test {
+
 namespace {
 
 struct MarkerRun {
@@ -224,3 +226,5 @@ TEST_F(FreqScalePopup, TheTimerReadsTheGetExpressionsOfMarkersNotHeld)
 }
 
 }  // namespace
+
+}  // namespace freq_scale_popup_test

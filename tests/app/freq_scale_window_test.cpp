@@ -14,6 +14,8 @@
 #include "display/main_form_display.h"
 #include "window_test_support.h"
 
+namespace freq_scale_window_test {
+
 namespace {
 
 using app_test::TelvoroWindow;
@@ -126,3 +128,5 @@ TEST_F(FreqScaleWindow, UpStepsTheVfoDigitAtTheCaretAndReturnApplies)
 }
 
 }  // namespace
+
+}  // namespace freq_scale_window_test

@@ -13,6 +13,8 @@
 #include "devices/pending_devices.h"
 #include "engine/node_rates.h"
 
+namespace frequency_fields_test {
+
 namespace {
 
 struct FormatCase {
@@ -250,3 +252,5 @@ TEST_F(FreqControls, SettingTheVfoStoresShowsAndTunesTheRadio)
 }
 
 }  // namespace
+
+}  // namespace frequency_fields_test

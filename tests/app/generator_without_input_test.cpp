@@ -29,6 +29,8 @@
 
 extern char** environ;
 
+namespace generator_without_input_test {
+
 namespace {
 
 // One spectrum of the JSON export: the frequency of bin 0, the bin width and the bins in dB.
@@ -339,3 +341,5 @@ TEST_F(GeneratorWithoutInput, BrowserWaterfallShowsTheTones)
 }
 
 }  // namespace
+
+}  // namespace generator_without_input_test

@@ -16,6 +16,8 @@
 #include "engine/sound_thread.h"
 #include "engine/tap_points.h"
 
+namespace help_and_start_stop_test {
+
 namespace {
 
 struct BuildDateCase {
@@ -118,3 +120,5 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Audio input: via AUDIO MESSAGES, waiting"}));
 
 }  // namespace
+
+}  // namespace help_and_start_stop_test

@@ -15,6 +15,8 @@
 #include "main_loop_harness.h"
 #include "platform/ini_file.h"
 
+namespace hostile_settings_test {
+
 namespace {
 
 struct HostileCase {
@@ -117,3 +119,5 @@ INSTANTIATE_TEST_SUITE_P(Reproducers, HostileSettings, testing::ValuesIn(kCases)
                          [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace hostile_settings_test

@@ -21,6 +21,8 @@
 #include "support/gui_application.h"
 #include "util/error_history.h"
 
+namespace hot_key_grab_test {
+
 namespace {
 
 constexpr int32_t kCtrlF5 = 116 | HOTKEY_CTRL;
@@ -147,3 +149,5 @@ TEST(HotKeyGrabWithoutX11, KeysOfTelvorosOwnWindowsCountAndTheLogSaysSoOnce)
 }
 
 }  // namespace
+
+}  // namespace hot_key_grab_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace include_layers_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -207,3 +209,5 @@ TEST(IncludeLayers, NoIncludeUnderSrcGoesUp)
 }
 
 }  // namespace
+
+}  // namespace include_layers_test

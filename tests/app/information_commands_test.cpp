@@ -13,6 +13,8 @@
 #include "platform/instance_info.h"
 #include "util/help_launcher.h"
 
+namespace information_commands_test {
+
 namespace {
 
 using app_test::AppTest;
@@ -125,3 +127,5 @@ TEST_F(InformationCommands, MessageBoxesAndTheAboutBox)
 }
 
 }  // namespace
+
+}  // namespace information_commands_test

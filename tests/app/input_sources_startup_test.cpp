@@ -13,6 +13,8 @@
 #include "devices/sound_device_sources.h"
 #include "main_loop_harness.h"
 
+namespace input_sources_startup_test {
+
 namespace {
 
 class InputSourcesAtStartUp : public app_test::MainWindowHarness {
@@ -56,3 +58,5 @@ TEST_F(InputSourcesAtStartUp, TheSinkRegistryListsEveryOutput)
 }
 
 }  // namespace
+
+}  // namespace input_sources_startup_test

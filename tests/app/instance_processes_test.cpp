@@ -15,6 +15,8 @@
 #include "support/test_support.h"
 #include "util/inter_program_messages.h"
 
+namespace instance_processes_test {
+
 namespace {
 
 using program_processes::LockHolder;
@@ -163,3 +165,5 @@ TEST_F(InstanceProcesses, OneInstanceCommandsAnotherAndEachAnswersWithItsText)
 }
 
 }  // namespace
+
+}  // namespace instance_processes_test

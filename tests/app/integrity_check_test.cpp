@@ -18,6 +18,8 @@
 #include "config/user_config.h"
 #include "dsp/spectrum_record.h"
 
+namespace integrity_check_test {
+
 namespace {
 
 using app_test::DrainErrorHistory;
@@ -161,3 +163,5 @@ TEST(FloatingPointSignal, AnIntegerDivisionByZeroEndsTheProcess)
 }
 
 }  // namespace
+
+}  // namespace integrity_check_test

@@ -21,6 +21,8 @@
 #include "util/ui/color_button.h"
 #include "window_test_support.h"
 
+namespace macro_button_window_test {
+
 namespace {
 
 using app_test::WaitFor;
@@ -135,3 +137,5 @@ TEST_F(MacroButtonWindow, AnIndexOutsideTheButtonsGivesTheLast)
 }
 
 }  // namespace
+
+}  // namespace macro_button_window_test

@@ -18,6 +18,8 @@
 #include "config/macro_settings.h"
 #include "script/macro_button_command.h"
 
+namespace macro_buttons_test {
+
 namespace {
 
 class MacroButtons : public app_test::AppTest {
@@ -281,3 +283,5 @@ TEST(MacroEditFields, RoundTripAndHotKeyText)
 }
 
 }  // namespace
+
+}  // namespace macro_buttons_test

@@ -18,6 +18,8 @@
 #include "util/crc16.h"
 #include "util/error_history.h"
 
+namespace main_loop_test {
+
 namespace {
 
 using app_test::MainWindowHarness;
@@ -373,3 +375,4 @@ TEST_F(MainTimer, CommandLineSettingReachesTheSettings)
     EXPECT_EQ(UConfig.ReadCursorMode, 3);
 }
 
+}  // namespace main_loop_test

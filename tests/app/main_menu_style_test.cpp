@@ -11,6 +11,8 @@
 #include "app/ui/main_menu_style.h"
 #include "support/gui_application.h"
 
+namespace main_menu_style_test {
+
 namespace {
 
 QImage Draw(const QStyleOptionMenuItem& option)
@@ -63,3 +65,5 @@ TEST(MainMenuStyle, RecorderItemIsEightPixelsAndOnlyItsIcon)
 }
 
 }  // namespace
+
+}  // namespace main_menu_style_test

@@ -38,6 +38,8 @@
 #include "menu_test_support.h"
 #include "window_test_support.h"
 
+namespace main_menus_test {
+
 namespace {
 
 using app_test::TelvoroWindow;
@@ -350,3 +352,5 @@ TEST_F(MainMenus, AutomationItemsOpenTheirTabAndTheCommandWindowOpensByNumber)
 }
 
 }  // namespace
+
+}  // namespace main_menus_test

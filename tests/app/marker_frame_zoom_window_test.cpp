@@ -29,6 +29,8 @@
 #include "window_test_support.h"
 #include "display/spectrum_player.h"
 
+namespace marker_frame_zoom_window_test {
+
 namespace {
 
 using app_test::WaitFor;
@@ -297,3 +299,5 @@ TEST_F(MarkerFrameZoom, ReplayTakesTheMarkedRangeAndDeclinedLeavesItMarked)
 }
 
 }  // namespace
+
+}  // namespace marker_frame_zoom_window_test

@@ -23,6 +23,8 @@
 #include "support/gui_application.h"
 #include "support/test_support.h"
 
+namespace menu_def_form_test {
+
 namespace {
 
 class MenuDefFormTest : public app_test::AppTest {
@@ -180,3 +182,5 @@ TEST_F(MenuDefFormTest, TheEntryOfTheCurrentSettingsBecomesCurrentWhenTheMenuOpe
 }
 
 }  // namespace
+
+}  // namespace menu_def_form_test

@@ -22,6 +22,8 @@
 #include "support/test_support.h"
 #include "util/command_line_args.h"
 
+namespace options_and_view_menus_test {
+
 namespace {
 
 using test_support::ReadFile;
@@ -314,3 +316,5 @@ TEST(UpdateCheck, OnlyTheClickStartsTheBrowserOnceWithTheAddressAlone)
 }
 
 }  // namespace
+
+}  // namespace options_and_view_menus_test

@@ -19,6 +19,8 @@
 #include "display/display_layout.h"
 #include "support/gui_application.h"
 
+namespace options_menu_test {
+
 namespace {
 
 struct Opened {
@@ -173,3 +175,5 @@ TEST_F(OptionsPages, TheHandlersOpenTheirItemsPages)
 }
 
 }  // namespace
+
+}  // namespace options_menu_test

@@ -13,6 +13,8 @@
 #include "menu_test_support.h"
 #include "window_test_support.h"
 
+namespace plugin_windows_test {
+
 namespace {
 
 using app_test::TelvoroWindow;
@@ -55,3 +57,5 @@ TEST_F(TelvoroWindow, TheAudioIOLibraryWindowIsMadeOnDemand)
 }
 
 }  // namespace
+
+}  // namespace plugin_windows_test

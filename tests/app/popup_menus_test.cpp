@@ -21,6 +21,8 @@
 #include "support/alsa_config.h"
 #include "window_test_support.h"
 
+namespace popup_menus_test {
+
 namespace {
 
 using app_test::TelvoroWindow;
@@ -115,3 +117,5 @@ TEST_F(PopupMenus, PlaceholdersShowInTheFirstPopupOnly)
 }
 
 }  // namespace
+
+}  // namespace popup_menus_test

@@ -30,6 +30,8 @@
 #include "menu_test_support.h"
 #include "window_test_support.h"
 
+namespace quick_settings_menu_test {
+
 namespace {
 
 using app_test::TelvoroWindow;
@@ -327,3 +329,5 @@ TEST_F(QuickSettingsMenu, PredefinedDigimodesOpensTheTerminalsPresets)
 }
 
 }  // namespace
+
+}  // namespace quick_settings_menu_test

@@ -15,6 +15,8 @@
 #include "engine/node_rates.h"
 #include "engine/sound_thread.h"
 
+namespace range_fields_test {
+
 namespace {
 
 class RangeFields : public app_test::AppTest {
@@ -192,3 +194,5 @@ TEST_F(RangeFields, ShowFilterPassbandLeavesBothFiltersEqual)
 }
 
 }  // namespace
+
+}  // namespace range_fields_test

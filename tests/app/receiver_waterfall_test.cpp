@@ -36,6 +36,8 @@
 #include "support/test_support.h"
 #include "window_test_support.h"
 
+namespace receiver_waterfall_test {
+
 namespace {
 
 using app_test::TelvoroWindow;
@@ -166,3 +168,5 @@ TEST_F(ReceiverWaterfall, PerseusDriverLibraryShowsItsToneAtTheTunedFrequency)
 }
 
 }  // namespace
+
+}  // namespace receiver_waterfall_test

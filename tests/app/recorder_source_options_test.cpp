@@ -11,6 +11,8 @@
 #include "media/ui/stream_out_form.h"
 #include "window_test_support.h"
 
+namespace recorder_source_options_test {
+
 namespace {
 
 using app_test::WaitFor;
@@ -54,3 +56,5 @@ TEST_F(RecorderSourceOptions, TheStreamWindowsLinkDropsDownTheRecordersSources)
 }
 
 }  // namespace
+
+}  // namespace recorder_source_options_test

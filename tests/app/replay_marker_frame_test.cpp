@@ -18,6 +18,8 @@
 #include "dsp/analyser_fft.h"
 #include "dsp/spectrum_record.h"
 
+namespace replay_marker_frame_test {
+
 namespace {
 
 constexpr int32_t kFftLength = 1024;
@@ -122,3 +124,5 @@ TEST_F(ReplayMarkerFrame, TheUsersOwnMarkStaysInFront)
 }
 
 }  // namespace
+
+}  // namespace replay_marker_frame_test

@@ -25,6 +25,8 @@
 #include "script/conditional_action_events.h"
 #include "util/units.h"
 
+namespace rig_scope_spectra_test {
+
 namespace {
 
 using app_test::MainWindowHarness;
@@ -249,3 +251,5 @@ TEST_F(RigScopeSpectra, MainLoopTakesScopeSpectraWhenAsked)
 }
 
 }  // namespace
+
+}  // namespace rig_scope_spectra_test

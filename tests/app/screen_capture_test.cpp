@@ -24,6 +24,8 @@
 #include "support/test_support.h"
 #include "util/image_files.h"
 
+namespace screen_capture_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -376,3 +378,5 @@ TEST(CaptureOverlayPlacementTest, NarrowBoxesAreNotDrawn)
 }
 
 }  // namespace
+
+}  // namespace screen_capture_test

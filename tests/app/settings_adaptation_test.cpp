@@ -13,6 +13,8 @@
 #include "display/display_layout.h"
 #include "main_loop_harness.h"
 
+namespace settings_adaptation_test {
+
 namespace {
 
 using app_test::DrainErrorHistory;
@@ -182,3 +184,5 @@ TEST_F(SettingsAdaptation, TheMenuTextGoesToTheStatusSlotShortened)
 }
 
 }  // namespace
+
+}  // namespace settings_adaptation_test

@@ -9,6 +9,8 @@
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
+namespace shipped_pages_test {
+
 namespace {
 
 // The home page is the web receiver's: its visit takes a client slot, which a chain run by a
@@ -52,3 +54,5 @@ TEST_F(ShippedPages, TheDefaultPageFolderOfABuildServesTheHomePage)
     EXPECT_EQ(home.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << home.substr(0, 200);
     EXPECT_GT(home.size(), home.find("\r\n\r\n") + 4);
 }
+
+}  // namespace shipped_pages_test

@@ -16,6 +16,8 @@
 #include "platform/instance_lock.h"
 #include "util/error_history.h"
 
+namespace shutdown_test {
+
 namespace {
 
 using app_test::MainWindowHarness;
@@ -182,3 +184,5 @@ TEST_F(ShutDown, StepsAreShownOnTheFirstMacroButton)
 }
 
 }  // namespace
+
+}  // namespace shutdown_test

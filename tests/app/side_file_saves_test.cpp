@@ -35,6 +35,8 @@
 #include "util/save_failures.h"
 #include "util/spectrum_event_log.h"
 
+namespace side_file_saves_test {
+
 namespace {
 
 using test_support::ReadFile;
@@ -569,3 +571,5 @@ TEST_F(SaveFailureReports, ARunWithoutFailuresEndsWithStatusZero)
 }
 
 }  // namespace
+
+}  // namespace side_file_saves_test

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <functional>
@@ -20,6 +21,8 @@
 #include "util/ui/string_edit_dialog.h"
 #include "platform/instance_info.h"
 #include "support/gui_application.h"
+
+namespace small_dialogs_test {
 
 namespace {
 
@@ -150,10 +153,14 @@ TEST(AboutBox, ShowsBuildDateAndFoldersAndOpensOnce)
     APP_SetDataFilesDirectory(saved);
     ASSERT_TRUE(answered);
     EXPECT_EQ(caption, "About...");
-    EXPECT_EQ(compiled, __DATE__);
+    // The program's compile date ("Dec 16 2026"), not necessarily this file's.
+    EXPECT_TRUE(QRegularExpression("^[A-Z][a-z][a-z] [ 1-3][0-9] [0-9]{4}$").match(compiled).hasMatch())
+        << compiled.toStdString();
     EXPECT_EQ(paths, "Exec: " + QCoreApplication::applicationFilePath() + "\nData: /srv/telvoro data");
     EXPECT_TRUE(info.contains("Telvoro")) << info.toStdString();
     EXPECT_EQ(boxesAfterSecondCall, 1);
 }
 
 }  // namespace
+
+}  // namespace small_dialogs_test

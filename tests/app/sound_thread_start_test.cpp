@@ -23,6 +23,8 @@
 #include "media/media_test_support.h"
 #include "support/test_support.h"
 
+namespace sound_thread_start_test {
+
 namespace {
 
 using app_test::AppTest;
@@ -287,3 +289,5 @@ TEST_F(StartWithFakeEngine, AThreadThatEndedByItselfIsReplaced)
 }
 
 }  // namespace
+
+}  // namespace sound_thread_start_test

@@ -19,6 +19,8 @@
 #include "support/test_support.h"
 #include "util/debug_log.h"
 
+namespace splash_screen_test {
+
 namespace {
 
 using test_support::ScopedEnvironment;
@@ -274,3 +276,5 @@ TEST_F(Splash, TextsAreCutAtEightyCharacters)
 }
 
 }  // namespace
+
+}  // namespace splash_screen_test

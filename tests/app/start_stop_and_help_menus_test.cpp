@@ -24,6 +24,8 @@
 #include "support/alsa_config.h"
 #include "window_test_support.h"
 
+namespace start_stop_and_help_menus_test {
+
 namespace {
 
 using app_test::TelvoroWindow;
@@ -137,3 +139,5 @@ TEST_F(Menus, HelpItemsShowTheDeviceReportAndTheAboutBox)
 }
 
 }  // namespace
+
+}  // namespace start_stop_and_help_menus_test

@@ -12,6 +12,8 @@
 #include "main_loop_harness.h"
 #include "media/media_test_support.h"
 
+namespace stream_identification_test {
+
 namespace {
 
 using app_test::MainWindowHarness;
@@ -83,3 +85,5 @@ TEST_F(StreamIdentification, AStreamOnTheCommandLineLeavesTheTimerTicking)
 }
 
 }  // namespace
+
+}  // namespace stream_identification_test

@@ -37,6 +37,8 @@ inline void PrintTo(const QRect& r, std::ostream* os)
     *os << r.left() << "," << r.top() << " " << r.width() << "x" << r.height();
 }
 
+namespace telvoro_window_test {
+
 namespace {
 
 using app_test::TelvoroWindow;
@@ -221,3 +223,5 @@ TEST_F(TelvoroWindow, SecondInstanceCaptionAndFiles)
 }
 
 }  // namespace
+
+}  // namespace telvoro_window_test

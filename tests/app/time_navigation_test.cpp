@@ -15,6 +15,8 @@
 #include "display/waterfall_state.h"
 #include "main_loop_harness.h"
 
+namespace time_navigation_test {
+
 namespace {
 
 class TimeNavigation : public app_test::MainWindowHarness {
@@ -160,3 +162,5 @@ TEST_F(TimeNavigation, NextPastTheNewestOrCancelAfterASteppedEventGoesBackToTheO
 }
 
 }  // namespace
+
+}  // namespace time_navigation_test

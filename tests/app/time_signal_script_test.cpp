@@ -6,6 +6,8 @@
 #include "references/time_signal_script.h"
 #include "script/script_test_support.h"
 
+namespace time_signal_script_test {
+
 namespace {
 
 class TimeSignalScript : public script_test::ScriptTest {
@@ -44,3 +46,5 @@ TEST_F(TimeSignalScript, MembersBeforeAnyDecodedMinute)
 }
 
 }  // namespace
+
+}  // namespace time_signal_script_test

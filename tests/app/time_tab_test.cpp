@@ -10,6 +10,8 @@
 #include "main_loop_harness.h"
 #include "window_test_support.h"
 
+namespace time_tab_test {
+
 namespace {
 
 using app_test::TelvoroWindow;
@@ -35,3 +37,5 @@ TEST_F(TelvoroWindow, TheTimeTrackBarScrollsTheWaterfallBack)
 }
 
 }  // namespace
+
+}  // namespace time_tab_test

@@ -18,6 +18,8 @@
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
+namespace user_settings_files_test {
+
 namespace {
 
 std::vector<std::string> Recent()
@@ -134,3 +136,5 @@ TEST_F(SettingsProfiles, RecentEntriesLoadAndBecomeTheCurrentProfile)
 }
 
 }  // namespace
+
+}  // namespace user_settings_files_test

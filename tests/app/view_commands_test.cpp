@@ -16,6 +16,8 @@
 #include "config/user_config.h"
 #include "display/display_layout.h"
 
+namespace view_commands_test {
+
 namespace {
 
 class ViewCommands : public testing::Test {
@@ -157,3 +159,5 @@ TEST_F(ViewCommands, TheViewMenusAmplitudeBarItemIsThePopupsToggle)
 }
 
 }  // namespace
+
+}  // namespace view_commands_test

@@ -15,6 +15,8 @@
 #include "config/user_config.h"
 #include "window_test_support.h"
 
+namespace view_commands_window_test {
+
 namespace {
 
 using app_test::TelvoroWindow;
@@ -132,3 +134,5 @@ TEST_F(ViewCommandsWindow, ExitWithoutSavingClosesTheWindowWithTheNoSaveFlag)
 }
 
 }  // namespace
+
+}  // namespace view_commands_window_test

@@ -20,6 +20,8 @@
 #include "dsp/spectrum_record.h"
 #include "window_test_support.h"
 
+namespace waterfall_marker_window_test {
+
 namespace {
 
 using app_test::TelvoroWindow;
@@ -145,3 +147,5 @@ TEST_F(WaterfallMarker, TheFrameMovesWithTheMarkedLinesAsNewLinesArrive)
 }
 
 }  // namespace
+
+}  // namespace waterfall_marker_window_test

@@ -29,6 +29,8 @@
 #include "script/conditional_action_events.h"
 #include "util/image_files.h"
 
+namespace waterfall_update_test {
+
 namespace {
 
 using app_test::MainWindowHarness;
@@ -452,3 +454,5 @@ TEST(WaterfallLookUps, CentreFrequencyAndNewestSlot)
 }
 
 }  // namespace
+
+}  // namespace waterfall_update_test

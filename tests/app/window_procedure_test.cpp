@@ -15,6 +15,8 @@
 #include "engine/pending_engine.h"
 #include "engine/sound_module.h"
 
+namespace window_procedure_test {
+
 namespace {
 
 using app_test::DrainErrorHistory;
@@ -153,3 +155,5 @@ TEST_F(WindowProcedure, MinimisingGoesToTheTrayOnlyWhenAsked)
 }
 
 }  // namespace
+
+}  // namespace window_procedure_test

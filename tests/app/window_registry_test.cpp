@@ -19,6 +19,8 @@
 #include "support/gui_application.h"
 #include "window_test_support.h"
 
+namespace window_registry_test {
+
 namespace {
 
 using app_test::WaitFor;
@@ -210,3 +212,5 @@ TEST_F(WindowRegistry, SavedVisibilityReopensAndClosesWindows)
 }
 
 }  // namespace
+
+}  // namespace window_registry_test

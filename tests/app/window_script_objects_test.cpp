@@ -25,6 +25,8 @@
 #include "script/script_test_support.h"
 #include "support/test_support.h"
 
+namespace window_script_objects_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -243,3 +245,5 @@ TEST_F(WindowScriptObjectsTest, RemoteCallersReadEveryValueAndChangeNone)
 }
 
 }  // namespace
+
+}  // namespace window_script_objects_test

@@ -21,6 +21,8 @@
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
+namespace action_settings_test {
+
 using section_harness::Constant;
 using section_harness::Current;
 using section_harness::Integer;
@@ -432,3 +434,5 @@ TEST_F(ActionSections, CaptureFileNameFromWindowsReadsWithSlashes)
 }
 
 }  // namespace
+
+}  // namespace action_settings_test

@@ -16,6 +16,8 @@
 #include "support/test_support.h"
 #include "util/units.h"
 
+namespace analyser_settings_test {
+
 using section_harness::Constant;
 using section_harness::Current;
 using section_harness::Double12;
@@ -356,3 +358,5 @@ TEST_F(AnalyserSections, ChannelOneUnitHasNoLogSpectrumRule)
 }
 
 }  // namespace
+
+}  // namespace analyser_settings_test

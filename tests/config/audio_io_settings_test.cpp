@@ -18,6 +18,8 @@
 #include "support/test_support.h"
 #include "util/units.h"
 
+namespace audio_io_settings_test {
+
 using section_harness::Constant;
 using section_harness::Current;
 using section_harness::Double12;
@@ -339,3 +341,5 @@ TEST_F(AudioIoSettings, KeysAreWrittenInTheirOrder)
 }
 
 }  // namespace
+
+}  // namespace audio_io_settings_test

@@ -18,6 +18,8 @@
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 
+namespace blackbox_settings_test {
+
 using section_harness::Constant;
 using section_harness::Current;
 using section_harness::Double12;
@@ -266,3 +268,5 @@ TEST_F(BlackboxSections, SectionsHoldEveryKeyInOrder)
 }
 
 }  // namespace
+
+}  // namespace blackbox_settings_test

@@ -15,6 +15,8 @@
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 
+namespace circuit_settings_test {
+
 using section_harness::Constant;
 using section_harness::Current;
 using section_harness::Double12;
@@ -329,3 +331,5 @@ TEST_F(CircuitSections, KeysAreWrittenInTheirOrder)
 }
 
 }  // namespace
+
+}  // namespace circuit_settings_test

@@ -14,6 +14,8 @@
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 
+namespace color_df_settings_test {
+
 using section_harness::Constant;
 using section_harness::Current;
 using section_harness::Double12;
@@ -145,3 +147,5 @@ TEST_F(ColorDFSection, KeysAreWrittenInTheirOrderAndTheWorkingScaleIsNot)
 }
 
 }  // namespace
+
+}  // namespace color_df_settings_test

@@ -20,6 +20,8 @@
 
 #include "config_dialog_fixture.h"
 
+namespace config_dialog_layout_test {
+
 namespace {
 
 using config_dialog_test::ConfigDialog;
@@ -119,3 +121,5 @@ TEST_F(ConfigDialog, EveryPageShowsItsControlsWholeAtTheOpeningSize)
 }
 
 }  // namespace
+
+}  // namespace config_dialog_layout_test

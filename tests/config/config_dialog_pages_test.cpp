@@ -36,6 +36,8 @@
 
 #include "config_dialog_fixture.h"
 
+namespace config_dialog_pages_test {
+
 namespace {
 
 using namespace config_dialog_test;
@@ -657,3 +659,5 @@ TEST_F(ConfigPages, ThePagesSurviveApplySaveAndLoadIntoANewDialog)
 }
 
 }  // namespace
+
+}  // namespace config_dialog_pages_test

@@ -56,6 +56,8 @@
 
 #include "config_dialog_fixture.h"
 
+namespace config_dialog_test {
+
 namespace {
 
 using namespace config_dialog_test;
@@ -933,3 +935,5 @@ TEST_F(ConfigDialog, LoadingAReferenceStoresItsNameAtOnce)
 }
 
 }  // namespace
+
+}  // namespace config_dialog_test

@@ -12,6 +12,8 @@
 #include "config/user_config.h"
 #include "startup_defaults.h"
 
+namespace config_page_rules_test {
+
 namespace {
 
 struct MatchCase {
@@ -187,3 +189,5 @@ TEST(FieldLimits, ATypedNumberIsHeldToWhatLoadingAllows)
 }
 
 }  // namespace
+
+}  // namespace config_page_rules_test

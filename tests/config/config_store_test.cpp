@@ -22,6 +22,8 @@
 #include "util/crc16.h"
 #include "util/error_history.h"
 
+namespace config_store_test {
+
 namespace {
 
 using test_support::ReadFile;
@@ -244,7 +246,10 @@ TEST_F(ConfigStore, CombinedSaveWritesOnlyTheMachineHeader)
     EXPECT_THAT(ini.ReadSectionKeys("ABOUT"), ElementsAre("FormatVersion", "Info1", "Info2"));
     EXPECT_EQ("2", ini.ReadString("ABOUT", "FormatVersion", ""));
     EXPECT_EQ("MACHINE-DEPENDENT configuration file for Telvoro", ini.ReadString("ABOUT", "Info1", ""));
-    EXPECT_EQ("Compilation date " __DATE__, ini.ReadString("ABOUT", "Info2", ""));
+    // The library's own compile date, which a build that runs past midnight dates a day earlier
+    // than this file.
+    EXPECT_THAT(ini.ReadString("ABOUT", "Info2", ""),
+                testing::MatchesRegex("Compilation date [A-Z][a-z][a-z] [ 1-3][0-9] [0-9]{4}"));
     EXPECT_EQ(std::string::npos, ReadFile(path).find("Configuration file for Telvoro"));
     EXPECT_TRUE(ini.SectionExists("SYSTEM"));
     EXPECT_TRUE(ini.SectionExists("FFT_INPUT"));
@@ -475,3 +480,5 @@ TEST_F(ConfigStore, PythonConfigParserReadsTheSameValues)
 }
 
 }  // namespace
+
+}  // namespace config_store_test

@@ -23,6 +23,8 @@
 #include "devices/serial_ports.h"
 #include "startup_defaults.h"
 
+namespace config_trx_tab_test {
+
 namespace {
 
 class TrxControlPage : public testing::Test {
@@ -139,3 +141,5 @@ TEST_F(TrxControlPage, TestButtonsSwitchTheLineAndClosingSwitchesOffAndCloses)
 }
 
 }  // namespace
+
+}  // namespace config_trx_tab_test

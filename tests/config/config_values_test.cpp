@@ -10,6 +10,8 @@
 #include "config/config_store.h"
 #include "platform/ini_file.h"
 
+namespace config_values_test {
+
 namespace {
 
 TEST(ConfigValues, StrToFloatDef)
@@ -227,3 +229,5 @@ TEST(ConfigValues, SmallHelpers)
 }
 
 }  // namespace
+
+}  // namespace config_values_test

@@ -11,6 +11,8 @@
 
 #include "platform/instance_info.h"
 
+namespace data_folders_test {
+
 namespace {
 
 class DataFolders : public testing::Test {
@@ -136,3 +138,5 @@ TEST_F(DataFolders, FilePathRelativeToTheDataFolder)
 }
 
 }  // namespace
+
+}  // namespace data_folders_test

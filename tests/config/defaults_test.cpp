@@ -19,6 +19,8 @@
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
+namespace defaults_test {
+
 namespace {
 
 // A byte-exact copy of a record (padding included), kept on the heap: the user record is large.
@@ -190,3 +192,5 @@ TEST_F(Defaults, SetUserDefaultsDependsOnNothingBeforeIt)
 }
 
 }  // namespace
+
+}  // namespace defaults_test

@@ -16,6 +16,8 @@
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 
+namespace digimode_settings_test {
+
 using section_harness::Constant;
 using section_harness::Current;
 using section_harness::Double12;
@@ -356,3 +358,5 @@ TEST_F(DigimodeSections, FrequenciesAreWrittenWithTheStepLast)
 }
 
 }  // namespace
+
+}  // namespace digimode_settings_test

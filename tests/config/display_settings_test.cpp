@@ -19,6 +19,8 @@
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
+namespace display_settings_test {
+
 using section_harness::Colour;
 using section_harness::Constant;
 using section_harness::Current;
@@ -561,3 +563,5 @@ TEST_F(DisplaySectionRules, KeysAreWrittenInTheirOrder)
 }
 
 }  // namespace
+
+}  // namespace display_settings_test

@@ -14,6 +14,8 @@
 #include "support/scoped_environment.h"
 #include "support/test_support.h"
 
+namespace edit_reference_curve_test {
+
 namespace {
 
 TEST(EditReferenceCurve, OstraneEditsTheFileAndOkReadsItBack)
@@ -56,3 +58,5 @@ TEST(EditReferenceCurve, WithoutTheProgramTheUserIsToldSo)
 }
 
 }  // namespace
+
+}  // namespace edit_reference_curve_test

@@ -18,6 +18,8 @@
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
+namespace export_gps_settings_test {
+
 using section_harness::Constant;
 using section_harness::Current;
 using section_harness::Double12;
@@ -316,3 +318,5 @@ TEST_F(ExportGpsSections, Defaults)
 }
 
 }  // namespace
+
+}  // namespace export_gps_settings_test

@@ -19,6 +19,8 @@
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 
+namespace fft_filter_settings_test {
+
 using section_harness::Constant;
 using section_harness::Current;
 using section_harness::Double12;
@@ -609,3 +611,5 @@ TEST_F(FftFilterSections, DefaultsOfBothFilters)
 }
 
 }  // namespace
+
+}  // namespace fft_filter_settings_test

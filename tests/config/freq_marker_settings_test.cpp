@@ -19,6 +19,8 @@
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
+namespace freq_marker_settings_test {
+
 using section_harness::Colour;
 using section_harness::Constant;
 using section_harness::Current;
@@ -287,3 +289,5 @@ TEST_F(FreqMarkerSections, MarkersComeBeforeTheReference)
 }
 
 }  // namespace
+
+}  // namespace freq_marker_settings_test

@@ -17,6 +17,8 @@
 #include "support/test_support.h"
 #include "util/debug_log.h"
 
+namespace general_settings_test {
+
 using section_harness::Constant;
 using section_harness::Current;
 using section_harness::Double12;
@@ -215,3 +217,5 @@ TEST_F(GeneralSettings, RemoteSpectrumSwitchSurvivesInEitherPlace)
 }
 
 }  // namespace
+
+}  // namespace general_settings_test

@@ -9,6 +9,8 @@
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 
+namespace gps_port_setting_test {
+
 namespace {
 
 class GpsPortSetting : public testing::Test {
@@ -35,3 +37,5 @@ TEST_F(GpsPortSetting, PortNumbersTable)
 }
 
 }  // namespace
+
+}  // namespace gps_port_setting_test

@@ -14,6 +14,8 @@
 
 #include "support/test_support.h"
 
+namespace ini_file_test {
+
 namespace {
 
 using test_support::ReadFile;
@@ -399,3 +401,5 @@ TEST(IniFileFiles, PermissionsAsAnOrdinaryUser)
 }
 
 }  // namespace
+
+}  // namespace ini_file_test

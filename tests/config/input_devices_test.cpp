@@ -6,6 +6,8 @@
 
 #include "config/action_settings.h"
 
+namespace input_devices_test {
+
 namespace {
 
 TEST(InputDeviceType, KindFromName)
@@ -100,3 +102,5 @@ TEST(ImageType, Extensions)
 }
 
 }  // namespace
+
+}  // namespace input_devices_test

@@ -20,6 +20,8 @@
 #include "util/memory.h"
 #include "util/help_launcher.h"
 
+namespace machine_sections_test {
+
 using section_harness::Constant;
 using section_harness::Current;
 using section_harness::Double12;
@@ -584,3 +586,5 @@ TEST_F(MachineFile, TransceiverPasswordNeverReachesTheLogs)
 }
 
 }  // namespace
+
+}  // namespace machine_sections_test

@@ -18,6 +18,8 @@
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 
+namespace macro_settings_test {
+
 using section_harness::Constant;
 using section_harness::Current;
 using section_harness::Integer;
@@ -266,3 +268,5 @@ TEST_F(MacroSections, OldestFormatLosesTheQuotesOfACaption)
 }
 
 }  // namespace
+
+}  // namespace macro_settings_test

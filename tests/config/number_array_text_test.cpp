@@ -11,6 +11,8 @@
 
 #include "config/config_store.h"
 
+namespace number_array_text_test {
+
 namespace {
 
 constexpr int kResponsePoints = 131073;
@@ -200,3 +202,5 @@ TEST(NumberArrayEncode, NoOutputForNoBuffer)
 }
 
 }  // namespace
+
+}  // namespace number_array_text_test

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace preset_templates_test {
+
 namespace {
 
 TEST(PresetTemplates, FilterTemplates)
@@ -153,3 +155,5 @@ TEST(PresetTemplates, CopiesReplaceWholeRecords)
 }
 
 }  // namespace
+
+}  // namespace preset_templates_test

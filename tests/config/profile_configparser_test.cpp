@@ -31,6 +31,8 @@
 
 extern char** environ;
 
+namespace profile_configparser_test {
+
 using test_support::TempDir;
 
 namespace {
@@ -454,3 +456,5 @@ TEST_F(ProfileForOtherReaders, PythonConfigparserReadsTheSameValues)
 }
 
 }  // namespace
+
+}  // namespace profile_configparser_test

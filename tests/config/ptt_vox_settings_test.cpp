@@ -15,6 +15,8 @@
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 
+namespace ptt_vox_settings_test {
+
 using section_harness::Constant;
 using section_harness::Current;
 using section_harness::Double12;
@@ -81,3 +83,5 @@ TEST(PttVoxSettings, DefaultsOrderAndTheTextWithoutKey)
 }
 
 }  // namespace
+
+}  // namespace ptt_vox_settings_test

@@ -37,6 +37,8 @@
 #include "platform/instance_info.h"
 #include "plugin_rate.h"
 
+namespace quick_settings_records_test {
+
 namespace {
 
 std::string GoldenPath()
@@ -466,3 +468,5 @@ TEST_F(QuickSettingsRecords, KeptBytesShowEveryPresetAtWork)
 }
 
 }  // namespace
+
+}  // namespace quick_settings_records_test

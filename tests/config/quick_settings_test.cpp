@@ -31,6 +31,10 @@
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
+namespace quick_settings_test {
+
+namespace quick_settings_test {
+
 namespace {
 
 // A byte-exact copy of a record (padding included), kept on the heap: the user record is large.
@@ -830,6 +834,10 @@ std::vector<PresetCase> TestSignalCases()
     };
 }
 
+// The tables' macros end here: files compiled after this one in the same unit keep these names.
+#undef NUM
+#undef TEXT
+
 std::vector<PresetCase> AllCases()
 {
     std::vector<PresetCase> all;
@@ -1207,3 +1215,7 @@ TEST_F(QuickSettings, GeneratorTones)
 }
 
 }  // namespace
+
+}  // namespace quick_settings_test
+
+}  // namespace quick_settings_test

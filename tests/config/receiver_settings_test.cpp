@@ -15,6 +15,8 @@
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 
+namespace receiver_settings_test {
+
 using section_harness::Constant;
 using section_harness::Current;
 using section_harness::Double12;
@@ -229,3 +231,5 @@ TEST_F(ReceiverSettings, CompensationFilesFromWindowsReadWithSlashes)
 }
 
 }  // namespace
+
+}  // namespace receiver_settings_test

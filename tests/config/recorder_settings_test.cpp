@@ -15,6 +15,8 @@
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 
+namespace recorder_settings_test {
+
 using section_harness::Constant;
 using section_harness::Current;
 using section_harness::Double12;
@@ -201,3 +203,5 @@ TEST_F(RecorderSettings, KeysAreWrittenInTheirOrder)
 }
 
 }  // namespace
+
+}  // namespace recorder_settings_test

@@ -19,6 +19,8 @@
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
+namespace sample_rates_test {
+
 namespace {
 
 class SampleRates : public testing::Test {
@@ -390,3 +392,5 @@ TEST_F(SampleRates, CountsConnectedChannels)
 }
 
 }  // namespace
+
+}  // namespace sample_rates_test

@@ -15,6 +15,8 @@
 #include "config/section_harness.h"
 #include "platform/ini_file.h"
 
+namespace section_harness_test {
+
 using namespace section_harness;
 
 namespace {
@@ -212,3 +214,5 @@ TEST(SectionHarness, RestoresTheFieldAfterARow)
 }
 
 }  // namespace
+
+}  // namespace section_harness_test

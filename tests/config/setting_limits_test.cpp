@@ -20,6 +20,8 @@
 #include "util/debug_log.h"
 #include "util/memory.h"
 
+namespace setting_limits_test {
+
 namespace {
 
 using test_support::ReadFile;
@@ -204,3 +206,5 @@ TEST_F(LoadedLimits, EachSectionWithClampedValuesLogsOneLine)
 }
 
 }  // namespace
+
+}  // namespace setting_limits_test

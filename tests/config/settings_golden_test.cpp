@@ -39,6 +39,8 @@
 #include "support/test_support.h"
 #include "util/help_launcher.h"
 
+namespace settings_golden_test {
+
 namespace {
 
 constexpr uint8_t kMachineFileFlags = CFG_MACHINE_SECTIONS;
@@ -391,3 +393,5 @@ TEST_F(SettingsGoldenFiles, RichConfigurationLoadedAndSavedIsTheSameBytes)
 }
 
 }  // namespace
+
+}  // namespace settings_golden_test

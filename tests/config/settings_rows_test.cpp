@@ -34,6 +34,8 @@
 #include "util/help_launcher.h"
 #include "util/units.h"
 
+namespace settings_rows_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -448,3 +450,5 @@ TEST(SettingsRowsShape, TheScriptsTableIsMadeOfTheNamedRows)
 }
 
 }  // namespace
+
+}  // namespace settings_rows_test

@@ -16,6 +16,8 @@
 #include "platform/ini_file.h"
 #include "settings_script_fixture.h"
 
+namespace settings_table_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -316,3 +318,5 @@ TEST(SettingsTableShape, ArraysTextsAndUnusableRows)
 }
 
 }  // namespace
+
+}  // namespace settings_table_test

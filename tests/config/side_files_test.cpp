@@ -17,6 +17,8 @@
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
+namespace side_files_test {
+
 namespace {
 
 using test_support::ReadFile;
@@ -376,3 +378,5 @@ TEST_F(SideFiles, LoadingUserMenus)
 }
 
 }  // namespace
+
+}  // namespace side_files_test

@@ -13,6 +13,8 @@
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 
+namespace sound_thread_settings_test {
+
 using section_harness::Constant;
 using section_harness::Current;
 using section_harness::Double12;
@@ -147,3 +149,5 @@ TEST_F(SoundThreadSettings, KeysAreWrittenInTheirOrderWithoutTheOlderKey)
 }
 
 }  // namespace
+
+}  // namespace sound_thread_settings_test

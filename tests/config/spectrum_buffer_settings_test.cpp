@@ -15,6 +15,8 @@
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 
+namespace spectrum_buffer_settings_test {
+
 using section_harness::Current;
 using section_harness::Integer;
 using section_harness::SectionTable;
@@ -81,3 +83,5 @@ TEST(SpectrumBufferSettings, MachineFileCarriesTheBinLimitForInformationOnly)
 }
 
 }  // namespace
+
+}  // namespace spectrum_buffer_settings_test

@@ -17,6 +17,8 @@
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 
+namespace tdscope_settings_test {
+
 using section_harness::Colour;
 using section_harness::Constant;
 using section_harness::Current;
@@ -290,3 +292,5 @@ TEST_F(TDScopeSections, KeysAreWrittenInTheirOrder)
 }
 
 }  // namespace
+
+}  // namespace tdscope_settings_test

@@ -10,6 +10,8 @@
 #include "startup_defaults.h"
 #include "support/test_support.h"
 
+namespace user_file_identity_test {
+
 namespace {
 
 // The flags of the files at start-up and exit.
@@ -73,3 +75,5 @@ TEST_F(DefaultsFileIdentity, MachineFileSavedLoadedAndSavedAgainIsTheSame)
 }
 
 }  // namespace
+
+}  // namespace user_file_identity_test

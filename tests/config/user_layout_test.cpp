@@ -18,6 +18,8 @@
 #include "support/test_support.h"
 #include "util/error_history.h"
 
+namespace user_layout_test {
+
 using section_harness::Constant;
 using section_harness::Current;
 using section_harness::Double12;
@@ -601,3 +603,5 @@ TEST(GuardWords, CheckIntegrityReportsAnOverwrittenGuard)
 }
 
 }  // namespace
+
+}  // namespace user_layout_test

@@ -19,6 +19,8 @@
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
+namespace watch_settings_test {
+
 using section_harness::Colour;
 using section_harness::Constant;
 using section_harness::Current;
@@ -459,3 +461,5 @@ TEST_F(WatchSections, DefaultsAreEmptySoThatReadDefaultsApply)
 }
 
 }  // namespace
+
+}  // namespace watch_settings_test

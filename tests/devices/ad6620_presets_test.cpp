@@ -13,6 +13,8 @@
 
 #include "devices/receiver_rates.h"
 
+namespace ad6620_presets_test {
+
 namespace {
 
 struct PresetRow {
@@ -145,3 +147,5 @@ TEST(AD6620Preset, RegisterWritesOfTheHalfMegahertzPreset)
 }
 
 }  // namespace
+
+}  // namespace ad6620_presets_test

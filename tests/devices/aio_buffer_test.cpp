@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace aio_buffer_test {
+
 namespace {
 
 struct ScopedFifo {
@@ -208,3 +210,5 @@ TEST(AioBufferThreads, ReopenAndDeleteWaitForTheWriter)
 }
 
 }  // namespace
+
+}  // namespace aio_buffer_test

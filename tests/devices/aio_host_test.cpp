@@ -18,6 +18,8 @@
 
 #include "util/error_history.h"
 
+namespace aio_host_test {
+
 namespace {
 
 const std::string kTests = std::string(TELVORO_BINARY_DIR) + "/tests/";
@@ -424,3 +426,5 @@ TEST_F(AioHostExtIo, ReopenAndExitWhileADriverThreadStillCallsBack)
 }
 
 }  // namespace
+
+}  // namespace aio_host_test

@@ -15,6 +15,8 @@
 
 #include "support/test_support.h"
 
+namespace ascp_protocol_test {
+
 namespace {
 
 struct StreamCase {
@@ -308,3 +310,5 @@ INSTANTIATE_TEST_SUITE_P(Table, AscpMessage, testing::ValuesIn(kMessages),
                          [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace ascp_protocol_test

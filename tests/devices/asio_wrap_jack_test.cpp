@@ -27,6 +27,8 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libdb-5\n";
 }
 
+namespace asio_wrap_jack_test {
+
 namespace {
 
 using test_support::JackTestServer;
@@ -473,3 +475,5 @@ TEST_F(AsioWrapJackTest, AServerThatGoesAwayIsReportedAsVanished)
 }
 
 }  // namespace
+
+}  // namespace asio_wrap_jack_test

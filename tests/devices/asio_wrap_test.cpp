@@ -9,6 +9,8 @@
 #include "devices/asio_wrap.h"
 #include "devices/asio_wrap_jack_server.h"
 
+namespace asio_wrap_test {
+
 namespace {
 
 class AsioWrapTest : public ::testing::Test {
@@ -143,3 +145,5 @@ TEST_F(AsioWrapTest, AServerThatDoesNotRunFailsToLoad)
 }
 
 }  // namespace
+
+}  // namespace asio_wrap_test

@@ -23,6 +23,8 @@
 #include "support/gui_application.h"
 #include "support/modal_dialog.h"
 
+namespace audio_io_dll_window_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -196,3 +198,5 @@ TEST_F(AudioIODLLWindow, OkStoresTheFourFieldsAndCancelNone)
 }
 
 }  // namespace
+
+}  // namespace audio_io_dll_window_test

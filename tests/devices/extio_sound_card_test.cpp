@@ -12,6 +12,8 @@
 #include "dsp/chunk_info.h"
 #include "support/alsa_config.h"
 
+namespace extio_sound_card_test {
+
 namespace {
 
 using test_support::AlsaFilePcm;
@@ -101,3 +103,5 @@ TEST_F(ExtIOSoundCard, WithoutParametersTheCardIsGuessedFromTheReceiversName)
 }
 
 }  // namespace
+
+}  // namespace extio_sound_card_test

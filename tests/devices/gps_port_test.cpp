@@ -17,6 +17,8 @@
 #include "references/references_test_support.h"
 #include "support/test_support.h"
 
+namespace gps_port_test {
+
 namespace {
 
 using references_test::PseudoTerminal;
@@ -177,3 +179,5 @@ TEST_F(GpsPortTest, PortListMarksTheConfiguredEntry)
 }
 
 }  // namespace
+
+}  // namespace gps_port_test

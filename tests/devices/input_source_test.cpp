@@ -9,6 +9,8 @@
 
 #include "config/input_devices.h"
 
+namespace input_source_test {
+
 namespace {
 
 T_InputSource Named(const char* name, int32_t type)
@@ -89,3 +91,5 @@ TEST_F(InputSourceRegistry, NamelessRecordsAndAFullRegistryAreRefused)
 }
 
 }  // namespace
+
+}  // namespace input_source_test

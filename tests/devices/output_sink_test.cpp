@@ -10,6 +10,8 @@
 
 #include "config/input_devices.h"
 
+namespace output_sink_test {
+
 namespace {
 
 T_OutputSink Named(const char* name, int32_t type)
@@ -79,3 +81,5 @@ TEST_F(OutputSinkRegistry, NamelessRecordsAndAFullRegistryAreRefused)
 }
 
 }  // namespace
+
+}  // namespace output_sink_test

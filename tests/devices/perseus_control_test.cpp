@@ -26,6 +26,8 @@
 #include "devices/receiver_sources.h"
 #include "util/error_history.h"
 
+namespace perseus_control_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -474,3 +476,5 @@ TEST_F(PerseusControlTest, RegisteredSourceOpensFromTheSettingsAndDeliversTheTon
     UConfig = *user;
     MConfig = *machine;
 }
+
+}  // namespace perseus_control_test

@@ -32,6 +32,8 @@
 #include "util/input_dialog.h"
 #include "util/small_dialogs.h"
 
+namespace perseus_panel_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -285,3 +287,5 @@ TEST_F(PerseusPanelTest, MainWindowReachesThePanelOnItsPages)
     PERSEUSUI_Remove();
     EXPECT_EQ(PerseusPanel_Form(), nullptr);
 }
+
+}  // namespace perseus_panel_test

@@ -12,6 +12,8 @@
 #include "devices/receiver_compensation.h"
 #include "display/reference_file.h"
 
+namespace receiver_compensation_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,3 +135,5 @@ TEST(ReceiverCompensation, EachBinTakesTheAverageOfTheEntriesItCovers)
     EXPECT_FLOAT_EQ(four[1], 2.0f * (1.0f + 2049.0f) / 2.0f);  // entries 0..2048
     EXPECT_FLOAT_EQ(four[2], 2.0f * (2049.0f + 4097.0f) / 2.0f);
 }
+
+}  // namespace receiver_compensation_test

@@ -13,6 +13,8 @@
 #include "devices/rig_control.h"
 #include "devices/rig_scope.h"
 
+namespace rig_control_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -293,3 +295,5 @@ TEST_F(RigControlTest, ScopeWatchdogRestartsTheSetUp)
 }
 
 }  // namespace
+
+}  // namespace rig_control_test

@@ -23,6 +23,8 @@
 #include "devices/rig_lan.h"
 #include "devices/serial_ports.h"
 
+namespace rig_lan_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -328,3 +330,5 @@ TEST(RigLanPackets, ALengthBeyondTheBytesReceivedIsNotDecoded)
 }
 
 }  // namespace
+
+}  // namespace rig_lan_test

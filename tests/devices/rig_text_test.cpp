@@ -8,6 +8,8 @@
 
 #include "devices/rig_text.h"
 
+namespace rig_text_test {
+
 namespace {
 
 // Both formatters on the same arguments; the short one's result when it took the format.
@@ -71,3 +73,5 @@ TEST(RigShortText, OtherConversionsAreLeftToPrintf)
 }
 
 }  // namespace
+
+}  // namespace rig_text_test

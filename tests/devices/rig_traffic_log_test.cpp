@@ -11,6 +11,8 @@
 #include "devices/rig_control.h"
 #include "devices/rig_traffic_log.h"
 
+namespace rig_traffic_log_test {
+
 namespace {
 
 std::unique_ptr<T_RigControl> NewRig()
@@ -144,3 +146,5 @@ TEST(RigTrafficLog, Headers)
 }
 
 }  // namespace
+
+}  // namespace rig_traffic_log_test

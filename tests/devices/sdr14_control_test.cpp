@@ -20,6 +20,8 @@
 #include "support/sdr_iq_simulator.h"
 #include "util/error_history.h"
 
+namespace sdr14_control_test {
+
 namespace {
 
 using test_support::SdrIqSimulator;
@@ -377,3 +379,5 @@ TEST(Sdr14ByteFifo, PiecesAcrossTheEndOfTheBufferComeOutInOrder)
 }
 
 }  // namespace
+
+}  // namespace sdr14_control_test

@@ -19,6 +19,8 @@
 #include "support/sdr_iq_simulator.h"
 #include "util/error_history.h"
 
+namespace sdr14_input_source_test {
+
 namespace {
 
 class SdrIqSource : public testing::Test {
@@ -102,3 +104,5 @@ TEST_F(SdrIqSource, UnreachableReceiverFailsToStart)
 }
 
 }  // namespace
+
+}  // namespace sdr14_input_source_test

@@ -13,6 +13,8 @@
 #include "devices/sdr14_control.h"
 #include "support/fake_ftdi_device.h"
 
+namespace sdr14_usb_test {
+
 namespace {
 
 using test_support::FakeFtdiDevice;
@@ -229,3 +231,5 @@ TEST_F(Sdr14Usb, UnpluggedReceiverIsReopenedWhenItAnswers)
 }
 
 }  // namespace
+
+}  // namespace sdr14_usb_test

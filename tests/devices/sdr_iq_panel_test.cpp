@@ -36,6 +36,8 @@
 #include "util/input_dialog.h"
 #include "util/small_dialogs.h"
 
+namespace sdr_iq_panel_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -320,3 +322,5 @@ TEST_F(SdrIqPanelTest, MainWindowReachesThePanelOnItsPages)
     SDRIQUI_Remove();
     EXPECT_EQ(SdrIqPanel_Form(), nullptr);
 }
+
+}  // namespace sdr_iq_panel_test

@@ -12,6 +12,8 @@
 #include "devices/serial_audio.h"
 #include "devices/serial_audio_test_support.h"
 
+namespace serial_audio_decoders_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -330,3 +332,5 @@ TEST(SerialAudioFormats, FormatsWithoutADecoder) {
         EXPECT_EQ(frames, 0) << format;
     }
 }
+
+}  // namespace serial_audio_decoders_test

@@ -19,6 +19,8 @@
 #include "support/test_support.h"
 #include "util/error_history.h"
 
+namespace serial_audio_port_test {
+
 using serial_test::HistoryHas;
 using serial_test::PtyPair;
 using serial_test::TakeErrorHistory;
@@ -466,3 +468,5 @@ TEST(SerialAudioPort, PortNumbersNameTheSortedPortList) {
     EXPECT_EQ(PLAT_SerialPortPathOfNumber(0), "");
     EXPECT_EQ(PLAT_SerialPortPathOfNumber(static_cast<int>(ports.size()) + 1), "");
 }
+
+}  // namespace serial_audio_port_test

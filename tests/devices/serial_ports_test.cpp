@@ -29,6 +29,8 @@
 #include "script/interpreter.h"
 #include "script/script_test_support.h"
 
+namespace serial_ports_test {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -578,3 +580,5 @@ TEST(SerialPortNames, ComNumbersAndNetworkAddresses)
 }
 
 }  // namespace
+
+}  // namespace serial_ports_test

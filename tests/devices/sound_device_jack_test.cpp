@@ -18,6 +18,8 @@
 #include "dsp/audio_error_codes.h"
 #include "util/memory.h"
 
+namespace sound_device_jack_test {
+
 namespace {
 
 using test_support::JackTestServer;
@@ -160,3 +162,5 @@ TEST_F(SoundDeviceJack, AKilledServerFailsTheNextReadAndWriteNamingIt)
 }
 
 }  // namespace
+
+}  // namespace sound_device_jack_test

@@ -11,6 +11,8 @@
 #include "devices/sound_device_plugins.h"
 #include "dsp/chunk_info.h"
 
+namespace sound_device_library_test {
+
 namespace {
 
 const std::string kTests = std::string(TELVORO_BINARY_DIR) + "/tests/";
@@ -135,3 +137,5 @@ TEST(SoundDeviceLibrary, AnExtIoDriverIsTunedStartedAndStoppedThroughTheDevice)
 }
 
 }  // namespace
+
+}  // namespace sound_device_library_test

@@ -19,6 +19,8 @@
 #include "devices/output_sink.h"
 #include "devices/sound_device.h"
 
+namespace sound_device_sources_test {
+
 namespace {
 
 const std::string kTests = std::string(TELVORO_BINARY_DIR) + "/tests/";
@@ -211,3 +213,5 @@ TEST_F(SoundDeviceSources, ALibrarySinkThatCannotLoadLeavesTheCodeAndText)
 }
 
 }  // namespace
+
+}  // namespace sound_device_sources_test

@@ -14,6 +14,8 @@
 #include "support/alsa_config.h"
 #include "util/memory.h"
 
+namespace sound_device_test {
+
 namespace {
 
 using test_support::AlsaFilePcm;
@@ -254,3 +256,5 @@ TEST_F(SoundDevice, ASerialPortInputReadsThroughTheDevice)
 }
 
 }  // namespace
+
+}  // namespace sound_device_test

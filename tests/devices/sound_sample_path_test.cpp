@@ -18,6 +18,8 @@
 #include "support/alsa_config.h"
 #include "util/memory.h"
 
+namespace sound_sample_path_test {
+
 namespace {
 
 using media_test::RunTool;
@@ -402,3 +404,5 @@ TEST_F(SamplePath, AVanishedDeviceFailsTheNextReadAndWriteNamingIt)
 }
 
 }  // namespace
+
+}  // namespace sound_sample_path_test

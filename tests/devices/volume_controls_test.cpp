@@ -12,6 +12,8 @@
 #include "support/scoped_environment.h"
 #include "support/test_support.h"
 
+namespace volume_controls_test {
+
 namespace {
 
 using test_support::ReadFile;
@@ -67,3 +69,5 @@ TEST(VolumeControls, StartTheVolumeControlOrElseTheMixerInATerminal)
 }
 
 }  // namespace
+
+}  // namespace volume_controls_test

@@ -22,6 +22,8 @@
 #include "devices/winamp_host.h"
 #include "support/winamp_host_reset.h"
 
+namespace winamp_file_source_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -215,3 +217,5 @@ TEST(WinampTotalFrames, FilesTooLongForAnIntCountAsUnknown)
 }
 
 }  // namespace
+
+}  // namespace winamp_file_source_test

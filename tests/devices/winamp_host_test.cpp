@@ -13,6 +13,8 @@
 
 #include "config/winamp_plugins.h"
 
+namespace winamp_host_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -182,3 +184,5 @@ TEST(WinampHostQueries, AnswersAsTheMainWindow)
 }
 
 }  // namespace
+
+}  // namespace winamp_host_test

@@ -17,6 +17,8 @@
 #include "support/gui_application.h"
 #include "support/winamp_host_reset.h"
 
+namespace winamp_plugin_window_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -95,3 +97,5 @@ TEST_F(WinampPluginWindow, ListsTheTableAndACheckClickAllowsThatPlugin)
 }
 
 }  // namespace
+
+}  // namespace winamp_plugin_window_test

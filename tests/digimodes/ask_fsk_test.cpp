@@ -17,6 +17,8 @@
 #include "modem_test_support.h"
 #include "support/test_support.h"
 
+namespace ask_fsk_test {
+
 namespace {
 
 using modem_test::Channel;
@@ -501,3 +503,5 @@ TEST(FskFilterDesign, MarkAndSpacePassTheirOwnTone)
 }
 
 }  // namespace
+
+}  // namespace ask_fsk_test

@@ -13,6 +13,8 @@
 #include "digimodes/char_codes.h"
 #include "digimodes/char_rings.h"
 
+namespace char_codes_test {
+
 namespace {
 
 std::string WordText(uint16_t word)
@@ -265,3 +267,5 @@ TEST(ReverseBits, MovesBitIToFifteenMinusI)
 }
 
 }  // namespace
+
+}  // namespace char_codes_test

@@ -12,6 +12,8 @@
 #include "digimode_test_support.h"
 #include "digimodes/char_rings.h"
 
+namespace char_rings_test {
+
 namespace {
 
 using CharRingTest = DigimodeEngineTest;
@@ -313,3 +315,5 @@ TEST_F(CharRingTest, NothingHappensOnABadChannelOrBeforeStart)
 }
 
 }  // namespace
+
+}  // namespace char_rings_test

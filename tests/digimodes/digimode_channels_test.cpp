@@ -16,6 +16,8 @@
 #include "digimodes/psk_mod.h"
 #include "dsp/chunk_info.h"
 
+namespace digimode_channels_test {
+
 namespace {
 
 using DigimodeChannelTest = DigimodeEngineTest;
@@ -405,3 +407,5 @@ TEST_F(TuningScopeTest, FskDetectorEnvelopeFollowsMarkAndSpace)
 }
 
 }  // namespace
+
+}  // namespace digimode_channels_test

@@ -12,6 +12,8 @@
 #include "script/values.h"
 #include "support/script_call.h"
 
+namespace digimode_script_test {
+
 namespace {
 
 using Outcome = test_support::ScriptOutcome;
@@ -165,3 +167,5 @@ TEST(DigimodeTextCodes, Utf8AndWindows1252BothWays)
 }
 
 }  // namespace
+
+}  // namespace digimode_script_test

@@ -17,6 +17,8 @@
 #include "modem_test_support.h"
 #include "support/test_support.h"
 
+namespace dtmf_modem_test {
+
 namespace {
 
 using modem_test::Channel;
@@ -423,3 +425,5 @@ TEST(DtmfModemScope, NothingIsWrittenWhileTheScopeIsDrawn)
 }
 
 }  // namespace
+
+}  // namespace dtmf_modem_test

@@ -12,6 +12,8 @@
 
 #include "modem_test_support.h"
 
+namespace hell_mod_test {
+
 namespace {
 
 using modem_test::Channel;
@@ -282,3 +284,5 @@ TEST(HellModulator, NotInitialisedLeavesTheArrays)
 }
 
 }  // namespace
+
+}  // namespace hell_mod_test

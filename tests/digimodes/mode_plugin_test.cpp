@@ -12,6 +12,8 @@
 #include "dsp/chunk_info.h"
 #include "platform/program_folders.h"
 
+namespace mode_plugin_test {
+
 namespace {
 
 std::vector<std::string> g_messages;
@@ -153,3 +155,5 @@ TEST(ModePluginNames, RelativeNamesComeFromTheProgramFolderOnly)
 }
 
 }  // namespace
+
+}  // namespace mode_plugin_test

@@ -21,6 +21,8 @@
 #include "rtcm_fixture.h"
 #include "support/test_support.h"
 
+namespace modem_loopback_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -293,3 +295,5 @@ TEST_F(ModemLoopbackTest, MinimodemTransmissionsAndSilenceThroughTheChannelsDete
 }
 
 }  // namespace
+
+}  // namespace modem_loopback_test

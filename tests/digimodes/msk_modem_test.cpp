@@ -20,6 +20,8 @@
 #include "modem_test_support.h"
 #include "support/test_support.h"
 
+namespace msk_modem_test {
+
 namespace {
 
 using modem_test::Channel;
@@ -382,3 +384,5 @@ TEST(MskModemScope, NothingIsWrittenWhileTheScopeIsDrawn)
 }
 
 }  // namespace
+
+}  // namespace msk_modem_test

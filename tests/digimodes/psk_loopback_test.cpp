@@ -15,6 +15,8 @@
 #include "digimodes/psk_det.h"
 #include "dsp/chunk_info.h"
 
+namespace psk_loopback_test {
+
 namespace {
 
 double g_rate = 48000.0;
@@ -195,3 +197,5 @@ TEST_F(PskLoopbackTest, AfcStaysWithinItsRange)
 }
 
 }  // namespace
+
+}  // namespace psk_loopback_test

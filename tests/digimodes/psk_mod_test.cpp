@@ -16,6 +16,8 @@
 #include "digimodes/psk_mod.h"
 #include "dsp/chunk_info.h"
 
+namespace psk_mod_test {
+
 namespace {
 
 constexpr double kRate = 8000.0;
@@ -255,3 +257,5 @@ TEST_F(PskModTest, RawBitsWithoutDifferentialCodingAreAbsolutePhases)
 }
 
 }  // namespace
+
+}  // namespace psk_mod_test

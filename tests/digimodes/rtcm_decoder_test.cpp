@@ -15,6 +15,8 @@
 #include "rtcm_fixture.h"
 #include "support/test_support.h"
 
+namespace rtcm_decoder_test {
+
 namespace {
 
 void FeedWord(CRtcmDec& dec, uint32_t word, double& time)
@@ -289,3 +291,5 @@ TEST(RtcmDecoder, GpsdecodeReadsTheSameValues)
 }
 
 }  // namespace
+
+}  // namespace rtcm_decoder_test

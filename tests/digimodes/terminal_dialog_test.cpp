@@ -17,6 +17,8 @@
 #include "digimodes/ui/terminal_dialog.h"
 #include "support/gui_application.h"
 
+namespace terminal_dialog_test {
+
 namespace {
 
 class TerminalDialogTest : public DigimodeEngineTest {
@@ -199,3 +201,5 @@ TEST_F(TerminalDialogTest, PluginTestLoad)
 }
 
 }  // namespace
+
+}  // namespace terminal_dialog_test

@@ -45,6 +45,8 @@
 #include "util/date_time.h"
 #include "util/image_files.h"
 
+namespace terminal_form_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -761,3 +763,5 @@ TEST_F(TerminalHellTest, WaveEnvelopeFollowsTheStrip)
 }
 
 }  // namespace
+
+}  // namespace terminal_form_test

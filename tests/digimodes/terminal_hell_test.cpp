@@ -12,6 +12,8 @@
 #include "digimodes/terminal_hell.h"
 #include "support/gui_application.h"
 
+namespace terminal_hell_test {
+
 namespace {
 
 QFont TestFont()
@@ -163,3 +165,5 @@ TEST_F(TerminalHellQueue, QueuedColumnsMatchTheStripsPixels)
 }
 
 }  // namespace
+
+}  // namespace terminal_hell_test

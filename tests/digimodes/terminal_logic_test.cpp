@@ -3,6 +3,8 @@
 #include "config/digimode_settings.h"
 #include "digimodes/terminal_logic.h"
 
+namespace terminal_logic_test {
+
 namespace {
 
 t_DigM_Settings Mode(int32_t operMode, int32_t modulation, int32_t codeset, double rate)
@@ -176,3 +178,5 @@ TEST(TerminalTimer, SlowActionsOnEverySixthTick)
 }
 
 }  // namespace
+
+}  // namespace terminal_logic_test

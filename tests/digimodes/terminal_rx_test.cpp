@@ -9,6 +9,8 @@
 #include "support/test_support.h"
 #include "util/date_time.h"
 
+namespace terminal_rx_test {
+
 namespace {
 
 std::string ReadAll(const std::string& path)
@@ -160,3 +162,5 @@ TEST(RawBitReader, BitsCommentsAndErasures)
 }
 
 }  // namespace
+
+}  // namespace terminal_rx_test

@@ -6,6 +6,8 @@
 #include "digimode_test_support.h"
 #include "digimodes/terminal_tx.h"
 
+namespace terminal_tx_test {
+
 namespace {
 
 TEST(TerminalTxTag, Parse)
@@ -253,3 +255,5 @@ TEST(TerminalTxFeed, RefusedBackspaceIsOfferedOnce)
 }
 
 }  // namespace
+
+}  // namespace terminal_tx_test

@@ -13,6 +13,8 @@
 #include "digimodes/tuning_scope.h"
 #include "support/gui_application.h"
 
+namespace tuning_scope_test {
+
 namespace {
 
 struct ScopeFixture {
@@ -201,3 +203,5 @@ TEST(TuningScope, ProducerAndDrawingShareTheBuffer)
 }
 
 }  // namespace
+
+}  // namespace tuning_scope_test

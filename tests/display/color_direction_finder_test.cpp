@@ -27,6 +27,8 @@
 #include "util/memory.h"
 #include "util/units.h"
 
+namespace color_direction_finder_test {
+
 namespace {
 
 using display_test::SetPlainDisplay;
@@ -599,3 +601,5 @@ TEST_F(ColorDirectionFinder, PresetPreparesTheAnalyser)
 }
 
 }  // namespace
+
+}  // namespace color_direction_finder_test

@@ -16,6 +16,8 @@
 #include "util/colour_conversion.h"
 #include "util/memory.h"
 
+namespace df_compass_test {
+
 namespace {
 
 constexpr int kSize = 201;  // centre 100, 100; radius 70
@@ -168,3 +170,5 @@ TEST_F(DfCompass, ReadOutBlanksFarFromTheDisc)
 }
 
 }  // namespace
+
+}  // namespace df_compass_test

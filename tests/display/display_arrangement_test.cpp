@@ -17,6 +17,8 @@
 #include "display/waterfall_state.h"
 #include "util/units.h"
 
+namespace display_arrangement_test {
+
 namespace {
 
 T_DisplayConfig Record(int style, int orientation, int graphArea)
@@ -436,3 +438,5 @@ TEST_F(FrequencySetterTest, WaterfallPalettesOnlyOnEightBitScreens)
 }
 
 }  // namespace
+
+}  // namespace display_arrangement_test

@@ -13,6 +13,8 @@
 #include "dsp/fft_wrappers.h"
 #include "display_test_support.h"
 
+namespace display_averaging_test {
+
 namespace {
 
 using display_test::SetPlainDisplay;
@@ -137,3 +139,5 @@ TEST_F(DisplayAveraging, CorrelogramOfIdenticalChannelsPeaksAtLagZero)
 }
 
 }  // namespace
+
+}  // namespace display_averaging_test

@@ -8,6 +8,8 @@
 #include "display/click_areas.h"
 #include "display_test_support.h"
 
+namespace display_layout_test {
+
 namespace {
 
 using display_test::SetPlainDisplay;
@@ -411,3 +413,5 @@ TEST(ClickAreas, HitListKeepsOrderEdgesAndLimit)
 }
 
 }  // namespace
+
+}  // namespace display_layout_test

@@ -8,6 +8,8 @@
 #include "engine/fft_filter_settings_scope.h"
 #include "support/station_list.h"
 
+namespace display_menu_texts_test {
+
 namespace {
 
 TEST(DisplayMenuTextsTest, FilterMarksRelativeToTheZeroFrequency)
@@ -60,3 +62,5 @@ TEST(DisplayMenuTextsTest, FrequencyListEntries)
 }
 
 }  // namespace
+
+}  // namespace display_menu_texts_test

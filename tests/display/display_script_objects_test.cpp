@@ -21,6 +21,8 @@
 #include "script/script_hooks.h"
 #include "script/script_test_support.h"
 
+namespace display_script_objects_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -213,3 +215,5 @@ TEST_F(DisplayScriptObjectsTest, PickCopiesTheNewestSpectrumIntoTheReference)
 }
 
 }  // namespace
+
+}  // namespace display_script_objects_test

@@ -18,6 +18,8 @@
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
+namespace frequency_list_test {
+
 namespace {
 
 using test_support::WriteFile;
@@ -544,3 +546,5 @@ TEST_F(FrequencyList, EveryByteNoColumnSetsIsZero)
         EXPECT_STREQ(e->days, "");
     }
 }
+
+}  // namespace frequency_list_test

@@ -23,6 +23,8 @@
 #include "display_test_support.h"
 #include "image_fixture.h"
 
+namespace frequency_scale_pixels_test {
+
 namespace {
 
 using display_test::SetPlainDisplay;
@@ -276,3 +278,5 @@ INSTANTIATE_TEST_SUITE_P(Forms, FrequencyScalePixels, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace frequency_scale_pixels_test

@@ -15,6 +15,8 @@
 #include "util/graphics.h"
 #include "support/station_list.h"
 
+namespace frequency_scale_test {
+
 namespace {
 
 using display_test::SetPlainDisplay;
@@ -195,3 +197,5 @@ TEST(ClampPairAndShades, Table)
 }
 
 }  // namespace
+
+}  // namespace frequency_scale_test

@@ -18,6 +18,8 @@
 #include "display/spectrum_graph.h"
 #include "display_test_support.h"
 
+namespace graph_label_places_test {
+
 namespace {
 
 struct Placed {
@@ -177,3 +179,5 @@ TEST_F(GraphLabelPlaces, ScaleLabelsFitAndDoNotOverlapAtAnyWidth)
 }
 
 }  // namespace
+
+}  // namespace graph_label_places_test

@@ -10,6 +10,8 @@
 #include "config/user_config.h"
 #include "dsp/sample_ring.h"
 
+namespace long_term_average_test {
+
 namespace {
 
 class LongTermAverage : public testing::Test {
@@ -130,3 +132,5 @@ TEST_F(LongTermAverage, PublishesInTheChannelsUnit) {
 }
 
 }  // namespace
+
+}  // namespace long_term_average_test

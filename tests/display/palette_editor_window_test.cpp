@@ -14,6 +14,8 @@
 #include "display/ui/palette_editor_window.h"
 #include "support/modal_dialog.h"
 
+namespace palette_editor_window_test {
+
 namespace {
 
 constexpr int kBaseline = PALEDIT_IMAGE_HEIGHT - 20;
@@ -176,3 +178,5 @@ TEST(PaletteEditing, SmallAndNarrowImagesAndRangesOutsideTheTable)
 }
 
 }  // namespace
+
+}  // namespace palette_editor_window_test

@@ -10,6 +10,8 @@
 
 #include "display_test_support.h"
 
+namespace palettes_test {
+
 namespace {
 
 using display_test::SetPlainDisplay;
@@ -193,3 +195,5 @@ TEST_F(Palettes, ColourLegendShowsTheEffectivePaletteAndItsScale)
 }
 
 }  // namespace
+
+}  // namespace palettes_test

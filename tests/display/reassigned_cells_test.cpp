@@ -17,6 +17,8 @@
 #include "dsp/analyser_fft.h"
 #include "util/memory.h"
 
+namespace reassigned_cells_test {
+
 namespace {
 
 using display_test::SetPlainDisplay;
@@ -189,3 +191,5 @@ TEST_F(ReassignedCells, WaterfallDrawsAReassignedLine)
 }
 
 }  // namespace
+
+}  // namespace reassigned_cells_test

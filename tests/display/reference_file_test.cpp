@@ -15,6 +15,8 @@
 #include "support/small_tmpfs.h"
 #include "support/test_support.h"
 
+namespace reference_file_test {
+
 namespace {
 
 using test_support::ReadFile;
@@ -284,3 +286,5 @@ TEST(BufferedFile, ReadsAcrossItsBufferAndSplitsOverlongLines)
 }
 
 }  // namespace
+
+}  // namespace reference_file_test

@@ -16,6 +16,8 @@
 #include "script/interpreter.h"
 #include "script/script_test_support.h"
 
+namespace sdr_script_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -84,3 +86,5 @@ TEST_F(SdrScriptTest, RemoteCallersReadButDoNotRetune)
 }
 
 }  // namespace
+
+}  // namespace sdr_script_test

@@ -35,6 +35,8 @@
 #include "support/test_support.h"
 #include "util/palette_files.h"
 
+namespace second_spectrogram_test {
+
 namespace {
 
 constexpr double kRate = 8000.0;
@@ -460,3 +462,5 @@ TEST_F(SecondSpectrogramTest, FrequencyFieldsApplyTheirValues)
 }
 
 }  // namespace
+
+}  // namespace second_spectrogram_test

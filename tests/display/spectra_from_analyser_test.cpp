@@ -10,6 +10,8 @@
 #include "config/user_config.h"
 #include "dsp/sample_ring.h"
 
+namespace spectra_from_analyser_test {
+
 namespace {
 
 class SpectraFromAnalyser : public testing::Test {
@@ -216,3 +218,5 @@ TEST(ReferenceCorrection, NothingHappensWithAnInvalidRecord) {
 }
 
 }  // namespace
+
+}  // namespace spectra_from_analyser_test

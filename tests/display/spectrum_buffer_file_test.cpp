@@ -14,6 +14,8 @@
 #include "display/spectrum_test_support.h"
 #include "support/test_support.h"
 
+namespace spectrum_buffer_file_test {
+
 namespace {
 
 using display_test::HoldsStamp;
@@ -441,3 +443,5 @@ TEST_F(BufferFile, UnwritableNameLeavesTheMemorySideWorking) {
 }
 
 }  // namespace
+
+}  // namespace spectrum_buffer_file_test

@@ -12,6 +12,8 @@
 #include "display/spectrum_buffer_preview.h"
 #include "dsp/spectrum_record.h"
 
+namespace spectrum_buffer_preview_test {
+
 namespace {
 
 constexpr int kBins = 64;
@@ -197,3 +199,5 @@ TEST(BufferPreviewUnready, DoesNothingWithoutBufferOrImage)
 }
 
 }  // namespace
+
+}  // namespace spectrum_buffer_preview_test

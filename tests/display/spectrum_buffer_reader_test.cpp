@@ -17,6 +17,8 @@
 
 extern char** environ;
 
+namespace spectrum_buffer_reader_test {
+
 namespace {
 
 using display_test::MakeRecord;
@@ -178,3 +180,5 @@ TEST(SpectrumBufferReader, FindsTheCircleOfAWrappedFile) {
 }
 
 }  // namespace
+
+}  // namespace spectrum_buffer_reader_test

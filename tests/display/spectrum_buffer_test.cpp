@@ -10,6 +10,8 @@
 
 #include "display/spectrum_test_support.h"
 
+namespace spectrum_buffer_test {
+
 namespace {
 
 using display_test::HoldsStamp;
@@ -318,3 +320,5 @@ TEST(SpectrumBuffer, ClearAndInitForgetEverything) {
 }
 
 }  // namespace
+
+}  // namespace spectrum_buffer_test

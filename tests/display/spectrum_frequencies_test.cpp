@@ -11,6 +11,8 @@
 #include "app/analysis_input.h"
 #include "engine/node_rates.h"
 
+namespace spectrum_frequencies_test {
+
 namespace {
 
 class SpectrumFrequencies : public testing::Test {
@@ -133,3 +135,5 @@ TEST_F(SpectrumFrequencies, VfoCorrectionOfScopeSpectra) {
 }
 
 }  // namespace
+
+}  // namespace spectrum_frequencies_test

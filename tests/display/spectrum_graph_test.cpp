@@ -18,6 +18,8 @@
 #include "display/waterfall_painter.h"
 #include "display_test_support.h"
 
+namespace spectrum_graph_test {
+
 namespace {
 
 using display_test::MakeSpectrum;
@@ -188,3 +190,5 @@ TEST_F(SpectrumGraph, PictureOfGraphScaleAndWaterfall)
 }
 
 }  // namespace
+
+}  // namespace spectrum_graph_test

@@ -18,6 +18,8 @@
 
 #include "display/spectrum_history_bars.h"
 
+namespace spectrum_history_bars_test {
+
 namespace {
 
 using Instructions = CHistoryBars::Instructions;
@@ -120,3 +122,5 @@ INSTANTIATE_TEST_SUITE_P(Bars, HistoryBarsPaths, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<BarsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace spectrum_history_bars_test

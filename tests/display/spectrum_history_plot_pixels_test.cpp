@@ -26,6 +26,8 @@
 #include "dsp/spectrum_record.h"
 #include "util/units.h"
 
+namespace spectrum_history_plot_pixels_test {
+
 namespace {
 
 struct SpectrumDeleter {
@@ -183,3 +185,5 @@ INSTANTIATE_TEST_SUITE_P(Forms, SpectrumHistoryPixels, testing::ValuesIn(kCases)
                          [](const testing::TestParamInfo<HistoryCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace spectrum_history_plot_pixels_test

@@ -18,6 +18,8 @@
 #include "dsp/spectrum_record.h"
 #include "util/colour_conversion.h"
 
+namespace spectrum_history_plot_test {
+
 namespace {
 
 struct SpectrumDeleter {
@@ -345,3 +347,5 @@ TEST(SpecPlotGuard, APlotWithoutItsGuardDoesNothing)
 }
 
 }  // namespace
+
+}  // namespace spectrum_history_plot_test

@@ -19,6 +19,8 @@
 #include "dsp/analyser_fft.h"
 #include "support/test_support.h"
 
+namespace spectrum_player_test {
+
 namespace {
 
 using test_support::TempDir;
@@ -418,3 +420,5 @@ TEST_F(PlayerFixture, ReaderThreadSurvivesSynthesisResizesAndRelease)
 }
 
 }  // namespace
+
+}  // namespace spectrum_player_test

@@ -22,6 +22,8 @@
 #include "support/modal_dialog.h"
 #include "util/ui/yes_no_dialog.h"
 
+namespace spectrum_replay_window_test {
+
 namespace {
 
 class SpecReplayWindowTest : public ::testing::Test {
@@ -260,3 +262,5 @@ TEST(SpecReplayPlayerSetup, SettingsReachThePlayer)
 }
 
 }  // namespace
+
+}  // namespace spectrum_replay_window_test

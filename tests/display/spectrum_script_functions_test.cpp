@@ -20,6 +20,8 @@
 #include "script/spectrum_functions.h"
 #include "util/units.h"
 
+namespace spectrum_script_functions_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -245,3 +247,5 @@ TEST(SinadWeightingTest, InterpolationAndExtrapolation)
 }
 
 }  // namespace
+
+}  // namespace spectrum_script_functions_test

@@ -32,6 +32,8 @@
 #include "script/script_test_support.h"
 #include "support/test_support.h"
 
+namespace spectrum_script_object_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -240,3 +242,5 @@ TEST_F(SpectrumScriptObjectTest, LongTermAverageCountAndClearing)
 }
 
 }  // namespace
+
+}  // namespace spectrum_script_object_test

@@ -10,6 +10,8 @@
 
 #include "display_test_support.h"
 
+namespace waterfall_annotations_test {
+
 namespace {
 
 using display_test::SetPlainDisplay;
@@ -147,3 +149,5 @@ TEST_F(WaterfallAnnotations, TimeGridLineAndShortTicks)
 }
 
 }  // namespace
+
+}  // namespace waterfall_annotations_test

@@ -13,6 +13,8 @@
 #include "display_test_support.h"
 #include "util/memory.h"
 
+namespace waterfall_painter_test {
+
 namespace {
 
 using display_test::MakeSpectrum;
@@ -310,3 +312,5 @@ TEST_F(WaterfallPainter, TimeAndFrequencyToWaterfallPixel)
 }
 
 }  // namespace
+
+}  // namespace waterfall_painter_test

@@ -28,6 +28,8 @@ static_assert(AMFM_MODE_FREQ_SHIFT == CFG_BB_FREQUENCY_SHIFTER);
 static_assert(AMFM_OPT_AFC == CFG_BB_DEMOD_AFC);
 static_assert(AMFM_OPT_BYPASS_DISCRIMINATOR == CFG_BB_DEMOD_BYPASS_DISCRIMINATOR);
 
+namespace am_fm_demodulator_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -553,3 +555,5 @@ TEST(AmFmOscillator, IncrementFromFrequencyAndRate)
 }
 
 }  // namespace
+
+}  // namespace am_fm_demodulator_test

@@ -11,6 +11,8 @@
 
 #include "dsp/dft_reference.h"
 
+namespace analyser_fft_test {
+
 namespace {
 
 using dft_reference::Complex;
@@ -381,3 +383,5 @@ TEST(Cfft, InputIsOnlyRead)
 }
 
 }  // namespace
+
+}  // namespace analyser_fft_test

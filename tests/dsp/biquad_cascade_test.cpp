@@ -13,6 +13,8 @@
 #include "dsp/dsp_maths.h"
 #include "dsp/recursive_filter_design.h"
 
+namespace biquad_cascade_test {
+
 namespace {
 
 // The single-sample form: each sample through every section before the next sample.
@@ -127,3 +129,5 @@ TEST(BiquadCascade, NoWholeSectionCopiesTheInput)
 }
 
 }  // namespace
+
+}  // namespace biquad_cascade_test

@@ -17,6 +17,8 @@
 
 #include "util/memory.h"
 
+namespace chirp_filter_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -287,3 +289,5 @@ TEST(ChirpFilter, ReconfiguredWhileAnotherThreadProcesses)
 }
 
 }  // namespace
+
+}  // namespace chirp_filter_test

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace chunk_info_test {
+
 namespace {
 
 T_ChunkInfo MakeRecord(int64_t index, double rate, long double unixTime)
@@ -347,3 +349,5 @@ TEST_F(ChunkInfoHistoryTest, SlotsWithoutSamplesAreIgnored)
 }
 
 }  // namespace
+
+}  // namespace chunk_info_test

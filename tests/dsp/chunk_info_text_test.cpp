@@ -8,6 +8,8 @@
 #include "dsp/chunk_info.h"
 #include "support/german_locale.h"
 
+namespace chunk_info_text_test {
+
 namespace {
 
 std::string Write(const T_ChunkInfo& ci, int size = CHUNK_INFO_TEXT_SIZE)
@@ -182,3 +184,5 @@ TEST(ChunkInfoText, DecimalPointUnderAGermanLocale)
 }
 
 }  // namespace
+
+}  // namespace chunk_info_text_test

@@ -11,6 +11,8 @@
 #include "dsp/cross_correlator.h"
 #include "dsp/fft_wrappers.h"
 
+namespace cross_correlator_test {
+
 namespace {
 
 // Scale factor of the result for a bin count and the display's divisor.
@@ -204,3 +206,5 @@ TEST(Correlator, ZeroWordsClearsExactlyTheCount)
 }
 
 }  // namespace
+
+}  // namespace cross_correlator_test

@@ -16,6 +16,8 @@
 #include "ring_test_support.h"
 #include "util/error_history.h"
 
+namespace decimating_buffer_test {
+
 using ring_test::BlockInfo;
 using ring_test::ToneGenerator;
 
@@ -636,3 +638,5 @@ TEST_F(DecimatingBufferFifo, IllegalRateIsReportedAndTheBlockStillTaken)
               std::string::npos)
         << texts;
 }
+
+}  // namespace decimating_buffer_test

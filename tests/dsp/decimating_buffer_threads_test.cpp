@@ -11,6 +11,8 @@
 #include "dsp/decimating_buffer.h"
 #include "ring_test_support.h"
 
+namespace decimating_buffer_threads_test {
+
 using ring_test::BlockInfo;
 
 namespace {
@@ -140,3 +142,5 @@ TEST(DecimatingBufferThreads, InitAndFreeWhileWriterAndReaderRun)
     EXPECT_GT(read.load(), 0);
     EXPECT_EQ(buffer.Fifo, nullptr);
 }
+
+}  // namespace decimating_buffer_threads_test

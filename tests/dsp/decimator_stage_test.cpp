@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace decimator_stage_test {
+
 namespace {
 
 std::vector<int32_t> PlannedRatios(const T_DecimatorStage* stages, int n)
@@ -171,3 +173,5 @@ TEST(DecimatorStage, PassThroughStageReturnsItsInput)
     EXPECT_EQ(re, 0.25f);
     EXPECT_EQ(im, -4.0f);
 }
+
+}  // namespace decimator_stage_test

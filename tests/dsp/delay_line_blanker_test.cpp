@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace delay_line_blanker_test {
+
 namespace {
 
 class DelayLineBlanker : public ::testing::Test {
@@ -201,3 +203,5 @@ TEST_F(DelayLineBlanker, ClearRangeWrapsAroundTheRingAndCountsOnlyWhatItZeroes)
 }
 
 }  // namespace
+
+}  // namespace delay_line_blanker_test

@@ -9,6 +9,8 @@
 
 #include "dsp/dft_reference.h"
 
+namespace dsp_maths_test {
+
 namespace {
 
 T_DigitalFilter MakeFilter(int order, int recursive, int sectionOrder)
@@ -304,3 +306,5 @@ TEST(MathErrors, LogarithmOfZeroOrLessGivesMinus100AndIsCounted)
 }
 
 }  // namespace
+
+}  // namespace dsp_maths_test

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+namespace extended_float_test {
+
 namespace {
 
 TEST(ExtendedFloat, SoftwareEncodingMatchesTheHardwareFormat)
@@ -53,3 +55,5 @@ TEST(ExtendedFloat, BehavesLikeALongDouble)
 }
 
 }  // namespace
+
+}  // namespace extended_float_test

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace fft_filter_configure_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -142,3 +144,5 @@ TEST(FftFilterConfiguredByOwner, AnUnknownRateStillBuildsTheCurveAtFixedFraction
 }
 
 }  // namespace
+
+}  // namespace fft_filter_configure_test

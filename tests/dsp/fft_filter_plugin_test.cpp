@@ -19,6 +19,8 @@
 #include "engine/fft_filter_setup.h"
 #include "platform/instance_info.h"
 
+namespace fft_filter_plugin_test {
+
 namespace {
 
 constexpr double kRate = 8000.0;
@@ -313,3 +315,5 @@ TEST(FftFilterPluginSettings, RebuildReportsLoadingInThePane)
 }
 
 }  // namespace
+
+}  // namespace fft_filter_plugin_test

@@ -14,6 +14,8 @@
 #include "dsp/run_python.h"
 #include "support/test_support.h"
 
+namespace fft_filter_response_file_test {
+
 namespace {
 
 using test_support::ReadFile;
@@ -234,3 +236,5 @@ TEST(FftFilterResponseFile, PythonsStandardLibraryReadsOurFile)
 }
 
 }  // namespace
+
+}  // namespace fft_filter_response_file_test

@@ -8,6 +8,8 @@
 
 #include "config/user_config.h"
 
+namespace fft_filter_response_test {
+
 namespace {
 
 constexpr int kMaxPoints = FFTFILT_MAX_RESPONSE_POINTS;
@@ -78,3 +80,5 @@ TEST_F(FftFilterResponseReset, OtherFilterIndexesChangeNothing)
 }
 
 }  // namespace
+
+}  // namespace fft_filter_response_test

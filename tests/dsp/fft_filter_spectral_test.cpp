@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+namespace fft_filter_spectral_test {
+
 namespace {
 
 constexpr int N = 1024;
@@ -295,3 +297,5 @@ TEST(FftFilterLimiterCurve, AllPointsOfTheLongestCurveAreApplied)
 }
 
 }  // namespace
+
+}  // namespace fft_filter_spectral_test

@@ -14,6 +14,8 @@
 
 #include "util/error_history.h"
 
+namespace fft_filter_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -433,3 +435,5 @@ TEST_F(FftFilterBlocks, RebuildingWhileTheSoundThreadFilters)
 }
 
 }  // namespace
+
+}  // namespace fft_filter_test

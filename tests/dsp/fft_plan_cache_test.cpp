@@ -20,6 +20,8 @@
 #include "support/test_support.h"
 #include "util/error_history.h"
 
+namespace fft_plan_cache_test {
+
 namespace {
 
 // Measuring is on for one test only and always ends with the flags the program uses. It
@@ -401,3 +403,5 @@ TEST(FftPlanCache, PlanningCompletesWhenTheMeasuringChildIsKilled)
 }
 
 }  // namespace
+
+}  // namespace fft_plan_cache_test

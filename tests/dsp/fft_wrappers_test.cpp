@@ -12,6 +12,8 @@
 
 #include "dsp/dft_reference.h"
 
+namespace fft_wrappers_test {
+
 namespace {
 
 using dft_reference::Complex;
@@ -295,3 +297,5 @@ TEST(FftWrappers, InterleavedEntriesAgreeWithTheSplitOnes)
 }
 
 }  // namespace
+
+}  // namespace fft_wrappers_test

@@ -19,6 +19,8 @@ static_assert(COUNTER_MODE_FREQUENCY == CFG_COUNTER_FREQUENCY);
 static_assert(COUNTER_MODE_PULSE_DURATION == CFG_COUNTER_PULSE_DURATION);
 static_assert(COUNTER_MODE_PULSE_DIFFERENCE == CFG_COUNTER_PULSE_DIFFERENCE);
 
+namespace frequency_counter_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -274,3 +276,5 @@ TEST(CounterClamp, LimitsInPlace)
 }
 
 }  // namespace
+
+}  // namespace frequency_counter_test

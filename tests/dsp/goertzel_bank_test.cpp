@@ -14,6 +14,8 @@
 
 #include "dsp/dft_reference.h"
 
+namespace goertzel_bank_test {
+
 namespace {
 
 using Complex = std::complex<double>;
@@ -292,3 +294,5 @@ TEST(GoertzelRate, SameRateKeepsTheBlockAndANewRateRestartsIt)
 }
 
 }  // namespace
+
+}  // namespace goertzel_bank_test

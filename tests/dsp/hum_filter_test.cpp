@@ -17,6 +17,8 @@
 #include "dsp/hum_filter.h"
 #include "util/memory.h"
 
+namespace hum_filter_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -278,3 +280,5 @@ TEST_F(HumFilter, ConfiguringWhileBlocksRun)
 }
 
 }  // namespace
+
+}  // namespace hum_filter_test

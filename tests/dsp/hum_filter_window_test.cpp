@@ -20,6 +20,8 @@
 #include "support/gui_application.h"
 #include "util/memory.h"
 
+namespace hum_filter_window_test {
+
 namespace {
 
 class HumFilterWindow : public ::testing::Test {
@@ -145,3 +147,5 @@ TEST_F(HumFilterWindow, ClosingFreesTheWindow)
 }
 
 }  // namespace
+
+}  // namespace hum_filter_window_test

@@ -11,6 +11,8 @@
 #include "media/media_test_support.h"
 #include "support/test_support.h"
 
+namespace ima_adpcm_test {
+
 namespace {
 
 struct CodeCase {
@@ -201,3 +203,5 @@ TEST(Adpcm, StandardDecodersRebuildOurSamplesExactly)
 }
 
 }  // namespace
+
+}  // namespace ima_adpcm_test

@@ -7,10 +7,14 @@
 
 #include "dsp/moving_average_filter.h"
 
+namespace moving_average_filter_test {
+
+namespace moving_average_filter_test {
+
 namespace {
 
 struct LayoutCase {
-    int32_t length, group, slots;
+    int32_t length, group, slotCount;
 };
 
 class MovingAverageLayout : public ::testing::TestWithParam<LayoutCase> {};
@@ -21,7 +25,7 @@ TEST_P(MovingAverageLayout, GroupsAndSlotsFollowTheLength)
     CMovingAvrgFilter f;
     f.SetLength(c.length);
     EXPECT_EQ(f.GroupSize(), c.group);
-    EXPECT_EQ(f.SlotCount(), c.slots);
+    EXPECT_EQ(f.SlotCount(), c.slotCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, MovingAverageLayout,
@@ -32,10 +36,10 @@ INSTANTIATE_TEST_SUITE_P(Lengths, MovingAverageLayout,
 
 // Samples the average holds after n inputs: single samples up to the length; groups keep all
 // but the slot being refilled, plus the current partial group.
-int32_t ExpectedCount(int32_t n, int32_t length, int32_t group, int32_t slots)
+int32_t ExpectedCount(int32_t n, int32_t length, int32_t group, int32_t slotCount)
 {
     if (group == 1) return std::min(n, length);
-    return std::min(n / group, slots - 1) * group + n % group;
+    return std::min(n / group, slotCount - 1) * group + n % group;
 }
 
 class MovingAverageCoverage : public ::testing::TestWithParam<int32_t> {};
@@ -101,3 +105,7 @@ TEST(MovingAverage, ANewSlotCountStartsAfresh)
 }
 
 }  // namespace
+
+}  // namespace moving_average_filter_test
+
+}  // namespace moving_average_filter_test

@@ -12,6 +12,8 @@
 
 #include "util/memory.h"
 
+namespace noise_blanker_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -257,3 +259,5 @@ TEST(NoiseBlanker, InPlaceBlocksGiveTheSameResult)
 }
 
 }  // namespace
+
+}  // namespace noise_blanker_test

@@ -14,6 +14,8 @@
 #include "dsp/periodic_pattern_remover.h"
 #include "util/memory.h"
 
+namespace periodic_pattern_remover_test {
+
 namespace {
 
 constexpr uint32_t kTrusted = CHUNK_INFO_VALID_SAMPLE_RATE | CHUNK_INFO_SAMPLE_RATE_OK | CHUNK_INFO_VALID_DATE |
@@ -305,3 +307,5 @@ TEST_F(PatternRemover, RestartsWhileBlocksRunStayConsistent)
 }
 
 }  // namespace
+
+}  // namespace periodic_pattern_remover_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace phase_ampl_meter_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -327,3 +329,5 @@ TEST(PamNeutral, AnUnconfiguredMeterTakesNoSamples)
 }
 
 }  // namespace
+
+}  // namespace phase_ampl_meter_test

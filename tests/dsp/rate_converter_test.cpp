@@ -17,6 +17,8 @@
 
 #include "resampling_test_support.h"
 
+namespace rate_converter_test {
+
 using resampling_test::Db;
 using resampling_test::FitTone;
 using resampling_test::kPi;
@@ -379,3 +381,5 @@ TEST(RateConverterTest, ArgumentsMissingForAPositiveCountAreRefused) {
     EXPECT_EQ(used, 0);
     RESAMPLE_Close(s);
 }
+
+}  // namespace rate_converter_test

@@ -11,6 +11,8 @@
 #include "dsp/reassigned_spectrum.h"
 #include "util/memory.h"
 
+namespace reassigned_spectrum_test {
+
 namespace {
 
 constexpr double kRate = 8000.0;
@@ -207,3 +209,5 @@ TEST_F(ReassignedSpectrum, ContextFollowsLengthAndWindowAndIsFreedAtExit)
 }
 
 }  // namespace
+
+}  // namespace reassigned_spectrum_test

@@ -15,6 +15,8 @@
 #include "media/media_test_support.h"
 #include "support/test_support.h"
 
+namespace recursive_filter_design_test {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -596,3 +598,5 @@ TEST(RecursiveDesignAgainstSox, SteeperDesignsPassAndStopWhereSoxDoes)
 }
 
 }  // namespace
+
+}  // namespace recursive_filter_design_test

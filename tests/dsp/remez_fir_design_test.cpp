@@ -13,6 +13,8 @@
 
 #include "util/memory.h"
 
+namespace remez_fir_design_test {
+
 namespace {
 
 constexpr long double kPiL = 3.141592653589793238462643383279502884L;
@@ -394,3 +396,5 @@ TEST(RemezDesign, CallersBandArraysAreLeftAlone)
 }
 
 }  // namespace
+
+}  // namespace remez_fir_design_test

@@ -14,6 +14,8 @@
 #include "dsp/cosine_table.h"
 #include "ring_test_support.h"
 
+namespace sample_ring_test {
+
 using ring_test::BlockInfo;
 using ring_test::ToneGenerator;
 
@@ -491,3 +493,5 @@ TEST_F(SampleRing, SharedEntriesOfBigBuffersAreConfiguredAndDeleted)
     BIGBUF_Delete(&entry);
     EXPECT_EQ(entry.load(), nullptr);
 }
+
+}  // namespace sample_ring_test

@@ -14,6 +14,8 @@
 #include "ring_test_support.h"
 #include "util/memory.h"
 
+namespace sample_ring_threads_test {
+
 using ring_test::BlockInfo;
 
 namespace {
@@ -298,3 +300,5 @@ TEST(SampleRingThreads, AlignmentAndOscillatorCopyWhileTheMainThreadReconfigures
     BIGBUF_Delete(&partner);
     BIGBUF_Delete(&entry);
 }
+
+}  // namespace sample_ring_threads_test

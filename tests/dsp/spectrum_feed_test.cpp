@@ -10,6 +10,8 @@
 
 #include "dsp/spectrum_feed.h"
 
+namespace spectrum_feed_test {
+
 namespace {
 
 // A real spectrum whose every bin and its time carry the same value, so a line mixed from two
@@ -205,3 +207,5 @@ TEST_F(SpectrumFeed, RegisteredStepsRunAfterEachPublication)
 }
 
 }  // namespace
+
+}  // namespace spectrum_feed_test

@@ -14,6 +14,8 @@
 #include "util/debug_log.h"
 #include "util/memory.h"
 
+namespace spectrum_record_test {
+
 namespace {
 
 using display_test::CountContaining;
@@ -391,3 +393,5 @@ TEST_F(SpectrumRecord, ClampBinRange) {
 }
 
 }  // namespace
+
+}  // namespace spectrum_record_test

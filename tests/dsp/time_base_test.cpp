@@ -18,6 +18,8 @@
 #include "support/clock_capability.h"
 #include "support/test_support.h"
 
+namespace time_base_test {
+
 namespace {
 
 double Now()
@@ -302,3 +304,5 @@ TEST_F(TrackingLoopTest, MissingBaseIsTakenFromThePcTime)
 }
 
 }  // namespace
+
+}  // namespace time_base_test

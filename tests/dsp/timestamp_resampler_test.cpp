@@ -23,6 +23,8 @@
 #include "resampling_test_support.h"
 #include "util/date_time.h"
 
+namespace timestamp_resampler_test {
+
 using resampling_test::Db;
 using resampling_test::FitTone;
 using resampling_test::kPi;
@@ -671,3 +673,5 @@ TEST(TimestampResamplerTest, SincInterpolationAtTheTablePhases) {
         EXPECT_NEAR(RESAMPLER_InterpolateSinc(x, pos), std::cos(2.0 * kPi * nu * pos), 0.01) << pos;
     }
 }
+
+}  // namespace timestamp_resampler_test

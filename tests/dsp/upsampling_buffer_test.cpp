@@ -14,6 +14,8 @@
 
 #include "resampling_test_support.h"
 
+namespace upsampling_buffer_test {
+
 using resampling_test::Db;
 using resampling_test::FirGain;
 using resampling_test::FitTone;
@@ -329,3 +331,5 @@ TEST(UpsamplingBufferTest, OneProducerAndOneConsumerThreadPassEveryPointOnce) {
     EXPECT_FALSE(failed.load());
     EXPECT_EQ(expected, kPoints);
 }
+
+}  // namespace upsampling_buffer_test

@@ -15,6 +15,8 @@
 #include "support/alsa_config.h"
 #include "util/error_history.h"
 
+namespace audio_devices_test {
+
 namespace {
 
 using engine_test::CountEntries;
@@ -188,3 +190,5 @@ TEST_F(AudioDevices, SlowOutputGetsShorterBuffersAndAFailedOutputIsNotRetried)
 }
 
 }  // namespace
+
+}  // namespace audio_devices_test

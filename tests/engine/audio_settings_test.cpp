@@ -15,6 +15,8 @@
 #include "engine_test_support.h"
 #include "support/alsa_config.h"
 
+namespace audio_settings_test {
+
 namespace {
 
 using engine_test::CountEntries;
@@ -205,3 +207,5 @@ TEST_F(AudioSettings, ASuspendClosesTheDevicesAndHoldsTheDeviceRequest)
 }
 
 }  // namespace
+
+}  // namespace audio_settings_test

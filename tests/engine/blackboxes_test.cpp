@@ -11,6 +11,8 @@
 #include "engine/sound_settings.h"
 #include "engine_test_support.h"
 
+namespace blackboxes_test {
+
 namespace {
 
 using engine_test::EngineTest;
@@ -283,3 +285,5 @@ TEST_F(Blackboxes, ChainReconfiguresAChangedBox)
 }
 
 }  // namespace
+
+}  // namespace blackboxes_test

@@ -19,6 +19,8 @@
 #include "engine_test_support.h"
 #include "support/alsa_config.h"
 
+namespace chain_handover_test {
+
 namespace {
 
 using engine_test::Eventually;
@@ -100,3 +102,5 @@ TEST_F(ChainHandover, RunningThreadTakesTheSetUpsBeforeItsNextChunk)
 }
 
 }  // namespace
+
+}  // namespace chain_handover_test

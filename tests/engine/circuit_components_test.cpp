@@ -9,6 +9,8 @@
 #include "engine/circuit_nodes.h"
 #include "engine_test_support.h"
 
+namespace circuit_components_test {
+
 namespace {
 
 using engine_test::EngineTest;
@@ -277,3 +279,5 @@ TEST(CircuitComponents, StateColoursAndKindNames)
 }
 
 }  // namespace
+
+}  // namespace circuit_components_test

@@ -9,6 +9,8 @@
 #include "engine/sound_thread.h"
 #include "engine_test_support.h"
 
+namespace circuit_diagram_test {
+
 namespace {
 
 class CircuitDiagram : public engine_test::EngineTest {
@@ -158,3 +160,5 @@ TEST_F(CircuitDiagram, OnlyChangedBlocksAreRewritten)
 }
 
 }  // namespace
+
+}  // namespace circuit_diagram_test

@@ -15,6 +15,8 @@
 #include "util/debug_log.h"
 #include "util/small_dialogs.h"
 
+namespace circuit_editor_test {
+
 namespace {
 
 // What the fake dialogs were asked and what they answer.
@@ -161,3 +163,5 @@ TEST_F(CircuitEditor, TraceLogsAtMost21LinesPerTag)
 }
 
 }  // namespace
+
+}  // namespace circuit_editor_test

@@ -7,6 +7,8 @@
 #include "engine/tap_points.h"
 #include "engine_test_support.h"
 
+namespace circuit_info_box_test {
+
 namespace {
 
 class CircuitInfoBox : public engine_test::EngineTest {};
@@ -48,3 +50,5 @@ TEST_F(CircuitInfoBox, BlackboxWordsAndOtherSlots)
 }
 
 }  // namespace
+
+}  // namespace circuit_info_box_test

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+namespace circuit_nodes_test {
+
 namespace {
 
 struct NameCase {
@@ -50,3 +52,5 @@ TEST(CircuitNodes, PairSourceMatchesItsLeftNodeOnly)
 }
 
 }  // namespace
+
+}  // namespace circuit_nodes_test

@@ -21,6 +21,8 @@
 #include "engine_test_support.h"
 #include "../script/script_test_support.h"
 
+namespace circuit_popup_items_test {
+
 namespace {
 
 // What the dialogs were asked, and the answer they give (empty: cancelled).
@@ -500,3 +502,5 @@ TEST_F(CircuitPopupItems, AnyChangedSettingIsNoticedOnce)
 }
 
 }  // namespace
+
+}  // namespace circuit_popup_items_test

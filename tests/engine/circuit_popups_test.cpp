@@ -13,6 +13,8 @@
 #include "engine_test_support.h"
 #include "../script/script_test_support.h"
 
+namespace circuit_popups_test {
+
 namespace {
 
 class CircuitPopups : public engine_test::EngineTest {
@@ -160,3 +162,5 @@ TEST_F(CircuitPopups, SweepChangesOnlyEachRowsOwnSetting)
 }
 
 }  // namespace
+
+}  // namespace circuit_popups_test

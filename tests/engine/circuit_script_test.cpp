@@ -14,6 +14,8 @@
 #include "engine_test_support.h"
 #include "script/handler_registry.h"
 
+namespace circuit_script_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -214,3 +216,5 @@ TEST_F(CircuitScript, RemoteCallersReadButChangeNothing)
 }
 
 }  // namespace
+
+}  // namespace circuit_script_test

@@ -8,6 +8,8 @@
 #include "../script/script_test_support.h"
 #include "engine_test_support.h"
 
+namespace circuit_slider_test {
+
 namespace {
 
 class CircuitSlider : public engine_test::EngineTest {
@@ -150,3 +152,5 @@ TEST_F(CircuitSlider, NarrowedRangeMustLieInTheAllowedRange)
 }
 
 }  // namespace
+
+}  // namespace circuit_slider_test

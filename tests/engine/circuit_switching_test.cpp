@@ -14,6 +14,8 @@
 #include "engine/tap_points.h"
 #include "engine_test_support.h"
 
+namespace circuit_switching_test {
+
 namespace {
 
 using engine_test::EngineTest;
@@ -166,3 +168,5 @@ TEST_F(CircuitSwitching, ReplayTurnsTheOutputOnFirst)
 }
 
 }  // namespace
+
+}  // namespace circuit_switching_test

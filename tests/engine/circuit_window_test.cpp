@@ -32,6 +32,8 @@
 #include "util/ui/string_edit_dialog.h"
 #include "support/gui_application.h"
 
+namespace circuit_window_test {
+
 namespace {
 
 class CircuitWindow : public engine_test::EngineTest {
@@ -383,3 +385,5 @@ TEST_F(CircuitWindowClicks, SweepOverEveryItem)
 }
 
 }  // namespace
+
+}  // namespace circuit_window_test

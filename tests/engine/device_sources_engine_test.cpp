@@ -22,6 +22,8 @@
 #include "support/alsa_config.h"
 #include "support/test_support.h"
 
+namespace device_sources_engine_test {
+
 namespace {
 
 using engine_test::BinPower;
@@ -220,3 +222,5 @@ TEST_F(DeviceSourcesEngine, AnExtIOLibraryClaimsTheInputAndShowsItsTone)
 }
 
 }  // namespace
+
+}  // namespace device_sources_engine_test

@@ -15,6 +15,8 @@
 #include "media/audio_file_types.h"
 #include "support/test_support.h"
 
+namespace digimode_sound_thread_test {
+
 namespace {
 
 using engine_test::EngineTest;
@@ -118,3 +120,5 @@ TEST_P(DigimodeSoundThread, TextSentByOneChannelComesBackOnAnother)
 INSTANTIATE_TEST_SUITE_P(Rates, DigimodeSoundThread, testing::Values(11025, 44100, 48000));
 
 }  // namespace
+
+}  // namespace digimode_sound_thread_test

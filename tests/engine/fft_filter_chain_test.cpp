@@ -11,6 +11,8 @@
 #include "engine/processing_chain.h"
 #include "engine_test_support.h"
 
+namespace fft_filter_chain_test {
+
 namespace {
 
 using engine_test::EngineTest;
@@ -104,3 +106,5 @@ TEST_F(FftFilterInChain, ADecimatingFilterHandsOnFewerSamplesAtTheLowerRate)
 }
 
 }  // namespace
+
+}  // namespace fft_filter_chain_test

@@ -14,6 +14,8 @@
 #include "engine/fft_filter_graph.h"
 #include "engine/fft_filter_settings_scope.h"
 
+namespace fft_filter_graph_editor_test {
+
 namespace {
 
 class FftGraphEditor : public ::testing::Test {
@@ -298,3 +300,5 @@ TEST(FftFilterControl, UnterminatedPluginMessage)
 }
 
 }  // namespace
+
+}  // namespace fft_filter_graph_editor_test

@@ -13,6 +13,8 @@
 #include "engine/fft_filter_settings_scope.h"
 #include "support/gui_application.h"
 
+namespace fft_filter_graph_test {
+
 namespace {
 
 class FftFilterGraph : public testing::Test {
@@ -172,3 +174,5 @@ TEST_F(FftFilterGraph, APaintedBandpass)
 }
 
 }  // namespace
+
+}  // namespace fft_filter_graph_test

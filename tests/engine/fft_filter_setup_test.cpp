@@ -13,6 +13,8 @@
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 
+namespace fft_filter_setup_test {
+
 namespace {
 
 class FftFilterSetup : public testing::Test {
@@ -293,3 +295,5 @@ TEST_F(FftFilterSetup, BandEdgesReadAndMoveOneEdge)
 }
 
 }  // namespace
+
+}  // namespace fft_filter_setup_test

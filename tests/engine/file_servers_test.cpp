@@ -22,6 +22,8 @@
 #include "platform/process_spawn.h"
 #include "support/test_support.h"
 
+namespace file_servers_test {
+
 namespace {
 
 using engine_test::EngineTest;
@@ -294,3 +296,5 @@ TEST_F(FileServers, AStartCommandThatCannotRunIsStoredAsTheError)
 }
 
 }  // namespace
+
+}  // namespace file_servers_test

@@ -48,6 +48,8 @@
 #include "support/modal_dialog.h"
 #include "support/small_tmpfs.h"
 
+namespace filter_control_window_test {
+
 namespace {
 
 constexpr double kRate = 8000.0;
@@ -837,3 +839,5 @@ TEST_F(FilterControlWindow, ANotchDrawnOnTheGraphRemovesATone)
 }
 
 }  // namespace
+
+}  // namespace filter_control_window_test

@@ -13,6 +13,8 @@
 #include "engine/sound_chunks.h"
 #include "engine_test_support.h"
 
+namespace frequency_mixers_test {
+
 namespace {
 
 using engine_test::EngineTest;
@@ -269,3 +271,5 @@ TEST_F(Mixers, PilotToneRampsInAndOutOver20Ms)
 }
 
 }  // namespace
+
+}  // namespace frequency_mixers_test

@@ -9,6 +9,8 @@
 #include "engine/sound_module.h"
 #include "engine_test_support.h"
 
+namespace generator_controls_test {
+
 namespace {
 
 TEST(GeneratorControls, SliderPositionsAndFrequencies)
@@ -113,3 +115,5 @@ TEST_F(GeneratorEditor, TinyImageOrEmptyTable)
 }
 
 }  // namespace
+
+}  // namespace generator_controls_test

@@ -7,6 +7,8 @@
 #include "engine_test_support.h"
 #include "script/handler_registry.h"
 
+namespace generator_script_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -123,3 +125,5 @@ TEST_F(GeneratorScript, RemoteCallersReadButChangeNothing)
 }
 
 }  // namespace
+
+}  // namespace generator_script_test

@@ -28,6 +28,8 @@
 #include "support/gui_application.h"
 #include "support/modal_dialog.h"
 
+namespace generator_window_test {
+
 namespace {
 
 class GeneratorWindow : public engine_test::EngineTest {
@@ -199,3 +201,5 @@ TEST_F(GeneratorWindow, WaveFileLoadedThroughTheDialogAndSavedForSox)
 }
 
 }  // namespace
+
+}  // namespace generator_window_test

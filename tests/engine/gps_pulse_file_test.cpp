@@ -10,6 +10,8 @@
 #include "references/references_signals.h"
 #include "support/test_support.h"
 
+namespace gps_pulse_file_test {
+
 namespace {
 
 using engine_test::EngineTest;
@@ -92,3 +94,5 @@ TEST_F(GpsPulseFile, ChunksCarryGpsTimeAndTheCalibratedRate)
 }
 
 }  // namespace
+
+}  // namespace gps_pulse_file_test

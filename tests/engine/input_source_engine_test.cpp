@@ -15,6 +15,8 @@
 #include "engine/tap_points.h"
 #include "engine_test_support.h"
 
+namespace input_source_engine_test {
+
 namespace {
 
 using engine_test::CountEntries;
@@ -207,3 +209,5 @@ TEST_F(InputSourceEngine, TheSoundModulesEndReleasesTheRegisteredSources)
 }
 
 }  // namespace
+
+}  // namespace input_source_engine_test

@@ -16,6 +16,8 @@
 #include "engine/sound_chunks.h"
 #include "engine_test_support.h"
 
+namespace library_input_test {
+
 namespace {
 
 using engine_test::Eventually;
@@ -170,3 +172,5 @@ TEST_F(ExtIoNotices, StopStopsTheInputAndStartAsksForARestart)
 }
 
 }  // namespace
+
+}  // namespace library_input_test

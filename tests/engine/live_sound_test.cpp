@@ -29,6 +29,8 @@
 #include "devices/asio_wrap_jack_server.h"
 #endif
 
+namespace live_sound_test {
+
 namespace {
 
 using engine_test::Eventually;
@@ -163,3 +165,5 @@ TEST_F(LiveSound, AJackServersCaptureReachesTheAnalyserRing)
 }
 
 }  // namespace
+
+}  // namespace live_sound_test

@@ -12,6 +12,8 @@
 #include "script/interpreter.h"
 #include "script/script_test_support.h"
 
+namespace meter_script_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -74,3 +76,5 @@ TEST_F(MeterScriptTest, RemoteCallersDoNotConfigureAMeter)
 }
 
 }  // namespace
+
+}  // namespace meter_script_test

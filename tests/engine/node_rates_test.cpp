@@ -6,6 +6,8 @@
 
 #include "engine_test_support.h"
 
+namespace node_rates_test {
+
 namespace {
 
 using engine_test::EngineTest;
@@ -136,3 +138,5 @@ TEST_F(NodeRates, RadioFrequencyFallsBackToTheConfiguredOne)
 }
 
 }  // namespace
+
+}  // namespace node_rates_test

@@ -24,6 +24,8 @@
 #include "support/alsa_config.h"
 #include "support/test_support.h"
 
+namespace output_sink_engine_test {
+
 namespace {
 
 using engine_test::BinPower;
@@ -331,3 +333,5 @@ TEST_F(OutputSinkEngine, AFailingWriteTakesTheRecoveryPath)
 }
 
 }  // namespace
+
+}  // namespace output_sink_engine_test

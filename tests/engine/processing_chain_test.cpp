@@ -10,6 +10,8 @@
 
 #include "engine_test_support.h"
 
+namespace processing_chain_test {
+
 namespace {
 
 using engine_test::Chunk;
@@ -284,3 +286,5 @@ TEST_F(Chain, ClippingAdderLatchesItsErrorUntilTaken)
     EXPECT_FALSE(SOUND_TakeAdderErrorLatch(-1));
     EXPECT_FALSE(SOUND_TakeAdderErrorLatch(4));
 }
+
+}  // namespace processing_chain_test

@@ -8,6 +8,8 @@
 
 #include "engine_test_support.h"
 
+namespace pulse_subtraction_test {
+
 namespace {
 
 using engine_test::Chunk;
@@ -72,3 +74,5 @@ TEST_F(PulseSubtraction, ReferenceNeedingTooManyBinsLeavesTheSamples)
 }
 
 }  // namespace
+
+}  // namespace pulse_subtraction_test

@@ -24,6 +24,8 @@
 #include "media/media_test_support.h"
 #include "media/vorbis_file_io.h"
 
+namespace recorder_test {
+
 namespace {
 
 using engine_test::EngineTest;
@@ -415,3 +417,5 @@ TEST(TriggerTimes, RingKeepsTheLast256DistinctTimes)
 }
 
 }  // namespace
+
+}  // namespace recorder_test

@@ -21,6 +21,8 @@
 #include "script/interpreter_context.h"
 #include "util/memory.h"
 
+namespace signal_generator_test {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -355,3 +357,5 @@ TEST_F(SignalGeneratorTest, ArbitraryWaveformFromFilesAndBack)
 }
 
 }  // namespace
+
+}  // namespace signal_generator_test

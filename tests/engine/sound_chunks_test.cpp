@@ -3,6 +3,8 @@
 
 #include "engine_test_support.h"
 
+namespace sound_chunks_test {
+
 namespace {
 
 using engine_test::EngineTest;
@@ -81,3 +83,5 @@ TEST_F(EngineTest, DeleteFreesEverythingAndLeavesNoBlocks)
 }
 
 }  // namespace
+
+}  // namespace sound_chunks_test

@@ -9,6 +9,8 @@
 #include "engine/audio_settings.h"
 #include "engine_test_support.h"
 
+namespace sound_settings_test {
+
 namespace {
 
 using engine_test::EngineTest;
@@ -143,3 +145,5 @@ TEST_F(SoundSettings, ThreadStartPutsABadDivisorRightBeforeHandingOver)
 }
 
 }  // namespace
+
+}  // namespace sound_settings_test

@@ -11,6 +11,8 @@
 #include "media/audio_file_types.h"
 #include "support/test_support.h"
 
+namespace sound_thread_test {
+
 namespace {
 
 using engine_test::EngineTest;
@@ -397,3 +399,5 @@ TEST_F(SoundThread, PaceSetterNames)
 }
 
 }  // namespace
+
+}  // namespace sound_thread_test

@@ -28,6 +28,8 @@
 #include "support/alsa_config.h"
 #include "support/test_support.h"
 
+namespace spectrum_replay_output_test {
+
 namespace {
 
 constexpr int kRate = 48000;
@@ -253,3 +255,5 @@ TEST_F(ReplayOnSoundCard, StartingWithTheOutputOffPlaysTheToneWithoutAGap)
 }
 
 }  // namespace
+
+}  // namespace spectrum_replay_output_test

@@ -10,6 +10,8 @@
 
 #include "engine_test_support.h"
 
+namespace tap_points_test {
+
 namespace {
 
 using engine_test::Chunk;
@@ -240,3 +242,5 @@ TEST_F(TapPoints, UniversalTriggerNeededBySomeConsumer)
 }
 
 }  // namespace
+
+}  // namespace tap_points_test

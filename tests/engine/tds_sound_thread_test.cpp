@@ -22,6 +22,8 @@
 #include "media/media_test_support.h"
 #include "support/test_support.h"
 
+namespace tds_sound_thread_test {
+
 namespace {
 
 using engine_test::EngineTest;
@@ -146,3 +148,5 @@ TEST_F(TdsOnSoundThread, MonitorScopeDrawsTheSoundThreadsSnapshot)
 }
 
 }  // namespace
+
+}  // namespace tds_sound_thread_test

@@ -19,6 +19,8 @@
 #include "engine/audio_settings.h"
 #include "engine_test_support.h"
 
+namespace udp_audio_input_test {
+
 namespace {
 
 using engine_test::CountEntries;
@@ -381,3 +383,5 @@ TEST_F(UdpAudioInput, TheSocketLivesWhileTheOptionsAskForIt)
 }
 
 }  // namespace
+
+}  // namespace udp_audio_input_test

@@ -11,6 +11,8 @@
 #include "instruments/plot_scale.h"
 #include "support/gui_application.h"
 
+namespace graph_renderer_test {
+
 namespace {
 
 TEST(PlotLimits, IntClampsBelowThenAbove)
@@ -310,3 +312,5 @@ TEST(PlotScrollRectUp, LargeOrNegativeShiftStaysInsideTheRectangle)
 }
 
 }  // namespace
+
+}  // namespace graph_renderer_test

@@ -12,6 +12,8 @@
 #include "config/user_config.h"
 #include "engine/tap_points.h"
 
+namespace monitor_scope_test {
+
 namespace {
 
 constexpr uint32_t kBackground = 0x000000;
@@ -156,3 +158,5 @@ TEST_F(MonitorScope, ShortSnapshotDrawsItsOwnCount)
 }
 
 }  // namespace
+
+}  // namespace monitor_scope_test

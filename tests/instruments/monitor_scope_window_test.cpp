@@ -15,6 +15,8 @@
 #include "engine/tap_points.h"
 #include "support/gui_application.h"
 
+namespace monitor_scope_window_test {
+
 namespace {
 
 class MonitorScopeWindow : public testing::Test {
@@ -95,3 +97,5 @@ TEST_F(MonitorScopeWindow, PopupShowsTheSettings)
 }
 
 }  // namespace
+
+}  // namespace monitor_scope_window_test

@@ -19,6 +19,8 @@
 #include "support/test_support.h"
 #include "util/error_history.h"
 
+namespace plot_buffer_test {
+
 namespace {
 
 // Sample of time t; channel c holds (t + c, t + c + 0.5, t + c + 0.25).
@@ -404,3 +406,5 @@ TEST(PlotRing, FindsTheNewestSampleNotLaterThanTheTime)
 }
 
 }  // namespace
+
+}  // namespace plot_buffer_test

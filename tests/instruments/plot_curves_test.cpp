@@ -9,6 +9,8 @@
 #include "instruments/plot_diagram.h"
 #include "support/gui_application.h"
 
+namespace plot_curves_test {
+
 namespace {
 
 constexpr uint32_t kBlack = 0x000000;
@@ -211,3 +213,5 @@ TEST(PlotXY, LineTrailIsPaintedOverInTheBackground)
 }
 
 }  // namespace
+
+}  // namespace plot_curves_test

@@ -13,6 +13,8 @@
 #include "instruments/plot_scale.h"
 #include "support/gui_application.h"
 
+namespace plot_diagram_test {
+
 namespace {
 
 constexpr uint32_t kBlack = 0x000000;
@@ -506,3 +508,5 @@ TEST(PlotTimeLabels, BelowTheDiagramOnATimeAxisElseRotatedInside)
 }
 
 }  // namespace
+
+}  // namespace plot_diagram_test

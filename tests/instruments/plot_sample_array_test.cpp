@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace plot_sample_array_test {
+
 namespace {
 
 T_PlotSample MakeSample(double time, double base)
@@ -122,3 +124,5 @@ TEST(PlotSampleArray, FreeArraysEmptiesAndOperationsThenFail)
 }
 
 }  // namespace
+
+}  // namespace plot_sample_array_test

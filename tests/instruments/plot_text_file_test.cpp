@@ -13,6 +13,8 @@
 #include "instruments/run_python.h"
 #include "support/test_support.h"
 
+namespace plot_text_file_test {
+
 namespace {
 
 constexpr double kT0 = 1700000000.0;  // 2023-11-14 22:13:20 UTC
@@ -320,3 +322,5 @@ TEST(PlotTextImport, RingWithoutRowsTakesNoRow)
 }
 
 }  // namespace
+
+}  // namespace plot_text_file_test

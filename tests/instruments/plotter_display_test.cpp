@@ -18,6 +18,8 @@
 #include "support/gui_application.h"
 #include "support/test_support.h"
 
+namespace plotter_display_test {
+
 namespace {
 
 struct PlotFixture {
@@ -192,3 +194,5 @@ TEST(PlotterDisplay, CaptureBeforeShowingFailsAndAPngLoadsBackWithTheSamePixels)
 }
 
 }  // namespace
+
+}  // namespace plotter_display_test

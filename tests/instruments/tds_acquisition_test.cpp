@@ -19,6 +19,8 @@
 #include "references/freq_calibrator.h"
 #include "util/memory.h"
 
+namespace tds_acquisition_test {
+
 namespace {
 
 constexpr long double kStart = 1.7e9L;
@@ -551,3 +553,5 @@ TEST_F(TdsAcquisition, ValidateSourcesRepairsUnavailableNodes)
 }
 
 }  // namespace
+
+}  // namespace tds_acquisition_test

@@ -16,6 +16,8 @@
 #include "instruments/tds_acquisition.h"
 #include "util/memory.h"
 
+namespace tds_display_test {
+
 namespace {
 
 double g_rate = 48000.0;
@@ -377,3 +379,5 @@ TEST_F(TdsDisplay, HostileSettings)
 }
 
 }  // namespace
+
+}  // namespace tds_display_test

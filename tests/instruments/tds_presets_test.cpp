@@ -8,6 +8,8 @@
 #include "config/user_config.h"
 #include "instruments/tds_acquisition.h"
 
+namespace tds_presets_test {
+
 namespace {
 
 double g_nodeRate = 48000.0;
@@ -106,3 +108,5 @@ TEST_F(TdsPresets, TwoChannelAndLissajous)
 }
 
 }  // namespace
+
+}  // namespace tds_presets_test

@@ -12,6 +12,8 @@
 #include "support/script_call.h"
 #include "util/memory.h"
 
+namespace tds_script_test {
+
 namespace {
 
 constexpr int kLocal = CLI_KIND_COMMAND_WINDOW;
@@ -120,3 +122,5 @@ TEST_F(TdsScript, RemoteCallersReadAndCommandsChangeNothing)
 }
 
 }  // namespace
+
+}  // namespace tds_script_test

@@ -24,6 +24,8 @@
 #include "util/ui/input_dialog_window.h"
 #include "util/memory.h"
 
+namespace tds_window_test {
+
 namespace {
 
 class TdsWindow : public testing::Test {
@@ -203,3 +205,5 @@ TEST_F(TdsWindow, HelpMenuAndPageButtonsNameTheirTopics)
 }
 
 }  // namespace
+
+}  // namespace tds_window_test

@@ -36,6 +36,8 @@
 #include "util/ui/check_list_dialog.h"
 #include "watch_window_fixture.h"
 
+namespace watch_file_menu_test {
+
 namespace {
 
 using test_support::WatchWindowFixture;
@@ -275,3 +277,5 @@ TEST(WatchFileMenu, ExportPageSettingsGoBothWays)
 }
 
 }  // namespace
+
+}  // namespace watch_file_menu_test

@@ -18,6 +18,8 @@
 #include "script/interpreter.h"
 #include "support/test_support.h"
 
+namespace watch_list_test {
+
 namespace {
 
 // The main analyser publishes a line, as the analysis does after each waterfall line.
@@ -361,3 +363,5 @@ TEST(WatchFiles, RelativeNamesResolveAgainstTheDataFilesDirectory)
 }
 
 }  // namespace
+
+}  // namespace watch_list_test

@@ -20,6 +20,8 @@
 #include "support/test_support.h"
 #include "support/script_call.h"
 
+namespace watch_script_test {
+
 namespace {
 
 int32_t g_window[4] = {10, 20, 300, 200};
@@ -178,3 +180,5 @@ TEST(WatchScript, CaptureOfAClosedWindowSavesNothing)
 }
 
 }  // namespace
+
+}  // namespace watch_script_test

@@ -38,6 +38,8 @@
 #include "util/ui/color_button.h"
 #include "watch_window_fixture.h"
 
+namespace watch_window_pages_test {
+
 namespace {
 
 using test_support::WatchWindowFixture;
@@ -407,3 +409,5 @@ TEST(WatchWindowPages, LockedWindowsRefuseResizingButTheWindowMaySizeItself)
 }
 
 }  // namespace
+
+}  // namespace watch_window_pages_test

@@ -25,6 +25,8 @@
 #include "support/test_support.h"
 #include "watch_window_fixture.h"
 
+namespace watch_window_test {
+
 namespace {
 
 using test_support::WatchWindowFixture;
@@ -123,3 +125,5 @@ TEST(WatchWindow, ClosingStoresTheGridAndClosesThePlotFile)
 }
 
 }  // namespace
+
+}  // namespace watch_window_test

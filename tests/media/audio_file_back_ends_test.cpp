@@ -16,6 +16,8 @@
 #include "media/media_test_support.h"
 #include "support/test_support.h"
 
+namespace audio_file_back_ends_test {
+
 namespace {
 
 using media_test::HaveTool;
@@ -243,3 +245,5 @@ TEST(AudioFileBackEnds, BrokenFilesAreRefusedWithTheirReadersText)
 }
 
 }  // namespace
+
+}  // namespace audio_file_back_ends_test

@@ -14,6 +14,8 @@
 #include "support/fifo_watchdog.h"
 #include "support/test_support.h"
 
+namespace audio_file_io_test {
+
 namespace {
 
 using media_test::MakeChunkInfo;
@@ -291,3 +293,5 @@ TEST(AudioFileIO, StreamNamesAreRecognisedByTheirScheme) {
 }
 
 }  // namespace
+
+}  // namespace audio_file_io_test

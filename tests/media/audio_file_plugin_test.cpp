@@ -20,6 +20,8 @@
 #include "dsp/chunk_info.h"
 #include "media/audio_file_io.h"
 
+namespace audio_file_plugin_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -169,3 +171,5 @@ TEST_F(PluginFileRead, WithoutAPluginTheOpenFailsAndNothingCanBeWritten)
 }
 
 }  // namespace
+
+}  // namespace audio_file_plugin_test

@@ -19,6 +19,8 @@
 #include "support/test_support.h"
 #include "util/error_history.h"
 
+namespace audio_messages_test {
+
 namespace {
 
 struct Buffer {
@@ -292,3 +294,5 @@ TEST(AudioMessagesTest, ABuiltBlockCarriesTheTimeOfItsFirstFrame)
 }
 
 }  // namespace
+
+}  // namespace audio_messages_test

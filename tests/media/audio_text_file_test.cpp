@@ -12,6 +12,8 @@
 #include "media/media_test_support.h"
 #include "support/test_support.h"
 
+namespace audio_text_file_test {
+
 namespace {
 
 using media_test::MakeChunkInfo;
@@ -130,3 +132,5 @@ TEST(AudioTextFile, FailuresAndRefusals) {
 }
 
 }  // namespace
+
+}  // namespace audio_text_file_test

@@ -14,6 +14,8 @@
 #include "support/german_locale.h"
 #include "support/test_support.h"
 
+namespace aux_file_test {
+
 namespace {
 
 using media_test::MakeChunkInfo;
@@ -271,3 +273,5 @@ TEST(AuxFile, AppendingToARecordingAddsRowsWithContinuingSampleNumbers) {
 }
 
 }  // namespace
+
+}  // namespace aux_file_test

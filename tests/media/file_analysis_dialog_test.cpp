@@ -18,6 +18,8 @@
 #include "support/gui_application.h"
 #include "support/modal_dialog.h"
 
+namespace file_analysis_dialog_test {
+
 namespace {
 
 T_AudioFileParams Record()
@@ -203,3 +205,5 @@ TEST(FileAnalysisHook, TheInstalledDialogRunsOnACopyAndOkHandsItBack)
 }
 
 }  // namespace
+
+}  // namespace file_analysis_dialog_test

@@ -23,6 +23,8 @@
 
 extern char** environ;
 
+namespace inet_client_test {
+
 namespace {
 
 // Serves one connection on an ephemeral loopback port: prints the port, reads the request,
@@ -269,3 +271,5 @@ TEST(InetClientTest, FfmpegListenerServesAToneWeDecode)
 }
 
 }  // namespace
+
+}  // namespace inet_client_test

@@ -8,6 +8,8 @@
 
 #include "support/test_support.h"
 
+namespace play_list_test {
+
 namespace {
 
 using test_support::ReadFile;
@@ -184,3 +186,5 @@ TEST(PlayList, ClearEmptiesEverything)
 }
 
 }  // namespace
+
+}  // namespace play_list_test

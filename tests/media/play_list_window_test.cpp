@@ -12,6 +12,8 @@
 #include "config/user_config.h"
 #include "support/gui_application.h"
 
+namespace play_list_window_test {
+
 namespace {
 
 class PlayListWindow : public ::testing::Test {
@@ -118,3 +120,5 @@ TEST(PlayListWindowSettings, PositionIsSavedAndAppliedWithinLimits)
 }
 
 }  // namespace
+
+}  // namespace play_list_window_test

@@ -15,6 +15,8 @@
 #include "media/media_test_support.h"
 #include "support/test_support.h"
 
+namespace raw_sample_files_test {
+
 namespace {
 
 using test_support::ReadFile;
@@ -136,3 +138,5 @@ TEST(RawSampleFiles, AFileLockedByAnotherProgramIsNotOpened) {
 }
 
 }  // namespace
+
+}  // namespace raw_sample_files_test

@@ -12,6 +12,8 @@
 
 #include "media/audio_file_types.h"
 
+namespace sample_conversion_test {
+
 namespace {
 
 struct DecodeCase {
@@ -207,3 +209,5 @@ TEST(SampleConversion, UnsupportedWidthsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace sample_conversion_test

@@ -19,6 +19,8 @@
 #include "util/inter_program_messages.h"
 #include "util/util_hooks.h"
 
+namespace sdr_program_link_test {
+
 namespace {
 
 using test_support::CallScript;
@@ -149,3 +151,5 @@ TEST(SdrProgramLinkValues, AssignedValuesAreClampedAndNaNIsZero)
 }
 
 }  // namespace
+
+}  // namespace sdr_program_link_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace stream_blocks_test {
+
 namespace {
 
 struct Source {
@@ -366,3 +368,5 @@ TEST(StreamBlocksTest, WriterStartsANewBlockWithTheTimeOfItsFirstFrame)
 }
 
 }  // namespace
+
+}  // namespace stream_blocks_test

@@ -14,6 +14,8 @@
 
 #include "util/error_history.h"
 
+namespace stream_log_test {
+
 namespace {
 
 struct Taken {
@@ -163,3 +165,5 @@ TEST_F(StreamLog, AWriterLappingTheReaderNeverTearsAText)
 }
 
 }  // namespace
+
+}  // namespace stream_log_test

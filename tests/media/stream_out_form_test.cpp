@@ -29,6 +29,8 @@
 #include "support/gui_application.h"
 #include "support/test_support.h"
 
+namespace stream_out_form_test {
+
 namespace {
 
 class StreamOutWindow : public ::testing::Test {
@@ -208,3 +210,5 @@ TEST_F(StreamOutWindow, TheWindowIsMadeOnDemandAndClosedForGood)
 }
 
 }  // namespace
+
+}  // namespace stream_out_form_test

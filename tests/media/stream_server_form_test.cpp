@@ -32,6 +32,8 @@
 #include "support/gui_application.h"
 #include "util/error_history.h"
 
+namespace stream_server_form_test {
+
 namespace {
 
 class StreamServerWindow : public ::testing::Test {
@@ -225,3 +227,5 @@ TEST_F(StreamServerWindow, TheWindowIsMadeOnDemandAndClosedForGood)
 }
 
 }  // namespace
+
+}  // namespace stream_server_form_test

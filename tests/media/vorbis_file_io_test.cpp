@@ -17,6 +17,8 @@
 #include "media/stream_blocks.h"
 #include "support/test_support.h"
 
+namespace vorbis_file_io_test {
+
 namespace {
 
 using media_test::HaveTool;
@@ -494,3 +496,5 @@ TEST(VorbisFileIoTest, FrontEndWritesAndReadsOggFilesWithTheirTimes)
 }
 
 }  // namespace
+
+}  // namespace vorbis_file_io_test

@@ -21,6 +21,8 @@
 #include "media/media_test_support.h"
 #include "support/test_support.h"
 
+namespace wave_file_test {
+
 namespace {
 
 using media_test::Chunk;
@@ -581,3 +583,5 @@ TEST(WaveFile, ARecordingStopsCompleteAtTheFourGigabyteLimit) {
 }
 
 }  // namespace
+
+}  // namespace wave_file_test

@@ -18,6 +18,8 @@
 #include "support/small_tmpfs.h"
 #include "support/test_support.h"
 
+namespace wave_tools_test {
+
 namespace {
 
 using media_test::HaveTool;
@@ -274,3 +276,5 @@ TEST_F(WaveTools, ARecordingWithoutSamplesIsAnEmptyWaveFile) {
 }
 
 }  // namespace
+
+}  // namespace wave_tools_test

@@ -21,6 +21,8 @@
 #include "media/audio_file_io.h"
 #include "support/gui_application.h"
 
+namespace webstream_form_test {
+
 namespace {
 
 class WebstreamWindow : public ::testing::Test {
@@ -255,3 +257,5 @@ TEST_F(WebstreamWindow, LogNameAdaptedToTheDetectedType)
 }
 
 }  // namespace
+
+}  // namespace webstream_form_test

@@ -9,6 +9,8 @@
 #include "script/interpreter.h"
 #include "script/script_test_support.h"
 
+namespace webstream_script_test {
+
 namespace {
 
 using script_test::Execute;
@@ -45,3 +47,5 @@ TEST_F(WebstreamScriptTest, RemoteCallersPostNoRequest)
 }
 
 }  // namespace
+
+}  // namespace webstream_script_test

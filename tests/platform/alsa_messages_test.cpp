@@ -13,6 +13,8 @@
 #include "util/debug_log.h"
 #include "util/memory.h"
 
+namespace alsa_messages_test {
+
 namespace {
 
 using test_support::ReadFile;
@@ -57,3 +59,5 @@ TEST(AlsaMessages, GoToTheDebugLogNotToStandardError)
 }
 
 }  // namespace
+
+}  // namespace alsa_messages_test

@@ -22,6 +22,8 @@
 #include "support/small_tmpfs.h"
 #include "support/test_support.h"
 
+namespace atomic_file_test {
+
 namespace {
 
 using test_support::ReadFile;
@@ -227,3 +229,5 @@ TEST(StaleFiles, ThoseOfALinksTargetGo)
 }
 
 }  // namespace
+
+}  // namespace atomic_file_test

@@ -7,6 +7,8 @@
 
 #include "platform/edge_notice.h"
 
+namespace edge_notice_test {
+
 namespace {
 
 bool Readable(int fd)
@@ -57,3 +59,5 @@ TEST(EdgeNotice, ConcurrentRaisesNeverLoseTheLastOne)
 }
 
 }  // namespace
+
+}  // namespace edge_notice_test

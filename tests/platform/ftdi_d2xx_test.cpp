@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ftdi_d2xx_test {
+
 namespace {
 
 TEST(FtdiD2xx, OpeningWithoutTheReceiverFails)
@@ -31,3 +33,5 @@ TEST(FtdiD2xx, ClosedDeviceRefusesEveryCall)
 }
 
 }  // namespace
+
+}  // namespace ftdi_d2xx_test

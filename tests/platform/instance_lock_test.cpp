@@ -15,6 +15,8 @@
 #include "support/scoped_environment.h"
 #include "support/test_support.h"
 
+namespace instance_lock_test {
+
 namespace {
 
 // Every test gets a private runtime folder.
@@ -114,3 +116,5 @@ TEST(RuntimeFolder, CreateFoldersMakesTheWholePath)
 }
 
 }  // namespace
+
+}  // namespace instance_lock_test

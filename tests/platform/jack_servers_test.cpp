@@ -16,6 +16,8 @@
 #include "support/scoped_environment.h"
 #include "support/test_support.h"
 
+namespace jack_servers_test {
+
 namespace {
 
 // A Unix stream socket bound at path, listening or (as one whose server died) not.
@@ -96,3 +98,5 @@ TEST(JackServersTest, TheDefaultServerNameFollowsTheEnvironment)
 }
 
 }  // namespace
+
+}  // namespace jack_servers_test

@@ -15,6 +15,8 @@
 #include "platform/runtime_folder.h"
 #include "support/test_support.h"
 
+namespace local_messages_test {
+
 namespace {
 
 using test_support::TempDir;
@@ -167,3 +169,5 @@ TEST(LocalMessages, MessagesOfAnotherUserAreRefused)
 }
 
 }  // namespace
+
+}  // namespace local_messages_test

@@ -18,6 +18,8 @@
 #include "references/ui/calibrator_scope.h"
 #include "support/gui_application.h"
 
+namespace calibrator_scope_test {
+
 namespace {
 
 // A spectrum calibrator (Goertzel algorithm, FFT points) of n points 1 Hz apart, every point at
@@ -500,3 +502,5 @@ TEST(CalibratorScope, PeakMarksColouredByTheMinimumLevel)
 }
 
 }  // namespace
+
+}  // namespace calibrator_scope_test

@@ -5,6 +5,8 @@
 #include "references/freq_calibrator.h"
 #include "script/script_test_support.h"
 
+namespace calibrator_script_test {
+
 namespace {
 
 class CalibratorScript : public script_test::ScriptTest {
@@ -79,3 +81,5 @@ TEST_F(CalibratorScript, ValuesAreReadOnly)
 }
 
 }  // namespace
+
+}  // namespace calibrator_script_test

@@ -35,6 +35,8 @@
 #include "support/gui_application.h"
 #include "support/test_support.h"
 
+namespace calibrator_sound_thread_test {
+
 namespace {
 
 constexpr double kNominal = 48000.0;
@@ -169,3 +171,5 @@ TEST_F(CalibratorOnSoundThread, GpsPulsesCapturedFromTheCardShowInTheWindow)
 }
 
 }  // namespace
+
+}  // namespace calibrator_sound_thread_test

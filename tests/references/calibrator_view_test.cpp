@@ -9,6 +9,8 @@
 #include "config/user_config.h"
 #include "references/calibrator_view.h"
 
+namespace calibrator_view_test {
+
 namespace {
 
 class CalibratorView : public ::testing::Test {
@@ -181,3 +183,5 @@ TEST(CalibratorViewText, TextAreaCut)
 }
 
 }  // namespace
+
+}  // namespace calibrator_view_test

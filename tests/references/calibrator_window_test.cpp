@@ -39,6 +39,8 @@
 #include "references/ui/calibrator_window.h"
 #include "support/gui_application.h"
 
+namespace calibrator_window_test {
+
 namespace {
 
 constexpr int kSrCalibratorComponent = 220;
@@ -489,3 +491,5 @@ TEST_F(CalibratorWindow, RegisteredForItsChildForm)
 }
 
 }  // namespace
+
+}  // namespace calibrator_window_test

@@ -11,6 +11,8 @@
 #include "references/freq_calibrator.h"
 #include "references/references_signals.h"
 
+namespace freq_calibrator_test {
+
 using references_test::FeedChunks;
 using references_test::kPi;
 
@@ -372,3 +374,5 @@ TEST(GoertzelHelpers, UpdateBankRunsTheRecurrenceOnBothInputs)
 }
 
 }  // namespace
+
+}  // namespace freq_calibrator_test

@@ -14,6 +14,8 @@
 #include "references/gps_fix.h"
 #include "support/clock_capability.h"
 
+namespace gps_clock_refusal_test {
+
 namespace {
 
 std::string WithChecksum(const std::string& body)
@@ -59,3 +61,5 @@ TEST(GpsClockRefusal, ShownUntilTheDecoderStartsOver)
 }
 
 }  // namespace
+
+}  // namespace gps_clock_refusal_test

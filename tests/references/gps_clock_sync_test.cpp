@@ -4,6 +4,8 @@
 
 #include "references/gps_clock_sync.h"
 
+namespace gps_clock_sync_test {
+
 namespace {
 
 TEST(GpsClockCorrection, GuardTestsTheDifferenceThatIsApplied)
@@ -32,3 +34,5 @@ TEST(GpsClockCorrection, GuardTestsTheDifferenceThatIsApplied)
 }
 
 }  // namespace
+
+}  // namespace gps_clock_sync_test

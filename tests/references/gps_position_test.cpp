@@ -12,6 +12,8 @@
 #include "references/references_test_support.h"
 #include "support/test_support.h"
 
+namespace gps_position_test {
+
 namespace {
 
 std::string Format(int format, int lat, int lon)
@@ -185,3 +187,5 @@ TEST(GpsPosition, LocatorsAgreeWithHamlib)
 }
 
 }  // namespace
+
+}  // namespace gps_position_test

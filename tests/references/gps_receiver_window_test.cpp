@@ -28,6 +28,8 @@
 #include "support/gui_application.h"
 #include "support/test_support.h"
 
+namespace gps_receiver_window_test {
+
 namespace {
 
 using references_test::PseudoTerminal;
@@ -292,3 +294,5 @@ TEST_F(GpsReceiverWindow, SettingsGoBackAndForth)
 }
 
 }  // namespace
+
+}  // namespace gps_receiver_window_test

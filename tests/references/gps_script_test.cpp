@@ -7,6 +7,8 @@
 #include "references/gps_script.h"
 #include "script/script_test_support.h"
 
+namespace gps_script_test {
+
 namespace {
 
 class GpsScript : public script_test::ScriptTest {
@@ -61,3 +63,5 @@ TEST_F(GpsScript, TheTimeIsReadOnly)
 }
 
 }  // namespace
+
+}  // namespace gps_script_test

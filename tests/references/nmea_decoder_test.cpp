@@ -17,6 +17,8 @@
 #include "support/test_support.h"
 #include "util/date_time.h"
 
+namespace nmea_decoder_test {
+
 using references_test::Sentence;
 
 namespace {
@@ -492,3 +494,5 @@ TEST_F(NmeaDecoder, ReceiverLogThroughPseudoTerminalGivesTheFix)
 }
 
 }  // namespace
+
+}  // namespace nmea_decoder_test

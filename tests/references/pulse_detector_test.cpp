@@ -16,6 +16,8 @@
 #include "dsp/time_base.h"
 #include "util/date_time.h"
 
+namespace pulse_detector_test {
+
 using references_test::GpsAudioSource;
 using references_test::kPi;
 
@@ -424,3 +426,5 @@ TEST_F(PulseEngines, MessageRingDropsWhenFullAndLimitsRepeats)
 }
 
 }  // namespace
+
+}  // namespace pulse_detector_test

@@ -14,6 +14,8 @@
 #include "references/time_signal_decoder.h"
 #include "util/date_time.h"
 
+namespace time_signal_decoder_test {
+
 namespace {
 
 using references_test::TimeSignal;
@@ -256,3 +258,5 @@ TEST(TelegramTranslator, IgnoresBytesBeforeAFrame)
 }
 
 }  // namespace
+
+}  // namespace time_signal_decoder_test

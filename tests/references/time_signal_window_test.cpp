@@ -28,6 +28,8 @@
 #include "util/date_time.h"
 #include "util/ui/color_button.h"
 
+namespace time_signal_window_test {
+
 namespace {
 
 using references_test::TimeSignal;
@@ -202,3 +204,5 @@ TEST_F(TimeSignalWindow, ClosingStopsTheDecoder)
 }
 
 }  // namespace
+
+}  // namespace time_signal_window_test

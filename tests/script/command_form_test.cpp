@@ -20,6 +20,8 @@
 #include "support/test_support.h"
 #include "util/str_lib.h"
 
+namespace command_form_test {
+
 namespace {
 
 using script_test::Variable;
@@ -196,3 +198,5 @@ TEST_F(CommandFormTest, SaveWritesTheEditorLinesAndTakesTheName)
 }
 
 }  // namespace
+
+}  // namespace command_form_test

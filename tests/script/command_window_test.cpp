@@ -7,6 +7,8 @@
 #include "script/command_window.h"
 #include "script_test_support.h"
 
+namespace command_window_test {
+
 namespace {
 
 using script_test::Messages;
@@ -144,3 +146,5 @@ TEST(CommandWindowText, TogglesFlipOneBitEach)
 }
 
 }  // namespace
+
+}  // namespace command_window_test

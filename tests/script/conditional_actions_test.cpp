@@ -12,6 +12,8 @@
 #include "support/test_support.h"
 #include "util/error_history.h"
 
+namespace conditional_actions_test {
+
 namespace {
 
 using script_test::Execute;
@@ -296,3 +298,5 @@ TEST(ConditionalActionText, AtMost200LinesAndFileReading)
 }
 
 }  // namespace
+
+}  // namespace conditional_actions_test

@@ -11,6 +11,8 @@
 #include "dsp/delay_line_blanker.h"
 #include "script_test_support.h"
 
+namespace delay_line_blanker_script_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -160,3 +162,5 @@ TEST_F(EnbTest, CommandUseIsRegisteredAsChangingSettings)
 }
 
 }  // namespace
+
+}  // namespace delay_line_blanker_script_test

@@ -6,6 +6,8 @@
 
 #include "script_test_support.h"
 
+namespace expression_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -323,3 +325,5 @@ TEST_F(ScriptTest, NoStringSlotLeaksAcrossEvaluations)
 }
 
 }  // namespace
+
+}  // namespace expression_test

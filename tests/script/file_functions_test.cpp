@@ -8,6 +8,8 @@
 #include "script_test_support.h"
 #include "support/test_support.h"
 
+namespace file_functions_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -145,3 +147,5 @@ TEST_F(FileFunctionsTest, FileExists)
 }
 
 }  // namespace
+
+}  // namespace file_functions_test

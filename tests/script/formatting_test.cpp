@@ -8,6 +8,8 @@
 #include "script_test_support.h"
 #include "support/german_locale.h"
 
+namespace formatting_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -188,3 +190,5 @@ TEST_F(ScriptTest, NumbersKeepThePointUnderAGermanLocale)
 }
 
 }  // namespace
+
+}  // namespace formatting_test

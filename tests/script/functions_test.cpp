@@ -13,6 +13,8 @@
 #include "script/conditional_action_events.h"
 #include "script_test_support.h"
 
+namespace functions_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -285,3 +287,5 @@ TEST_F(ScriptTest, SettingsTableHasItsPlace)
 }
 
 }  // namespace
+
+}  // namespace functions_test

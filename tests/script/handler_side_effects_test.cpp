@@ -6,6 +6,8 @@
 
 #include "script_test_support.h"
 
+namespace handler_side_effects_test {
+
 namespace {
 
 using script_test::ScriptTest;
@@ -108,3 +110,5 @@ TEST_F(HandlerSideEffectsTest, RemoteCallersReachNoMarkedUseOfAnySlot)
 }
 
 }  // namespace
+
+}  // namespace handler_side_effects_test

@@ -5,6 +5,8 @@
 #include "dsp/spectrum_record.h"
 #include "script_test_support.h"
 
+namespace interpreter_context_test {
+
 namespace {
 
 using script_test::ScriptTest;
@@ -163,3 +165,5 @@ TEST_F(ScriptTest, ExitFreesTheLongTermAverages)
 }
 
 }  // namespace
+
+}  // namespace interpreter_context_test

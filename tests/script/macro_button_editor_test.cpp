@@ -13,6 +13,8 @@
 #include "script/ui/macro_button_editor.h"
 #include "support/gui_application.h"
 
+namespace macro_button_editor_test {
+
 namespace {
 
 class MacroButtonEditorTest : public testing::Test {
@@ -93,3 +95,5 @@ TEST_F(MacroButtonEditorTest, TheFieldsGoBackIntoTheDefinition)
 }
 
 }  // namespace
+
+}  // namespace macro_button_editor_test

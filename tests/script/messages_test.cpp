@@ -9,6 +9,8 @@
 
 #include "script_test_support.h"
 
+namespace messages_test {
+
 namespace {
 
 using script_test::Messages;
@@ -189,3 +191,5 @@ TEST_F(ScriptTest, LinesFromSeveralThreadsWithoutLoss)
 }
 
 }  // namespace
+
+}  // namespace messages_test

@@ -26,6 +26,8 @@
 #include "support/gui_application.h"
 #include "support/test_support.h"
 
+namespace periodic_action_form_test {
+
 namespace {
 
 using script_test::Variable;
@@ -316,3 +318,5 @@ TEST(PeriodicFormControls, RowCountFieldAndInfoLines)
 }
 
 }  // namespace
+
+}  // namespace periodic_action_form_test

@@ -8,6 +8,8 @@
 #include "script/periodic_actions.h"
 #include "script_test_support.h"
 
+namespace periodic_actions_test {
+
 namespace {
 
 using script_test::Execute;
@@ -254,3 +256,5 @@ TEST_F(PeriodicActionsTest, ScriptObjectStartsAndStops)
 }
 
 }  // namespace
+
+}  // namespace periodic_actions_test

@@ -9,6 +9,8 @@
 #include "config/user_config.h"
 #include "script_test_support.h"
 
+namespace remote_access_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -145,3 +147,5 @@ TEST_F(RemoteAccessTest, UnregisteredFileCommandsAreRefusedToo)
 }
 
 }  // namespace
+
+}  // namespace remote_access_test

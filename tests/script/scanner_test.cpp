@@ -6,6 +6,8 @@
 
 #include "script_test_support.h"
 
+namespace scanner_test {
+
 namespace {
 
 using script_test::ScriptTest;
@@ -331,3 +333,5 @@ TEST_F(ScriptTest, SmallTextHelpers)
 }
 
 }  // namespace
+
+}  // namespace scanner_test

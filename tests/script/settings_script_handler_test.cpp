@@ -13,6 +13,8 @@
 #include "config/settings_script_fixture.h"
 #include "config/settings_table.h"
 
+namespace settings_script_handler_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -299,3 +301,5 @@ TEST_F(SettingsScriptTest, WithoutRegistrationCfgIsUnknown)
 }
 
 }  // namespace
+
+}  // namespace settings_script_handler_test

@@ -8,6 +8,8 @@
 #include "config/user_config.h"
 #include "util/units.h"
 
+namespace spectrum_functions_test {
+
 namespace {
 
 T_SPECTRUM* Spectrum(int32_t type, int32_t bins, int32_t unit)
@@ -58,3 +60,5 @@ TEST(NoiseLevel, LinearUnitsAndComplexBins)
 }
 
 }  // namespace
+
+}  // namespace spectrum_functions_test

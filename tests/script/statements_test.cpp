@@ -12,6 +12,8 @@
 #include "config/user_config.h"
 #include "script_test_support.h"
 
+namespace statements_test {
+
 namespace {
 
 using script_test::Execute;
@@ -242,3 +244,5 @@ TEST_F(ScriptTest, RunWithPresetArguments)
 }
 
 }  // namespace
+
+}  // namespace statements_test

@@ -6,6 +6,8 @@
 #include "config/user_config.h"
 #include "script_test_support.h"
 
+namespace string_expressions_test {
+
 namespace {
 
 using script_test::Messages;
@@ -160,3 +162,5 @@ TEST_F(ScriptTest, ScanVariablesWithAFormat)
 }
 
 }  // namespace
+
+}  // namespace string_expressions_test

@@ -17,6 +17,8 @@
 #include "support/test_support.h"
 #include "util/input_dialog.h"
 
+namespace system_commands_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -216,3 +218,5 @@ TEST(CommandSplitter, BlanksSeparateQuotesGroupNothingElseIsSpecial)
 }
 
 }  // namespace
+
+}  // namespace system_commands_test

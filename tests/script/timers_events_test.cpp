@@ -3,6 +3,8 @@
 
 #include "script_test_support.h"
 
+namespace timers_events_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -147,3 +149,5 @@ TEST_F(ScriptTest, InitClearsTimersAndEvents)
 }
 
 }  // namespace
+
+}  // namespace timers_events_test

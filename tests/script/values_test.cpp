@@ -6,6 +6,8 @@
 
 #include "script_test_support.h"
 
+namespace values_test {
+
 namespace {
 
 using script_test::Evaluate;
@@ -192,3 +194,5 @@ TEST_F(ScriptTest, InfoCountsAfterStringAssignments)
 }
 
 }  // namespace
+
+}  // namespace values_test

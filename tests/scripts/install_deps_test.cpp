@@ -11,6 +11,8 @@
 
 #include "support/test_support.h"
 
+namespace install_deps_test {
+
 namespace {
 
 using test_support::ReadFile;
@@ -164,3 +166,5 @@ TEST_F(InstallDeps, OnlyThePackagesDpkgDoesNotHaveInstalledAreInstalled)
 }
 
 }  // namespace
+
+}  // namespace install_deps_test

@@ -8,6 +8,8 @@
 
 #include "util/text_decoding.h"
 
+namespace code_pages_test {
+
 namespace {
 
 // clang-format off
@@ -143,3 +145,5 @@ TEST(CodePagesTest, Utf8ByteLength) {
 }
 
 }  // namespace
+
+}  // namespace code_pages_test

@@ -8,6 +8,8 @@
 #include "support/gui_application.h"
 #include "util/ui/color_button.h"
 
+namespace color_button_test {
+
 namespace {
 
 // The bounding box of the pixels of one colour, or an empty rectangle.
@@ -109,3 +111,5 @@ TEST_F(ButtonFixture, OnlyAChangedColourRepaints)
 }
 
 }  // namespace
+
+}  // namespace color_button_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace colour_conversion_test {
+
 namespace {
 
 TEST(ColourConversion, ByteOrderBothWays)
@@ -25,3 +27,5 @@ TEST(ColourConversion, TopByteAndAlphaAreDropped)
 }
 
 }  // namespace
+
+}  // namespace colour_conversion_test

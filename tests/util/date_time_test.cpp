@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+namespace date_time_test {
+
 namespace {
 
 struct CalendarCase {
@@ -289,3 +291,5 @@ TEST(DateTime, MonthNameTables)
 }
 
 }  // namespace
+
+}  // namespace date_time_test

@@ -14,6 +14,8 @@
 #include "util/inter_program_messages.h"
 #include "util/util_hooks.h"
 
+namespace dde_test {
+
 namespace {
 
 using test_support::ScopedEnvironment;
@@ -153,3 +155,5 @@ TEST_F(DdeServer, LongNamesAreCutAndUnterminatedFieldsDropped)
 }
 
 }  // namespace
+
+}  // namespace dde_test

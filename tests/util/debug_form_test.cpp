@@ -35,6 +35,8 @@
 #include "util/debug_window.h"
 #include "util/error_history.h"
 
+namespace debug_form_test {
+
 namespace {
 
 void DrainErrorHistory()
@@ -324,3 +326,5 @@ TEST_F(DebugFormTest, AReportIsAppendedToTheTraffic)
 }
 
 }  // namespace
+
+}  // namespace debug_form_test

@@ -17,6 +17,8 @@
 #include "util/error_history.h"
 #include "util/memory.h"
 
+namespace debug_log_test {
+
 using test_support::ReadFile;
 using test_support::RunInChild;
 using test_support::SplitLines;
@@ -205,3 +207,5 @@ TEST(ErrorHistory, CopiesToTheLogVerbatimAndRequestsTheWindowOnErrors)
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\d\d:\d\d:\d\d\.\d load 50% done)")));
     EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(\d\d:\d\d:\d\d\.\d below the ring %d)")));
 }
+
+}  // namespace debug_log_test

@@ -20,6 +20,8 @@
 
 #include "support/gui_application.h"
 
+namespace desktop_state_test {
+
 namespace {
 
 constexpr const char* kOwnProcess = "TELVORO_TEST_SCREENSAVER_PROCESS";
@@ -146,3 +148,5 @@ TEST(ScreenSaver, InItsOwnProcess)
 }
 
 }  // namespace
+
+}  // namespace desktop_state_test

@@ -9,6 +9,8 @@
 
 #include "support/test_support.h"
 
+namespace file_tests_test {
+
 namespace {
 
 class FileTests : public ::testing::Test {
@@ -79,3 +81,5 @@ TEST(StripPath, Names)
 }
 
 }  // namespace
+
+}  // namespace file_tests_test

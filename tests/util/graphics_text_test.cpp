@@ -8,6 +8,8 @@
 
 #include "support/gui_application.h"
 
+namespace graphics_text_test {
+
 namespace {
 
 constexpr uint32_t kInk = 0x0000FF;
@@ -97,3 +99,5 @@ TEST(GrafTextOutRotated, UnrotatedWithAFontDescriptionAndOpaqueBackground)
 }
 
 }  // namespace
+
+}  // namespace graphics_text_test

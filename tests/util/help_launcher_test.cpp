@@ -15,6 +15,8 @@
 #include "support/scoped_environment.h"
 #include "support/test_support.h"
 
+namespace help_launcher_test {
+
 namespace {
 
 using test_support::ReadFile;
@@ -226,3 +228,5 @@ TEST(HelpContextTable, HoldsTheProgramsTopicsUpToTheEndRow)
 }
 
 }  // namespace
+
+}  // namespace help_launcher_test

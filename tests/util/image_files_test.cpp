@@ -14,6 +14,8 @@
 #include "support/test_support.h"
 #include "util/large_image.h"
 
+namespace image_files_test {
+
 namespace {
 
 using media_test::RunTool;
@@ -280,3 +282,5 @@ TEST(ImageFilesTest, BmpRoundTripKeepsThePixels)
 }
 
 }  // namespace
+
+}  // namespace image_files_test

@@ -18,6 +18,8 @@
 #include "support/test_support.h"
 #include "util/input_dialog.h"
 
+namespace input_dialog_window_test {
+
 namespace {
 
 using test_support::WhenModal;
@@ -220,3 +222,5 @@ TEST(InputDialogsNotInstalled, EveryQuestionIsCancelled)
 }
 
 }  // namespace
+
+}  // namespace input_dialog_window_test

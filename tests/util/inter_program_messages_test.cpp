@@ -10,6 +10,8 @@
 #include "script/interpreter.h"
 #include "util/inter_program_messages.h"
 
+namespace inter_program_messages_test {
+
 namespace {
 
 std::vector<int> g_kinds;
@@ -96,3 +98,5 @@ TEST_F(InterProgramMessages, CommandsRunInTheInterProgramContext)
 }
 
 }  // namespace
+
+}  // namespace inter_program_messages_test

@@ -17,6 +17,8 @@
 #include "util/inter_program_messages.h"
 #include "util/util_hooks.h"
 
+namespace inter_program_sending_test {
+
 namespace {
 
 using test_support::ScopedEnvironment;
@@ -258,3 +260,5 @@ TEST_F(InterProgramSending, AnotherInstanceEvaluatesAnExpressionAndAnswersWithIt
 }
 
 }  // namespace
+
+}  // namespace inter_program_sending_test

@@ -9,6 +9,8 @@
 
 #include "util/large_pages.h"
 
+namespace large_image_test {
+
 namespace {
 
 TEST(LargeImageTest, ALargeImageHoldsItsPixelsAndCopiesDetachOnWrite)
@@ -71,3 +73,5 @@ TEST(LargeImageTest, WhereLargePagesDoNotApplyItIsThePlainImage)
 }
 
 }  // namespace
+
+}  // namespace large_image_test

@@ -12,6 +12,8 @@
 #include "support/test_support.h"
 #include "util/debug_log.h"
 
+namespace memory_test {
+
 using test_support::ChildExit;
 using test_support::ReadFile;
 using test_support::RunInChild;
@@ -225,3 +227,5 @@ TEST(TrackedMemory, ExitReportsTheFirstLeakedBlock)
     EXPECT_TRUE(LogContains(log2, " dynamic memory blocks were freed."));
     EXPECT_FALSE(LogContains(log2, "WARNING"));
 }
+
+}  // namespace memory_test

@@ -15,6 +15,8 @@
 #include "util/graphics.h"
 #include "util/graphics_text.h"
 
+namespace palette_files_test {
+
 namespace {
 
 using test_support::ReadFile;
@@ -196,3 +198,5 @@ TEST(GraphicsFunctionsTest, CharsFittingWidth)
 }
 
 }  // namespace
+
+}  // namespace palette_files_test

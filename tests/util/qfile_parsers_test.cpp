@@ -6,6 +6,8 @@
 
 #include "util/qfile.h"
 
+namespace qfile_parsers_test {
+
 namespace {
 
 TEST(QFileParsersTest, ParseIntCases) {
@@ -162,3 +164,5 @@ TEST(QFileParsersTest, CopyToLineEnd) {
 }
 
 }  // namespace
+
+}  // namespace qfile_parsers_test

@@ -8,6 +8,8 @@
 #include "util/qfile.h"
 #include "util/qfile_test_support.h"
 
+namespace qfile_plain_line_test {
+
 namespace {
 
 constexpr int32_t kBlock = QFILE_BUFFER_SIZE;
@@ -146,3 +148,5 @@ TEST_F(QFilePlainLineTest, PlainLinesAreTakenInPlaceButNotTheFirstOrThoseWithout
     QFILE_Close(file_.get());
     EXPECT_EQ(QFILE_TakePlainLine(file_.get(), 255, 0, &line), -1) << "closed";
 }
+
+}  // namespace qfile_plain_line_test

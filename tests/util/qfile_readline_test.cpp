@@ -7,6 +7,8 @@
 #include "util/qfile.h"
 #include "util/qfile_test_support.h"
 
+namespace qfile_readline_test {
+
 namespace {
 
 constexpr int32_t kBlock = QFILE_BUFFER_SIZE;
@@ -249,3 +251,5 @@ TEST_F(QFileReadLineTest, MatchesPythonCodecsForWindows1252AndUtf8) {
 }
 
 }  // namespace
+
+}  // namespace qfile_readline_test

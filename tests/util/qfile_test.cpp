@@ -11,6 +11,8 @@
 #include "support/fifo_watchdog.h"
 #include "util/qfile_test_support.h"
 
+namespace qfile_test {
+
 namespace {
 
 using QFileTest = QFileTestBase;
@@ -343,3 +345,5 @@ TEST_F(QFileTest, OffsetsBeyondFourGigabytes) {
 }
 
 }  // namespace
+
+}  // namespace qfile_test

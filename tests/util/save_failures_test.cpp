@@ -9,6 +9,8 @@
 
 #include "util/error_history.h"
 
+namespace save_failures_test {
+
 namespace {
 
 TEST(SaveFailures, TextAndSummary)
@@ -51,3 +53,5 @@ TEST(SaveFailures, OnlyTheLatestAreKept)
 }
 
 }  // namespace
+
+}  // namespace save_failures_test

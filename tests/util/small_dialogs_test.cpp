@@ -26,6 +26,8 @@
 #include "util/ui/string_edit_dialog.h"
 #include "util/ui/yes_no_dialog.h"
 
+namespace small_dialogs_test {
+
 namespace {
 
 template <typename Dialog>
@@ -272,3 +274,5 @@ TEST_F(SmallDialogs, TheQuestionAnswersAndRemembersItsBox)
 }
 
 }  // namespace
+
+}  // namespace small_dialogs_test

@@ -20,6 +20,8 @@
 #include "util/sort.h"
 #include "util/text_utils.h"
 
+namespace small_utils_test {
+
 namespace {
 
 TEST(Crc16, KnownValues)
@@ -285,3 +287,5 @@ TEST(SortByDouble, CountsBelowTwoChangeNothing)
 }
 
 }  // namespace
+
+}  // namespace small_utils_test

@@ -13,6 +13,8 @@
 #include "support/test_support.h"
 #include "util/date_time.h"
 
+namespace spectrum_event_log_test {
+
 namespace {
 
 using test_support::ReadFile;
@@ -408,3 +410,5 @@ TEST_F(EventLogFile, VeryLongTextsStopGrowingAtSixtyThousandCharacters)
 }
 
 }  // namespace
+
+}  // namespace spectrum_event_log_test

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+namespace str_lib_test {
+
 namespace {
 
 // ------------------------------------------------------------------------------------------
@@ -360,3 +362,5 @@ TEST(StrLibTest, ReadStringValueEscapesAndEncodings) {
 }
 
 }  // namespace
+
+}  // namespace str_lib_test

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace text_cursor_test {
+
 namespace {
 
 TEST(TextCursor, SkipSpacesStopsAtTheFirstOtherCharacter)
@@ -119,3 +121,5 @@ TEST(TextCursor, SkipToEndOfString)
 }
 
 }  // namespace
+
+}  // namespace text_cursor_test

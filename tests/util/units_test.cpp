@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace units_test {
+
 namespace {
 
 // Sets a calibration that makes every voltage and impedance factor visible, and puts the
@@ -321,3 +323,5 @@ TEST_F(UnitsTest, ArrayConvertsInPlace)
 }
 
 }  // namespace
+
+}  // namespace units_test

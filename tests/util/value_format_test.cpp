@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+namespace value_format_test {
+
 namespace {
 
 std::string WithUnit(int32_t room, int32_t flags, int32_t code, double value)
@@ -149,3 +151,5 @@ TEST(ValueFormat, DecimalPointIgnoresTheLocale)
 }
 
 }  // namespace
+
+}  // namespace value_format_test

@@ -33,6 +33,8 @@
 #include "support/test_support.h"
 #include "util/error_history.h"
 
+namespace audio_stream_output_test {
+
 namespace {
 
 T_StreamOutConfig Defaults()
@@ -519,3 +521,5 @@ TEST_F(StreamOutputTimeStamps, StopSendsTheStreamsLastPages)
 }
 
 }  // namespace
+
+}  // namespace audio_stream_output_test

@@ -26,6 +26,8 @@
 #include "media/webstream.h"
 #include "media/audio_file_io.h"
 
+namespace audio_stream_server_test {
+
 namespace {
 
 constexpr long double kStart = 1700000000.25L;
@@ -261,3 +263,5 @@ TEST_F(AudioStreamServer, TheStreamStatusShowsTheLogsSizeAndName)
 }
 
 }  // namespace
+
+}  // namespace audio_stream_server_test

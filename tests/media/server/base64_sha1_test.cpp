@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace base64_sha1_test {
+
 namespace {
 
 std::string Encode(const std::string& data, int lineLength = 0)
@@ -145,3 +147,5 @@ TEST(Base64AndSha1, RandomDataAgreesWithTheSystemTools)
         EXPECT_EQ(Sha1Hex(data, 7), sum.substr(0, 40)) << size;
     }
 }
+
+}  // namespace base64_sha1_test

@@ -28,6 +28,8 @@
 #include "support/test_support.h"
 #include "export_test_support.h"
 
+namespace export_test {
+
 namespace {
 
 using export_test::SetColumn;
@@ -595,3 +597,5 @@ TEST_F(ExportTest, RemoteCallersMayReadButNotWriteFiles)
 }
 
 }  // namespace
+
+}  // namespace export_test

@@ -27,6 +27,8 @@
 #include "export_test_support.h"
 #include "util/date_time.h"
 
+namespace export_window_test {
+
 namespace {
 
 class ExportWindow : public export_test::ExportFixture {
@@ -200,3 +202,5 @@ TEST_F(ExportWindow, FftActiveBoxAndSizeLabelClearTheStoppedFlag)
 }
 
 }  // namespace
+
+}  // namespace export_window_test

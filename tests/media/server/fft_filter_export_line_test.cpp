@@ -15,6 +15,8 @@
 #include "util/memory.h"
 #include "util/units.h"
 
+namespace fft_filter_export_line_test {
+
 namespace {
 
 struct SpectrumOwner {
@@ -179,3 +181,5 @@ assert abs(float(values[-1]) - 50.0) < 0.05, values[-1]
 }
 
 }  // namespace
+
+}  // namespace fft_filter_export_line_test

@@ -17,6 +17,8 @@
 #include "script/interpreter_context.h"
 #include "util/memory.h"
 
+namespace http_app_test {
+
 using http_test::ServerFixture;
 
 namespace {
@@ -271,3 +273,5 @@ TEST_F(HttpApp, AudioStreamListenersWaitForTheFeeder)
     EXPECT_NE(std::string(STREAMSRV_LogRing[1].Text).find("Disconnected from 127.0.0.1:"), std::string::npos);
     EXPECT_NE(std::string(STREAMSRV_LogRing[1].Text).find(" Byte sent"), std::string::npos);
 }
+
+}  // namespace http_app_test

@@ -9,6 +9,8 @@
 
 #include "util/memory.h"
 
+namespace http_connections_test {
+
 namespace {
 
 class Connections : public ::testing::Test {
@@ -140,3 +142,5 @@ TEST_F(Connections, ReadsCompactionAndStreaming)
     ASSERT_EQ(HTTPSRV_RamFileRead(c, out, sizeof out, &count), 1);
     EXPECT_EQ(c->iStreaming, 0);
 }
+
+}  // namespace http_connections_test

@@ -12,6 +12,8 @@
 #include "http_test_support.h"
 #include "media/server/http_server.h"
 
+namespace http_hostile_clients_test {
+
 using http_test::ServerFixture;
 
 namespace {
@@ -209,3 +211,5 @@ TEST_F(HttpHostile, AnAddressWhoseConnectionsAreAllBusyIsRefused)
     EXPECT_EQ(StatusOf(Exchange("GET /a.txt HTTP/1.1\r\n\r\n", "127.0.0.4")), 200);
     for (int s : busy) close(s);
 }
+
+}  // namespace http_hostile_clients_test

@@ -14,6 +14,8 @@
 #include "support/test_support.h"
 #include "util/memory.h"
 
+namespace http_request_parser_test {
+
 namespace {
 
 class RequestParser : public ::testing::Test {
@@ -275,3 +277,5 @@ TEST(HttpKeywords, FileKindsShortNamesAndUrlDecoding)
     EXPECT_EQ(HTTPSRV_UrlDecode("abcdef", decoded, 4, '&', '#'), 6);
     EXPECT_STREQ(decoded, "abc");
 }
+
+}  // namespace http_request_parser_test

@@ -8,6 +8,8 @@
 #include "media/server/http_server.h"
 #include "http_test_support.h"
 
+namespace http_server_test {
+
 using http_test::FakeNow;
 using http_test::ServerFixture;
 
@@ -316,3 +318,5 @@ TEST(HttpServerText, AppendPadAndCopyHelpers)
     EXPECT_EQ(HTTPSRV_MatchChar(&source, 'v'), 1);
     EXPECT_EQ(HTTPSRV_MatchChar(&source, 'v'), 0);
 }
+
+}  // namespace http_server_test

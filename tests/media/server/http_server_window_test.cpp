@@ -20,6 +20,8 @@
 #include "media/server/ip_block_lists.h"
 #include "support/gui_application.h"
 
+namespace http_server_window_test {
+
 namespace {
 
 class HttpServerWindow : public ::testing::Test {
@@ -164,3 +166,5 @@ TEST_F(HttpServerWindow, ApplyRestartsTheServerWithTheFields)
     EXPECT_EQ(form_->PageControl1->count(), 6);
     EXPECT_EQ(form_->PageControl1->tabText(3), "Event Log");
 }
+
+}  // namespace http_server_window_test

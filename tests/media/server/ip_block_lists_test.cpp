@@ -10,6 +10,8 @@
 #include "http_test_support.h"
 #include "support/test_support.h"
 
+namespace ip_block_lists_test {
+
 using http_test::FakeNow;
 using http_test::ServerFixture;
 
@@ -153,3 +155,5 @@ TEST_F(IpListsAtAccept, HostileRequestBlacklistsTheSenderForItsNextConnection)
     EXPECT_TRUE(LogHas("ci-badguys.txt"));
     EXPECT_EQ(Exchange("GET /a.txt HTTP/1.1\r\n\r\n", "127.0.0.7"), "");
 }
+
+}  // namespace ip_block_lists_test

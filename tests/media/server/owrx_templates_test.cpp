@@ -16,6 +16,8 @@
 #include "media/server/owrx_receiver_data.h"
 #include "media/server/web_receiver.h"
 
+namespace owrx_templates_test {
+
 using http_test::ServerFixture;
 
 namespace {
@@ -366,3 +368,5 @@ TEST_F(OwrxTemplatePages, VersionResource)
 }
 
 }  // namespace
+
+}  // namespace owrx_templates_test

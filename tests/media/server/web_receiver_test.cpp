@@ -32,6 +32,8 @@
 #include "media/server/owrx_templates.h"
 #include "media/server/web_receiver_audio.h"
 
+namespace web_receiver_test {
+
 using http_test::ServerFixture;
 
 namespace {
@@ -879,3 +881,5 @@ TEST_F(WebReceiver, HeadlessChromiumShowsTheWaterfall)
 }
 
 }  // namespace
+
+}  // namespace web_receiver_test

@@ -12,6 +12,8 @@
 #include "media/server/http_app.h"
 #include "http_test_support.h"
 
+namespace websocket_test {
+
 using http_test::FakeNow;
 using http_test::ServerFixture;
 
@@ -331,3 +333,5 @@ asyncio.run(main())
     EXPECT_NE(out.find("pong ok"), std::string::npos) << out;
     EXPECT_NE(out.find("closed 1000"), std::string::npos) << out;
 }
+
+}  // namespace websocket_test
