@@ -90,6 +90,9 @@ protected:
         d.ReassignmentFlags = 0;
         d.WaterLineWidth = 1;
         d.WaterScrollEnabled = 1;
+        // The tests read the newest line's colours; the time grid would paint that line in its own
+        // colour whenever the line's time stamp crosses a step of the grid.
+        d.WaterTimeGrid &= ~CFG_TIME_GRID_ON;
         const QImage blank(320, 200, QImage::Format_RGB32);
         form_.WaterfallImage = blank;
         form_.WaterfallBitmaps[0] = blank.copy();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.h"
@@ -323,9 +324,9 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewFile)
         int channel = -1;
         const pid_t child = StartSavingChild(file, dir_.path(), false, &channel);
         ASSERT_GT(child, 0);
-        const auto wake = std::chrono::steady_clock::now() + std::chrono::microseconds(delay(random));
-        while (std::chrono::steady_clock::now() < wake) {
-        }
+        // Asleep rather than spinning: the child has a core to itself, and the wait costs no CPU
+        // (a timer's slack of some 50 us is small beside a save).
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         kill(child, SIGKILL);
         close(channel);
         int status = 0;
