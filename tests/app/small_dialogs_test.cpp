@@ -1,6 +1,7 @@
 // The string-edit dialog and the about box under the offscreen platform, answered by a timer as
 // a user would answer them: what they show, how wide the editor grows for long texts, what OK
 // and Cancel give back, and that a second about box is never opened over the first.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <functional>
@@ -21,6 +21,7 @@
 #include "util/ui/string_edit_dialog.h"
 #include "platform/instance_info.h"
 #include "support/gui_application.h"
+#include "support/test_support.h"
 
 namespace small_dialogs_test {
 
@@ -153,9 +154,7 @@ TEST(AboutBox, ShowsBuildDateAndFoldersAndOpensOnce)
     APP_SetDataFilesDirectory(saved);
     ASSERT_TRUE(answered);
     EXPECT_EQ(caption, "About...");
-    // The program's compile date ("Dec 16 2026"), not necessarily this file's.
-    EXPECT_TRUE(QRegularExpression("^[A-Z][a-z][a-z] [ 1-3][0-9] [0-9]{4}$").match(compiled).hasMatch())
-        << compiled.toStdString();
+    EXPECT_THAT(compiled.toStdString(), testing::MatchesRegex(test_support::kCompileDatePattern));
     EXPECT_EQ(paths, "Exec: " + QCoreApplication::applicationFilePath() + "\nData: /srv/telvoro data");
     EXPECT_TRUE(info.contains("Telvoro")) << info.toStdString();
     EXPECT_EQ(boxesAfterSecondCall, 1);

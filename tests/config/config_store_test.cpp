@@ -246,10 +246,8 @@ TEST_F(ConfigStore, CombinedSaveWritesOnlyTheMachineHeader)
     EXPECT_THAT(ini.ReadSectionKeys("ABOUT"), ElementsAre("FormatVersion", "Info1", "Info2"));
     EXPECT_EQ("2", ini.ReadString("ABOUT", "FormatVersion", ""));
     EXPECT_EQ("MACHINE-DEPENDENT configuration file for Telvoro", ini.ReadString("ABOUT", "Info1", ""));
-    // The library's own compile date, which a build that runs past midnight dates a day earlier
-    // than this file.
     EXPECT_THAT(ini.ReadString("ABOUT", "Info2", ""),
-                testing::MatchesRegex("Compilation date [A-Z][a-z][a-z] [ 1-3][0-9] [0-9]{4}"));
+                testing::MatchesRegex(std::string("Compilation date ") + test_support::kCompileDatePattern));
     EXPECT_EQ(std::string::npos, ReadFile(path).find("Configuration file for Telvoro"));
     EXPECT_TRUE(ini.SectionExists("SYSTEM"));
     EXPECT_TRUE(ini.SectionExists("FFT_INPUT"));

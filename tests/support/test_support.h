@@ -17,6 +17,10 @@
 
 namespace test_support {
 
+// __DATE__ as the program was compiled ("Dec 16 2026", "Jan  5 2027"): a test compares its form,
+// as a build that runs past midnight compiles the program and the test on different days.
+constexpr char kCompileDatePattern[] = "[A-Z][a-z][a-z] [ 1-3][0-9] [0-9]{4}";
+
 class TempDir {
 public:
     TempDir()
