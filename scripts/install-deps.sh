@@ -68,10 +68,6 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
@@ -117,7 +113,32 @@ apt_get() {
   done
 }
 
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt_get update -q
-apt_get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt_get update -q
+  apt_get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The tests that check numbers keep their decimal point whatever the locale switch to a German
+# one: it is made here, once, as Debian makes locales (its line in locale.gen, then locale-gen,
+# which leaves the locales already made alone), and only when the system lacks it. "locale -a"
+# names it "de_DE.utf8".
+german_locale_present() {
+  # grep reads to the end (no -q): locale -a stopped by a closed pipe would fail the pipeline.
+  locale -a 2>/dev/null | grep -ix 'de_DE\.utf-\?8' >/dev/null
+}
+if ! german_locale_present; then
+  locale_gen=${TELVORO_LOCALE_GEN:-/etc/locale.gen}
+  echo "Making the locale de_DE.UTF-8"
+  if [ -f "$locale_gen" ] && grep -qE '^[[:space:]]*#[[:space:]]*de_DE\.UTF-8[[:space:]]+UTF-8[[:space:]]*$' "$locale_gen"; then
+    "${sudo[@]}" sed -i -E 's/^[[:space:]]*#[[:space:]]*(de_DE\.UTF-8[[:space:]]+UTF-8)[[:space:]]*$/\1/' "$locale_gen"
+  elif ! { [ -f "$locale_gen" ] && grep -qE '^[[:space:]]*de_DE\.UTF-8[[:space:]]+UTF-8[[:space:]]*$' "$locale_gen"; }; then
+    echo "de_DE.UTF-8 UTF-8" | "${sudo[@]}" tee -a "$locale_gen" >/dev/null
+  fi
+  "${sudo[@]}" locale-gen --keep-existing </dev/null
+  if ! german_locale_present; then
+    echo "install-deps.sh: locale-gen did not make de_DE.UTF-8 (see its output above)." >&2
+    exit 1
+  fi
+fi

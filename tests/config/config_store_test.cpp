@@ -419,7 +419,7 @@ TEST_F(ConfigStore, RelativeNamesUseTheDataFolderAndNeverTheCurrentOne)
 
 TEST_F(ConfigStore, GermanLocaleKeepsTheDecimalPoint)
 {
-    if (!test_support::UseGermanNumericLocale()) GTEST_SKIP() << "no German locale";
+    TELVORO_USE_GERMAN_NUMERIC_LOCALE();
     const std::string path = dir_.file("de.ini");
     MConfig.DailyRtcError = 1.25;
     MConfig.SdrIqAdcClockFrequency = 66666666.667;

@@ -223,7 +223,7 @@ TEST(ReferenceFile, DecimalCommaLocaleChangesNeitherFileNorReading)
     SpectrumHolder h(NewSpectrum(SPECTRUM_TYPE_REAL, 1, 1));
     SpectrumFloats(h.s)[0] = 2.5f;
     h.s->dblBinWidth_Hz = 0.5;
-    if (!test_support::UseGermanNumericLocale()) GTEST_SKIP() << "no German locale";
+    TELVORO_USE_GERMAN_NUMERIC_LOCALE();
     const bool saved = SaveSpectrumToRefFile(dir.file("g.ref").c_str(), h.s);
     SpectrumHolder in(NewDefaultSpectrum());
     const bool loaded = LoadSpectrumFromRefFile(dir.file("g.ref").c_str(), &in.s);

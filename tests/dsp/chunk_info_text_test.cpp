@@ -172,7 +172,7 @@ TEST(ChunkInfoText, NullArgumentsAreRefused)
 
 TEST(ChunkInfoText, DecimalPointUnderAGermanLocale)
 {
-    if (!test_support::UseGermanNumericLocale()) GTEST_SKIP() << "no German locale available";
+    TELVORO_USE_GERMAN_NUMERIC_LOCALE();
     const std::string text = Write(FullRecord());
     T_ChunkInfo back;
     Parse(text.c_str(), &back);

@@ -71,7 +71,7 @@ TEST(AuxFile, LongTextIsCutSoTheRowStaysWithin250Characters) {
 }
 
 TEST(AuxFile, NumbersUseAPointUnderAGermanLocale) {
-    ASSERT_TRUE(test_support::UseGermanNumericLocale());
+    TELVORO_USE_GERMAN_NUMERIC_LOCALE();
     const std::string row = AUX_MakeRow(1, Position(1.5, 2.25, 3.5, 4.5, 5.5), 48000, nullptr, ' ');
     T_AuxDataRow back;
     ChunkInfo_Init(&back.ChunkInfo);

@@ -171,7 +171,7 @@ TEST_F(ScriptTest, AppendString)
 
 TEST_F(ScriptTest, NumbersKeepThePointUnderAGermanLocale)
 {
-    if (!test_support::UseGermanNumericLocale()) GTEST_SKIP() << "no German locale available";
+    TELVORO_USE_GERMAN_NUMERIC_LOCALE();
     char buffer[32];
     CLI_FormatNumber("#0.00", 2.5, buffer, 31);
     const std::string formatted = buffer;

@@ -1,10 +1,12 @@
 // scripts/install-deps.sh while another program holds apt's locks: it waits its turn, passes
 // apt's own lock time-out on, and gives up with a message only when the time is up. apt-get,
-// dpkg-query, sudo and sleep are stand-ins on PATH: the first replays a script of answers
-// and records how it was called.
+// dpkg-query, sudo, sleep, locale and locale-gen are stand-ins on PATH: the first replays a
+// script of answers and records how it was called.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -59,6 +61,27 @@ done
 exit $status
 )sh";
 
+// The stand-in locale, for "-a": the locales always there, and those the stand-in locale-gen
+// made (made-locales.txt).
+constexpr const char* kFakeLocale = R"sh(#!/bin/bash
+[ "$1" = "-a" ] || exit 2
+printf 'C\nC.utf8\nPOSIX\n'
+cat "$FAKE_DIR/made-locales.txt"
+)sh";
+
+// The stand-in locale-gen makes each locale that the locale.gen file names on a line of its own
+// (as Debian's does: "#" starts a comment), as "locale -a" then names it; each call is one line
+// of locale-gen.txt with its arguments and what its standard input is.
+constexpr const char* kFakeLocaleGen = R"sh(#!/bin/bash
+echo "$* $(readlink /proc/$$/fd/0)" >> "$FAKE_DIR/locale-gen.txt"
+[ -e "$FAKE_DIR/locale-gen-fails" ] && exit 0
+: > "$FAKE_DIR/made-locales.txt"
+while read -r locale charset; do
+  case "$locale" in ''|'#'*) continue ;; esac
+  echo "${locale%%.*}.utf8" >> "$FAKE_DIR/made-locales.txt"
+done < "$TELVORO_LOCALE_GEN"
+)sh";
+
 struct ScriptRun {
     int status;
     std::string err;
@@ -74,6 +97,11 @@ protected:
         WriteScript("dpkg-query", kFakeDpkgQuery);
         WriteScript("sudo", "#!/bin/bash\nexec \"$@\"\n");
         WriteScript("sleep", "#!/bin/bash\necho \"$1\" >> \"$FAKE_DIR/sleeps.txt\"\n");
+        WriteScript("locale", kFakeLocale);
+        WriteScript("locale-gen", kFakeLocaleGen);
+        // The machine has the German locale unless a test says otherwise.
+        WriteFile(dir_.file("made-locales.txt"), "de_DE.utf8\n");
+        WriteFile(dir_.file("locale-gen.txt"), "");
         WriteFile(dir_.file("calls.txt"), "");
         WriteFile(dir_.file("queries.txt"), "");
         WriteFile(dir_.file("sleeps.txt"), "");
@@ -87,7 +115,8 @@ protected:
     ScriptRun RunScript(const std::string& answers)
     {
         WriteFile(dir_.file("answers.txt"), answers);
-        const std::string command = "FAKE_DIR='" + dir_.path() + "' PATH='" + bin_.path() + ":" +
+        const std::string command = "FAKE_DIR='" + dir_.path() + "' TELVORO_LOCALE_GEN='" +
+                                    dir_.file("locale.gen") + "' PATH='" + bin_.path() + ":" +
                                     std::getenv("PATH") + "' bash '" + TELVORO_SOURCE_DIR +
                                     "/scripts/install-deps.sh' >/dev/null 2>'" + dir_.file("err.txt") + "'";
         const int raw = std::system(command.c_str());
@@ -163,6 +192,63 @@ TEST_F(InstallDeps, OnlyThePackagesDpkgDoesNotHaveInstalledAreInstalled)
     EXPECT_NE(run.calls[1].find(" install -y -q --no-install-recommends build-essential cmake"), std::string::npos)
         << run.calls[1];
     EXPECT_NE(run.calls[1].find(" minimodem "), std::string::npos) << run.calls[1];
+}
+
+// The German locale the tests switch to is made from the file locale-gen reads, whatever state
+// the file is in; the other lines stay as they were, and a second run changes nothing.
+TEST_F(InstallDeps, MakesTheGermanLocaleOnceWhateverTheLocaleGenFileSays)
+{
+    const std::string english = "en_US.UTF-8 UTF-8\n";
+    const struct {
+        const char* name;
+        bool exists;
+        std::string before;
+    } cases[] = {
+        {"Debian's commented line", true, "# en_GB.UTF-8 UTF-8\n# de_DE.UTF-8 UTF-8\n" + english},
+        {"no line for it", true, english},
+        {"uncommented but never made", true, english + "de_DE.UTF-8 UTF-8\n"},
+        {"no file at all", false, ""},
+    };
+    WriteFile(dir_.file("all-installed"), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir_.file("made-locales.txt"), "");
+        WriteFile(dir_.file("locale-gen.txt"), "");
+        std::remove(dir_.file("locale.gen").c_str());
+        if (c.exists) WriteFile(dir_.file("locale.gen"), c.before);
+
+        const ScriptRun first = RunScript("broken\n");
+        EXPECT_EQ(first.status, 0) << first.err;
+        EXPECT_TRUE(first.calls.empty());  // apt is not asked
+        const std::vector<std::string> made = SplitLines(ReadFile(dir_.file("made-locales.txt")));
+        EXPECT_EQ(std::count(made.begin(), made.end(), "de_DE.utf8"), 1) << ReadFile(dir_.file("made-locales.txt"));
+        EXPECT_EQ(made.size(), c.exists ? 2U : 1U);
+        // Only the locales not made yet are made, with no one at the keyboard.
+        EXPECT_EQ(ReadFile(dir_.file("locale-gen.txt")), "--keep-existing /dev/null\n");
+        const std::vector<std::string> lines = SplitLines(ReadFile(dir_.file("locale.gen")));
+        int german = 0;
+        for (const std::string& line : lines) german += line == "de_DE.UTF-8 UTF-8" ? 1 : 0;
+        EXPECT_EQ(german, 1);
+        if (c.exists) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "en_US.UTF-8 UTF-8"), lines.end());
+        }
+        const std::string after = ReadFile(dir_.file("locale.gen"));
+
+        const ScriptRun second = RunScript("broken\n");
+        EXPECT_EQ(second.status, 0) << second.err;
+        EXPECT_EQ(ReadFile(dir_.file("locale-gen.txt")), "--keep-existing /dev/null\n");
+        EXPECT_EQ(ReadFile(dir_.file("locale.gen")), after);
+    }
+}
+
+TEST_F(InstallDeps, SaysSoWhenLocaleGenDidNotMakeTheGermanLocale)
+{
+    WriteFile(dir_.file("all-installed"), "");
+    WriteFile(dir_.file("made-locales.txt"), "");
+    WriteFile(dir_.file("locale-gen-fails"), "");
+    const ScriptRun run = RunScript("broken\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("locale-gen did not make de_DE.UTF-8"), std::string::npos) << run.err;
 }
 
 }  // namespace

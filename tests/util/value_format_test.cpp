@@ -140,9 +140,7 @@ TEST(ValueFormat, FloatToWidth)
 
 TEST(ValueFormat, DecimalPointIgnoresTheLocale)
 {
-    if (!test_support::UseGermanNumericLocale()) {
-        GTEST_SKIP() << "no German locale can be installed or built here";
-    }
+    TELVORO_USE_GERMAN_NUMERIC_LOCALE();
     const std::string withUnit = WithUnit(20, 263, 17, 1234567.8);
     const std::string toWidth = ToWidth(3.14159, 6);
     test_support::RestoreNumericLocale();
