@@ -9,6 +9,14 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
+# The program keeps its instance locks and message sockets in the runtime folder, named by
+# instance number only: a second run on the same machine (another clone's CI, the same user's
+# session folder) would meet this run's instances there. Each run gets a folder of its own.
+runtime_dir=$(mktemp -d)
+trap 'rm -rf "$runtime_dir"' EXIT
+chmod 700 "$runtime_dir"
+export XDG_RUNTIME_DIR=$runtime_dir
+
 jobs=$(nproc)
 # ccache shortens a developer's rebuilds where the machine has it. CI builds a fresh clone in a
 # new folder, where ccache finds nothing and only adds its own work, so CI goes without.
