@@ -10,9 +10,11 @@
 #include <filesystem>
 
 #include "app/analysis_input.h"
+#include "app/engine_link.h"
 #include "app/main_window_services.h"
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
+#include "app/sound_thread_start.h"
 #include "engine/audio_settings.h"
 #include "media/play_list.h"
 #include "platform/instance_info.h"
@@ -239,6 +241,7 @@ void CMDLINE_Reset()
     std::memset(r.QueuedCommands, 0, sizeof r.QueuedCommands);
     r.QueuedCommandCount = 0;
     r.ImageArgs.clear();
+    r.SoundThreadStartedForFiles = 0;
     CmdLineAudioFileCount = 0;
 }
 
@@ -284,14 +287,25 @@ bool CMDLINE_ServiceMainTimer()
     // A stream is identified on a worker first: the timer goes on meanwhile.
     if (CmdLineAudioFileCount > 0 && !AwaitStreamIdentification(&AudioPlayList)) {
         SplashScreen_SetText(nullptr, "Preparing audio file player");
-        if (OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, 0, false)) UpdateAudioSettings();
+        if (OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, 0, false)) {
+            UpdateAudioSettings();
+            // The files are read by the sound thread: a start-up that left it off (a saved
+            // setting) would leave them unread and a "wait" or "quit" waiting for ever.
+            if (!EngineLink.ThreadExists()) {
+                StartSoundThread();
+                r.SoundThreadStartedForFiles = 1;
+            }
+        }
         CmdLineAudioFileCount = 0;
     }
     // The direct analysis that "wave.play" starts runs without the sound thread: it keeps
     // "wait" and "quit" waiting as well, and so, for "wait", does a queued command that is about
     // to start one; so does a stream that is still being identified.
+    // A file that only the sound thread reads is not waited for while no thread runs: nothing
+    // would ever finish it.
     const bool directAnalysis = AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && AnalysisInputFile.IsInputOpen() != 0;
-    const bool inputBusy = IsAnalysisInputRunning() || directAnalysis || StreamIdentificationRunning();
+    const bool readerRuns = AudioFileParams.Mode == ANALYSIS_MODE_DIRECT || EngineLink.ThreadExists();
+    const bool inputBusy = (IsAnalysisInputRunning() && readerRuns) || directAnalysis || StreamIdentificationRunning();
     if (r.WaitIndex > 0 && !inputBusy && r.QueuedCommandCount == 0) {
         SPECDISP_ParseCommandLine(CMDLINE_PASS2);
     } else if (r.QuitRequest != 0 && !inputBusy) {

@@ -29,6 +29,9 @@ struct T_CommandLineRequests {
     char QueuedCommands[CMDLINE_MAX_QUEUED][CMDLINE_MAX_QUEUED_LENGTH + 1];
     int32_t QueuedCommandCount;
     std::vector<std::string> ImageArgs;  // ".jpg" and ".bmp" arguments, only collected
+    // The sound thread was off (a saved setting) and started only to read the command line's
+    // files: the exit keeps the saved setting as it was.
+    int32_t SoundThreadStartedForFiles;
 };
 
 extern T_CommandLineRequests CommandLineRequests;

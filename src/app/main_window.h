@@ -193,6 +193,9 @@ struct T_MainWindow {
     // The exit was asked for without the user at the window (the command line's "quit", a
     // termination signal): it is not confirmed first.
     int32_t ExitWithoutAsking = 0;
+    // A termination signal asked for the close: the program must end by itself, so nothing on
+    // the way out may wait for a click.
+    int32_t ClosingOnSignal = 0;
     int32_t SelectedDisplaySection = 0;
     int32_t GraphHoldTimeMs = 0;
 

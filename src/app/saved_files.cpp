@@ -60,9 +60,13 @@ void ReportSaveFailuresOnExit(T_MainWindow& form)
     if (unseen.empty()) return;
     APP_SetStatusLine(form, unseen.back().Summary);
     if (form.Hooks.Repaint) form.Hooks.Repaint();
-    if (CommandLineRequests.QuitRequest != 0) {
-        // Nobody may be there to close a message box; whoever ran the command line reads this.
-        for (const T_SaveFailure& failure : unseen) std::fprintf(stderr, "telvoro: %s\n", failure.Text.c_str());
+    if (CommandLineRequests.QuitRequest != 0 || form.ClosingOnSignal != 0) {
+        // Nobody may be there to close a message box (a command line's quit, a logout, a service
+        // stop): whoever started the program reads the standard error and the log.
+        for (const T_SaveFailure& failure : unseen) {
+            std::fprintf(stderr, "telvoro: %s\n", failure.Text.c_str());
+            UTL_WriteLog("Not saved at exit: %s", failure.Text.c_str());
+        }
         return;
     }
     std::string text = "Not everything could be saved:\n";

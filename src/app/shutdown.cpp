@@ -14,6 +14,7 @@
 #include "analysis/analyser.h"
 #include "app/analysis_driver.h"
 #include "app/analysis_input.h"
+#include "app/command_line.h"
 #include "app/engine_link.h"
 #include "app/file_analysis_commands.h"
 #include "app/integrity_check.h"
@@ -139,9 +140,14 @@ void PrepareCloseProgress(T_MainWindow& form)
     Status(form, "TERMINATING 1");
 }
 
-// The next start starts the sound thread when it runs now.
+// The next start starts the sound thread when it runs now. A file analysis is not a settings
+// change: a direct one (the File menu's, or a script's "wave.play") stops the thread for its own
+// run, and the command line's files start it when it was off; the setting then stays as it was.
 void RememberSoundThread()
 {
+    const bool directAnalysis = AudioFileParams.Mode == ANALYSIS_MODE_DIRECT || ClosedAnalysisWasDirect != 0;
+    if (directAnalysis && !EngineLink.ThreadExists()) return;
+    if (CommandLineRequests.SoundThreadStartedForFiles != 0) return;
     UConfig.StartSoundThread = EngineLink.ThreadExists() ? 1 : 0;
 }
 
@@ -301,8 +307,9 @@ void APP_CloseWithoutAsking(const char* reason)
 
 void APP_CloseWhenPossible(const char* reason)
 {
-    if (APP_MainWindow() != nullptr) {
+    if (T_MainWindow* form = APP_MainWindow()) {
         g_closePending = false;
+        form->ClosingOnSignal = 1;
         APP_CloseWithoutAsking(reason);
         return;
     }
@@ -312,8 +319,10 @@ void APP_CloseWhenPossible(const char* reason)
 
 bool APP_ServePendingClose()
 {
-    if (!g_closePending || APP_MainWindow() == nullptr) return false;
+    T_MainWindow* form = APP_MainWindow();
+    if (!g_closePending || form == nullptr) return false;
     g_closePending = false;
+    form->ClosingOnSignal = 1;
     const std::string reason = g_pendingCloseReason;
     APP_CloseWithoutAsking(reason.c_str());
     return true;

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +90,9 @@ bool CFftMeasuringChild::Start(T_FftMeasureFunction measure)
         // without running the parent's exit handlers.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(1);
+        // The trials take a core for a minute or more on a fresh data folder: they only make
+        // later spectra cheaper, so they never compete with the analysis they serve.
+        setpriority(PRIO_PROCESS, 0, kMeasuringNiceness);
         constexpr int kSocketFd = 3;
         if (fds[1] != kSocketFd && dup2(fds[1], kSocketFd) != kSocketFd) _exit(1);
         close_range(kSocketFd + 1, ~0U, 0);

@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <string>
 
+// The measuring process's nice value: the lowest priority there is.
+constexpr int kMeasuringNiceness = 19;
+
 // One measurement: the transform, FFTW's planner flags and time limit, and the wisdom the
 // child starts from (that of the asking process, so the child knows what it knows).
 struct T_FftMeasureRequest {

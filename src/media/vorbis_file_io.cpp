@@ -367,7 +367,11 @@ bool VORBIS_WriteRaw(VorbisIO* ctx, const uint8_t* bytes, int count, C_VorbisFil
 {
     (void)owner;
     if (ctx->OutFileOpen) {
-        if (QFILE_Write(&ctx->OutFile, bytes, count) == 0) return false;
+        if (ctx->OutFileFailed) return false;
+        if (QFILE_Write(&ctx->OutFile, bytes, count) == 0) {
+            ctx->OutFileFailed = true;
+            return false;
+        }
         *counter += static_cast<uint32_t>(count);
         return true;
     }

@@ -90,6 +90,7 @@ class C_VorbisFileIO {
   private:
     bool CreateContext();
     void ReportError(const char* text);
+    void FailOnFileWriteError();
 
     int m_bytesPerSample = 1;
     int m_dataTypeFlags = 0;

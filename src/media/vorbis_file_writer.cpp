@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -24,10 +25,14 @@ bool VORBIS_WritePage(VorbisIO* c, const ogg_page* page, uint32_t* byteCounter)
     ++c->PageCounter;
     bool ok = true;
     if (c->OutFileOpen) {
-        const bool head = QFILE_Write(&c->OutFile, page->header, static_cast<int32_t>(page->header_len)) != 0;
-        const bool body = QFILE_Write(&c->OutFile, page->body, static_cast<int32_t>(page->body_len)) != 0;
-        ok = head && body;
-        if (ok) *byteCounter += static_cast<uint32_t>(length);
+        ok = !c->OutFileFailed &&
+             QFILE_Write(&c->OutFile, page->header, static_cast<int32_t>(page->header_len)) != 0 &&
+             QFILE_Write(&c->OutFile, page->body, static_cast<int32_t>(page->body_len)) != 0;
+        if (ok) {
+            *byteCounter += static_cast<uint32_t>(length);
+        } else {
+            c->OutFileFailed = true;
+        }
     } else if (c->Network) {
         if (c->LogOpen) {
             CountAndLogBytes(c, page->header, static_cast<int>(page->header_len));
@@ -121,6 +126,8 @@ int C_VorbisFileIO::OutOpen(const char* destination, int options, int channels, 
     c->BitRate = 0.0;
     c->BitRateTime = 0.0;
     c->VorbisFound = c->TimestampStreamFound = c->ValidStampSeen = c->HeadersPending = false;
+    c->OutFileFailed = false;
+    c->FramesAtLastFlush = 0;
     c->WaitingForConnection = c->Receiving = c->Sending = c->Network = c->Feeder = false;
     c->TimestampStreamWanted = (options & VORBIS_OPT_TIMESTAMPS) != 0;
     c->Options = options;
@@ -273,7 +280,31 @@ void EncodeReadyBlocks(VorbisIO* c, uint32_t* counter, bool flush)
     if (flush) FlushStream(c, 0, true, counter);
 }
 
+// How often a file's pages are pushed to the disk: a killed program or a pulled plug then loses
+// at most these seconds of a recording, whatever its bit rate.
+constexpr double kFileFlushSeconds = 2.0;
+
+// Pushes what the encoder holds for the file (a page of its own, even if short) and the block
+// buffer to the disk once the stream has grown by kFileFlushSeconds since the last push.
+void FlushFileWhenDue(VorbisIO* c, uint32_t* counter)
+{
+    if (!c->OutFileOpen || c->OutFileFailed || !(c->NominalRate > 0.0)) return;
+    const uint64_t due = static_cast<uint64_t>(kFileFlushSeconds * c->NominalRate);
+    if (c->Blocks.FramesWritten < c->FramesAtLastFlush + due) return;
+    c->FramesAtLastFlush = c->Blocks.FramesWritten;
+    if (c->Blocks.Kind == STREAM_KIND_OGG && c->WriteStreamsInit[0]) FlushStream(c, 0, true, counter);
+    if (!c->OutFileFailed && QFILE_Flush(&c->OutFile) == 0) c->OutFileFailed = true;
+}
+
 }  // namespace
+
+void C_VorbisFileIO::FailOnFileWriteError()
+{
+    VorbisIO* c = m_ctx;
+    const int error = static_cast<int>(c->OutFile.dwLastError);
+    const std::string text = error != 0 ? std::string("write failed: ") + std::strerror(error) : "write failed";
+    ReportError(text.c_str());  // closes the file: the header pages and what reached the disk stay readable
+}
 
 int C_VorbisFileIO::WriteSamples(const float* data, const T_ChunkInfo* ci, const char*)
 {
@@ -377,6 +408,11 @@ int C_VorbisFileIO::WriteSamples(const float* data, const T_ChunkInfo* ci, const
     } else {
         accepted = n;  // bare VT_BLOCK output writes no samples
     }
+    FlushFileWhenDue(c, &m_bytesCounted);
+    if (c->OutFileOpen && c->OutFileFailed) {
+        FailOnFileWriteError();
+        return -1;
+    }
     m_bytesHighest = std::max(m_bytesHighest, m_bytesCounted);
     UpdateBitRate(c, chunkTime);
     return accepted;
@@ -430,7 +466,11 @@ int C_VorbisFileIO::CloseFile(const char* reason)
         wasOpen = true;
     }
     if (c->OutFileOpen) {
+        // A recording that never got its first samples holds not even the stream headers: an
+        // empty file that no player accepts is removed rather than left behind.
+        const bool empty = c->HeadersPending;
         QFILE_Close(&c->OutFile);
+        if (empty) std::remove(c->OutFile.szFileName);
         c->OutFileOpen = false;
         wasOpen = true;
     }

@@ -105,6 +105,12 @@ struct VorbisIO {
     T_QFile InFile;
     T_QFile OutFile;
     bool OutFileOpen = false;
+    // A write to OutFile failed (a full disk): nothing more is written, and the writer closes
+    // the file and reports the system's reason.
+    bool OutFileFailed = false;
+    // Frames written when the file's pages were last pushed to the disk: a recording reaches the
+    // disk every few seconds, not only when the 64 KiB block buffer fills.
+    uint64_t FramesAtLastFlush = 0;
     T_QFile LogFile;
     std::string LogName;
     bool LogEnabled = false;

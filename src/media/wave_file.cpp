@@ -683,7 +683,9 @@ int C_WaveIO::WriteSamples(const float* data, const T_ChunkInfo* chunkInfo) {
         Fail("wave file reached its 4 GiB size limit, recording stopped");
         return -1;
     }
-    RefreshSizesWhenDue();
+    // A failed refresh closed the file: the caller must hear of it, or the recording stops
+    // silently.
+    if (!RefreshSizesWhenDue()) return -1;
     return n;
 }
 
@@ -728,16 +730,18 @@ bool C_WaveIO::WriteSizes() {
 }
 
 // Every two seconds of samples the header's sizes follow the data.
-void C_WaveIO::RefreshSizesWhenDue() {
-    if (!m_outputOpen || m_sampleRate <= 0.0) return;
+bool C_WaveIO::RefreshSizesWhenDue() {
+    if (!m_outputOpen || m_sampleRate <= 0.0) return true;
     const double bytesPerSecond = m_sampleRate * m_blockAlign;
-    if (static_cast<double>(m_dataSize - m_sizesWrittenAt) < kSizeRefreshSeconds * bytesPerSecond) return;
+    if (static_cast<double>(m_dataSize - m_sizesWrittenAt) < kSizeRefreshSeconds * bytesPerSecond) return true;
     if (!WriteSizes()) {
         FailWithSystemText("write failed");
         const std::string reason = m_errorText;
         CloseFile();
         m_errorText = reason;
+        return false;
     }
+    return true;
 }
 
 int C_WaveIO::CloseFile() {

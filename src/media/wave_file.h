@@ -133,7 +133,7 @@ class C_WaveIO {
     bool BuildOutputFormat(int typeCode, int bitsPerSample, int channels, double rate);
     bool WriteAt(int64_t offset, const void* data, int32_t count);
     bool WriteSizes();
-    void RefreshSizesWhenDue();
+    bool RefreshSizesWhenDue();  // false when the refresh failed and closed the file
     void FailWithSystemText(const char* what);
     void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -102,6 +103,24 @@ TEST_F(InstanceProcesses, ATerminationSignalSavesTheSettingsAsQuitDoes)
         // scroll interval, may differ from those of a program that quit at once).
         EXPECT_EQ(SectionsOf(test_support::ReadFile(settings)), SectionsOf(byQuit));
     }
+}
+
+// A signal's close whose save fails (here a folder stands where the settings file goes, which
+// stops root too) still ends the program by itself: no message box waits for a click. It says
+// what was not saved on its standard error and ends with a status that tells of the failure.
+TEST_F(InstanceProcesses, ASignalEndsTheProgramEvenWhenTheSaveFails)
+{
+    std::filesystem::create_directory(data_.file("SETTINGS.INI"));
+    const std::string errors = data_.file("close.err");
+    const pid_t running = Launch({}, errors);
+    ASSERT_GT(running, 0);
+    ASSERT_TRUE(WaitUntilHolds(running, 0));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_EQ(kill(running, SIGTERM), 0);
+    const int status = WaitForExit(running);
+    EXPECT_NE(status, -1) << "it did not end by itself";
+    EXPECT_NE(status, 0);
+    EXPECT_NE(test_support::ReadFile(errors).find("SETTINGS.INI"), std::string::npos) << test_support::ReadFile(errors);
 }
 
 // What this process hears back for a "CLCF" request to the class: the receiver's text, or

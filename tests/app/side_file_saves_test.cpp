@@ -21,6 +21,7 @@
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/saved_files.h"
+#include "app/shutdown.h"
 #include "config/config_store.h"
 #include "config/defaults.h"
 #include "config/machine_config.h"
@@ -538,6 +539,23 @@ TEST_F(SaveFailureReports, AQuitFromTheCommandLineReportsOnStandardError)
     const std::string standardError = testing::internal::GetCapturedStderr();
     EXPECT_NE(standardError.find(data_.file(APP_EVENT_LOG_FILE)), std::string::npos) << standardError;
     EXPECT_NE(form_.StatusLine.find(APP_EVENT_LOG_FILE), std::string::npos) << form_.StatusLine;
+    EXPECT_TRUE(messageBoxes_.empty());
+    EXPECT_EQ(APP_ExitStatus(), 1);
+}
+
+// A termination signal (a logout, a service stop) closed the program: nobody may be at the
+// window, so a message box would hold the close for ever. The failure goes to the standard error
+// as for the command line's quit, and the exit status says so.
+TEST_F(SaveFailureReports, ACloseAskedByASignalReportsOnStandardErrorWithoutAMessageBox)
+{
+    StartAndRunUp();
+    BlockTheEventLog();
+    APP_CloseWhenPossible("signal Terminated");
+    EXPECT_EQ(form_.ExitWithoutAsking, 1);
+    testing::internal::CaptureStderr();
+    FormClose(form_);
+    const std::string standardError = testing::internal::GetCapturedStderr();
+    EXPECT_NE(standardError.find(data_.file(APP_EVENT_LOG_FILE)), std::string::npos) << standardError;
     EXPECT_TRUE(messageBoxes_.empty());
     EXPECT_EQ(APP_ExitStatus(), 1);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "dsp/analyser_fft.h"
+#include "dsp/fft_measuring_child.h"
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 #include "util/error_history.h"
@@ -376,6 +378,27 @@ TEST(FftPlanCache, TheMeasuringChildIsReplacedWhenKilledAndGoneAfterTheStop)
         EXPECT_TRUE(ProcessIsGone(second));
     }
     EXPECT_FALSE(FFTPLAN_IsDoublePlanMeasured(T_FftPlanKind::ComplexInPlace, kLog2));
+    FFTPLAN_ForgetPlans();
+}
+
+// The trials run at the lowest priority: on a fresh data folder they take a core for a minute
+// or more, which the analysis they serve must not lose to them.
+TEST(FftPlanCache, TheMeasuringChildRunsAtTheLowestPriority)
+{
+    FFTPLAN_ForgetPlans();
+    FFTPLAN_StartMeasuring();
+    const pid_t child = FFTPLAN_MeasuringProcess();
+    ASSERT_GT(child, 0);
+    // The child lowers its own priority first thing: wait for it (a loaded machine is slow).
+    int niceness = 0;
+    for (int i = 0; i < 400; ++i) {
+        errno = 0;
+        niceness = getpriority(PRIO_PROCESS, static_cast<id_t>(child));
+        if (niceness == kMeasuringNiceness) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(niceness, 19);
+    FFTPLAN_StopMeasuring();
     FFTPLAN_ForgetPlans();
 }
 

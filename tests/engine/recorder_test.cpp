@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "engine_test_support.h"
 #include "media/media_test_support.h"
 #include "media/vorbis_file_io.h"
+#include "support/small_tmpfs.h"
 
 namespace recorder_test {
 
@@ -330,6 +333,39 @@ TEST_F(Recorder, FailedOpenIsAnErrorShownInRed)
     EXPECT_TRUE(logged);
     EXPECT_STREQ(SOUND_RecorderStateName(RECORDER_ERROR), "error");
     EXPECT_STREQ(SOUND_RecorderStateName(6), "illegal");
+}
+
+// A recording that fills the disk stops with the system's reason in the error history, once,
+// whether the failing write was a block of samples or the periodic push to the disk, for wave
+// and Ogg files alike.
+TEST_F(Recorder, AFullDiskStopsTheRecordingAndSaysWhyOnce)
+{
+    for (const char* extension : {"wav", "ogg"}) {
+        SCOPED_TRACE(extension);
+        test_support::SmallTmpfs disk("64k");
+        if (!disk.mounted()) GTEST_SKIP() << disk.why();
+        // Leave the recording a few pages: the Ogg file's headers fit, its first seconds do not.
+        ASSERT_TRUE(disk.FillUp());
+        std::filesystem::resize_file(disk.file("filler"), std::filesystem::file_size(disk.file("filler")) - 12288);
+        const std::string name = disk.path() + "/rec_nnnn." + extension;
+        std::snprintf(UConfig.TrigRecorderFile, sizeof UConfig.TrigRecorderFile, "%s", name.c_str());
+        SOUND_PublishSettings();
+        History();
+        ASSERT_EQ(SOUND_OpenRecorderFile(static_cast<double>(time)), 1);
+        for (int i = 0; i < 300 && SOUND_RecorderFile.IsOutputOpen() != 0; ++i) RunAndPump(1);
+        EXPECT_EQ(SOUND_RecorderFile.IsOutputOpen(), 0) << "the recording went on after the disk was full";
+        RunAndPump(3);
+        int reports = 0;
+        for (const T_ErrorHistoryEntry& e : History()) {
+            const std::string text = e.sz511Text;
+            if (text.find("Recording to") == std::string::npos) continue;
+            ++reports;
+            EXPECT_NE(text.find(std::strerror(ENOSPC)), std::string::npos) << text;
+            EXPECT_EQ(e.iLevel, DEBUG_LEVEL_ERROR);
+        }
+        EXPECT_EQ(reports, 1);
+        SOUND_CloseRecorderFile();
+    }
 }
 
 // The buffer holds three seconds: a two-second stall loses nothing, a five-second stall loses

@@ -7,6 +7,8 @@
 #include <ogg/ogg.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -144,6 +146,44 @@ TEST(VorbisFileIoTest, OurFileWithTimeStampsPassesThePeerTools)
     EXPECT_EQ(samples.size(), static_cast<size_t>(3 * 48000));
     EXPECT_NEAR(Frequency(samples, kRate), 1000.0, 1.0);
     EXPECT_NEAR(Rms(samples, 4800) * std::sqrt(2.0), 0.5, 0.02);
+}
+
+// A recording reaches the disk every few seconds, also at a low bit rate where the file's block
+// buffer would take a minute to fill: a program killed after six seconds (the file copied as it
+// lies on the disk, unclosed) leaves at least three seconds that readers take.
+TEST(VorbisFileIoTest, AnOpenRecordingReachesTheDiskEveryFewSeconds)
+{
+    test_support::TempDir dir;
+    const std::string path = dir.file("live.ogg");
+    const std::string copy = dir.file("as_killed.ogg");
+    C_VorbisFileIO out;
+    ASSERT_EQ(out.OutOpen(path.c_str(), VORBIS_OPT_TIMESTAMPS, 1, 48000, 0.5, kStart), 1);
+    WriteTone(out, 6.0, 4800, 1);
+    std::filesystem::copy_file(path, copy);
+    auto in = std::make_unique<C_AnyAudioFileIO>();
+    ASSERT_EQ(in->InOpen(copy.c_str(), 0, 0, nullptr, 0), 1) << in->GetLastErrorText();
+    std::vector<float> samples;
+    media_test::ReadAll(*in, &samples, nullptr);
+    EXPECT_GE(samples.size(), static_cast<size_t>(3 * 48000));
+    if (HaveTool("soxi")) {
+        const auto seconds = RunTool({"soxi", "-D", copy});
+        EXPECT_EQ(seconds.exitCode, 0) << seconds.output;
+        EXPECT_GE(std::atof(seconds.output.c_str()), 3.0) << seconds.output;
+    }
+    out.CloseFile("done");
+}
+
+// A recording closed before its first samples holds not even the stream headers: no empty file
+// that players reject is left behind.
+TEST(VorbisFileIoTest, AnEmptyRecordingLeavesNoFile)
+{
+    test_support::TempDir dir;
+    const std::string path = dir.file("empty.ogg");
+    C_VorbisFileIO out;
+    ASSERT_EQ(out.OutOpen(path.c_str(), VORBIS_OPT_TIMESTAMPS, 1, 48000, 0.5, kStart), 1);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    out.CloseFile("done");
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(VorbisFileIoTest, BothLogicalStreamsEndWithAnEndOfStreamPage)
