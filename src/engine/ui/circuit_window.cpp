@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "app/splash_screen.h"
@@ -29,6 +30,8 @@
 #include "engine/circuit_source_selectors.h"
 #include "engine/frequency_mixers.h"
 #include "engine/node_rates.h"
+#include "engine/ui/circuit_pictures.h"
+#include "engine/ui/circuit_wires.h"
 #include "engine/ui/engine_forms.h"
 #include "engine/ui/generator_window.h"
 #include "script/formatting.h"
@@ -81,45 +84,56 @@ const T_PanelPlace kBlockPlaces[DIAG_NUM_BLOCKS] = {
     {"Pnl_FOCalib", 4, 26, 45, 23, "FO cal", "RX frequency offset calibrator"},
     {"Pnl_SoundIn", 4, 96, 61, 61, "ADC\nLeft\nRight", "input from A/D converter or similar"},
     {"Pnl_SoundOut", 460, 96, 57, 61, "DAC\nLeft\nRight", "output to D/A-converter"},
+    {"Pnl_InputMon", 4, 280, 49, 41, "Input\nMonitor", "oscilloscope"},
+    {"Pnl_OutputMon", 56, 280, 45, 41, "Output\nMonitor", "oscilloscope"},
+    {"Pnl_StreamOut", 428, 2, 89, 39, "Stream out\n-", "audio output web stream"},
+    {"Pnl_Spectrum", 164, 280, 61, 41, "Spectrum\nAnalyser1", "spectrum + waterfall"},
+    {"Pnl_Spectrum2", 228, 280, 57, 41, "Spectrum\nAnalyser2", "spectrum + waterfall"},
+    {"Pnl_Scope", 448, 196, 69, 41, "Time domain\nscope", "spectrum + waterfall"},
+    {"Pnl_DigiModulator", 192, 0, 61, 41, "Digimode\nModulator", "used to transmit"},
+    {"Pnl_DigiDemod", 104, 280, 57, 41, "Digimode\nDetector", "demodulator + decoder"},
 };
 
 const T_PanelPlace kFixedPlaces[] = {
-    {"Pnl_DigiModulator", 192, 0, 61, 41, "Digimode\nModulator", "used to transmit"},
-    {"Pnl_StreamOut", 428, 2, 89, 39, "Stream out\n-", "audio output web stream"},
     {"Pnl_ChainChannels", 436, 70, 21, 19, "R1", "Switch for the 'chain mode', see manual"},
-    {"Pnl_Scope", 448, 196, 69, 41, "Time domain\nscope", "spectrum + waterfall"},
-    {"Pnl_InputMon", 4, 280, 49, 41, "Input\nMonitor", "oscilloscope"},
-    {"Pnl_OutputMon", 56, 280, 45, 41, "Output\nMonitor", "oscilloscope"},
-    {"Pnl_DigiDemod", 104, 280, 57, 41, "Digimode\nDetector", "demodulator + decoder"},
-    {"Pnl_Spectrum", 164, 280, 61, 41, "Spectrum\nAnalyser1", "spectrum + waterfall"},
-    {"Pnl_Spectrum2", 228, 280, 57, 41, "Spectrum\nAnalyser2", "spectrum + waterfall"},
+};
+
+// The source selectors that take the colour of the block they feed.
+const struct {
+    int Block;
+    const char* Selector;
+} kBlockSelectors[] = {
+    {DIAG_INPUT_MON, "Pnl_InputMonitorSource"}, {DIAG_OUTPUT_MON, "Pnl_OutputMonitorSource"},
+    {DIAG_STREAM_OUT, "Pnl_RecorderOrStreamSource"}, {DIAG_SPECTRUM2, "Pnl_Spectrum2Source"},
+    {DIAG_DIGI_DEMOD, "Pnl_DigiDecSource"}, {DIAG_TRIGGER, "Pnl_TrigSrc"},
+    {DIAG_COUNTER, "Pnl_CounterSource"}, {DIAG_PTT_VOX, "Pnl_VoxSrc"},
 };
 
 // The source selectors ("?" until the first refresh names their nodes).
 const T_PanelPlace kSelectorPlaces[] = {
-    {"Pnl_Spectrum1Source1", 164, 264, 15, 15, "?", "source for analyser channel 1"},
-    {"Pnl_Spectrum1Source2", 179, 264, 15, 15, "?", "source for analyser channel 2"},
-    {"Pnl_Spectrum1Source3", 194, 264, 15, 15, "?", "source for analyser channel 3"},
-    {"Pnl_Spectrum1Source4", 209, 264, 15, 15, "?", "source for analyser channel 4"},
-    {"Pnl_Spectrum2Source", 228, 264, 57, 15, "?", "source selector"},
-    {"Pnl_CounterSource", 288, 264, 73, 15, "?", "source selector"},
-    {"Pnl_InputMonitorSource", 4, 264, 49, 15, "?", "source selector"},
-    {"Pnl_OutputMonitorSource", 56, 264, 45, 15, "?", "source selector"},
-    {"Pnl_DigiDecSource", 104, 264, 57, 15, "?", "source selector"},
-    {"Pnl_DigiModDest", 192, 42, 61, 15, "?", "source selector"},
-    {"Pnl_ScopeSource1", 420, 200, 26, 15, "?", "source selector"},
-    {"Pnl_ScopeSource2", 420, 218, 26, 15, "?", "source selector"},
-    {"Pnl_TrigSrc", 420, 246, 26, 15, "?", "source selector"},
-    {"Pnl_VoxSrc", 448, 174, 30, 15, "?", "source selector"},
-    {"Pnl_RecorderOrStreamSource", 428, 42, 89, 15, "?", "source selector"},
+    {"Pnl_Spectrum1Source1", 150, 220, 40, 21, "?", "source for analyser channel 1"},
+    {"Pnl_Spectrum1Source2", 196, 220, 40, 21, "?", "source for analyser channel 2"},
+    {"Pnl_Spectrum1Source3", 151, 248, 40, 21, "?", "source for analyser channel 3"},
+    {"Pnl_Spectrum1Source4", 196, 248, 40, 21, "?", "source for analyser channel 4"},
+    {"Pnl_Spectrum2Source", 252, 220, 21, 21, "?", "source selector"},
+    {"Pnl_CounterSource", 308, 220, 21, 21, "?", "source selector"},
+    {"Pnl_InputMonitorSource", 16, 232, 21, 21, "?", "source selector"},
+    {"Pnl_OutputMonitorSource", 68, 232, 21, 21, "?", "source selector"},
+    {"Pnl_DigiDecSource", 120, 232, 21, 21, "?", "source selector"},
+    {"Pnl_DigiModDest", 312, 12, 21, 21, "?", "source selector"},
+    {"Pnl_ScopeSource1", 416, 196, 21, 21, "?", "source selector"},
+    {"Pnl_ScopeSource2", 416, 220, 21, 21, "?", "source selector"},
+    {"Pnl_TrigSrc", 416, 244, 21, 21, "?", "source selector"},
+    {"Pnl_VoxSrc", 448, 172, 21, 21, "?", "source selector"},
+    {"Pnl_RecorderOrStreamSource", 380, 12, 41, 21, "?", "source selector"},
 };
 
 // The switches clicked directly; each runs the item of its name.
 const T_PanelPlace kSwitchPlaces[] = {
-    {"Img_LeftGeneratorSwitch", 140, 32, 22, 22, "/", "generator switch for left channel"},
-    {"Img_RightGeneratorSwitch", 136, 188, 22, 22, "/", "generator switch for right channel"},
-    {"Img_LeftDACSwitch", 416, 100, 22, 22, "/", "switch for left output channel (to D/A converter)"},
-    {"Img_RightDACSwitch", 416, 132, 22, 22, "/", "switch for right output channel (to D/A converter)"},
+    {"Img_LeftGeneratorSwitch", 140, 32, 22, 22, "", "generator switch for left channel"},
+    {"Img_RightGeneratorSwitch", 136, 188, 22, 22, "", "generator switch for right channel"},
+    {"Img_LeftDACSwitch", 416, 100, 22, 22, "", "switch for left output channel (to D/A converter)"},
+    {"Img_RightDACSwitch", 416, 132, 22, 22, "", "switch for right output channel (to D/A converter)"},
 };
 
 // The node labels: caption, place and hint; their info-box slots in kNodeSlots.
@@ -169,11 +183,15 @@ void InstallWindowHooks()
 // The info-box slot of each node label, in kNodeLabels' order.
 const int kNodeSlots[] = {16, 17, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
-QColor StateColour(int32_t state)
+QColor RgbColour(uint32_t rgb)
 {
-    const uint32_t rgb = CIRCUIT_StateToColor(state);
     if (rgb == CIRCUIT_COLOR_BUTTON_FACE) return QWidget().palette().color(QPalette::Button);
     return QColor::fromRgb(rgb);
+}
+
+QColor StateColour(int32_t state)
+{
+    return RgbColour(CIRCUIT_StateToColor(state));
 }
 
 void SetColour(QWidget* w, const QColor& colour)
@@ -256,14 +274,8 @@ QFrame* TCircuitForm::AddPanel(const char* name, int x, int y, int w, int h, con
 
 void TCircuitForm::BuildDiagram()
 {
-    // The wires of the two channels' centre lines, behind the blocks.
-    for (int y : {78, 174}) {
-        auto* wire = new QFrame(this);
-        wire->setObjectName(y == 78 ? "Wire_Left" : "Wire_Right");
-        wire->setAutoFillBackground(true);
-        SetColour(wire, Qt::black);
-        wire->setGeometry(40, y, 440, 2);
-    }
+    // The wires first: they lie behind the blocks.
+    CIRCUITUI_BuildWires(this, this, Wires);
     for (int b = 0; b < DIAG_NUM_BLOCKS; ++b) {
         const T_PanelPlace& p = kBlockPlaces[b];
         if (p.W == 0) continue;
@@ -271,8 +283,11 @@ void TCircuitForm::BuildDiagram()
         Blocks[b]->installEventFilter(this);
         // The labels the model writes: the counter's first caption (its mode), the middle and
         // lower labels of the others.
-        if (b == DIAG_COUNTER) {
-            Blocks[b]->findChild<QLabel*>()->setObjectName(QString("%1_Label1").arg(p.Name));
+        if (b == DIAG_COUNTER || b == DIAG_STREAM_OUT) {
+            // The counter's mode and measured frequency; what the stream-out panel stands for,
+            // and its state or source node.
+            const QList<QLabel*> lines = Blocks[b]->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+            for (int i = 0; i < lines.size() && i < 2; ++i) lines[i]->setObjectName(QString("%1_Label%2").arg(p.Name).arg(i + 1));
         } else if (b == DIAG_SOUND_IN || b == DIAG_SOUND_OUT) {
             // Kind, upper and lower channel: the captions' three lines.
             const QList<QLabel*> lines = Blocks[b]->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
@@ -289,9 +304,15 @@ void TCircuitForm::BuildDiagram()
     for (const T_PanelPlace& p : kFixedPlaces) {
         AddPanel(p.Name, p.X, p.Y, p.W, p.H, p.Caption, p.Hint)->installEventFilter(this);
     }
-    for (const T_PanelPlace& p : kSwitchPlaces) {
-        QFrame* sw = AddPanel(p.Name, p.X, p.Y, p.W, p.H, p.Caption, p.Hint);
+    QLabel** switches[] = {&GeneratorSwitches[0], &GeneratorSwitches[1], &DacSwitches[0], &DacSwitches[1]};
+    for (size_t i = 0; i < std::size(kSwitchPlaces); ++i) {
+        const T_PanelPlace& p = kSwitchPlaces[i];
+        auto* sw = new QLabel(this);
+        sw->setObjectName(p.Name);
+        sw->setGeometry(p.X, p.Y, p.W, p.H);
+        sw->setToolTip(p.Hint);
         sw->installEventFilter(this);
+        *switches[i] = sw;
     }
     for (const T_PanelPlace& p : kSelectorPlaces) {
         QFrame* selector = AddPanel(p.Name, p.X, p.Y, p.W, p.H, p.Caption, p.Hint);
@@ -307,9 +328,39 @@ void TCircuitForm::BuildDiagram()
         label->setCursor(Qt::PointingHandCursor);
         label->installEventFilter(this);
     }
-    auto* legend = new QLabel("Legend:  active = green, passive = grey, Error(s) = red", this);
+    // A bypassed filter's wire runs across its panel.
+    Wires[WIRE_FILTER_BYPASS_L]->raise();
+    Wires[WIRE_FILTER_BYPASS_R]->raise();
+    BuildLegend();
+}
+
+// "Legend:" and a colour box with its state's name for the three states that matter most.
+void TCircuitForm::BuildLegend()
+{
+    auto* legend = new QFrame(this);
     legend->setObjectName("Pnl_Legend");
     legend->setGeometry(112, 324, 249, 25);
+    auto* row = new QHBoxLayout(legend);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->addWidget(new QLabel("Legend:", legend));
+    const struct {
+        const char* Name;
+        int32_t State;
+        const char* Text;
+    } boxes[] = {{"Pnl_LegendActive", CIRCUIT_STATE_ACTIVE, "active"},
+                 {"Pnl_LegendPassive", CIRCUIT_STATE_PASSIVE, "passive"},
+                 {"Pnl_LegendError", CIRCUIT_STATE_ERROR, "Error(s)"}};
+    for (const auto& b : boxes) {
+        auto* box = new QFrame(legend);
+        box->setObjectName(b.Name);
+        box->setFrameStyle(QFrame::Box | QFrame::Plain);
+        box->setFixedSize(16, 16);
+        box->setAutoFillBackground(true);
+        SetColour(box, StateColour(b.State));
+        row->addWidget(box);
+        row->addWidget(new QLabel(b.Text, legend));
+    }
+    row->addStretch();
 }
 
 void TCircuitForm::BuildSlider()
@@ -625,7 +676,11 @@ void TCircuitForm::ShowBlock(int block)
     QFrame* panel = Blocks[block];
     if (panel == nullptr) return;
     const T_DiagramValue& v = Shown[static_cast<size_t>(block)];
-    SetColour(panel, StateColour(v.State));
+    const QColor colour = v.Colour == CIRCUIT_DIAGRAM_STATE_COLOUR ? StateColour(v.State) : RgbColour(v.Colour);
+    SetColour(panel, colour);
+    for (const auto& s : kBlockSelectors) {
+        if (s.Block == block) SetColour(Panels[s.Selector], colour);
+    }
     if (!v.Hint.empty()) panel->setToolTip(QString::fromStdString(v.Hint));
     const QString name = panel->objectName();
     if (auto* label = panel->findChild<QLabel*>(name + "_Label1")) label->setText(QString::fromStdString(v.Label1));
@@ -634,6 +689,36 @@ void TCircuitForm::ShowBlock(int block)
         label->setEnabled(v.LowerEnabled);
     }
     if (auto* label = panel->findChild<QLabel*>(name + "_Label0")) label->setText(QString::fromStdString(v.Caption));
+}
+
+namespace {
+
+void SetPicture(QLabel* image, int32_t picture)
+{
+    image->setPixmap(CIRCUITUI_SwitchPixmap(picture));
+    image->setProperty("picture", CIRCUIT_SwitchPictureName(picture));
+}
+
+}  // namespace
+
+// Only what differs from the shown routing is touched.
+void TCircuitForm::ShowWiring(const T_DiagramWiring& fresh)
+{
+    T_DiagramWiring& shown = ShownWiring;
+    for (int side = 0; side < 2; ++side) {
+        if (shown.DacSwitch[side] != fresh.DacSwitch[side]) SetPicture(DacSwitches[side], fresh.DacSwitch[side]);
+        if (shown.GeneratorSwitch[side] != fresh.GeneratorSwitch[side]) {
+            SetPicture(GeneratorSwitches[side], fresh.GeneratorSwitch[side]);
+        }
+    }
+    if (shown.ChainCaption != fresh.ChainCaption) {
+        Panels["Pnl_ChainChannels"]->findChild<QLabel*>()->setText(QString::fromStdString(fresh.ChainCaption));
+    }
+    for (int wire = 0; wire < DIAG_NUM_WIRES; ++wire) {
+        if (shown.Wires[wire] != fresh.Wires[wire]) Wires[wire]->setVisible(fresh.Wires[wire] != 0);
+    }
+    if (shown.RightLoPanel != fresh.RightLoPanel) Blocks[DIAG_LO_2]->setVisible(fresh.RightLoPanel != 0);
+    shown = fresh;
 }
 
 void TCircuitForm::UpdateSourceSelectors()
@@ -654,9 +739,13 @@ void TCircuitForm::UpdateDiagram()
         CIRCUIT_UpdateFrequencyLimits();
         UpdateSourceSelectors();
     }
-    const T_DiagramValues fresh = CIRCUIT_ComputeDiagram(CIRCUIT_ReadDiagramInputs(Slider.SliderComponent));
+    T_DiagramInputs inputs = CIRCUIT_ReadDiagramInputs(Slider.SliderComponent);
+    inputs.InputMonitorVisible = APP_ChildFormVisible(CHILD_INPUT_MONITOR);
+    inputs.OutputMonitorVisible = APP_ChildFormVisible(CHILD_OUTPUT_MONITOR);
+    const T_DiagramValues fresh = CIRCUIT_ComputeDiagram(inputs);
     CIRCUIT_KeepConverterErrors(fresh, &PopupContext);
     for (int block : CIRCUIT_DiagramChanges(&Shown, fresh)) ShowBlock(block);
+    ShowWiring(CIRCUIT_ComputeWiring());
     // The slider follows a connection or a value changed elsewhere; not while the info box
     // holds its corner (a new connection would take the corner back).
     if (UConfig.ConnectInfoText != -1) return;
@@ -670,6 +759,7 @@ void TCircuitForm::UpdateDiagram()
 void TCircuitForm::ResetShownStates()
 {
     CIRCUIT_ResetShownDiagram(&Shown);
+    ShownWiring = {};
     SettingsWatch = {};
     LastSampleRate = -1.0;
 }

@@ -67,9 +67,15 @@ class TCircuitForm : public QWidget {
     // The popups built from the table, by name.
     std::map<std::string, QMenu*> Menus;
     T_CircuitPopupContext PopupContext;
+    // The switch pictures: output switches and generator switches, left then right.
+    QLabel* DacSwitches[2] = {};
+    // The wires that show or hide with the routing, by their T_DiagramWire.
+    QFrame* Wires[DIAG_NUM_WIRES] = {};
+    QLabel* GeneratorSwitches[2] = {};
 
     T_CircuitSlider Slider;
     T_DiagramValues Shown;
+    T_DiagramWiring ShownWiring;
     T_SettingsWatch SettingsWatch;
     int32_t BusyCount = 0;
     double LastSampleRate = -1.0;
@@ -84,11 +90,13 @@ class TCircuitForm : public QWidget {
   private:
     QFrame* AddPanel(const char* name, int x, int y, int w, int h, const QString& caption, const QString& hint);
     void BuildDiagram();
+    void BuildLegend();
     void BuildSlider();
     void BuildMenus();
     QMenu* MenuOf(const char* path);
     void ShowPopupState(const char* menu);
     void ShowBlock(int block);
+    void ShowWiring(const T_DiagramWiring& fresh);
     void MirrorTrackBar();
     void ShowSliderValue();
     void ShowSliderControls(bool slider);
