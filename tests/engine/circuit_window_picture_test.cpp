@@ -3,6 +3,7 @@
 // and wires each must show, and clicks on the switches and panels that change them.
 #include "engine/ui/circuit_window.h"
 
+#include <QBitmap>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -20,6 +21,7 @@
 #include "app/window_registry.h"
 #include "config/audio_io_settings.h"
 #include "config/blackbox_settings.h"
+#include "config/config_store.h"
 #include "config/circuit_settings.h"
 #include "config/sound_thread_settings.h"
 #include "dsp/fft_filter_config.h"
@@ -386,6 +388,35 @@ TEST_F(CircuitWindowPicture, ClickedSwitchesShowTheirNewPosition)
     QTest::mouseClick(Widget("Pnl_ChainChannels"), Qt::LeftButton);
     EXPECT_EQ(UConfig.ChainBothChannels, 1);
     EXPECT_EQ(Read({"Pnl_ChainChannels", "caption", ""}), "R1");
+}
+
+// A press on the generator's long wires (on the bar itself) moves the generator on or off both
+// input adders at once, leaves the output adders alone and asks for the settings to be
+// applied; releasing the mouse there does nothing more.
+TEST_F(CircuitWindowPicture, PressOnTheGeneratorWiresSwitchesTheInputAdders)
+{
+    UConfig.ConnectGeneratorToInput = 3;
+    UConfig.ConnectGeneratorToOutput = CFG_GENERATOR_RIGHT;
+    ConfigChangeFlags = 0;
+    form->Timer1Timer();
+    auto onTheBar = [this](const char* name) { return Widget(name)->mask().begin()->center(); };
+    QTest::mousePress(Widget("Shp_GeneratorToOutput"), Qt::LeftButton, {}, onTheBar("Shp_GeneratorToOutput"));
+    EXPECT_EQ(UConfig.ConnectGeneratorToInput, 0);
+    EXPECT_EQ(UConfig.ConnectGeneratorToOutput, CFG_GENERATOR_RIGHT);
+    EXPECT_EQ(ConfigChangeFlags, 0xFFFFu);
+    EXPECT_EQ(Picture("Img_LeftGeneratorSwitch"), "Img_SwitchDownNone");
+    EXPECT_EQ(Picture("Img_RightGeneratorSwitch"), "Img_SwitchDownRight");
+    UConfig.ConnectGeneratorToInput = CFG_GENERATOR_LEFT;
+    QTest::mouseRelease(Widget("Shp_GeneratorToOutput"), Qt::LeftButton, {}, onTheBar("Shp_GeneratorToOutput"));
+    EXPECT_EQ(UConfig.ConnectGeneratorToInput, CFG_GENERATOR_LEFT);
+    ConfigChangeFlags = 0;
+    QTest::mousePress(Widget("Shape16"), Qt::LeftButton, {}, onTheBar("Shape16"));
+    EXPECT_EQ(UConfig.ConnectGeneratorToInput, 3);
+    EXPECT_EQ(UConfig.ConnectGeneratorToOutput, CFG_GENERATOR_RIGHT);
+    EXPECT_EQ(ConfigChangeFlags, 0xFFFFu);
+    EXPECT_EQ(Picture("Img_LeftGeneratorSwitch"), "Img_SwitchDownLeft");
+    EXPECT_EQ(Picture("Img_RightGeneratorSwitch"), "Img_SwitchDownBoth");
+    ConfigChangeFlags = 0;
 }
 
 // The monitor panel opens its scope; from the next tick on the panel and its source selector

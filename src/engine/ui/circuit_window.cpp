@@ -546,10 +546,24 @@ void TCircuitForm::ShowOnOffPopup(int component)
     ShowPopup("Popup_On_Off_Show", PopupContext.Mixer);
 }
 
+namespace {
+
+// Controls that act when the mouse goes down on them, not when it is released.
+bool ActsOnPress(const std::string& name)
+{
+    return name == "Shape16" || name == "Shp_GeneratorToOutput";
+}
+
+}  // namespace
+
 bool TCircuitForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::MouseButtonRelease) return QWidget::eventFilter(watched, event);
     const std::string name = watched->objectName().toStdString();
+    if (event->type() == QEvent::MouseButtonPress && ActsOnPress(name)) {
+        RunItem(name.c_str());
+        return true;
+    }
+    if (event->type() != QEvent::MouseButtonRelease || ActsOnPress(name)) return QWidget::eventFilter(watched, event);
     // Panels with a popup of their own; the mixers' for their mixer.
     static const std::map<std::string, std::pair<const char*, int>> popups = {
         {"Pnl_Mixer", {"Popup_FreqMixer", 0}},  {"Pnl_LeftLO", {"Popup_FreqMixer", 0}},
