@@ -4,12 +4,22 @@
 #include "engine/ui/circuit_window.h"
 
 #include <QBitmap>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFrame>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -28,7 +38,12 @@
 #include "config/digimode_settings.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
+#include "engine/fft_filter_graph.h"
 #include "engine/recorder.h"
+#include "platform/process_spawn.h"
+#include "support/modal_dialog.h"
+#include "util/help_launcher.h"
+#include "util/ui/string_edit_dialog.h"
 #include "engine/sound_thread.h"
 #include "support/alsa_config.h"
 #include "support/test_support.h"
@@ -417,6 +432,129 @@ TEST_F(CircuitWindowPicture, PressOnTheGeneratorWiresSwitchesTheInputAdders)
     EXPECT_EQ(Picture("Img_LeftGeneratorSwitch"), "Img_SwitchDownLeft");
     EXPECT_EQ(Picture("Img_RightGeneratorSwitch"), "Img_SwitchDownBoth");
     ConfigChangeFlags = 0;
+}
+
+// The window's Menu button and right-click menu: "Stay on top" sets and clears the window's
+// style (kept for its position) and leaves the window shown; both Help items and the Help
+// button open the window's help page.
+TEST_F(CircuitWindowPicture, WindowMenuAndHelp)
+{
+    test_support::TempDir dir;
+    std::filesystem::create_directories(dir.file("html"));
+    ASSERT_EQ(HELP_Init(nullptr, dir.file("html").c_str(), "", HELP_ContextTable, 1), 1);
+    std::strcpy(HELP_BrowserCommand, "true");
+    struct Restored {
+        ~Restored()
+        {
+            PLAT_WaitForAllDetachedPrograms();
+            HELP_Init(nullptr, nullptr, nullptr, nullptr, 1);
+            HELP_BrowserCommand[0] = HELP_LastCommandLine[0] = '\0';
+        }
+    } restored;
+    auto* menu = form->findChild<QMenu*>("PopupMenu1");
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(form->findChild<QPushButton*>("Btn_Menu"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+    QAction* onTop = menu->findChild<QAction*>("Menu_StayOnTop");
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(onTop).center());
+    EXPECT_TRUE(onTop->isChecked());
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(UConfig.CircuitForm.FormStyle, 1);
+    form->SaveWindowPosition();
+    EXPECT_EQ(UConfig.CircuitForm.FormStyle, 1);
+    // The right-click menu of the window's free space is the same menu.
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(300, 345), form->mapToGlobal(QPoint(300, 345)));
+    QApplication::sendEvent(form, &rightClick);
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(onTop).center());
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(UConfig.CircuitForm.FormStyle, 0);
+    // A stored style checks the item when the position is restored.
+    UConfig.CircuitForm.FormStyle = 1;
+    form->RestoreWindowPosition();
+    EXPECT_TRUE(onTop->isChecked());
+    UConfig.CircuitForm.FormStyle = 0;
+    form->RestoreWindowPosition();
+    form->show();
+
+    QTest::mouseClick(form->findChild<QPushButton*>("Btn_Help"), Qt::LeftButton);
+    EXPECT_NE(std::string(HELP_LastCommandLine).find("circuits.htm#circuit_wnd"), std::string::npos) << HELP_LastCommandLine;
+    HELP_LastCommandLine[0] = '\0';
+    menu->findChild<QAction*>("Help1")->trigger();
+    EXPECT_NE(std::string(HELP_LastCommandLine).find("circuits.htm#circuit_wnd"), std::string::npos) << HELP_LastCommandLine;
+}
+
+// The quadrature filter wires open the filter window on the first filter; the extra node labels
+// connect the info box to their nodes.
+TEST_F(CircuitWindowPicture, FilterWiresAndExtraNodeLabels)
+{
+    UConfig.FftFilters.Filter[0].FftFilterOptions = CFG_FFTF_IQ_INPUT | CFG_FFTF_IQ_OUTPUT;
+    form->Timer1Timer();
+    for (const char* wire : {"Shp_Filt1Qin", "Shp_FiltQout"}) {
+        FFTFILT_SetDisplayedChannel(1);
+        QWidget* w = Widget(wire);
+        ASSERT_TRUE(w->isVisible()) << wire;
+        EXPECT_FALSE(w->toolTip().isEmpty()) << wire;
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->mask().begin()->center());
+        EXPECT_EQ(FftFilterDisplayedChannel, 0) << wire;
+    }
+    const struct {
+        const char* Label;
+        int Slot;
+        const char* Hint;
+    } labels[] = {{"Lab_X0", 18, "3rd input, raw"},
+                  {"Lab_Y0", 19, "4th input, raw"},
+                  {"Lab_X1", 12, "3rd input, preprocessed"},
+                  {"Lab_Y1", 13, "4th input, preprocessed"}};
+    for (const auto& l : labels) {
+        QWidget* label = Widget(l.Label);
+        ASSERT_NE(label, nullptr) << l.Label;
+        EXPECT_EQ(label->toolTip().toStdString(), l.Hint);
+        QTest::mouseClick(label, Qt::LeftButton);
+        EXPECT_EQ(UConfig.ConnectInfoText, l.Slot) << l.Label;
+        EXPECT_TRUE(form->Mem_CircuitNodeInfo->isVisible());
+        EXPECT_TRUE(form->Mem_CircuitNodeInfo->toPlainText().startsWith(QString(l.Label + 4) + ": ")) << l.Label;
+    }
+}
+
+// The track bar's menu shows its range and narrows it within the allowed range; a click into
+// the left LO's frequency connects the slider to that LO.
+TEST_F(CircuitWindowPicture, SliderRangeMenuAndLoField)
+{
+    ASSERT_EQ(form->TrackBar1->minimum(), -100);  // Gain0 in dB
+    auto* menu = form->findChild<QMenu*>("Popup_ValueSlider1");
+    ASSERT_NE(menu, nullptr);
+    const struct {
+        const char* Item;
+        const char* Typed;
+        int Min, Max;
+    } steps[] = {{"Pop_MinScrollRange", "-50", -50, 100},
+                 {"Pop_MaxScrollRange", "40", -50, 40},
+                 {"Pop_MaxScrollRange", "500", -50, 40}};  // outside the allowed range: refused
+    for (const auto& step : steps) {
+        emit form->TrackBar1->customContextMenuRequested(QPoint(5, 5));
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+        EXPECT_EQ(menu->findChild<QAction*>("Pop_MinScrollRange")->text(), QString("Min = %1").arg(form->TrackBar1->minimum()));
+        EXPECT_EQ(menu->findChild<QAction*>("Pop_MaxScrollRange")->text(), QString("Max = %1").arg(form->TrackBar1->maximum()));
+        const bool minimum = std::string(step.Item) == "Pop_MinScrollRange";
+        test_support::WhenModal<TStringEditForm>([&](TStringEditForm* d) {
+            EXPECT_EQ(d->windowTitle().toStdString(), minimum ? "Slide range Min." : "Slide range Max.");
+            EXPECT_EQ(d->Label->text().toStdString(), "( -100 ... 100 )");
+            d->Edit->setText(step.Typed);
+            d->accept();
+        }, menu);
+        QAction* item = menu->findChild<QAction*>(step.Item);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+        EXPECT_EQ(form->TrackBar1->minimum(), step.Min) << step.Item << " " << step.Typed;
+        EXPECT_EQ(form->TrackBar1->maximum(), step.Max) << step.Item << " " << step.Typed;
+    }
+    QTest::mouseClick(form->Ed_LeftLoFreq, Qt::LeftButton);
+    EXPECT_EQ(form->Slider.SliderComponent, 1);
+    EXPECT_EQ(UConfig.ConnectSlider1, 1);
+    EXPECT_EQ(form->Combo_ConnSlider1->currentText().toStdString(), "Local Oscillator 1 frequency");
+    EXPECT_EQ(form->Lab_Slider1Value->text().toStdString(), " Hz");
 }
 
 // The monitor panel opens its scope; from the next tick on the panel and its source selector

@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QContextMenuEvent>
 #include <QSlider>
 #include <QTimer>
 #include <QHBoxLayout>
@@ -36,6 +38,7 @@
 #include "engine/ui/generator_window.h"
 #include "script/formatting.h"
 #include "platform/instance_info.h"
+#include "util/help_launcher.h"
 #include "util/ui/string_edit_dialog.h"
 
 TCircuitForm* CircuitForm = nullptr;
@@ -143,6 +146,8 @@ const T_PanelPlace kNodeLabels[] = {
     {"R2", 179, 156, 0, 0, "R2", ""}, {"L3", 227, 60, 0, 0, "L3", ""},   {"R3", 227, 156, 0, 0, "R3", ""},
     {"L4", 311, 60, 0, 0, "L4", ""},  {"R4", 310, 176, 0, 0, "R4", ""},  {"L5", 404, 56, 0, 0, "L5", ""},
     {"R5", 416, 164, 0, 0, "R5", ""}, {"L6", 496, 80, 0, 0, "L6", ""},   {"R6", 496, 156, 0, 0, "R6", ""},
+    {"X0", 16, 188, 0, 0, "X0", "3rd input, raw"},           {"Y0", 16, 208, 0, 0, "Y0", "4th input, raw"},
+    {"X1", 72, 188, 0, 0, "X1", "3rd input, preprocessed"},  {"Y1", 72, 208, 0, 0, "Y1", "4th input, preprocessed"},
 };
 
 // The parameter editor's prompt: the string edit dialog with its check box.
@@ -181,7 +186,10 @@ void InstallWindowHooks()
 }
 
 // The info-box slot of each node label, in kNodeLabels' order.
-const int kNodeSlots[] = {16, 17, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+const int kNodeSlots[] = {16, 17, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 18, 19, 12, 13};
+static_assert(std::size(kNodeSlots) == std::size(kNodeLabels));
+
+constexpr int kWindowHelp = 900;
 
 QColor RgbColour(uint32_t rgb)
 {
@@ -220,6 +228,7 @@ TCircuitForm::TCircuitForm(QWidget* parent) : QWidget(parent, Qt::Tool)
     BuildDiagram();
     BuildSlider();
     BuildMenus();
+    BuildWindowMenu();
     CIRCUIT_UpdateFrequencyLimits();
     if (UConfig.ConnectInfoText == -1) {
         ConnectSlider(UConfig.ConnectSlider1);
@@ -391,6 +400,7 @@ void TCircuitForm::BuildSlider()
         edit->setFixedSize(53, 17);
         panel->layout()->addWidget(edit);
         connect(edit, &QLineEdit::textChanged, this, &TCircuitForm::LoEditChanged);
+        edit->installEventFilter(this);
     }
     Mem_CircuitNodeInfo = new QPlainTextEdit(this);
     Mem_CircuitNodeInfo->setObjectName("Mem_CircuitNodeInfo");
@@ -491,6 +501,76 @@ QMenu* TCircuitForm::MenuOf(const char* path)
     return menu;
 }
 
+// The window's own menu (also its right-click menu) with the Menu and Help buttons, and the
+// track bar's menu for narrowing its range.
+void TCircuitForm::BuildWindowMenu()
+{
+    auto* buttons = new QFrame(this);
+    buttons->setObjectName("Pnl_Buttons");
+    buttons->setGeometry(4, 324, 101, 25);
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(1, 1, 1, 1);
+    auto* menuButton = new QPushButton("Menu", buttons);
+    menuButton->setObjectName("Btn_Menu");
+    auto* helpButton = new QPushButton("Help", buttons);
+    helpButton->setObjectName("Btn_Help");
+    row->addWidget(menuButton);
+    row->addWidget(helpButton);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    QAction* stayOnTop = PopupMenu1->addAction("Stay on top");
+    stayOnTop->setObjectName("Menu_StayOnTop");
+    stayOnTop->setCheckable(true);
+    QAction* help = PopupMenu1->addAction("Help");
+    help->setObjectName("Help1");
+    connect(menuButton, &QPushButton::clicked, this, [this, buttons] { PopupMenu1->popup(buttons->mapToGlobal(QPoint(0, 0))); });
+    connect(helpButton, &QPushButton::clicked, this, [] { HELP_ShowTopic(kWindowHelp); });
+    connect(help, &QAction::triggered, this, [] { HELP_ShowTopic(kWindowHelp); });
+    connect(stayOnTop, &QAction::triggered, this, &TCircuitForm::Menu_StayOnTopClick);
+
+    Popup_ValueSlider1 = new QMenu(this);
+    Popup_ValueSlider1->setObjectName("Popup_ValueSlider1");
+    QAction* minimum = Popup_ValueSlider1->addAction("Min = ");
+    minimum->setObjectName("Pop_MinScrollRange");
+    QAction* maximum = Popup_ValueSlider1->addAction("Max = ");
+    maximum->setObjectName("Pop_MaxScrollRange");
+    connect(Popup_ValueSlider1, &QMenu::aboutToShow, this, [this, minimum, maximum] {
+        minimum->setText(QString("Min = %1").arg(TrackBar1->minimum()));
+        maximum->setText(QString("Max = %1").arg(TrackBar1->maximum()));
+    });
+    connect(minimum, &QAction::triggered, this, [this] { EditSliderRange(1); });
+    connect(maximum, &QAction::triggered, this, [this] { EditSliderRange(2); });
+    TrackBar1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TrackBar1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { Popup_ValueSlider1->popup(TrackBar1->mapToGlobal(at)); });
+}
+
+// The check mark decides the window's style; the style is kept with the window's position.
+void TCircuitForm::Menu_StayOnTopClick()
+{
+    const bool onTop = PopupMenu1->findChild<QAction*>("Menu_StayOnTop")->isChecked();
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (visible) show();  // a new window style hides the window
+    UConfig.CircuitForm.FormStyle = onTop ? 1 : 0;
+}
+
+// The user narrows the track bar's range within the allowed one (which: 1 = minimum).
+void TCircuitForm::EditSliderRange(int which)
+{
+    const std::string label = CIRCUIT_SliderRangeLabel(&Slider);
+    int value = which == 1 ? Slider.TrackBar.Min : Slider.TrackBar.Max;
+    if (STREDIT_EditInt(which == 1 ? "Slide range Min." : "Slide range Max.", label.c_str(), &value, kWindowHelp) == 0) {
+        return;
+    }
+    if (CIRCUIT_SetSliderRange(&Slider, which, value)) MirrorTrackBar();
+}
+
+void TCircuitForm::contextMenuEvent(QContextMenuEvent* event)
+{
+    PopupMenu1->popup(event->globalPos());
+}
+
 void TCircuitForm::BuildMenus()
 {
     for (const T_CircuitMenuItem& item : CIRCUIT_MenuItems()) {
@@ -559,6 +639,14 @@ bool ActsOnPress(const std::string& name)
 bool TCircuitForm::eventFilter(QObject* watched, QEvent* event)
 {
     const std::string name = watched->objectName().toStdString();
+    // A click into the left LO's frequency connects the slider to that LO; the edit keeps the
+    // click for itself.
+    if (watched == Ed_LeftLoFreq) {
+        if (event->type() == QEvent::MouseButtonRelease) ConnectSlider(1);
+        return QWidget::eventFilter(watched, event);
+    }
+    // The controls' own popups open on the click; the window's menu is not theirs.
+    if (event->type() == QEvent::ContextMenu) return true;
     if (event->type() == QEvent::MouseButtonPress && ActsOnPress(name)) {
         RunItem(name.c_str());
         return true;
@@ -822,6 +910,7 @@ void TCircuitForm::RestoreWindowPosition()
     CFG_ClampWindowRect(&p.Left, &p.Top, &p.Width, &p.Height, nullptr);
     if (p.Left != -9999 && p.Top != -9999) move(p.Left, p.Top);
     setWindowFlag(Qt::WindowStaysOnTopHint, p.FormStyle != 0);
+    PopupMenu1->findChild<QAction*>("Menu_StayOnTop")->setChecked(p.FormStyle != 0);
     --BusyCount;
 }
 

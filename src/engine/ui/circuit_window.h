@@ -49,6 +49,9 @@ class TCircuitForm : public QWidget {
     void UpdateInfoBox();
     void SaveWindowPosition();
     void RestoreWindowPosition();
+    void Menu_StayOnTopClick();
+    // Lets the user narrow the track bar's range: 1 its minimum, else its maximum.
+    void EditSliderRange(int which);
 
     // The decimated input rate the slider's generator ranges follow.
     static double DecimatedInputRate();
@@ -61,6 +64,8 @@ class TCircuitForm : public QWidget {
     QLineEdit* Ed_LeftLoFreq = nullptr;
     QLineEdit* Ed_RightLoFreq = nullptr;
     QTimer* Timer1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;          // the window's own menu
+    QMenu* Popup_ValueSlider1 = nullptr;  // the track bar's range menu
     // The diagram's blocks by their T_DiagramBlock, and every panel by its name.
     QFrame* Blocks[DIAG_NUM_BLOCKS] = {};
     std::map<std::string, QFrame*> Panels;
@@ -86,6 +91,7 @@ class TCircuitForm : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(class QShowEvent* event) override;
     void closeEvent(class QCloseEvent* event) override;
+    void contextMenuEvent(class QContextMenuEvent* event) override;
 
   private:
     QFrame* AddPanel(const char* name, int x, int y, int w, int h, const QString& caption, const QString& hint);
@@ -93,6 +99,7 @@ class TCircuitForm : public QWidget {
     void BuildLegend();
     void BuildSlider();
     void BuildMenus();
+    void BuildWindowMenu();
     QMenu* MenuOf(const char* path);
     void ShowPopupState(const char* menu);
     void ShowBlock(int block);
