@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <cstdlib>
@@ -38,7 +39,9 @@
 #include "config/digimode_settings.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
+#include "engine/circuit_components.h"
 #include "engine/fft_filter_graph.h"
+#include "engine/node_rates.h"
 #include "engine/recorder.h"
 #include "platform/process_spawn.h"
 #include "support/modal_dialog.h"
@@ -555,6 +558,23 @@ TEST_F(CircuitWindowPicture, SliderRangeMenuAndLoField)
     EXPECT_EQ(UConfig.ConnectSlider1, 1);
     EXPECT_EQ(form->Combo_ConnSlider1->currentText().toStdString(), "Local Oscillator 1 frequency");
     EXPECT_EQ(form->Lab_Slider1Value->text().toStdString(), " Hz");
+}
+
+// A new decimated input rate moves the table's upper frequency limit at the next tick, with no
+// setting changed; a rate not known yet (0) never makes it 0.
+TEST_F(CircuitWindowPicture, NewInputRateMovesTheFrequencyLimitAtOnce)
+{
+    const double saved = SOUND_DecimatedSampleRate.load();
+    for (const double rate : {24000.0, 96000.0, 11025.5}) {
+        SOUND_DecimatedSampleRate.store(rate);
+        form->Timer1Timer();
+        EXPECT_DOUBLE_EQ(CIRCUIT_UpperFrequencyLimit, std::floor(std::floor(rate) / 2)) << rate;
+    }
+    SOUND_DecimatedSampleRate.store(0.0);
+    form->Timer1Timer();
+    EXPECT_GT(CIRCUIT_UpperFrequencyLimit, 10.0);
+    SOUND_DecimatedSampleRate.store(saved);
+    form->Timer1Timer();
 }
 
 // The monitor panel opens its scope; from the next tick on the panel and its source selector

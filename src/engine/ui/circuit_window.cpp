@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QContextMenuEvent>
 #include <QSlider>
+#include <QThread>
 #include <QTimer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -230,12 +231,15 @@ TCircuitForm::TCircuitForm(QWidget* parent) : QWidget(parent, Qt::Tool)
     BuildMenus();
     BuildWindowMenu();
     CIRCUIT_UpdateFrequencyLimits();
-    if (UConfig.ConnectInfoText == -1) {
+    // A broken component table ends the set-up here: no parameter list, no connection, and the
+    // window stays busy.
+    const bool described = FillParameterList();
+    if (described && UConfig.ConnectInfoText == -1) {
         ConnectSlider(UConfig.ConnectSlider1);
-    } else {
+    } else if (described) {
         ConnectInfoBox(UConfig.ConnectInfoText);
     }
-    BusyCount = 0;
+    if (described) BusyCount = 0;
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(kTimerMs);
@@ -249,7 +253,7 @@ TCircuitForm::TCircuitForm(QWidget* parent) : QWidget(parent, Qt::Tool)
         if (CircuitForm != nullptr && !CircuitForm->isVisible()) CircuitForm->show();
     };
     InstallWindowHooks();
-    SplashScreen_SetText(nullptr, "created circuit window");
+    if (described) SplashScreen_SetText(nullptr, "created circuit window");
 }
 
 TCircuitForm::~TCircuitForm()
@@ -372,6 +376,18 @@ void TCircuitForm::BuildLegend()
     row->addStretch();
 }
 
+bool TCircuitForm::FillParameterList()
+{
+    std::vector<const T_CircuitComponent*> rows;
+    if (!CIRCUIT_ListSliderRows(CircuitComponents.data(), &rows)) {
+        SplashScreen_SetText(nullptr, "Error in component description !!");
+        QThread::msleep(500);
+        return false;
+    }
+    for (const T_CircuitComponent* row : rows) Combo_ConnSlider1->addItem(row->Name);
+    return true;
+}
+
 void TCircuitForm::BuildSlider()
 {
     TrackBar1 = new QSlider(Qt::Vertical, this);
@@ -385,7 +401,6 @@ void TCircuitForm::BuildSlider()
     Combo_ConnSlider1->setGeometry(366, 302, 197, 22);
     Combo_ConnSlider1->setMaxVisibleItems(20);
     Combo_ConnSlider1->setToolTip("Connect a parameter to the slider");
-    for (const T_CircuitComponent* row : CIRCUIT_SliderRows()) Combo_ConnSlider1->addItem(row->Name);
     Ed_Slider1Value = new QLineEdit("<n.a.>", this);
     Ed_Slider1Value->setObjectName("Ed_Slider1Value");
     Ed_Slider1Value->setGeometry(366, 328, 157, 22);
@@ -868,13 +883,15 @@ void TCircuitForm::ResetShownStates()
 
 void TCircuitForm::Timer1Timer()
 {
-    // A new input rate: the slider's ranges (generator frequencies) follow it.
+    // A new input rate: the slider's ranges (generator frequencies) and the table's upper
+    // frequency limit follow it; a rate not known yet (10 S/s or less) leaves the limit.
     const double rate = DecimatedInputRate();
     if (!(std::abs(rate - LastSampleRate) <= 1.0)) {
         LastSampleRate = rate;
         Slider.GeneratorChanged = true;
         Slider.SliderComponent = -1;
         if (UConfig.ConnectInfoText == -1) ConnectSlider(UConfig.ConnectSlider1);
+        if (rate > 10.0) CIRCUIT_UpperFrequencyLimit = static_cast<double>(static_cast<int64_t>(rate) / 2);
     }
     // LO changes made anywhere reach the running mixers.
     for (int m = 0; m < CFG_NUM_FREQ_MIXERS; ++m) {

@@ -98,6 +98,7 @@ class TCircuitForm : public QWidget {
     void BuildDiagram();
     void BuildLegend();
     void BuildSlider();
+    bool FillParameterList();
     void BuildMenus();
     void BuildWindowMenu();
     QMenu* MenuOf(const char* path);
