@@ -1,10 +1,12 @@
 // The circuit window's refresh, offscreen: an unchanged refresh against the CRC-16 over the
 // whole user configuration alone (target: at most twice as long, measured in the same run), a
-// full refresh after the shown values were forgotten (under 20 ms), and filling the black-box
-// popup as it opens (under 5 ms).
+// whole timer tick with nothing changed (under 1 ms), a full refresh after the shown values
+// were forgotten and the same followed by painting the whole window (both under 20 ms), and
+// filling the black-box popup as it opens (under 5 ms).
 #include <benchmark/benchmark.h>
 
 #include <QMenu>
+#include <QPixmap>
 
 #include "config/defaults.h"
 #include "config/user_config.h"
@@ -59,6 +61,29 @@ void BM_UnchangedUpdateDiagram(benchmark::State& state)
     for (auto _ : state) form->UpdateDiagram();
 }
 BENCHMARK(BM_UnchangedUpdateDiagram)->Unit(benchmark::kMicrosecond);
+
+// What the window does twice a second while nothing changes: the rate watch, the LO take-over,
+// the diagram's compare (switches, wires, blocks) and the slider's follow-up.
+void BM_UnchangedTimerTick(benchmark::State& state)
+{
+    TCircuitForm* form = F().form;
+    form->Timer1Timer();
+    for (auto _ : state) form->Timer1Timer();
+}
+BENCHMARK(BM_UnchangedTimerTick)->Unit(benchmark::kMicrosecond);
+
+// The diagram drawn anew: every block, switch, wire and selector rewritten, then the whole
+// window painted.
+void BM_FullDiagramRedraw(benchmark::State& state)
+{
+    TCircuitForm* form = F().form;
+    for (auto _ : state) {
+        form->ResetShownStates();
+        form->UpdateDiagram();
+        benchmark::DoNotOptimize(form->grab());
+    }
+}
+BENCHMARK(BM_FullDiagramRedraw)->Unit(benchmark::kMillisecond);
 
 void BM_FullRefreshAfterReset(benchmark::State& state)
 {

@@ -3,13 +3,21 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
+#include "config/audio_io_settings.h"
+#include "config/blackbox_settings.h"
 #include "config/circuit_settings.h"
+#include "config/digimode_settings.h"
+#include "config/recorder_settings.h"
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/output_sink.h"
 #include "devices/sound_device.h"
+#include "dsp/fft_filter_config.h"
+#include "dsp/frequency_counter.h"
 #include "engine/audio_devices.h"
 #include "engine/circuit_components.h"
 #include "engine/circuit_nodes.h"
@@ -18,10 +26,14 @@
 #include "engine/input_sources.h"
 #include "engine/node_rates.h"
 #include "engine/processing_chain.h"
+#include "engine/recorder.h"
 #include "engine/sound_module.h"
 #include "engine/sound_thread.h"
 #include "engine/tap_points.h"
+#include "media/audio_file_types.h"
+#include "media/vorbis_file_io.h"
 #include "script/formatting.h"
+#include "util/value_format.h"
 
 namespace {
 
@@ -38,6 +50,9 @@ constexpr int kFoCalib = 221;
 constexpr int kAudioInput1 = 20;
 constexpr int kAudioOutput = 22;
 constexpr int kFileInput = 45;
+constexpr int kInputMonitor = 25;
+constexpr int kOutputMonitor = 27;
+constexpr int kAnalyser1 = 50;
 constexpr const char* kLastError = "Last error : ";
 
 const char* const kNames[DIAG_NUM_BLOCKS] = {
@@ -47,7 +62,8 @@ const char* const kNames[DIAG_NUM_BLOCKS] = {
     "Pnl_Filter1Right",   "Img_Amplifier5",     "Img_Amplifier6",     "Img_Amplifier7",     "Img_Amplifier8",
     "Img_Amplifier9",     "Img_Amplifier10",    "Img_Amplifier11",    "Img_Amplifier12",    "Pnl_Trigger",
     "Pnl_Counter",        "Pnl_PttVox",         "Pnl_SRCalib",        "Pnl_FOCalib",
-    "Pnl_SoundIn",        "Pnl_SoundOut",
+    "Pnl_SoundIn",        "Pnl_SoundOut",       "Pnl_InputMon",       "Pnl_OutputMon",      "Pnl_StreamOut",
+    "Pnl_Spectrum",       "Pnl_Spectrum2",      "Pnl_Scope",          "Pnl_DigiModulator",  "Pnl_DigiDemod",
 };
 
 std::string Format(const char* format, double value)
@@ -62,13 +78,17 @@ int32_t Published(const T_DiagramInputs& in, int component)
     return in.ThreadExists ? in.States[static_cast<size_t>(component)] : 0;
 }
 
-// The preprocessor: active when it decimates, shifts, resamples or swaps the inputs.
+// The preprocessor works when it decimates, shifts, resamples or swaps the inputs.
+bool PreprocessorActive()
+{
+    return UConfig.SampleRateDivisor > 1 || UConfig.InputPreprocFlags != 0 || UConfig.ResampleInputMode > 0 ||
+           UConfig.IQInputSwapChannels != 0;
+}
+
 T_DiagramValue Preprocessor(const T_DiagramInputs& in)
 {
     T_DiagramValue v;
-    const bool active = UConfig.SampleRateDivisor > 1 || UConfig.InputPreprocFlags != 0 ||
-                        UConfig.ResampleInputMode > 0 || UConfig.IQInputSwapChannels != 0;
-    if (!active) {
+    if (!PreprocessorActive()) {
         v.State = CIRCUIT_STATE_PASSIVE;
         v.Label1 = "(off)";
         v.Hint = "input preprocessor";
@@ -194,6 +214,81 @@ T_DiagramValue Output(const T_DiagramInputs& in)
     return v;
 }
 
+// A monitor scope: passive while its window is hidden, selected while the slider drives it.
+T_DiagramValue Monitor(const T_DiagramInputs& in, bool visible, int component)
+{
+    return StateOnly(!visible ? CIRCUIT_STATE_PASSIVE
+                              : (in.SliderComponent == component ? CIRCUIT_STATE_SELECTED : CIRCUIT_STATE_ACTIVE));
+}
+
+// The stream client's states 0..5 and the recorder's 6 ("file open"): the colour's state, the
+// hint and the lower label (null: the node the recorder is fed from).
+struct T_StreamRow {
+    int32_t State;
+    const char* Hint;
+    const char* Lower;
+};
+
+T_StreamRow StreamRow(int32_t state)
+{
+    static const T_StreamRow kRows[] = {
+        {CIRCUIT_STATE_PASSIVE, "Output to web stream : passive", "(off)"},
+        {CIRCUIT_STATE_CHANGING, "Output to web stream : receiving info", nullptr},
+        {CIRCUIT_STATE_ACTIVE, "Output to web stream : active, sending", nullptr},
+        {CIRCUIT_STATE_WARNING, "Output to web stream : waiting for connection", "(WaitConn)"},
+        {CIRCUIT_STATE_ERROR, "Output to web stream : connection lost", "(LostConn)"},
+        {CIRCUIT_STATE_WARNING, "Output to web stream : waiting for timestamp", "(WaitTStamp)"},
+        {CIRCUIT_STATE_ACTIVE, "Recording audio file", nullptr},
+    };
+    if (state >= 0 && state < static_cast<int32_t>(std::size(kRows))) return kRows[state];
+    return {CIRCUIT_STATE_ERROR, nullptr, nullptr};
+}
+
+// The triggered recorder's state (SOUND_GetRecorderState) as lower label and colour.
+void ShowTriggeredRecorder(const T_DiagramInputs& in, T_DiagramValue* v)
+{
+    switch (in.RecorderState) {
+    case 0: v->Label2 = "Turned OFF"; v->Colour = CIRCUIT_COLOR_BUTTON_FACE; break;
+    case 1: v->Label2 = "Pre-Trigger"; v->Colour = 0x7FFF7F; break;
+    case 2: {
+        char text[48];
+        std::snprintf(text, sizeof text, "REC: %ld kByte", in.RecorderKiloBytes);
+        v->Label2 = text;
+        v->Colour = 0xFFC080;
+        break;
+    }
+    case 3: v->Label2 = "Post-trigger"; v->Colour = 0xFFFF00; break;
+    case 4: v->Label2 = "Not Writing"; v->Colour = 0xFF0000; break;
+    case 5: v->Label2 = "Not enabled"; v->Colour = CIRCUIT_COLOR_BUTTON_FACE; break;
+    default: v->Label2 = "?state?"; v->Colour = CIRCUIT_COLOR_BUTTON_FACE; break;
+    }
+}
+
+// The stream-out panel: the stream output while it runs, else the triggered recorder or the
+// plain recorder.
+T_DiagramValue StreamOut(const T_DiagramInputs& in)
+{
+    T_DiagramValue v;
+    int32_t state = 0;
+    const bool stream = (UConfig.StreamOptions & CFG_STREAM_OUTPUT_RUNNING) != 0;
+    const bool triggered = !stream && (UConfig.RecorderFlags & CFG_RECORDER_TRIGGERED) != 0;
+    if (stream) {
+        v.Label1 = "Stream out";
+        state = in.StreamState;
+    } else if (triggered) {
+        v.Label1 = "Trig.Recorder";
+    } else {
+        v.Label1 = "Wave Recorder";
+        state = in.RecorderFileOpen ? 6 : 0;
+    }
+    const T_StreamRow row = StreamRow(state);
+    v.State = row.State;
+    v.Hint = row.Hint != nullptr ? row.Hint : "Output to web stream : unknown state (" + std::to_string(state) + ")";
+    v.Label2 = row.Lower != nullptr ? row.Lower : in.RecorderSourceText;
+    if (triggered) ShowTriggeredRecorder(in, &v);
+    return v;
+}
+
 }  // namespace
 
 const char* CIRCUIT_DiagramBlockName(int block)
@@ -231,6 +326,15 @@ T_DiagramInputs CIRCUIT_ReadDiagramInputs(int sliderComponent)
     const T_SoundErrorTexts texts = SOUND_GetErrorTexts();
     in.InputErrorText = texts.Input;
     in.OutputErrorText = texts.Output;
+    in.StreamState = SOUND_StreamOutputFile.GetStreamState();
+    in.RecorderState = SOUND_GetRecorderState();
+    in.RecorderFileOpen = SOUND_RecorderFile.IsOutputOpen() != 0;
+    in.RecorderKiloBytes = in.RecorderFileOpen ? SOUND_RecorderFile.GetParameterByID(AUDIO_PARAM_KILOBYTES) : 0;
+    // The sound thread writes the text between chunks; a torn copy shows for one refresh.
+    char source[sizeof SOUND_RecorderSourceText + 1] = {};
+    std::memcpy(source, SOUND_RecorderSourceText, sizeof SOUND_RecorderSourceText);
+    in.RecorderSourceText = source;
+    in.CounterFrequency = COUNTER_GetFrequency(&SOUND_Counter, 0);
     return in;
 }
 
@@ -265,13 +369,114 @@ T_DiagramValues CIRCUIT_ComputeDiagram(const T_DiagramInputs& in)
     case CFG_COUNTER_PULSE_DIFFERENCE: counter.Label1 = "P-Diff Timer"; break;
     default: counter.Label1 = "Counter"; break;
     }
+    char frequency[20];
+    UTL_FormatValueWithUnitText(frequency, sizeof frequency, 263, "Hz", in.CounterFrequency);
+    counter.Label2 = frequency;
     v[DIAG_COUNTER] = counter;
     v[DIAG_PTT_VOX] = StateOnly(UConfig.VoxSource != 0 ? Published(in, kPttVox) : 0);
     v[DIAG_SR_CALIB] = StateOnly(Published(in, kSrCalib));
     v[DIAG_FO_CALIB] = StateOnly(Published(in, kFoCalib));
     v[DIAG_SOUND_IN] = Input(in);
     v[DIAG_SOUND_OUT] = Output(in);
+    v[DIAG_INPUT_MON] = Monitor(in, in.InputMonitorVisible, kInputMonitor);
+    v[DIAG_OUTPUT_MON] = Monitor(in, in.OutputMonitorVisible, kOutputMonitor);
+    v[DIAG_STREAM_OUT] = StreamOut(in);
+    // Analyser 2, the scope and the digimode blocks follow their settings alone.
+    v[DIAG_SPECTRUM1] = StateOnly(UConfig.Display[0].SpectrumActive != 0 ? Published(in, kAnalyser1) : 0);
+    v[DIAG_SPECTRUM2] = StateOnly(UConfig.Display[1].SpectrumActive != 0 ? 1 : 0);
+    v[DIAG_SCOPE] = StateOnly(UConfig.TDScope.Active != 0 ? 1 : 0);
+    const int32_t digimode = DigiModeSettings[0].Active > 0 ? 1 : 0;
+    v[DIAG_DIGI_MOD] = StateOnly(digimode);
+    v[DIAG_DIGI_DEMOD] = StateOnly(digimode);
     return v;
+}
+
+const char* CIRCUIT_SwitchPictureName(int picture)
+{
+    static const char* const kPictures[SWITCH_NUM_PICTURES] = {
+        "Img_switch_2l_1r_up", "Img_switch_2l_1r_down", "Img_switch_2l_1r_open", "Img_SwitchDownBoth",
+        "Img_SwitchDownLeft",  "Img_SwitchDownRight",   "Img_SwitchDownNone",
+    };
+    return picture >= 0 && picture < SWITCH_NUM_PICTURES ? kPictures[picture] : "";
+}
+
+const char* CIRCUIT_DiagramWireName(int wire)
+{
+    static const char* const kWires[DIAG_NUM_WIRES] = {
+        "Shp_SecondInput",     "Shp_ChainL5R1",        "Shp_PreProcInL",     "Shp_PreProcOutL",
+        "Shp_PreProcInR",      "Shp_PreProcOutR",      "Shp_PreProcBypassL", "Shp_PreProcBypassR",
+        "Shp_LeftBlackBox2Qin", "Shp_RightBlackBox2Qin", "Shp_LO1ToMixer2I",  "Shp_LO1ToMixer2Q",
+        "Shp_LO2ToMixer2",     "Shp_LOToMixer2",       "Shp_Filt1Bypass",    "Shp_Filt2Bypass",
+        "Shp_Filt1Qin",        "Shp_FiltQout",
+    };
+    return wire >= 0 && wire < DIAG_NUM_WIRES ? kWires[wire] : "";
+}
+
+namespace {
+
+// The preprocessor's wires: through it while it works, around it while it is off.
+void PreprocessorWires(T_DiagramWiring* w)
+{
+    const bool active = PreprocessorActive();
+    const bool stereo = UConfig.ADC_Channels > 1;
+    w->Wires[WIRE_SECOND_INPUT] = stereo;
+    w->Wires[WIRE_PREPROC_IN_L] = active;
+    w->Wires[WIRE_PREPROC_OUT_L] = active;
+    w->Wires[WIRE_PREPROC_IN_R] = active && stereo;
+    w->Wires[WIRE_PREPROC_OUT_R] = active && UConfig.ResampleInputMode != 1 && UConfig.ChainBothChannels == 0;
+    w->Wires[WIRE_PREPROC_BYPASS_L] = !active;
+    w->Wires[WIRE_PREPROC_BYPASS_R] = !active;
+}
+
+// With one LO for both mixers the first drives the second (in quadrature or not); else the
+// second LO shows while the second mixer runs or the first works as a complex multiplier.
+void OscillatorWires(T_DiagramWiring* w)
+{
+    const bool same = UConfig.FreqCvtSameLO != 0;
+    const bool quad = UConfig.FreqCvtQuadLO != 0;
+    const bool second = UConfig.Mixer[1].FreqMixerEnabled != 0 || UConfig.Mixer[0].MixerSideband == CFG_MIXER_COMPLEX;
+    w->Wires[WIRE_LO1_TO_MIXER2_I] = same && !quad;
+    w->Wires[WIRE_LO1_TO_MIXER2_Q] = same && quad;
+    w->Wires[WIRE_LO2_TO_MIXER2] = !same && second;
+    w->RightLoPanel = !same && second;
+    w->Wires[WIRE_LO_TO_MIXER2] = second;
+}
+
+// A bypassed filter's wire around it; while the first filter works on I/Q the right channel's
+// bypass shows exactly when the filter does not write the right channel itself.
+void FilterWires(T_DiagramWiring* w)
+{
+    const int32_t options = UConfig.FftFilters.Filter[0].FftFilterOptions;
+    const bool qin = (options & CFG_FFTF_IQ_INPUT) != 0;
+    const bool qout = (options & CFG_FFTF_IQ_OUTPUT) != 0;
+    w->Wires[WIRE_FILTER_QIN] = qin;
+    w->Wires[WIRE_FILTER_QOUT] = qout;
+    w->Wires[WIRE_FILTER_BYPASS_L] = (UConfig.DigitalFilterBypass & 1) != 0;
+    w->Wires[WIRE_FILTER_BYPASS_R] = qin || qout ? !qout : (UConfig.DigitalFilterBypass & 2) != 0;
+}
+
+}  // namespace
+
+T_DiagramWiring CIRCUIT_ComputeWiring()
+{
+    T_DiagramWiring w;
+    for (int side = 0; side < 2; ++side) {
+        const int32_t pair = (UConfig.DAC_Switches >> (2 * side)) & 3;
+        w.DacSwitch[side] = pair == 1 ? SWITCH_2L_1R_UP : (pair == 2 ? SWITCH_2L_1R_DOWN : SWITCH_2L_1R_OPEN);
+        const int32_t bit = side == 0 ? CFG_GENERATOR_LEFT : CFG_GENERATOR_RIGHT;
+        const bool in = (UConfig.ConnectGeneratorToInput & bit) != 0;
+        const bool out = (UConfig.ConnectGeneratorToOutput & bit) != 0;
+        w.GeneratorSwitch[side] = in && out ? SWITCH_DOWN_BOTH
+                                            : (in ? SWITCH_DOWN_LEFT : (out ? SWITCH_DOWN_RIGHT : SWITCH_DOWN_NONE));
+    }
+    w.ChainCaption = UConfig.ChainBothChannels != 0 ? "R1" : "--";
+    w.Wires[WIRE_CHAIN_L5_R1] = UConfig.ChainBothChannels != 0;
+    PreprocessorWires(&w);
+    w.Wires[WIRE_BB2_QIN_L] = (UConfig.Blackbox[2].CompType & CFG_BB_IQ_INPUT) != 0;
+    w.Wires[WIRE_BB2_QIN_R] = (UConfig.Blackbox[3].CompType & CFG_BB_IQ_INPUT) != 0;
+    OscillatorWires(&w);
+    FilterWires(&w);
+    return w;
 }
 
 void CIRCUIT_KeepConverterErrors(const T_DiagramValues& fresh, T_CircuitPopupContext* context)

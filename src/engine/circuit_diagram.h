@@ -35,11 +35,25 @@ enum T_DiagramBlock : int {
     DIAG_FO_CALIB,
     DIAG_SOUND_IN,   // the input (A/D converter, file, stream, ...)
     DIAG_SOUND_OUT,  // the output (D/A converter, ...)
+    DIAG_INPUT_MON,
+    DIAG_OUTPUT_MON,
+    DIAG_STREAM_OUT,  // the stream output or the recorder
+    DIAG_SPECTRUM1,
+    DIAG_SPECTRUM2,
+    DIAG_SCOPE,
+    DIAG_DIGI_MOD,
+    DIAG_DIGI_DEMOD,
     DIAG_NUM_BLOCKS
 };
 
+// A block coloured by its state, not by a colour of its own.
+inline constexpr uint32_t CIRCUIT_DIAGRAM_STATE_COLOUR = 0xFE000000u;
+
 struct T_DiagramValue {
     int32_t State = -1;
+    // 0xRRGGBB (or CIRCUIT_COLOR_BUTTON_FACE) where the block shows a colour no state has (the
+    // triggered recorder's), else CIRCUIT_DIAGRAM_STATE_COLOUR.
+    uint32_t Colour = CIRCUIT_DIAGRAM_STATE_COLOUR;
     std::string Label1;  // middle label (or the only changing one)
     std::string Label2;  // lower label
     std::string Hint;
@@ -78,6 +92,16 @@ struct T_DiagramInputs {
     double CalibratedRateL0 = 0.0;
     int32_t InputDeviceType = 0;  // CFG_GetInputDeviceType of the configured input device
     std::string InputErrorText, OutputErrorText;  // the sound thread's published texts
+    // The monitor scopes' windows (the window fills these: the engine does not know them).
+    bool InputMonitorVisible = false, OutputMonitorVisible = false;
+    // The stream output's client state, the recorder's state (SOUND_GetRecorderState), its
+    // file and the node text the sound thread last fed it from.
+    int32_t StreamState = 0;
+    int32_t RecorderState = 0;
+    bool RecorderFileOpen = false;
+    long RecorderKiloBytes = 0;
+    std::string RecorderSourceText;
+    double CounterFrequency = 0.0;  // what the counter measured on its first channel
 };
 
 // The engine's present values; takes (and so clears) the adder error latches.
@@ -99,3 +123,66 @@ void CIRCUIT_ResetShownDiagram(T_DiagramValues* shown);
 
 // The panel name of a block ("Pnl_PreProc", ...).
 const char* CIRCUIT_DiagramBlockName(int block);
+
+// The pictures of the switches: an output switch takes L5 (up), R5 (down) or nothing; a
+// generator switch feeds the input adder (left contact), the output adder (right contact),
+// both or neither.
+enum T_SwitchPicture : int32_t {
+    SWITCH_PICTURE_UNKNOWN = -1,
+    SWITCH_2L_1R_UP,
+    SWITCH_2L_1R_DOWN,
+    SWITCH_2L_1R_OPEN,
+    SWITCH_DOWN_BOTH,
+    SWITCH_DOWN_LEFT,
+    SWITCH_DOWN_RIGHT,
+    SWITCH_DOWN_NONE,
+    SWITCH_NUM_PICTURES
+};
+// The picture's name ("Img_switch_2l_1r_up", "Img_SwitchDownBoth", ...), "" for none.
+const char* CIRCUIT_SwitchPictureName(int picture);
+
+// The wires that show or hide with the routing.
+enum T_DiagramWire : int {
+    WIRE_SECOND_INPUT,      // input to the preprocessor's second channel
+    WIRE_CHAIN_L5_R1,       // chain mode: the left chain's end feeds the right chain
+    WIRE_PREPROC_IN_L,
+    WIRE_PREPROC_OUT_L,
+    WIRE_PREPROC_IN_R,
+    WIRE_PREPROC_OUT_R,
+    WIRE_PREPROC_BYPASS_L,
+    WIRE_PREPROC_BYPASS_R,
+    WIRE_BB2_QIN_L,         // Q input of the left output black box (from the right channel)
+    WIRE_BB2_QIN_R,
+    WIRE_LO1_TO_MIXER2_I,   // the first LO drives the second mixer (same LO) ...
+    WIRE_LO1_TO_MIXER2_Q,   // ... shifted by 90 degrees
+    WIRE_LO2_TO_MIXER2,     // the second LO's own wire
+    WIRE_LO_TO_MIXER2,      // the last piece into the second mixer, whichever LO drives it
+    WIRE_FILTER_BYPASS_L,
+    WIRE_FILTER_BYPASS_R,
+    WIRE_FILTER_QIN,        // the first filter takes the right channel as Q ...
+    WIRE_FILTER_QOUT,       // ... and gives its Q output to the right channel
+    DIAG_NUM_WIRES
+};
+// The wire's object name ("Shp_Filt1Qin", ...), "" for none.
+const char* CIRCUIT_DiagramWireName(int wire);
+
+// How the chain is routed: the switches' pictures, the chain-mode panel's caption, which wires
+// show and whether the second LO has a panel of its own. -1: not known (nothing shown yet).
+struct T_DiagramWiring {
+    int32_t DacSwitch[2] = {SWITCH_PICTURE_UNKNOWN, SWITCH_PICTURE_UNKNOWN};        // left, right output
+    int32_t GeneratorSwitch[2] = {SWITCH_PICTURE_UNKNOWN, SWITCH_PICTURE_UNKNOWN};  // left, right channel
+    std::string ChainCaption;  // "R1" while the right chain continues the left one, else "--"
+    std::array<int8_t, DIAG_NUM_WIRES> Wires = UnknownWires();
+    int8_t RightLoPanel = -1;
+
+    static constexpr std::array<int8_t, DIAG_NUM_WIRES> UnknownWires()
+    {
+        std::array<int8_t, DIAG_NUM_WIRES> w{};
+        for (int8_t& v : w) v = -1;
+        return w;
+    }
+};
+
+// The routing from the settings (input channels, chain mode, preprocessor, black boxes' I/Q
+// inputs, LO coupling, filter bypasses and the first FFT filter's I/Q options).
+T_DiagramWiring CIRCUIT_ComputeWiring();

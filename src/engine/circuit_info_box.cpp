@@ -58,7 +58,11 @@ std::vector<std::string> BlackboxLines(int slot)
     for (const auto& w : kLaterWords) {
         if ((c.CompType & w.bit) != 0) line += w.word;
     }
-    return {line};
+    if ((c.CompType & CFG_BB_NOISE_BLANKER) == 0) return {line};
+    // The levels the running box published after its last chunk.
+    const auto& shown = SOUND_Blackboxes[slot - kFirstBlackboxSlot].Shown;
+    return {line, "NB:a=" + Format("#0.0", shown.NbAverage_dB.load()) + ", p=" + Format("#0.0", shown.NbPeak_dB.load()) +
+                      " dBfs"};
 }
 
 std::string FileNameWithoutPath()
@@ -89,7 +93,7 @@ T_InfoBoxText RecorderText()
         t.Colour = 0xFFC080;
         break;
     case 3:
-        t.Lines = {"Recorder: Post-trigger"};
+        t.Lines = {"Recorder: Post-trigger " + std::to_string(static_cast<long>(SOUND_RecorderPostTrigLeft)) + " s"};
         t.Colour = 0xFFFF00;
         break;
     case 4:

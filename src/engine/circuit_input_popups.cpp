@@ -180,6 +180,8 @@ std::vector<T_CircuitMenuItem> BuildRows()
         Row(nullptr, "Pnl_DigiDemod", "", A::OpenWindow, nullptr, 14),
         Row(nullptr, "Pnl_Filter1Left", "", A::Function, nullptr, 0, ShowFilter<0>),
         Row(nullptr, "Pnl_Filter1Right", "", A::Function, nullptr, 0, ShowFilter<1>),
+        Row(nullptr, "Shp_Filt1Qin", "", A::Function, nullptr, 0, ShowFilter<0>),
+        Row(nullptr, "Shp_FiltQout", "", A::Function, nullptr, 0, ShowFilter<0>),
         Row(nullptr, "Pnl_SRCalib", "", A::Function, nullptr, 0, ShowCalibrator<1>),
         Row(nullptr, "Pnl_FOCalib", "", A::Function, nullptr, 0, ShowCalibrator<2>),
     };

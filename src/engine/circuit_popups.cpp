@@ -121,6 +121,18 @@ const std::vector<T_CircuitMenuItem> kItems = {
      [](T_CircuitPopupContext&) { return StepGeneratorSwitch(CFG_GENERATOR_LEFT); }},
     {nullptr, "Img_RightGeneratorSwitch", "", A::Function, nullptr, 0, -1, nullptr, F::ConfigChanged,
      [](T_CircuitPopupContext&) { return StepGeneratorSwitch(CFG_GENERATOR_RIGHT); }},
+    // A press on the generator's long wires: the lower one puts the generator on both input
+    // adders, the upper one takes it off them (the output adders keep what they had).
+    {nullptr, "Shape16", "", A::Function, nullptr, 0, -1, nullptr, F::ConfigChanged,
+     [](T_CircuitPopupContext&) {
+         UConfig.ConnectGeneratorToInput = CFG_GENERATOR_LEFT | CFG_GENERATOR_RIGHT;
+         return 1;
+     }},
+    {nullptr, "Shp_GeneratorToOutput", "", A::Function, nullptr, 0, -1, nullptr, F::ConfigChanged,
+     [](T_CircuitPopupContext&) {
+         UConfig.ConnectGeneratorToInput = 0;
+         return 1;
+     }},
     {nullptr, "Img_LeftDACSwitch", "", A::Function, nullptr, 0, -1, nullptr, F::Nothing,
      [](T_CircuitPopupContext&) { return StepDacSwitch(0); }},
     {nullptr, "Img_RightDACSwitch", "", A::Function, nullptr, 0, -1, nullptr, F::Nothing,

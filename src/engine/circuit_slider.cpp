@@ -97,14 +97,24 @@ int PositionFor(const T_TrackBarModel& bar, double value, double scale)
 
 }  // namespace
 
+bool CIRCUIT_ListSliderRows(const T_CircuitComponent* table, std::vector<const T_CircuitComponent*>* rows)
+{
+    rows->clear();
+    for (const T_CircuitComponent* c = table; c->Id >= 0 && rows->size() < kMaxListEntries; ++c) {
+        if (c->EndMark != CIRCUIT_END_MARK) {
+            rows->clear();
+            return false;
+        }
+        if (c->Kind == CIRCUIT_KIND_PARAMETER) rows->push_back(c);
+    }
+    return true;
+}
+
 const std::vector<const T_CircuitComponent*>& CIRCUIT_SliderRows()
 {
     static const std::vector<const T_CircuitComponent*> rows = [] {
         std::vector<const T_CircuitComponent*> r;
-        for (const T_CircuitComponent& c : CircuitComponents) {
-            if (c.Id < 0 || r.size() >= kMaxListEntries) break;
-            if (c.Kind == CIRCUIT_KIND_PARAMETER) r.push_back(&c);
-        }
+        CIRCUIT_ListSliderRows(CircuitComponents.data(), &r);
         return r;
     }();
     return rows;

@@ -37,6 +37,9 @@ struct T_CircuitSlider {
 
 // The rows offered in the parameter list (kind 1, table order, at most 200).
 const std::vector<const T_CircuitComponent*>& CIRCUIT_SliderRows();
+// The same from a table that ends with the row of id -1; false (and no rows) when a row before
+// it lacks the end mark, that is, when the table is broken.
+bool CIRCUIT_ListSliderRows(const T_CircuitComponent* table, std::vector<const T_CircuitComponent*>* rows);
 
 // Connects (or re-synchronises) the slider; decimatedRate is the input rate after the input
 // decimator (the generator frequencies span half of it). True when the track bar was

@@ -8,6 +8,7 @@
 #include "engine/processing_chain.h"
 #include "engine/sound_thread.h"
 #include "engine_test_support.h"
+#include "util/value_format.h"
 
 namespace circuit_diagram_test {
 
@@ -157,6 +158,72 @@ TEST_F(CircuitDiagram, OnlyChangedBlocksAreRewritten)
     const std::vector<int> changed = CIRCUIT_DiagramChanges(&shown, CIRCUIT_ComputeDiagram(running));
     ASSERT_EQ(changed.size(), 1U);
     EXPECT_EQ(changed[0], DIAG_TRIGGER);
+}
+
+// The counter's first label names its mode, the second shows what it measured.
+TEST_F(CircuitDiagram, CounterLabels)
+{
+    UConfig.Counter.Mode = CFG_COUNTER_PULSE_DIFFERENCE;
+    running.CounterFrequency = 1234.5;
+    const T_DiagramValue v = CIRCUIT_ComputeDiagram(running)[DIAG_COUNTER];
+    EXPECT_EQ(v.Label1, "P-Diff Timer");
+    char expected[20];
+    UTL_FormatValueWithUnitText(expected, sizeof expected, 263, "Hz", 1234.5);
+    EXPECT_EQ(v.Label2, expected);
+    EXPECT_NE(v.Label2.find("Hz"), std::string::npos);
+}
+
+// The stream-out panel over the stream client's states, the plain recorder's file and the
+// triggered recorder's states.
+TEST_F(CircuitDiagram, StreamOutPanelFollowsTheStreamClientAndTheRecorder)
+{
+    running.RecorderSourceText = "L1";
+    struct Case {
+        int32_t options, flags, stream, recorder;
+        bool fileOpen;
+        const char* upper;
+        const char* lower;
+        int32_t state;
+        uint32_t colour;
+        const char* hint;
+    };
+    constexpr uint32_t kByState = CIRCUIT_DIAGRAM_STATE_COLOUR;
+    constexpr uint32_t kFace = CIRCUIT_COLOR_BUTTON_FACE;
+    const char* const kPassiveHint = "Output to web stream : passive";
+    const Case cases[] = {
+        {1, 0, 0, 0, false, "Stream out", "(off)", 0, kByState, kPassiveHint},
+        {1, 0, 1, 0, false, "Stream out", "L1", 4, kByState, "Output to web stream : receiving info"},
+        {1, 0, 2, 0, false, "Stream out", "L1", 1, kByState, "Output to web stream : active, sending"},
+        {1, 0, 3, 0, false, "Stream out", "(WaitConn)", 5, kByState, "Output to web stream : waiting for connection"},
+        {1, 0, 4, 0, false, "Stream out", "(LostConn)", 3, kByState, "Output to web stream : connection lost"},
+        {1, 0, 5, 0, false, "Stream out", "(WaitTStamp)", 5, kByState, "Output to web stream : waiting for timestamp"},
+        {1, 0, 9, 0, false, "Stream out", "L1", 3, kByState, "Output to web stream : unknown state (9)"},
+        {0, 0, 2, 0, false, "Wave Recorder", "(off)", 0, kByState, kPassiveHint},
+        {0, 0, 2, 0, true, "Wave Recorder", "L1", 1, kByState, "Recording audio file"},
+        {0, 1, 2, 0, true, "Trig.Recorder", "Turned OFF", 0, kFace, kPassiveHint},
+        {0, 1, 0, 1, false, "Trig.Recorder", "Pre-Trigger", 0, 0x7FFF7F, kPassiveHint},
+        {0, 1, 0, 2, true, "Trig.Recorder", "REC: 123 kByte", 0, 0xFFC080, kPassiveHint},
+        {0, 1, 0, 3, false, "Trig.Recorder", "Post-trigger", 0, 0xFFFF00, kPassiveHint},
+        {0, 1, 0, 4, false, "Trig.Recorder", "Not Writing", 0, 0xFF0000, kPassiveHint},
+        {0, 1, 0, 5, false, "Trig.Recorder", "Not enabled", 0, kFace, kPassiveHint},
+        {0, 1, 0, 8, false, "Trig.Recorder", "?state?", 0, kFace, kPassiveHint},
+    };
+    for (const Case& c : cases) {
+        UConfig.StreamOptions = c.options;
+        UConfig.RecorderFlags = c.flags;
+        running.StreamState = c.stream;
+        running.RecorderState = c.recorder;
+        running.RecorderFileOpen = c.fileOpen;
+        running.RecorderKiloBytes = 123;
+        const T_DiagramValue v = CIRCUIT_ComputeDiagram(running)[DIAG_STREAM_OUT];
+        const std::string where = std::to_string(c.options) + "/" + std::to_string(c.flags) + "/" +
+                                  std::to_string(c.stream) + "/" + std::to_string(c.recorder);
+        EXPECT_EQ(v.Label1, c.upper) << where;
+        EXPECT_EQ(v.Label2, c.lower) << where;
+        EXPECT_EQ(v.State, c.state) << where;
+        EXPECT_EQ(v.Colour, c.colour) << where;
+        EXPECT_EQ(v.Hint, c.hint) << where;
+    }
 }
 
 }  // namespace

@@ -151,6 +151,23 @@ TEST_F(CircuitSlider, NarrowedRangeMustLieInTheAllowedRange)
     EXPECT_EQ(slider.TrackBar.Max, 100);
 }
 
+// The parameter list comes from a well-formed table only: a row without its end mark breaks
+// the table, and nothing is offered.
+TEST_F(CircuitSlider, ParameterListNeedsEveryRowsEndMark)
+{
+    std::vector<const T_CircuitComponent*> rows;
+    ASSERT_TRUE(CIRCUIT_ListSliderRows(CircuitComponents.data(), &rows));
+    EXPECT_EQ(rows.size(), 144U);
+    EXPECT_EQ(rows, CIRCUIT_SliderRows());
+    std::array<T_CircuitComponent, CIRCUIT_NUM_COMPONENT_ROWS + 1> broken = CircuitComponents;
+    broken[100].EndMark = 0;
+    EXPECT_FALSE(CIRCUIT_ListSliderRows(broken.data(), &rows));
+    EXPECT_TRUE(rows.empty());
+    broken[100].EndMark = CIRCUIT_END_MARK;
+    broken[CIRCUIT_NUM_COMPONENT_ROWS].EndMark = 0;  // the end row needs none
+    EXPECT_TRUE(CIRCUIT_ListSliderRows(broken.data(), &rows));
+}
+
 }  // namespace
 
 }  // namespace circuit_slider_test

@@ -12,8 +12,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QContextMenuEvent>
 #include <QSlider>
+#include <QThread>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "app/splash_screen.h"
@@ -29,10 +33,13 @@
 #include "engine/circuit_source_selectors.h"
 #include "engine/frequency_mixers.h"
 #include "engine/node_rates.h"
+#include "engine/ui/circuit_pictures.h"
+#include "engine/ui/circuit_wires.h"
 #include "engine/ui/engine_forms.h"
 #include "engine/ui/generator_window.h"
 #include "script/formatting.h"
 #include "platform/instance_info.h"
+#include "util/help_launcher.h"
 #include "util/ui/string_edit_dialog.h"
 
 TCircuitForm* CircuitForm = nullptr;
@@ -81,45 +88,56 @@ const T_PanelPlace kBlockPlaces[DIAG_NUM_BLOCKS] = {
     {"Pnl_FOCalib", 4, 26, 45, 23, "FO cal", "RX frequency offset calibrator"},
     {"Pnl_SoundIn", 4, 96, 61, 61, "ADC\nLeft\nRight", "input from A/D converter or similar"},
     {"Pnl_SoundOut", 460, 96, 57, 61, "DAC\nLeft\nRight", "output to D/A-converter"},
+    {"Pnl_InputMon", 4, 280, 49, 41, "Input\nMonitor", "oscilloscope"},
+    {"Pnl_OutputMon", 56, 280, 45, 41, "Output\nMonitor", "oscilloscope"},
+    {"Pnl_StreamOut", 428, 2, 89, 39, "Stream out\n-", "audio output web stream"},
+    {"Pnl_Spectrum", 164, 280, 61, 41, "Spectrum\nAnalyser1", "spectrum + waterfall"},
+    {"Pnl_Spectrum2", 228, 280, 57, 41, "Spectrum\nAnalyser2", "spectrum + waterfall"},
+    {"Pnl_Scope", 448, 196, 69, 41, "Time domain\nscope", "spectrum + waterfall"},
+    {"Pnl_DigiModulator", 192, 0, 61, 41, "Digimode\nModulator", "used to transmit"},
+    {"Pnl_DigiDemod", 104, 280, 57, 41, "Digimode\nDetector", "demodulator + decoder"},
 };
 
 const T_PanelPlace kFixedPlaces[] = {
-    {"Pnl_DigiModulator", 192, 0, 61, 41, "Digimode\nModulator", "used to transmit"},
-    {"Pnl_StreamOut", 428, 2, 89, 39, "Stream out\n-", "audio output web stream"},
     {"Pnl_ChainChannels", 436, 70, 21, 19, "R1", "Switch for the 'chain mode', see manual"},
-    {"Pnl_Scope", 448, 196, 69, 41, "Time domain\nscope", "spectrum + waterfall"},
-    {"Pnl_InputMon", 4, 280, 49, 41, "Input\nMonitor", "oscilloscope"},
-    {"Pnl_OutputMon", 56, 280, 45, 41, "Output\nMonitor", "oscilloscope"},
-    {"Pnl_DigiDemod", 104, 280, 57, 41, "Digimode\nDetector", "demodulator + decoder"},
-    {"Pnl_Spectrum", 164, 280, 61, 41, "Spectrum\nAnalyser1", "spectrum + waterfall"},
-    {"Pnl_Spectrum2", 228, 280, 57, 41, "Spectrum\nAnalyser2", "spectrum + waterfall"},
+};
+
+// The source selectors that take the colour of the block they feed.
+const struct {
+    int Block;
+    const char* Selector;
+} kBlockSelectors[] = {
+    {DIAG_INPUT_MON, "Pnl_InputMonitorSource"}, {DIAG_OUTPUT_MON, "Pnl_OutputMonitorSource"},
+    {DIAG_STREAM_OUT, "Pnl_RecorderOrStreamSource"}, {DIAG_SPECTRUM2, "Pnl_Spectrum2Source"},
+    {DIAG_DIGI_DEMOD, "Pnl_DigiDecSource"}, {DIAG_TRIGGER, "Pnl_TrigSrc"},
+    {DIAG_COUNTER, "Pnl_CounterSource"}, {DIAG_PTT_VOX, "Pnl_VoxSrc"},
 };
 
 // The source selectors ("?" until the first refresh names their nodes).
 const T_PanelPlace kSelectorPlaces[] = {
-    {"Pnl_Spectrum1Source1", 164, 264, 15, 15, "?", "source for analyser channel 1"},
-    {"Pnl_Spectrum1Source2", 179, 264, 15, 15, "?", "source for analyser channel 2"},
-    {"Pnl_Spectrum1Source3", 194, 264, 15, 15, "?", "source for analyser channel 3"},
-    {"Pnl_Spectrum1Source4", 209, 264, 15, 15, "?", "source for analyser channel 4"},
-    {"Pnl_Spectrum2Source", 228, 264, 57, 15, "?", "source selector"},
-    {"Pnl_CounterSource", 288, 264, 73, 15, "?", "source selector"},
-    {"Pnl_InputMonitorSource", 4, 264, 49, 15, "?", "source selector"},
-    {"Pnl_OutputMonitorSource", 56, 264, 45, 15, "?", "source selector"},
-    {"Pnl_DigiDecSource", 104, 264, 57, 15, "?", "source selector"},
-    {"Pnl_DigiModDest", 192, 42, 61, 15, "?", "source selector"},
-    {"Pnl_ScopeSource1", 420, 200, 26, 15, "?", "source selector"},
-    {"Pnl_ScopeSource2", 420, 218, 26, 15, "?", "source selector"},
-    {"Pnl_TrigSrc", 420, 246, 26, 15, "?", "source selector"},
-    {"Pnl_VoxSrc", 448, 174, 30, 15, "?", "source selector"},
-    {"Pnl_RecorderOrStreamSource", 428, 42, 89, 15, "?", "source selector"},
+    {"Pnl_Spectrum1Source1", 150, 220, 40, 21, "?", "source for analyser channel 1"},
+    {"Pnl_Spectrum1Source2", 196, 220, 40, 21, "?", "source for analyser channel 2"},
+    {"Pnl_Spectrum1Source3", 151, 248, 40, 21, "?", "source for analyser channel 3"},
+    {"Pnl_Spectrum1Source4", 196, 248, 40, 21, "?", "source for analyser channel 4"},
+    {"Pnl_Spectrum2Source", 252, 220, 21, 21, "?", "source selector"},
+    {"Pnl_CounterSource", 308, 220, 21, 21, "?", "source selector"},
+    {"Pnl_InputMonitorSource", 16, 232, 21, 21, "?", "source selector"},
+    {"Pnl_OutputMonitorSource", 68, 232, 21, 21, "?", "source selector"},
+    {"Pnl_DigiDecSource", 120, 232, 21, 21, "?", "source selector"},
+    {"Pnl_DigiModDest", 312, 12, 21, 21, "?", "source selector"},
+    {"Pnl_ScopeSource1", 416, 196, 21, 21, "?", "source selector"},
+    {"Pnl_ScopeSource2", 416, 220, 21, 21, "?", "source selector"},
+    {"Pnl_TrigSrc", 416, 244, 21, 21, "?", "source selector"},
+    {"Pnl_VoxSrc", 448, 172, 21, 21, "?", "source selector"},
+    {"Pnl_RecorderOrStreamSource", 380, 12, 41, 21, "?", "source selector"},
 };
 
 // The switches clicked directly; each runs the item of its name.
 const T_PanelPlace kSwitchPlaces[] = {
-    {"Img_LeftGeneratorSwitch", 140, 32, 22, 22, "/", "generator switch for left channel"},
-    {"Img_RightGeneratorSwitch", 136, 188, 22, 22, "/", "generator switch for right channel"},
-    {"Img_LeftDACSwitch", 416, 100, 22, 22, "/", "switch for left output channel (to D/A converter)"},
-    {"Img_RightDACSwitch", 416, 132, 22, 22, "/", "switch for right output channel (to D/A converter)"},
+    {"Img_LeftGeneratorSwitch", 140, 32, 22, 22, "", "generator switch for left channel"},
+    {"Img_RightGeneratorSwitch", 136, 188, 22, 22, "", "generator switch for right channel"},
+    {"Img_LeftDACSwitch", 416, 100, 22, 22, "", "switch for left output channel (to D/A converter)"},
+    {"Img_RightDACSwitch", 416, 132, 22, 22, "", "switch for right output channel (to D/A converter)"},
 };
 
 // The node labels: caption, place and hint; their info-box slots in kNodeSlots.
@@ -129,6 +147,8 @@ const T_PanelPlace kNodeLabels[] = {
     {"R2", 179, 156, 0, 0, "R2", ""}, {"L3", 227, 60, 0, 0, "L3", ""},   {"R3", 227, 156, 0, 0, "R3", ""},
     {"L4", 311, 60, 0, 0, "L4", ""},  {"R4", 310, 176, 0, 0, "R4", ""},  {"L5", 404, 56, 0, 0, "L5", ""},
     {"R5", 416, 164, 0, 0, "R5", ""}, {"L6", 496, 80, 0, 0, "L6", ""},   {"R6", 496, 156, 0, 0, "R6", ""},
+    {"X0", 16, 188, 0, 0, "X0", "3rd input, raw"},           {"Y0", 16, 208, 0, 0, "Y0", "4th input, raw"},
+    {"X1", 72, 188, 0, 0, "X1", "3rd input, preprocessed"},  {"Y1", 72, 208, 0, 0, "Y1", "4th input, preprocessed"},
 };
 
 // The parameter editor's prompt: the string edit dialog with its check box.
@@ -167,13 +187,20 @@ void InstallWindowHooks()
 }
 
 // The info-box slot of each node label, in kNodeLabels' order.
-const int kNodeSlots[] = {16, 17, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+const int kNodeSlots[] = {16, 17, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 18, 19, 12, 13};
+static_assert(std::size(kNodeSlots) == std::size(kNodeLabels));
+
+constexpr int kWindowHelp = 900;
+
+QColor RgbColour(uint32_t rgb)
+{
+    if (rgb == CIRCUIT_COLOR_BUTTON_FACE) return QWidget().palette().color(QPalette::Button);
+    return QColor::fromRgb(rgb);
+}
 
 QColor StateColour(int32_t state)
 {
-    const uint32_t rgb = CIRCUIT_StateToColor(state);
-    if (rgb == CIRCUIT_COLOR_BUTTON_FACE) return QWidget().palette().color(QPalette::Button);
-    return QColor::fromRgb(rgb);
+    return RgbColour(CIRCUIT_StateToColor(state));
 }
 
 void SetColour(QWidget* w, const QColor& colour)
@@ -202,13 +229,17 @@ TCircuitForm::TCircuitForm(QWidget* parent) : QWidget(parent, Qt::Tool)
     BuildDiagram();
     BuildSlider();
     BuildMenus();
+    BuildWindowMenu();
     CIRCUIT_UpdateFrequencyLimits();
-    if (UConfig.ConnectInfoText == -1) {
+    // A broken component table ends the set-up here: no parameter list, no connection, and the
+    // window stays busy.
+    const bool described = FillParameterList();
+    if (described && UConfig.ConnectInfoText == -1) {
         ConnectSlider(UConfig.ConnectSlider1);
-    } else {
+    } else if (described) {
         ConnectInfoBox(UConfig.ConnectInfoText);
     }
-    BusyCount = 0;
+    if (described) BusyCount = 0;
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(kTimerMs);
@@ -222,7 +253,7 @@ TCircuitForm::TCircuitForm(QWidget* parent) : QWidget(parent, Qt::Tool)
         if (CircuitForm != nullptr && !CircuitForm->isVisible()) CircuitForm->show();
     };
     InstallWindowHooks();
-    SplashScreen_SetText(nullptr, "created circuit window");
+    if (described) SplashScreen_SetText(nullptr, "created circuit window");
 }
 
 TCircuitForm::~TCircuitForm()
@@ -256,14 +287,8 @@ QFrame* TCircuitForm::AddPanel(const char* name, int x, int y, int w, int h, con
 
 void TCircuitForm::BuildDiagram()
 {
-    // The wires of the two channels' centre lines, behind the blocks.
-    for (int y : {78, 174}) {
-        auto* wire = new QFrame(this);
-        wire->setObjectName(y == 78 ? "Wire_Left" : "Wire_Right");
-        wire->setAutoFillBackground(true);
-        SetColour(wire, Qt::black);
-        wire->setGeometry(40, y, 440, 2);
-    }
+    // The wires first: they lie behind the blocks.
+    CIRCUITUI_BuildWires(this, this, Wires);
     for (int b = 0; b < DIAG_NUM_BLOCKS; ++b) {
         const T_PanelPlace& p = kBlockPlaces[b];
         if (p.W == 0) continue;
@@ -271,8 +296,11 @@ void TCircuitForm::BuildDiagram()
         Blocks[b]->installEventFilter(this);
         // The labels the model writes: the counter's first caption (its mode), the middle and
         // lower labels of the others.
-        if (b == DIAG_COUNTER) {
-            Blocks[b]->findChild<QLabel*>()->setObjectName(QString("%1_Label1").arg(p.Name));
+        if (b == DIAG_COUNTER || b == DIAG_STREAM_OUT) {
+            // The counter's mode and measured frequency; what the stream-out panel stands for,
+            // and its state or source node.
+            const QList<QLabel*> lines = Blocks[b]->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+            for (int i = 0; i < lines.size() && i < 2; ++i) lines[i]->setObjectName(QString("%1_Label%2").arg(p.Name).arg(i + 1));
         } else if (b == DIAG_SOUND_IN || b == DIAG_SOUND_OUT) {
             // Kind, upper and lower channel: the captions' three lines.
             const QList<QLabel*> lines = Blocks[b]->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
@@ -289,9 +317,15 @@ void TCircuitForm::BuildDiagram()
     for (const T_PanelPlace& p : kFixedPlaces) {
         AddPanel(p.Name, p.X, p.Y, p.W, p.H, p.Caption, p.Hint)->installEventFilter(this);
     }
-    for (const T_PanelPlace& p : kSwitchPlaces) {
-        QFrame* sw = AddPanel(p.Name, p.X, p.Y, p.W, p.H, p.Caption, p.Hint);
+    QLabel** switches[] = {&GeneratorSwitches[0], &GeneratorSwitches[1], &DacSwitches[0], &DacSwitches[1]};
+    for (size_t i = 0; i < std::size(kSwitchPlaces); ++i) {
+        const T_PanelPlace& p = kSwitchPlaces[i];
+        auto* sw = new QLabel(this);
+        sw->setObjectName(p.Name);
+        sw->setGeometry(p.X, p.Y, p.W, p.H);
+        sw->setToolTip(p.Hint);
         sw->installEventFilter(this);
+        *switches[i] = sw;
     }
     for (const T_PanelPlace& p : kSelectorPlaces) {
         QFrame* selector = AddPanel(p.Name, p.X, p.Y, p.W, p.H, p.Caption, p.Hint);
@@ -307,9 +341,51 @@ void TCircuitForm::BuildDiagram()
         label->setCursor(Qt::PointingHandCursor);
         label->installEventFilter(this);
     }
-    auto* legend = new QLabel("Legend:  active = green, passive = grey, Error(s) = red", this);
+    // A bypassed filter's wire runs across its panel.
+    Wires[WIRE_FILTER_BYPASS_L]->raise();
+    Wires[WIRE_FILTER_BYPASS_R]->raise();
+    BuildLegend();
+}
+
+// "Legend:" and a colour box with its state's name for the three states that matter most.
+void TCircuitForm::BuildLegend()
+{
+    auto* legend = new QFrame(this);
     legend->setObjectName("Pnl_Legend");
     legend->setGeometry(112, 324, 249, 25);
+    auto* row = new QHBoxLayout(legend);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->addWidget(new QLabel("Legend:", legend));
+    const struct {
+        const char* Name;
+        int32_t State;
+        const char* Text;
+    } boxes[] = {{"Pnl_LegendActive", CIRCUIT_STATE_ACTIVE, "active"},
+                 {"Pnl_LegendPassive", CIRCUIT_STATE_PASSIVE, "passive"},
+                 {"Pnl_LegendError", CIRCUIT_STATE_ERROR, "Error(s)"}};
+    for (const auto& b : boxes) {
+        auto* box = new QFrame(legend);
+        box->setObjectName(b.Name);
+        box->setFrameStyle(QFrame::Box | QFrame::Plain);
+        box->setFixedSize(16, 16);
+        box->setAutoFillBackground(true);
+        SetColour(box, StateColour(b.State));
+        row->addWidget(box);
+        row->addWidget(new QLabel(b.Text, legend));
+    }
+    row->addStretch();
+}
+
+bool TCircuitForm::FillParameterList()
+{
+    std::vector<const T_CircuitComponent*> rows;
+    if (!CIRCUIT_ListSliderRows(CircuitComponents.data(), &rows)) {
+        SplashScreen_SetText(nullptr, "Error in component description !!");
+        QThread::msleep(500);
+        return false;
+    }
+    for (const T_CircuitComponent* row : rows) Combo_ConnSlider1->addItem(row->Name);
+    return true;
 }
 
 void TCircuitForm::BuildSlider()
@@ -325,7 +401,6 @@ void TCircuitForm::BuildSlider()
     Combo_ConnSlider1->setGeometry(366, 302, 197, 22);
     Combo_ConnSlider1->setMaxVisibleItems(20);
     Combo_ConnSlider1->setToolTip("Connect a parameter to the slider");
-    for (const T_CircuitComponent* row : CIRCUIT_SliderRows()) Combo_ConnSlider1->addItem(row->Name);
     Ed_Slider1Value = new QLineEdit("<n.a.>", this);
     Ed_Slider1Value->setObjectName("Ed_Slider1Value");
     Ed_Slider1Value->setGeometry(366, 328, 157, 22);
@@ -340,6 +415,7 @@ void TCircuitForm::BuildSlider()
         edit->setFixedSize(53, 17);
         panel->layout()->addWidget(edit);
         connect(edit, &QLineEdit::textChanged, this, &TCircuitForm::LoEditChanged);
+        edit->installEventFilter(this);
     }
     Mem_CircuitNodeInfo = new QPlainTextEdit(this);
     Mem_CircuitNodeInfo->setObjectName("Mem_CircuitNodeInfo");
@@ -440,6 +516,76 @@ QMenu* TCircuitForm::MenuOf(const char* path)
     return menu;
 }
 
+// The window's own menu (also its right-click menu) with the Menu and Help buttons, and the
+// track bar's menu for narrowing its range.
+void TCircuitForm::BuildWindowMenu()
+{
+    auto* buttons = new QFrame(this);
+    buttons->setObjectName("Pnl_Buttons");
+    buttons->setGeometry(4, 324, 101, 25);
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(1, 1, 1, 1);
+    auto* menuButton = new QPushButton("Menu", buttons);
+    menuButton->setObjectName("Btn_Menu");
+    auto* helpButton = new QPushButton("Help", buttons);
+    helpButton->setObjectName("Btn_Help");
+    row->addWidget(menuButton);
+    row->addWidget(helpButton);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    QAction* stayOnTop = PopupMenu1->addAction("Stay on top");
+    stayOnTop->setObjectName("Menu_StayOnTop");
+    stayOnTop->setCheckable(true);
+    QAction* help = PopupMenu1->addAction("Help");
+    help->setObjectName("Help1");
+    connect(menuButton, &QPushButton::clicked, this, [this, buttons] { PopupMenu1->popup(buttons->mapToGlobal(QPoint(0, 0))); });
+    connect(helpButton, &QPushButton::clicked, this, [] { HELP_ShowTopic(kWindowHelp); });
+    connect(help, &QAction::triggered, this, [] { HELP_ShowTopic(kWindowHelp); });
+    connect(stayOnTop, &QAction::triggered, this, &TCircuitForm::Menu_StayOnTopClick);
+
+    Popup_ValueSlider1 = new QMenu(this);
+    Popup_ValueSlider1->setObjectName("Popup_ValueSlider1");
+    QAction* minimum = Popup_ValueSlider1->addAction("Min = ");
+    minimum->setObjectName("Pop_MinScrollRange");
+    QAction* maximum = Popup_ValueSlider1->addAction("Max = ");
+    maximum->setObjectName("Pop_MaxScrollRange");
+    connect(Popup_ValueSlider1, &QMenu::aboutToShow, this, [this, minimum, maximum] {
+        minimum->setText(QString("Min = %1").arg(TrackBar1->minimum()));
+        maximum->setText(QString("Max = %1").arg(TrackBar1->maximum()));
+    });
+    connect(minimum, &QAction::triggered, this, [this] { EditSliderRange(1); });
+    connect(maximum, &QAction::triggered, this, [this] { EditSliderRange(2); });
+    TrackBar1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TrackBar1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { Popup_ValueSlider1->popup(TrackBar1->mapToGlobal(at)); });
+}
+
+// The check mark decides the window's style; the style is kept with the window's position.
+void TCircuitForm::Menu_StayOnTopClick()
+{
+    const bool onTop = PopupMenu1->findChild<QAction*>("Menu_StayOnTop")->isChecked();
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (visible) show();  // a new window style hides the window
+    UConfig.CircuitForm.FormStyle = onTop ? 1 : 0;
+}
+
+// The user narrows the track bar's range within the allowed one (which: 1 = minimum).
+void TCircuitForm::EditSliderRange(int which)
+{
+    const std::string label = CIRCUIT_SliderRangeLabel(&Slider);
+    int value = which == 1 ? Slider.TrackBar.Min : Slider.TrackBar.Max;
+    if (STREDIT_EditInt(which == 1 ? "Slide range Min." : "Slide range Max.", label.c_str(), &value, kWindowHelp) == 0) {
+        return;
+    }
+    if (CIRCUIT_SetSliderRange(&Slider, which, value)) MirrorTrackBar();
+}
+
+void TCircuitForm::contextMenuEvent(QContextMenuEvent* event)
+{
+    PopupMenu1->popup(event->globalPos());
+}
+
 void TCircuitForm::BuildMenus()
 {
     for (const T_CircuitMenuItem& item : CIRCUIT_MenuItems()) {
@@ -495,10 +641,32 @@ void TCircuitForm::ShowOnOffPopup(int component)
     ShowPopup("Popup_On_Off_Show", PopupContext.Mixer);
 }
 
+namespace {
+
+// Controls that act when the mouse goes down on them, not when it is released.
+bool ActsOnPress(const std::string& name)
+{
+    return name == "Shape16" || name == "Shp_GeneratorToOutput";
+}
+
+}  // namespace
+
 bool TCircuitForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::MouseButtonRelease) return QWidget::eventFilter(watched, event);
     const std::string name = watched->objectName().toStdString();
+    // A click into the left LO's frequency connects the slider to that LO; the edit keeps the
+    // click for itself.
+    if (watched == Ed_LeftLoFreq) {
+        if (event->type() == QEvent::MouseButtonRelease) ConnectSlider(1);
+        return QWidget::eventFilter(watched, event);
+    }
+    // The controls' own popups open on the click; the window's menu is not theirs.
+    if (event->type() == QEvent::ContextMenu) return true;
+    if (event->type() == QEvent::MouseButtonPress && ActsOnPress(name)) {
+        RunItem(name.c_str());
+        return true;
+    }
+    if (event->type() != QEvent::MouseButtonRelease || ActsOnPress(name)) return QWidget::eventFilter(watched, event);
     // Panels with a popup of their own; the mixers' for their mixer.
     static const std::map<std::string, std::pair<const char*, int>> popups = {
         {"Pnl_Mixer", {"Popup_FreqMixer", 0}},  {"Pnl_LeftLO", {"Popup_FreqMixer", 0}},
@@ -625,7 +793,11 @@ void TCircuitForm::ShowBlock(int block)
     QFrame* panel = Blocks[block];
     if (panel == nullptr) return;
     const T_DiagramValue& v = Shown[static_cast<size_t>(block)];
-    SetColour(panel, StateColour(v.State));
+    const QColor colour = v.Colour == CIRCUIT_DIAGRAM_STATE_COLOUR ? StateColour(v.State) : RgbColour(v.Colour);
+    SetColour(panel, colour);
+    for (const auto& s : kBlockSelectors) {
+        if (s.Block == block) SetColour(Panels[s.Selector], colour);
+    }
     if (!v.Hint.empty()) panel->setToolTip(QString::fromStdString(v.Hint));
     const QString name = panel->objectName();
     if (auto* label = panel->findChild<QLabel*>(name + "_Label1")) label->setText(QString::fromStdString(v.Label1));
@@ -634,6 +806,36 @@ void TCircuitForm::ShowBlock(int block)
         label->setEnabled(v.LowerEnabled);
     }
     if (auto* label = panel->findChild<QLabel*>(name + "_Label0")) label->setText(QString::fromStdString(v.Caption));
+}
+
+namespace {
+
+void SetPicture(QLabel* image, int32_t picture)
+{
+    image->setPixmap(CIRCUITUI_SwitchPixmap(picture));
+    image->setProperty("picture", CIRCUIT_SwitchPictureName(picture));
+}
+
+}  // namespace
+
+// Only what differs from the shown routing is touched.
+void TCircuitForm::ShowWiring(const T_DiagramWiring& fresh)
+{
+    T_DiagramWiring& shown = ShownWiring;
+    for (int side = 0; side < 2; ++side) {
+        if (shown.DacSwitch[side] != fresh.DacSwitch[side]) SetPicture(DacSwitches[side], fresh.DacSwitch[side]);
+        if (shown.GeneratorSwitch[side] != fresh.GeneratorSwitch[side]) {
+            SetPicture(GeneratorSwitches[side], fresh.GeneratorSwitch[side]);
+        }
+    }
+    if (shown.ChainCaption != fresh.ChainCaption) {
+        Panels["Pnl_ChainChannels"]->findChild<QLabel*>()->setText(QString::fromStdString(fresh.ChainCaption));
+    }
+    for (int wire = 0; wire < DIAG_NUM_WIRES; ++wire) {
+        if (shown.Wires[wire] != fresh.Wires[wire]) Wires[wire]->setVisible(fresh.Wires[wire] != 0);
+    }
+    if (shown.RightLoPanel != fresh.RightLoPanel) Blocks[DIAG_LO_2]->setVisible(fresh.RightLoPanel != 0);
+    shown = fresh;
 }
 
 void TCircuitForm::UpdateSourceSelectors()
@@ -654,9 +856,13 @@ void TCircuitForm::UpdateDiagram()
         CIRCUIT_UpdateFrequencyLimits();
         UpdateSourceSelectors();
     }
-    const T_DiagramValues fresh = CIRCUIT_ComputeDiagram(CIRCUIT_ReadDiagramInputs(Slider.SliderComponent));
+    T_DiagramInputs inputs = CIRCUIT_ReadDiagramInputs(Slider.SliderComponent);
+    inputs.InputMonitorVisible = APP_ChildFormVisible(CHILD_INPUT_MONITOR);
+    inputs.OutputMonitorVisible = APP_ChildFormVisible(CHILD_OUTPUT_MONITOR);
+    const T_DiagramValues fresh = CIRCUIT_ComputeDiagram(inputs);
     CIRCUIT_KeepConverterErrors(fresh, &PopupContext);
     for (int block : CIRCUIT_DiagramChanges(&Shown, fresh)) ShowBlock(block);
+    ShowWiring(CIRCUIT_ComputeWiring());
     // The slider follows a connection or a value changed elsewhere; not while the info box
     // holds its corner (a new connection would take the corner back).
     if (UConfig.ConnectInfoText != -1) return;
@@ -670,19 +876,22 @@ void TCircuitForm::UpdateDiagram()
 void TCircuitForm::ResetShownStates()
 {
     CIRCUIT_ResetShownDiagram(&Shown);
+    ShownWiring = {};
     SettingsWatch = {};
     LastSampleRate = -1.0;
 }
 
 void TCircuitForm::Timer1Timer()
 {
-    // A new input rate: the slider's ranges (generator frequencies) follow it.
+    // A new input rate: the slider's ranges (generator frequencies) and the table's upper
+    // frequency limit follow it; a rate not known yet (10 S/s or less) leaves the limit.
     const double rate = DecimatedInputRate();
     if (!(std::abs(rate - LastSampleRate) <= 1.0)) {
         LastSampleRate = rate;
         Slider.GeneratorChanged = true;
         Slider.SliderComponent = -1;
         if (UConfig.ConnectInfoText == -1) ConnectSlider(UConfig.ConnectSlider1);
+        if (rate > 10.0) CIRCUIT_UpperFrequencyLimit = static_cast<double>(static_cast<int64_t>(rate) / 2);
     }
     // LO changes made anywhere reach the running mixers.
     for (int m = 0; m < CFG_NUM_FREQ_MIXERS; ++m) {
@@ -718,6 +927,7 @@ void TCircuitForm::RestoreWindowPosition()
     CFG_ClampWindowRect(&p.Left, &p.Top, &p.Width, &p.Height, nullptr);
     if (p.Left != -9999 && p.Top != -9999) move(p.Left, p.Top);
     setWindowFlag(Qt::WindowStaysOnTopHint, p.FormStyle != 0);
+    PopupMenu1->findChild<QAction*>("Menu_StayOnTop")->setChecked(p.FormStyle != 0);
     --BusyCount;
 }
 

@@ -49,6 +49,9 @@ class TCircuitForm : public QWidget {
     void UpdateInfoBox();
     void SaveWindowPosition();
     void RestoreWindowPosition();
+    void Menu_StayOnTopClick();
+    // Lets the user narrow the track bar's range: 1 its minimum, else its maximum.
+    void EditSliderRange(int which);
 
     // The decimated input rate the slider's generator ranges follow.
     static double DecimatedInputRate();
@@ -61,15 +64,23 @@ class TCircuitForm : public QWidget {
     QLineEdit* Ed_LeftLoFreq = nullptr;
     QLineEdit* Ed_RightLoFreq = nullptr;
     QTimer* Timer1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;          // the window's own menu
+    QMenu* Popup_ValueSlider1 = nullptr;  // the track bar's range menu
     // The diagram's blocks by their T_DiagramBlock, and every panel by its name.
     QFrame* Blocks[DIAG_NUM_BLOCKS] = {};
     std::map<std::string, QFrame*> Panels;
     // The popups built from the table, by name.
     std::map<std::string, QMenu*> Menus;
     T_CircuitPopupContext PopupContext;
+    // The switch pictures: output switches and generator switches, left then right.
+    QLabel* DacSwitches[2] = {};
+    // The wires that show or hide with the routing, by their T_DiagramWire.
+    QFrame* Wires[DIAG_NUM_WIRES] = {};
+    QLabel* GeneratorSwitches[2] = {};
 
     T_CircuitSlider Slider;
     T_DiagramValues Shown;
+    T_DiagramWiring ShownWiring;
     T_SettingsWatch SettingsWatch;
     int32_t BusyCount = 0;
     double LastSampleRate = -1.0;
@@ -80,15 +91,20 @@ class TCircuitForm : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(class QShowEvent* event) override;
     void closeEvent(class QCloseEvent* event) override;
+    void contextMenuEvent(class QContextMenuEvent* event) override;
 
   private:
     QFrame* AddPanel(const char* name, int x, int y, int w, int h, const QString& caption, const QString& hint);
     void BuildDiagram();
+    void BuildLegend();
     void BuildSlider();
+    bool FillParameterList();
     void BuildMenus();
+    void BuildWindowMenu();
     QMenu* MenuOf(const char* path);
     void ShowPopupState(const char* menu);
     void ShowBlock(int block);
+    void ShowWiring(const T_DiagramWiring& fresh);
     void MirrorTrackBar();
     void ShowSliderValue();
     void ShowSliderControls(bool slider);
