@@ -1,7 +1,7 @@
 // Speed of the built-in HTTP server: requests per second for a 1 KiB page measured with ab
 // (16 concurrent clients), beside python3's http.server serving the same folder in the same
-// run; a whole spectrum export beside fprintf of the same numbers; and the heap each idle
-// connection takes.
+// run; the CPU time per request at low load beside nginx's; a whole spectrum export beside
+// fprintf of the same numbers; and the heap each idle connection takes.
 #include <benchmark/benchmark.h>
 
 #include "loopback_port.h"
@@ -12,16 +12,21 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "display/spectrum_history.h"
 #include "dsp/spectrum_record.h"
@@ -195,5 +200,154 @@ void BM_HeapPerIdleConnection(benchmark::State& state)
     state.counters["bytes_per_idle_connection"] = static_cast<double>(sizeof(T_HTTP_CONNECTION));
 }
 BENCHMARK(BM_HeapPerIdleConnection);
+
+// The CPU time a process has used so far (user and system), from /proc/<pid>/stat.
+double ProcessCpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    // Fields 3.. follow the name; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stoull(field);
+        if (i == 15) system = std::stoull(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// ab at low load (one client, no keep-alive on either side) against the URL: true when every
+// request was answered.
+bool RunAb(const std::string& url, int requests)
+{
+    const std::string command = "ab -q -n " + std::to_string(requests) + " -c 1 " + url + " 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return false;
+    char line[512];
+    int complete = 0;
+    int failed = -1;
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+        std::sscanf(line, "Complete requests: %d", &complete);
+        std::sscanf(line, "Failed requests: %d", &failed);
+    }
+    pclose(p);
+    return complete == requests && failed == 0;
+}
+
+// CPU per request of a 1 KiB page: our server's serving thread against nginx (one process, one
+// worker, no access log) serving the same folder, each measured over the same ab run, taking
+// the median of three interleaved rounds.
+void BM_HttpServerCpuPerRequestVersusNginx(benchmark::State& state)
+{
+    constexpr int REQUESTS = 4000;
+    const char* nginx = access("/usr/sbin/nginx", X_OK) == 0 ? "/usr/sbin/nginx" : nullptr;
+    if (nginx == nullptr) {
+        state.SkipWithError("nginx is not installed (apt-get install nginx-light): no reference to compare with");
+        return;
+    }
+    if (access("/usr/bin/ab", X_OK) != 0) {
+        state.SkipWithError("ab (apache2-utils) is not installed");
+        return;
+    }
+    UTL_Init();
+    char pattern[] = "/tmp/telvoro-http-cpu-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string folder = pattern;
+    std::filesystem::create_directories(folder + "/pages");
+    std::filesystem::create_directories(folder + "/nginx");
+    std::ofstream(folder + "/pages/page.html") << std::string(1024, 'p');
+    const int nginxPort = FreeLoopbackPort();
+    std::ofstream(folder + "/nginx/nginx.conf")
+        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << folder << "/nginx/pid;\n"
+        << "error_log " << folder << "/nginx/error.log;\nevents { worker_connections 256; }\n"
+        << "http { access_log off; keepalive_timeout 0;\n"
+        << "  client_body_temp_path " << folder << "/nginx; proxy_temp_path " << folder << "/nginx;\n"
+        << "  fastcgi_temp_path " << folder << "/nginx; uwsgi_temp_path " << folder << "/nginx;\n"
+        << "  scgi_temp_path " << folder << "/nginx;\n"
+        << "  server { listen 127.0.0.1:" << nginxPort << "; root " << folder << "/pages; } }\n";
+    pid_t nginxPid = -1;
+    const std::string conf = folder + "/nginx/nginx.conf";
+    const std::string prefix = folder + "/nginx/";
+    const char* args[] = {nginx, "-p", prefix.c_str(), "-c", conf.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
+    posix_spawn(&nginxPid, nginx, &actions, nullptr, const_cast<char**>(args), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    const int port = FreeLoopbackPort();
+    if (nginxPid <= 0 || !WaitUntilListening(nginxPort) ||
+        HTTPSRV_Start(port, nullptr, (folder + "/pages").c_str(), HTTPSRV_WINDOW_MESSAGE) == 0) {
+        state.SkipWithError("nginx or our server did not start");
+    } else {
+        std::atomic<bool> serving{true};
+        std::atomic<bool> measure{false};
+        std::atomic<double> serverCpu{0.0};
+        std::thread server([&] {
+            double start = 0.0;
+            bool measuring = false;
+            while (serving) {
+                if (measure != measuring) {
+                    measuring = measure;
+                    if (measuring) {
+                        start = ThreadCpuSeconds();
+                    } else {
+                        serverCpu = ThreadCpuSeconds() - start;
+                    }
+                }
+                HTTPSRV_PollSockets(1);
+            }
+        });
+        const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+        std::vector<double> ours;
+        std::vector<double> theirs;
+        bool complete = true;
+        for (auto _ : state) {
+            for (int round = 0; round < 3; ++round) {
+                measure = true;
+                settle();
+                complete = RunAb("http://127.0.0.1:" + std::to_string(port) + "/page.html", REQUESTS) && complete;
+                settle();
+                measure = false;
+                settle();
+                ours.push_back(serverCpu.load() / REQUESTS);
+                const double before = ProcessCpuSeconds(nginxPid);
+                complete = RunAb("http://127.0.0.1:" + std::to_string(nginxPort) + "/page.html", REQUESTS) && complete;
+                theirs.push_back((ProcessCpuSeconds(nginxPid) - before) / REQUESTS);
+            }
+        }
+        serving = false;
+        server.join();
+        HTTPSRV_Stop();
+        if (!complete) state.SkipWithError("ab lost requests");
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+        const double oursMedian = ours.empty() ? 0.0 : ours[ours.size() / 2];
+        const double theirsMedian = theirs.empty() ? 0.0 : theirs[theirs.size() / 2];
+        state.counters["telvoro_cpu_us_per_req"] = 1e6 * oursMedian;
+        state.counters["nginx_cpu_us_per_req"] = 1e6 * theirsMedian;
+        state.counters["ratio"] = theirsMedian > 0.0 ? oursMedian / theirsMedian : 0.0;
+    }
+    if (nginxPid > 0) {
+        kill(nginxPid, SIGTERM);
+        waitpid(nginxPid, nullptr, 0);
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_HttpServerCpuPerRequestVersusNginx)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

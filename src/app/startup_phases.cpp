@@ -154,11 +154,13 @@ void StartHttpServer()
         if (HTTPSRV_Start(MConfig.HttpPortNr, nullptr, MConfig.WebPageDir, HTTPSRV_WINDOW_MESSAGE)) {
             HTTPAPP_LoadIPBlockLists();
             HTTPAPP_LoadAutoBlacklist();
-            std::string config = MConfig.WebPageDir;
+            // The folder served may be the pages shipped with the program (see
+            // HTTPSRV_PageFolderToServe): the web receiver's settings lie beside those pages.
+            std::string config = HTTPSRV_GetRootDir();
             if (!config.empty() && config.back() != '/') config += '/';
             OWRX_LoadConfig((config + "xq_webrx_config.txt").c_str());
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Started built-in HTTP server on port %d .", MConfig.HttpPortNr);
-            ReportMissingPageFolder(MConfig.WebPageDir);
+            ReportMissingPageFolder(HTTPSRV_GetRootDir());
         } else {
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Couldn't start XQ's HTTP server !");
         }

@@ -60,6 +60,16 @@ bool StartsWithNoCase(const char* text, const char* head)
     return strncasecmp(text, head, std::strlen(head)) == 0;
 }
 
+// The server's own files lie in the page folder but are no pages: whom it blocks and why,
+// and the web receiver's settings, are the operator's business alone.
+bool IsServerOwnFile(const char* name)
+{
+    for (const char* own : {"xq_auto_blacklist.txt", "ipblocklist.txt", "ci-badguys.txt", "xq_webrx_config.txt"}) {
+        if (strcasecmp(name, own) == 0) return true;
+    }
+    return false;
+}
+
 int Blacklist(T_HTTP_CONNECTION* c, const char* reason)
 {
     HTTPSRV_AutoBlacklistAdd(c->dwPeerAddress, reason);
@@ -425,7 +435,9 @@ int HTTPAPP_OnRequest(T_HTTP_CONNECTION* c, int event)
     int result = 0;
     if (!upgrade && c->iContentKind != HTTP_KIND_WRX) OWRX_OnHttpRequest(c);
     if (!upgrade) {
-        if (strcasecmp(name, "_ifunc.html") == 0) {
+        if (IsServerOwnFile(name)) {
+            result = HTTP_STATUS_NOT_FOUND;
+        } else if (strcasecmp(name, "_ifunc.html") == 0) {
             result = ServeIFunc(c);
         } else if (strcasecmp(name, "_iproc.html") == 0) {
             result = ServeIProc(c);
@@ -445,10 +457,10 @@ int HTTPAPP_OnRequest(T_HTTP_CONNECTION* c, int event)
             return Blacklist(c, "tried ASP");
         }
     } else if ((c->dwConnectionOptions & HTTP_CONN_UPGRADE) != 0) {
-        // Only a page that got a client slot may open the web receiver's socket; refuse
-        // before the 101, which a client would otherwise answer with a wait for ever.
+        // The web receiver's socket opens only while a client slot is left for the address;
+        // refuse before the 101, which a client would otherwise answer with a wait for ever.
         if (HTTPSRV_GetRequestHeader(c, "Sec-Websocket-Key", nullptr, 0) != 0 &&
-            OWRX_FindClient(c->dwPeerAddress) == nullptr) {
+            !OWRX_CanOpenClient(c->dwPeerAddress)) {
             HTTPSRV_Log(260, "OWRX refused WEB SOCKET on socket %d (no client slot for this address)", c->iSocket);
             return HTTP_STATUS_UNAVAILABLE;
         }

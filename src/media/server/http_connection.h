@@ -14,6 +14,12 @@ constexpr int HTTPSRV_WS_MAX_PAYLOAD = 2040;
 constexpr int HTTPSRV_QUERY_AREA_SIZE = 253;
 constexpr int HTTPSRV_MAX_UPLOAD_FILES = 20;
 constexpr double HTTPSRV_IDLE_TIMEOUT_S = 60.0;
+// The last slots, kept for addresses that hold no connection yet.
+constexpr int HTTPSRV_RESERVED_CONNECTIONS = 4;
+// A client that takes none of the bytes waiting for it this long loses its connection.
+constexpr double HTTPSRV_SEND_TIMEOUT_S = 10.0;
+// A connection that has sent nothing but blank lines this long after accept is closed.
+constexpr double HTTPSRV_EMPTY_REQUEST_TIMEOUT_S = 10.0;
 constexpr int HTTPSRV_WINDOW_MESSAGE = 1149;
 
 // Socket events, as the notifications carry them in their low 16 bits.
@@ -44,6 +50,10 @@ constexpr int HTTP_STATUS_SWITCHING_PROTOCOLS = 16;
 constexpr int HTTP_STATUS_INSUFFICIENT_STORAGE = 17;
 constexpr int HTTP_STATUS_BLACKLIST = 20;
 constexpr int HTTP_STATUS_NOT_MY_BUSINESS = 21;
+constexpr int HTTP_STATUS_LENGTH_REQUIRED = 22;
+constexpr int HTTP_STATUS_URI_TOO_LONG = 23;
+constexpr int HTTP_STATUS_VERSION_NOT_SUPPORTED = 24;
+constexpr int HTTP_STATUS_UPGRADE_REQUIRED = 25;
 
 // Connection states.
 constexpr int HTTP_STATE_RECEIVING_HEADER = 0;
@@ -142,6 +152,8 @@ struct T_HTTP_CONNECTION {
     double dblAcceptTime;
     double dblLastActivity;
     double dblTimeNow;
+    double dblSendStalledSince;  // when a send last left bytes behind, 0 while all went out
+    int32_t iSendQueueBytes;     // the socket's send queue when the stall was last looked at
     T_HTTP_MULTIPART Multipart;
     // The RAM file (an answer produced in memory).
     int32_t iRamFile;

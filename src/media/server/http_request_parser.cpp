@@ -2,6 +2,7 @@
 #include "media/server/http_request_parser.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -156,7 +157,7 @@ bool FileExists(const char* path)
     return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void BuildFilePath(T_HTTP_CONNECTION* c)
+bool BuildFilePath(T_HTTP_CONNECTION* c)
 {
     char root[MAX_ROOT + 1];
     const char* configured = c->pParams != nullptr ? c->pParams->sz255RootDir : "";
@@ -173,9 +174,9 @@ void BuildFilePath(T_HTTP_CONNECTION* c)
         const char* rest = c->sz511UrlPath;
         while (*rest == '/' || *rest == '\\') ++rest;
         const std::string joined = std::string(root) + "/" + rest;
-        const size_t length = std::min(joined.size(), sizeof c->sz511FilePath - 1);
-        std::memcpy(path, joined.data(), length);
-        path[length] = '\0';
+        if (joined.size() >= sizeof c->sz511FilePath) return false;
+        std::memcpy(path, joined.data(), joined.size());
+        path[joined.size()] = '\0';
     } else {
         const char* const indexNames[] = {"/index.html", "/index.wrx", "/index.htm"};
         for (const char* name : indexNames) {
@@ -189,6 +190,35 @@ void BuildFilePath(T_HTTP_CONNECTION* c)
     const char* slash = std::strrchr(path, '/');
     const char* dot = std::strrchr(slash != nullptr ? slash : path, '.');
     c->iContentKind = dot != nullptr ? HTTPSRV_FileKind(dot) : 0;
+    return true;
+}
+
+// The status that refuses the request line's protocol version at the cursor (behind the
+// target), or 0 for HTTP/1.0 and HTTP/1.1: 400 for a line without one or with a malformed
+// one, 505 for another major version.
+int CheckVersion(const char* p)
+{
+    while (*p == ' ') ++p;
+    if (std::strncmp(p, "HTTP/", 5) != 0) return HTTP_STATUS_BAD_REQUEST;
+    p += 5;
+    const bool digits = p[0] >= '0' && p[0] <= '9' && p[1] == '.' && p[2] >= '0' && p[2] <= '9';
+    if (!digits || (p[3] != '\r' && p[3] != '\n' && p[3] != '\0')) return HTTP_STATUS_BAD_REQUEST;
+    return p[0] == '1' ? 0 : HTTP_STATUS_VERSION_NOT_SUPPORTED;
+}
+
+// A Content-Length value from p to end: its number, or -1 when it is no decimal number
+// (sign, other characters, nothing) or does not fit the field.
+int32_t ParseContentLength(const char* p, const char* end)
+{
+    while (end > p && (end[-1] == ' ' || end[-1] == '\t')) --end;
+    if (p == end) return -1;
+    int64_t value = 0;
+    for (; p < end; ++p) {
+        if (*p < '0' || *p > '9') return -1;
+        value = value * 10 + (*p - '0');
+        if (value > INT32_MAX) return -1;
+    }
+    return static_cast<int32_t>(value);
 }
 
 // The end of the header line that starts at p (CR, LF or NUL).
@@ -285,19 +315,28 @@ int HTTPSRV_ParseRequest(T_HTTP_CONNECTION* c, const char* header, int length)
     // The URL path, at most 511 characters, possibly quoted.
     char* url = c->sz511UrlPath;
     int n = 0;
-    if (*cursor == '"') {
+    bool tooLong = false;
+    const bool quoted = *cursor == '"';
+    if (quoted) ++cursor;
+    while (*cursor != '\0' && *cursor != (quoted ? '"' : ' ') && *cursor != '\r' && *cursor != '\n') {
+        if (n < MAX_URL_PATH) {
+            url[n++] = *cursor;
+        } else {
+            tooLong = true;
+        }
         ++cursor;
-        while (*cursor != '\0' && *cursor != '"' && *cursor != '\r' && *cursor != '\n') {
-            if (n < MAX_URL_PATH) url[n++] = *cursor;
-            ++cursor;
-        }
-    } else {
-        while (*cursor != '\0' && *cursor != ' ' && *cursor != '\r' && *cursor != '\n') {
-            if (n < MAX_URL_PATH) url[n++] = *cursor;
-            ++cursor;
-        }
     }
     url[n] = '\0';
+    if (quoted && *cursor == '"') ++cursor;
+    // A cut path would name another file: refuse it whole.
+    if (tooLong) {
+        HTTPSRV_SendErrorAndClose(c, HTTP_STATUS_URI_TOO_LONG);
+        return 1;
+    }
+    if (const int status = CheckVersion(cursor); status != 0) {
+        HTTPSRV_SendErrorAndClose(c, status);
+        return 1;
+    }
     c->QueryArea[0] = c->QueryArea[1] = '\0';
     c->iQueryParamCount = 0;
     if (char* question = std::strchr(url, '?'); question != nullptr) {
@@ -310,6 +349,7 @@ int HTTPSRV_ParseRequest(T_HTTP_CONNECTION* c, const char* header, int length)
         return 1;
     }
 
+    bool badLength = false;
     if (blankLine != nullptr) {
         c->pBody = blankLine + 4;
         c->dwAcceptedTypes = HTTP_ACCEPT_ALL;
@@ -339,7 +379,12 @@ int HTTPSRV_ParseRequest(T_HTTP_CONNECTION* c, const char* header, int length)
                 c->iContentKind = HTTPSRV_LookupKeyword(&type, HTTP_ContentTypes);
                 break;
             }
-            case 10: c->iContentLength = static_cast<int32_t>(std::strtol(value, nullptr, 10)); break;
+            case 10: {
+                const int32_t length = ParseContentLength(value, end);
+                if (length < 0 || (c->iContentLength >= 0 && c->iContentLength != length)) badLength = true;
+                c->iContentLength = length;
+                break;
+            }
             case 13:
                 c->dwUpgradeProtocols =
                     static_cast<uint32_t>(HTTPSRV_ParseKeywordList(value, HTTP_UpgradeProtocols));
@@ -349,6 +394,19 @@ int HTTPSRV_ParseRequest(T_HTTP_CONNECTION* c, const char* header, int length)
         }
     }
 
+    // A body whose length cannot be known is refused the same way whatever the length
+    // says: a number that is no length, differing lengths, or a transfer coding (whose
+    // body this server does not read) with or without a length.
+    const bool transferCoded = HTTPSRV_GetRequestHeader(c, "Transfer-Encoding", nullptr, 0) != 0;
+    if (badLength || (transferCoded && c->iContentLength >= 0)) {
+        HTTPSRV_Log(259, "Request with an invalid message length");
+        HTTPSRV_SendErrorAndClose(c, HTTP_STATUS_BAD_REQUEST);
+        return 1;
+    }
+    if (transferCoded) {
+        HTTPSRV_SendErrorAndClose(c, HTTP_STATUS_LENGTH_REQUIRED);
+        return 1;
+    }
     if (c->iContentKind == HTTP_CONTENT_MULTIPART_FORM_DATA) {
         // Only the request's own header lines are read: the refusal needs the boundary
         // and nothing of the body.
@@ -363,7 +421,10 @@ int HTTPSRV_ParseRequest(T_HTTP_CONNECTION* c, const char* header, int length)
                                          : HTTP_STATUS_BAD_REQUEST);
         return 1;
     }
-    BuildFilePath(c);
+    if (!BuildFilePath(c)) {
+        HTTPSRV_SendErrorAndClose(c, HTTP_STATUS_URI_TOO_LONG);
+        return 1;
+    }
     return 0;
 }
 

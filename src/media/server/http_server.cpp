@@ -2,6 +2,7 @@
 #include "media/server/http_server.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -10,12 +11,16 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <unordered_map>
 
 #include "media/server/http_app.h"
 #include "media/server/http_connections.h"
@@ -23,6 +28,8 @@
 #include "media/server/ip_block_lists.h"
 #include "media/server/websocket.h"
 #include "platform/clock.h"
+#include "platform/instance_info.h"
+#include "platform/program_folders.h"
 #include "util/socket_module.h"
 
 HTTPSRV_LOG_LINE HTTPSRV_LogRing[HTTPSRV_LOG_LINES];
@@ -31,7 +38,7 @@ int32_t HTTPSRV_LogLineCount = 0;
 T_HTTP_SERVER_STATS HTTPSRV_Stats{};
 int32_t HTTPSRV_Options = 0;
 int32_t HTTPSRV_BandwidthLimit = 0;
-int32_t HTTPSRV_MaxConnectionsPerAddress = 4;
+int32_t HTTPSRV_MaxConnectionsPerAddress = 16;
 double (*HTTPSRV_Clock)() = PLAT_GetRealtimeSeconds;
 T_HttpServerHooks HTTPSRV_Hooks{};
 const T_HttpApplication HTTPSRV_DefaultApp = {HTTPAPP_OnRequest, HTTPAPP_OnIdle, HTTPAPP_OnIdleTimeout,
@@ -51,6 +58,20 @@ constexpr int64_t SEND_SLICE_NS = 5'000'000;
 int ListenSocket = -1;
 int ListenPort = 0;
 T_HTTP_SERVER_PARAMS Params{};
+// The page folder with every link resolved: once per start (a configuration change restarts
+// the server), not once per request; empty while the folder could not be resolved (it may be
+// created later).
+std::string RootResolved;
+
+const char* ResolvedRoot()
+{
+    if (RootResolved.empty()) {
+        char root[PATH_MAX];
+        if (realpath(Params.sz255RootDir, root) == nullptr) return nullptr;
+        RootResolved = root;
+    }
+    return RootResolved.c_str();
+}
 int BusyCount = 0;
 
 struct T_Status {
@@ -80,10 +101,57 @@ constexpr T_Status Statuses[] = {
     {"451 Unavailable/Suspicious", "long poll"},
     {"403 Forbidden", "unknown status"},
     {"409 Conflict", "you're blocked"},
+    {"500 Internal Server Error", "not my business"},
+    {"411 Length Required", "length required"},
+    {"414 URI Too Long", "URI too long"},
+    {"505 HTTP Version Not Supported", "version not supported"},
+    {"426 Upgrade Required", "upgrade required"},
 };
+constexpr int STATUS_COUNT = static_cast<int>(sizeof Statuses / sizeof Statuses[0]);
+static_assert(STATUS_COUNT == HTTP_STATUS_UPGRADE_REQUIRED + 1);
+
+// One epoll set holds every socket of the server, so the event loop watches a single
+// descriptor: a request changes no set of the loop's own (each change there wakes it).
+int EpollFd = -1;
+std::unordered_map<int, uint32_t> Registered;  // socket -> epoll events asked for
+
+uint32_t EpollEvents(int events)
+{
+    return ((events & (HTTPSRV_EVENT_READ | HTTPSRV_EVENT_ACCEPT)) != 0 ? EPOLLIN : 0u) |
+           ((events & HTTPSRV_EVENT_WRITE) != 0 ? EPOLLOUT : 0u);
+}
+
+void SyncEpoll()
+{
+    if (EpollFd < 0) return;
+    T_HTTP_SOCKET_WATCH watches[HTTPSRV_MAX_CONNECTIONS + 1];
+    const int n = HTTPSRV_GetSocketWatches(watches, HTTPSRV_MAX_CONNECTIONS + 1);
+    for (auto it = Registered.begin(); it != Registered.end();) {
+        bool watched = false;
+        for (int i = 0; i < n && !watched; ++i) watched = watches[i].Socket == it->first;
+        if (watched) {
+            ++it;
+        } else {
+            epoll_ctl(EpollFd, EPOLL_CTL_DEL, it->first, nullptr);
+            it = Registered.erase(it);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        epoll_event e{};
+        e.events = EpollEvents(watches[i].Events);
+        e.data.fd = watches[i].Socket;
+        const auto it = Registered.find(watches[i].Socket);
+        if (it == Registered.end()) {
+            if (epoll_ctl(EpollFd, EPOLL_CTL_ADD, e.data.fd, &e) == 0) Registered[e.data.fd] = e.events;
+        } else if (it->second != e.events && epoll_ctl(EpollFd, EPOLL_CTL_MOD, e.data.fd, &e) == 0) {
+            it->second = e.events;
+        }
+    }
+}
 
 void SocketsChanged()
 {
+    SyncEpoll();
     if (HTTPSRV_Hooks.SocketsChanged != nullptr) HTTPSRV_Hooks.SocketsChanged();
 }
 
@@ -91,6 +159,8 @@ void CloseSocket(int socket)
 {
     if (socket < 0) return;
     if (HTTPSRV_Hooks.SocketClosing != nullptr) HTTPSRV_Hooks.SocketClosing(socket);
+    // A new socket may get the same number: it must be added afresh.
+    if (Registered.erase(socket) != 0) epoll_ctl(EpollFd, EPOLL_CTL_DEL, socket, nullptr);
     close(socket);
 }
 
@@ -348,26 +418,64 @@ void ServeWaitingRequests(uint32_t address)
     }
 }
 
-// One address may not take every slot: at its limit, its oldest connection that is still
-// receiving a request header is closed for the new one. False when all of its connections
-// are busy with whole requests (the new one is refused).
+// How much of the server one address holds: its connections that count against its limit
+// (a WebSocket is the page's one long-lived channel and takes no page load's place) and the
+// oldest of them that is still waiting for a whole request.
+struct T_AddressUse {
+    int Count;
+    T_HTTP_CONNECTION* OldestWaiting;
+};
+
+T_AddressUse UseOfAddress(uint32_t address)
+{
+    T_AddressUse use{0, nullptr};
+    for (T_HTTP_CONNECTION* c = HTTPSRV_FirstConnection(); c != nullptr; c = HTTPSRV_NextConnection(c)) {
+        if (c->dwPeerAddress != address || c->iState == HTTP_STATE_WEBSOCKET) continue;
+        ++use.Count;
+        // The list is in order of creation: the first one found is the oldest.
+        if (use.OldestWaiting == nullptr && c->iState == HTTP_STATE_RECEIVING_HEADER) use.OldestWaiting = c;
+    }
+    return use;
+}
+
+void CloseForNewer(T_HTTP_CONNECTION* c, const char* why)
+{
+    HTTPSRV_Log(275, "Connection #%d from %s closed for a newer one (%s)", c->iConnectionNumber,
+                HTTPSRV_IPToText(c->dwPeerAddress), why);
+    HTTPSRV_CloseConnection(c);
+}
+
+// The address holding the most connections (more than one) that has one waiting for its
+// request: it gives a slot up when the server is full and a new address knocks.
+T_HTTP_CONNECTION* OldestWaitingOfTheLargestHolder()
+{
+    T_AddressUse largest{1, nullptr};
+    for (T_HTTP_CONNECTION* c = HTTPSRV_FirstConnection(); c != nullptr; c = HTTPSRV_NextConnection(c)) {
+        const T_AddressUse use = UseOfAddress(c->dwPeerAddress);
+        if (use.Count > largest.Count && use.OldestWaiting != nullptr) largest = use;
+    }
+    return largest.OldestWaiting;
+}
+
+// No few addresses may take every slot. An address at its own limit, or one that already
+// holds connections when only the reserve is left, gives up its oldest connection that is
+// still receiving a request header for the new one; the reserve stays for addresses that
+// hold none. False when the new connection is refused (all of the address's connections
+// are busy with whole requests).
 bool MakeRoomForAddress(uint32_t address)
 {
-    if (HTTPSRV_MaxConnectionsPerAddress <= 0) return true;
     ServeWaitingRequests(address);
-    int count = 0;
-    T_HTTP_CONNECTION* oldestHalfSent = nullptr;
-    for (T_HTTP_CONNECTION* c = HTTPSRV_FirstConnection(); c != nullptr; c = HTTPSRV_NextConnection(c)) {
-        if (c->dwPeerAddress != address) continue;
-        ++count;
-        // The list is in order of creation: the first one found is the oldest.
-        if (oldestHalfSent == nullptr && c->iState == HTTP_STATE_RECEIVING_HEADER) oldestHalfSent = c;
+    const T_AddressUse use = UseOfAddress(address);
+    const int total = HTTPSRV_GetConnectionCount();
+    const bool atOwnLimit = HTTPSRV_MaxConnectionsPerAddress > 0 && use.Count >= HTTPSRV_MaxConnectionsPerAddress;
+    const bool onlyReserveLeft = use.Count > 0 && total >= HTTPSRV_MAX_CONNECTIONS - HTTPSRV_RESERVED_CONNECTIONS;
+    if (atOwnLimit || onlyReserveLeft) {
+        if (use.OldestWaiting == nullptr) return false;
+        CloseForNewer(use.OldestWaiting, "too many from this address");
+        return true;
     }
-    if (count < HTTPSRV_MaxConnectionsPerAddress) return true;
-    if (oldestHalfSent == nullptr) return false;
-    HTTPSRV_Log(275, "Connection #%d from %s closed for a newer one (too many from this address)",
-                oldestHalfSent->iConnectionNumber, HTTPSRV_IPToText(address));
-    HTTPSRV_CloseConnection(oldestHalfSent);
+    if (total < HTTPSRV_MAX_CONNECTIONS) return true;
+    if (T_HTTP_CONNECTION* c = OldestWaitingOfTheLargestHolder()) CloseForNewer(c, "the server is full");
     return true;
 }
 
@@ -470,6 +578,32 @@ bool AnswerPending(const T_HTTP_CONNECTION* c)
     return c->iResponseHeaderSent < c->iResponseHeaderLength || c->iFile >= 0 || c->iRamFile != 0;
 }
 
+// True once the client has taken none of the bytes waiting for it for the send time-out.
+// Progress is the socket's send queue getting shorter (a slow reader drains it long before
+// the server may write again) or a send that took everything.
+bool SendTimedOut(T_HTTP_CONNECTION* c, double now)
+{
+    const bool waiting = c->dblSendStalledSince > 0.0 || c->iWsTxFill > 0 ||
+                         c->iResponseHeaderSent < c->iResponseHeaderLength ||
+                         (c->iState == HTTP_STATE_SENDING_BODY && c->iContinueOnTimer == 0 && AnswerPending(c));
+    if (!waiting) return false;
+    int queued = -1;
+    ioctl(c->iSocket, SIOCOUTQ, &queued);
+    if (c->dblSendStalledSince <= 0.0 || queued != c->iSendQueueBytes) {
+        c->iSendQueueBytes = queued;
+        c->dblSendStalledSince = now;
+        return false;
+    }
+    return now - c->dblSendStalledSince > HTTPSRV_SEND_TIMEOUT_S;
+}
+
+// Nothing but the blank lines a client may send before its request line.
+bool NoRequestYet(const T_HTTP_CONNECTION* c)
+{
+    return std::strspn(c->RequestHeader, "\r\n") >= static_cast<size_t>(c->iRequestHeaderLength);
+}
+
+
 }  // namespace
 
 double HTTPSRV_Now()
@@ -518,6 +652,7 @@ int HTTPSRV_Start(int port, const void* windowHandle, const char* rootDir, int m
 {
     if (ListenSocket >= 0) HTTPSRV_Stop();
     Params = T_HTTP_SERVER_PARAMS{};
+    RootResolved.clear();
     Params.WindowHandle = windowHandle;
     Params.MessageNumber = messageNumber;
     if (port == 0) {
@@ -525,8 +660,8 @@ int HTTPSRV_Start(int port, const void* windowHandle, const char* rootDir, int m
         port = service != nullptr ? ntohs(static_cast<uint16_t>(service->s_port)) : 80;
     }
     Params.Port = static_cast<uint16_t>(port);
-    std::snprintf(Params.sz255RootDir, sizeof Params.sz255RootDir, "%s",
-                  rootDir != nullptr && rootDir[0] != '\0' ? rootDir : "/ServerPages");
+    const std::string folder = HTTPSRV_PageFolderToServe(rootDir != nullptr && rootDir[0] != '\0' ? rootDir : "/ServerPages");
+    std::snprintf(Params.sz255RootDir, sizeof Params.sz255RootDir, "%s", folder.c_str());
     HTTPSRV_SetConnectionParams(&Params);
 
     const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -557,6 +692,13 @@ int HTTPSRV_Start(int port, const void* windowHandle, const char* rootDir, int m
     }
     socklen_t length = sizeof address;
     getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    EpollFd = epoll_create1(EPOLL_CLOEXEC);
+    if (EpollFd < 0) {
+        HTTPSRV_LogSocketError("epoll_create1() error", LastSocketError());
+        close(s);
+        return 0;
+    }
+    Registered.clear();
     ListenSocket = s;
     ListenPort = ntohs(address.sin_port);
     char host[256];
@@ -579,6 +721,9 @@ void HTTPSRV_Stop()
         c->iFile = -1;
     }
     HTTPSRV_FreeAllConnections();
+    if (EpollFd >= 0) close(EpollFd);
+    EpollFd = -1;
+    Registered.clear();
     if (wasRunning) HTTPSRV_Log(512, "Server Stopped");
     SocketsChanged();
 }
@@ -596,6 +741,33 @@ int HTTPSRV_GetListenPort()
 const char* HTTPSRV_GetRootDir()
 {
     return Params.sz255RootDir;
+}
+
+std::string HTTPSRV_ChoosePageFolder(const std::string& configured, const std::string& defaultFolder,
+                                     const std::vector<std::string>& shipped)
+{
+    const auto isFolder = [](const std::string& path) {
+        std::error_code error;
+        return !path.empty() && std::filesystem::is_directory(path, error);
+    };
+    const auto trimmed = [](std::string path) {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        return path;
+    };
+    if (isFolder(configured) || trimmed(configured) != trimmed(defaultFolder)) return configured;
+    for (const std::string& folder : shipped) {
+        if (isFolder(folder)) return folder;
+    }
+    return configured;
+}
+
+std::string HTTPSRV_PageFolderToServe(const char* configured)
+{
+    // A fresh data folder holds no pages of its own; the build puts them beside the program.
+    const std::string program = PLAT_GetProgramDirectory();
+    return HTTPSRV_ChoosePageFolder(configured != nullptr ? configured : "",
+                                    (std::filesystem::path(APP_DataFilesDirectory()) / "server_pages").string(),
+                                    {program + "/server_pages", program + "/../share/telvoro/server_pages"});
 }
 
 // --- Events ---
@@ -641,10 +813,18 @@ void HTTPSRV_OnTimer(double unixTime)
             HTTPSRV_App.OnIdle(c);
             if (HTTPSRV_FindConnection(socket) != c) continue;
         }
+        if (SendTimedOut(c, unixTime)) {
+            HTTPSRV_Log(275, "Connection #%d to %s closed: the client took no data for %d s", c->iConnectionNumber,
+                        HTTPSRV_IPToText(c->dwPeerAddress), static_cast<int>(HTTPSRV_SEND_TIMEOUT_S));
+            HTTPSRV_CloseConnection(c);
+            continue;
+        }
         // A header must be complete within the time-out after accept, however slowly its
-        // bytes trickle in; otherwise a few trickling clients hold every slot.
+        // bytes trickle in; otherwise a few trickling clients hold every slot. A client that
+        // has sent no request at all gets a shorter time.
         const bool headerLate = c->iState == HTTP_STATE_RECEIVING_HEADER &&
-                                unixTime - c->dblAcceptTime > HTTPSRV_IDLE_TIMEOUT_S;
+                                (unixTime - c->dblAcceptTime > HTTPSRV_IDLE_TIMEOUT_S ||
+                                 (NoRequestYet(c) && unixTime - c->dblAcceptTime > HTTPSRV_EMPTY_REQUEST_TIMEOUT_S));
         if (headerLate || unixTime - c->dblLastActivity > HTTPSRV_IDLE_TIMEOUT_S) {
             const int index = headerLate ? HTTP_STATUS_TIMEOUT : HTTPSRV_App.OnIdleTimeout(c);
             if (index == 0) {
@@ -690,39 +870,49 @@ int HTTPSRV_GetSocketWatches(T_HTTP_SOCKET_WATCH* watches, int maximum)
     return n;
 }
 
+int HTTPSRV_GetEventDescriptor()
+{
+    return EpollFd;
+}
+
 int HTTPSRV_PollSockets(int timeoutMs)
 {
-    T_HTTP_SOCKET_WATCH watches[HTTPSRV_MAX_CONNECTIONS + 1];
-    const int n = HTTPSRV_GetSocketWatches(watches, HTTPSRV_MAX_CONNECTIONS + 1);
-    pollfd fds[HTTPSRV_MAX_CONNECTIONS + 1];
-    for (int i = 0; i < n; ++i) {
-        fds[i].fd = watches[i].Socket;
-        fds[i].events = static_cast<short>(((watches[i].Events & (HTTPSRV_EVENT_READ | HTTPSRV_EVENT_ACCEPT)) != 0 ? POLLIN : 0) |
-                                           ((watches[i].Events & HTTPSRV_EVENT_WRITE) != 0 ? POLLOUT : 0));
-        fds[i].revents = 0;
+    if (EpollFd < 0) {
+        if (timeoutMs > 0) poll(nullptr, 0, timeoutMs);
+        return 0;
     }
-    if (poll(fds, static_cast<nfds_t>(n), timeoutMs) <= 0) return 0;
+    SyncEpoll();
+    epoll_event events[HTTPSRV_MAX_CONNECTIONS + 1];
+    const int n = epoll_wait(EpollFd, events, HTTPSRV_MAX_CONNECTIONS + 1, timeoutMs);
+    if (n <= 0) return 0;
+    // Copied first: an event handled may close sockets whose events follow.
+    int sockets[HTTPSRV_MAX_CONNECTIONS + 1];
+    uint32_t ready[HTTPSRV_MAX_CONNECTIONS + 1];
+    for (int i = 0; i < n; ++i) {
+        sockets[i] = events[i].data.fd;
+        ready[i] = events[i].events;
+    }
     int handled = 0;
     for (int i = 0; i < n; ++i) {
-        const short r = fds[i].revents;
-        if (r == 0) continue;
-        const int socket = fds[i].fd;
+        const uint32_t r = ready[i];
+        const int socket = sockets[i];
         // A record may be gone by now: an earlier event closed its socket.
-        const bool listener = socket == ListenSocket && watches[i].Events == HTTPSRV_EVENT_ACCEPT;
+        const bool listener = socket == ListenSocket;
         if (!listener && HTTPSRV_FindConnection(socket) == nullptr) continue;
         ++handled;
         if (listener) {
             HTTPSRV_OnSocketEvent(socket, HTTPSRV_EVENT_ACCEPT);
             continue;
         }
-        if ((r & POLLIN) != 0) HTTPSRV_OnSocketEvent(socket, HTTPSRV_EVENT_READ);
-        if ((r & POLLOUT) != 0 && HTTPSRV_FindConnection(socket) != nullptr) {
+        if ((r & EPOLLIN) != 0) HTTPSRV_OnSocketEvent(socket, HTTPSRV_EVENT_READ);
+        if ((r & EPOLLOUT) != 0 && HTTPSRV_FindConnection(socket) != nullptr) {
             HTTPSRV_OnSocketEvent(socket, HTTPSRV_EVENT_WRITE);
         }
-        if ((r & (POLLHUP | POLLERR)) != 0 && (r & POLLIN) == 0 && HTTPSRV_FindConnection(socket) != nullptr) {
+        if ((r & (EPOLLHUP | EPOLLERR)) != 0 && (r & EPOLLIN) == 0 && HTTPSRV_FindConnection(socket) != nullptr) {
             HTTPSRV_OnSocketEvent(socket, HTTPSRV_EVENT_CLOSE);
         }
     }
+    SyncEpoll();
     return handled;
 }
 
@@ -741,8 +931,8 @@ int HTTPSRV_OpenInsideRoot(const char* path)
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t n = readlink(link, opened, PATH_MAX);
-    char root[PATH_MAX];
-    if (n <= 0 || realpath(Params.sz255RootDir, root) == nullptr) {
+    const char* root = ResolvedRoot();
+    if (n <= 0 || root == nullptr) {
         close(fd);
         return -1;
     }
@@ -762,11 +952,19 @@ int HTTPSRV_SendRaw(T_HTTP_CONNECTION* c, const void* data, int length, const ch
 {
     if (length <= 0) return 0;
     const ssize_t n = send(c->iSocket, data, static_cast<size_t>(length), MSG_NOSIGNAL);
-    if (n < 0) {
-        if (WouldBlock()) return 0;
+    if (n < 0 && !WouldBlock()) {
         HTTPSRV_LogSocketError(context, LastSocketError());
         return -1;
     }
+    // A send that took everything is progress; one that left bytes behind starts the send
+    // time-out's clock (the timer watches the queue from then on).
+    if (n == length) {
+        c->dblSendStalledSince = 0.0;
+    } else if (c->dblSendStalledSince <= 0.0) {
+        c->dblSendStalledSince = HTTPSRV_Now();
+        c->iSendQueueBytes = -1;
+    }
+    if (n < 0) return 0;
     c->u64BytesSent += static_cast<uint64_t>(n);
     HTTPSRV_Stats.BytesSent += static_cast<uint64_t>(n);
     return static_cast<int>(n);
@@ -775,16 +973,19 @@ int HTTPSRV_SendRaw(T_HTTP_CONNECTION* c, const void* data, int length, const ch
 void SendError(T_HTTP_CONNECTION* c, int statusIndex)
 {
     if (c == nullptr) return;
-    if (statusIndex < 0 || statusIndex > 20) statusIndex = HTTP_STATUS_SERVER_ERROR;
+    if (statusIndex < 0 || statusIndex >= STATUS_COUNT) statusIndex = HTTP_STATUS_SERVER_ERROR;
     const char* status = Statuses[statusIndex].Line;
     char body[128];
     const int bodyLength = std::snprintf(body, sizeof body, "<body><h1>%s</h1></body>", status);
     // Browsers, curl and HTTP libraries refuse a body without a status line.
     char answer[512];
     const int n = std::snprintf(answer, sizeof answer,
-                                "HTTP/1.1 %s\r\nContent-Type: text/html\r\nContent-Length: %d\r\n"
+                                "HTTP/1.1 %s\r\nContent-Type: text/html\r\nContent-Length: %d\r\n%s"
                                 "Connection: close\r\n\r\n%s",
-                                status, bodyLength, body);
+                                status, bodyLength,
+                                // The one WebSocket version this server speaks.
+                                statusIndex == HTTP_STATUS_UPGRADE_REQUIRED ? "Sec-WebSocket-Version: 13\r\n" : "",
+                                body);
     const int sent = HTTPSRV_SendRaw(c, answer, n, "send()@SendError()");
     if (sent > 0) c->dblLastActivity = HTTPSRV_Now();
 }
@@ -829,10 +1030,54 @@ void HTTPSRV_EndResponseHeader(T_HTTP_CONNECTION* c)
     c->iResponseHeaderSent = 0;
 }
 
+namespace {
+
+// A small file goes out with its header in one send: one call, and one segment for the
+// client. True when it took the answer on (sent whole or in part; *alive false once the
+// connection is closed); false leaves the answer to the usual way.
+bool SendHeaderWithSmallFile(T_HTTP_CONNECTION* c, int budget, bool* alive)
+{
+    if (c->iFile < 0 || c->iRamFile != 0 || c->iMethod != HTTP_METHOD_GET || budget >= 0 ||
+        (c->dwConnectionOptions & HTTP_CONN_UPGRADE) != 0 || c->iResponseHeaderSent != 0 ||
+        c->iResponseHeaderLength <= 0 || c->dwAnswerLength > static_cast<uint32_t>(BODY_CHUNK)) {
+        return false;
+    }
+    char out[HTTPSRV_RESPONSE_HEADER_SIZE + BODY_CHUNK];
+    const int header = c->iResponseHeaderLength;
+    std::memcpy(out, c->ResponseHeader, static_cast<size_t>(header));
+    const ssize_t got = pread(c->iFile, out + header, c->dwAnswerLength, 0);
+    if (got != static_cast<ssize_t>(c->dwAnswerLength)) return false;
+    const int n = HTTPSRV_SendRaw(c, out, header + static_cast<int>(got), "send()");
+    if (n < 0) {
+        HTTPSRV_CloseConnection(c);
+        *alive = false;
+        return true;
+    }
+    if (n > 0) c->dblLastActivity = HTTPSRV_Now();
+    c->iResponseHeaderSent = std::min(n, header);
+    if (c->iResponseHeaderSent < header) return true;  // the write notification goes on
+    if (c->iLogResponseHeader != 0) {
+        HTTPSRV_Log(128, "Connection #%d sent response header[%d]=\"%s\"", c->iConnectionNumber,
+                    c->iResponseHeaderLength, c->ResponseHeader);
+    }
+    c->iState = HTTP_STATE_SENDING_BODY;
+    c->i64FilePosition = n - header;
+    c->dwAnswerBytesSent += static_cast<uint32_t>(n - header);
+    if (n - header == got) {
+        HTTPSRV_CloseConnection(c);
+        *alive = false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool HTTPSRV_SendBody(T_HTTP_CONNECTION* c)
 {
     int budget = HTTPSRV_BandwidthLimit > 0 ? HTTPSRV_BandwidthLimit * 1024 / 20 : -1;
     if (budget >= 0 && budget < MIN_BUDGET) budget = MIN_BUDGET;
+    bool alive = true;
+    if (SendHeaderWithSmallFile(c, budget, &alive)) return alive;
 
     if (c->iResponseHeaderSent < c->iResponseHeaderLength) {
         const int n = HTTPSRV_SendRaw(c, c->ResponseHeader + c->iResponseHeaderSent,
@@ -932,13 +1177,12 @@ bool HTTPSRV_SendBody(T_HTTP_CONNECTION* c)
 
 const char* HTTPSRV_StatusLine(int index)
 {
-    return index >= 0 && index <= 20 ? Statuses[index].Line : Statuses[HTTP_STATUS_SERVER_ERROR].Line;
+    return index >= 0 && index < STATUS_COUNT ? Statuses[index].Line : Statuses[HTTP_STATUS_SERVER_ERROR].Line;
 }
 
 const char* HTTPSRV_StatusName(int index)
 {
-    if (index == HTTP_STATUS_NOT_MY_BUSINESS) return "not my business";
-    return index >= 0 && index <= 20 ? Statuses[index].Name : "unknown status";
+    return index >= 0 && index < STATUS_COUNT ? Statuses[index].Name : "unknown status";
 }
 
 bool HTTPSRV_IsSuccess(int index)

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "media/server/http_connection.h"
 
@@ -39,9 +41,10 @@ struct T_HTTP_SERVER_STATS {
 extern T_HTTP_SERVER_STATS HTTPSRV_Stats;
 extern int32_t HTTPSRV_Options;         // HTTPSRV_OPT_... bits, copied from the settings
 extern int32_t HTTPSRV_BandwidthLimit;  // kByte/s per client, 0 = none
-// Live connections one peer address may hold (beside the server's limit of
-// HTTPSRV_MAX_CONNECTIONS); 0 = no limit of its own. When an address is at its limit, its
-// oldest connection that has not yet sent a whole request makes room for the new one.
+// Live connections one peer address may hold besides its WebSockets (within the server's
+// limit of HTTPSRV_MAX_CONNECTIONS, whose last HTTPSRV_RESERVED_CONNECTIONS are kept for new
+// addresses); 0 = no limit of its own. When an address is at its limit, its oldest connection
+// that has not yet sent a whole request makes room for the new one.
 extern int32_t HTTPSRV_MaxConnectionsPerAddress;
 
 // The clock of the core (Unix seconds); tests set their own. HTTPSRV_Now reads it.
@@ -77,7 +80,17 @@ void HTTPSRV_Stop();
 bool HTTPSRV_IsRunning();
 // The port the listener is bound to (after a start on an ephemeral port), 0 when stopped.
 int HTTPSRV_GetListenPort();
+// The page folder the server serves (as the start resolved it).
 const char* HTTPSRV_GetRootDir();
+
+// The folder to serve for the configured one: the configured folder itself, except when it
+// is the default folder (defaultFolder), which does not exist: then the first of the shipped
+// page folders that does.
+std::string HTTPSRV_ChoosePageFolder(const std::string& configured, const std::string& defaultFolder,
+                                     const std::vector<std::string>& shipped);
+// The same with the program's own: the default is "server_pages" in the data folder, the
+// shipped ones lie beside the program file or where it is installed.
+std::string HTTPSRV_PageFolderToServe(const char* configured);
 
 // --- Events ---
 void HTTPSRV_OnSocketEvent(int socket, uint32_t eventWord);
@@ -91,6 +104,10 @@ struct T_HTTP_SOCKET_WATCH {
 int HTTPSRV_GetSocketWatches(T_HTTP_SOCKET_WATCH* watches, int maximum);
 // Waits up to timeoutMs for socket events and dispatches them; returns the events handled.
 int HTTPSRV_PollSockets(int timeoutMs);
+// One descriptor that is readable while any of the server's sockets has an event (an epoll
+// set the core keeps in step with HTTPSRV_GetSocketWatches): an event loop watches it alone
+// and calls HTTPSRV_PollSockets(0) when it is. -1 while the server is stopped.
+int HTTPSRV_GetEventDescriptor();
 
 // Opens a file for reading when it lies inside the page folder once every symbolic link
 // is resolved: the descriptor, or -1 (no such file, or one that leads out of the folder).

@@ -248,7 +248,7 @@ bool OWRX_GetKeywordValue(T_HTTP_CONNECTION* connection, int id, char* text, int
     switch (id) {
     case 1: {
         char clientId[33] = "";
-        if (connection == nullptr || OWRX_InitClient(connection, clientId) == nullptr) {
+        if (!OWRX_PageClientId(connection, clientId)) {
             return put("%s", OWRX_NO_CLIENT_ID);
         }
         return put("%s", clientId);

@@ -389,9 +389,33 @@ T_OWRX_CLIENT* OWRX_InitClient(T_HTTP_CONNECTION* c, char* clientId)
     return client;
 }
 
+bool OWRX_CanOpenClient(uint32_t address)
+{
+    if (OWRX_FindClient(address) != nullptr) return true;
+    for (const T_OWRX_CLIENT& client : OWRX_Clients) {
+        if (client.iState == OWRX_STATE_PASSIVE) return true;
+    }
+    return false;
+}
+
+bool OWRX_PageClientId(T_HTTP_CONNECTION* c, char* clientId)
+{
+    if (c == nullptr || !OWRX_CanOpenClient(c->dwPeerAddress)) return false;
+    OWRX_TouchVisitor(c->dwPeerAddress);
+    if (T_OWRX_CLIENT* client = OWRX_FindClient(c->dwPeerAddress)) {
+        client->i64ActivityTimeMs = OWRX_ClockMs();
+        client->iInactiveMs = 0;
+    }
+    if (clientId != nullptr) ClientIdOf(c->dwPeerAddress, clientId);
+    return true;
+}
+
 int OWRX_OnWebSocketOpened(T_HTTP_CONNECTION* c)
 {
+    // The slot is taken here, not when the page is served: page loads alone (crawlers,
+    // previews, a page fetched again and again) hold none.
     T_OWRX_CLIENT* client = OWRX_FindClient(c->dwPeerAddress);
+    if (client == nullptr) client = OWRX_InitClient(c, nullptr);
     if (client == nullptr) {
         HTTPSRV_Log(260, "OWRX refused to serve WEB SOCKET on socket %d (client hasn't loaded our Javascript)",
                     c->iSocket);
@@ -521,6 +545,9 @@ void OWRX_SendToClient(T_HTTP_CONNECTION* c)
     };
     sendFlagged(&client->iDemodChanged, DemodulatorMessage(client), true);
     sendFlagged(&client->iSpectrumChanged, SpectrumMessage(client), true);
+    // Without a radio that reports one there is no S-meter to show, and the page would
+    // read the marker value as a level.
+    if (client->iSMeter == OWRX_NO_LEVEL) client->iSMeterChanged = 0;
     sendFlagged(&client->iSMeterChanged, "MSG smeter=" + std::to_string(client->iSMeter), false);
     // Spectrum lines.
     for (int frame = 0; frame < MAX_FRAMES_PER_TICK && HTTPSRV_GetFreeTxSpace(c) >= SPECTRUM_ROOM; ++frame) {

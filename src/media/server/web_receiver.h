@@ -88,6 +88,11 @@ void OWRX_Reset();
 
 // The HTTP application's calls.
 T_OWRX_CLIENT* OWRX_InitClient(T_HTTP_CONNECTION* connection, char* clientId);
+// True when the address has a slot or one is free (its WebSocket would be served).
+bool OWRX_CanOpenClient(uint32_t address);
+// The client id a page served to the connection carries (clientId: 33 characters), without
+// taking a slot: false when no slot is left for its address.
+bool OWRX_PageClientId(T_HTTP_CONNECTION* connection, char* clientId);
 int OWRX_OnWebSocketOpened(T_HTTP_CONNECTION* connection);
 int OWRX_OnClientMessage(T_HTTP_CONNECTION* connection, uint8_t firstByte, int length, const uint8_t* payload);
 void OWRX_SendToClient(T_HTTP_CONNECTION* connection);

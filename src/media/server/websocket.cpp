@@ -31,6 +31,17 @@ bool SendableCloseCode(uint16_t code)
     return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
 }
 
+// No extension was agreed, so the reserved bits must be clear; reserved opcodes carry
+// nothing; a control frame comes whole (final) and with at most 125 bytes.
+bool FrameHeaderAllowed(uint8_t first, uint64_t payloadLength)
+{
+    const uint8_t opcode = first & 0x0F;
+    const bool reservedOpcode = (opcode >= 3 && opcode <= 7) || opcode >= 11;
+    const bool control = (opcode & 0x08) != 0;
+    if ((first & 0x70) != 0 || reservedOpcode) return false;
+    return !control || ((first & 0x80) != 0 && payloadLength <= 125);
+}
+
 }  // namespace
 
 int HTTPAPP_AcceptWebSocket(T_HTTP_CONNECTION* c)
@@ -40,6 +51,17 @@ int HTTPAPP_AcceptWebSocket(T_HTTP_CONNECTION* c)
     HTTPSRV_AppendFormat(&p, end,
                          "HTTP/%s 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n",
                          "1.1");
+    // Version 13 is the one this side speaks: a client that names none made no valid
+    // handshake, one that names another is told which it may use.
+    char version[16];
+    if (HTTPSRV_GetRequestHeader(c, "Sec-WebSocket-Version", version, sizeof version) == 0) {
+        HTTPSRV_BeginResponseHeader(c);
+        return HTTP_STATUS_BAD_REQUEST;
+    }
+    if (std::strcmp(version, "13") != 0) {
+        HTTPSRV_BeginResponseHeader(c);
+        return HTTP_STATUS_UPGRADE_REQUIRED;
+    }
     char key[256];
     if (HTTPSRV_GetRequestHeader(c, "Sec-Websocket-Key", key, 255) == 0) {
         HTTPSRV_BeginResponseHeader(c);
@@ -154,6 +176,12 @@ int WS_ParseFrames(T_HTTP_CONNECTION* c, uint8_t* data, int length)
         } else if (header == 10) {
             payloadLength = 0;
             for (int i = 2; i < 10; ++i) payloadLength = (payloadLength << 8) | frame[i];
+        }
+        if (!FrameHeaderAllowed(first, payloadLength)) {
+            HTTPSRV_Log(259, "WebSocket frame breaks the protocol (first byte 0x%02X, %llu bytes)", first,
+                        static_cast<unsigned long long>(payloadLength));
+            HTTPSRV_CloseWebSocket(c, WS_CLOSE_PROTOCOL_ERROR);
+            return 0;
         }
         if (payloadLength > static_cast<uint64_t>(HTTPSRV_WS_MAX_PAYLOAD)) {
             HTTPSRV_Log(259, "WebSocket frame too long (%llu bytes)", static_cast<unsigned long long>(payloadLength));

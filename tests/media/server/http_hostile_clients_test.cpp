@@ -22,7 +22,7 @@ class HttpHostile : public ServerFixture {
 protected:
     void TearDown() override
     {
-        HTTPSRV_MaxConnectionsPerAddress = 4;
+        HTTPSRV_MaxConnectionsPerAddress = 16;
         ServerFixture::TearDown();
     }
 };

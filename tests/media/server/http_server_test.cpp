@@ -108,9 +108,9 @@ for method, path in [("GET", "/a.txt"), ("GET", "/missing"), ("GET", "/a/../x"),
 
 TEST_F(HttpServer, TheTwentyFirstConnectionIsRefused)
 {
-    // From five addresses, so that no one address is at its own limit.
+    // From twenty addresses, so that none holds more than its share.
     std::vector<int> clients;
-    for (int i = 0; i < 20; ++i) clients.push_back(Connect(("127.0.0." + std::to_string(10 + i / 4)).c_str()));
+    for (int i = 0; i < 20; ++i) clients.push_back(Connect(("127.0.0." + std::to_string(10 + i)).c_str()));
     ServeUntil([] { return HTTPSRV_GetConnectionCount() == 20; });
     ASSERT_EQ(HTTPSRV_GetConnectionCount(), 20);
     const std::string out = Python(R"PY(
@@ -200,7 +200,7 @@ TEST_F(HttpServer, IdleConnectionIsClosedWithTheTimeoutAnswer)
 TEST_F(HttpServer, TricklingClientsDoNotHoldTheSlotsPastTheDeadline)
 {
     std::vector<int> slow;
-    for (int i = 0; i < 19; ++i) slow.push_back(Connect(("127.0.0." + std::to_string(10 + i / 4)).c_str()));
+    for (int i = 0; i < 19; ++i) slow.push_back(Connect(("127.0.0." + std::to_string(10 + i)).c_str()));
     ServeUntil([] { return HTTPSRV_GetConnectionCount() == 19; });
     // Each sends a byte every 30 s, so it is never idle for 60 s.
     for (int step = 0; step < 3; ++step) {
@@ -276,7 +276,11 @@ TEST_F(HttpServer, StatusTextsAndPeerTexts)
     EXPECT_STREQ(HTTPSRV_StatusLine(99), "500 Internal Server Error");
     EXPECT_STREQ(HTTPSRV_StatusName(20), "you're blocked");
     EXPECT_STREQ(HTTPSRV_StatusName(21), "not my business");
-    EXPECT_STREQ(HTTPSRV_StatusName(22), "unknown status");
+    EXPECT_STREQ(HTTPSRV_StatusLine(HTTP_STATUS_LENGTH_REQUIRED), "411 Length Required");
+    EXPECT_STREQ(HTTPSRV_StatusLine(HTTP_STATUS_URI_TOO_LONG), "414 URI Too Long");
+    EXPECT_STREQ(HTTPSRV_StatusLine(HTTP_STATUS_VERSION_NOT_SUPPORTED), "505 HTTP Version Not Supported");
+    EXPECT_STREQ(HTTPSRV_StatusLine(HTTP_STATUS_UPGRADE_REQUIRED), "426 Upgrade Required");
+    EXPECT_STREQ(HTTPSRV_StatusName(HTTP_STATUS_UPGRADE_REQUIRED + 1), "unknown status");
     EXPECT_TRUE(HTTPSRV_IsSuccess(2));
     EXPECT_FALSE(HTTPSRV_IsSuccess(3));
     uint32_t address = 0;
@@ -317,6 +321,32 @@ TEST(HttpServerText, AppendPadAndCopyHelpers)
     EXPECT_STREQ(out, "key");
     EXPECT_EQ(HTTPSRV_MatchChar(&source, 'v'), 1);
     EXPECT_EQ(HTTPSRV_MatchChar(&source, 'v'), 0);
+}
+
+// The default page folder in a fresh data folder does not exist: the pages shipped with the
+// program are served instead; any folder the user chose is served as it is.
+TEST(HttpServerPageFolder, ADefaultFolderWithoutPagesFallsBackToTheShippedOnes)
+{
+    test_support::TempDir dir;
+    const std::string data = dir.path() + "/data";
+    const std::string defaultFolder = data + "/server_pages";
+    const std::string besideProgram = dir.path() + "/bin/server_pages";
+    const std::string installed = dir.path() + "/share/telvoro/server_pages";
+    const std::string chosen = dir.path() + "/mine";
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(installed);
+    const std::vector<std::string> shipped = {besideProgram, installed};
+    EXPECT_EQ(HTTPSRV_ChoosePageFolder(defaultFolder, defaultFolder, shipped), installed);
+    EXPECT_EQ(HTTPSRV_ChoosePageFolder(defaultFolder + "/", defaultFolder, shipped), installed);
+    std::filesystem::create_directories(besideProgram);
+    EXPECT_EQ(HTTPSRV_ChoosePageFolder(defaultFolder, defaultFolder, shipped), besideProgram);
+    // A chosen folder, even a missing one, is the user's word.
+    EXPECT_EQ(HTTPSRV_ChoosePageFolder(chosen, defaultFolder, shipped), chosen);
+    // Once the data folder has pages of its own, they are served.
+    std::filesystem::create_directories(defaultFolder);
+    EXPECT_EQ(HTTPSRV_ChoosePageFolder(defaultFolder, defaultFolder, shipped), defaultFolder);
+    // Nothing shipped either: the configured folder stays (and its pages answer 404).
+    EXPECT_EQ(HTTPSRV_ChoosePageFolder(chosen, chosen, {dir.path() + "/none"}), chosen);
 }
 
 }  // namespace http_server_test

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,10 +18,15 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "config/machine_config.h"
 #include "http_test_support.h"
 #include "media/server/http_server.h"
 #include "media/server/ip_block_lists.h"
+#include "media/server/ui/http_socket_notifiers.h"
 #include "support/gui_application.h"
 
 namespace http_server_window_test {
@@ -165,6 +174,75 @@ TEST_F(HttpServerWindow, ApplyRestartsTheServerWithTheFields)
     EXPECT_EQ(form_->windowTitle(), "Telvoro HTTP Server");
     EXPECT_EQ(form_->PageControl1->count(), 6);
     EXPECT_EQ(form_->PageControl1->tabText(3), "Event Log");
+}
+
+TEST_F(HttpServerWindow, ConfigPageSaysWhichFolderIsServed)
+{
+    test_support::TempDir dir;
+    form_->Ed_ServerPort->setText(QString::number(http_test::FreePort()));
+    form_->Ed_RootDir->setText(QString::fromStdString(dir.path()));
+    form_->Chk_EnableHttpServer->setChecked(true);
+    form_->Btn_ApplyClick();
+    ASSERT_TRUE(HTTPSRV_IsRunning());
+    auto* label = form_->findChild<QLabel*>("Lab_ServedFolder");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QString::fromStdString("Pages served from : " + dir.path()));
+    form_->Chk_EnableHttpServer->setChecked(false);
+    form_->Btn_ApplyClick();
+}
+
+// The program's event loop serves through one notifier on the server's event descriptor:
+// requests come and go without a notifier of their own.
+TEST(HttpSocketNotifier, TheEventLoopServesThroughOneNotifier)
+{
+    UTL_Init();
+    WSOCK_Init(nullptr);
+    test_support::TempDir dir;
+    test_support::WriteFile(dir.file("a.txt"), "plain text");
+    int port = 0;
+    for (int attempt = 0; attempt < 20 && !HTTPSRV_IsRunning(); ++attempt) {
+        port = http_test::FreePort();
+        HTTPSRV_Start(port, nullptr, dir.path().c_str(), HTTPSRV_WINDOW_MESSAGE);
+    }
+    ASSERT_TRUE(HTTPSRV_IsRunning());
+    auto* owner = new QObject;
+    HTTPSRVUI_InstallSocketNotifiers(owner);
+    std::atomic<int> served{0};
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        for (int i = 0; i < 20; ++i) {
+            const int s = socket(AF_INET, SOCK_STREAM, 0);
+            timeval timeout{5, 0};
+            setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<uint16_t>(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+                const char request[] = "GET /a.txt HTTP/1.1\r\n\r\n";
+                send(s, request, sizeof request - 1, MSG_NOSIGNAL);
+                std::string answer;
+                char buffer[4096];
+                for (ssize_t n; (n = recv(s, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+                if (answer.rfind("HTTP/1.1 200 OK", 0) == 0 && answer.find("plain text") != std::string::npos) ++served;
+            }
+            close(s);
+        }
+        done = true;
+    });
+    // The loop waits for events as the program's does; a timer wakes it now and then to look
+    // at the client.
+    QTimer tick;
+    tick.start(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    client.join();
+    EXPECT_EQ(served.load(), 20);
+    EXPECT_EQ(owner->findChildren<QSocketNotifier*>().size(), 1);
+    delete owner;
+    HTTPSRV_Stop();
 }
 
 }  // namespace http_server_window_test

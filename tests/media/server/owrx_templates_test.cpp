@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/machine_config.h"
 #include "config/user_config.h"
@@ -337,22 +338,42 @@ protected:
     }
 };
 
-TEST_F(OwrxTemplatePages, ClientIdPerAddressAndNoneForTheEleventh)
+TEST_F(OwrxTemplatePages, ClientIdPerAddressAndNoneWhileEverySlotIsTaken)
 {
     // The id is the SHA-1 of the four address bytes (127.0.0.2 here), first 16 bytes in hex.
     EXPECT_EQ(Page("127.0.0.2"), "<p>80027211986643AF3AD5FAC87991356E</p><p>Telvoro Web Server</p>");
-    for (int i = 3; i <= 11; ++i) {
+    // Serving pages takes no slot: the eleventh address and more get their ids.
+    for (int i = 3; i <= 13; ++i) {
         const std::string address = "127.0.0." + std::to_string(i);
         const std::string page = Page(address.c_str());
         EXPECT_NE(page.find("<p>"), std::string::npos);
         EXPECT_EQ(page.find(OWRX_NO_CLIENT_ID), std::string::npos) << address;
     }
+    EXPECT_EQ(OWRX_CountClients(), 0);
+    // Ten receivers whose sockets are open hold every slot: a new address gets no id, one of
+    // the ten keeps its own.
+    std::vector<T_HTTP_CONNECTION> receivers(10);
+    for (int i = 0; i < 10; ++i) {
+        std::memset(&receivers[static_cast<size_t>(i)], 0, sizeof(T_HTTP_CONNECTION));
+        receivers[static_cast<size_t>(i)].dwPeerAddress = htonl(INADDR_LOOPBACK + 1 + static_cast<uint32_t>(i));
+        ASSERT_NE(OWRX_InitClient(&receivers[static_cast<size_t>(i)], nullptr), nullptr);
+    }
     EXPECT_EQ(OWRX_CountClients(), 10);
     EXPECT_EQ(Page("127.0.0.12"), std::string("<p>") + OWRX_NO_CLIENT_ID + "</p><p>Telvoro Web Server</p>");
-    // The same address again keeps its slot and id.
     EXPECT_EQ(Page("127.0.0.2"), "<p>80027211986643AF3AD5FAC87991356E</p><p>Telvoro Web Server</p>");
     EXPECT_TRUE(LogHas("OWRX: New client #0 on connection"));
-    EXPECT_TRUE(LogHas("switches from 'opened_root' to 'closed_root'"));
+}
+
+// The shipped receiver page names the receiver in its heading; the location, which is
+// "n/a" until it is configured, stands on a line of its own with its label.
+TEST_F(OwrxTemplatePages, ShippedPageHeadsWithTheReceiversName)
+{
+    test_support::WriteFile(root_ + "/index.wrx",
+                            test_support::ReadFile(std::string(TELVORO_SOURCE_DIR) + "/data/server_pages/index.wrx"));
+    const std::string page = Page("127.0.0.2");
+    EXPECT_NE(page.find("<title>Telvoro Web Server</title>"), std::string::npos) << page.substr(0, 600);
+    EXPECT_NE(page.find("<h3>Telvoro Web Server</h3>"), std::string::npos) << page.substr(0, 600);
+    EXPECT_NE(page.find("Location: n/a (n/a)"), std::string::npos) << page.substr(0, 600);
 }
 
 TEST_F(OwrxTemplatePages, MissingTemplateIsNotFound)

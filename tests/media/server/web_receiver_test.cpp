@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
+#include "devices/rig_control.h"
 #include "display/spectrum_history.h"
 #include "dsp/chunk_info.h"
 #include "dsp/ima_adpcm.h"
@@ -716,6 +718,38 @@ TEST_F(WebReceiver, LinesAboveTheFrameLimitCoverTheWholeSpan)
     for (int j = 0; j < 502; ++j) EXPECT_NE(values[j], -20000) << j;
 }
 
+// Two equally strong tones, at 1 and 3 kHz of a 24-kHz span mapped onto 502 points: each
+// point takes the strongest of its bins, so both are on the line at their level.
+TEST_F(WebReceiver, EquallyStrongTonesArriveAtTheSameLevel)
+{
+    constexpr int BINS = 4096;
+    const double binWidth = 24000.0 / BINS;
+    std::vector<float> dB(BINS, -90.0f);
+    for (const double tone : {1000.0, 3000.0}) {
+        const int centre = static_cast<int>(tone / binWidth + 0.5);
+        dB[static_cast<size_t>(centre - 1)] = -26.0f;
+        dB[static_cast<size_t>(centre)] = -20.0f;
+        dB[static_cast<size_t>(centre + 1)] = -26.0f;
+    }
+    AppendSpectrum(BINS, binWidth, 0.0, 0.0, dB);
+    T_HTTP_CONNECTION* c = nullptr;
+    T_OWRX_CLIENT* client = ActiveClient("127.0.0.15", &c);
+    ASSERT_EQ(client->iFftSize, 502);
+    RewindToNewestLine(client);
+    int16_t values[502];
+    ASSERT_EQ(OWRX_BuildSpectrumLine(client, values, 502), 502);
+    const auto peakNear = [&](const auto& line, double tone) {
+        const double step = static_cast<double>(client->iSpan) / 501.0;
+        const double first = client->iCenterFreq - client->iSpan / 2.0;
+        const int j = static_cast<int>((tone - first) / step + 0.5);
+        int peak = -32768;
+        for (int k = std::max(0, j - 3); k <= std::min(501, j + 3); ++k) peak = std::max<int>(peak, line[static_cast<size_t>(k)]);
+        return peak;
+    };
+    EXPECT_EQ(peakNear(values, 1000.0), -2000);
+    EXPECT_EQ(peakNear(values, 3000.0), -2000);
+}
+
 TEST_F(WebReceiver, ReconnectWithinTenSecondsKeepsTheSlot)
 {
     T_HTTP_CONNECTION* c = nullptr;
@@ -801,6 +835,26 @@ TEST_F(WebReceiver, RemoteControlOfTheRadioOnlyWhenAllowed)
     OWRX_UpdateSMeter();
     OWRX_SendToClient(c);
     EXPECT_EQ(CountFrames(Frames(c), "MSG smeter=42"), 1);
+}
+
+// A radio that reports no S-meter (or no radio) sends no level; a reading that comes later
+// is sent.
+TEST_F(WebReceiver, NoSMeterReadingSendsNoLevel)
+{
+    T_HTTP_CONNECTION* c = nullptr;
+    ActiveClient("127.0.0.14", &c);
+    RigControl.SMeterLevel = RIGCTRL_INT_NOT_READ;
+    OWRX_UpdateSMeter();
+    OWRX_SendToClient(c);
+    EXPECT_EQ(CountFrames(Frames(c), "MSG smeter="), 0);
+    RigControl.SMeterLevel = -73;
+    OWRX_UpdateSMeter();
+    OWRX_SendToClient(c);
+    EXPECT_EQ(CountFrames(Frames(c), "MSG smeter=-73"), 1);
+    RigControl.SMeterLevel = RIGCTRL_INT_NOT_READ;
+    OWRX_UpdateSMeter();
+    OWRX_SendToClient(c);
+    EXPECT_EQ(CountFrames(Frames(c), "MSG smeter="), 0);
 }
 
 TEST_F(WebReceiver, StateNamesAndVisitors)

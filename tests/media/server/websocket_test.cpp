@@ -172,6 +172,73 @@ TEST_F(WebSocket, ClientFramesReachTheApplication)
     }
 }
 
+// Frames no conforming client sends end the connection with a protocol-error close frame.
+TEST_F(WebSocket, FramesThatBreakTheProtocolAreClosedWith1002)
+{
+    const std::string closeFrame = Frame(0x88, std::string("\x03\xEA", 2), false);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"RSV1", Frame(0xC1, "x", true)},
+        {"RSV2", Frame(0xA1, "x", true)},
+        {"RSV3", Frame(0x91, "x", true)},
+        {"reserved data opcode 3", Frame(0x83, "x", true)},
+        {"reserved data opcode 7", Frame(0x87, "x", true)},
+        {"reserved control opcode 11", Frame(0x8B, "x", true)},
+        {"reserved control opcode 15", Frame(0x8F, "x", true)},
+        {"fragmented ping", Frame(0x09, "p", true)},
+        {"fragmented close", Frame(0x08, std::string("\x03\xE8", 2), true)},
+        {"fragmented pong", Frame(0x0A, "p", true)},
+        {"ping of 126 bytes", Frame(0x89, std::string(126, 'p'), true)},
+    };
+    for (const auto& c : cases) {
+        Open();
+        Received.clear();
+        bool closed = false;
+        const std::string back = Send(c.bytes, &closed);
+        EXPECT_EQ(back, closeFrame) << c.name;
+        EXPECT_TRUE(closed) << c.name;
+        EXPECT_TRUE(Received.empty()) << c.name;
+        close(socket_);
+        socket_ = -1;
+        ServeUntil([] { return HTTPSRV_GetConnectionCount() == 0; }, 100);
+    }
+}
+
+TEST_F(WebSocket, HandshakeVersionsOtherThan13AreRefused)
+{
+    const struct {
+        const char* name;
+        const char* versionLine;
+        int status;
+    } cases[] = {
+        {"version 99", "Sec-WebSocket-Version: 99\r\n", 426},
+        {"version 8", "Sec-WebSocket-Version: 8\r\n", 426},
+        {"no version", "", 400},
+        {"version 13", "Sec-WebSocket-Version: 13\r\n", 101},
+    };
+    for (const auto& c : cases) {
+        const int s = Connect();
+        const std::string request = std::string("GET /chat HTTP/1.1\r\nHost: h\r\nUpgrade: websocket\r\n") +
+                                    "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
+                                    c.versionLine + "\r\n";
+        send(s, request.data(), request.size(), MSG_NOSIGNAL);
+        std::string answer;
+        bool closed = false;
+        ServeUntil([&] {
+            answer += ReadAvailable(s, &closed);
+            return closed || answer.find("\r\n\r\n") != std::string::npos;
+        }, 300);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << c.name << "\n" << answer;
+        if (c.status == 426) {
+            EXPECT_NE(answer.find("\r\nSec-WebSocket-Version: 13\r\n"), std::string::npos) << answer;
+        }
+        close(s);
+        ServeUntil([] { return HTTPSRV_GetConnectionCount() == 0; }, 100);
+    }
+}
+
 TEST_F(WebSocket, FrameSplitOverSegmentsIsDeliveredOnce)
 {
     Open();

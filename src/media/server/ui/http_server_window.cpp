@@ -210,7 +210,13 @@ void THttpSrvForm::CreateControls()
         buttons->addWidget(w);
     }
     grid->addLayout(buttons, 10, 0, 1, 3);
-    grid->setRowStretch(11, 1);
+    // The folder actually served: the pages shipped with the program stand in for a default
+    // folder that a fresh data folder lacks.
+    Lab_ServedFolder = new QLabel(config);
+    Lab_ServedFolder->setObjectName("Lab_ServedFolder");
+    Lab_ServedFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(Lab_ServedFolder, 11, 0, 1, 3);
+    grid->setRowStretch(12, 1);
 
     // Config (2)
     auto* config2 = page("TS_Config2", "Config (2)");
@@ -351,6 +357,7 @@ void THttpSrvForm::FormShow()
     Lab_MyIpAddress->setText(addresses.left(200));
     Ed_ServerPort->setText(QString::number(MConfig.HttpPortNr));
     Ed_RootDir->setText(QString::fromUtf8(MConfig.WebPageDir));
+    ShowServedFolder();
     Ed_Server_Hostname->setText(QString::fromUtf8(MConfig.ServerHostnameOrPublicIP));
     Ed_MaxFileAge->setText(QString::number(MConfig.MaxFileAge_ms));
     Ed_BandwidthLimit->setText(QString::number(MConfig.BandwidthLimit));
@@ -398,6 +405,14 @@ void THttpSrvForm::Btn_ApplyClick()
             HTTPAPP_LoadIPBlockLists();
         }
     }
+    ShowServedFolder();
+}
+
+void THttpSrvForm::ShowServedFolder()
+{
+    const std::string folder =
+        HTTPSRV_IsRunning() ? std::string(HTTPSRV_GetRootDir()) : HTTPSRV_PageFolderToServe(MConfig.WebPageDir);
+    Lab_ServedFolder->setText(QString("Pages served from : %1").arg(QString::fromUtf8(folder.c_str())));
 }
 
 void THttpSrvForm::Btn_TestClick()
@@ -412,7 +427,7 @@ void THttpSrvForm::Btn_TestClick()
 void THttpSrvForm::Btn_TestAndApplOWRXConfigClick()
 {
     StoreKeywordGrid();
-    std::string path = MConfig.WebPageDir;
+    std::string path = HTTPSRV_PageFolderToServe(MConfig.WebPageDir);
     if (!path.empty() && path.back() != '/') path += '/';
     OWRX_SaveConfig((path + "xq_webrx_config.txt").c_str());
     Btn_TestClick();

@@ -36,6 +36,8 @@ public:
     void TS_StatisticsShow();
     void TS_ClientsShow();
     void Btn_AudioStreamClick();
+    // Shows the page folder the server serves (or would serve with the settings).
+    void ShowServedFolder();
 
     // The Statistics and Clients pages as text.
     static QString StatisticsText();
@@ -44,6 +46,7 @@ public:
     QTabWidget* PageControl1 = nullptr;
     QLabel* Lab_MyIpAddress = nullptr;
     QLabel* Lab_MyName = nullptr;
+    QLabel* Lab_ServedFolder = nullptr;
     QLineEdit* Ed_ServerPort = nullptr;
     QLineEdit* Ed_RootDir = nullptr;
     QLineEdit* Ed_BandwidthLimit = nullptr;

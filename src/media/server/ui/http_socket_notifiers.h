@@ -1,10 +1,10 @@
-// Connects the HTTP server's sockets to Qt's event loop: one socket notifier per socket and
-// direction, kept in step with what the server wants, each passing its event to the core.
+// Connects the HTTP server's sockets to Qt's event loop: one socket notifier on the server's
+// event descriptor (its epoll set), which passes the ready events to the core. The loop's own
+// set stays the same while requests come and go: no wake-up of the loop per connection.
 #pragma once
 
 #include <QObject>
 #include <QSocketNotifier>
-#include <map>
 
 class THttpSocketNotifiers : public QObject {
     Q_OBJECT
@@ -12,20 +12,13 @@ public:
     explicit THttpSocketNotifiers(QObject* parent);
     ~THttpSocketNotifiers() override;
 
-    // Brings the notifiers in line with the server's sockets and wanted events.
+    // Follows the server's event descriptor (a new one after each start).
     void Sync();
-    // Drops the notifiers of a socket that is about to be closed.
-    void Forget(int socket);
 
 private:
-    struct T_Pair {
-        QSocketNotifier* Read = nullptr;
-        QSocketNotifier* Write = nullptr;
-        bool Listener = false;
-    };
-    void Drop(T_Pair& pair);
-    std::map<int, T_Pair> notifiers_;
+    QSocketNotifier* notifier_ = nullptr;
+    int descriptor_ = -1;
 };
 
-// Creates the notifiers under the main window and installs the server's hooks.
+// Creates the notifier under the main window and installs the server's hook.
 void HTTPSRVUI_InstallSocketNotifiers(QObject* mainWindow);
