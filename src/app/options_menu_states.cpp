@@ -6,6 +6,7 @@
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/pending_devices.h"
+#include "devices/serial_ports.h"
 #include "devices/volume_controls.h"
 #include "references/gps_fix.h"
 
@@ -84,7 +85,10 @@ T_PopupState MI_OptionsClick(const T_MainWindow& /*form*/)
     const int input = InputKind();
     s.Checked["MI_SDR_Config"] = input == CFG_INPUT_SDR_IQ || input == CFG_INPUT_PERSEUS || input == CFG_INPUT_DLL;
     s.Checked["MI_GPS_Rx"] = APP_ChildFormVisible(CHILD_GPS_RECEIVER);
-    if (MConfig.GpsPortNumber == 0) {
+    // A port given by its path (or a network address) keeps the number 0: it is still a port.
+    const char* gpsPortText = MConfig.GpsFullPortName;
+    const bool gpsPortByText = gpsPortText[0] == '/' || SERIAL_IsNetworkAddress(gpsPortText);
+    if (MConfig.GpsPortNumber == 0 && !gpsPortByText) {
         s.Captions["MI_GPS_Rx"] = "GPS receiver: off (or invalid port) ... ";
     } else if (GPS_ReadFix().posValid != 0) {
         s.Captions["MI_GPS_Rx"] = "GPS receiver: on, position ok ... ";

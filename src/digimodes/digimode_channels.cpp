@@ -289,6 +289,7 @@ void DIGIMODE_Exit()
             v.HellMod.reset();
             v.MskModem.reset();
             v.AsyncCoDec.reset();
+            v.MorseRx.reset();
         }
         DIGIMODE_UnloadModeDLL(ch);
     }
@@ -324,6 +325,7 @@ void DIGIMODE_SetMode(int channel, int operatingMode)
     const T_DigM_ModemLink& link = v.Link;
     v.HellMod.reset();
     v.AsyncCoDec.reset();
+    v.MorseRx.reset();
     v.MskModem.reset();
     v.PskMod.reset();
     v.PskDet.reset();
@@ -354,6 +356,11 @@ void DIGIMODE_SetMode(int channel, int operatingMode)
         v.AsyncCoDec->Init(link, inputRate, s.symbol_rate, s.CodesetNr,
                            s.AsyncStartBit, s.AsyncDataBits, s.AsyncParityBit, s.AsyncStopBit,
                            s.AsyncMsbFirst);
+    }
+    // On-off keyed Morse is read from the tone's keying; the serial decoder has no use for it.
+    if (operatingMode == DIGIM_OPMODE_CHARACTERS && !dll && m == DIGIM_MOD_ASK && s.CodesetNr == DIGIM_CODESET_MORSE) {
+        v.MorseRx = std::make_unique<CMorseReceiver>();
+        v.MorseRx->Init(link, inputRate, DIGIMODE_HookToBaseband(s.fc_rx), s.symbol_rate);
     }
     DigiModeDtmf.InitTx(link, outputRate);
     DigiModeDtmf.InitRx(link, inputRate);
@@ -670,6 +677,12 @@ void DIGIMODE_ProcessRxBlock(int channel, const float* samples, const float* par
             break;
         case DIGIM_MOD_FSK:
             DIGIMODE_DemodulateFSK(channel, samples, chunkInfo);
+            break;
+        case DIGIM_MOD_ASK:
+            if (v.MorseRx) {
+                v.MorseRx->SetFrequency(v.Modem.RxFrequency);
+                v.MorseRx->ProcessSamples(samples, chunkInfo);
+            }
             break;
         case DIGIM_MOD_BPSK:
         case DIGIM_MOD_QPSK:

@@ -16,6 +16,7 @@
 #include "digimodes/dtmf_modem.h"
 #include "digimodes/hell_mod.h"
 #include "digimodes/modem_channel_link.h"
+#include "digimodes/morse_receiver.h"
 #include "digimodes/msk_modem.h"
 #include "digimodes/terminal_requests.h"
 #include "digimodes/rtcm_decoder.h"
@@ -80,6 +81,7 @@ struct t_DigM_Vars {
     std::unique_ptr<CHellMod> HellMod;
     std::unique_ptr<C_MSK_Modem> MskModem;
     std::unique_ptr<CAsyncCoDec> AsyncCoDec;
+    std::unique_ptr<CMorseReceiver> MorseRx;  // on-off keyed Morse (CW) reception
     CRtcmDec Rtcm;
 
     // Built-in FSK detector.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "config/digimode_settings.h"
+
 #include "digimodes/terminal_logic.h"
 
 namespace {
@@ -109,6 +111,17 @@ std::vector<T_DigiPreset> MakePresets()
     const char* pskMenu = "PSK 31 && Variants (QY0QV Varicode)";
     v.push_back(Msk("MSK 31 (Varicode, minimum shift keying)", pskMenu, 31.25, 5, "Standard parameters set for MSK31"));
     v.push_back(Msk("MSK 08 (Varicode, \" \" \", 8 symbols / second)", pskMenu, 8, 5, "Standard parameters set for MSK08"));
+
+    // Amateur RTTY: 45.45 Bd Baudot, 170 Hz shift with the mark on the upper tone, one start
+    // bit, five data bits, no parity and one and a half stop bits.
+    T_DigiPreset rtty = Make("RTTY (ham radio)", "", 1, 5, 2, 1, 0, "45.45", "170", "", "100", "25");
+    rtty.Afc = 0;
+    rtty.AsyncStartBit = DIGIM_START_BIT_LOW;
+    rtty.AsyncDataBits = 5;
+    rtty.AsyncParity = DIGIM_PARITY_NONE;
+    rtty.AsyncStopBit = DIGIM_STOP_BITS_ONE_AND_HALF;
+    rtty.Status = "Standard parameters set for RTTY (45.45 Bd, 170 Hz shift)";
+    v.push_back(rtty);
 
     T_DigiPreset pmt = Make("parallel MT Hell (PMT)", "Slow Hellschreiber Modes", 3, 7, 0, 1, 1, "0.70", "10", "100", "100", "25");
     pmt.Afc = pmt.NarrowAfc = 0;

@@ -30,12 +30,17 @@ struct T_DigiPreset {
     std::string TxCentre;        // also copied into the receive centre
     int UseDll = -1;
     int TxMultiplier = -1;
+    // Serial framing (the settings' Async... codes); -1 leaves the control as it is.
+    int AsyncStartBit = -1;
+    int AsyncDataBits = -1;
+    int AsyncParity = -1;
+    int AsyncStopBit = -1;
     int SlowModeT = 0;           // main-window check for this dot or chirp time (s)
     bool SwitchMainWindow = false;  // switches without asking (parallel MT Hell)
     std::string Status;           // status panel text; empty = none
 };
 
-// Every entry of the menu in its order (the disabled RTTY entry is not among them).
+// Every entry of the menu in its order.
 const std::vector<T_DigiPreset>& DIGIMODE_Presets();
 const T_DigiPreset* DIGIMODE_FindPreset(const std::string& caption);
 

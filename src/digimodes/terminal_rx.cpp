@@ -23,7 +23,8 @@ const char* TimeStampPattern(int32_t format)
 
 std::string CharacterText(int c, const t_DigM_Settings& s)
 {
-    if (c == 13) return "\r\n";
+    // Senders end lines with CR LF, CR or LF alone: each shows as one line break.
+    if (c == 13 || c == 10) return "\r\n";
     if (c == '0' && s.UseSlashZero != 0) return std::string(1, static_cast<char>(0xD8));
     if (c < 32) return "{" + std::to_string(c) + "}";
     return std::string(1, static_cast<char>(c));
@@ -31,7 +32,7 @@ std::string CharacterText(int c, const t_DigM_Settings& s)
 
 }  // namespace
 
-T_TermRxShow TERM_RxShow(int code, const t_DigM_Settings& s, double unixTime)
+T_TermRxShow TERM_RxShow(int code, const t_DigM_Settings& s, double unixTime, int previousCharacter)
 {
     T_TermRxShow show;
     if (code <= 0) return show;
@@ -55,6 +56,7 @@ T_TermRxShow TERM_RxShow(int code, const t_DigM_Settings& s, double unixTime)
     const int character = code & ~(TERM_RX_FLAG_PARITY | TERM_RX_FLAG_RED);
     // A notice such as the Baudot shift (2302) carries no character: its low byte is no text.
     if (character > 255 || character == 0) return show;
+    if (character == 10 && previousCharacter == 13) return show;
     show.Action = E_TermRxAction::Text;
     show.Text = CharacterText(character, s);
     show.Red = (code & (TERM_RX_FLAG_PARITY | TERM_RX_FLAG_RED)) != 0;

@@ -35,7 +35,9 @@ inline int TERM_RxPlainByte(int code, const t_DigM_Settings& s)
 // What a ring entry (a character with its flag bits, or a control code) does to the window.
 // Entries that carry no character (0, and codes above 255 that are no control code, such as
 // the Baudot shift notice) show nothing. unixTime is used for the time stamp only.
-T_TermRxShow TERM_RxShow(int code, const t_DigM_Settings& s, double unixTime);
+// previousCharacter is the character of the entry shown before (0 none): a line feed breaks
+// the line, unless it follows a carriage return, which already did.
+T_TermRxShow TERM_RxShow(int code, const t_DigM_Settings& s, double unixTime, int previousCharacter = 0);
 
 // The decoder log: every shown text appended to a file. A failed write closes it, so that the
 // menu never claims logging that no longer happens.

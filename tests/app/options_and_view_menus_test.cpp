@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "platform/process_spawn.h"
+#include "references/gps_fix.h"
 #include "support/scoped_environment.h"
 #include "support/test_support.h"
 #include "util/command_line_args.h"
@@ -184,6 +186,17 @@ TEST_F(DeviceMenus, GpsCaptionAndCheckMarks)
     }
     MConfig.GpsPortNumber = 3;
     EXPECT_EQ(MI_OptionsClick(form_).Captions.at("MI_GPS_Rx"), "GPS receiver: waiting for position ... ");
+    // A port given by its path keeps the number 0; with a valid fix the caption says so.
+    MConfig.GpsPortNumber = 0;
+    std::snprintf(MConfig.GpsFullPortName, sizeof MConfig.GpsFullPortName, "%s", "/dev/ttyACM0");
+    GPS_Init(GPS_KIND_NMEA);
+    EXPECT_EQ(MI_OptionsClick(form_).Captions.at("MI_GPS_Rx"), "GPS receiver: waiting for position ... ");
+    char sentence[] = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    GPS_ProcessReceivedBytes(sentence, static_cast<int>(std::strlen(sentence)), 1.0, nullptr);
+    ASSERT_NE(GPS_ReadFix().posValid, 0);
+    EXPECT_EQ(MI_OptionsClick(form_).Captions.at("MI_GPS_Rx"), "GPS receiver: on, position ok ... ");
+    GPS_Init(0);
+    MConfig.GpsFullPortName[0] = '\0';
     UConfig.SrCalEnabled = 0;
     UConfig.FoCalEnabled = 1;
     UConfig.ConsADCactive = 0;

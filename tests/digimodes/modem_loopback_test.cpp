@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ namespace modem_loopback_test {
 namespace {
 
 constexpr double kRate = 48000.0;
+// The engine's input rate; the tests that run at other rates set it before configuring.
+double gRate = kRate;
 
 struct T_FskCase {
     const char* name;
@@ -59,10 +62,12 @@ protected:
         DigimodeEngineTest::SetUp();
         savedFlags_ = UConfig.DigimodePreambleFlags;
         UConfig.DigimodePreambleFlags = 0;
-        DIGIMODE_Hooks.GetInputSampleRate = [] { return kRate; };
+        gRate = kRate;
+        DIGIMODE_Hooks.GetInputSampleRate = [] { return gRate; };
     }
     void TearDown() override
     {
+        gRate = kRate;
         UConfig.DigimodePreambleFlags = savedFlags_;
         DigimodeEngineTest::TearDown();
     }
@@ -92,10 +97,10 @@ protected:
         for (char c : text) DIGIMODE_PutTxChar(0, static_cast<unsigned char>(c));
         DIGIMODE_SetRxTx(0, DIGIM_RXTX_TRANSMIT);
         const int n = 1024;
-        T_ChunkInfo chunk = LoopbackChunk(kRate, n);
+        T_ChunkInfo chunk = LoopbackChunk(gRate, n);
         std::vector<float> block(n);
         std::string received;
-        for (double elapsed = 0.0; elapsed < seconds; elapsed += n / kRate)
+        for (double elapsed = 0.0; elapsed < seconds; elapsed += n / gRate)
             PassLoopbackBlock(0, 1, block, chunk, received, [](std::vector<float>&) {});
         return received;
     }
@@ -105,7 +110,7 @@ protected:
     static std::string Receive(const std::vector<float>& samples)
     {
         const int n = 1024;
-        T_ChunkInfo chunk = LoopbackChunk(kRate, n);
+        T_ChunkInfo chunk = LoopbackChunk(gRate, n);
         std::vector<float> block(n);
         std::string received;
         for (size_t start = 0; start < samples.size(); start += n) {
@@ -113,7 +118,7 @@ protected:
             std::copy(samples.begin() + static_cast<long>(start),
                       samples.begin() + static_cast<long>(std::min(samples.size(), start + n)), block.begin());
             DIGIMODE_ProcessRxBlock(1, block.data(), nullptr, &chunk);
-            chunk.UnixTime = static_cast<long double>(chunk.UnixTime) + n / kRate;
+            chunk.UnixTime = static_cast<long double>(chunk.UnixTime) + n / gRate;
             for (int c; (c = DIGIMODE_GetRxChar(1)) >= 0;)
                 if (c < 256) received += static_cast<char>(c);
         }
@@ -291,6 +296,66 @@ TEST_F(ModemLoopbackTest, MinimodemTransmissionsAndSilenceThroughTheChannelsDete
         EXPECT_LE(EditDistance(tail, message.substr(1)), message.size() / 100) << "\"" << received << "\"";
         EXPECT_LE(at, 2u) << "\"" << received << "\"";
         EXPECT_EQ(Receive(std::vector<float>(static_cast<size_t>(6 * kRate), 0.0f)), "");
+    }
+}
+
+// A keyed tone: dots of one unit, dashes of three, one unit between the marks of a
+// character, three between characters and seven between words; 5-ms raised-cosine edges.
+std::vector<float> KeyedTone(const std::string& pattern, double rate, double hz, double unitSeconds,
+                             float amplitude)
+{
+    std::vector<float> keying;
+    const auto add = [&](int units, float level) {
+        keying.insert(keying.end(), static_cast<size_t>(units * unitSeconds * rate), level);
+    };
+    add(7, 0.0f);
+    for (char c : pattern) {
+        if (c == '.') add(1, 1.0f);
+        if (c == '-') add(3, 1.0f);
+        add(c == ' ' ? 2 : (c == '/' ? 4 : 1), 0.0f);  // a ' ' ends a character, a '/' a word
+    }
+    add(14, 0.0f);
+    const int edge = static_cast<int>(0.005 * rate);
+    std::vector<float> out(keying.size());
+    float level = 0.0f;
+    for (size_t i = 0; i < keying.size(); ++i) {
+        const float step = 1.0f / static_cast<float>(edge);
+        level = keying[i] > level ? std::min(keying[i], level + step) : std::max(keying[i], level - step);
+        const double shaped = 0.5 - 0.5 * std::cos(M_PI * level);
+        out[i] = static_cast<float>(amplitude * shaped * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate));
+    }
+    return out;
+}
+
+// CW: a keyed 700-Hz tone at 16.67 dots per second (20 words per minute), clean and with
+// white noise, at the default rate and at 48,000 S/s, and the channel's own CW transmitter
+// looped back: the receiving channel reads "CQ TEST".
+TEST_F(ModemLoopbackTest, KeyedToneDecodesAsMorse)
+{
+    const std::string morse = "-.-. --.- /- . ... - ";  // CQ TEST
+    const auto cw = [](t_DigM_Settings& s) {
+        s.Modulation = DIGIM_MOD_ASK;
+        s.CodesetNr = DIGIM_CODESET_MORSE;
+        s.symbol_rate = 16.67;
+        s.fc_tx = 700.0;
+        s.fc_rx = 700.0;
+        s.use_afc = 0;
+    };
+    for (const int rate : {11025, 48000}) {
+        for (const float noise : {0.0f, 0.1f}) {
+            SCOPED_TRACE(std::to_string(rate) + " S/s, noise " + std::to_string(noise));
+            gRate = rate;
+            Configure(cw);
+            std::vector<float> samples = KeyedTone(morse, rate, 700.0, 1.0 / 16.67, 0.5f);
+            std::mt19937 random(7);
+            std::normal_distribution<float> gauss(0.0f, 1.0f);
+            for (float& x : samples) x += noise * gauss(random);
+            EXPECT_EQ(Receive(samples), "CQ TEST ");
+        }
+        Configure(cw);
+        EXPECT_EQ(Run("CQ TEST", 6.0), "CQ TEST ") << rate;
+        DIGIMODE_SetRxTx(0, DIGIM_RXTX_RECEIVE);
+        DIGIMODE_ClearTxBuffer(0);
     }
 }
 

@@ -1,13 +1,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +166,33 @@ TEST_F(TerminalDialogTest, PresetsFillTheControls)
     // DTMF copies the transmit centre into the receive centre.
     EXPECT_EQ(dialog_->Ed_Fcenter_RX->text(), "1165");
     EXPECT_EQ(dialog_->Lab_SymPerSec->text(), "chirps/sec");
+
+    // Amateur RTTY: FSK, Baudot, 45.45 Bd, 170 Hz, with its serial framing (start bit, 5 data
+    // bits, no parity, 1.5 stop bits).
+    const T_DigiPreset* rttyPreset = DIGIMODE_FindPreset("RTTY (ham radio)");
+    ASSERT_NE(rttyPreset, nullptr);
+    dialog_->CB_SerialDatabits->setCurrentIndex(8);
+    dialog_->CB_SerialStopbit->setCurrentIndex(1);
+    dialog_->ApplyPreset(*rttyPreset);
+    EXPECT_EQ(dialog_->Combo_OpMode->currentIndex(), 1);
+    EXPECT_EQ(dialog_->Combo_ModType->currentIndex(), DIGIM_MOD_FSK);
+    EXPECT_EQ(dialog_->Combo_CodeSet->currentIndex(), DIGIM_CODESET_BAUDOT);
+    EXPECT_EQ(dialog_->Ed_SymbolRate->text(), "45.45");
+    EXPECT_EQ(dialog_->Ed_ShiftFreq->text(), "170");
+    EXPECT_EQ(dialog_->StatusBar1->text(), "Standard parameters set for RTTY (45.45 Bd, 170 Hz shift)");
+    EXPECT_EQ(dialog_->CB_SerialStartbit->currentIndex(), DIGIM_START_BIT_LOW);
+    EXPECT_EQ(dialog_->CB_SerialDatabits->currentText(), "5");
+    EXPECT_EQ(dialog_->CB_SerialParity->currentIndex(), DIGIM_PARITY_NONE);
+    EXPECT_EQ(dialog_->CB_SerialStopbit->currentText(), "1.5");
+    // The menu offers it, enabled, right after the PSK menu.
+    const QList<QAction*> items = dialog_->Menu_StdModes->actions();
+    const auto rtty = std::find_if(items.begin(), items.end(), [](QAction* a) { return a->text() == "RTTY (ham radio)"; });
+    ASSERT_NE(rtty, items.end());
+    EXPECT_TRUE((*rtty)->isEnabled());
+    ASSERT_NE(rtty, items.begin());
+    ASSERT_NE((*(rtty - 1))->menu(), nullptr);
+    EXPECT_TRUE((*(rtty - 1))->menu()->title().startsWith("PSK 31"));
+    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](QAction* a) { return a->text() == "RTTY (ham radio)"; }), 1);
 }
 
 TEST(DigimodePresets, SlowModeFit)

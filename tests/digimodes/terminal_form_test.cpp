@@ -622,6 +622,23 @@ TEST_F(TerminalFormTest, LongReceivedLineBreaksOnlyWithAutomaticLineBreaks)
     }
 }
 
+// Line ends as senders write them (CR LF, a lone LF, a lone CR) each break the line once, in
+// the window and in the log; with automatic line breaks the lines so received also wrap.
+TEST_F(TerminalFormTest, ReceivedLineFeedsBreakTheLine)
+{
+    TTerminalForm* t = Open(0);
+    t->resize(500, 400);
+    const std::string log = dir_.file("lines.txt");
+    ASSERT_TRUE(t->StartLogging(log));
+    for (const char c : std::string("RYRY\r\nCQ CQ\nDE TELVORO\rK\n\n")) t->ShowRxChar(static_cast<unsigned char>(c));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(t->RichEd_Receive->toPlainText(), "RYRY\nCQ CQ\nDE TELVORO\nK\n\n");
+    t->StopLogging();
+    std::ifstream in(log, std::ios::binary);
+    const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(logged, "RYRY\r\nCQ CQ\r\nDE TELVORO\r\nK\r\n\r\n");
+}
+
 // ---- Hell ----
 
 class TerminalHellTest : public TerminalFormTest {

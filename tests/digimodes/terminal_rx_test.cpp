@@ -35,7 +35,7 @@ TEST(TerminalRxShow, CharacterRules)
     } kCases[] = {
         {'A', &plain, E_TermRxAction::Text, "A", false},
         {13, &plain, E_TermRxAction::Text, "\r\n", false},
-        {10, &plain, E_TermRxAction::Text, "{10}", false},
+        {10, &plain, E_TermRxAction::Text, "\r\n", false},
         {7, &plain, E_TermRxAction::Text, "{7}", false},
         {'0', &plain, E_TermRxAction::Text, "0", false},
         {'0', &slashed, E_TermRxAction::Text, "\xD8", false},

@@ -405,17 +405,13 @@ void TTerminalDialog::BuildPresetMenu()
     for (const T_DigiPreset& p : DIGIMODE_Presets()) {
         if (p.Submenu[0] == '\0') {
             // The DGPS menu comes before the DTMF item; the RTTY entry sits after the PSK menu.
+            current.clear();
             sub = nullptr;
             QAction* a = Menu_StdModes->addAction(QString::fromUtf8(p.Caption));
             connect(a, &QAction::triggered, this, [this, &p] { ApplyPreset(p); });
             continue;
         }
-        if (current != p.Submenu) {
-            if (current == "PSK 31 && Variants (QY0QV Varicode)") {
-                Menu_StdModes->addAction("RTTY (ham radio)")->setEnabled(false);
-            }
-            addSubmenu(p.Submenu);
-        }
+        if (current != p.Submenu) addSubmenu(p.Submenu);
         const std::string caption = p.Caption;
         if ((caption.rfind("DFCW 3 ", 0) == 0 || caption.rfind("CASTLE 3 ", 0) == 0 || caption.rfind("MSK 31", 0) == 0)) {
             sub->addSeparator();
@@ -709,6 +705,13 @@ void TTerminalDialog::ApplyPreset(const T_DigiPreset& p)
         check(Chk_AutoSwitchMainAnalyser, p.FlipMainAnalyser);
         check(Chk_UseDigiDLL, p.UseDll);
         if (p.TxMultiplier > 0) UD_TxFreqMult->setValue(p.TxMultiplier);
+        auto pick = [](QComboBox* c, int index) {
+            if (index >= 0) c->setCurrentIndex(index);
+        };
+        pick(CB_SerialStartbit, p.AsyncStartBit);
+        pick(CB_SerialDatabits, p.AsyncDataBits);
+        pick(CB_SerialParity, p.AsyncParity);
+        pick(CB_SerialStopbit, p.AsyncStopBit);
         if (p.MskScope) {
             RBtn_ScopeOneSymbolPerDiv->setChecked(true);
             Combo_TuneScopeMode->setCurrentIndex(2);

@@ -1118,6 +1118,7 @@ void TTerminalForm::ShowRxChar(int code)
     const t_DigM_Settings& s = DigiModeSettings[channel_];
     const int plain = TERM_RxPlainByte(code, s);
     if (plain >= 0) {
+        lastRxCharacter_ = plain;
         const char c = static_cast<char>(plain);
         AppendRxText(std::string_view(&c, 1), false);
         return;
@@ -1125,7 +1126,13 @@ void TTerminalForm::ShowRxChar(int code)
     // Only the time stamp shows the clock; reading it for every character cost the drain more
     // than the window's own insertion.
     const double now = code == TERM_RX_TIME_STAMP ? TIM_GetCurrentUnixTime() : 0.0;
-    const T_TermRxShow show = TERM_RxShow(code, s, now);
+    const T_TermRxShow show = TERM_RxShow(code, s, now, lastRxCharacter_);
+    const int character = code & ~(TERM_RX_FLAG_PARITY | TERM_RX_FLAG_RED);
+    if (character > 0 && character <= 255) {
+        lastRxCharacter_ = character;
+    } else if (code > 0) {
+        lastRxCharacter_ = 0;
+    }
     switch (show.Action) {
     case E_TermRxAction::Nothing: return;
     case E_TermRxAction::Clear:

@@ -198,6 +198,7 @@ class TTerminalForm : public QWidget {
     C_RawBitReader rawReader_;
     bool rawAbort_ = false;
     std::string pendingRx_;  // received code-page text not yet in the window
+    int lastRxCharacter_ = 0;  // the character shown last (a LF after a CR adds no line)
     bool pendingRxRed_ = false;
     int rxBatch_ = 0;
 };
