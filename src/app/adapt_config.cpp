@@ -7,12 +7,14 @@
 #include "analysis/analyser.h"
 #include "app/analysis_input.h"
 #include "app/channel_spectrum.h"
+#include "app/colour_controls.h"
 #include "app/engine_link.h"
 #include "app/frequency_fields.h"
 #include "app/main_form.h"
 #include "app/main_window.h"
-#include "app/pending_app.h"
+#include "app/readout_cursors.h"
 #include "app/waterfall_update.h"
+#include "app/window_registry.h"
 #include "config/config_store.h"
 #include "config/data_folders.h"
 #include "config/input_devices.h"
@@ -20,7 +22,7 @@
 #include "config/machine_config.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
+#include "devices/serial_ports.h"
 #include "display/display_averaging.h"
 #include "display/display_layout.h"
 #include "display/palettes.h"
@@ -151,6 +153,8 @@ void AdaptConfig(T_MainWindow& form)
     if ((UConfig.Display[0].DrawingOptions & CFG_DRAW_NO_REDRAW_ON_CHANGE) == 0) SPECDISP_RequestWaterfallRestart(0);
     FFTFILT_ApplyConfig();
     ApplyCursorTextColours(form);
+    // The receiver's panel open at the last exit (or asked for by a preset) comes back.
+    if (UConfig.ReceiverPanelPosition.Visible == 1) ShowInputDeviceControlPanel(-1);
     if ((UConfig.RecorderFlags & 1) != 0) SOUND_PrepareWaveFileOutput(0);
     // The request bit stays for the main timer, which clears it after its own call: a menu or
     // preset that set all the bits and applied at once still shows them raised until then.

@@ -9,7 +9,7 @@
 #include "app/channel_spectrum.h"
 #include "app/engine_link.h"
 #include "app/main_window.h"
-#include "app/pending_app.h"
+#include "app/readout_cursors.h"
 #include "app/start_stop_menu.h"
 #include "app/waterfall_update.h"
 #include "analysis/analyser.h"

@@ -16,12 +16,13 @@
 
 #include "app/analysis_driver.h"
 #include "app/main_window_services.h"
-#include "app/pending_app.h"
 #include "app/sound_thread_start.h"
 #include "app/splash_screen.h"
+#include "app/start_stop_menu.h"
 #include "config/audio_io_settings.h"
 #include "config/config_hooks.h"
 #include "config/fft_filter_settings.h"
+#include "app/file_analysis_commands.h"
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/recorder_settings.h"
@@ -34,7 +35,6 @@
 #include "dsp/time_base.h"
 #include "display/display_layout.h"
 #include "display/display_arrangement.h"
-#include "display/pending_display.h"
 #include "display/waterfall_annotations.h"
 #include "display/waterfall_state.h"
 #include "engine/audio_settings.h"
@@ -872,6 +872,7 @@ void ServiceWebStreamRequests()
                             sizeof MConfig.AudioInputDeviceOrDriver);
             UpdateAudioSettings();
             if (!SOUND_IsThreadRunning()) StartSoundThread();
+            if (CloseWebStreamForm != 0) WEBSTREAM_CloseWindow();
             CloseWebStreamForm = 0;
             ReconnectCountdown = 0;
         } else if ((UConfig.StreamOptions & CFG_STREAM_RECONNECT_INPUT) != 0) {
@@ -881,6 +882,25 @@ void ServiceWebStreamRequests()
     } else if (request == 2) {
         AnalyserPaused = 1;
         CloseAnalysisInput();
+    }
+}
+
+void StartConfiguredStreams(T_MainWindow& /*form*/)
+{
+    const bool streamDevice = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver) == CFG_INPUT_STREAM;
+    if (streamDevice) {
+        STR_SafeStrncpy(UConfig.AnalysedStream, MConfig.AudioInputDeviceOrDriver, sizeof UConfig.AnalysedStream);
+    }
+    if (streamDevice || (UConfig.StreamOptions & CFG_STREAM_CONNECT_INPUT_AT_START) != 0) {
+        WEBSTREAM_ConnectRequest = 1;
+        // The window shows a connection's progress; once the stream runs it goes unless kept.
+        if ((UConfig.StreamOptions & CFG_STREAM_KEEP_WINDOW_OPEN) == 0) CloseWebStreamForm = 1;
+    }
+    if (UConfig.Playlist.Visible != 1) return;
+    const int index = GetPlayListIndex(&AudioPlayList);
+    if (index >= 0 && index < AudioPlayList.Count && index < PLAYLIST_MAX_ENTRIES &&
+        AudioPlayList.Entries[index].Name[0] != '\0') {
+        PlaylistCommand(&AudioPlayList, PLAYLIST_CMD_PLAY, index);
     }
 }
 

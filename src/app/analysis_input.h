@@ -16,6 +16,8 @@
 #include "media/audio_file_io.h"
 #include "media/play_list.h"
 
+struct T_MainWindow;
+
 // Flags of OpenAnalysisInput.
 constexpr int32_t ANALYSIS_OPEN_CONFIGURE_RINGS = 1;
 constexpr int32_t ANALYSIS_OPEN_KEEP_PARAMS = 2;  // a play list moves on
@@ -61,6 +63,9 @@ bool SelectInputFiles(const char* title, T_PLAYLIST* list);
 
 // --- Opening and closing ---
 
+// Start-up: the stream the settings name as input or ask to connect at start is requested, and
+// the play list that was open at the last exit plays on at its current entry.
+void StartConfiguredStreams(T_MainWindow& form);
 bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive);
 // For the main timer, which must not wait for a server: true while the list's current entry is a
 // stream whose format is being identified on a worker (started here when needed). Once it

@@ -6,7 +6,6 @@
 #include "app/window_registry.h"
 #include "display/analyser_queries.h"
 #include "display/df_compass.h"
-#include "display/pending_display.h"
 #include "platform/instance_info.h"
 
 namespace {

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "app/adapt_config.h"
 #include "app/analysis_input.h"
 #include "app/audio_message_input.h"
+#include "app/colour_controls.h"
 #include "app/file_analysis_commands.h"
 #include "app/macro_buttons.h"
 #include "app/marker_frame_zoom.h"
@@ -18,15 +20,15 @@
 #include "app/main_loop.h"
 #include "app/main_window_layout.h"
 #include "app/freq_scale_popup.h"
-#include "app/pending_app.h"
+#include "app/readout_cursors.h"
 #include "app/saved_files.h"
 #include "app/shutdown.h"
 #include "app/window_registry.h"
 #include "app/window_script_objects.h"
+#include "devices/winamp_host.h"
 #include "media/stream_log.h"
 #include "devices/asio_wrap.h"
 #include "devices/serial_ports.h"
-#include "devices/pending_devices.h"
 #include "devices/rig_script.h"
 #include "display/frequency_list.h"
 #include "app/capture_script.h"
@@ -34,7 +36,6 @@
 #include "digimodes/digimode_channels.h"
 #include "digimodes/digimode_script.h"
 #include "display/color_direction_finder.h"
-#include "display/pending_display.h"
 #include "display/sdr_script.h"
 #include "display/spectrum_player.h"
 #include "display/spectrum_replay.h"
@@ -42,9 +43,7 @@
 #include "display/spectrum_display_unit.h"
 #include "engine/fft_filter_setup.h"
 #include "dsp/fft_plan_cache.h"
-#include "dsp/pending_dsp.h"
 #include "dsp/reassigned_spectrum.h"
-#include "media/pending_media.h"
 #include "media/sdr_program_link.h"
 #include "media/webstream_script.h"
 #include "media/server/audio_stream_resource.h"
@@ -52,7 +51,6 @@
 #include "media/server/audio_stream_output.h"
 #include "media/server/export.h"
 #include "media/server/http_server.h"
-#include "media/server/pending_media_server.h"
 #include "media/server/web_receiver.h"
 #include "engine/circuit_script.h"
 #include "engine/stream_input_log.h"
@@ -187,7 +185,8 @@ constexpr int IN_FORM_CREATE = APP_INIT_IN_FORM_CREATE;
 constexpr T_AppComponent Components[] = {
     // --- Started in the window's constructor ---
     Row("ASIO wrapper").Init<InitAsioWrapper>(IN_CONSTRUCTOR).Exit<AsioWrap_Exit>(250),
-    Row("SDR-IQ and Perseus").Init<CreateReceiverDevices>(IN_CONSTRUCTOR).ServeEvery<RefreshReceiverPanels>(510, 32, 5).Exit<CloseReceivers>(130),
+    // Their panels refresh themselves on their own timer while they are visible.
+    Row("SDR-IQ and Perseus").Init<CreateReceiverDevices>(IN_CONSTRUCTOR).Exit<CloseReceivers>(130),
     Row("sound device").Init<CreateSoundDevice>(IN_CONSTRUCTOR),
 
     // --- Started in FormCreate ---
@@ -268,7 +267,7 @@ constexpr T_AppComponent Components[] = {
     Row("spectrum buffer").Init<OpenSpectrumBuffer>(3).Serve<ReadBufferCapacity>(300).Exit<CloseSpectrumBuffer>(220),
     Row("network").Init<RunNetworkSelfTest>(2),
     Row("HTTP server").Init<StartHttpServer>(2).Serve<HTTPSRV_OnTimer>(60).Exit<StopHttpServer>(10),
-    Row("audio via IP").Init<StopAudioViaTcpServer>(2).Serve<AUDIOVIAIP_Service>(20),
+    Row("audio via IP").Init<StopAudioViaTcpServer>(2),
     Row("Winamp plug-ins").Init<ScanWinampPlugins>(2).Exit<WPH_Exit>(260),
     Row("settings adaptation").Init<AdaptConfig>(2).Serve<AdaptToChangedInputRate>(270),
     Row("child window layout").Init<RestoreWindowStates>(2),

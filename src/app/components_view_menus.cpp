@@ -7,9 +7,8 @@
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
+#include "devices/sound_device_plugins.h"
 #include "display/spectrum_player.h"
-#include "display/pending_display.h"
 #include "util/command_line_args.h"
 #include "util/debug_window.h"
 

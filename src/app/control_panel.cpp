@@ -3,8 +3,9 @@
 
 #include <algorithm>
 
+#include "app/colour_controls.h"
 #include "app/frequency_fields.h"
-#include "app/pending_app.h"
+#include "app/time_navigation.h"
 #include "app/window_registry.h"
 #include "config/display_settings.h"
 #include "config/sample_rates.h"
@@ -12,7 +13,6 @@
 #include "display/display_layout.h"
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
-#include "display/pending_display.h"
 #include "display/spectrum_buffer_preview.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"

@@ -9,7 +9,6 @@
 #include "digimodes/digimode_channels.h"
 #include "display/frequency_list.h"
 #include "display/click_areas.h"
-#include "display/pending_display.h"
 #include "display/spectrum_frequencies.h"
 
 int32_t DraggedTerminalMarker = -1;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/audio_settings.h"
-#include "engine/pending_engine.h"
+#include "engine/input_sources.h"
 #include "engine/recorder.h"
 #include "engine/sound_module.h"
 #include "engine/trigger_times.h"
@@ -57,5 +57,5 @@ void APP_ConnectEngine()
     e.RequestBigBufferCheck = [] { SOUND_CircuitRequest.store(1); };
     e.RequestInitAudioDevices = [] { SOUND_RequestInitAudioDevices(); };
     e.GetCalibratedInputRate = [] { return SOUND_InputSampleRate.load(); };
-    e.RequestedProcessRate = [] { return SOUND_RequestedProcessRate(); };
+    e.RequestedProcessRate = [] { return static_cast<double>(SOUND_RateProposal.load()); };
 }

@@ -1,5 +1,6 @@
 // File analysis commands, the play-list command interface, recording and the status line.
 #include "app/file_analysis_commands.h"
+#include "app/start_stop_menu.h"
 #include "app/window_registry.h"
 
 #include <cctype>
@@ -7,7 +8,6 @@
 
 #include "app/analysis_input.h"
 #include "app/main_window_services.h"
-#include "app/pending_app.h"
 #include "app/sound_thread_start.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
@@ -15,10 +15,8 @@
 #include "display/display_layout.h"
 #include "dsp/time_base.h"
 #include "engine/audio_settings.h"
-#include "engine/pending_engine.h"
 #include "engine/recorder.h"
 #include "engine/sound_module.h"
-#include "media/pending_media.h"
 #include "media/webstream.h"
 #include "platform/instance_info.h"
 #include "script/interpreter.h"

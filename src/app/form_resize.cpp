@@ -10,7 +10,6 @@
 #include "display/display_arrangement.h"
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
-#include "display/pending_display.h"
 #include "display/spectrum_buffer_preview.h"
 #include "display/waterfall_state.h"
 #include "platform/instance_info.h"

@@ -12,7 +12,7 @@
 #include "config/receiver_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
+#include "devices/serial_ports.h"
 #include "digimodes/digimode_channels.h"
 #include "display/display_layout.h"
 #include "display/frequency_scale.h"

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "app/display_mouse.h"
 #include "app/frequency_fields.h"
 #include "app/marker_frame_zoom.h"
-#include "app/pending_app.h"
 #include "config/user_config.h"
 #include "display/display_arrangement.h"
 #include "display/frequency_scale_mapping.h"

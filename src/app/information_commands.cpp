@@ -7,10 +7,10 @@
 
 #include "app/main_window.h"
 #include "app/main_window_services.h"
-#include "app/pending_app.h"
 #include "config/input_devices.h"
 #include "config/machine_config.h"
-#include "devices/pending_devices.h"
+#include "devices/perseus_control.h"
+#include "devices/sdr14_control.h"
 #include "devices/sound_device.h"
 #include "platform/instance_info.h"
 #include "util/help_launcher.h"

@@ -1,8 +1,7 @@
 // The main window's constructor steps, FormCreate and FormShow, and the init steps that the
 // component table (app/components.cpp) runs from the constructor and from FormCreate: every
 // subsystem is brought into its initial state in a fixed order, with the progress on the
-// splash window and in the error history. Subsystems that are not built yet are reached
-// through their stand-ins.
+// splash window and in the error history.
 #include "app/main_form.h"
 
 #include <unistd.h>
@@ -13,6 +12,7 @@
 
 #include "analysis/analyser.h"
 #include "app/analysis_driver.h"
+#include "app/colour_controls.h"
 #include "app/command_line.h"
 #include "app/engine_link.h"
 #include "app/frequency_fields.h"
@@ -20,8 +20,9 @@
 #include "app/integrity_check.h"
 #include "app/main_window.h"
 #include "app/main_window_services.h"
-#include "app/pending_app.h"
+#include "app/readout_cursors.h"
 #include "app/splash_screen.h"
+#include "app/time_navigation.h"
 #include "app/user_settings_files.h"
 #include "app/window_procedure.h"
 #include "config/config_store.h"
@@ -33,8 +34,8 @@
 #include "config/side_files.h"
 #include "config/user_config.h"
 #include "devices/asio_wrap.h"
-#include "devices/pending_devices.h"
 #include "devices/receiver_sources.h"
+#include "devices/serial_ports.h"
 #include "devices/sound_device_sources.h"
 #include "devices/sound_device.h"
 #include "digimodes/digimode_channels.h"
@@ -50,19 +51,17 @@
 #include "display/palettes.h"
 #include "display/color_direction_finder.h"
 #include "display/df_compass.h"
-#include "display/pending_display.h"
 #include "display/spectrum_buffer_preview.h"
 #include "display/reference_spectrum.h"
 #include "display/spectrum_display_unit.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
-#include "dsp/pending_dsp.h"
 #include "dsp/time_base.h"
-#include "engine/pending_engine.h"
+#include "engine/node_rates.h"
 #include "engine/signal_generator.h"
 #include "instruments/watch_list.h"
+#include "media/play_list.h"
 #include "media/server/audio_stream_server.h"
-#include "media/server/pending_media_server.h"
 #include "media/stream_log.h"
 #include "platform/instance_info.h"
 #include "references/freq_calibrator.h"

@@ -1,7 +1,5 @@
 // The main timer's handler, the main loop's cycle (a walk of the component table's service
 // steps, app/components.cpp) and the service steps of the main window's own components.
-// Steps that belong to parts of the program not built yet call their stand-ins, so the order
-// of the steps stays as it is when those parts arrive.
 #include "app/main_loop.h"
 
 #include <algorithm>
@@ -10,16 +8,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/adapt_config.h"
 #include "app/analysis_driver.h"
 #include "app/analysis_input.h"
+#include "app/display_mouse.h"
 #include "app/frequency_fields.h"
 #include "app/hot_keys.h"
 #include "app/command_line.h"
 #include "app/engine_link.h"
 #include "app/main_window_services.h"
-#include "app/pending_app.h"
 #include "app/replay_marker_frame.h"
+#include "app/rig_scope_spectra.h"
 #include "app/shutdown.h"
+#include "app/start_stop_menu.h"
+#include "app/time_navigation.h"
 #include "app/window_procedure.h"
 #include "app/splash_screen.h"
 #include "app/waterfall_update.h"
@@ -34,14 +36,13 @@
 #include "config/sample_rates.h"
 #include "config/spectrum_buffer_settings.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
+#include "devices/serial_ports.h"
 #include "digimodes/digimode_channels.h"
 #include "display/display_layout.h"
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
 #include "display/palettes.h"
 #include "display/display_arrangement.h"
-#include "display/pending_display.h"
 #include "display/spectrum_buffer_preview.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
@@ -51,9 +52,7 @@
 #include "media/play_list.h"
 #include "app/monitor_scopes.h"
 #include "instruments/watch_list.h"
-#include "media/pending_media.h"
 #include "media/webstream.h"
-#include "media/server/pending_media_server.h"
 #include "media/stream_log.h"
 #include "platform/instance_info.h"
 #include "references/gps_fix.h"

@@ -10,7 +10,6 @@
 #include "display/display_layout.h"
 #include "display/frequency_scale_mapping.h"
 #include "display/main_form_display.h"
-#include "display/pending_display.h"
 #include "display/spectrum_replay.h"
 #include "display/spectrum_frequencies.h"
 #include "engine/circuit_switching.h"

@@ -5,8 +5,8 @@
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
 #include "devices/serial_ports.h"
+#include "devices/sound_device_plugins.h"
 #include "devices/volume_controls.h"
 #include "references/gps_fix.h"
 

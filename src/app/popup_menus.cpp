@@ -15,7 +15,7 @@
 #include "config/macro_settings.h"
 #include "config/receiver_settings.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
+#include "devices/serial_ports.h"
 #include "display/display_layout.h"
 #include "display/long_term_average.h"
 #include "script/formatting.h"

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/adapt_config.h"
+#include "app/colour_controls.h"
 #include "app/frequency_fields.h"
 #include "app/help_menu.h"
 #include "app/main_form.h"
-#include "app/pending_app.h"
 #include "app/string_edit.h"
 #include "app/user_menus.h"
 #include "app/user_settings_files.h"
@@ -34,9 +35,7 @@
 #include "display/frequency_list.h"
 #include "display/display_layout.h"
 #include "display/palettes.h"
-#include "display/pending_display.h"
 #include "engine/circuit_switching.h"
-#include "engine/pending_engine.h"
 #include "engine/signal_generator.h"
 #include "engine/sound_module.h"
 #include "script/interpreter_context.h"

@@ -9,7 +9,6 @@
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "engine/circuit_nodes.h"
-#include "engine/pending_engine.h"
 #include "engine/recorder.h"
 #include "engine/sound_module.h"
 

@@ -14,6 +14,7 @@
 #include "analysis/analyser.h"
 #include "app/analysis_driver.h"
 #include "app/analysis_input.h"
+#include "app/colour_controls.h"
 #include "app/command_line.h"
 #include "app/engine_link.h"
 #include "app/file_analysis_commands.h"
@@ -22,19 +23,17 @@
 #include "app/window_registry.h"
 #include "app/main_window.h"
 #include "app/main_window_services.h"
-#include "app/pending_app.h"
 #include "app/splash_screen.h"
 #include "config/config_store.h"
 #include "config/data_folders.h"
 #include "config/machine_config.h"
 #include "config/side_files.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
+#include "devices/serial_ports.h"
 #include "digimodes/digimode_channels.h"
 #include "engine/sound_thread.h"
 #include "display/display_averaging.h"
 #include "display/palettes.h"
-#include "display/pending_display.h"
 #include "display/spectrum_buffer_preview.h"
 #include "display/spectrum_display_unit.h"
 #include "display/spectrum_graph.h"
@@ -44,10 +43,8 @@
 #include "dsp/cross_correlator.h"
 #include "dsp/dsp_maths.h"
 #include "engine/fft_filter_setup.h"
-#include "dsp/pending_dsp.h"
 #include "media/server/http_server.h"
 #include "media/server/ip_block_lists.h"
-#include "media/server/pending_media_server.h"
 #include "platform/instance_info.h"
 #include "references/freq_calibrator.h"
 #include "references/gps_fix.h"
@@ -174,8 +171,12 @@ void CloseChildWindows(T_MainWindow& /*form*/, T_ShutdownState& state)
 void CloseReceivers(T_ShutdownState& state)
 {
     ShowCloseProgress("Closing SDR-IQ..");
-    CloseReceiverPanels(state.Saving);
+    // Whether a receiver's panel was open is kept, so that the next start opens it again.
+    if (state.Saving) UConfig.ReceiverPanelPosition.Visible = APP_ChildFormVisible(CHILD_SDR_IQ_PANEL) ? 1 : 0;
+    APP_DestroyChildForm(CHILD_SDR_IQ_PANEL);
     ShowCloseProgress("Closing PERSEUS..");
+    if (state.Saving && APP_ChildFormVisible(CHILD_PERSEUS_PANEL)) UConfig.ReceiverPanelPosition.Visible = 1;
+    APP_DestroyChildForm(CHILD_PERSEUS_PANEL);
 }
 
 void CloseWatchWindows()

@@ -8,7 +8,6 @@
 #include "app/main_window_services.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
-#include "display/pending_display.h"
 #include "display/spectrum_buffer_preview.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/help_menu.h"
-#include "app/pending_app.h"
+#include "app/view_commands.h"
 #include "platform/process_spawn.h"
 
 #ifndef TELVORO_UPDATE_PAGE

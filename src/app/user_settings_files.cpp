@@ -6,9 +6,10 @@
 #include <filesystem>
 
 #include "app/analysis_driver.h"
+#include "app/colour_controls.h"
 #include "app/frequency_fields.h"
 #include "app/marker_frame_zoom.h"
-#include "app/pending_app.h"
+#include "app/readout_cursors.h"
 #include "app/window_registry.h"
 #include "config/config_store.h"
 #include "config/machine_config.h"
@@ -19,7 +20,6 @@
 #include "display/waterfall_state.h"
 #include "engine/circuit_switching.h"
 #include "engine/node_rates.h"
-#include "engine/pending_engine.h"
 #include "engine/signal_generator.h"
 #include "engine/sound_module.h"
 #include "instruments/watch_list.h"

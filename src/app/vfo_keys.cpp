@@ -7,7 +7,6 @@
 #include "config/general_settings.h"
 #include "config/receiver_settings.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "display/frequency_scale_mapping.h"
 #include "display/main_form_display.h"

@@ -5,9 +5,9 @@
 #include "app/form_resize.h"
 #include "app/frequency_fields.h"
 #include "app/main_window.h"
-#include "app/pending_app.h"
 #include "app/popup_menus.h"
 #include "app/window_registry.h"
+#include "config/config_hooks.h"
 #include "config/config_store.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
@@ -86,9 +86,11 @@ void ToggleGraphOption(T_MainWindow& /*form*/, T_GraphOption option)
     }
 }
 
+int32_t ShellExecuteBusy = 0;
+
 void MI_Graph_RadioStationFilenameClick(T_MainWindow& /*form*/)
 {
-    CFGDLG_SelectFrequencyListFiles(UConfig.FrequencyListFile, static_cast<int>(sizeof UConfig.FrequencyListFile));
+    CFGDLG_SelectFrequencyListFiles(UConfig.FrequencyListFile);
 }
 
 void MI_ViewAmplitudeBarClick(T_MainWindow& form)

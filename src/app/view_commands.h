@@ -9,6 +9,9 @@
 
 struct T_MainWindow;
 
+// 1 while the system's handler of a web page is being started (the exit command warns then).
+extern int32_t ShellExecuteBusy;
+
 void Menu_SpectrumGraphVisibleClick(T_MainWindow& form);
 void Menu_WaterfallVisibleClick(T_MainWindow& form);
 

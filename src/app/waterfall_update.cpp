@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/display_mouse.h"
 #include "app/main_window.h"
-#include "app/pending_app.h"
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
@@ -19,7 +19,6 @@
 #include "display/display_layout.h"
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
-#include "display/pending_display.h"
 #include "display/reference_spectrum.h"
 #include "display/spectrum_graph.h"
 #include "display/spectrum_history.h"

@@ -11,7 +11,7 @@
 #include "app/main_window_services.h"
 #include "config/macro_settings.h"
 #include "config/user_config.h"
-#include "engine/pending_engine.h"
+#include "engine/sound_thread.h"
 #include "engine/sound_module.h"
 #include "instruments/watch_list.h"
 #include "media/sdr_program_link.h"
@@ -96,14 +96,14 @@ int OnPowerBroadcast(int32_t event)
 {
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0, "received WM_POWERBROADCAST(0x%02X) ..", event);
     if (IsSuspendEvent(event)) {
-        if (SOUND_CloseDevicesForSuspend.load() == 0) {
+        if (SOUND_PowerSuspend.load() == 0) {
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0, "Asking audio thread to close devices before suspend.");
-            SOUND_CloseDevicesForSuspend.store(1);
+            SOUND_PowerSuspend.store(1);
         }
         // The answer does not wait: the housekeeping closes the devices on its own pass.
-    } else if (IsResumeEvent(event) && SOUND_CloseDevicesForSuspend.load() != 0) {
+    } else if (IsResumeEvent(event) && SOUND_PowerSuspend.load() != 0) {
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0, "Asking audio thread to re-open devices after suspend.");
-        SOUND_CloseDevicesForSuspend.store(0);
+        SOUND_PowerSuspend.store(0);
         SOUND_RequestInitAudioDevices();
     }
     return 1;

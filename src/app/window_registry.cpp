@@ -371,6 +371,11 @@ void RestoreWindowStates()
     openOrClose(18, CHILD_HTTP_SERVER);
 }
 
+void APP_DestroyChildForm(T_ChildForm form)
+{
+    Destroy(form);
+}
+
 void FreeClosedChildForms()
 {
     const auto freeHidden = [](T_ChildForm form) {

@@ -84,6 +84,8 @@ bool APP_ChildFormExists(T_ChildForm form);
 bool APP_ChildFormVisible(T_ChildForm form);
 // The form of a window number (3 and 4 both give the watch window), or CHILD_NUM_FORMS.
 T_ChildForm APP_FormOfWindowNumber(int number);
+// Closes and frees a form when it exists (the program's end).
+void APP_DestroyChildForm(T_ChildForm form);
 // The settings record of a form's placement, or null.
 T_WindowPosition* APP_ChildFormPosition(T_ChildForm form);
 

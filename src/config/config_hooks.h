@@ -28,6 +28,9 @@ struct T_ConfigHooks {
     // controls, refreshed from the records (each does nothing while the dialog is hidden).
     void (*DialogShowFftInfo)();
     void (*DialogUpdateControls)();
+    // The station-list file picker of the configuration dialog's windows (installed with them):
+    // 1 when the user chose lists (then [GENERAL] FrequencyListFile holds them, loaded), else 0.
+    int (*SelectFrequencyListFiles)(const char* currentList);
 };
 
 extern T_ConfigHooks CFG_Hooks;
@@ -44,6 +47,13 @@ inline void CFGDLG_ShowFftInfoWhenVisible()
 inline void CFGDLG_UpdateControlsWhenVisible()
 {
     if (CFG_Hooks.DialogUpdateControls != nullptr) CFG_Hooks.DialogUpdateControls();
+}
+
+// The station-list picker for the menus outside the dialog; 0 while no window layer runs.
+inline int CFGDLG_SelectFrequencyListFiles(const char* currentList)
+{
+    if (CFG_Hooks.SelectFrequencyListFiles == nullptr) return 0;
+    return CFG_Hooks.SelectFrequencyListFiles(currentList);
 }
 
 inline double CFG_PerseusSampleRate(double adcClockHz, int32_t rateIndex)

@@ -175,6 +175,9 @@ private:
     std::atomic<int> m_fifoThreadLogs{0};
 };
 
+// The SDR-IQ / SDR-14 receiver's control object, made at start (devices/receiver_sources.h).
+inline CSDR14Ctrl* SDR14Dev = nullptr;
+
 // Raised when the SDR-IQ's settings changed outside its panel (the clock taken over from the
 // receiver); the panel shows them again and clears it.
 extern std::atomic<bool> SDRIQ_PanelNeedsRefresh;

@@ -7,7 +7,6 @@
 
 #include "config/sample_rates.h"
 #include "config/user_config.h"
-#include "display/pending_display.h"
 #include "display/spectrum_frequencies.h"
 #include "engine/fft_filter_setup.h"
 #include "util/units.h"

@@ -14,7 +14,6 @@
 #include "display/display_averaging.h"
 #include "display/display_layout.h"
 #include "display/main_form_display.h"
-#include "display/pending_display.h"
 #include "display/reference_spectrum.h"
 #include "display/display_hooks.h"
 #include "display/long_term_average.h"

@@ -16,7 +16,6 @@
 #include "display/main_form_display.h"
 #include "display/palettes.h"
 #include "display/df_compass.h"
-#include "display/pending_display.h"
 #include "script/interpreter_context.h"
 #include "script/messages.h"
 #include "script/string_expressions.h"

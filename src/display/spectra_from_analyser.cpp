@@ -9,7 +9,6 @@
 #include "config/user_config.h"
 #include "display/analyser_queries.h"
 #include "display/color_direction_finder.h"
-#include "display/pending_display.h"
 #include "util/units.h"
 
 double AnalyserScaleOffsets[2] = {0.0, 0.0};

@@ -9,7 +9,6 @@
 #include "display/display_layout.h"
 #include "display/palettes.h"
 #include "display/color_direction_finder.h"
-#include "display/pending_display.h"
 #include "display/reassigned_cells.h"
 #include "util/units.h"
 

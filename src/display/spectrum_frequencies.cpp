@@ -5,7 +5,8 @@
 
 #include "config/receiver_settings.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
+#include "devices/rig_control.h"
+#include "devices/rig_scope.h"
 #include "engine/node_rates.h"
 
 namespace {

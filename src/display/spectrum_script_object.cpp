@@ -9,7 +9,6 @@
 #include "config/analyser_settings.h"
 #include "config/user_config.h"
 #include "display/display_script_objects.h"
-#include "display/pending_display.h"
 #include "display/script_object_support.h"
 #include "display/waterfall_annotations.h"
 #include "dsp/spectrum_feed.h"

@@ -12,12 +12,10 @@
 #include "config/user_config.h"
 #include "devices/input_source.h"
 #include "devices/output_sink.h"
-#include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "dsp/audio_error_codes.h"
 #include "engine/engine_hooks.h"
 #include "engine/file_servers.h"
-#include "engine/pending_engine.h"
 #include "engine/sound_module.h"
 #include "platform/instance_info.h"
 #include "util/debug_log.h"
@@ -70,8 +68,7 @@ bool MayOpenInput()
     const int kind = SOUND_InputKind.load();
     const bool deviceKind = kind == SOUND_IO_ADC || kind == SOUND_IO_COM_PORT || kind == SOUND_IO_AUDIOIO;
     return !SOUND_IsInputRunning() && !SOUND_IsFileAnalysisRunning() && deviceKind &&
-           SOUND_InputEnabled.load() != 0 && UConfig.ConsADCactive == 0 &&
-           (UConfig.StreamOptions & CFG_STREAM_CONNECT_INPUT_AT_START) == 0;
+           SOUND_InputEnabled.load() != 0 && UConfig.ConsADCactive == 0;
 }
 
 // A sound card, plug-in, serial port or pipe that did not open: the error history gets the

@@ -7,7 +7,7 @@
 
 #include "config/machine_config.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
+#include "devices/serial_ports.h"
 #include "dsp/cosine_table.h"
 #include "engine/circuit_nodes.h"
 #include "engine/node_rates.h"

@@ -13,7 +13,6 @@
 #include "config/sound_thread_settings.h"
 #include "config/user_config.h"
 #include "devices/input_source.h"
-#include "devices/pending_devices.h"
 #include "dsp/dsp_maths.h"
 #include "dsp/time_base.h"
 #include "engine/engine_hooks.h"
@@ -21,7 +20,6 @@
 #include "engine/sound_thread.h"
 #include "media/analysis_input_record.h"
 #include "media/audio_messages.h"
-#include "media/pending_media.h"
 #include "media/play_list.h"
 #include "media/stream_log.h"
 #include "media/stream_names.h"
@@ -258,6 +256,8 @@ void ReadUpsamplingBuffer(TSoundThread* thread, int n)
         SOUND_RateProposal.store(static_cast<int32_t>(w.PrecSamplingRate));
         return;
     }
+    // Samples that fit withdraw a proposal: after the switch the question is not asked again.
+    SOUND_RateProposal.store(0);
     thread->GotInput = true;
     thread->LastReadStamp = SOUND_CounterSeconds();
     SOUND_SetPrivateComponentState(kAudioInput1, COMPONENT_ACTIVE);
@@ -406,6 +406,20 @@ int SOUND_ReadFromSource(TSoundThread* thread, int n)
     return 0;
 }
 
+namespace {
+
+// The SDR-IQ sometimes stops streaming without a word; stopping it and starting it again after
+// it had time to settle usually brings it back. False when it does not start.
+bool RestartReceiver(const T_InputSource* source)
+{
+    if (source == nullptr) return false;
+    INPUTSRC_Stop(source);
+    SOUND_SleepMs(500);
+    return INPUTSRC_Start(source);
+}
+
+}  // namespace
+
 void SOUND_HandleStoppedInput(TSoundThread* thread)
 {
     if (s_stoppedLines < 10) {
@@ -418,8 +432,8 @@ void SOUND_HandleStoppedInput(TSoundThread* thread)
                                                          ? COMPONENT_WARNING
                                                          : COMPONENT_PASSIVE);
     }
-    if ((kind == SOUND_IO_ADC || kind == SOUND_IO_COM_PORT) && SOUND_InputDeviceType.load() == CFG_INPUT_SDR_IQ) {
-        // No receiver control exists yet that could be restarted.
+    if ((kind == SOUND_IO_ADC || kind == SOUND_IO_COM_PORT) && SOUND_InputDeviceType.load() == CFG_INPUT_SDR_IQ &&
+        !RestartReceiver(INPUTSRC_ForDeviceType(CFG_INPUT_SDR_IQ))) {
         if (s_kickLines < 10) {
             UTL_WriteLog("SndThrd(%d): Failed to kick the SDR alive again.", 2);
             ++s_kickLines;

@@ -11,7 +11,6 @@
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "devices/input_source.h"
-#include "devices/pending_devices.h"
 #include "engine/circuit_nodes.h"
 #include "engine/sound_settings.h"
 #include "media/analysis_input_record.h"

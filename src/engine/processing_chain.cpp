@@ -16,7 +16,6 @@
 #include "engine/engine_hooks.h"
 #include "engine/blackboxes.h"
 #include "engine/frequency_mixers.h"
-#include "engine/pending_engine.h"
 #include "engine/chain_handover.h"
 #include "engine/recorder.h"
 #include "engine/signal_generator.h"

@@ -12,7 +12,6 @@
 #include "config/sample_rates.h"
 #include "dsp/fft_filter.h"
 #include "dsp/frequency_counter.h"
-#include "dsp/pending_dsp.h"
 #include "dsp/phase_ampl_meter.h"
 #include "dsp/upsampling_buffer.h"
 #include "engine/circuit_nodes.h"
@@ -101,8 +100,8 @@ bool SOUND_UsesOutputDevice();
 bool SOUND_ReopenInputStream();
 void SOUND_ClearArbitraryWaveform(int length);
 float SOUND_GetArbitraryWaveformValue(float phase);
-// The generator's arbitrary waveform: main thread only (the generator that is to read it in the
-// chain is not built yet).
+// The generator's arbitrary waveform: main thread only (the generator window draws it; no
+// step of the chain reads it).
 extern float SOUND_ArbitraryWaveform[1024];
 extern int32_t SOUND_ArbitraryWaveformLength;
 

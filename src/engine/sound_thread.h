@@ -65,6 +65,19 @@ T_SoundErrorTexts SOUND_GetErrorTexts();
 // Written by the sound thread, which then asks for the devices to be re-opened; the main thread
 // takes it there and sets SoundOutputFallbackRate from the settings.
 extern std::atomic<int32_t> SOUND_OutputRateMismatch;
+// What the main window reads and writes of the thread besides (plain words, main thread):
+// - a text of up to 20 characters for the status line and whether one is posted; the main loop
+//   shows a post and clears it. The text is written before the flag is raised. No step of the
+//   thread posts one at present.
+// - the "hold" request, cleared when audio processing starts; the thread does not hold on it.
+// - whether the input and the output device are open, cleared when the thread is started from
+//   the menu; the device set-up opens both again when it is asked to, so nothing reads them.
+inline char SOUND_StatusLinePost[21] = "";
+inline std::atomic<int32_t> SOUND_StatusLinePosted{0};
+inline std::atomic<int32_t> SOUND_HoldRequest{0};
+inline int32_t SOUND_InputOpened = 0;
+inline int32_t SOUND_OutputOpened = 0;
+
 // The chunk's acquisition time and expected output latency (seconds), for the VOX timing.
 // Sound thread only.
 extern double SOUND_ChunkAcquisitionTime;

@@ -65,6 +65,11 @@ int WEBSTREAM_ShowForm()
     return WEBSTREAM_WindowHooks.Show() ? 1 : 0;
 }
 
+void WEBSTREAM_CloseWindow()
+{
+    if (WEBSTREAM_WindowHooks.Close != nullptr) WEBSTREAM_WindowHooks.Close();
+}
+
 void WEBSTREAM_Log(int flags, const char* text)
 {
     char line[WEBSTREAM_LOG_LINE_SIZE];

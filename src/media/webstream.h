@@ -22,6 +22,7 @@ struct T_WebstreamWindowHooks {
     bool (*Exists)() = nullptr;
     bool (*IsVisible)() = nullptr;
     bool (*Show)() = nullptr;  // creates the window when needed; false when it cannot
+    void (*Close)() = nullptr;
     // Adds lines to the event log; `limit` deletes the oldest beyond 1,000 first, `fixedFont`
     // switches the log to the hex dump's font.
     void (*AddLines)(const std::vector<std::string>& lines, bool limit, bool fixedFont) = nullptr;
@@ -32,6 +33,8 @@ extern T_WebstreamWindowHooks WEBSTREAM_WindowHooks;
 
 bool WEBSTREAM_IsFormVisible();
 int WEBSTREAM_ShowForm();
+// Closes the window when it is open.
+void WEBSTREAM_CloseWindow();
 
 // One line into the event log; the text is taken as it is (never as a format).
 void WEBSTREAM_Log(int flags, const char* text);

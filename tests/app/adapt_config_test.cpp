@@ -4,11 +4,12 @@
 
 #include <cstdio>
 
+#include "app/adapt_config.h"
 #include "app/main_window.h"
-#include "app/pending_app.h"
 #include "app/shutdown.h"
 #include "config/defaults.h"
 #include "config/machine_config.h"
+#include "config/user_config.h"
 #include "engine/sound_thread.h"
 
 namespace adapt_config_test {

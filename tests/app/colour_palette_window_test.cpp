@@ -15,7 +15,6 @@
 #include "app/shutdown.h"
 #include "config/user_config.h"
 #include "display/palettes.h"
-#include "display/pending_display.h"
 #include "palette_editor_answers.h"
 #include "support/test_support.h"
 #include "util/palette_files.h"

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "app/control_panel.h"
+#include "app/start_stop_menu.h"
 #include "app_test_support.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
-#include "display/pending_display.h"
 #include "display/spectrum_buffer.h"
 #include "display/spectrum_buffer_preview.h"
 #include "dsp/spectrum_record.h"

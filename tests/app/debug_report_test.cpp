@@ -15,8 +15,8 @@
 
 #include "app/splash_screen.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
 #include "devices/rig_control.h"
+#include "devices/sdr14_control.h"
 #include "devices/sound_device.h"
 #include "dsp/audio_error_codes.h"
 #include "dsp/fft_filter.h"

@@ -22,7 +22,6 @@
 #include "display/display_menu_texts.h"
 #include "display/display_layout.h"
 #include "display/main_form_display.h"
-#include "display/pending_display.h"
 #include "display/spectrum_frequencies.h"
 #include "window_test_support.h"
 #include "support/station_list.h"

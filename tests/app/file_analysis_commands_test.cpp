@@ -6,6 +6,7 @@
 
 #include "app/engine_link.h"
 #include "app/file_analysis_commands.h"
+#include "app/start_stop_menu.h"
 #include "app_test_support.h"
 #include "config/defaults.h"
 #include "config/user_config.h"

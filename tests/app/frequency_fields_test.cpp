@@ -7,10 +7,11 @@
 #include <string>
 
 #include "app/frequency_fields.h"
+#include "app/start_stop_menu.h"
 #include "app_test_support.h"
 #include "config/receiver_settings.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
+#include "devices/rig_control.h"
 #include "engine/node_rates.h"
 
 namespace frequency_fields_test {

@@ -117,7 +117,7 @@ TEST(IncludeLayers, TheTablePlacesEveryKindOfPath)
         {"script/interpreter.h", 3},
         {"devices/sound_device.h", 4},
         {"digimodes/terminal_requests.h", 4},
-        {"references/pending_references.h", 4},
+        {"references/gps_fix.h", 4},
         {"instruments/plot_scale.h", 4},
         {"media/play_list.h", 4},
         {"engine/sound_thread.h", 5},

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "app/information_commands.h"
+#include "app/start_stop_menu.h"
 #include "app_test_support.h"
 #include "config/machine_config.h"
-#include "devices/pending_devices.h"
+#include "devices/perseus_control.h"
+#include "devices/sdr14_control.h"
 #include "devices/sound_device.h"
 #include "platform/instance_info.h"
 #include "util/help_launcher.h"

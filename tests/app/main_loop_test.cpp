@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,8 @@
 #include "config/config_store.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
-#include "display/pending_display.h"
 #include "display/spectrum_history.h"
-#include "engine/pending_engine.h"
+#include "engine/input_sources.h"
 #include "main_loop_harness.h"
 #include "util/crc16.h"
 #include "util/error_history.h"
@@ -314,6 +314,29 @@ TEST_F(MainTimer, ExternalRateQuestionActsOnYes)
     question.clear();
     Ticks(20);
     EXPECT_TRUE(question.empty());
+}
+
+// The question comes from the sound thread's own proposal, read through the real engine link.
+TEST_F(MainTimer, ExternalRateQuestionReadsTheSoundThreadsProposal)
+{
+    StartAndRunUp();
+    APP_ConnectEngine();
+    const std::function<double()> realLink = EngineLink.RequestedProcessRate;
+    engine_.Install();
+    EngineLink.RequestedProcessRate = realLink;
+    std::string question;
+    form_.Hooks.AskYesNoCancel = [&](const char*, const char* text) {
+        question = text;
+        return 2;
+    };
+    SOUND_RateProposal.store(0);
+    Ticks(5);
+    EXPECT_TRUE(question.empty());
+    SOUND_RateProposal.store(32000);
+    Ticks(5);
+    SOUND_RateProposal.store(0);
+    EXPECT_NE(question.find("changed to 32000 samples/second"), std::string::npos);
+    EXPECT_NE(question.find("runs at 48000 samples/second"), std::string::npos);
 }
 
 // A rate change at node L1 of more than 5 S/s adapts the configuration; 5 S/s do not.

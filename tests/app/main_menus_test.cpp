@@ -21,6 +21,7 @@
 
 #include "app/integrity_check.h"
 #include "app/main_window_services.h"
+#include "app/start_stop_menu.h"
 #include "app/ui/child_windows.h"
 #include "app/window_registry.h"
 #include "config/audio_io_settings.h"

@@ -19,7 +19,6 @@
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "display/main_form_display.h"
-#include "display/pending_display.h"
 #include "display/spectrum_buffer.h"
 #include "display/spectrum_history.h"
 #include "dsp/spectrum_record.h"

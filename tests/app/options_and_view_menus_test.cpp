@@ -14,6 +14,7 @@
 #include "app/components_view_menus.h"
 #include "app/options_menu_states.h"
 #include "app/update_check.h"
+#include "app/view_commands.h"
 #include "app/window_registry.h"
 #include "app_test_support.h"
 #include "config/machine_config.h"

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "app/quick_settings_menu.h"
+#include "app/window_registry.h"
 #include "config/color_df_settings.h"
 #include "config/config_store.h"
 #include "config/macro_settings.h"
@@ -162,6 +163,30 @@ TEST_F(QuickSettingsMenu, TheRateQuestionIsSkippedWhenNotToBeAskedAgain)
     CloseWindow();
 }
 
+// The receiver's panel open at the exit is recorded and comes back at the next start; closed by
+// the user before the exit, it stays closed.
+TEST_F(QuickSettingsMenu, TheReceiverPanelOpenAtTheExitComesBackAtTheNextStart)
+{
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "SDR-IQ / SDR-14");
+    UConfig.ReceiverPanelPosition.Visible = 1;
+    StartWindow();
+    EXPECT_TRUE(APP_ChildFormVisible(CHILD_SDR_IQ_PANEL));
+    CloseWindow();
+    EXPECT_FALSE(APP_ChildFormExists(CHILD_SDR_IQ_PANEL));
+    EXPECT_EQ(UConfig.ReceiverPanelPosition.Visible, 1);
+
+    RestartWindow();
+    ASSERT_TRUE(APP_ChildFormVisible(CHILD_SDR_IQ_PANEL));
+    APP_ChildFormHooks(CHILD_SDR_IQ_PANEL).Close();  // as the window's close button
+    EXPECT_EQ(UConfig.ReceiverPanelPosition.Visible, 0);
+    CloseWindow();
+    EXPECT_EQ(UConfig.ReceiverPanelPosition.Visible, 0);
+    RestartWindow();
+    EXPECT_FALSE(APP_ChildFormVisible(CHILD_SDR_IQ_PANEL));
+    CloseWindow();
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "default");
+}
+
 TEST_F(QuickSettingsMenu, PerseusItemsSelectTheReceiverAndPresetItWithoutTheRateQuestion)
 {
     StartWindow();
@@ -194,6 +219,8 @@ TEST_F(QuickSettingsMenu, PerseusItemsSelectTheReceiverAndPresetItWithoutTheRate
         EXPECT_DOUBLE_EQ(UConfig.NcoFreqHz, c.vfo);
         EXPECT_EQ(UConfig.SdrOptions, 3);
         EXPECT_EQ(UConfig.ReceiverPanelPosition.Visible, 1);
+        EXPECT_TRUE(APP_ChildFormVisible(CHILD_PERSEUS_PANEL));
+        APP_DestroyChildForm(CHILD_PERSEUS_PANEL);
         EXPECT_EQ(UConfig.ADC_Channels, 2);
         EXPECT_EQ(UConfig.Analyser[0].Channel[1].NrOfSamples, c.fftSize);
         EXPECT_EQ(UConfig.Display[0].FreqScaleOptions & 0x20, 0x20);
@@ -231,6 +258,8 @@ TEST_F(QuickSettingsMenu, SdrIqItemsSelectTheReceiverAndPresetIt)
         EXPECT_EQ(UConfig.SdrIqFilterNr, c.filterNr);
         EXPECT_EQ(UConfig.SdrOptions, 3);
         EXPECT_EQ(UConfig.ReceiverPanelPosition.Visible, 1);
+        EXPECT_TRUE(APP_ChildFormVisible(CHILD_SDR_IQ_PANEL));
+        APP_DestroyChildForm(CHILD_SDR_IQ_PANEL);
         EXPECT_EQ(UConfig.ADC_Channels, 2);
         EXPECT_EQ(UConfig.UseDifferentOutputSR, 1);
         EXPECT_EQ(UConfig.Display[0].FreqScaleOptions & 0x20, 0x20);

@@ -21,7 +21,6 @@
 #include "config/machine_config.h"
 #include "config/receiver_settings.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
 #include "devices/perseus_control.h"
 #include "devices/sdr14_control.h"
 #include "display/display_layout.h"

@@ -8,8 +8,10 @@
 
 #include "analysis/analyser.h"
 #include "app/adapt_config.h"
+#include "app/colour_controls.h"
 #include "app_test_support.h"
 #include "config/config_store.h"
+#include "config/user_config.h"
 #include "display/display_layout.h"
 #include "main_loop_harness.h"
 

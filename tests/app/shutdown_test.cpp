@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/pending_app.h"
 #include "config/config_store.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "display/spectrum_history.h"
-#include "engine/pending_engine.h"
 #include "main_loop_harness.h"
 #include "platform/instance_lock.h"
 #include "util/error_history.h"

@@ -21,7 +21,6 @@
 #include "app/saved_files.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
-#include "display/pending_display.h"
 #include "display/waterfall_state.h"
 #include "main_loop_harness.h"
 #include "platform/ini_file.h"

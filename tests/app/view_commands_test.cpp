@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
-#include "app/pending_app.h"
 #include "util/error_history.h"
 
 #include <string>

@@ -5,14 +5,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMenu>
 #include <QSplitter>
 
+#include <fstream>
 #include <string>
 
 #include "config/config_store.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
+#include "support/modal_dialog.h"
 #include "window_test_support.h"
 
 namespace view_commands_window_test {
@@ -21,6 +24,7 @@ namespace {
 
 using app_test::TelvoroWindow;
 using app_test::WaitFor;
+using test_support::WhenModal;
 
 class ViewCommandsWindow : public TelvoroWindow {
 protected:
@@ -120,6 +124,28 @@ TEST_F(ViewCommandsWindow, MovingTheSplitterArrangesTheDisplayForItsNewWidth)
     const QString expected = QString("Resizing.. %1 * %2 pixels").arg(Panel()->width()).arg(Panel()->height());
     EXPECT_EQ(window_->windowTitle(), expected);
     EXPECT_EQ(window_->findChild<QWidget*>("Img_Waterfall")->width(), window_->Core().WaterfallImage.width());
+}
+
+TEST_F(ViewCommandsWindow, StationListItemChoosesTheListsInTheFileDialog)
+{
+    const std::string saved = UConfig.FrequencyListFile;
+    const std::string first = data_.path() + "/beacons.txt";
+    const std::string second = data_.path() + "/broadcast.txt";
+    std::ofstream(first) << "14100.0 4U1UN\n";
+    std::ofstream(second) << "6005.0 AFN\n";
+    QAction* item = Action("MI_Graph_RadioStationFilename");
+    ASSERT_NE(item, nullptr);
+    QString title;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        dialog->setDirectory(QString::fromStdString(data_.path()));
+        dialog->selectFile(QString("\"beacons.txt\" \"broadcast.txt\""));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    item->trigger();
+    EXPECT_EQ(title, "Select Station Frequency List(s)");
+    EXPECT_EQ(std::string(UConfig.FrequencyListFile), first + ", " + second);
+    std::snprintf(UConfig.FrequencyListFile, sizeof UConfig.FrequencyListFile, "%s", saved.c_str());
 }
 
 TEST_F(ViewCommandsWindow, ExitWithoutSavingClosesTheWindowWithTheNoSaveFlag)

@@ -13,18 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "app/pending_app.h"
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
 #include "display/label_places.h"
-#include "display/pending_display.h"
 #include "display/display_averaging.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_painter.h"
 #include "display/waterfall_state.h"
 #include "dsp/time_base.h"
-#include "engine/pending_engine.h"
 #include "main_loop_harness.h"
 #include "script/conditional_action_events.h"
 #include "util/image_files.h"

@@ -12,8 +12,10 @@
 #include "app_test_support.h"
 #include "config/macro_settings.h"
 #include "config/user_config.h"
-#include "engine/pending_engine.h"
+#include "engine/audio_settings.h"
 #include "engine/sound_module.h"
+#include "engine/sound_thread.h"
+#include "support/alsa_config.h"
 
 namespace window_procedure_test {
 
@@ -37,13 +39,13 @@ protected:
         savedUser_ = std::make_unique<T_UConfig>(UConfig);
         savedMacros_ = std::make_unique<T_MacroTables>(MacroTables);
         form_.Hooks.IsActiveWindow = [this] { return active_; };
-        SOUND_CloseDevicesForSuspend.store(0);
+        SOUND_PowerSuspend.store(0);
     }
     void TearDown() override
     {
         UConfig = *savedUser_;
         MacroTables = *savedMacros_;
-        SOUND_CloseDevicesForSuspend.store(0);
+        SOUND_PowerSuspend.store(0);
         TrayIconShown = 0;
         AppTest::TearDown();
     }
@@ -92,20 +94,27 @@ TEST_F(WindowProcedure, EscapeBringsMenusAndBorderBack)
 
 TEST_F(WindowProcedure, PowerEventsCloseOnceAndReopen)
 {
+    test_support::ScopedAlsaConfig alsa(test_support::kAlsaDefaultNull);
     EXPECT_EQ(OnPowerBroadcast(7), 1);  // resume without a suspend: nothing
     EXPECT_EQ(Count(DrainErrorHistory(), "Asking audio thread"), 0);
     SOUND_InitAudioDevicesRequest.store(0);
     OnPowerBroadcast(4);
     OnPowerBroadcast(0);
-    EXPECT_EQ(SOUND_CloseDevicesForSuspend.load(), 1);
+    EXPECT_EQ(SOUND_PowerSuspend.load(), 1);
+    // The engine's housekeeping holds the devices closed while the computer sleeps.
+    SOUND_RequestInitAudioDevices();
+    SOUND_Housekeeping();
+    EXPECT_EQ(SOUND_InitAudioDevicesRequest.load(), 1);
     std::vector<std::string> lines = DrainErrorHistory();
     EXPECT_EQ(Count(lines, "received WM_POWERBROADCAST(0x04) .."), 1);
     EXPECT_EQ(Count(lines, "Asking audio thread to close devices before suspend."), 1);
     OnPowerBroadcast(7);
     lines = DrainErrorHistory();
     EXPECT_EQ(Count(lines, "Asking audio thread to re-open devices after suspend."), 1);
-    EXPECT_EQ(SOUND_CloseDevicesForSuspend.load(), 0);
+    EXPECT_EQ(SOUND_PowerSuspend.load(), 0);
     EXPECT_EQ(SOUND_InitAudioDevicesRequest.load(), 1);
+    SOUND_Housekeeping();
+    EXPECT_EQ(SOUND_InitAudioDevicesRequest.load(), 0);
 }
 
 TEST_F(WindowProcedure, AudioBlocksAndEmptyMessagesAreAnsweredZero)

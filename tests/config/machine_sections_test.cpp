@@ -12,7 +12,6 @@
 #include "config/machine_config.h"
 #include "config/section_harness.h"
 #include "config/winamp_plugins.h"
-#include "devices/pending_devices.h"
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 #include "util/debug_log.h"

@@ -24,10 +24,8 @@
 #include "config/section_io.h"
 #include "config/user_config.h"
 #include "plugin_rate.h"
-#include "devices/pending_devices.h"
 #include "display/display_layout.h"
 #include "display/display_arrangement.h"
-#include "display/pending_display.h"
 #include "platform/instance_info.h"
 #include "support/test_support.h"
 

@@ -14,7 +14,6 @@
 #include "config/side_files.h"
 #include "config/user_config.h"
 #include "plugin_rate.h"
-#include "devices/pending_devices.h"
 #include "engine/sound_thread.h"
 #include "platform/instance_info.h"
 #include "support/test_support.h"

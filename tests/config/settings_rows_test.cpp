@@ -25,7 +25,6 @@
 #include "config/side_files.h"
 #include "config/user_config.h"
 #include "config/winamp_plugins.h"
-#include "devices/pending_devices.h"
 #include "media/play_list.h"
 #include "platform/ini_file.h"
 #include "script/interpreter.h"

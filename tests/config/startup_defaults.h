@@ -7,7 +7,6 @@
 #include "config/macro_settings.h"
 #include "digimodes/digimode_channels.h"
 #include "display/color_direction_finder.h"
-#include "display/pending_display.h"
 
 namespace config_test {
 

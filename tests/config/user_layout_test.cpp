@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/pending_app.h"
 #include "config/config_store.h"
 #include "config/section_harness.h"
 #include "config/user_config.h"

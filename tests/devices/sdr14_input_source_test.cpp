@@ -14,8 +14,8 @@
 #include "config/receiver_settings.h"
 #include "config/user_config.h"
 #include "devices/input_source.h"
-#include "devices/pending_devices.h"
 #include "devices/receiver_sources.h"
+#include "devices/sdr14_control.h"
 #include "support/sdr_iq_simulator.h"
 #include "util/error_history.h"
 

@@ -26,7 +26,6 @@
 #include "config/machine_config.h"
 #include "config/receiver_settings.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
 #include "devices/receiver_compensation.h"
 #include "devices/sdr14_control.h"
 #include "devices/ui/sdr_iq_panel.h"

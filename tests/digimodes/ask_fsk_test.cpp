@@ -9,7 +9,6 @@
 
 #include "config/machine_config.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
 #include "digimodes/digimode_hooks.h"
 #include "digimodes/ask_fsk_mod.h"
 #include "digimodes/async_codec.h"

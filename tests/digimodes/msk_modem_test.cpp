@@ -14,7 +14,6 @@
 
 #include "config/machine_config.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
 #include "digimodes/digimode_hooks.h"
 #include "digimodes/rtcm_decoder.h"
 #include "modem_test_support.h"

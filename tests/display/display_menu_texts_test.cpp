@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "config/user_config.h"
-#include "display/pending_display.h"
 #include "engine/fft_filter_settings_scope.h"
 #include "support/station_list.h"
 

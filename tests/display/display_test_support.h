@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "app/analysis_input.h"
-#include "app/pending_app.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "display/palettes.h"

@@ -19,7 +19,6 @@
 
 #include "config/freq_marker_settings.h"
 #include "display/display_layout.h"
-#include "display/pending_display.h"
 #include "display_test_support.h"
 #include "image_fixture.h"
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "display/click_areas.h"
-#include "display/pending_display.h"
 #include "display_test_support.h"
 #include "util/graphics.h"
 #include "support/station_list.h"

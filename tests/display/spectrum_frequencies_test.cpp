@@ -1,4 +1,5 @@
 // Display frequencies, baseband frequencies and bin numbers.
+#include "devices/rig_control.h"
 #include "display/spectrum_frequencies.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 
 #include "config/receiver_settings.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
 #include "app/analysis_input.h"
 #include "engine/node_rates.h"
 

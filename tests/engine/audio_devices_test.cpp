@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/audio_io_settings.h"
 #include "devices/sound_device.h"
 #include "display/display_layout.h"
 #include "engine/audio_settings.h"
@@ -133,6 +134,19 @@ TEST_F(AudioDevices, AFailureLeavesTheStatusLineWhenAFileBecomesTheInput)
     SOUND_RequestInitAudioDevices();
     SOUND_Housekeeping();
     EXPECT_STREQ(SpecDispStatusText[kSoundThreadSlot], kNoSoundCard);
+}
+
+// Asking for the input stream at start leaves the sound card to open as any other input: the
+// user would otherwise have no input at all until the stream runs.
+TEST_F(AudioDevices, TheStreamAtStartOptionDoesNotKeepTheSoundCardClosed)
+{
+    ScopedAlsaConfig alsa(kAlsaDefaultNull);
+    const int32_t saved = UConfig.StreamOptions;
+    UConfig.StreamOptions |= CFG_STREAM_CONNECT_INPUT_AT_START;
+    ServeStartUpRequests();
+    EXPECT_TRUE(SoundDev->IsInputOpen());
+    EXPECT_EQ(SOUND_InputOpenFailed.load(), 0);
+    UConfig.StreamOptions = saved;
 }
 
 TEST_F(AudioDevices, OnlyASoundCardInputThatIsSwitchedOnIsOpened)

@@ -10,7 +10,6 @@
 #include "devices/sound_device.h"
 #include "engine/audio_devices.h"
 #include "engine/blackboxes.h"
-#include "engine/pending_engine.h"
 #include "engine/udp_audio_input.h"
 #include "engine_test_support.h"
 #include "support/alsa_config.h"

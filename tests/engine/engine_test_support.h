@@ -14,11 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/pending_app.h"
 #include "config/defaults.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "devices/sound_device_sources.h"
 #include "dsp/sample_ring.h"

@@ -1,6 +1,7 @@
 // The frequency mixers by their spectra (sideband suppression of the Hilbert converters, DSB
 // symmetry, the complex multiplier's shift), the Hilbert tap counts, the adders' overflow
 // counts and the pilot tone's ramps.
+#include "devices/serial_ports.h"
 #include "engine/frequency_mixers.h"
 
 #include <cmath>
@@ -8,7 +9,6 @@
 #include <random>
 #include <vector>
 
-#include "devices/pending_devices.h"
 #include "dsp/cosine_table.h"
 #include "engine/sound_chunks.h"
 #include "engine_test_support.h"

@@ -30,6 +30,7 @@ constexpr double kTuned = 7.1e6;
 struct T_TestReceiver {
     bool StartSucceeds = true;
     bool Running = false;
+    bool Stalled = false;  // runs but delivers nothing until it is started again
     int Starts = 0, Stops = 0, Closes = 0, SettingsApplied = 0;
     long Delivered = 0;
 };
@@ -49,6 +50,7 @@ T_InputSource MakeSource(const char* name, int32_t type, T_TestReceiver* rx)
     s.Start = [](void* c) {
         ++Rx(c)->Starts;
         Rx(c)->Running = Rx(c)->StartSucceeds;
+        Rx(c)->Stalled = false;
         return Rx(c)->StartSucceeds;
     };
     s.Stop = [](void* c) {
@@ -59,7 +61,7 @@ T_InputSource MakeSource(const char* name, int32_t type, T_TestReceiver* rx)
     s.IsRunning = [](void* c) { return Rx(c)->Running; };
     s.Read = [](void* c, float* i, float* q, int n) {
         T_TestReceiver* rx = Rx(c);
-        if (!rx->Running) return 0;
+        if (!rx->Running || rx->Stalled) return 0;
         for (int k = 0; k < n; ++k) {
             const float v = static_cast<float>((rx->Delivered + k) % 1000) * 1e-3f;
             i[k] = v;
@@ -139,6 +141,49 @@ TEST_F(InputSourceEngine, ASourceWithNothingToDeliverLeavesThePassWithoutInput)
     ASSERT_TRUE(SOUND_Thread->RunPass());
     EXPECT_FALSE(SOUND_Thread->GotInput);
     EXPECT_EQ(rx.Delivered, 0);
+}
+
+// A receiver that stops delivering for more than 500 ms is stopped and started again; only a
+// restart that fails shows the input in error.
+TEST_F(InputSourceEngine, AStalledReceiverIsRestartedAndOnlyAFailedRestartIsAnError)
+{
+    const struct {
+        bool restartSucceeds;
+        bool deliversAfterwards;
+        int32_t inputState;
+    } cases[] = {
+        {true, true, COMPONENT_ACTIVE},
+        {false, false, COMPONENT_ERROR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.restartSucceeds);
+        rx = T_TestReceiver{};
+        ASSERT_TRUE(INPUTSRC_Register(&source));
+        rx.Running = true;
+        std::snprintf(MConfig.AudioInputDeviceOrDriver, 256, "%s", "SDR-IQ / SDR-14");
+        SOUND_InputKind.store(SOUND_IO_ADC);
+        SOUND_InputEnabled.store(1);
+        SOUND_InputDeviceType.store(CFG_INPUT_SDR_IQ);
+        SOUND_PublishSettings();
+        SOUND_Thread = new TSoundThread(true);
+        ASSERT_TRUE(SOUND_Thread->BeginExecute());
+        ASSERT_TRUE(SOUND_Thread->RunPass());
+        ASSERT_TRUE(SOUND_Thread->GotInput);
+
+        rx.Stalled = true;
+        rx.StartSucceeds = c.restartSucceeds;
+        SOUND_Thread->LastReadStamp -= 1.0;  // the last samples came a second ago
+        ASSERT_TRUE(SOUND_Thread->RunPass());
+        EXPECT_FALSE(SOUND_Thread->GotInput);
+        EXPECT_EQ(rx.Stops, 1);
+        EXPECT_EQ(rx.Starts, 1);
+
+        ASSERT_TRUE(SOUND_Thread->RunPass());
+        EXPECT_EQ(SOUND_Thread->GotInput, c.deliversAfterwards);
+        EXPECT_EQ(SOUND_PrivateComponentStates[20], c.inputState);
+        ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
+        INPUTSRC_Unregister("Test receiver");
+    }
 }
 
 TEST_F(InputSourceEngine, OpeningTheInputStartsTheSelectedSourceAndStopsTheOthers)

@@ -2,7 +2,6 @@
 // one channel leaves untouched, the checks that stop it, the filter and output routing, the
 // decimation and resampling of the rate, and the L6/R6 growth.
 #include "engine/blackboxes.h"
-#include "engine/pending_engine.h"
 #include "engine/processing_chain.h"
 
 #include "config/digimode_settings.h"

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/analysis_driver.h"
-#include "app/pending_app.h"
 #include "config/color_df_settings.h"
 #include "config/user_config.h"
 #include "dsp/sample_ring.h"

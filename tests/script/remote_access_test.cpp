@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/pending_app.h"
 #include "config/color_df_settings.h"
 #include "config/user_config.h"
 #include "script_test_support.h"

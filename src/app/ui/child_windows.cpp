@@ -319,6 +319,7 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
         if (changed && dialog->isVisible()) dialog->UpdateControls(dialog->EditedAnalyser(), dialog->EditedChannel());
     };
     APPUI_RegisterChildForm(CHILD_CONFIG_DIALOG, config);
+    CFGDLG_InstallStationListPicker(main.data());
 
     FILTCTRL_Install(mainWindow);
     GENERATORUI_Install(mainWindow);
@@ -354,6 +355,7 @@ void APPUI_RemoveChildForms()
         g_slots[form] = T_FormSlot{};
         APP_SetChildFormHooks(form, T_ChildFormHooks{});
     }
+    CFGDLG_RemoveStationListPicker();
     FILTCTRL_Remove();
     delete GeneratorForm;
     APPUI_UnregisterChildForm(CHILD_GENERATOR);

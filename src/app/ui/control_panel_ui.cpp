@@ -24,7 +24,6 @@
 #include "app/update_check.h"
 #include "app/window_registry.h"
 #include "config/user_config.h"
-#include "display/pending_display.h"
 #include "dsp/ui/hum_filter_window.h"
 #include "engine/blackboxes.h"
 #include "engine/circuit_components.h"

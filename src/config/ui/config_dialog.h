@@ -239,3 +239,7 @@ constexpr int CFGDLG_MAX_MEMO_LINES = 500;
 // The station-list file dialog: several lists, joined with ", " into [GENERAL] FrequencyListFile
 // and loaded; 1 after OK, else 0.
 int CFGDLG_SelectFrequencyListFiles(QWidget* owner, const char* currentList);
+// Offers that picker to the menus outside the dialog (its windows owned by the owner), and
+// withdraws it.
+void CFGDLG_InstallStationListPicker(QWidget* owner);
+void CFGDLG_RemoveStationListPicker();

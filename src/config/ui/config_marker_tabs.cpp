@@ -15,7 +15,6 @@
 #include "display/ui/ostrane_editor.h"
 #include "display/display_averaging.h"
 #include "display/long_term_average.h"
-#include "display/pending_display.h"
 #include "display/reference_spectrum.h"
 #include "dsp/spectrum_record.h"
 #include "script/interpreter_context.h"

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -14,12 +15,12 @@
 #include "config/config_page_rules.h"
 #include "config/machine_config.h"
 #include "config/audio_io_settings.h"
+#include "config/config_hooks.h"
 #include "config/recorder_settings.h"
 #include "config/ui/config_dialog.h"
 #include "config/ui/config_page_builder.h"
 #include "display/frequency_list.h"
 #include "display/analyser_queries.h"
-#include "display/pending_display.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "dsp/spectrum_record.h"
@@ -376,6 +377,29 @@ int CFGDLG_SelectFrequencyListFiles(QWidget* owner, const char* currentList)
     FREQLIST_LoadFiles(UConfig.FrequencyListFile);
     SPECDISP_RequestWaterfallRestart(0);
     return 1;
+}
+
+namespace {
+
+QPointer<QWidget> g_stationListOwner;
+
+int SelectStationListsForMenus(const char* currentList)
+{
+    return CFGDLG_SelectFrequencyListFiles(g_stationListOwner.data(), currentList);
+}
+
+}  // namespace
+
+void CFGDLG_InstallStationListPicker(QWidget* owner)
+{
+    g_stationListOwner = owner;
+    CFG_Hooks.SelectFrequencyListFiles = SelectStationListsForMenus;
+}
+
+void CFGDLG_RemoveStationListPicker()
+{
+    CFG_Hooks.SelectFrequencyListFiles = nullptr;
+    g_stationListOwner = nullptr;
 }
 
 // ---- Audio Files ----

@@ -13,7 +13,7 @@
 #include "config/ui/config_dialog.h"
 #include "config/ui/config_page_builder.h"
 #include "dsp/audio_error_codes.h"
-#include "engine/pending_engine.h"
+#include "engine/file_servers.h"
 
 using namespace cfgdlg;
 

@@ -24,7 +24,6 @@
 #include "config/ui/config_bindings.h"
 #include "config/user_config.h"
 #include "devices/input_source.h"
-#include "devices/pending_devices.h"
 #include "devices/receiver_compensation.h"
 #include "devices/sdr14_control.h"
 #include "devices/ui/receiver_vfo_edit.h"

@@ -32,7 +32,7 @@
 #include "config/data_folders.h"
 #include "config/sound_thread_settings.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
+#include "devices/serial_ports.h"
 #include "engine/circuit_nodes.h"
 #include "engine/generator_controls.h"
 #include "engine/generator_script.h"

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "media/pending_media.h"
 #include "media/server/audio_stream_server.h"
 #include "media/server/http_connections.h"
 #include "media/server/http_server.h"

@@ -36,6 +36,13 @@ void AudioViaTCP_StopServer();
 // stream's header pages, then the feeder's pages as they come.
 void AudioViaTCP_Serve();
 int AudioViaTCP_GetClientCount();
+// The sound thread's output for the raw TCP clients (rate, time, channels, n, left, right).
+// They are served from the feeder's pages like every listener, so the chain's samples are not
+// kept here.
+inline void AudioViaTCP_EnterSamples(double /*rate*/, double /*time*/, int /*channels*/, int /*n*/,
+                                     const float* /*left*/, const float* /*right*/)
+{
+}
 
 // The server window while it is visible (its pointer), else null; the feeder's and the
 // listener's messages reach its event log only then.

@@ -19,7 +19,6 @@
 #include "media/server/http_server.h"
 #include "media/server/ip_block_lists.h"
 #include "media/server/owrx_templates.h"
-#include "media/server/pending_media_server.h"
 #include "media/server/web_receiver.h"
 #include "media/server/websocket.h"
 #include "script/interpreter_context.h"

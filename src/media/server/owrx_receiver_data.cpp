@@ -8,7 +8,7 @@
 
 #include "config/machine_config.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
+#include "devices/rig_control.h"
 #include "display/display_layout.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
+#include "devices/receiver_sources.h"
+#include "devices/rig_control.h"
+#include "devices/rig_scope.h"
 #include "display/display_layout.h"
 #include "dsp/spectrum_feed.h"
 #include "dsp/spectrum_record.h"

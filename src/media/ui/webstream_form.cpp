@@ -313,6 +313,7 @@ void WEBSTREAMUI_Install()
         Form->raise();
         return true;
     };
+    WEBSTREAM_WindowHooks.Close = [] { WEBSTREAM_CloseForm(); };
     WEBSTREAM_WindowHooks.AddLines = [](const std::vector<std::string>& lines, bool limit, bool fixedFont) {
         if (!Form.isNull()) Form->AddLogLines(lines, limit, fixedFont);
     };

@@ -1,6 +1,8 @@
 // The web receiver's page templates and configuration file: marker substitution as a golden
 // table, the client id of a page served through the running server, the receiver values the
 // markers show, and the configuration file read and written back.
+#include "devices/rig_control.h"
+#include "devices/rig_scope.h"
 #include "media/server/owrx_templates.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,6 @@
 
 #include "config/machine_config.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
 #include "display/spectrum_history.h"
 #include "http_test_support.h"
 #include "media/server/owrx_receiver_data.h"

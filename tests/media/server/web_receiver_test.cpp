@@ -3,6 +3,8 @@
 // protocol; the ADPCM frames are decoded by Python's audioop (IMA ADPCM with the other nibble
 // order); slots, commands, frames and the watchdog are also driven directly on socket pairs
 // with a clock the tests move.
+#include "devices/rig_control.h"
+#include "devices/rig_scope.h"
 #include "media/server/web_receiver.h"
 
 #include <arpa/inet.h>
@@ -21,7 +23,6 @@
 #include <vector>
 
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
 #include "devices/rig_control.h"
 #include "display/spectrum_history.h"
 #include "dsp/chunk_info.h"
