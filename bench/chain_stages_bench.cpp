@@ -10,7 +10,6 @@
 #include "chain_bench_support.h"
 #include "config/defaults.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "engine/circuit_nodes.h"
 #include "engine/frequency_mixers.h"

@@ -8,7 +8,6 @@
 #include "chain_bench_support.h"
 #include "config/defaults.h"
 #include "config/user_config.h"
-#include "devices/pending_devices.h"
 #include "devices/sound_device.h"
 #include "dsp/sample_ring.h"
 #include "engine/sound_module.h"
