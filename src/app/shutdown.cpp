@@ -78,7 +78,7 @@ void SaveConfiguration(T_MainWindow& form)
 {
     if (PaletteModified != 0) {
         ShowCloseProgress("Saving color palette");
-        GRAF_SavePaletteFile(CFG_GetPaletteFilePath(UConfig.Display[0].Section[0].WaterColorPalette).c_str(),
+        GRAF_SavePaletteFile(CFG_ResolvePaletteFile(UConfig.Display[0].Section[0].WaterColorPalette).c_str(),
                              &SpecDispUserPalettes[0]);
         PaletteModified = 0;
     }
