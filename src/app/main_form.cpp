@@ -391,7 +391,7 @@ void MainWindow_Construct(T_MainWindow& form, const std::string& caption)
     const int n = InstanceInfo.InstanceNr;
     char text[80];
     if (n > 0) {
-        std::snprintf(text, sizeof text, "Loading XQ [%d]", n + 1);
+        std::snprintf(text, sizeof text, "Loading Telvoro [%d]", n + 1);
         SplashScreen_SetCaption(text);
     }
     PLAYLIST_Clear(&AudioPlayList);

@@ -329,7 +329,7 @@ void FormClose(T_MainWindow& form)
     SplashScreen_Open();
     char caption[40];
     if (InstanceInfo.InstanceNr > 0) {
-        std::snprintf(caption, sizeof caption, "Closing XQ [%d]", InstanceInfo.InstanceNr + 1);
+        std::snprintf(caption, sizeof caption, "Closing Telvoro [%d]", InstanceInfo.InstanceNr + 1);
     } else {
         std::snprintf(caption, sizeof caption, "Closing Telvoro");
     }
