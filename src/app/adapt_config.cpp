@@ -87,7 +87,7 @@ void ReloadChangedPalettes()
     for (int section = 0; section < CFG_NUM_DISPLAY_SECTIONS; ++section) {
         const char* name = UConfig.Display[0].Section[section].WaterColorPalette;
         if (name[0] != '\0' && PaletteFileNames[section] != name) {
-            const std::string file = CFG_GetPaletteFilePath(name);
+            const std::string file = CFG_ResolvePaletteFile(name);
             if (!GRAF_LoadPaletteFile(file.c_str(), &SpecDispUserPalettes[section])) {
                 DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Color palette '%s' not found.", name);
             }

@@ -59,7 +59,8 @@ std::string PaletteNameOf(const std::string& path)
 {
     std::string name = path;
     const std::string folder = CFG_GetDataSubfolder("palettes");
-    if (name.compare(0, folder.size(), folder) == 0) name = name.substr(folder.size());
+    if (name.compare(0, folder.size(), folder) != 0) return name;
+    name = name.substr(folder.size());
     if (name.size() > 4) {
         std::string ext = name.substr(name.size() - 4);
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -230,7 +231,7 @@ void LoadColorPalette1Click(T_MainWindow& form)
     T_FileDialogRequest request;
     request.Title = "Load Color Palette";
     request.InitialDirectory =
-        GetDirectoryOrDataDir(CFG_GetPaletteFilePath(UConfig.Display[0].Section[slot].WaterColorPalette));
+        GetDirectoryOrDataDir(CFG_ResolvePaletteFile(UConfig.Display[0].Section[slot].WaterColorPalette));
     request.DefaultExtension = "PAL";
     request.FileName = "*.pal";
     request.Filter = "Color Palettes (*.pal)|*.PAL";
@@ -248,7 +249,7 @@ void SaveColorPalette1Click(T_MainWindow& form)
     T_FileDialogRequest request;
     request.Title = "Save Color Palette";
     request.DefaultExtension = "PAL";
-    request.FileName = CFG_GetPaletteFilePath(s.WaterColorPalette);
+    request.FileName = CFG_ResolvePaletteFile(s.WaterColorPalette);
     request.Filter = "Color Palettes (*.pal)|*.PAL";
     if (!form.Hooks.SaveDialog || !form.Hooks.SaveDialog(request)) return;
     if (!GRAF_SavePaletteFile(request.FileName.c_str(), &SpecDispUserPalettes[slot])) {
@@ -341,7 +342,7 @@ void MI_ColorControl_AmplRangeClick(T_MainWindow& form)
 
 bool IsCurrentPalette(const T_MainWindow& form, const std::string& caption)
 {
-    const std::string shown = std::filesystem::path(CFG_GetPaletteFilePath(SlotSettings(form).WaterColorPalette))
+    const std::string shown = std::filesystem::path(CFG_ResolvePaletteFile(SlotSettings(form).WaterColorPalette))
                                   .filename()
                                   .string();
     const std::string file = caption + ".pal";

@@ -282,7 +282,7 @@ void AppendRigReport(std::vector<std::string>* lines, const T_RigControl& rig, d
 void AppendAudioReport(std::vector<std::string>* lines)
 {
     const int32_t copyData = APP_ReceivedCopyDataCount();
-    if (copyData > 0) lines->push_back("WM_COPYDATA messages = " + std::to_string(copyData));
+    if (copyData > 0) lines->push_back("Local-socket data messages = " + std::to_string(copyData));
     const long sent = SOUND_GetAudioMessagesSent();
     const int64_t received = SOUND_UdpBlocksEntered.load();
     const int64_t lost = SOUND_UdpBlocksLost.load();

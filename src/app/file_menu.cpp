@@ -170,7 +170,7 @@ void Menu_CaptureScreenNowClick()
 
 void Menu_CaptureScreenAsClick(T_MainWindow& form)
 {
-    const T_ImageSaveProposal proposal = PrepareImageSaveDialog("Capture Screen as File", CaptureFileName.c_str());
+    const T_ImageSaveProposal proposal = PrepareImageSaveDialog("Screen Capture", CaptureFileName.c_str());
     T_FileDialogRequest request;
     request.Title = proposal.Title;
     request.InitialDirectory = InstanceInfo.StartDirectory;

@@ -300,7 +300,7 @@ void LoadPalettes()
     GuiBusyCount = 1;
     for (int section = 0; section < CFG_NUM_DISPLAY_SECTIONS; ++section) {
         SPECDISP_InitPalette(section);
-        const std::string file = CFG_GetPaletteFilePath(UConfig.Display[0].Section[section].WaterColorPalette);
+        const std::string file = CFG_ResolvePaletteFile(UConfig.Display[0].Section[section].WaterColorPalette);
         if (!GRAF_LoadPaletteFile(file.c_str(), &SpecDispUserPalettes[section])) {
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Color palette '%s' not found.", file.c_str());
         }
@@ -390,7 +390,7 @@ void MainWindow_Construct(T_MainWindow& form, const std::string& caption)
     const int n = InstanceInfo.InstanceNr;
     char text[80];
     if (n > 0) {
-        std::snprintf(text, sizeof text, "Loading XQ [%d]", n + 1);
+        std::snprintf(text, sizeof text, "Loading Telvoro [%d]", n + 1);
         SplashScreen_SetCaption(text);
     }
     PLAYLIST_Clear(&AudioPlayList);

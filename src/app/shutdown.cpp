@@ -76,7 +76,7 @@ void SaveConfiguration(T_MainWindow& form)
 {
     if (PaletteModified != 0) {
         ShowCloseProgress("Saving color palette");
-        GRAF_SavePaletteFile(CFG_GetPaletteFilePath(UConfig.Display[0].Section[0].WaterColorPalette).c_str(),
+        GRAF_SavePaletteFile(CFG_ResolvePaletteFile(UConfig.Display[0].Section[0].WaterColorPalette).c_str(),
                              &SpecDispUserPalettes[0]);
         PaletteModified = 0;
     }
@@ -339,7 +339,7 @@ void FormClose(T_MainWindow& form)
     SplashScreen_Open();
     char caption[40];
     if (InstanceInfo.InstanceNr > 0) {
-        std::snprintf(caption, sizeof caption, "Closing XQ [%d]", InstanceInfo.InstanceNr + 1);
+        std::snprintf(caption, sizeof caption, "Closing Telvoro [%d]", InstanceInfo.InstanceNr + 1);
     } else {
         std::snprintf(caption, sizeof caption, "Closing Telvoro");
     }

@@ -158,7 +158,7 @@ void StartHttpServer()
             DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Started built-in HTTP server on port %d .", MConfig.HttpPortNr);
             ReportMissingPageFolder(HTTPSRV_GetRootDir());
         } else {
-            DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Couldn't start XQ's HTTP server !");
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Couldn't start the built-in HTTP server !");
         }
     }
 }

@@ -2,6 +2,8 @@
 // it. Files written on Windows may hold '\' separators; what is built here uses '/'.
 #include "config/data_folders.h"
 
+#include <strings.h>
+
 #include <vector>
 
 #include "config/path_fields.h"
@@ -47,6 +49,17 @@ std::string CFG_GetDataSubfolder(const std::string& subfolder)
 std::string CFG_GetPaletteFilePath(const std::string& paletteName)
 {
     return CFG_GetDataSubfolder("palettes") + paletteName + ".pal";
+}
+
+std::string CFG_ResolvePaletteFile(const std::string& setting)
+{
+    const std::string path = cfg_paths::WithForwardSlashes(setting);
+    if (path.find('/') == std::string::npos) {
+        const bool hasExtension = path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".pal") == 0;
+        return CFG_GetPaletteFilePath(hasExtension ? path.substr(0, path.size() - 4) : path);
+    }
+    if (path[0] == '/') return path;
+    return CFG_GetDataSubfolder("") + path;
 }
 
 std::string CFG_GetDataFilePath(const std::string& path)

@@ -240,12 +240,12 @@ void CPerseusCtrl::LogEeprom()
 bool CPerseusCtrl::OpenLocked()
 {
     if (!LoadDriver()) {
-        SetError("Couldn't load Perseus-DLL");
+        SetError("Couldn't load the Perseus driver library (libperseususb.so)");
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "%s", m_errorText);
         return false;
     }
     m_dllLoaded = true;
-    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0, "Loaded Perseus-DLL from \"%s\".", m_driver.FileName.c_str());
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0, "Loaded the Perseus driver library from \"%s\".", m_driver.FileName.c_str());
     m_dllVersion = m_driver.GetDLLVersion != nullptr ? m_driver.GetDLLVersion() : 0;
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0, "  Perseus DLL version      : %d.%d .",
                             static_cast<int>((static_cast<uint32_t>(m_dllVersion) >> 16) & 0xFFFF),
@@ -488,7 +488,7 @@ void CPerseusCtrl::StopInputLocked()
     if (m_driver.StopAsyncInput == nullptr || m_driver.StopAsyncInput() == 0) {
         SetErrorIfEmpty("PerseusStopAsyncInput() failed !!!");
     }
-    if (!WaitForQuietCallback()) SetError("Perseus-DLL doesn't stop 'async input' after PerseusStopAsyncInput() !");
+    if (!WaitForQuietCallback()) SetError("The Perseus driver library doesn't stop 'async input' after PerseusStopAsyncInput() !");
     m_control[0] &= static_cast<uint8_t>(~0x01);
     SendControlBlock();
 }

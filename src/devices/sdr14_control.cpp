@@ -57,8 +57,8 @@ void CSDR14Ctrl::SetError(int kind, int position)
     if (!m_firstErrorKind.compare_exchange_strong(none, kind)) return;
     m_firstErrorPosition = position;
     char name[40];
-    DEBUG_EnterErrorHistory(20, 0, -1.0, "SDRctrl: First error (%s) detected in line %d.",
-                            ErrorCodeToString(kind, name, sizeof name), position);
+    DEBUG_EnterErrorHistory(20, 0, -1.0, "SDR-IQ control: first error (%s).",
+                            ErrorCodeToString(kind, name, sizeof name));
 }
 
 const char* CSDR14Ctrl::ErrorCodeToString(int kind, char* buffer, size_t size)
@@ -466,8 +466,7 @@ const char* CSDR14Ctrl::GetLastErrorText()
     } else if (m_lostFrames.load() > 0) {
         std::snprintf(text, sizeof text, "possibly lost %d frames", m_lostFrames.load());
     } else if (m_firstErrorKind.load() != 0) {
-        std::snprintf(text, sizeof text, "%s in line %d", ErrorCodeToString(m_firstErrorKind.load(), name, sizeof name),
-                      m_firstErrorPosition);
+        std::snprintf(text, sizeof text, "%s", ErrorCodeToString(m_firstErrorKind.load(), name, sizeof name));
     }
     m_lastErrorText = text;
     return m_lastErrorText.c_str();

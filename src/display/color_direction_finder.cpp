@@ -452,7 +452,7 @@ bool CDF_LoadCalibrationFile(const char* fileName, int32_t bins, double binWidth
     if (file == nullptr) {
         char text[256] = "";
         const char* message = strerror_r(fileName != nullptr ? errno : ENOENT, text, sizeof text);
-        DEBUG_EnterErrorHistory(20, 0, -1, "Can't open calibration file, Windoze says \"%s\".", message);
+        DEBUG_EnterErrorHistory(20, 0, -1, "Can't open calibration file, the system says \"%s\".", message);
         return false;
     }
     T_CalPoint previous{bin0Frequency, {1.0, 1.0}, {0.0, 0.0}};

@@ -39,18 +39,6 @@ T_DisplayChannelConfig& Section0()
     return Display().Section[0];
 }
 
-// A palette named by the settings: a bare name is a file of the palettes folder; a relative
-// path lies under the data-files folder, never the current directory. "\" separates folders
-// in names written on other systems.
-std::string PalettePath(const char* name)
-{
-    std::string path = name;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.find('/') == std::string::npos) return CFG_GetPaletteFilePath(path);
-    if (path[0] == '/') return path;
-    return CFG_GetDataSubfolder("") + path;
-}
-
 bool LoadUserPalette(const std::string& path)
 {
     T_LogPalette loaded{};
@@ -236,7 +224,7 @@ bool SCNDGRAM_FollowSettings(T_SecondSpectrogram* state, TBitmap* bitmap, int* t
     state->Checksum = sum;
     SCNDGRAM_PrepareFft();
     SCNDGRAM_UpdateScales(state, bitmap);
-    if (Section0().WaterColorPalette[0] != '\0' && LoadUserPalette(PalettePath(Section0().WaterColorPalette))) {
+    if (Section0().WaterColorPalette[0] != '\0' && LoadUserPalette(CFG_ResolvePaletteFile(Section0().WaterColorPalette))) {
         SPECDISP_ApplyContrastBrightness(SCNDGRAM_DISPLAY, 0);
     }
     const double interval = Display().WaterScrollInterval;

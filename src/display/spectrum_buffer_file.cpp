@@ -286,7 +286,7 @@ bool CSpectrumBuffer::WriteSpectrumToFile(const T_SPECTRUM* spectrum) {
         const int error = errno;
         lastErrorCode_ = static_cast<uint32_t>(error);
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0,
-                                "WriteSpectrumToFile: Windoze moans \"%s\".",
+                                "WriteSpectrumToFile: the system says \"%s\".",
                                 UTL_GetSystemErrorText(error));
         return false;
     }

@@ -39,7 +39,7 @@ void CloseHandles(T_PlotBuffer* b)
     b->hMapping = -1;
     if (b->hFile >= 0) {
         if (close(b->hFile) != 0) {
-            DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Can't close plot file, Windoze says \"%s\".",
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Can't close plot file, the system says \"%s\".",
                                     UTL_GetSystemErrorText(errno));
         }
         b->hFile = -1;
@@ -146,14 +146,14 @@ bool PLOT_OpenFile(T_PlotBuffer* buffer, const char* path, uint32_t capacity, ui
 
     const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        ReportSystemError("Can't create \"%s\", Windoze says \"%s\".", path, errno);
+        ReportSystemError("Can't create \"%s\", the system says \"%s\".", path, errno);
         return false;
     }
     // Not shared: a second opener (another instance) must fall back to a RAM ring.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         close(fd);
-        ReportSystemError("Can't create \"%s\", Windoze says \"%s\".", path, error);
+        ReportSystemError("Can't create \"%s\", the system says \"%s\".", path, error);
         return false;
     }
     b.hFile = fd;
@@ -228,7 +228,7 @@ void PLOT_CloseFile(T_PlotBuffer* buffer)
         }
         b.iState = PLOT_BUFFER_CLOSED;
         if (b.pView != nullptr && munmap(b.pView, static_cast<size_t>(b.qwMappingSize)) != 0) {
-            DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Can't unmap view of file, Windoze says \"%s\".",
+            DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Can't unmap view of file, the system says \"%s\".",
                                     UTL_GetSystemErrorText(errno));
         }
         b.pView = nullptr;

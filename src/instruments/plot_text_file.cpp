@@ -146,7 +146,7 @@ int32_t ImportTextFile(T_PlotTextFileOptions* options, T_PlotBuffer* buffer)
 
     const int fd = open(o.szFileName, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        FailWithSystemError("Can't open imported file, Windoze says \"%s\".", errno, "Unexpected error in ImportTextFile.");
+        FailWithSystemError("Can't open imported file, the system says \"%s\".", errno, "Unexpected error in ImportTextFile.");
         return 0;
     }
     LineReader reader(fd);
@@ -307,7 +307,7 @@ bool ExportTextFile(T_PlotTextFileOptions* options, const T_PlotBuffer* buffer)
     }
     if (fd < 0) fd = open(o.szFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        FailWithSystemError("Can't create exported file, Windoze says \"%s\".", errno, "Unexpected error in ExportTextFile.");
+        FailWithSystemError("Can't create exported file, the system says \"%s\".", errno, "Unexpected error in ExportTextFile.");
         return false;
     }
     const int32_t channels = std::clamp(o.iChannelCount, 0, PLOT_MAX_CHANNELS);
@@ -350,7 +350,7 @@ bool ExportTextFile(T_PlotTextFileOptions* options, const T_PlotBuffer* buffer)
     }
     const bool ok = WriteAll(fd, text);
     if (close(fd) != 0 || !ok) {
-        FailWithSystemError("Can't create exported file, Windoze says \"%s\".", errno, "Unexpected error in ExportTextFile.");
+        FailWithSystemError("Can't create exported file, the system says \"%s\".", errno, "Unexpected error in ExportTextFile.");
         return false;
     }
     return true;

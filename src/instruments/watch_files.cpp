@@ -53,7 +53,7 @@ T_WatchPlotSize WATCH_PlotSizeFromFields(const std::string& samples, const std::
 std::string WATCH_FileSizeIndication(const T_WatchPlotSize& size)
 {
     const uint64_t kb = PLOT_FileSize(static_cast<uint32_t>(size.iRows), static_cast<uint32_t>(size.iChannels)) / 1024;
-    return "-> filesize=" + std::to_string(kb) + " KB" + " ,     sizeof(T_PlotSample)=" + "3208" + " byte";
+    return "-> filesize=" + std::to_string(kb) + " KB" + " ,     3208 bytes per sample record";
 }
 
 bool WATCH_ReopenPlotFile(const char* name, const T_WatchPlotSize& size)
@@ -78,7 +78,7 @@ bool WATCH_DeletePlotFile(const char* name)
     if (unlink(path.c_str()) == 0) return true;
     char reason[256] = {};
     const char* text = strerror_r(errno, reason, sizeof reason);
-    DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Can't delete \"%s\", Windoze says \"%s\".", path.c_str(), text);
+    DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "Can't delete \"%s\", the system says \"%s\".", path.c_str(), text);
     return false;
 }
 

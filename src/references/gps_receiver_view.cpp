@@ -211,10 +211,10 @@ void GPSWIN_Tick(T_GpsWindowState* state, T_GpsDisplayView* view, const T_GPS_FI
     ShowDateTime(view, fix);
     view->DeltaT = Format("%.3f", fix.systemMinusGpsTime) + " sec";
     if (GPS_ClockSetRefused.load() != 0) {
-        view->TimeSyncInfo = "SetSystemTime failed - try to run XQ 'as admin'";
+        view->TimeSyncInfo = "Setting the system clock failed - Telvoro needs the right to set it (root or CAP_SYS_TIME)";
         view->TimeSyncInfoColour = GPSWIN_SYNC_FAILED;
     } else {
-        view->TimeSyncInfo = "(only works when Telvoro runs with 'admin' privileges)";
+        view->TimeSyncInfo = "(only works when Telvoro may set the system clock: root or CAP_SYS_TIME)";
         view->TimeSyncInfoColour = GPSWIN_BUTTON_FACE;
     }
     ShowDiagnostics(state, view, fix);

@@ -378,10 +378,10 @@ int IMG_SaveBitmap(const char* fileName, const QImage& image, int quality)
     }
     if (SameText(extension, ".bmp")) {
         if (!image.save(QString::fromUtf8(fileName), "BMP")) {
-            SetStatus("Error saving Windoze bitmap file");
+            SetStatus("Error saving BMP file");
             return 0;
         }
-        SetStatus("saved as Windoze bitmap");
+        SetStatus("saved as BMP file");
         return 1;
     }
     if (SameText(extension, ".png")) return IMG_SavePng(fileName, quality, image);
@@ -412,11 +412,11 @@ int IMG_LoadBitmap(const char* fileName, QImage* image)
         }
         QImage loaded;
         if (image == nullptr || !loaded.load(name, "BMP")) {
-            SetStatus("Error loading Windoze bitmap file");
+            SetStatus("Error loading BMP file");
             return 0;
         }
         *image = loaded;
-        SetStatus("loaded Windoze bitmap");
+        SetStatus("loaded BMP file");
         return 1;
     }
     if (SameText(extension, ".jpg") || SameText(extension, ".jpeg")) {

@@ -171,12 +171,36 @@ TEST_F(MainMenus, AProfileSavedUnderANewNameLoadsBack)
     Open("MI_File");
     EXPECT_EQ(Item("MI_RecentFile0")->text().toStdString(), profile);
     EXPECT_EQ(Item("MI_RecentFile1")->text(), "");
+    // Only rows that name a file are shown: no blank rows in the menu.
+    EXPECT_TRUE(Item("MI_RecentFile0")->isVisible());
+    for (const char* row : {"MI_RecentFile1", "MI_RecentFile2", "MI_RecentFile3"}) {
+        EXPECT_FALSE(Item(row)->isVisible()) << row;
+    }
 
     UConfig.Display[0].WaterTimeGrid = 0;
     Trigger("MI_File", "MI_RecentFile0");
     EXPECT_EQ(UConfig.Display[0].WaterTimeGrid, 3);
     Trigger("MI_File", "MI_RecentFile_DeleteHistory");
     EXPECT_STREQ(MConfig.RecentFiles[0], "");
+    Open("MI_File");
+    for (const char* row : {"MI_RecentFile0", "MI_RecentFile1", "MI_RecentFile2", "MI_RecentFile3"}) {
+        EXPECT_FALSE(Item(row)->isVisible()) << row;
+    }
+    CloseWindow();
+}
+
+// "Capture screen as .." asks for the file in a dialog whose title names what is saved once.
+TEST_F(MainMenus, TheCaptureDialogTitleNamesTheCaptureOnce)
+{
+    StartWindow();
+    QString title;
+    WhenShown<QFileDialog>([&title](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    });
+    Trigger("MI_File", "Menu_CaptureScreenAs");
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    EXPECT_EQ(title, "Save Screen Capture as File (BMP, PNG, or JPG)");
     CloseWindow();
 }
 

@@ -164,8 +164,8 @@ TEST_F(ShutDown, SecondInstanceFilesAndCaptions)
     EXPECT_TRUE(Exists("MCONFIG2.INI"));
     EXPECT_TRUE(Exists("SETTING2.INI"));
     EXPECT_FALSE(Exists("SETTINGS.INI"));
-    EXPECT_NE(std::find(splashCaptions.begin(), splashCaptions.end(), "Loading XQ [2]"), splashCaptions.end());
-    EXPECT_NE(std::find(splashCaptions.begin(), splashCaptions.end(), "Closing XQ [2]"), splashCaptions.end());
+    EXPECT_NE(std::find(splashCaptions.begin(), splashCaptions.end(), "Loading Telvoro [2]"), splashCaptions.end());
+    EXPECT_NE(std::find(splashCaptions.begin(), splashCaptions.end(), "Closing Telvoro [2]"), splashCaptions.end());
     PLAT_UnlockInstance(first);
 }
 

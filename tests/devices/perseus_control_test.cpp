@@ -214,7 +214,7 @@ TEST_F(PerseusControlTest, OpenFailuresNameTheCauseAndStick)
         const char* error;
     };
     const Case cases[] = {
-        {"no driver", [this] { fs::remove(folder / "libperseususb.so"); }, "Couldn't load Perseus-DLL"},
+        {"no driver", [this] { fs::remove(folder / "libperseususb.so"); }, "Couldn't load the Perseus driver library (libperseususb.so)"},
         {"no receiver", [this] { fake.SetResults(0, 0, 1); }, "Perseus receiver not detected"},
         {"firmware", [this] { fake.SetResults(1, -1, 1); }, "Failed to download the Perseus firmware"},
         {"no bitstream", [] {}, "FPGA configuration file not found"},

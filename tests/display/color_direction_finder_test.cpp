@@ -395,7 +395,7 @@ TEST_F(ColorDirectionFinder, MissingCalibrationFileIsReportedAndLeavesTheTableNe
     for (int i = 0; i < 8; ++i) EXPECT_EQ(ColorDFCalibration.Table[4 * i], 1.0f);
     bool found = false;
     while (DEBUG_ReadErrorHistory(&entry_) != 0) {
-        if (std::strstr(entry_.sz511Text, "Can't open calibration file, Windoze says \"No such file or directory\".")) {
+        if (std::strstr(entry_.sz511Text, "Can't open calibration file, the system says \"No such file or directory\".")) {
             found = true;
             EXPECT_EQ(entry_.iLevel, 20);
         }

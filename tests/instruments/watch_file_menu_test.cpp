@@ -134,10 +134,10 @@ TEST(WatchFileMenu, TooManySamplesTurnTheFieldLightRedAndAreLimited)
         bool channelsRed;
         const char* label;
     } cases[] = {
-        {"50", "2", false, false, "-> filesize=314 KB ,     sizeof(T_PlotSample)=3208 byte"},
-        {"2000000", "2", true, false, "-> filesize=3132813 KB ,     sizeof(T_PlotSample)=3208 byte"},
-        {"100", "250", false, true, "-> filesize=333 KB ,     sizeof(T_PlotSample)=3208 byte"},
-        {"many", "2", false, false, "-> filesize=6267 KB ,     sizeof(T_PlotSample)=3208 byte"},
+        {"50", "2", false, false, "-> filesize=314 KB ,     3208 bytes per sample record"},
+        {"2000000", "2", true, false, "-> filesize=3132813 KB ,     3208 bytes per sample record"},
+        {"100", "250", false, true, "-> filesize=333 KB ,     3208 bytes per sample record"},
+        {"many", "2", false, false, "-> filesize=6267 KB ,     3208 bytes per sample record"},
     };
     f.form->Pages()->setCurrentIndex(f.form->Pages()->count() - 2);  // "Memory, Misc."
     for (const auto& c : cases) {

@@ -35,7 +35,7 @@ using WindowFixture = WatchWindowFixture;
 TEST(WatchWindow, ShowsGridResultsAndOpensThePlotFileInTheDataFolder)
 {
     WindowFixture f;
-    EXPECT_EQ(f.form->windowTitle(), "XQ Watch List and Plotter");
+    EXPECT_EQ(f.form->windowTitle(), "Telvoro Watch List and Plotter");
     EXPECT_TRUE(std::filesystem::exists(f.dir.file("plotter_window.tmp")));
     EXPECT_EQ(WatchPlotBuffer.iState, PLOT_BUFFER_FILE);
     f.Steps(3);

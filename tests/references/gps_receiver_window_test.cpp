@@ -260,14 +260,14 @@ TEST_F(GpsReceiverWindow, TestDecoderStartsTheCountersAfresh)
 TEST_F(GpsReceiverWindow, RefusedClockSettingShowsUntilTheDecoderRestarts)
 {
     form_->Timer1Timer();
-    EXPECT_EQ(Text("Lab_TimeSyncInfo"), "(only works when Telvoro runs with 'admin' privileges)");
+    EXPECT_EQ(Text("Lab_TimeSyncInfo"), "(only works when Telvoro may set the system clock: root or CAP_SYS_TIME)");
     GPS_ClockSetRefused.store(1);
     form_->Timer1Timer();
-    EXPECT_EQ(Text("Lab_TimeSyncInfo"), "SetSystemTime failed - try to run XQ 'as admin'");
+    EXPECT_EQ(Text("Lab_TimeSyncInfo"), "Setting the system clock failed - Telvoro needs the right to set it (root or CAP_SYS_TIME)");
     EXPECT_EQ(Colour("Lab_TimeSyncInfo", QPalette::Window), qRgb(255, 207, 207));
     GPS_Init(GPS_KIND_NMEA);
     form_->Timer1Timer();
-    EXPECT_EQ(Text("Lab_TimeSyncInfo"), "(only works when Telvoro runs with 'admin' privileges)");
+    EXPECT_EQ(Text("Lab_TimeSyncInfo"), "(only works when Telvoro may set the system clock: root or CAP_SYS_TIME)");
 }
 
 TEST_F(GpsReceiverWindow, SettingsGoBackAndForth)

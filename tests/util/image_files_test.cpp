@@ -272,10 +272,10 @@ TEST(ImageFilesTest, BmpRoundTripKeepsThePixels)
     const std::string file = dir.file("round.bmp");
     const QImage image = Gradient(33, 17);
     ASSERT_EQ(IMG_SaveBitmap(file.c_str(), image, 0), 1);
-    EXPECT_STREQ(IMG_StatusText, "saved as Windoze bitmap");
+    EXPECT_STREQ(IMG_StatusText, "saved as BMP file");
     QImage back;
     ASSERT_EQ(IMG_LoadBitmap(file.c_str(), &back), 1);
-    EXPECT_STREQ(IMG_StatusText, "loaded Windoze bitmap");
+    EXPECT_STREQ(IMG_StatusText, "loaded BMP file");
     EXPECT_TRUE(RgbBytes(back) == RgbBytes(image));
     EXPECT_NE(Identify(file).find("BMP"), std::string::npos);
     EXPECT_NE(Identify(file).find(" 33 17 "), std::string::npos);

@@ -153,7 +153,7 @@ void TTelvoro::CreateFileMenu()
         ->setCheckable(true);
     AddItem(m, "MI_FftExpt", "Export FFT (spectrum) as text file", [] { ShowExportForm(1); }, CHILD_EXPORT)
         ->setCheckable(true);
-    AddItem(m, "MI_CalcExpt", "Export calculated data (continously)", [] { ShowExportForm(0); }, CHILD_EXPORT)
+    AddItem(m, "MI_CalcExpt", "Export calculated data (continuously)", [] { ShowExportForm(0); }, CHILD_EXPORT)
         ->setCheckable(true);
     QMenu* reference = m->addMenu("Spectrum reference");
     reference->setObjectName("Menu_SpectrumReference");
@@ -189,6 +189,7 @@ void TTelvoro::CreateFileMenu()
         for (int i = 0; i < 4; ++i) {
             QAction* recent = Item(QString("MI_RecentFile%1").arg(i).toLatin1().constData());
             recent->setText(QString::fromStdString(s.Recent[i]));
+            recent->setVisible(!s.Recent[i].empty());
         }
     });
 }

@@ -47,8 +47,8 @@ QWidget* TConfigDlg::BuildAudioServerPage()
     };
     auto* consume = Check("Chk_ConsADCfile", "consume ADC file", "get input samples from another application ?");
     auto* produce = Check("Chk_ProdDACfile", "produce DAC file", "send output samples to another application ?");
-    auto* receive = Check("Chk_RcvCopydataMsg", "Receive audio data through WM_COPYDATA messages (for example from winamp plugin)");
-    auto* send = Check("Chk_SndCopydataMsg", "Send audio via WM_COPYDATA to : ");
+    auto* receive = Check("Chk_RcvCopydataMsg", "Receive audio data through local-socket messages (for example from a Winamp-style plugin)");
+    auto* send = Check("Chk_SndCopydataMsg", "Send audio via local-socket messages to : ");
     for (QCheckBox* box : {consume, produce, receive, send}) connect(box, &QCheckBox::clicked, this, check);
     auto edit = [this, check](const char* name, const char* hint) {
         auto* e = Edit(name, hint, 0);

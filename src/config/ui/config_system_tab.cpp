@@ -138,7 +138,7 @@ QWidget* TConfigDlg::BuildTimerCalibPage()
     };
     auto* note = Label("These controls were used for experimental purposes in July 2004, in an attempt to make\n"
                        "the timestamps more accurate (better than a few seconds). It later turned out to be impossible\n"
-                       "to achieve this on a \"normal\" Win XP platform, because the timers provided by the API\n"
+                       "to achieve this on a \"normal\" desktop system, because the timers provided by the system\n"
                        "exhibit a strong jitter, depending on the CPU load. The only \"good\"  timebase proved to be\n"
                        "the sampling rate of the soundcard - so select the audio sampling clock as time source !");
     return Page("TS2_TimerCalib", {
@@ -170,11 +170,11 @@ QWidget* TConfigDlg::BuildTimerTestPage()
         Child<QPushButton>("Btn_RunStopQPFTest")->setText(counterTestRunning_ ? QStringLiteral("Stop") : QStringLiteral("Start"));
     });
     return Page("TS2_HRTimerTest", {
-        Label("This is a test of the value returned by the \"high-resolution timer\" (QueryPerformanceCounter)."),
-        Label("Try yourself how precise it is (use your wristwatch to start&&stop, it's more reliable than windoze)"),
+        Label("This is a test of the value returned by the \"high-resolution timer\" (the monotonic clock, clock_gettime)."),
+        Label("Try yourself how precise it is (use your wristwatch to start&&stop)"),
         Label(" While the test runs, the *measured* frequency will be dumped into the message window below."),
-        Group("", {Row({Label("QueryPerformanceFrequency( ) ->"), Label("0", "Lab_QPF_Frequency")}),
-                   Row({Label("QueryPerformanceCounter( ) ->"), Label("0", "Lab_QPF_Value")}), Row({run})}),
+        Group("", {Row({Label("Counter frequency (Hz) ->"), Label("0", "Lab_QPF_Frequency")}),
+                   Row({Label("Counter value ->"), Label("0", "Lab_QPF_Value")}), Row({run})}),
     });
 }
 

@@ -140,7 +140,7 @@ QWidget* TSdrIqForm::BuildCfgPage()
     CB_Bandwidth->addItems({"5 kHz BW,    8138 Hz sampling", "10 kHz BW,  16276 Hz sampling",
                             "25 kHz BW,  37793 Hz sampling", "50 kHz BW,  55555 Hz sampling",
                             "100 kHz BW, 111.1 kHz sampling", "150 kHz BW, 158.7 kHz sampling",
-                            "190 KHz BW, 196.078 KHz sampling"});
+                            "190 kHz BW, 196.078 kHz sampling"});
     connect(CB_Bandwidth, &QComboBox::activated, this, [this] { MustApply(); });
     form->addRow("Bandwidth", CB_Bandwidth);
     CB_StayOnTop = new QCheckBox("stay on top", page);

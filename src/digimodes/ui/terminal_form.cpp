@@ -212,6 +212,9 @@ void TTerminalForm::BuildControls()
     Lab_SyncPos = new QLabel(Grp_Tuning);
     Lab_SyncJit = new QLabel(Grp_Tuning);
     for (QLabel* l : {Lab_Debug1, Lab_Debug2, Lab_SyncPos, Lab_SyncJit}) right->addWidget(l);
+    // The modem's inner state numbers are for debugging only.
+    Lab_Debug1->hide();
+    Lab_Debug2->hide();
     right->addStretch(1);
     panels->addLayout(right);
     tuning->addLayout(panels, 3, 0, 1, 4);

@@ -205,7 +205,7 @@ TWatchForm::TWatchForm(QWidget* parent) : QMainWindow(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("WatchForm"));
     SplashScreen_SetText(nullptr, "creating watch window");
-    caption_ = QStringLiteral("XQ Watch List and Plotter");
+    caption_ = QStringLiteral("Telvoro Watch List and Plotter");
     if (InstanceInfo.InstanceNr > 0) caption_ += QStringLiteral(" [%1]").arg(InstanceInfo.InstanceNr + 1);
     setWindowTitle(caption_);
     // Without its own task-bar button the window is a tool window of the program.

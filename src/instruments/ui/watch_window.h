@@ -1,4 +1,4 @@
-// The watch window "XQ Watch List and Plotter": the watch list's grid with the results of its
+// The watch window "Telvoro Watch List and Plotter": the watch list's grid with the results of its
 // expressions, and the plotter's image with the time scroll bar, "present" and "past", the
 // cursor field with its menu, and run/stop. The list, the plot steps and the drawing are the
 // core's (instruments/watch_list.h, plotter_display.h); this window shows them and passes on

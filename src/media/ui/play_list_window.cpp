@@ -68,7 +68,7 @@ QPushButton* AddButton(QLayout* layout, QWidget* parent, const char* name, const
 TPlayListForm::TPlayListForm(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("PlayListForm"));
-    setWindowTitle(QStringLiteral("XQ Playlist"));
+    setWindowTitle(QStringLiteral("Telvoro Playlist"));
     setMinimumSize(240, 160);
 
     PL = new QListWidget(this);

@@ -1,4 +1,4 @@
-// The play-list window "XQ Playlist": shows the play list, loads, appends and saves play-list
+// The play-list window "Telvoro Playlist": shows the play list, loads, appends and saves play-list
 // files, reorders entries by buttons or by drag and drop, and starts and stops playing.
 #pragma once
 

@@ -57,7 +57,7 @@ TWebstreamForm::TWebstreamForm(QWidget* parent) : QWidget(parent, Qt::Window)
     Ed_StreamLog = new QLineEdit(this);
     Ed_StreamLog->setToolTip("path and name of the logfile, may be a STRING EXPRESSION (see manual, click 'Help')");
     Btn_SelectLogfile = new QPushButton("...", this);
-    Chk_AutoStart = new QCheckBox("connect when XQ starts", this);
+    Chk_AutoStart = new QCheckBox("connect when Telvoro starts", this);
     Chk_AutoStart->setToolTip("automatically connect this client to the remote server when Telvoro starts");
     Chk_AutoReconnect = new QCheckBox("automatically reconnect", this);
     Chk_AutoReconnect->setToolTip("automatically reconnect when connection broke down");

@@ -338,7 +338,6 @@ void THttpSrvForm::closeEvent(QCloseEvent* event)
 void THttpSrvForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    StatusBar->setText(QString("Resizing: %1 * %2 pixels.").arg(width()).arg(height()));
 }
 
 void THttpSrvForm::FormShow()
