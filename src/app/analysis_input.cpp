@@ -607,20 +607,27 @@ void SetInputFileChooser(T_InputFileChooser chooser)
     g_chooser = chooser;
 }
 
-bool SelectInputFiles(const char* title, T_PLAYLIST* list)
+bool ChooseInputFiles(const char* title, const T_PLAYLIST* list, std::vector<std::string>* names,
+                      int* chosenFilter)
 {
-    if (g_chooser == nullptr || list == nullptr) return false;
+    if (g_chooser == nullptr || list == nullptr || names == nullptr || chosenFilter == nullptr) return false;
     const char* first = list->Entries[0].Name;
     int kind = list->Entries[0].Tag;
     if (kind == 0) kind = INET_GetFileTypeFromName(first, 0);
     const int filterIndex = InputFileFilterForKind(kind);
     const char* initial = INET_IsURL(first) || first[0] == '\0' ? InputFileFilterPattern(filterIndex)
                                                                : first;
+    names->clear();
+    *chosenFilter = filterIndex;
+    return g_chooser(title, kInputFileDialogFilter, filterIndex, initial, names, chosenFilter) &&
+           !names->empty();
+}
+
+bool SelectInputFiles(const char* title, T_PLAYLIST* list)
+{
     std::vector<std::string> names;
-    int chosenFilter = filterIndex;
-    if (!g_chooser(title, kInputFileDialogFilter, filterIndex, initial, &names, &chosenFilter)) {
-        return false;
-    }
+    int chosenFilter = 0;
+    if (!ChooseInputFiles(title, list, &names, &chosenFilter)) return false;
     AddChosenInputFiles(list, names, chosenFilter);
     return true;
 }

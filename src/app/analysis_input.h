@@ -59,6 +59,10 @@ using T_InputFileChooser = bool (*)(const char* title, const char* filter, int f
                                     const char* initialName, std::vector<std::string>* names,
                                     int* chosenFilter);
 void SetInputFileChooser(T_InputFileChooser chooser);
+// Asks the chooser for files, the list's first entry preset; true when any were chosen. The
+// list itself is left as it is (AddChosenInputFiles puts the names into it).
+bool ChooseInputFiles(const char* title, const T_PLAYLIST* list, std::vector<std::string>* names,
+                      int* chosenFilter);
 bool SelectInputFiles(const char* title, T_PLAYLIST* list);
 
 // --- Opening and closing ---

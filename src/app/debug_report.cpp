@@ -66,12 +66,15 @@ std::string Fixed(double value, int minIntegerDigits, int minDecimals, int maxDe
     return s;
 }
 
-std::string CheckOneSide(const char* buffName, const char* statName, int percent, int code, int* shownPercent,
-                         int* shownCode, const char* historyFormat)
+// A side going back to "no error", or an input that the current input kind does not use (a file
+// analysed on a machine whose card did not open), is noted without raising an error.
+std::string CheckOneSide(const char* buffName, const char* statName, int percent, int code, bool used,
+                         int* shownPercent, int* shownCode, const char* historyFormat)
 {
     if (percent == *shownPercent && code == *shownCode) return std::string();
     const char* status = SOUND_ErrorCodeToString(code);
-    if (code != *shownCode) DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, historyFormat, status);
+    const int level = code != 0 && used ? DEBUG_LEVEL_ERROR : DEBUG_LEVEL_INFO;
+    if (code != *shownCode) DEBUG_EnterErrorHistory(level, 0, -1, historyFormat, status);
     *shownPercent = percent;
     *shownCode = code;
     return std::string(buffName) + std::to_string(percent) + statName + status;
@@ -143,11 +146,13 @@ void APP_DebugCheckDeviceStatus(T_DebugDeviceShown* shown, std::string* outText,
     outText->clear();
     inText->clear();
     if (SoundDev == nullptr || shown == nullptr) return;
+    const int kind = SOUND_InputKind.load();
+    const bool inputUsed = (kind == SOUND_IO_ADC || kind == SOUND_IO_AUDIOIO) && SOUND_InputEnabled.load() != 0;
     *outText = CheckOneSide("OutBuff=", "% OutStat=", SoundDev->GetOutputBufferUsagePercent(),
-                           SoundDev->OutputErrorCode, &shown->OutPercent, &shown->OutCode,
+                           SoundDev->OutputErrorCode, true, &shown->OutPercent, &shown->OutCode,
                            "SoundErrorOut changed: %s");
     *inText = CheckOneSide("InBuff=", "% InStat=", SoundDev->GetInputBufferUsagePercent(), SoundDev->InputErrorCode,
-                          &shown->InPercent, &shown->InCode, "SoundErrorIn  changed: %s");
+                          inputUsed, &shown->InPercent, &shown->InCode, "SoundErrorIn  changed: %s");
 }
 
 void APP_DebugClearInputError()

@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/analysis_input.h"
 #include "app/main_window_services.h"
@@ -38,6 +40,19 @@ void StopCurrentInput()
     if (AnalysisInputFile.IsInputOpen() != 0) CloseAnalysisInput();
 }
 
+// The user chooses first: a cancelled dialog leaves the running input and the sound thread as
+// they were. Chosen files replace the play list once what reads it has stopped.
+bool ReplaceInputByChosenFiles(const char* title)
+{
+    std::vector<std::string> names;
+    int chosenFilter = 0;
+    if (!ChooseInputFiles(title, &AudioPlayList, &names, &chosenFilter)) return false;
+    StopCurrentInput();
+    AddChosenInputFiles(&AudioPlayList, names, chosenFilter);
+    AudioPlayList.CurrentIndex = 0;
+    return true;
+}
+
 bool AnalyseCurrentEntry(int mode, bool interactive)
 {
     if (!OpenAnalysisInput(&AudioPlayList, mode, ANALYSIS_OPEN_CONFIGURE_RINGS, interactive)) {
@@ -69,17 +84,13 @@ bool PlayCurrentEntry(bool interactive)
 
 void AnalyseInputFiles(int mode)
 {
-    StopCurrentInput();
-    if (!SelectInputFiles("Analyse Input from audio file(s)", &AudioPlayList)) return;
-    AudioPlayList.CurrentIndex = 0;
+    if (!ReplaceInputByChosenFiles("Analyse Input from audio file(s)")) return;
     AnalyseCurrentEntry(mode, true);
 }
 
 void AnalyseAndPlayWAV()
 {
-    StopCurrentInput();
-    if (!SelectInputFiles("Analyse and Play audio file(s)", &AudioPlayList)) return;
-    AudioPlayList.CurrentIndex = 0;
+    if (!ReplaceInputByChosenFiles("Analyse and Play audio file(s)")) return;
     PlayCurrentEntry(true);
 }
 

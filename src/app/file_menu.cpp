@@ -116,7 +116,14 @@ void Menu_SaveSettingsClick(T_MainWindow& form)
     T_FileDialogRequest request = ProfileDialog("Save Settings", form.LastSettingsFile);
     if (!Ask(form.Hooks.SaveDialog, request)) return;
     form.LastSettingsFile = request.FileName;
-    SPECDISP_SaveSettings(form, request.FileName.c_str());
+    if (!SPECDISP_SaveSettings(form, request.FileName.c_str())) {
+        // Said where the user is looking, not only in the error history.
+        if (form.Hooks.MessageBox) {
+            form.Hooks.MessageBox("Telvoro - Save Settings",
+                                  ("Could not save the settings as\n" + request.FileName).c_str());
+        }
+        return;
+    }
     SPECDISP_AddRecentSettingsFile(form, request.FileName.c_str());
     APP_CheckIntegrity('m', __LINE__);
 }

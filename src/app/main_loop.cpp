@@ -47,6 +47,7 @@
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "dsp/time_base.h"
+#include "engine/audio_devices.h"
 #include "engine/sound_module.h"
 #include "engine/sound_thread.h"
 #include "media/play_list.h"
@@ -562,6 +563,16 @@ void ServeGraphAndPreview(T_MainWindow& form, T_CycleState& cycle)
 
 // --- The status texts ---
 
+// A card that did not open keeps its message on the status line until something else runs: the
+// file being read or the recording being written then takes the line over, so that it shows
+// the current job (and a click on it acts on that job).
+static void ShowJobOverDeviceFailure(int jobSlot)
+{
+    if (SpecDispCurrentStatusSlot == APP_SLOT_SOUND_THREAD && SOUND_InputOpenFailed.load() != 0) {
+        SpecDispCurrentStatusSlot = jobSlot;
+    }
+}
+
 void PostStatusTexts(T_MainWindow& form)
 {
     double position = 0.0;
@@ -587,6 +598,7 @@ void PostStatusTexts(T_MainWindow& form)
             SPECDISP_SetStatusMessage(APP_SLOT_FILE_NAME, shortName);
             SpecDispStatusLifetimeMs[APP_SLOT_FILE_NAME] = 0;
         }
+        ShowJobOverDeviceFailure(APP_SLOT_FILE_POSITION);
     } else if (GetRecordingSize(&outputKb, &outputName)) {
         if (outputKb != form.ShownLoggedKb) {
             form.ShownLoggedKb = outputKb;
@@ -595,6 +607,7 @@ void PostStatusTexts(T_MainWindow& form)
             SPECDISP_SetStatusMessage(APP_SLOT_LOGGED_SIZE, line);
             SPECDISP_SetStatusMessage(APP_SLOT_LOGGED_NAME, outputName.c_str());
         }
+        ShowJobOverDeviceFailure(APP_SLOT_LOGGED_SIZE);
     }
     SPECDISP_SetStatusMessage(APP_SLOT_ANALYSER_PAUSED, AnalyserPaused != 0 ? "Analyzer paused" : nullptr);
 }

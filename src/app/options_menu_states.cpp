@@ -60,9 +60,13 @@ T_DeviceItem OutputItem(int kind)
     }
 }
 
-bool DeviceControlClick(int kind, bool input)
+bool DeviceControlClick(T_MainWindow& form, int kind, bool input)
 {
-    if (IsSoundCard(kind)) return input ? OpenAudioInputControl() : OpenAudioOutputControl();
+    if (IsSoundCard(kind)) {
+        if (input ? OpenAudioInputControl() : OpenAudioOutputControl()) return true;
+        if (form.Hooks.MessageBox) form.Hooks.MessageBox("Telvoro - Volume control", kNoVolumeControlText);
+        return false;
+    }
     switch (kind) {
     case CFG_INPUT_DLL:
         return AIO_DllShowControlPanel(input);
@@ -104,14 +108,14 @@ T_PopupState MI_OptionsClick(const T_MainWindow& /*form*/)
     return s;
 }
 
-bool Menu_AudioInputControlClick(T_MainWindow& /*form*/)
+bool Menu_AudioInputControlClick(T_MainWindow& form)
 {
-    return DeviceControlClick(InputKind(), true);
+    return DeviceControlClick(form, InputKind(), true);
 }
 
-bool Menu_AudioOutputControlClick(T_MainWindow& /*form*/)
+bool Menu_AudioOutputControlClick(T_MainWindow& form)
 {
-    return DeviceControlClick(OutputKind(), false);
+    return DeviceControlClick(form, OutputKind(), false);
 }
 
 void MI_SDR_ConfigClick(T_MainWindow& /*form*/)

@@ -72,10 +72,26 @@ CDeviceListBuilder::CDeviceListBuilder(std::string configured) : configured_(std
     SplitNumberAndName(configured_, &configuredNumber_, &configuredNamePart_);
 }
 
+// A configured name that is only a device number ("-1", as the factory settings have it).
+static bool IsBareNumber(const std::string& name)
+{
+    size_t i = !name.empty() && name[0] == '-' ? 1 : 0;
+    if (i >= name.size()) return false;
+    for (; i < name.size(); ++i) {
+        if (std::isdigit(static_cast<unsigned char>(name[i])) == 0) return false;
+    }
+    return true;
+}
+
 void CDeviceListBuilder::Test(int index)
 {
     const std::string& entry = items_[static_cast<size_t>(index)];
     if (entry == configured_) selected_ = index;
+    // A bare number names the entry that carries it ("-1" is "-1 Default WAVE input").
+    if (selected_ < 0 && IsBareNumber(configured_) && entry.size() > configured_.size() &&
+        entry.compare(0, configured_.size(), configured_) == 0 && entry[configured_.size()] == ' ') {
+        selected_ = index;
+    }
     const std::string cut = TrimRight(CFG_CutDeviceNumber(entry));
     // An entry that is only a number says nothing about the name.
     if (!cut.empty() && StartsWithNoCase(configuredCut_, cut)) near_ = index;

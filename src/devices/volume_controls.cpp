@@ -3,6 +3,9 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <thread>
@@ -31,10 +34,29 @@ bool Start(std::vector<std::string> args)
     return true;
 }
 
+// True when an executable of that name lies in a folder of PATH.
+bool OnPath(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    std::string folders = path;
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        if (access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 bool OpenControl(bool recording)
 {
     // pavucontrol's pages: 3 output devices, 4 input devices.
     if (Start({"pavucontrol", recording ? "--tab=4" : "--tab=3"})) return true;
+    // A terminal without the mixer would open and close at once.
+    if (!OnPath("alsamixer")) return false;
     return Start({"x-terminal-emulator", "-e", "alsamixer", "-V", recording ? "capture" : "playback"});
 }
 
@@ -49,3 +71,8 @@ bool OpenAudioOutputControl()
 {
     return OpenControl(false);
 }
+
+const char* const kNoVolumeControlText =
+    "No volume control could be started: neither \"pavucontrol\" nor \"alsamixer\" with a terminal "
+    "(\"x-terminal-emulator\") was found.\n"
+    "Install pavucontrol (or alsa-utils and a terminal) to set the recording and playback levels.";

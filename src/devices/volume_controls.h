@@ -6,3 +6,5 @@
 // was started. They never wait for it.
 bool OpenAudioInputControl();
 bool OpenAudioOutputControl();
+// What the user is told when neither could be started.
+extern const char* const kNoVolumeControlText;

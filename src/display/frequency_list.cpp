@@ -272,6 +272,10 @@ void LoadOneFile(const std::string& name, T_FreqListColumns& columns, bool& have
     bool headlineFound = false;
     int bestColumns = 0;
     int lines = 0;
+    // The first data line that no headline could be read for, to name it in the report.
+    int skipped = 0;
+    int firstSkippedLine = 0;
+    std::string firstSkipped;
     T_FreqListLine buffer;
     const char* line = nullptr;
     int32_t length = 0;
@@ -283,7 +287,13 @@ void LoadOneFile(const std::string& name, T_FreqListColumns& columns, bool& have
         if (text == end) continue;
         if (*text >= '0' && *text <= '9') {
             // Data; ignored before any layout could say what its columns are.
-            if (!haveLayout) continue;
+            if (!haveLayout) {
+                if (skipped++ == 0) {
+                    firstSkippedLine = lines;
+                    firstSkipped.assign(text, static_cast<size_t>(std::min<ptrdiff_t>(end - text, 60)));
+                }
+                continue;
+            }
             // Read straight into a slot; the list is linked once the load is done.
             T_FREQ_LIST_ENTRY* stored = TakeSlot();
             if (stored == nullptr) continue;
@@ -308,7 +318,15 @@ void LoadOneFile(const std::string& name, T_FreqListColumns& columns, bool& have
         }
     }
     QFILE_Close(file.get());
-    if (!headlineFound) {
+    if (!headlineFound && skipped > 0) {
+        // Said with the line, and what a headline looks like: a list written with the other
+        // separator (";" in a ".txt" list, blanks in a ".csv" one) otherwise loads nothing.
+        DEBUG_EnterErrorHistory(20, 0, -1,
+                                "No headline found in %s, %d lines parsed ! Line %d \"%s\" and %d more data lines were "
+                                "not read: no headline before them names at least three columns "
+                                "(\"kHz;ITU;Station;...\" in a list with \";\", blanks in a \".txt\" list).",
+                                name.c_str(), lines, firstSkippedLine, firstSkipped.c_str(), skipped - 1);
+    } else if (!headlineFound) {
         DEBUG_EnterErrorHistory(20, 0, -1, "No headline found in %s, %d lines parsed !", name.c_str(), lines);
     }
 }

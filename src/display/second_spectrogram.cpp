@@ -47,6 +47,26 @@ bool LoadUserPalette(const std::string& path)
     return true;
 }
 
+// A palette never loaded is all black: every line would paint black on black.
+bool IsBlankPalette(const T_LogPalette& palette)
+{
+    for (const T_PaletteEntry& e : palette.palPalEntry) {
+        if (e.peRed != 0 || e.peGreen != 0 || e.peBlue != 0) return false;
+    }
+    return true;
+}
+
+// The settings' palette file; when it cannot be read and nothing was loaded before, the
+// built-in ramp, so that the lines show what was analysed.
+void LoadSettingsPalette()
+{
+    T_LogPalette& user = SpecDispUserPalettes[SCNDGRAM_DISPLAY * CFG_NUM_DISPLAY_SECTIONS];
+    const char* name = Section0().WaterColorPalette;
+    const bool loaded = name[0] != '\0' && LoadUserPalette(CFG_ResolvePaletteFile(name));
+    if (!loaded && IsBlankPalette(user)) SPECDISP_GetDefaultPalette(&user);
+    SPECDISP_ApplyContrastBrightness(SCNDGRAM_DISPLAY, 0);
+}
+
 // The line's place in the plot area: where the lw rows or columns of the newest line go.
 QRect LineTarget(const T_SecondSpectrogram& s, int32_t lw)
 {
@@ -224,9 +244,7 @@ bool SCNDGRAM_FollowSettings(T_SecondSpectrogram* state, TBitmap* bitmap, int* t
     state->Checksum = sum;
     SCNDGRAM_PrepareFft();
     SCNDGRAM_UpdateScales(state, bitmap);
-    if (Section0().WaterColorPalette[0] != '\0' && LoadUserPalette(CFG_ResolvePaletteFile(Section0().WaterColorPalette))) {
-        SPECDISP_ApplyContrastBrightness(SCNDGRAM_DISPLAY, 0);
-    }
+    LoadSettingsPalette();
     const double interval = Display().WaterScrollInterval;
     if (timerMs != nullptr && interval >= 0.0) *timerMs = static_cast<int>(std::min(interval * 1000.0, 1e9));
     // What this step wrote into the settings belongs to the state it has seen.

@@ -102,6 +102,7 @@ void CSpectrumPlayer::FreeBuffers()
     ReleaseRing();
     DeleteSpectrum(&work_[0]);
     DeleteSpectrum(&work_[1]);
+    DeleteSpectrum(&probe_);
     std::vector<float>().swap(re_);
     std::vector<float>().swap(im_);
     std::vector<float>().swap(taper_);
@@ -290,6 +291,25 @@ void CSpectrumPlayer::ServeDrain(int32_t channels)
     }
 }
 
+// Lines analysed before the analyser gave complex output (the replay's settings were adjusted
+// later) cannot be played: the play index moves on to the first complex spectrum after it.
+// False when there is none (yet).
+bool CSpectrumPlayer::SkipToComplexSpectrum()
+{
+    const uint64_t latest = buffer_->GetLastAppendedIndex();
+    if (latest == ~0ull) return false;
+    if (probe_ == nullptr) probe_ = NewSpectrum(SPECTRUM_TYPE_COMPLEX, 2, 1);
+    if (probe_ == nullptr) return false;
+    for (uint64_t index = playIndex_ + 1; index <= latest; ++index) {
+        if (!buffer_->GetSpectrumByIndex(index, &probe_)) continue;
+        if (probe_->iDataType == SPECTRUM_TYPE_COMPLEX) {
+            playIndex_ = index;
+            return true;
+        }
+    }
+    return false;
+}
+
 // One set of spectra (channel 0 first); false when none can be read now.
 bool CSpectrumPlayer::FetchSet(int32_t channels, int32_t stride)
 {
@@ -298,6 +318,10 @@ bool CSpectrumPlayer::FetchSet(int32_t channels, int32_t stride)
         for (int32_t d = 0; d < channels; ++d) {
             if (!buffer_->GetSpectrumByIndex(playIndex_ + static_cast<uint64_t>(d), &work_[d])) return false;
             const T_SPECTRUM* s = work_[d];
+            if (s->iDataType != SPECTRUM_TYPE_COMPLEX && SkipToComplexSpectrum()) {
+                restart = true;
+                break;
+            }
             if (s->iDataType != SPECTRUM_TYPE_COMPLEX) {
                 if (statusText_[0] == '\0') {
                     std::snprintf(statusText_, sizeof statusText_, "Wrong spectrum type in buffer : %d",

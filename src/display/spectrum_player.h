@@ -91,6 +91,7 @@ private:
     void BeginDrain();
     void ServeDrain(int32_t channels);
     bool FetchSet(int32_t channels, int32_t stride);
+    bool SkipToComplexSpectrum();
     void BuildTaperWindow(int32_t h, int32_t t, int32_t u, int32_t m);
     void SynthesiseFrame(int32_t channels);
     bool HasRoomForFrame(int32_t channels) const;
@@ -120,6 +121,7 @@ private:
     uint64_t playIndex_ = 0;
     bool havePlayIndex_ = false;
     T_SPECTRUM* work_[2] = {nullptr, nullptr};
+    T_SPECTRUM* probe_ = nullptr;  // the records looked at while skipping unplayable ones
     bool fetched_ = false;
     // The range has ended and the ring is being played out before the state goes to 0.
     bool draining_ = false, drainTailPending_ = false;

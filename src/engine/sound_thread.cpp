@@ -91,6 +91,15 @@ void BumpPublished(int index)
     SOUND_PublishedComponentStates[index].fetch_add(1);
 }
 
+// Nothing delivers samples that could keep time: input switched off, or a sound card (or
+// other device) that did not open. The chain, with the generator in it, then runs on its own.
+bool NoInputDevice(int kind)
+{
+    if (kind == SOUND_IO_OFF || SOUND_InputEnabled.load() == 0) return true;
+    const bool deviceKind = kind == SOUND_IO_ADC || kind == SOUND_IO_AUDIOIO;
+    return deviceKind && SOUND_InputOpenFailed.load() != 0 && !SOUND_IsInputRunning();
+}
+
 bool MustIdle()
 {
     return SOUND_BusyFlag.load() != 0 || SOUND_TerminateRequest.load() != 0 ||
@@ -306,6 +315,7 @@ void TSoundThread::StampChunkInfo(int n)
         ci.TotalSampleCounter = 0;
     } else {
         ci.TotalSampleCounter = SampleCounter;
+        FollowClockWithoutInput(t, n);
         if (dateValid) {
             ci.UnixTime = RunningTime;
         } else if (!SOUND_IsFileAnalysisRunning() && s.AnalysisArbitraryTimeStamp == 0) {
@@ -345,6 +355,20 @@ void TSoundThread::StampChunkInfo(int n)
             if (ring != nullptr) ring->InputSampleRate = SOUND_ProcessingSampleRate.load();
         }
     }
+}
+
+// Without an input device only the pacer keeps the chunks to real time, and passes made before
+// it took over (the card still being tried) have counted the time on ahead: the time line goes
+// back to the clock when it is off by more than the pacer allows.
+void TSoundThread::FollowClockWithoutInput(double now, int n)
+{
+    const T_SoundSettings& s = SOUND_Settings();
+    if (!NoInputDevice(SOUND_InputKind.load()) || SOUND_IsFileAnalysisRunning() || s.AnalysisArbitraryTimeStamp != 0) {
+        return;
+    }
+    const double rate = SOUND_InputSampleRate.load();
+    const double chunk = rate > 0.0 ? n / rate : 0.1;
+    if (std::fabs(static_cast<double>(RunningTime) - now) > std::max(0.25, 3.0 * chunk)) RunningTime = now;
 }
 
 // The web receiver gets the left output, a buffer of one value per sample point, whatever the
@@ -408,7 +432,10 @@ void TSoundThread::WriteOutputs(int n)
         SOUND_RequestInitAudioDevices();
     }
     const bool outputOpen = OUTSINK_IsOpen(sink);
-    if (SOUND_UsesOutputDevice() && !outputOpen) SOUND_RequestInitAudioDevices();
+    // An output that failed to open is not tried again by the set-up (until audio is started
+    // anew): asking for it on every pass would only close and re-open the input, and log it,
+    // twice a second on a machine without a sound card.
+    if (SOUND_UsesOutputDevice() && !outputOpen && SOUND_OutputOpenFailed.load() == 0) SOUND_RequestInitAudioDevices();
     const int kind = SOUND_OutputKind.load();
     if ((kind == SOUND_IO_DAC || kind == SOUND_IO_AUDIOIO) && n > 0 && outputOpen &&
         SOUND_InitAudioDevicesRequest.load() == 0) {
@@ -579,8 +606,8 @@ bool TSoundThread::RunPass()
             SOUND_HandleStoppedInput(this);
         }
         const int kind = SOUND_InputKind.load();
-        if (SOUND_OverloadFlag.load() == 0 && AllocdChunkSize.load() > 0 &&
-            (GotInput || kind == SOUND_IO_OFF || SOUND_InputEnabled.load() == 0)) {
+        const bool noDevice = NoInputDevice(kind);
+        if (SOUND_OverloadFlag.load() == 0 && AllocdChunkSize.load() > 0 && (GotInput || noDevice)) {
             RunChain(n);
         } else {
             if (settings.PTTPilotFreq != 0) SOUND_AddPttPilotTone(SndChunks[SND_L6], &WorkingChunkInfo);
@@ -593,7 +620,7 @@ bool TSoundThread::RunPass()
         if (SOUND_OutputEnabled.load() != 0) WriteOutputs(n);
         // Without an input device nothing else keeps time: the chain (the generator) then runs
         // at the clock's pace, no faster than real time, and its chunk times follow the clock.
-        if (!GotInput && (kind == SOUND_IO_OFF || SOUND_InputEnabled.load() == 0)) PacedSource = true;
+        if (!GotInput && noDevice) PacedSource = true;
         SOUND_PaceSetter.store(Pacer);
         const bool outputPaces = Pacer == 2 && (Waited || GotInput || !ReplayRunsLow(n));
         if (PacedSource && Pacer != 1 && !outputPaces) Pace();

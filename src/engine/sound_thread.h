@@ -146,6 +146,7 @@ protected:
 
 private:
     void StampChunkInfo(int n);
+    void FollowClockWithoutInput(double now, int n);
     void RunChain(int& n);
     void HandLeftOutputToWebReceiver();
     void WriteOutputs(int n);

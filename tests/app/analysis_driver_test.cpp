@@ -15,10 +15,13 @@
 #include "app/channel_spectrum.h"
 #include "app/waterfall_update.h"
 #include "config/analyser_settings.h"
+#include "config/config_store.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
 #include "display/display_averaging.h"
 #include "display/display_layout.h"
+#include "display/spectrum_player.h"
+#include "display/spectrum_replay.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "engine/circuit_nodes.h"
@@ -158,6 +161,39 @@ protected:
     int64_t written_ = 0;
     ring_test::ToneGenerator tone_{{{kTone / kRate, 0.5}}};
 };
+
+// The replay's question answered with Yes while the analysis runs: the lines analysed after it
+// are complex, and the replay of them plays (no "Wrong spectrum type" and samples ready), even
+// though older lines of the buffer were made before the adjustment.
+TEST_F(AnalysisPath, ReplayAfterTheAdjustmentPlaysTheLinesAnalysedSince)
+{
+    StartAnalyser();
+    RunFor(1.0);
+    SPECREPLAY_AdjustSettings(&UConfig);
+    ConfigChangeFlags |= CFG_CHANGE_ADAPT;
+    RunFor(3.0);
+    T_SPECTRUM* newest = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 1);
+    ASSERT_TRUE(SpectrumBuffer.GetSpectrumByIndex(SpectrumBuffer.GetLastAppendedIndex(), &newest));
+    EXPECT_EQ(newest->iDataType, SPECTRUM_TYPE_COMPLEX);
+    const double end = newest->dblUnixTime;
+    DeleteSpectrum(&newest);
+
+    CSpectrumPlayer& player = SpectrumPlayer;
+    player.FreeBuffers();
+    player.SetSpectrumBuffer(&SpectrumBuffer);
+    player.SetOutputSampleRate(kRate);
+    player.SetSpeed(1.0);
+    player.SetSpectrumLength(UConfig.Analyser[0].Channel[0].NrOfSamples);
+    // From the first line on, as a range marked over the whole waterfall gives it.
+    player.SetTimeRange(streamStart_, end);
+    player.ClearStatusText();
+    ASSERT_TRUE(player.Start());
+    for (int tick = 0; tick < 20; ++tick) player.ProcessSpectra();
+    EXPECT_STREQ(player.GetStatusText(), "");
+    EXPECT_GT(player.GetBufferedSamples(), 0);
+    player.Stop();
+    player.FreeBuffers();
+}
 
 TEST_F(AnalysisPath, ToneEndsUpInTheSpectrumBuffer)
 {

@@ -24,11 +24,13 @@
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "display/analyser_queries.h"
+#include "display/display_layout.h"
 #include "display/spectra_from_analyser.h"
 #include "display/spectrum_buffer.h"
 #include "display/waterfall_annotations.h"
 #include "dsp/analyser_fft.h"
 #include "dsp/sample_ring.h"
+#include "engine/audio_devices.h"
 #include "engine/audio_settings.h"
 #include "engine/engine_test_support.h"
 #include "media/media_test_support.h"
@@ -572,6 +574,27 @@ TEST_F(ChainAnalysis, TheStatusLineFollowsTheFileTheSoundThreadReads)
     EXPECT_STREQ(SpecDispStatusText[APP_SLOT_FILE_POSITION], "Read 3 sec");
     EXPECT_STREQ(SpecDispStatusText[APP_SLOT_FILE_NAME], "status.wav");
     ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
+}
+
+// A card that did not open held the status line; the file being read takes it over.
+TEST_F(ChainAnalysis, TheFileBeingReadTakesTheStatusLineFromAFailedCard)
+{
+    StartChainOn({Tone("job.wav", 1.0, 1000.0)});
+    // The card's failure still standing (a recording, or a file read without the sound thread,
+    // leaves the devices as they were).
+    SPECDISP_SetStatusMessage(APP_SLOT_SOUND_THREAD | SPECDISP_STATUS_MAKE_CURRENT,
+                              "no device driver present in SoundInOpen");
+    SOUND_InputOpenFailed.store(1);
+    T_MainWindow form;
+    ASSERT_TRUE(WaitFor([&] {
+        PostStatusTexts(form);
+        return SOUND_FileFinished.load() != 0 || SpecDispCurrentStatusSlot == APP_SLOT_FILE_POSITION;
+    }));
+    EXPECT_EQ(SpecDispCurrentStatusSlot, APP_SLOT_FILE_POSITION);
+    ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
+    SOUND_InputOpenFailed.store(0);
+    SPECDISP_SetStatusMessage(APP_SLOT_SOUND_THREAD, nullptr);
+    SpecDispCurrentStatusSlot = 0;
 }
 
 // The sound thread moves through the play list on its own; the main thread's questions about

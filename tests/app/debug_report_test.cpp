@@ -198,6 +198,50 @@ TEST(DebugDeviceStatus, AChangedErrorCodeIsShownAndEnteredOnce)
     SoundDev = saved;
 }
 
+// Back to "no error" is no error; a failed card while a file is the input is only noted; the
+// card that is the input raises an error.
+TEST(DebugDeviceStatus, OnlyAFailureOfTheDeviceInUseIsAnError)
+{
+    CSound* const saved = SoundDev;
+    const int32_t savedKind = SOUND_InputKind.load();
+    const int32_t savedEnabled = SOUND_InputEnabled.load();
+    CSound device;
+    SoundDev = &device;
+    T_DebugDeviceShown shown;
+    std::string out;
+    std::string in;
+    APP_DebugCheckDeviceStatus(&shown, &out, &in);
+    DrainErrorHistory();
+    struct Case {
+        const char* name;
+        int32_t kind;
+        int inCode;
+        int outCode;
+        int level;
+    };
+    const Case cases[] = {
+        {"input card fails", SOUND_IO_ADC, -3, 0, DEBUG_LEVEL_ERROR},
+        {"input card well again", SOUND_IO_ADC, 0, 0, DEBUG_LEVEL_INFO},
+        {"card fails while a file is the input", SOUND_IO_AUDIO_FILE, -3, 0, DEBUG_LEVEL_INFO},
+        {"output fails", SOUND_IO_AUDIO_FILE, -3, -3, DEBUG_LEVEL_ERROR},
+        {"output well again", SOUND_IO_AUDIO_FILE, -3, 0, DEBUG_LEVEL_INFO},
+    };
+    SOUND_InputEnabled.store(1);
+    for (const Case& c : cases) {
+        SOUND_InputKind.store(c.kind);
+        device.InputErrorCode = c.inCode;
+        device.OutputErrorCode = c.outCode;
+        APP_DebugCheckDeviceStatus(&shown, &out, &in);
+        T_ErrorHistoryEntry entry{};
+        ASSERT_EQ(DEBUG_ReadErrorHistory(&entry), 1) << c.name;
+        EXPECT_EQ(entry.iLevel, c.level) << c.name << ": " << entry.sz511Text;
+        DrainErrorHistory();
+    }
+    SOUND_InputKind.store(savedKind);
+    SOUND_InputEnabled.store(savedEnabled);
+    SoundDev = saved;
+}
+
 std::string LabelText(const char* name)
 {
     for (const auto& [label, text] : APP_DebugLabelTexts()) {

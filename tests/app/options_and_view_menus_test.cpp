@@ -159,6 +159,25 @@ TEST_F(DeviceMenus, SoundCardItemsStartTheSystemVolumeControls)
     EXPECT_EQ(Recorded(record, "1\n[--tab=4]\n1\n[--tab=3]\n"), "1\n[--tab=4]\n1\n[--tab=3]\n");
 }
 
+// Neither pavucontrol nor alsamixer on PATH (a terminal alone does not do): the user is told
+// what is missing instead of nothing happening.
+TEST_F(DeviceMenus, WithoutAVolumeControlTheUserIsToldWhatIsMissing)
+{
+    TempDir bin;
+    const std::string terminal = FakeProgram(bin, "x-terminal-emulator");
+    test_support::ScopedEnvironment path("PATH", bin.path());
+    std::vector<std::string> shown;
+    form_.Hooks.MessageBox = [&shown](const char*, const char* text) { shown.emplace_back(text); };
+    SetDevices("0 hw:0", "0 hw:0");
+    EXPECT_FALSE(Menu_AudioInputControlClick(form_));
+    EXPECT_FALSE(Menu_AudioOutputControlClick(form_));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0].find("pavucontrol"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("alsamixer"), std::string::npos) << shown[0];
+    EXPECT_EQ(Recorded(terminal, ""), "");  // no terminal opened for a mixer that is not there
+    form_.Hooks.MessageBox = nullptr;
+}
+
 TEST_F(DeviceMenus, PerseusInputOpensItsPanelAndItsOutputItemDoesNothing)
 {
     FakeForm& perseus = Register(CHILD_PERSEUS_PANEL);

@@ -51,6 +51,10 @@ TEST(DeviceListMatch, FindsExactNearParenthesisedOrNothing)
         {"A: default", {"-1 Default WAVE input", "A: default", "SDR-IQ / SDR-14"}, 1, T_DeviceMatch::Exact},
         // A duplicate entry is not added twice; an empty one not at all.
         {"COM1", {"", "/dev/ttyS0", "/dev/ttyS0", "COM1"}, 1, T_DeviceMatch::Exact},
+        // The factory input "-1" is the default entry; a bare card number is that card.
+        {"-1", {"-1 Default WAVE input", "#0 default", "#1 null"}, 0, T_DeviceMatch::Exact},
+        {"1", {"-1 Default WAVE input", "#0 default", "#1 null"}, 2, T_DeviceMatch::Exact},
+        {"-1", {"#0 default", "#1 null", "-10 other"}, -1, T_DeviceMatch::None},
     };
     for (const MatchCase& c : cases) {
         T_DeviceMatch how = T_DeviceMatch::Exact;

@@ -135,6 +135,20 @@ TEST_F(FrequencyList, TheHeadlineWithMostColumnsWinsAndTwoColumnsAreNotEnough)
     EXPECT_NE(log[0].find("No headline found in " + dir_.file("frequencies/poor.csv") + ", 2 lines parsed !"),
               std::string::npos)
         << log[0];
+    EXPECT_NE(log[0].find("Line 2 \"100;X\""), std::string::npos) << log[0];
+}
+
+// A list written with ";" but named ".txt" (where blanks separate the columns) loads nothing:
+// the report names the first data line that was not read and says what a headline looks like.
+TEST_F(FrequencyList, AListWithTheOtherSeparatorIsReportedWithItsLine)
+{
+    Write("frequencies/stations.txt", "; my stations\nkHz;ITU;Station;Call\n77.5;D;DCF77;DCF77\n60;G;MSF;MSF\n");
+    EXPECT_EQ(FREQLIST_LoadFiles("frequencies/stations.txt"), 0);
+    const auto log = display_test::DrainErrorHistory();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("Line 3 \"77.5;D;DCF77;DCF77\" and 1 more data lines were not read"), std::string::npos)
+        << log[0];
+    EXPECT_NE(log[0].find("kHz;ITU;Station"), std::string::npos) << log[0];
 }
 
 TEST_F(FrequencyList, TheNameListStopsAtAnEmptyNameAndSkipsMissingFiles)

@@ -182,6 +182,44 @@ TEST_F(SecondSpectrogramTest, AToneInTheSecondRingPeaksAtItsFrequencyOnTheScale)
     EXPECT_STREQ(form.State.Scales[SCNDGRAM_BOTTOM_SCALE].szCaption, "Frequency / Hz");
 }
 
+// A fresh start without the palette file the settings name (nothing loaded into the second
+// display's palette yet): the tone's column still stands out from the background and from the
+// empty band, and the colour legend is not black.
+TEST_F(SecondSpectrogramTest, WithoutItsPaletteFileTheToneStillShows)
+{
+    const std::vector<float> tone = SoxTone(1000.0, 2.0);
+    if (tone.empty()) GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh)";
+    APP_SetDataFilesDirectory(data_.path() + "/");
+    SpecDispUserPalettes[CFG_NUM_DISPLAY_SECTIONS] = T_LogPalette{};
+    std::snprintf(UConfig.Display[1].Section[0].WaterColorPalette, 256, "%s", "sunrise");
+    FillRing(tone, BIGBUF_TYPE_REAL, 1);
+    TSecondSpectrogram& form = ShowWindow();
+    for (int tick = 0; tick < 10; ++tick) form.Timer1Timer();
+    ASSERT_GE(form.State.LinesDrawn, 5);
+    int toneColumn = 0;
+    int emptyColumn = 0;
+    ASSERT_TRUE(PLOT_ValueToPixel(&form.State.Scales[SCNDGRAM_BOTTOM_SCALE], 1000.0, &toneColumn));
+    ASSERT_TRUE(PLOT_ValueToPixel(&form.State.Scales[SCNDGRAM_BOTTOM_SCALE], 3000.0, &emptyColumn));
+    const int y = form.State.PlotArea.top;
+    const QRgb background = qRgb(0, 0, 0);
+    const QRgb atTone = form.Bitmap.Image.pixel(toneColumn, y);
+    const QRgb atEmpty = form.Bitmap.Image.pixel(emptyColumn, y);
+    EXPECT_NE(atTone & 0xFFFFFF, background & 0xFFFFFF);
+    EXPECT_NE(atTone & 0xFFFFFF, atEmpty & 0xFFFFFF);
+    bool legendColoured = false;
+    const QImage legend = form.LegendImage;
+    for (int yy = 0; yy < legend.height() && !legendColoured; ++yy) {
+        for (int xx = 0; xx < legend.width(); ++xx) {
+            const QRgb c = legend.pixel(xx, yy);
+            if (qRed(c) + qGreen(c) + qBlue(c) > 60 && !(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c))) {
+                legendColoured = true;
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(legendColoured);
+}
+
 // Nothing is painted before the window was shown, nor while the second analyser is off.
 TEST_F(SecondSpectrogramTest, NoLinesBeforeShownOrWhileTheAnalyserIsOff)
 {

@@ -130,6 +130,27 @@ TEST_F(PlayerFixture, RealSpectraSetTheStatusTextAndPlayNothing)
     EXPECT_STREQ(player.GetStatusText(), "");
 }
 
+// Lines from before the analyser gave complex output, then a tone analysed after the replay's
+// adjustment: a range that begins among the old lines plays the tone.
+TEST_F(PlayerFixture, LinesBeforeTheAdjustmentAreSkippedAndTheLaterOnesPlay)
+{
+    for (int i = 0; i < 5; ++i) {
+        T_SPECTRUM* s = NewSpectrum(SPECTRUM_TYPE_REAL, 1, kFftLength / 2);
+        s->dblUnixTime = 1000.0 + i * 0.1;
+        buffer.AppendSpectrum(s);
+        DeleteSpectrum(&s);
+    }
+    AppendSpectraOf(buffer, Tones({1000.0}, 2.0), 1001.0);
+    player.SetTimeRange(1000.0, 1003.0);
+    ASSERT_TRUE(player.Start());
+    const std::vector<float> out = PlayAll(kRate);
+    EXPECT_STREQ(player.GetStatusText(), "");
+    ASSERT_GT(out.size(), static_cast<size_t>(kRate / 2));
+    double energy = 0.0;
+    for (float v : out) energy += static_cast<double>(v) * v;
+    EXPECT_GT(energy / static_cast<double>(out.size()), 0.001);  // the tone, not silence
+}
+
 TEST_F(PlayerFixture, ReadOutDeliversOnlyBufferedFramesAndSilenceForTheRest)
 {
     AppendSpectraOf(buffer, Tones({1000.0}, 1.0), 2000.0);

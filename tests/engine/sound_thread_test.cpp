@@ -8,7 +8,9 @@
 #include "devices/sound_device.h"
 #include "engine/engine_hooks.h"
 #include "engine_test_support.h"
+#include "engine/audio_devices.h"
 #include "media/audio_file_types.h"
+#include "support/alsa_config.h"
 #include "support/test_support.h"
 
 namespace sound_thread_test {
@@ -124,6 +126,89 @@ TEST_F(SoundThread, WithoutAnInputTheChainKeepsTheClocksTime)
     ASSERT_GE(audio, 30.0);
     EXPECT_NEAR(clock.Now() - start, audio, chunk + 0.01);
     EXPECT_NEAR(static_cast<double>(lastStamp - firstStamp), audio, chunk + 0.01);
+}
+
+// A machine without a sound card, the input left on the card as the factory settings have it:
+// the card does not open, and the generator alone feeds the chain, paced by the clock, its
+// tones there within two seconds and its chunks stamped with the clock's time.
+TEST_F(SoundThread, ACardThatDidNotOpenLeavesTheGeneratorToFeedTheChain)
+{
+    test_support::ScopedAlsaConfig alsa(test_support::kAlsaDefaultMissing);
+    ASSERT_TRUE(UseMonoInputAt8kHz());
+    engine_test::UseGeneratorForRecorder();
+    MConfig.AudioInputDeviceOrDriver[0] = '\0';
+    MConfig.AudioOutputDeviceOrDriver[0] = '\0';
+    SOUND_InputKind.store(SOUND_IO_ADC);
+    SOUND_InputEnabled.store(1);
+    SOUND_UpdateAudioSettingsRequest.store(1);
+    SOUND_RequestInitAudioDevices();
+    SOUND_Housekeeping();
+    ASSERT_EQ(SOUND_InputOpenFailed.load(), 1);
+    TSoundThread* thread = Driven();
+    const double start = clock.Now();
+    double tone = 0.0;
+    double between = 0.0;
+    long double lastStamp = 0.0L;
+    double lastPass = start;
+    while (clock.Now() - start < 2.0) {
+        lastPass = clock.Now();
+        ASSERT_TRUE(thread->RunPass());
+        const int n = thread->WorkingChunkInfo.NrOfSamplePoints;
+        if (n <= 0) continue;
+        const std::vector<float> chunk(SndChunks[SND_L0], SndChunks[SND_L0] + n);
+        // Power per sample of the 1000-Hz tone and of 950 Hz between the tones.
+        tone = std::max(tone, engine_test::BinPower(chunk, 1000.0 * n / 8000.0) / n / n);
+        between = std::max(between, engine_test::BinPower(chunk, 950.0 * n / 8000.0) / n / n);
+        lastStamp = thread->WorkingChunkInfo.UnixTime;
+    }
+    // A tone of amplitude 0.1 gives (0.1 / 2)^2 in its bin.
+    EXPECT_GT(tone, 0.5 * 0.0025);
+    EXPECT_LT(between, 0.01 * tone);
+    EXPECT_LE(clock.Now() - start, 2.5);  // paced, not run ahead
+    EXPECT_NEAR(static_cast<double>(lastStamp), lastPass, 0.3);
+}
+
+// No sound card for input or output: the devices are tried once when audio starts, not again
+// on every pass (which logged the failures twice a second and made the thread idle meanwhile).
+TEST_F(SoundThread, ACardThatDidNotOpenIsNotTriedAgainOnEveryPass)
+{
+    test_support::ScopedAlsaConfig alsa(test_support::kAlsaDefaultMissing);
+    ASSERT_TRUE(UseMonoInputAt8kHz());
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "%s",
+                  "-1 Default WAVE input");
+    std::snprintf(MConfig.AudioOutputDeviceOrDriver, sizeof MConfig.AudioOutputDeviceOrDriver, "%s",
+                  "-1 Default WAVE output");
+    SOUND_InputKind.store(SOUND_IO_ADC);
+    SOUND_InputEnabled.store(1);
+    SOUND_OutputKind.store(SOUND_IO_DAC);
+    SOUND_OutputEnabled.store(1);
+    SOUND_OutputOpenFailed.store(0);
+    SOUND_RequestInitAudioDevices();
+    SOUND_Housekeeping();
+    engine_test::TakeErrorHistory();
+    TSoundThread* thread = Driven();
+    const double start = clock.Now();
+    while (clock.Now() - start < 5.0) {
+        ASSERT_TRUE(thread->RunPass());
+        SOUND_Housekeeping();  // the main timer serves the thread's requests
+    }
+    const auto history = engine_test::TakeErrorHistory();
+    EXPECT_EQ(engine_test::CountEntries(history, DEBUG_LEVEL_ERROR, "no device driver present in SoundInOpen"), 0);
+    EXPECT_EQ(engine_test::CountEntries(history, DEBUG_LEVEL_INFO, "Sound output closed"), 0);
+    SOUND_OutputOpenFailed.store(0);
+    SOUND_OutputEnabled.store(0);
+}
+
+// A generator that ran ahead of the clock while nothing paced it (before the card was given up)
+// comes back to the clock's time once it runs on its own.
+TEST_F(SoundThread, TheGeneratorsTimeStampsFollowTheClockWithoutAnInput)
+{
+    ASSERT_TRUE(UseMonoInputAt8kHz());
+    TSoundThread* thread = Driven();
+    for (int pass = 0; pass < 2; ++pass) ASSERT_TRUE(thread->RunPass());
+    thread->RunningTime += 6.0L;  // six seconds ahead, as unpaced passes leave it
+    for (int pass = 0; pass < 20; ++pass) ASSERT_TRUE(thread->RunPass());
+    EXPECT_NEAR(static_cast<double>(thread->WorkingChunkInfo.UnixTime), clock.Now(), 0.3);
 }
 
 TEST_F(SoundThread, FileWithoutTimeStampsAdvancesOncePerChunk)

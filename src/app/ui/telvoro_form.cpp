@@ -34,6 +34,7 @@
 #include "app/ui/about_form.h"
 #include "app/ui/child_windows.h"
 #include "app/ui/context_help.h"
+#include "app/ui/file_dialog.h"
 #include "app/ui/hot_key_grab.h"
 #include "app/ui/macro_button_panel.h"
 #include "config/user_config.h"
@@ -159,6 +160,7 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
 TTelvoro::~TTelvoro()
 {
     STREDIT_SetDialog(nullptr);
+    APPUI_InstallInputFileChooser(nullptr);
     WIN_InstallDialogs(false);
     AFILEPROP_SetDialog(nullptr);
     APPUI_RemoveHotKeyGrab();
@@ -423,6 +425,7 @@ void TTelvoro::InstallHooks()
     InstallDialogHooks();
     InstallWindowProcedureHooks();
     STREDIT_SetDialog(STREDIT_ShowDialog);
+    APPUI_InstallInputFileChooser(this);
     WIN_InstallDialogs(true);
     AFILEPROP_SetDialog(AFILEPROP_ShowDialog);
     // The small dialogs every window asks with; the question and the check list stay made.
