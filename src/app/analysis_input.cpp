@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -293,6 +294,24 @@ void ShowInputProblem(const std::string& name, const std::string& before, const 
     SpecDispStatusLifetimeMs[ANALYSIS_INPUT_STATUS_SLOT] = lifetimeMs;
 }
 
+// What the server sent before the open failed, for telling a wrong format from a wrong address.
+void LogFirstReceivedBytes()
+{
+    constexpr int kKept = 4096;
+    constexpr int kShown = 512;
+    std::vector<uint8_t> bytes(kKept);
+    const int received = AnalysisInputFile.GetFirstReceivedBytes(bytes.data(), kKept);
+    if (received <= 0) return;
+    const int shown = std::min(received, kShown);
+    char line[128];
+    std::snprintf(line, sizeof line, "Dump of the initial bytes below (%d bytes received, %d bytes displayed) :",
+                  received, shown);
+    WEBSTREAM_LogSeparator();
+    WEBSTREAM_Log(9, line);
+    WEBSTREAM_LogHexDump(bytes.data(), shown);
+    WEBSTREAM_LogSeparator();
+}
+
 void ReportOpenFailure(const std::string& name, bool interactive, bool stream)
 {
     std::string error = AnalysisInputFile.GetLastErrorText().substr(0, 80);
@@ -301,7 +320,10 @@ void ReportOpenFailure(const std::string& name, bool interactive, bool stream)
     const std::string text = "Problem:\r\nCould not open \"" + name +
                              "\"\r for analysis. Possibly wrong file format ?\r\n (" + error + ")";
     if (interactive) APP_ShowMessageBox(text.c_str(), "Telvoro");
-    if (stream) WEBSTREAM_Log(9, text.c_str());
+    if (stream) {
+        WEBSTREAM_Log(9, text.c_str());
+        LogFirstReceivedBytes();
+    }
 }
 
 bool OpenFileObject(const std::string& name, int kind, bool stream, char* info)

@@ -25,6 +25,7 @@
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "media/inet_client.h"
+#include "media/server/network_self_test.h"
 #include "media/server/http_server.h"
 #include "media/server/ip_block_lists.h"
 #include "media/server/owrx_templates.h"

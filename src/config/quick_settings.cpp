@@ -130,7 +130,7 @@ constexpr auto kTestOscillators = Repeat<CFG_NUM_OSCILLATORS>([](int i) {
 constexpr auto kTestGenerator = Join(
     Rows(Set(U.BitsPerSample, 16), Set(U.ADC_Channels, 1), Set(U.ChainBothChannels, 0),
          Set(U.DAC_Switches, CFG_DAC_LEFT_FROM_LEFT_CHAIN | CFG_DAC_RIGHT_FROM_RIGHT_CHAIN),
-         Set(U.PrimaryTimeSource, CFG_TIME_SOURCE_SAMPLE_CLOCK), Set(U.StartSoundInput, 1),
+         Set(U.PrimaryTimeSource, CFG_TIME_SOURCE_SYSTEM), Set(U.StartSoundInput, 1),
          Set(U.Generator.NoiseOn, 0), Set(U.ConnectGeneratorToInput, 0),
          Set(U.ConnectGeneratorToOutput, CFG_GENERATOR_LEFT | CFG_GENERATOR_RIGHT),
          Set(U.StartDigitalFilter, 0), Set(U.DigitalFilterBypass, 0)),

@@ -56,7 +56,7 @@ constexpr auto kRows = Rows(
     Double("IQAdjustPhase", u.IQAdjustPhase).Limits(Between(-360.0, 360.0)).ReadDefault(0.0)
         .Default(0.0),
     Int("PrimaryTimeSource", u.PrimaryTimeSource).Limits(kAnyInteger)
-        .Default(CFG_TIME_SOURCE_SAMPLE_CLOCK),
+        .Default(CFG_TIME_SOURCE_SYSTEM),
     Double("ManualAnalysisStartTime", u.ManualAnalysisStartTime).Limits(Between(-1e12, 1e12))
         .ReadDefault(0.0).Default(0.0));
 

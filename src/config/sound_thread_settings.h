@@ -22,9 +22,11 @@ constexpr int32_t CFG_DAC_STRAIGHT = CFG_DAC_LEFT_FROM_LEFT_CHAIN | CFG_DAC_RIGH
 constexpr int32_t CFG_GENERATOR_AM_AS_PERIOD = 0x0001;
 constexpr int32_t CFG_GENERATOR_FM_AS_PERIOD = 0x0002;
 
-// PrimaryTimeSource codes.
-constexpr int32_t CFG_TIME_SOURCE_SYSTEM = 0;          // the PC's clock
-constexpr int32_t CFG_TIME_SOURCE_SAMPLE_CLOCK = 1;    // the audio sampling clock
+// PrimaryTimeSource codes. With the sampling clock the time stamps count on by samples and the
+// offset to the PC's clock is tracked; it needs a calibrated sample rate, so a new installation
+// starts with the PC's clock.
+constexpr int32_t CFG_TIME_SOURCE_SAMPLE_CLOCK = 0;    // the audio sampling clock
+constexpr int32_t CFG_TIME_SOURCE_SYSTEM = 1;          // the PC's system time
 
 // Gives the [SOUND_THREAD] fields their built-in defaults.
 void CFG_SetSoundThreadDefaults();

@@ -14,6 +14,7 @@
 #include "config/receiver_settings.h"
 #include "config/recorder_settings.h"
 #include "config/sample_rates.h"
+#include "config/sound_thread_settings.h"
 #include "config/user_config.h"
 #include "devices/input_source.h"
 #include "devices/output_sink.h"
@@ -319,7 +320,7 @@ void TSoundThread::StampChunkInfo(int n)
         if (dateValid) {
             ci.UnixTime = RunningTime;
         } else if (!SOUND_IsFileAnalysisRunning() && s.AnalysisArbitraryTimeStamp == 0) {
-            if (s.PrimaryTimeSource == 0) {
+            if (s.PrimaryTimeSource == CFG_TIME_SOURCE_SAMPLE_CLOCK) {
                 ci.UnixTime = RunningTime;
                 ci.ValidityFlags |= CHUNK_INFO_VALID_DATE;
                 ci.ValidityFlags &= ~CHUNK_INFO_TIME_OK;
@@ -330,7 +331,7 @@ void TSoundThread::StampChunkInfo(int n)
                                             "Audio-sample-based time (A) deviates from the 'system time' (B) !  A-B = %lf sec.",
                                             deviation);
                 }
-            } else if (s.PrimaryTimeSource == 1) {
+            } else if (s.PrimaryTimeSource == CFG_TIME_SOURCE_SYSTEM) {
                 ci.ValidityFlags |= CHUNK_INFO_VALID_DATE;
             }
         } else if (s.AnalysisArbitraryTimeStamp != 0 && !SOUND_IsFileAnalysisRunning()) {

@@ -80,4 +80,6 @@ class C_AudioFileBackEnd {
     virtual int GetStreamBitRate() const { return 0; }
     virtual int64_t GetSamplesSent() const { return 0; }
     virtual int GetStreamLogInfo(T_StreamLogInfo* /*info*/) const { return 0; }
+    // Up to count of the first bytes a network input received; how many were copied.
+    virtual int GetFirstReceivedBytes(uint8_t* /*buffer*/, int /*count*/) const { return 0; }
 };

@@ -105,6 +105,10 @@ class C_OggFileBackEnd final : public C_RecordingBackEnd<C_VorbisFileIO> {
     int GetStreamBitRate() const override;
     int64_t GetSamplesSent() const override { return static_cast<int64_t>(m_io.GetSamplesSent()); }
     int GetStreamLogInfo(T_StreamLogInfo* info) const override { return m_io.GetStreamLogInfo(info); }
+    int GetFirstReceivedBytes(uint8_t* buffer, int count) const override
+    {
+        return m_io.GetFirstReceivedBytes(buffer, count);
+    }
 };
 
 // Files that a Winamp-style input plug-in decodes (MP3 and others); reading only.

@@ -101,6 +101,10 @@ int C_AnyAudioFileIO::GetStreamLogInfo(T_StreamLogInfo* info) const {
     return m_backEnd->GetStreamLogInfo(info);
 }
 
+int C_AnyAudioFileIO::GetFirstReceivedBytes(uint8_t* buffer, int count) const {
+    return m_backEnd->GetFirstReceivedBytes(buffer, count);
+}
+
 int C_AnyAudioFileIO::SetStreamLogFile(const char* fileName) {
     m_streamLogWanted = fileName != nullptr;
     m_streamLogName = fileName != nullptr ? fileName : "";

@@ -49,7 +49,8 @@ class C_AnyAudioFileIO {
     int GetStreamBitRate() const;
     int64_t GetSamplesSent() const;
     int GetStreamLogInfo(T_StreamLogInfo* info) const;
-    int GetFirstReceivedBytes(uint8_t* /*buffer*/, int /*count*/) const { return 0; }
+    // Up to count of the first bytes a network input (types 3, 7 and 8) received; how many.
+    int GetFirstReceivedBytes(uint8_t* buffer, int count) const;
 
     // --- Input ---
 

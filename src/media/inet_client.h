@@ -98,8 +98,3 @@ const char* INET_GetWinsockErrorText(int code);
 int INET_ErrnoToWinsock(int errnoValue);
 int INET_ReplaceChar(char* text, int maxLength, char oldChar, char newChar);
 
-// Starts the network module; negative on a self-test error. Nothing to start yet.
-inline int INET_Init()
-{
-    return 0;
-}

@@ -60,6 +60,16 @@ bool CountAndLogBytes(VorbisIO* ctx, const uint8_t* bytes, int count)
     return true;
 }
 
+// The first bytes of an input, whatever reads them: the format detection looks at them, and a
+// failed open shows them.
+void KeepFirstBytes(VorbisIO* ctx, const uint8_t* bytes, int count)
+{
+    const int n = std::min(count, kFirstBytesSize - ctx->FirstBytesCount);
+    if (n <= 0) return;
+    std::memcpy(ctx->FirstBytes + ctx->FirstBytesCount, bytes, static_cast<size_t>(n));
+    ctx->FirstBytesCount += n;
+}
+
 // Reads input bytes from the file or the network client.
 int VORBIS_ReadInput(VorbisIO* ctx, uint8_t* destination, int count, int timeoutMs, bool wholeAmount = false)
 {
@@ -78,7 +88,10 @@ int VORBIS_ReadInput(VorbisIO* ctx, uint8_t* destination, int count, int timeout
         got = QFILE_Read(&ctx->InFile, destination, count);
         if (got < 0) got = 0;
     }
-    if (got > 0) CountAndLogBytes(ctx, destination, got);
+    if (got > 0) {
+        KeepFirstBytes(ctx, destination, got);
+        CountAndLogBytes(ctx, destination, got);
+    }
     return got;
 }
 
@@ -312,11 +325,6 @@ int VORBIS_PullPages(VorbisIO* ctx, bool forRead)
                               : 3000;
             const int got = VORBIS_ReadInput(ctx, reinterpret_cast<uint8_t*>(buffer), 4096, timeout);
             if (got <= 0) break;
-            const int toFirst = std::min(got, kFirstBytesSize - ctx->FirstBytesCount);
-            if (toFirst > 0) {
-                std::memcpy(ctx->FirstBytes + ctx->FirstBytesCount, buffer, static_cast<size_t>(toFirst));
-                ctx->FirstBytesCount += toFirst;
-            }
             if (!ctx->Blocks.HeadersComplete) {
                 T_StreamBlockState& b = ctx->Blocks;
                 const int toStore = std::min(got, STREAM_RX_BUFFER_SIZE - b.Fill);
@@ -462,6 +470,15 @@ int C_VorbisFileIO::GetStreamLogInfo(T_StreamLogInfo* info) const
     info->LogSizeKB =
         m_ctx->LogOpen ? static_cast<int32_t>(QFILE_Seek(&m_ctx->LogFile, 0, SEEK_CUR) / 1024) : 0;
     return 1;
+}
+
+int C_VorbisFileIO::GetFirstReceivedBytes(uint8_t* buffer, int count) const
+{
+    // Kept after the close that follows a failed open, until the next open.
+    if (m_ctx == nullptr || buffer == nullptr || count <= 0) return 0;
+    const int n = std::min(count, m_ctx->FirstBytesCount);
+    std::memcpy(buffer, m_ctx->FirstBytes, static_cast<size_t>(n));
+    return n;
 }
 
 void C_VorbisFileIO::SetPassword(const char* text)

@@ -39,6 +39,9 @@ class C_VorbisFileIO {
     int SetMessageCallback(T_VorbisMessageCallback callback, void* user);
     void SetStreamLogFile(const char* fileName);
     int GetStreamLogInfo(T_StreamLogInfo* info) const;
+    // Up to count of the first bytes (at most 4,096 are kept) that the last input received,
+    // kept after a failed open for the failure report; how many were copied.
+    int GetFirstReceivedBytes(uint8_t* buffer, int count) const;
     void SetPassword(const char* text);
 
     int InOpen(const char* name, int options);

@@ -64,7 +64,7 @@ void ShowCalibration(T_TimeSignalWindow* w, T_TimeSignalView* view, const T_DCF7
 void SetClock(T_TimeSignalWindow* w)
 {
     const double internal = w->SmoothedInternalDifference;
-    if (UConfig.PrimaryTimeSource == CFG_TIME_SOURCE_SYSTEM) {
+    if (UConfig.PrimaryTimeSource == CFG_TIME_SOURCE_SAMPLE_CLOCK) {
         TIM_AudioTimeOffset.store(TIM_AudioTimeOffset.load() - internal);
     } else if (internal >= -300.0 && internal <= 300.0) {
         TIM_CounterOffset.store(TIM_CounterOffset.load() - internal);

@@ -379,6 +379,63 @@ TEST_F(AnalysisInput, StreamsAreRefusedWithAClearMessage)
     EXPECT_TRUE(app_test::HistoryHas(history, "Failed to connect 127.0.0.1"));
 }
 
+// A server that answers with an Ogg content type but sends no Ogg: 600 bytes counting 0..255.
+const char* kNotOggSource = R"PY(
+import socket
+srv = socket.socket(); srv.bind(('127.0.0.1', 0)); srv.listen(4)
+print(srv.getsockname()[1], flush=True)
+while True:
+    conn, _ = srv.accept()
+    req = b''
+    while b'\r\n\r\n' not in req:
+        d = conn.recv(1024)
+        if not d: break
+        req += d
+    try:
+        conn.sendall(b'HTTP/1.0 200 OK\r\nContent-Type: application/ogg\r\n\r\n' + bytes(i % 256 for i in range(600)))
+    except OSError:
+        pass
+    conn.close()
+)PY";
+
+std::vector<std::string> g_connectionLog;
+
+// A stream that opens but is no audio of its type: the connection log shows the failure and
+// the first bytes it received as a hex dump (at most 512 of them).
+TEST_F(AnalysisInput, AFailedStreamOpenDumpsTheFirstBytesToTheConnectionLog)
+{
+    UConfig.StreamOptions &= ~CFG_STREAM_RECONNECT_INPUT;
+    media_test::PythonServer source(kNotOggSource, "");
+    ASSERT_GT(source.Port(), 0);
+    g_connectionLog.clear();
+    const T_WebstreamWindowHooks saved = WEBSTREAM_WindowHooks;
+    WEBSTREAM_WindowHooks.Exists = [] { return true; };
+    WEBSTREAM_WindowHooks.AddLines = [](const std::vector<std::string>& lines, bool, bool) {
+        g_connectionLog.insert(g_connectionLog.end(), lines.begin(), lines.end());
+    };
+    const std::string url = "http://127.0.0.1:" + std::to_string(source.Port()) + "/live.ogg";
+    UseList({url});
+    const bool opened = OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, 0, false);
+    WEBSTREAM_WindowHooks = saved;
+    ASSERT_FALSE(opened);
+    const std::string title = "Dump of the initial bytes below (600 bytes received, 512 bytes displayed) :";
+    const auto heading = std::find_if(g_connectionLog.begin(), g_connectionLog.end(), [&title](const std::string& line) {
+        return line.size() >= title.size() && line.compare(line.size() - title.size(), title.size(), title) == 0;
+    });
+    ASSERT_NE(heading, g_connectionLog.end()) << [] {
+        std::string all;
+        for (const std::string& line : g_connectionLog) all += line + "\n";
+        return all;
+    }();
+    ASSERT_GT(heading - g_connectionLog.begin(), 1);
+    EXPECT_NE(heading[-2].find("Could not open \"" + url + "\""), std::string::npos) << heading[-2];
+    EXPECT_EQ(heading[-1], std::string(75, '-'));
+    ASSERT_GE(g_connectionLog.end() - heading, 34);
+    EXPECT_EQ(heading[1].substr(0, 53), "0000: 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F");
+    EXPECT_EQ(heading[32].substr(0, 53), "01F0: F0 F1 F2 F3 F4 F5 F6 F7 F8 F9 FA FB FC FD FE FF");
+    EXPECT_EQ(heading[33], std::string(75, '-'));
+}
+
 // An HTTP source on loopback: every connection gets the answer header and a 1000 Hz tone of
 // 8000 Hz mono as uncompressed blocks (sync header + VT_BLOCK) stamped from 1,700,000,000 s on,
 // for as many seconds as the argument says, then the connection closes. An argument

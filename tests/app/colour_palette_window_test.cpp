@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidgetAction>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "app/shutdown.h"
 #include "config/user_config.h"
 #include "display/palettes.h"
+#include "display/display_layout.h"
 #include "palette_editor_answers.h"
 #include "support/test_support.h"
 #include "util/palette_files.h"
@@ -122,6 +124,36 @@ TEST_F(ColourPaletteWindow, TheBoxPopupSwitchesIndividualColourSettings)
     ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }, 5000));
     EXPECT_TRUE(individual->isChecked());
     popup->hide();
+}
+
+// A left click on the box (not on its legend or another control in it) steps the selected
+// section while each channel has its own section and colour settings.
+TEST_F(ColourPaletteWindow, ALeftClickOnTheBoxStepsTheSection)
+{
+    auto* box = window_->findChild<QGroupBox*>("Grp_Color");
+    ASSERT_NE(box, nullptr);
+    const QPoint edge(1, box->height() - 2);
+    ASSERT_EQ(box->childAt(edge), nullptr);
+    T_MainWindow& core = window_->Core();
+    core.SelectedDisplaySection = 1;
+    QTest::mouseClick(box, Qt::LeftButton, {}, edge);
+    EXPECT_EQ(core.SelectedDisplaySection, 1);  // without individual colour settings: nothing
+    UConfig.Display[0].ChnIndividualContrast = 1;
+    UConfig.Display[0].SpectrumStyleNPos = 1;
+    UConfig.Display[0].SplitFreqScale = 1;  // each channel in a section of its own
+    ASSERT_TRUE(SPECDISP_ShowsSeparateChannels(0));
+    QTest::mouseClick(box, Qt::RightButton, {}, edge);
+    EXPECT_EQ(core.SelectedDisplaySection, 1);
+    if (auto* popup = window_->findChild<QMenu*>("PM_ColorCtrlTab")) popup->hide();
+    QTest::mouseClick(box, Qt::LeftButton, {}, edge);
+    EXPECT_EQ(core.SelectedDisplaySection, 2);
+    for (int click = 0; click < 5; ++click) QTest::mouseClick(box, Qt::LeftButton, {}, edge);
+    EXPECT_EQ(core.SelectedDisplaySection, 1);  // round the six sections
+    // A click on a control inside the box is that control's.
+    for (const char* control : {"SBR_Brightness", "Lab_ColorPalBrightness", "Lab_ColorPalBrightness"}) {
+        QTest::mouseClick(window_->findChild<QWidget*>(control), Qt::LeftButton);
+        EXPECT_EQ(core.SelectedDisplaySection, 1) << control;
+    }
 }
 
 TEST_F(ColourPaletteWindow, TheFileMenuEditsThePaletteAndOpensTheList)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QFrame>
 #include <QMenu>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "app/display_mouse.h"
+#include "app/main_loop.h"
 #include "app/readout_cursors.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
@@ -178,6 +180,36 @@ TEST_F(DisplayMouse, MovingShowsTheValuesBesideThePointer)
     UConfig.ReadCursorOpts |= CFG_CURSOR_TEXT_AT_MOUSE;
     ++TimerCallCount;
     Send(QEvent::MouseMove, {160, 30}, Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(text->isVisible());
+}
+
+// The main loop hides the text beside the pointer once the pointer has left the display
+// panel (no event tells the display so when it leaves over another window); while the pointer
+// stays on the panel the text stays.
+TEST_F(DisplayMouse, TheMovingTextGoesWhenThePointerLeavesTheDisplay)
+{
+    auto* text = window_->findChild<QLabel*>("MovingCursorText");
+    QWidget* panel = window_->findChild<QWidget*>("Grp_Spectra");
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(panel, nullptr);
+    UConfig.ReadCursorOpts &= ~CFG_CURSOR_TEXT_AT_MOUSE;
+    QCursor::setPos(graph_->mapToGlobal(QPoint(150, 30)));
+    ++TimerCallCount;
+    Send(QEvent::MouseMove, {150, 30}, Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(text->isVisible());
+    HideMovingCursorText(window_->Core());
+    EXPECT_TRUE(text->isVisible());
+    QCursor::setPos(panel->mapToGlobal(QPoint(panel->width() + 40, panel->height() + 40)));
+    HideMovingCursorText(window_->Core());
+    EXPECT_FALSE(text->isVisible());
+    EXPECT_FALSE(PointerView.MovingTextVisible);
+    // Another move over the graph brings it back; the explicit hook hides it wherever the pointer is.
+    QCursor::setPos(graph_->mapToGlobal(QPoint(160, 30)));
+    ++TimerCallCount;
+    Send(QEvent::MouseMove, {160, 30}, Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(text->isVisible());
+    ASSERT_TRUE(window_->Core().Hooks.HideMovingCursorText);
+    window_->Core().Hooks.HideMovingCursorText();
     EXPECT_FALSE(text->isVisible());
 }
 

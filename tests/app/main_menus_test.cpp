@@ -2,7 +2,7 @@
 // (its refresh runs), an item is triggered, the core's state is what the item promises. Settings
 // profiles are saved under new names and loaded through the file dialogs, the first analyser is
 // paused and resumed, the audio items tell a stopped sound thread, the recorder menu names its
-// next file, and items whose window this version lacks are greyed with a reason.
+// next file, and the hum filter's item opens its window on the first box with a hum filter.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -25,6 +25,7 @@
 #include "app/ui/child_windows.h"
 #include "app/window_registry.h"
 #include "config/audio_io_settings.h"
+#include "config/blackbox_settings.h"
 #include "config/machine_config.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
@@ -303,14 +304,30 @@ TEST_F(MainMenus, StreamItemsOpenTheStreamWindows)
     CloseWindow();
 }
 
-TEST_F(MainMenus, ItemsOfWindowsThisVersionLacksAreGreyed)
+TEST_F(MainMenus, HumFilterAndConfigurationItemsOpenTheirWindows)
 {
     StartWindow();
-    for (const auto& [menu, item] : {std::pair{"MI_Components", "Menu_ShowHumFilterControlPanel"}}) {
-        Open(menu);
-        EXPECT_FALSE(Item(item)->isEnabled()) << item;
-        EXPECT_EQ(Item(item)->statusTip(), "not available in this version") << item;
+    // The hum filter's window opens on the first black box whose hum filter is on.
+    for (int i = 0; i < CFG_NUM_BLACKBOXES; ++i) {
+        UConfig.Blackbox[i].CompType = i == 3 ? CFG_BB_HUM_FILTER : 0;
+        UConfig.Blackbox[i].HumFiltFC = 50.0 + i;
     }
+    Open("MI_Components");
+    QAction* hum = Item("Menu_ShowHumFilterControlPanel");
+    EXPECT_TRUE(hum->isEnabled());
+    EXPECT_NE(hum->statusTip(), "not available in this version");
+    EXPECT_FALSE(hum->isChecked());
+    hum->trigger();
+    QWidget* humWindow = APPUI_ChildForm(CHILD_HUM_FILTER);
+    ASSERT_NE(humWindow, nullptr);
+    EXPECT_TRUE(humWindow->isVisible());
+    EXPECT_TRUE(humWindow->windowTitle().startsWith("Hum Filter Control - "));
+    auto* nominal = humWindow->findChild<QLineEdit*>("Ed_NomHumFreq");
+    ASSERT_NE(nominal, nullptr);
+    EXPECT_TRUE(WaitFor([nominal] { return nominal->text() == "53.0000"; }, 5000)) << nominal->text().toStdString();
+    Open("MI_Components");
+    EXPECT_TRUE(hum->isChecked());
+    humWindow->close();
     Open("MI_File");
     EXPECT_TRUE(Item("MI_ShowAudioPlaylist")->isEnabled());
     EXPECT_FALSE(Item("Menu_SaveReference")->isEnabled());  // no reference loaded

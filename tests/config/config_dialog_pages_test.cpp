@@ -25,6 +25,9 @@
 #include "dsp/time_base.h"
 #include "engine/file_servers.h"
 #include "engine/recorder.h"
+#include "engine/sound_module.h"
+#include "media/analysis_input_record.h"
+#include "media/audio_file_io.h"
 #include "platform/instance_info.h"
 #include "support/alsa_config.h"
 #include "support/scoped_environment.h"
@@ -150,6 +153,7 @@ TEST_F(ConfigPages, AJackServersPortsSetTheChannelCountAndMasks)
     int ports = 0;
     WhenModal<TChkListF>([&ports](TChkListF* form) {
         EXPECT_EQ(form->windowTitle(), "Select ASIO input channels");
+        EXPECT_FALSE(form->Btn_Extra->isVisible());  // a JACK server has no control panel to open
         ports = form->Clb->count();
         for (int i = 0; i < form->Clb->count() && i < 2; ++i) form->Clb->item(i)->setCheckState(Qt::Checked);
         form->Btn_OK->click();
@@ -271,6 +275,47 @@ TEST_F(ConfigPages, ADivisorOutsideTheListIsAddedInLightRed)
     EXPECT_EQ(box->count(), 10);
     EXPECT_EQ(CfgMarkOf(box), CFGDLG_LIGHT_RED);
     EXPECT_TRUE(Find<QPlainTextEdit>("Memo_Messages")->toPlainText().contains("Sample Rate Divisor not supported (3) !"));
+}
+
+// While a file is analysed directly the divisor list is greyed; with the file closed it is
+// offered again.
+TEST_F(ConfigPages, TheDivisorListIsGreyedWhileAFileIsAnalysed)
+{
+    TempDir dir;
+    const std::string wave = dir.file("tone.wav");
+    {
+        // 16-bit mono at 8000 S/s, 800 silent samples.
+        const uint32_t rate = 8000, dataBytes = 1600;
+        std::ofstream out(wave, std::ios::binary);
+        auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out.write("RIFF", 4);
+        u32(36 + dataBytes);
+        out.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(rate);
+        u32(rate * 2);
+        u16(2);
+        u16(16);
+        out.write("data", 4);
+        u32(dataBytes);
+        out << std::string(dataBytes, '\0');
+    }
+    auto* box = Find<QComboBox>("Combo_InputSampleRateDivisor");
+    Refresh();
+    EXPECT_TRUE(box->isEnabled());
+    char info[1024] = {};
+    ASSERT_EQ(AnalysisInputFile.InOpen(wave.c_str(), AUDIO_FILE_TYPE_WAVE, 1, info, sizeof info), 1);
+    const int32_t mode = AudioFileParams.Mode;
+    AudioFileParams.Mode = ANALYSIS_MODE_DIRECT;
+    Refresh();
+    EXPECT_FALSE(box->isEnabled());
+    AnalysisInputFile.CloseFile();
+    Refresh();
+    EXPECT_TRUE(box->isEnabled());
+    AudioFileParams.Mode = mode;
 }
 
 TEST_F(ConfigPages, GridCellsAreCheckedAndRewrittenOnEveryFill)

@@ -325,6 +325,7 @@ const BindingCase kSystemCases[] = {
     {"Ed_UTC_offset_hours", "type:-5.5", "M:SYSTEM/SecondsAddedToUTC_for_Display", "-19800"},
     {"Chk_GetTimeZoneFromOS", "click", "M:SYSTEM/GetTimeZoneFromOS", "0"},  // on by default
     {"RBtn_ClockSourceRTC", "click", "SOUND_THREAD/PrimaryTimeSource", "1"},
+    {"RBtn_ClockSourceAudio", "click", "SOUND_THREAD/PrimaryTimeSource", "0"},
     {"Ed_CurrPos", "type:JO31", "M:GPS_RECEIVER/InitialLat_asec", "18540000"},  // 51.5 degrees north
     {"Chk_ShowWindowsInTaskBar", "click", "MAIN_WINDOW/ShowWindowsInTaskBar", "1"},
     {"Ed_DebugFlags", "type:3", "GENERAL/DebugFlags", "3"},

@@ -286,7 +286,7 @@ std::vector<Entry> ProfileEntries()
         I("SOUND_THREAD", "IQInputAdjustEnable", &u.IQInputAdjustEnable, 1),
         D("SOUND_THREAD", "IQAdjustBalance", &u.IQAdjustBalance, -1.25),
         D("SOUND_THREAD", "IQAdjustPhase", &u.IQAdjustPhase, 0.5),
-        I("SOUND_THREAD", "PrimaryTimeSource", &u.PrimaryTimeSource, CFG_TIME_SOURCE_SYSTEM),
+        I("SOUND_THREAD", "PrimaryTimeSource", &u.PrimaryTimeSource, CFG_TIME_SOURCE_SAMPLE_CLOCK),
         D("SOUND_THREAD", "ManualAnalysisStartTime", &u.ManualAnalysisStartTime, 1700000000.5),
         I("PTT_VOX", "VoxSource", &u.VoxSource, 259),
         I("PTT_VOX", "RelayLeadTime", &u.RelayLeadTime, 80),

@@ -95,7 +95,8 @@ TEST_F(SoundThreadSettings, DefaultsOfTheSoundThreadSettings)
     EXPECT_EQ(u.ADC_Channels, 1);
     EXPECT_EQ(u.DAC_Channels, 1);
     EXPECT_EQ(u.DAC_Switches, 9);  // left from left, right from right
-    EXPECT_EQ(u.PrimaryTimeSource, CFG_TIME_SOURCE_SAMPLE_CLOCK);
+    EXPECT_EQ(u.PrimaryTimeSource, CFG_TIME_SOURCE_SYSTEM);  // the sampling clock needs calibration first
+    EXPECT_EQ(CFG_TIME_SOURCE_SYSTEM, 1);
     EXPECT_EQ(u.IQAdjustBalance, 0.0);
 }
 

@@ -29,6 +29,7 @@
 #include "devices/receiver_compensation.h"
 #include "devices/sdr14_control.h"
 #include "devices/ui/sdr_iq_panel.h"
+#include "engine/node_rates.h"
 #include "support/gui_application.h"
 #include "support/sdr_iq_simulator.h"
 #include "util/error_history.h"
@@ -236,6 +237,27 @@ TEST_F(SdrIqPanelTest, TuningReachesTheReceiver)
     // Control item 0x0020: 9,123,456 Hz, little endian.
     EXPECT_TRUE(QTest::qWaitFor([&] { return Received({0x0A, 0x00, 0x20, 0x00, 0x00, 0x80, 0x36, 0x8B, 0x00, 0x01}); },
                                 3000));
+}
+
+// The frequency the receiver actually tuned to (a multiple of its clock / 2^32) becomes the
+// radio frequency of the input.
+TEST_F(SdrIqPanelTest, TheTunedFrequencyIsReadBackAsTheRadioFrequency)
+{
+    OpenReceiver();
+    SOUND_ReportedNcoFrequency.store(0.0);
+    form->Ed_NcoFreq->setFocus();
+    form->Ed_NcoFreq->setCursorPosition(1);
+    QTest::keyClick(form->Ed_NcoFreq, Qt::Key_Down);
+    ASSERT_DOUBLE_EQ(UConfig.NcoFreqHz, 9123456.0);
+    const double clock = SDR14Dev->GetADClockFrequency();
+    const double step = clock / 4294967296.0;
+    const double tuned = std::floor(9123456.0 / step) * step;
+    EXPECT_NE(tuned, 9123456.0);
+    EXPECT_NEAR(SOUND_ReportedNcoFrequency.load(), tuned, 1e-6);
+    EXPECT_NEAR(SOUND_GetRadioFrequency(), tuned, 1e-6);
+    SdrIqPanel_OnVFOChanged();
+    EXPECT_NEAR(SOUND_ReportedNcoFrequency.load(), tuned, 1e-6);
+    SOUND_ReportedNcoFrequency.store(UConfig.NcoFreqHz);
 }
 
 TEST_F(SdrIqPanelTest, ClockCalibrationAsksOnlyForAPlausibleMeasurement)

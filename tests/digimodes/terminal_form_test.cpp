@@ -36,6 +36,7 @@
 #include "digimode_test_support.h"
 #include "digimodes/terminal_requests.h"
 #include "digimodes/ui/terminal_form.h"
+#include "display/display_layout.h"
 #include "dsp/chunk_info.h"
 #include "dsp/time_base.h"
 #include "media/wave_file.h"
@@ -379,6 +380,22 @@ TEST_F(TerminalFormTest, EachTerminalKeepsItsOwnCommand)
     one->Timer1Timer();
     EXPECT_EQ(TerminalPendingCommand[0], "first");
     EXPECT_EQ(one->TxPosition(), 10);
+}
+
+// Closing a terminal (by its close button or its menu) asks the main window to redraw its
+// frequency scale, where the channel's tuning was marked.
+TEST_F(TerminalFormTest, ClosingAsksForTheFrequencyScale)
+{
+    Configure({"BPSK31", DIGIM_MOD_BPSK, DIGIM_CODESET_VARICODE, 31.25, 0.0, 8, 1, ""});
+    TTerminalForm* form = Open(0);
+    DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 0;
+    form->close();
+    EXPECT_EQ(DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE], 1);
+    form = Open(0);
+    DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 0;
+    form->Menu_CloseClick();
+    EXPECT_EQ(DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE], 1);
+    DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 0;
 }
 
 TEST_F(TerminalFormTest, ClosingDuringTransmitReleasesThePtt)

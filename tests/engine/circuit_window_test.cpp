@@ -16,12 +16,15 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <cstring>
 #include <set>
 
 #include "../script/script_test_support.h"
 #include "app/ui/child_windows.h"
 #include "app/window_registry.h"
 #include "references/ui/calibrator_window.h"
+#include "dsp/ui/hum_filter_window.h"
+#include "engine/blackboxes.h"
 #include "engine/circuit_editor.h"
 #include "engine/frequency_mixers.h"
 #include "config/analyser_settings.h"
@@ -168,6 +171,43 @@ TEST_F(CircuitWindow, NodeLabelShowsTheInfoBox)
     EXPECT_EQ(UConfig.ConnectInfoText, -1);
     EXPECT_FALSE(form->Mem_CircuitNodeInfo->isVisible());
     EXPECT_TRUE(form->Combo_ConnSlider1->isVisible());
+}
+
+// A box whose hum filter follows an expression: each tick evaluates it and hands a changed
+// result to the running filter, also while the window is hidden; an unchanged result, a failed
+// evaluation, a box without the flag or with the filter off leaves the filter alone.
+TEST_F(CircuitWindow, HumFilterFollowsItsExpression)
+{
+    T_BlackboxConfig& box = UConfig.Blackbox[1];
+    CHumFilter& filter = SOUND_Blackboxes[1].HumFilter;
+    ASSERT_EQ(filter.Init(48000.0, CFG_BB_HUM_TRACKING_V11, 4, 1.0, 5.0, 1.0, 0.02), 1);
+    box.CompType = CFG_BB_HUM_FILTER;
+    box.HumFiltFlags = CFG_BB_HUM_FREQ_FROM_EXPR;
+    std::strcpy(box.HumFreqExpr, "49+1.5");
+    form->hide();
+    form->Timer1Timer();
+    EXPECT_NEAR(filter.GetCurrentFrequency(), 50.5, 1e-3);
+    // Unchanged result: not handed again, so a frequency set elsewhere stays.
+    ASSERT_EQ(filter.SetHumFrequency(50.25), 1);
+    form->Timer1Timer();
+    EXPECT_NEAR(filter.GetCurrentFrequency(), 50.25, 1e-3);
+    std::strcpy(box.HumFreqExpr, "no_such_function(1)");
+    form->Timer1Timer();
+    EXPECT_NEAR(filter.GetCurrentFrequency(), 50.25, 1e-3);
+    std::strcpy(box.HumFreqExpr, "49.75");
+    const struct {
+        int32_t compType;
+        int32_t flags;
+        double expected;
+    } rows[] = {{CFG_BB_HUM_FILTER, 0, 50.25}, {0, CFG_BB_HUM_FREQ_FROM_EXPR, 50.25},
+                {CFG_BB_HUM_FILTER, CFG_BB_HUM_FREQ_FROM_EXPR, 49.75}};
+    for (const auto& r : rows) {
+        box.CompType = r.compType;
+        box.HumFiltFlags = r.flags;
+        form->Timer1Timer();
+        EXPECT_NEAR(filter.GetCurrentFrequency(), r.expected, 1e-3) << r.compType << " " << r.flags;
+    }
+    filter.FreeBuffer();
 }
 
 }  // namespace
@@ -352,6 +392,32 @@ TEST_F(CircuitWindowClicks, ResampleItemDropsTheCalibratorsModeListDown)
 
 // Every item of every popup, clicked in its open popup; dialogs cancelled. A click on a
 // control of its own changes the settings only in that control's way.
+// "Show Control Panel..." of a box's hum filter opens the hum filter's window bound to that box.
+TEST_F(CircuitWindowClicks, HumFilterShowControlPanelOpensTheBoxesWindow)
+{
+    HUMCTRLUI_Install(nullptr);
+    struct Removed {
+        ~Removed() { HUMCTRLUI_Remove(); }
+    } removed;
+    for (int i = 0; i < CFG_NUM_BLACKBOXES; ++i) UConfig.Blackbox[i].HumFiltFC = 50.0 + i;
+    ASSERT_TRUE(ClickItem(form->Blocks[DIAG_BLACKBOX_L4], "Popup_BlackBox/Menu_BB_HumFilter",
+                          "Menu_BB_HumFilterShowControls"));
+    ASSERT_NE(HumCtrlF, nullptr);
+    EXPECT_EQ(APPUI_ChildForm(CHILD_HUM_FILTER), static_cast<QWidget*>(HumCtrlF));
+    EXPECT_TRUE(HumCtrlF->isVisible());
+    EXPECT_EQ(HumCtrlF->windowTitle().toStdString(),
+              std::string("Hum Filter Control - ") + CIRCUIT_GetComponentName(57));
+    HumCtrlF->Timer1Timer();
+    EXPECT_EQ(HumCtrlF->Ed_NomHumFreq->text().toStdString(), "52.0000");
+    // Closing frees it; the next click makes it again.
+    HumCtrlF->close();
+    ASSERT_TRUE(QTest::qWaitFor([] { return HumCtrlF == nullptr; }, 2000));
+    EXPECT_FALSE(APP_ChildFormExists(CHILD_HUM_FILTER));
+    ASSERT_TRUE(ClickItem(form->Blocks[DIAG_BLACKBOX_L4], "Popup_BlackBox/Menu_BB_HumFilter",
+                          "Menu_BB_HumFilterShowControls"));
+    EXPECT_TRUE(APP_ChildFormVisible(CHILD_HUM_FILTER));
+}
+
 TEST_F(CircuitWindowClicks, SweepOverEveryItem)
 {
     const std::map<std::string, QWidget*> panels = {

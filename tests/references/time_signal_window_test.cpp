@@ -147,13 +147,13 @@ TEST_F(TimeSignalWindow, SmallChangesAreSmoothed)
     EXPECT_NEAR(window.SmoothedPcDifference, 0.05, 1e-9);
 }
 
-TEST_F(TimeSignalWindow, RefusedClockSettingFailsAndTheSampleClockKeepsItsOffset)
+TEST_F(TimeSignalWindow, RefusedClockSettingFailsAndTheSystemTimeKeepsItsCounterOffset)
 {
     ASSERT_TRUE(test_support::DropCapSysTime());
     form_ = std::make_unique<TDCF77Form>();
     form_->show();
     ASSERT_NO_FATAL_FAILURE(DecodeDcf77());
-    UConfig.PrimaryTimeSource = CFG_TIME_SOURCE_SAMPLE_CLOCK;
+    UConfig.PrimaryTimeSource = CFG_TIME_SOURCE_SYSTEM;
     const double counterOffset = TIM_CounterOffset.load();
     T_TimeSignalWindow window;
     T_TimeSignalView view;
@@ -177,11 +177,11 @@ TEST_F(TimeSignalWindow, RefusedClockSettingFailsAndTheSampleClockKeepsItsOffset
     EXPECT_EQ(static_cast<TColorButton*>(Child<QPushButton>("Btn_SetPcClock"))->BackColor(), 0xBFBFFF);
 }
 
-TEST_F(TimeSignalWindow, TheSystemClockAsSourceMovesTheAudioOffset)
+TEST_F(TimeSignalWindow, TheSampleClockAsSourceMovesTheAudioOffset)
 {
     ASSERT_TRUE(test_support::DropCapSysTime());
     ASSERT_NO_FATAL_FAILURE(DecodeDcf77());
-    UConfig.PrimaryTimeSource = CFG_TIME_SOURCE_SYSTEM;
+    UConfig.PrimaryTimeSource = CFG_TIME_SOURCE_SAMPLE_CLOCK;
     const double audioOffset = TIM_AudioTimeOffset.load();
     T_TimeSignalWindow window;
     T_TimeSignalView view;

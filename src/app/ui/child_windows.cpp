@@ -35,6 +35,7 @@
 #include "display/ui/spectrum_replay_window.h"
 #include "display/ui/palette_editor_window.h"
 #include "display/ui/second_spectrogram_window.h"
+#include "dsp/ui/hum_filter_window.h"
 
 namespace {
 
@@ -331,6 +332,7 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     TERMINALUI_Install(mainWindow);
     PERSEUSUI_Install(mainWindow);
     SRCALUI_Install(mainWindow);
+    HUMCTRLUI_Install(mainWindow);
     AIODLLUI_Install(mainWindow);
     SDRIQUI_Install(mainWindow);
     EXPORTUI_Install(mainWindow);
@@ -365,6 +367,7 @@ void APPUI_RemoveChildForms()
     DCF77UI_Remove();
     PERSEUSUI_Remove();
     SRCALUI_Remove();
+    HUMCTRLUI_Remove();
     AIODLLUI_Remove();
     SDRIQUI_Remove();
     EXPORTUI_Remove();

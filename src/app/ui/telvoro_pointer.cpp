@@ -15,6 +15,7 @@
 #include "app/display_markers.h"
 #include "app/display_mouse.h"
 #include "app/marker_frame_zoom.h"
+#include "app/options_menu.h"
 #include "app/readout_cursors.h"
 #include "app/ui/palette_menu_item.h"
 #include "app/ui/telvoro_form.h"
@@ -206,6 +207,14 @@ void TTelvoro::CreatePointerControls(QBoxLayout* controls)
     connect(PM_ColorCtrlTab, &QMenu::aboutToShow, this, &TTelvoro::PM_ColorCtrlTabPopup);
     Grp_Color->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Grp_Color, &QWidget::customContextMenuRequested, this, [this] { PM_ColorCtrlTab->popup(QCursor::pos()); });
+    // A left click on the box itself (not on the legend, a label or a scroll bar, whose clicks
+    // reach the box when they do not take them) steps to the next section's palette.
+    Grp_Color->installEventFilter(new TMouseRelay(Grp_Color, {}, {}, [this](QMouseEvent* event) {
+        if (event->button() == Qt::LeftButton && Grp_Color->childAt(event->position().toPoint()) == nullptr &&
+            Grp_Color->rect().contains(event->position().toPoint())) {
+            Grp_ColorClick(core_);
+        }
+    }));
 
     Img_SpectrumPlot->setMouseTracking(true);
     Img_Waterfall->setMouseTracking(true);
@@ -235,6 +244,18 @@ void TTelvoro::CreatePointerControls(QBoxLayout* controls)
     h.ColourControlsChanged = [this] { ShowColourControls(); };
     h.IsControlPanelVisible = [this] { return Pnl_Controls->isVisible(); };
     h.PopupMarkerFrame = [this] { Popup_MarkerFrame->popup(QCursor::pos()); };
+    h.HideMovingCursorText = [this] {
+        PointerView.MovingTextVisible = false;
+        MovingCursorText->hide();
+    };
+    // The display gets no event when the pointer leaves it over another window, so the main
+    // loop asks where the pointer is.
+    h.HideMovingCursorTextOutside = [this] {
+        if (!MovingCursorText->isVisible()) return;
+        if (Grp_Spectra->rect().contains(Grp_Spectra->mapFromGlobal(QCursor::pos()))) return;
+        PointerView.MovingTextVisible = false;
+        MovingCursorText->hide();
+    };
 }
 
 void TTelvoro::ShowPointerControls()

@@ -23,6 +23,7 @@
 #include "devices/device_names.h"
 #include "devices/sound_device.h"
 #include "devices/volume_controls.h"
+#include "display/analyser_queries.h"
 #include "engine/sound_module.h"
 #include "engine/ui/circuit_window.h"
 #include "platform/alsa_pcm.h"
@@ -369,7 +370,7 @@ void TConfigDlg::OnDeviceControl(bool input)
         auto* params = Child<QLineEdit>("Ed_InputDrvParams");
         CfgCopyText(MConfig.AudioInputDriverParamStr, params->text(), 255);
         WIN_RunInputDialog(this, "Parameters for Audio-via-COM-port", "", "", MConfig.AudioInputDriverParamStr, 0,
-                           MConfig.AudioInputDriverParamStr, 256, 0);
+                           MConfig.AudioInputDriverParamStr, 256, 250);
         params->setText(QString::fromUtf8(MConfig.AudioInputDriverParamStr));
     } else if (kind == DEVICE_ID_ASIO) {
         SelectAsioChannels(input);
@@ -384,13 +385,6 @@ void TConfigDlg::OnDeviceControl(bool input)
         OpenAudioOutputControl();
     }
 }
-
-namespace {
-void OpenJackControls(TChkListF*)
-{
-    AsioWrap_ShowControlPanel(0);
-}
-}  // namespace
 
 void TConfigDlg::SelectAsioChannels(bool input)
 {
@@ -415,7 +409,9 @@ void TConfigDlg::SelectAsioChannels(bool input)
     const bool ok = CHKLIST_EditFlags(input ? "Select ASIO input channels" : "Select ASIO output channels",
                                       count > 0 ? "(select one for mono, two for stereo input, etc)"
                                                 : "No ASIO channel found; driver screwed up ?",
-                                      223, table, &flags, "ASIO Controls", OpenJackControls);
+                                      // The JACK servers behind these channels have no control
+                                      // panel of their own: no "ASIO Controls" button.
+                                      223, table, &flags, nullptr, nullptr);
     if (ok) {
         int channels = AsioWrap_CountBits(static_cast<uint32_t>(flags));
         channels = channels < 1 ? 1 : (channels > 4 ? 4 : channels);
@@ -439,6 +435,7 @@ void TConfigDlg::AddDriver(bool input)
                        QStringLiteral("Shared libraries (*.so);;Dynamic Link Libraries (*.dll *.DLL)"));
     dialog.setObjectName(QStringLiteral("DriverFileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    AddHelpButton(&dialog, 226);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QStringLiteral("so"));
     if (IsPluginName(box->currentText())) dialog.selectFile(box->currentText());
@@ -538,6 +535,8 @@ void TConfigDlg::ShowSampleRateTab()
     divisor->clear();
     for (const char* text : kDivisors) divisor->addItem(QString::fromLatin1(text));
     divisor->setCurrentIndex(0);
+    // A file analysed directly brings its own rate; decimating the input does not apply to it.
+    divisor->setEnabled(!SPECDISP_IsAnalysingFile());
     const int found = divisor->findText(QString::number(UConfig.SampleRateDivisor));
     if (found >= 0) {
         divisor->setCurrentIndex(found);

@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,9 +19,20 @@
 #include <functional>
 #include <initializer_list>
 
+#include "util/help_launcher.h"
 #include "util/ui/color_button.h"
 
 namespace cfgdlg {
+
+// A "Help" button on one of the dialog's own (not the desktop's) file dialogs, opening the
+// help topic of the step it serves. Call after DontUseNativeDialog is set.
+inline void AddHelpButton(QFileDialog* dialog, int topic)
+{
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (buttons == nullptr) return;
+    buttons->addButton(QDialogButtonBox::Help)->setObjectName(QStringLiteral("Btn_Help"));
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [topic] { HELP_ShowTopic(topic); });
+}
 
 template <typename T>
 T* Named(T* widget, const char* name, const char* hint)

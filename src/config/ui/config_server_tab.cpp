@@ -174,6 +174,7 @@ void TConfigDlg::SelectAdcFile()
     QFileDialog dialog(this, QStringLiteral("Select ADC input stream name"), dir, QStringLiteral("Analog input data files (*.dat)"));
     dialog.setObjectName(QStringLiteral("AdcFileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    AddHelpButton(&dialog, 227);
     dialog.setDefaultSuffix(QStringLiteral("dat"));
     if (!edit->text().isEmpty()) dialog.selectFile(edit->text());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
@@ -192,6 +193,7 @@ void TConfigDlg::SelectServerCommand(bool start)
     QFileDialog dialog(this, title, dir, QStringLiteral("Executable files (*)"));
     dialog.setObjectName(QStringLiteral("ServerProgramDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    AddHelpButton(&dialog, 227);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setFilter(QDir::Executable | QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Files);
     if (!preset.isEmpty()) dialog.selectFile(preset);

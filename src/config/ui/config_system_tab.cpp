@@ -8,6 +8,7 @@
 #include "app/help_menu.h"
 #include "app/window_registry.h"
 #include "config/machine_config.h"
+#include "config/sound_thread_settings.h"
 #include "config/ui/config_dialog.h"
 #include "config/ui/config_page_builder.h"
 #include "devices/sound_device.h"
@@ -271,7 +272,9 @@ void TConfigDlg::ShowSystemTab(const T_CfgDlgScope& s)
 {
     Child<QCheckBox>("Chk_GetTimeZoneFromOS")->setChecked(MConfig.GetTimeZoneFromOS != 0);
     ShowTimeZoneOffset(MConfig.GetTimeZoneFromOS != 0);
-    Child<QRadioButton>(UConfig.PrimaryTimeSource == 1 ? "RBtn_ClockSourceRTC" : "RBtn_ClockSourceAudio")->setChecked(true);
+    Child<QRadioButton>(UConfig.PrimaryTimeSource == CFG_TIME_SOURCE_SYSTEM ? "RBtn_ClockSourceRTC"
+                                                                             : "RBtn_ClockSourceAudio")
+        ->setChecked(true);
     auto* jitterFree = Child<QCheckBox>("Chk_TEST_JitterFreeTimestamps");
     jitterFree->setChecked(UConfig.TEST_JitterFreeTimestamps != 0);
     CfgMarkBackground(jitterFree, UConfig.TEST_JitterFreeTimestamps != 0 ? CFGDLG_LIGHT_RED : -1);
@@ -291,7 +294,8 @@ void TConfigDlg::StoreSystemTab(const T_CfgDlgScope& s)
     MConfig.GetTimeZoneFromOS = fromOs ? 1 : 0;
     TIM_AutoLocalTimeOffset = fromOs;
     TIM_LocalTimeOffset = fromOs ? TIM_GetLocalTimeZoneOffset() : MConfig.SecondsAddedToUTC_for_Display;
-    UConfig.PrimaryTimeSource = Child<QRadioButton>("RBtn_ClockSourceRTC")->isChecked() ? 1 : 0;
+    UConfig.PrimaryTimeSource =
+        Child<QRadioButton>("RBtn_ClockSourceRTC")->isChecked() ? CFG_TIME_SOURCE_SYSTEM : CFG_TIME_SOURCE_SAMPLE_CLOCK;
     StorePosition();
     CfgStoreTable(this, systemTable_, s);
 }

@@ -1,7 +1,11 @@
 // The configuration dialog's "TRX Control" page.
 #include "config/ui/config_trx_tab.h"
 
+#include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QTabWidget>
 
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include "devices/serial_ports.h"
 #include "media/inet_client.h"
 #include "util/error_history.h"
+#include "util/help_launcher.h"
 #include "util/debug_window.h"
 #include "util/text_cursor.h"
 
@@ -35,6 +40,45 @@ QListWidget* LineList(const char* name, const char* hint)
     list->setMaximumWidth(90);
     return list;
 }
+
+QPushButton* HelpButton(const char* name, int topic)
+{
+    auto* button = Button(name, "Help");
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, button, [topic] { HELP_ShowTopic(topic); });
+    return button;
+}
+
+// The 9-pin connector seen from its pins, as the pin legend beside it numbers them; a click
+// opens the help page on the port's pins.
+class TSerialPortImage : public QLabel {
+  public:
+    TSerialPortImage()
+    {
+        setObjectName(QStringLiteral("Img_SerialPort"));
+        setToolTip(QStringLiteral("click on image for details"));
+        QPixmap picture(96, 40);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::darkGray, 2));
+        painter.setBrush(QColor(0xD8, 0xD8, 0xD8));
+        const QPointF shell[4] = {{4, 4}, {92, 4}, {82, 36}, {14, 36}};
+        painter.drawPolygon(shell, 4);
+        painter.setBrush(Qt::black);
+        for (int pin = 0; pin < 5; ++pin) painter.drawEllipse(QPointF(16 + pin * 16, 14), 3, 3);
+        for (int pin = 0; pin < 4; ++pin) painter.drawEllipse(QPointF(24 + pin * 16, 27), 3, 3);
+        painter.end();
+        setPixmap(picture);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) HELP_ShowTopic(212);
+    }
+};
 
 QComboBox* SpeedCombo(const char* name)
 {
@@ -157,7 +201,7 @@ QWidget* TTrxControlPage::BuildInterfaceGroup()
              column("CW Keying", LineList("LBox_KeyerLine", "Low=Key Up, High=Key DOWN"), testKey),
              column("Alert-\"Bell\"", LineList("LBox_AlertLine", "Low=OFF, High=Ringing"), testBell)}),
         Row({Label("PTT pilot tone (0=no pilot)"), pilot, Label("Hz")}),
-        Row({Label("1:DCD 2:TxD 3:RxD 4:DTR 5:GROUND", "Text_COM_Pins1")}),
+        Row({Label("1:DCD 2:TxD 3:RxD 4:DTR 5:GROUND", "Text_COM_Pins1"), new TSerialPortImage}),
         Row({Label("6:DSR 7:RTS 8:CTS 9:RI", "Text_COM_Pins2")}),
     }, "Grp_TrxIntf");
     return group;
@@ -197,6 +241,7 @@ QWidget* TTrxControlPage::BuildRadioPage()
         DEBUG_OpenWindowRequest.store(0);
         DEBUG_ShowWindow(4);
     })}));
+    layout->addLayout(Row({HelpButton("Btn_HelpOnPortOrAddress", 214)}));
     layout->addStretch(1);
     return page;
 }
@@ -221,6 +266,8 @@ QWidget* TTrxControlPage::BuildClientPage(int client)
     layout->addLayout(Row({Label("Radio's address and CAT protocol as set on")}));
     layout->addLayout(Row({Label("the 'Radio Control' tab (for the COM port")}));
     layout->addLayout(Row({Label("that is 'directly' connected to the radio) ")}));
+    // The form names the second client's help button differently.
+    layout->addLayout(Row({HelpButton(client == 1 ? "Btn_HelpOnPortDuplicators" : "BitBtn1", 211)}));
     layout->addStretch(1);
     return page;
 }

@@ -28,6 +28,7 @@
 #include "devices/sdr14_control.h"
 #include "devices/ui/receiver_vfo_edit.h"
 #include "display/display_layout.h"
+#include "engine/node_rates.h"
 #include "engine/sound_module.h"
 
 namespace {
@@ -349,16 +350,29 @@ void SdrIqPanel_Destroy()
     RXPANEL_Destroy(g_form);
 }
 
+namespace {
+
+// The receiver tunes in steps of its clock / 2^32: what it actually tuned to is the radio
+// frequency of the samples (recordings, frequency scale), not the frequency asked for.
+void TuneReceiver(double hertz)
+{
+    if (SDR14Dev == nullptr) return;
+    SDR14Dev->SetFrequency(hertz);
+    SOUND_ReportedNcoFrequency.store(SDR14Dev->GetFrequency());
+}
+
+}  // namespace
+
 void SdrIqPanel_SetVfoFrequency(double hertz)
 {
     UConfig.NcoFreqHz = hertz;
-    if (SDR14Dev != nullptr) SDR14Dev->SetFrequency(hertz);
+    TuneReceiver(hertz);
     SPECDISP_OnVfoFrequencyChanged(hertz);
 }
 
 void SdrIqPanel_OnVFOChanged()
 {
-    if (SDR14Dev != nullptr) SDR14Dev->SetFrequency(UConfig.NcoFreqHz);
+    TuneReceiver(UConfig.NcoFreqHz);
     if (!g_form.isNull()) g_form->UpdateDisplay();
 }
 

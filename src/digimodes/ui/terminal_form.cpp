@@ -48,6 +48,7 @@
 #include "digimodes/tuning_scope.h"
 #include "digimodes/ui/terminal_dialog.h"
 #include "digimodes/ui/terminal_squelch_panel.h"
+#include "display/display_layout.h"
 #include "dsp/time_base.h"
 #include "engine/node_rates.h"
 #include "platform/instance_info.h"
@@ -444,6 +445,8 @@ void TTerminalForm::closeEvent(QCloseEvent* event)
     // modes by hand would leave it sending behind the hidden window.
     DIGIMODE_SetRxTx(channel_, DIGIM_RXTX_OFF);
     DigiModeVars[channel_].Params.RequestedRxTxMode = DIGIM_RXTX_OFF;
+    // The frequency scale marks the channel's tuning while its terminal is open.
+    DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 1;
     QWidget::closeEvent(event);
 }
 

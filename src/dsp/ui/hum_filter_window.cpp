@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <string>
 
+#include "app/ui/child_windows.h"
 #include "util/debug_log.h"
 #include "util/help_launcher.h"
 
@@ -380,4 +382,23 @@ void ShowHumFilterControl(T_BlackboxConfig* settings, CHumFilter* filter, const 
     HumCtrlF->raise();
     SetBackground(HumCtrlF->Pnl_Apply, FaceColour());
     g_ShowExpression = true;
+}
+
+void HUMCTRLUI_Install(QWidget* mainWindow)
+{
+    QPointer<QWidget> main = mainWindow;
+    T_ChildFormFactory factory;
+    factory.Make = [main] {
+        if (HumCtrlF == nullptr) HumCtrlF = new THumCtrlF(main.data());
+        return static_cast<QWidget*>(HumCtrlF);
+    };
+    factory.Current = [] { return static_cast<QWidget*>(HumCtrlF); };
+    factory.Destroy = [] { delete HumCtrlF; };
+    APPUI_RegisterChildForm(CHILD_HUM_FILTER, factory);
+}
+
+void HUMCTRLUI_Remove()
+{
+    APPUI_UnregisterChildForm(CHILD_HUM_FILTER);
+    delete HumCtrlF;
 }

@@ -77,3 +77,8 @@ extern THumCtrlF* HumCtrlF;
 // caption "Hum Filter Control - " and the box's name, shows it with the Apply panel in the
 // normal face colour, and has the next timer tick show the expression text.
 void ShowHumFilterControl(T_BlackboxConfig* settings, CHumFilter* filter, const char* name);
+
+// Registers the window as CHILD_HUM_FILTER (made on demand as a window of the main window,
+// freed when closed), so that the menu item and the circuit window can open it.
+void HUMCTRLUI_Install(QWidget* mainWindow);
+void HUMCTRLUI_Remove();

@@ -32,6 +32,7 @@
 #include "engine/circuit_script.h"
 #include "engine/circuit_source_selectors.h"
 #include "engine/frequency_mixers.h"
+#include "engine/hum_frequency_expressions.h"
 #include "engine/node_rates.h"
 #include "engine/ui/circuit_pictures.h"
 #include "engine/ui/circuit_wires.h"
@@ -900,6 +901,8 @@ void TCircuitForm::Timer1Timer()
         SOUND_SetMixerFrequency(&SOUND_FreqMixers[m], static_cast<float>(UConfig.Mixer[m].MixerFrequency));
     }
     ServeLoEdits();
+    // Also while the window is hidden: the hum filters keep following their expressions.
+    CIRCUIT_FollowHumExpressions(LastHumFrequency);
     if (isVisible() && UConfig.ConnectInfoText != -1 && !Mem_CircuitNodeInfo->hasFocus()) UpdateInfoBox();
     if (isVisible()) UpdateDiagram();
     if (Slider.GeneratorChanged) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "config/blackbox_settings.h"
 #include "engine/circuit_diagram.h"
 #include "engine/circuit_popups.h"
 #include "engine/circuit_slider.h"
@@ -86,6 +87,7 @@ class TCircuitForm : public QWidget {
     double LastSampleRate = -1.0;
     int32_t LoEditCountdown = 0;     // ticks until typed LO frequencies are taken over
     double ShownLoFrequency[2] = {-1.0, -1.0};
+    double LastHumFrequency[CFG_NUM_BLACKBOXES] = {};  // last value of each box's hum expression
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -20,10 +20,12 @@
 #include "config/user_config.h"
 #include "engine/ui/engine_forms.h"
 #include "util/graphics.h"
+#include "util/help_launcher.h"
 
 namespace {
 
 TMonitorScope* g_forms[2] = {nullptr, nullptr};
+constexpr int kHelpContext = 400;
 
 T_MonitorScopesConfig& Settings() { return UConfig.MonitorScopes; }
 
@@ -57,6 +59,7 @@ TMonitorScope::TMonitorScope(int index, QWidget* parent) : QWidget(parent, Qt::W
     g_forms[State.Index] = this;
     setObjectName(State.Index == 0 ? "MonitorScope" : "OutputScope");
     setWindowTitle("Monitor Scope");
+    setProperty("helpContext", kHelpContext);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 2);
     Img = new TMonitorImage(this);
@@ -109,6 +112,8 @@ TMonitorScope::TMonitorScope(int index, QWidget* parent) : QWidget(parent, Qt::W
             TConfigDlg::ChooseColour(this, titles[c], colours[c]);
         });
     }
+    Menu_Help = PopupMenu1->addAction("Help", this, [] { HELP_ShowTopic(kHelpContext); });
+    Menu_Help->setObjectName("Menu_Help");
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TMonitorScope::PopupMenu1Popup);
     connect(Btn_Menu, &QPushButton::clicked, this, [this] { PopupMenu1->popup(QCursor::pos()); });
     resize(360, 200);

@@ -51,6 +51,7 @@ public:
     QAction* Menu_StayOnTop = nullptr;
     QAction* PM_GridVisible = nullptr;
     QAction* MI_RemoveDC = nullptr;
+    QAction* Menu_Help = nullptr;
     QAction* MI_Colors[4] = {};
 
 protected:
