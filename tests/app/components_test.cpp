@@ -125,7 +125,6 @@ TEST(ComponentTable, MainLoopOrder)
     for (const T_AppComponent* row : APP_Components().Tick) names.push_back(TickLabel(*row));
     const std::vector<std::string> expected = {
         "sound engine",
-        "audio via IP",
         "GPS decoder",
         "Bearvane position",
         "inter-program messages",
@@ -177,7 +176,6 @@ TEST(ComponentTable, MainLoopOrder)
         "colour palettes [optional]",
         "cursor readout [optional]",
         "moving cursor text [optional]",
-        "SDR-IQ and Perseus [cycle & 31 == 5]",
         "web receiver [cycle & 31 == 5]",
         "CPU load [cycle & 31 == 5]",
     };

@@ -167,10 +167,13 @@ TEST_F(QuickSettingsMenu, TheRateQuestionIsSkippedWhenNotToBeAskedAgain)
 // the user before the exit, it stays closed.
 TEST_F(QuickSettingsMenu, TheReceiverPanelOpenAtTheExitComesBackAtTheNextStart)
 {
-    std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "SDR-IQ / SDR-14");
-    UConfig.ReceiverPanelPosition.Visible = 1;
+    // The settings a start reads come from the data folder: the panel is opened as a user opens
+    // it, by a receiver preset, before the first exit.
     StartWindow();
-    EXPECT_TRUE(APP_ChildFormVisible(CHILD_SDR_IQ_PANEL));
+    Open("MI_QSet");
+    ASSERT_NE(Item("QSMenu_SdrIqSSB_USB"), nullptr);
+    Item("QSMenu_SdrIqSSB_USB")->trigger();
+    ASSERT_TRUE(APP_ChildFormVisible(CHILD_SDR_IQ_PANEL));
     CloseWindow();
     EXPECT_FALSE(APP_ChildFormExists(CHILD_SDR_IQ_PANEL));
     EXPECT_EQ(UConfig.ReceiverPanelPosition.Visible, 1);

@@ -59,6 +59,8 @@ TEST(VolumeControls, StartTheVolumeControlOrElseTheMixerInATerminal)
         const std::string record = out.file("started");
         if (c.pavucontrol) FakeProgram(bin, "pavucontrol", record);
         FakeProgram(bin, "x-terminal-emulator", record);
+        // The terminal is only started for a mixer that is there to run in it.
+        FakeProgram(bin, "alsamixer", out.file("mixer_ran"));
         test_support::ScopedEnvironment path("PATH", bin.path());
         EXPECT_TRUE(c.input ? OpenAudioInputControl() : OpenAudioOutputControl());
         EXPECT_EQ(Recorded(record), c.started);

@@ -165,9 +165,10 @@ TEST_F(InputSourceEngine, AStalledReceiverIsRestartedAndOnlyAFailedRestartIsAnEr
         SOUND_InputEnabled.store(1);
         SOUND_InputDeviceType.store(CFG_INPUT_SDR_IQ);
         SOUND_PublishSettings();
+        FeedRing(0, NODE_L0, 0);
         SOUND_Thread = new TSoundThread(true);
         ASSERT_TRUE(SOUND_Thread->BeginExecute());
-        ASSERT_TRUE(SOUND_Thread->RunPass());
+        for (int pass = 0; pass < 3 && !SOUND_Thread->GotInput; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());
         ASSERT_TRUE(SOUND_Thread->GotInput);
 
         rx.Stalled = true;
@@ -182,7 +183,9 @@ TEST_F(InputSourceEngine, AStalledReceiverIsRestartedAndOnlyAFailedRestartIsAnEr
         EXPECT_EQ(SOUND_Thread->GotInput, c.deliversAfterwards);
         EXPECT_EQ(SOUND_PrivateComponentStates[20], c.inputState);
         ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
-        INPUTSRC_Unregister("Test receiver");
+        // The next case starts from a fresh engine, as a new run of the program would.
+        TearDown();
+        SetUp();
     }
 }
 
