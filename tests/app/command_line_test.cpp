@@ -1,6 +1,7 @@
 // The command-line grammar in each of its three modes (first pass, second pass after "wait",
 // forwarded from another instance), the walk over the arguments, and what the main timer does
 // with the requests.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,9 @@ TEST_F(CommandLine, MainTimerRunsQueuedCommandsHidesMenusAndQuits)
 
 TEST_F(CommandLine, QuitAndWaitHoldWhileAFileIsAnalysed)
 {
+    // The sound thread reads the file.
+    const std::function<bool()> threadExists = EngineLink.ThreadExists;
+    EngineLink.ThreadExists = [] { return true; };
     CommandLineRequests.QuitRequest = 1;
     SOUND_InputKind.store(SOUND_IO_AUDIO_FILE);
     SOUND_InputEnabled.store(1);
@@ -290,6 +294,22 @@ TEST_F(CommandLine, QuitAndWaitHoldWhileAFileIsAnalysed)
     SOUND_FileFinished.store(1);  // read to its end
     EXPECT_TRUE(CMDLINE_ServiceMainTimer());
     EXPECT_EQ(MainWindowCloseRequests, 1);
+    EngineLink.ThreadExists = threadExists;
+}
+
+// A file that only the sound thread reads, while no thread runs, would never end: quit does not
+// wait for it.
+TEST_F(CommandLine, QuitDoesNotWaitForAFileThatNothingReads)
+{
+    const std::function<bool()> threadExists = EngineLink.ThreadExists;
+    EngineLink.ThreadExists = [] { return false; };
+    CommandLineRequests.QuitRequest = 1;
+    SOUND_InputKind.store(SOUND_IO_AUDIO_FILE);
+    SOUND_InputEnabled.store(1);
+    AudioFileParams.Mode = ANALYSIS_MODE_PLAY;
+    EXPECT_TRUE(CMDLINE_ServiceMainTimer());
+    EXPECT_EQ(MainWindowCloseRequests, 1);
+    EngineLink.ThreadExists = threadExists;
 }
 
 // At start, relative file names become absolute against the folder the program was started in;

@@ -123,7 +123,11 @@ QWidget* TConfigDlg::BuildMemoryPage()
     // The usage changes while the page is shown (up to "999 %" without a buffer): room for the
     // widest text from the start, so that no later value is cut off.
     auto* usage = group->findChild<QLabel*>(QStringLiteral("Lab_SpectrumBufferUsage"));
-    if (usage != nullptr) usage->setMinimumWidth(usage->fontMetrics().horizontalAdvance(QStringLiteral("999 %")));
+    if (usage != nullptr) {
+        usage->setText(QStringLiteral("999 %"));
+        usage->setMinimumWidth(usage->minimumSizeHint().width());
+        usage->setText(QStringLiteral("0 %"));
+    }
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TS_Memory"));
     auto* layout = new QVBoxLayout(page);
