@@ -63,8 +63,8 @@ std::atomic<bool> g_measureAtInit{true};
 int g_largestMeasuredLog2 = FFTPLAN_MAX_LOG2_SIZE;
 // FFTW's time limits (seconds) for one measurement and for one upgrade; the planner returns
 // the best plan it found when time runs out.
-constexpr double kMeasureSeconds = 20.0;
-constexpr double kUpgradeSeconds = 300.0;
+double g_measureSeconds = FFTPLAN_MEASURE_SECONDS;
+double g_upgradeSeconds = FFTPLAN_UPGRADE_SECONDS;
 // Where the planner thread writes the wisdom after each plan it measured (empty: nowhere).
 std::string g_wisdomPath;
 
@@ -279,7 +279,7 @@ void ImproveOne(std::unique_lock<std::mutex>& lock, T_FftPlanKind kind, int log2
     const unsigned flags = upgrade ? g_upgradeFlags : g_measureFlags;
     typename Api::Plan better = nullptr;
     if (log2Size <= g_largestMeasuredLog2 && (!upgrade || g_upgradeFlags != 0)) {
-        const double seconds = upgrade ? kUpgradeSeconds : kMeasureSeconds;
+        const double seconds = upgrade ? g_upgradeSeconds : g_measureSeconds;
         better = MakePlan<Api>(kind, n, flags | FFTW_WISDOM_ONLY);
         T_ChildResult child = T_ChildResult::NoChild;
         if (better == nullptr && (flags & FFTW_ESTIMATE) != 0) {
@@ -572,6 +572,13 @@ void FFTPLAN_SetMeasureFlags(unsigned flags, int largestMeasuredLog2Size)
     std::lock_guard<std::mutex> guard(g_plannerLock);
     g_measureFlags = flags;
     g_largestMeasuredLog2 = largestMeasuredLog2Size;
+}
+
+void FFTPLAN_SetTimeLimits(double measureSeconds, double upgradeSeconds)
+{
+    std::lock_guard<std::mutex> guard(g_plannerLock);
+    g_measureSeconds = measureSeconds;
+    g_upgradeSeconds = upgradeSeconds;
 }
 
 bool FFTPLAN_LoadWisdom(const std::string& path)

@@ -73,6 +73,13 @@ void FFTPLAN_ForgetPlans();
 // size measured with them (larger ones are planned again with FFTW_ESTIMATE). Tests change
 // them to stay short.
 void FFTPLAN_SetMeasureFlags(unsigned flags, int largestMeasuredLog2Size = FFTPLAN_MAX_LOG2_SIZE);
+// FFTW's time limits in seconds of wall-clock time for one measurement and one upgrade. The measuring child runs at the lowest priority, so on a busy machine a
+// limit can run out before the child had the processor for long; tests that wait for a
+// measurement to finish lift the limits.
+inline constexpr double FFTPLAN_MEASURE_SECONDS = 20.0;
+inline constexpr double FFTPLAN_UPGRADE_SECONDS = 300.0;
+void FFTPLAN_SetTimeLimits(double measureSeconds = FFTPLAN_MEASURE_SECONDS,
+                           double upgradeSeconds = FFTPLAN_UPGRADE_SECONDS);
 
 // Reads FFTW wisdom (single and double precision) from the file; a missing file is no error.
 // A file FFTW cannot read is ignored with a line in the error history, and no wisdom of it is

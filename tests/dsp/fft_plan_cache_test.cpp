@@ -28,20 +28,25 @@ namespace {
 
 // Measuring is on for one test only and always ends with the flags the program uses. It
 // measures every plan made so far, also other tests' large ones: those are only estimated
-// again, so that no test spends seconds measuring.
+// again, so that no test spends seconds measuring. The time limits are lifted: the measuring
+// child runs at the lowest priority, and on a loaded machine a limit in wall-clock time would
+// run out before the child had the processor, leaving the plan unmeasured.
 constexpr int kLargestMeasuredLog2 = 11;
+constexpr double kUnhurriedSeconds = 3600.0;
 
 class MeasuringScope {
 public:
     explicit MeasuringScope(unsigned flags)
     {
         FFTPLAN_SetMeasureFlags(flags, kLargestMeasuredLog2);
+        FFTPLAN_SetTimeLimits(kUnhurriedSeconds, kUnhurriedSeconds);
         FFTPLAN_StartMeasuring();
     }
     ~MeasuringScope()
     {
         FFTPLAN_StopMeasuring();
         FFTPLAN_SetMeasureFlags(FFTW_MEASURE);
+        FFTPLAN_SetTimeLimits();
     }
     MeasuringScope(const MeasuringScope&) = delete;
     MeasuringScope& operator=(const MeasuringScope&) = delete;
@@ -270,6 +275,7 @@ TEST(FftPlanCache, TheNextRunStartsWithThePlanThisRunUpgraded)
     APP_SetDataFilesDirectory(dir.path());
     constexpr int kLog2 = 10;
     FFTPLAN_SetMeasureFlags(FFTW_MEASURE, kLargestMeasuredLog2);
+    FFTPLAN_SetTimeLimits(kUnhurriedSeconds, kUnhurriedSeconds);
     FFTPLAN_ForgetWisdom();
     FFTPLAN_ForgetPlans();
     FFTPLAN_Init();
@@ -297,6 +303,7 @@ TEST(FftPlanCache, TheNextRunStartsWithThePlanThisRunUpgraded)
         fftwf_free(out);
     }
     FFTPLAN_SetMeasureFlags(FFTW_MEASURE);
+    FFTPLAN_SetTimeLimits();
     APP_SetDataFilesDirectory(previous);
 }
 
