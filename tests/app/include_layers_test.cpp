@@ -85,6 +85,9 @@ std::vector<Violation> UpwardIncludes(const std::string& file, const std::string
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
+        // std::regex is slow, far slower still under the sanitizers: only the few lines that
+        // can be an include go through it.
+        if (line.find("include") == std::string::npos) continue;
         std::smatch match;
         if (!std::regex_search(line, match, kInclude)) continue;
         const std::string included = match[1].str();
