@@ -122,6 +122,7 @@ void SOUND_ResetBlackboxes()
         box.AgcGainRequest.store(std::numeric_limits<double>::quiet_NaN());
         box.LimiterLevelInForce = ' ';
         box.LimiterClipIndicator = '?';
+        box.Shown.Symbol.store('?', std::memory_order_relaxed);
         ChunkInfo_Init(&box.LastRunInfo);
     }
 }
@@ -234,6 +235,7 @@ static void PublishShownValues(tSoundBlackbox* box)
     box->Shown.LimiterHeadroom.store(box->LimiterHeadroom, std::memory_order_relaxed);
     box->Shown.LimiterAverage.store(box->LimiterAverage[SOUND_LIMITER_AVERAGE_STAGES - 1], std::memory_order_relaxed);
     box->Shown.LimiterState.store(box->LimiterLevelInForce, std::memory_order_relaxed);
+    box->Shown.Symbol.store(box->LimiterClipIndicator, std::memory_order_relaxed);
     box->Shown.NbAverage_dB.store(box->NoiseBlanker.GetAverageLevel_dB(), std::memory_order_relaxed);
     box->Shown.NbPeak_dB.store(box->NoiseBlanker.GetPeakLevel_dB(), std::memory_order_relaxed);
     box->Shown.DelaySamples.store(box->DelayLength, std::memory_order_relaxed);
