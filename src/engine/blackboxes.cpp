@@ -98,6 +98,8 @@ bool IsRightBox(const tSoundBlackbox* box)
 
 }  // namespace
 
+static void PublishShownValues(tSoundBlackbox* box);
+
 void SOUND_ResetBlackboxes()
 {
     for (int i = 0; i < CFG_NUM_BLACKBOXES; ++i) {
@@ -122,8 +124,8 @@ void SOUND_ResetBlackboxes()
         box.AgcGainRequest.store(std::numeric_limits<double>::quiet_NaN());
         box.LimiterLevelInForce = ' ';
         box.LimiterClipIndicator = '?';
-        box.Shown.Symbol.store('?', std::memory_order_relaxed);
         ChunkInfo_Init(&box.LastRunInfo);
+        PublishShownValues(&box);
     }
 }
 

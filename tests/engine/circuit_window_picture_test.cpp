@@ -694,6 +694,7 @@ TEST_F(CircuitWindowPicture, RunningChainWithGeneratorChainModeAndRecording)
             SOUND_TerminateAndDeleteThread();
             SOUND_CloseRecorderFile();
             SOUND_ResetRecorder();
+            SOUND_ResetBlackboxes();  // the limiters' averages and what the boxes published
         }
     } stopped;
     // As the main timer does: the recorder's pump, here with the trigger held.
