@@ -98,6 +98,8 @@ bool IsRightBox(const tSoundBlackbox* box)
 
 }  // namespace
 
+static void PublishShownValues(tSoundBlackbox* box);
+
 void SOUND_ResetBlackboxes()
 {
     for (int i = 0; i < CFG_NUM_BLACKBOXES; ++i) {
@@ -123,6 +125,7 @@ void SOUND_ResetBlackboxes()
         box.LimiterLevelInForce = ' ';
         box.LimiterClipIndicator = '?';
         ChunkInfo_Init(&box.LastRunInfo);
+        PublishShownValues(&box);
     }
 }
 
@@ -234,6 +237,7 @@ static void PublishShownValues(tSoundBlackbox* box)
     box->Shown.LimiterHeadroom.store(box->LimiterHeadroom, std::memory_order_relaxed);
     box->Shown.LimiterAverage.store(box->LimiterAverage[SOUND_LIMITER_AVERAGE_STAGES - 1], std::memory_order_relaxed);
     box->Shown.LimiterState.store(box->LimiterLevelInForce, std::memory_order_relaxed);
+    box->Shown.Symbol.store(box->LimiterClipIndicator, std::memory_order_relaxed);
     box->Shown.NbAverage_dB.store(box->NoiseBlanker.GetAverageLevel_dB(), std::memory_order_relaxed);
     box->Shown.NbPeak_dB.store(box->NoiseBlanker.GetPeakLevel_dB(), std::memory_order_relaxed);
     box->Shown.DelaySamples.store(box->DelayLength, std::memory_order_relaxed);

@@ -54,6 +54,8 @@ struct tSoundBlackbox {
         std::atomic<double> LimiterHeadroom{0.0};  // dB below clipping (negative: above)
         std::atomic<float> LimiterAverage{0.0f};
         std::atomic<char> LimiterState{'?'};
+        // The box's symbol on its panel: the clip indicator of the last chunk.
+        std::atomic<char> Symbol{'?'};
         std::atomic<double> NbAverage_dB{0.0};
         std::atomic<double> NbPeak_dB{0.0};
         std::atomic<int32_t> DelaySamples{0};

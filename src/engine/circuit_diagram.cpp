@@ -19,6 +19,7 @@
 #include "dsp/fft_filter_config.h"
 #include "dsp/frequency_counter.h"
 #include "engine/audio_devices.h"
+#include "engine/blackboxes.h"
 #include "engine/circuit_components.h"
 #include "engine/circuit_nodes.h"
 #include "engine/circuit_popups.h"
@@ -305,6 +306,7 @@ T_DiagramInputs CIRCUIT_ReadDiagramInputs(int sliderComponent)
     in.ResamplerRatio = UConfig.ResampleInputMode > 0 ? static_cast<double>(RESAMPLER_GetRatio(&SOUND_InputResampler)) : 0.0;
     in.ResamplerOutputRate = SOUND_InputResampler.OutputRate.load();
     for (int i = 0; i < 4; ++i) in.AdderLatched[i] = SOUND_TakeAdderErrorLatch(i);
+    for (int i = 0; i < 4; ++i) in.BlackboxSymbols[i] = SOUND_Blackboxes[i].Shown.Symbol.load(std::memory_order_relaxed);
     for (int i = 0; i < 2; ++i) in.MixerRunning[i] = SOUND_FreqMixers[i].Enabled.load() != 0;
     in.MixerRunningSideband0 = UConfig.Mixer[0].MixerSideband;
     for (size_t i = 0; i < in.States.size(); ++i) in.States[i] = SOUND_GetComponentState(static_cast<int>(i));
@@ -351,6 +353,7 @@ T_DiagramValues CIRCUIT_ComputeDiagram(const T_DiagramInputs& in)
         const int32_t state = !in.ThreadExists ? 0 : (in.AdderLatched[i] ? CIRCUIT_STATE_ERROR : Published(in, kInputAdder1 + i));
         v[DIAG_INPUT_ADDER_L + i] = StateOnly(state);
         v[DIAG_BLACKBOX_L1 + i] = StateOnly(Published(in, kBlackbox1 + i));
+        v[DIAG_BLACKBOX_L1 + i].Caption = std::string(1, in.BlackboxSymbols[i]);
     }
     for (int m = 0; m < 2; ++m) {
         const int32_t state = MixerState(in, m);

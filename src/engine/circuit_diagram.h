@@ -78,6 +78,7 @@ struct T_DiagramInputs {
     double ResamplerRatio = 0.0;   // the input resampler's, 0 when none
     double ResamplerOutputRate = 0.0;
     bool AdderLatched[4] = {};     // taken from the chain's latches for this refresh
+    char BlackboxSymbols[4] = {'?', '?', '?', '?'};  // the letters the running boxes publish
     bool MixerRunning[2] = {};     // the running mixers' switches
     int32_t MixerRunningSideband0 = 0;
     std::array<int32_t, 256> States{};  // published component states and counters

@@ -2,6 +2,7 @@
 // On/Off popups as tables: captions and ticks as they open, and what their items change.
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "engine/circuit_diagram.h"
 #include "engine/circuit_editor.h"
 #include "engine/circuit_popups.h"
+#include "engine/circuit_script.h"
+#include "engine/circuit_slider.h"
 #include "engine/circuit_source_selectors.h"
 #include "engine/sound_module.h"
 #include "engine/sound_thread.h"
@@ -499,6 +502,47 @@ TEST_F(CircuitPopupItems, AnyChangedSettingIsNoticedOnce)
     UConfig.Blackbox[3].ChirpRate += 1.0;  // any field of the record
     EXPECT_TRUE(CIRCUIT_SettingsChanged(&watch));
     EXPECT_FALSE(CIRCUIT_SettingsChanged(&watch));
+}
+
+// The refresh notices a change of the settings whichever way it was made: a script command,
+// the value slider, and a byte written anywhere in the record (its first byte, every byte of
+// its last whole sixteen, the bytes after them).
+TEST_F(CircuitPopupItems, AChangeThroughEachPathIsNoticed)
+{
+    ASSERT_EQ(CIRCUIT_RegisterScriptHandlers(), 0);
+    struct Unregistered {
+        ~Unregistered()
+        {
+            for (const char* keyword : {"circuit", "blackbox", "trigger"}) CLI_RegisterHandler(keyword, nullptr, 0);
+        }
+    } unregistered;
+    T_SettingsWatch watch;
+    CIRCUIT_SettingsChanged(&watch);
+    T_CircuitSlider slider;
+    ASSERT_TRUE(CIRCUIT_ConnectSlider(&slider, 5, 48000.0));
+    const struct {
+        const char* Path;
+        std::function<void()> Change;
+    } paths[] = {
+        {"script command", [] { EXPECT_EQ(script_test::Execute("bb[2].delay.feedback_factor=0.25"), 0); }},
+        {"value slider", [&slider] { EXPECT_TRUE(CIRCUIT_SetSliderParameterValue(&slider, -3.0)); }},
+    };
+    for (const auto& p : paths) {
+        p.Change();
+        EXPECT_TRUE(CIRCUIT_SettingsChanged(&watch)) << p.Path;
+        EXPECT_FALSE(CIRCUIT_SettingsChanged(&watch)) << p.Path;
+    }
+    auto* bytes = reinterpret_cast<unsigned char*>(&UConfig);
+    std::vector<size_t> offsets = {0, 1, sizeof UConfig / 2};
+    const size_t wholeEnd = sizeof UConfig / 16 * 16;
+    for (size_t k = wholeEnd - 16; k < sizeof UConfig; ++k) offsets.push_back(k);
+    for (size_t offset : offsets) {
+        bytes[offset] ^= 0x10;
+        EXPECT_TRUE(CIRCUIT_SettingsChanged(&watch)) << "byte " << offset;
+        EXPECT_FALSE(CIRCUIT_SettingsChanged(&watch)) << "byte " << offset;
+        bytes[offset] ^= 0x10;
+        CIRCUIT_SettingsChanged(&watch);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -42,6 +43,8 @@
 #include "engine/circuit_components.h"
 #include "engine/fft_filter_graph.h"
 #include "engine/node_rates.h"
+#include "engine/processing_chain.h"
+#include "engine/blackboxes.h"
 #include "engine/recorder.h"
 #include "platform/process_spawn.h"
 #include "support/modal_dialog.h"
@@ -560,6 +563,34 @@ TEST_F(CircuitWindowPicture, SliderRangeMenuAndLoField)
     EXPECT_EQ(form->Lab_Slider1Value->text().toStdString(), " Hz");
 }
 
+// Enter ends at the window wherever it was typed (an LO edit, the slider's value edit after it
+// took its text, the window itself); other keys that no control takes pass on unchanged.
+TEST_F(CircuitWindowPicture, EnterKeyEndsAtTheWindow)
+{
+    const struct {
+        QWidget* Target;
+        int Key;
+        bool Taken;
+    } cases[] = {{form->Ed_LeftLoFreq, Qt::Key_Return, true}, {form->Ed_RightLoFreq, Qt::Key_Enter, true},
+                 {form, Qt::Key_Return, true},                 {form, Qt::Key_Enter, true},
+                 {form->Ed_LeftLoFreq, Qt::Key_F5, false},     {form, Qt::Key_Escape, false}};
+    for (const auto& c : cases) {
+        QKeyEvent press(QEvent::KeyPress, c.Key, Qt::NoModifier);
+        QApplication::sendEvent(c.Target, &press);
+        EXPECT_EQ(press.isAccepted(), c.Taken) << c.Target->objectName().toStdString() << " key " << c.Key;
+    }
+    EXPECT_TRUE(form->isVisible());
+    // The value edit stores what was typed, and its Enter goes no further either.
+    ASSERT_EQ(form->Slider.SliderComponent, 5);
+    form->Ed_Slider1Value->setFocus();
+    form->Ed_Slider1Value->clear();
+    QTest::keyClicks(form->Ed_Slider1Value, "-6");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form->Ed_Slider1Value, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_NEAR(UConfig.Gain[0], std::pow(10.0, -6.0 / 20.0), 1e-6);
+}
+
 // A new decimated input rate moves the table's upper frequency limit at the next tick, with no
 // setting changed; a rate not known yet (0) never makes it 0.
 TEST_F(CircuitWindowPicture, NewInputRateMovesTheFrequencyLimitAtOnce)
@@ -607,16 +638,20 @@ TEST_F(CircuitWindowPicture, MonitorPanelOpensItsScopeAndShowsIt)
     EXPECT_EQ(Read({"Pnl_InputMon", "colour", ""}), Passive());
 }
 
-// The chain running on the real sound thread (a sound card of the tests' own ALSA plug-in),
-// with the generator on both input adders, chain mode on and the triggered recorder writing:
-// the window shows all of it. The picture is saved where TELVORO_CIRCUIT_SCREENSHOT names.
+// The chain running on the real sound thread (a silent sound card of the tests' own ALSA
+// plug-in), with the generator on both input adders, chain mode on, the triggered recorder
+// writing and a limiter in each input black box: the window shows all of it, the adders that
+// add the generator to silence without clipping, and the letter each box publishes (C for the
+// box whose limiter clips the generator's tone, ? for the one whose limiter leaves it alone).
+// The picture is saved where TELVORO_CIRCUIT_SCREENSHOT names.
 TEST_F(CircuitWindowPicture, RunningChainWithGeneratorChainModeAndRecording)
 {
     SOUND_SetClock(nullptr);  // the card keeps the wall clock's time
     test_support::TempDir dir;
-    // A quiet card: silence after the file's one frame.
+    // A silent card: the file PCM reads its frames from the file, and past the file's end it
+    // passes on what the plug-in captures (a full-scale ramp), so the file outlasts the test.
     const std::string frames = dir.file("quiet.raw");
-    test_support::WriteFile(frames, std::string(4, '\0'));
+    test_support::WriteFile(frames, std::string(48000 * 4 * 25, '\0'));
     test_support::ScopedAlsaConfig alsa(test_support::AlsaTestPluginPcm("telvoro_paced", "rate 48000") +
                                         test_support::AlsaFilePcm("telvoro_circuit", frames, "", "\"telvoro_paced\""));
     UConfig.StartSignalGenerator = 1;
@@ -624,6 +659,15 @@ TEST_F(CircuitWindowPicture, RunningChainWithGeneratorChainModeAndRecording)
     UConfig.ConnectGeneratorToOutput = 0;
     UConfig.ChainBothChannels = 1;
     UConfig.DAC_Switches = CFG_DAC_STRAIGHT;
+    // The generator's tone (0.3 of full scale) is above the left box's clip level (0.1) and
+    // below the right one's (1.0); the level above the average is out of reach, since the
+    // average of what the right box gets is near silence.
+    UConfig.Blackbox[0].CompType = CFG_BB_HARD_LIMITER;
+    UConfig.Blackbox[0].Limiter_dB_above_FS = -20.0;
+    UConfig.Blackbox[0].Limiter_dB_above_AVRG = 200.0;
+    UConfig.Blackbox[1].CompType = CFG_BB_HARD_LIMITER;
+    UConfig.Blackbox[1].Limiter_dB_above_FS = 0.0;
+    UConfig.Blackbox[1].Limiter_dB_above_AVRG = 200.0;
     UConfig.StreamOptions = 0;
     UConfig.RecorderFlags = CFG_RECORDER_TRIGGERED;
     UConfig.RecorderSource = NODE_L1;
@@ -650,6 +694,7 @@ TEST_F(CircuitWindowPicture, RunningChainWithGeneratorChainModeAndRecording)
             SOUND_TerminateAndDeleteThread();
             SOUND_CloseRecorderFile();
             SOUND_ResetRecorder();
+            SOUND_ResetBlackboxes();  // the limiters' averages and what the boxes published
         }
     } stopped;
     // As the main timer does: the recorder's pump, here with the trigger held.
@@ -675,7 +720,15 @@ TEST_F(CircuitWindowPicture, RunningChainWithGeneratorChainModeAndRecording)
                  {"Img_LeftGeneratorSwitch", "picture", "Img_SwitchDownLeft"},
                  {"Img_RightGeneratorSwitch", "picture", "Img_SwitchDownLeft"},
                  {"Pnl_StreamOut", "label1", "Trig.Recorder"},
-                 {"Pnl_StreamOut", "colour", "#ffc080"}});
+                 {"Pnl_StreamOut", "colour", "#ffc080"},
+                 {"Shp_InputAdderL", "colour", kActive},
+                 {"Shp_InputAdderR", "colour", kActive},
+                 {"Pnl_LeftBlackBox1", "label0", "C"},
+                 {"Pnl_RightBlackBox1", "label0", "?"},
+                 {"Pnl_LeftBlackBox2", "label0", "?"},
+                 {"Pnl_RightBlackBox2", "label0", "?"},
+                 {"Pnl_LeftBlackBox1", "colour", kActive}});
+    EXPECT_EQ(SOUND_InputAdderClips[0] + SOUND_InputAdderClips[1], 0);
     EXPECT_EQ(Caption(Widget("Pnl_StreamOut"), "_Label2").rfind("REC: ", 0), 0U);
     EXPECT_EQ(form->Mem_CircuitNodeInfo->toPlainText().section('\n', 0, 0).left(21).toStdString(),
               "Recorder: RECORDING: ");

@@ -47,6 +47,37 @@ TEST(Crc16, NoticesEveryChangedByte)
     }
 }
 
+// The register advanced one bit at a time, as the CRC is defined: each byte enters at the
+// bottom after the register was shifted through the polynomial.
+int32_t BitwiseCrc16(const unsigned char* data, size_t length)
+{
+    uint32_t crc = 0x4846;
+    for (size_t i = 0; i < length; ++i) {
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000u) ? ((crc << 1) ^ 0x1021u) : (crc << 1);
+        crc = (crc ^ data[i]) & 0xFFFFu;
+    }
+    return static_cast<int32_t>(crc);
+}
+
+// Whole blocks, the bytes after the last whole block, and starts at every alignment give the
+// value of the bit-by-bit definition.
+TEST(Crc16, EveryLengthAndAlignmentMatchesTheBitwiseDefinition)
+{
+    std::vector<unsigned char> data(4096 + 64);
+    uint32_t seed = 12345;
+    for (unsigned char& b : data) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(seed >> 16);
+    }
+    for (size_t start = 0; start < 17; ++start) {
+        for (size_t length = 0; length < 100; ++length) {
+            ASSERT_EQ(UTL_CRC16(data.data() + start, length), BitwiseCrc16(data.data() + start, length))
+                << "start " << start << ", length " << length;
+        }
+    }
+    EXPECT_EQ(UTL_CRC16(data.data() + 3, 4096 + 29), BitwiseCrc16(data.data() + 3, 4096 + 29));
+}
+
 // Points the load at a stat file of the test's own in a temporary folder.
 class CpuLoadTest : public ::testing::Test {
 protected:

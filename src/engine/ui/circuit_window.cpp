@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "app/splash_screen.h"
@@ -302,6 +303,11 @@ void TCircuitForm::BuildDiagram()
             // and its state or source node.
             const QList<QLabel*> lines = Blocks[b]->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
             for (int i = 0; i < lines.size() && i < 2; ++i) lines[i]->setObjectName(QString("%1_Label%2").arg(p.Name).arg(i + 1));
+        } else if (b >= DIAG_BLACKBOX_L1 && b <= DIAG_BLACKBOX_R4) {
+            // The one letter: the running box's symbol.
+            if (auto* letter = Blocks[b]->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+                letter->setObjectName(QString("%1_Label0").arg(p.Name));
+            }
         } else if (b == DIAG_SOUND_IN || b == DIAG_SOUND_OUT) {
             // Kind, upper and lower channel: the captions' three lines.
             const QList<QLabel*> lines = Blocks[b]->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
@@ -651,6 +657,20 @@ bool ActsOnPress(const std::string& name)
 }
 
 }  // namespace
+
+bool TCircuitForm::EditSuppressEnterKey(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    event->accept();
+    return true;
+}
+
+// The edits (the LO frequencies, the slider's value after it took its text) leave Enter to
+// their window; it has no meaning here and goes no further.
+void TCircuitForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!EditSuppressEnterKey(event)) QWidget::keyPressEvent(event);
+}
 
 bool TCircuitForm::eventFilter(QObject* watched, QEvent* event)
 {

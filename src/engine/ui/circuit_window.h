@@ -93,6 +93,9 @@ class TCircuitForm : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(class QShowEvent* event) override;
     void closeEvent(class QCloseEvent* event) override;
+    void keyPressEvent(class QKeyEvent* event) override;
+    // An Enter key that reaches the window ends here; every other key passes on unchanged.
+    static bool EditSuppressEnterKey(QKeyEvent* event);
     void contextMenuEvent(class QContextMenuEvent* event) override;
 
   private:
