@@ -1,8 +1,19 @@
 // Start/stop-bit decoding by integrating each bit period of the baseband signal.
 #include "digimodes/async_codec.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "digimodes/char_codes.h"
 #include "dsp/chunk_info.h"
+
+namespace {
+
+// How much of the input's power beyond what noise gives a frame's tones must hold on average
+// (the detector's scale: 0 white noise, 1 a clean carrier).
+constexpr double kCarrierShare = 0.5;
+
+}  // namespace
 
 void CAsyncCoDec::Init(const T_DigM_ModemLink& link, double sampleRate, double symbolRate, int codeset,
                        int startBit, int dataBits, int parity, int stopBits, int msbFirst)
@@ -21,6 +32,10 @@ void CAsyncCoDec::Init(const T_DigM_ModemLink& link, double sampleRate, double s
     dataWord_ = 0;
     bitTime_ = 0.0;
     integrator_ = 0.0;
+    carrierSum_ = 0.0;
+    carrierCount_ = 0;
+    lineIdle_ = false;
+    swing_ = 0.0;
     shift_ = MODEM_SHIFT_LETTERS;
     startBitIndex_ = -1;
 }
@@ -57,6 +72,20 @@ bool CAsyncCoDec::OnStopSide(double level) const
     return true;
 }
 
+// Each bit is judged on its middle half, where the bits beside it have died away in the
+// detector's envelope: a frame framed a little early or late (on a noisy edge) still reads
+// its bits there.
+bool CAsyncCoDec::MiddleOfBit() const
+{
+    return bitTime_ >= 0.25 * bitPeriod_ && bitTime_ < 0.75 * bitPeriod_;
+}
+
+// Without a carrier detect every frame counts.
+bool CAsyncCoDec::CarrierHeld() const
+{
+    return carrierCount_ == 0 || carrierSum_ >= kCarrierShare * carrierCount_;
+}
+
 // A new character: its bits are gathered from nothing in the given state (1 = start bit,
 // 2 = data bits).
 void CAsyncCoDec::BeginCharacter(int state)
@@ -67,7 +96,17 @@ void CAsyncCoDec::BeginCharacter(int state)
     state_ = state;
 }
 
-void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkInfo)
+// A start bit begins at the block's sample i; the carrier detect is summed from there.
+void CAsyncCoDec::BeginStartBit(int i, const float* carrier)
+{
+    startBitIndex_ = i;
+    bitTime_ = 0.0;
+    BeginCharacter(1);
+    carrierSum_ = carrier != nullptr ? carrier[i] : 0.0;
+    carrierCount_ = carrier != nullptr ? 1 : 0;
+}
+
+void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkInfo, const float* carrier)
 {
     startBitIndex_ = -1;
     if (samples == nullptr || chunkInfo == nullptr || chunkInfo->ChannelsPerSample > 1) return;
@@ -75,23 +114,35 @@ void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkI
     for (int i = 0; i < n; ++i) {
         const double x = samples[i];
         bitTime_ += samplePeriod_;
+        swing_ += (std::fabs(x) - swing_) * std::min(1.0, 0.25 * samplePeriod_ / bitPeriod_);
+        if (carrier != nullptr && state_ != 0) {
+            carrierSum_ += carrier[i];
+            ++carrierCount_;
+        }
         switch (state_) {
         case 0:  // hunting for a start bit
             if (startBit_ == DIGIM_START_BIT_NONE) {
                 BeginCharacter(2);
-            } else if ((startBit_ == DIGIM_START_BIT_LOW && x < 0.0) || (startBit_ == DIGIM_START_BIT_HIGH && x > 0.0)) {
-                startBitIndex_ = i;
-                bitTime_ = 0.0;
-                BeginCharacter(1);
+                carrierSum_ = 0.0;
+                carrierCount_ = 0;
+            } else if ((lineIdle_ || stopBits_ == DIGIM_STOP_BITS_NONE) && ((startBit_ == DIGIM_START_BIT_LOW && x < 0.0) || (startBit_ == DIGIM_START_BIT_HIGH && x > 0.0))) {
+                // A start bit is an edge from the idle level: a line that comes up on the start
+                // level (a carrier that begins on space) frames nothing until it has been idle.
+                BeginStartBit(i, carrier);
             }
             break;
         case 1:  // start bit
-            integrator_ += x;
-            if (bitTime_ >= bitPeriod_) {
+            integrator_ += MiddleOfBit() ? x : 0.0;
+            // Clearly back at the idle level within the first half: the edge was a dip of noise
+            // just before the real start bit, whose edge would otherwise be missed and every bit
+            // of the frame read early; hunting goes on from here.
+            if (carrier != nullptr && bitTime_ < 0.5 * bitPeriod_ && OnStopSide(x) && std::fabs(x) > 0.5 * swing_) {
+                state_ = 0;
+            } else if (bitTime_ >= bitPeriod_) {
                 bitTime_ -= bitPeriod_;
                 // A start bit that was at the idle level for most of its time was a glitch (noise,
                 // a carrier starting): hunting goes on instead of framing a character on it.
-                if (OnIdleSide(integrator_)) {
+                if (OnIdleSide(integrator_) || !CarrierHeld()) {
                     state_ = 0;
                 } else {
                     BeginCharacter(2);
@@ -99,7 +150,7 @@ void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkI
             }
             break;
         case 2:  // data bits
-            integrator_ += x;
+            integrator_ += MiddleOfBit() ? x : 0.0;
             if (bitTime_ >= bitPeriod_) {
                 bitTime_ -= bitPeriod_;
                 if (integrator_ > 0.0) {
@@ -110,7 +161,7 @@ void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkI
             }
             break;
         case 3:  // parity bit
-            integrator_ += x;
+            integrator_ += MiddleOfBit() ? x : 0.0;
             if (bitTime_ >= bitPeriod_) {
                 bitTime_ -= bitPeriod_;
                 int ones = integrator_ > 0.0 ? 1 : 0;
@@ -123,12 +174,20 @@ void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkI
             }
             break;
         case 4:  // stop bit(s)
-            integrator_ += x;
-            if (stopBits_ != DIGIM_STOP_BITS_NONE && bitTime_ < 0.5 * bitPeriod_) break;
+            if (stopBits_ == DIGIM_STOP_BITS_NONE || MiddleOfBit()) integrator_ += x;
+            if (stopBits_ != DIGIM_STOP_BITS_NONE && bitTime_ < 0.75 * bitPeriod_) break;
             // A stop bit that is not at the idle level is a framing error: the frame was not a
             // character, and the next idle-to-start edge finds the right one.
-            if (dataWord_ != -1 && (stopBits_ == DIGIM_STOP_BITS_NONE || OnStopSide(integrator_))) {
-                EmitChar(dataWord_);
+            if (dataWord_ != -1) {
+                const bool stopAtIdle = stopBits_ == DIGIM_STOP_BITS_NONE || OnStopSide(integrator_);
+                if (CarrierHeld() && stopAtIdle) EmitChar(dataWord_);
+                dataWord_ = -1;
+                // A good stop bit whose end is already past: the line has gone on to the next
+                // start bit, which begins here.
+                if (stopAtIdle && stopBits_ != DIGIM_STOP_BITS_NONE && !OnIdleSide(x)) {
+                    BeginStartBit(i, carrier);
+                    break;
+                }
             }
             dataWord_ = -1;
             if (stopBits_ != DIGIM_STOP_BITS_NONE) {
@@ -145,5 +204,6 @@ void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkI
             state_ = 0;
             break;
         }
+        lineIdle_ = (startBit_ == DIGIM_START_BIT_LOW && x > 0.0) || (startBit_ == DIGIM_START_BIT_HIGH && x < 0.0);
     }
 }

@@ -23,7 +23,10 @@ public:
     void Init(const T_DigM_ModemLink& link, double sampleRate, double symbolRate, int codeset,
               int startBit, int dataBits, int parity, int stopBits, int msbFirst);
     // Decodes the chunk's samples (one value per sample point; other chunks are ignored).
-    void ProcessSamples(const float* samples, const T_ChunkInfo* chunkInfo);
+    // carrier, when given, holds per sample how much of the input's power is the signal's
+    // (0..1, the FSK detector's carrier detect): a frame is a character only when it held
+    // enough on average over the start bit and over the whole frame, so noise frames none.
+    void ProcessSamples(const float* samples, const T_ChunkInfo* chunkInfo, const float* carrier = nullptr);
     // The sample index of the last block at which a start bit began, -1 for none.
     int GetStartBitIndex() const { return startBitIndex_; }
 
@@ -34,8 +37,11 @@ public:
 private:
     void EmitChar(int value);
     void BeginCharacter(int state);
+    void BeginStartBit(int i, const float* carrier);
     bool OnIdleSide(double level) const;
     bool OnStopSide(double level) const;
+    bool CarrierHeld() const;
+    bool MiddleOfBit() const;
 
     T_DigM_ModemLink link_{};
     double samplePeriod_ = 1.0 / 11025.0;
@@ -52,5 +58,9 @@ private:
     int dataWord_ = -1;
     double bitTime_ = 0.0;
     double integrator_ = 0.0;
+    double carrierSum_ = 0.0;  // the carrier detect's sum and count since the frame began
+    int carrierCount_ = 0;
+    bool lineIdle_ = false;  // the last sample was clearly at the idle level
+    double swing_ = 0.0;     // the mean magnitude of the input over a few bits
     int startBitIndex_ = -1;
 };

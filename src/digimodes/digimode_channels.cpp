@@ -257,7 +257,7 @@ void DIGIMODE_Init()
         v.FskEnvelope = 0.0f;
         v.FskLevel = 0.0f;
         v.FskOpenSamples = 0;
-        for (t_DigM_ScopeSample& s : v.Modem.Scope) s.Values[0] = s.Values[1] = s.Values[2] = s.Values[3] = 0.0f;
+            for (t_DigM_ScopeSample& s : v.Modem.Scope) s.Values[0] = s.Values[1] = s.Values[2] = s.Values[3] = 0.0f;
         v.Modem.RxFrequency = DIGIMODE_HookToBaseband(DigiModeSettings[ch].fc_rx);
         v.Modem.ScopeSampleRate = 0.0f;
         v.Modem.ScopeCount = 0;
@@ -370,6 +370,12 @@ void DIGIMODE_SetMode(int channel, int operatingMode)
     v.Rtcm.Init(link);
     DIGIMODE_DesignFskFilters(DIGIMODE_HookToBaseband(s.fc_rx), s.f_shift, s.symbol_rate, inputRate,
                               &v.FskMarkFilter, &v.FskSpaceFilter);
+    const double fskCentre = DIGIMODE_HookToBaseband(s.fc_rx);
+    v.FskTones.Init(inputRate, s.symbol_rate, fskCentre + 0.5 * std::fabs(s.f_shift), fskCentre - 0.5 * std::fabs(s.f_shift));
+    // New settings start a new line: the detector waits for a carrier again.
+    v.FskEnvelope = 0.0f;
+    v.FskLevel = 0.0f;
+    v.FskOpenSamples = 0;
 
     int capacity = static_cast<int>(std::clamp(1.5 * s.symbol_rate, 2.0, 32.0));
     v.QueueCapacity = capacity;
@@ -592,21 +598,30 @@ void DIGIMODE_DemodulateFSK(int channel, const float* samples, const T_ChunkInfo
         const float floor = static_cast<float>(kFskSquelchFloor * range);
         const double rate = chunkInfo->PrecSamplingRate > 0.0 ? chunkInfo->PrecSamplingRate : v.Params.InputSampleRate;
         const int32_t settle = s.symbol_rate > 0.0 ? static_cast<int32_t>(rate / s.symbol_rate) : 0;
+        // The smoother's constant was chosen at 48,000 S/s; its time constant stays the same at
+        // other rates, where it would otherwise smear bits that are only a few samples long.
+        const float keep = static_cast<float>(std::pow(0.9, 48000.0 / std::max(rate, 1.0)));
+        const double centre = DIGIMODE_HookToBaseband(s.fc_rx);
+        const double markHz = centre + 0.5 * std::fabs(s.f_shift);
+        const double spaceHz = centre - 0.5 * std::fabs(s.f_shift);
+        if (!v.FskTones.Matches(rate, s.symbol_rate, markHz, spaceHz)) v.FskTones.Init(rate, s.symbol_rate, markHz, spaceHz);
+        v.FskCarrier.resize(static_cast<size_t>(n));
         float e = v.FskEnvelope;
         float level = v.FskLevel;
         int32_t open = v.FskOpenSamples;
         for (int i = 0; i < n; ++i) {
-            const float m = std::fabs(mark[i]);
-            const float sp = std::fabs(space[i]);
-            e = 0.9f * e + 0.1f * (m - sp);
-            level = 0.9f * level + 0.1f * (m + sp);
+            float m = 0.0f;
+            float sp = 0.0f;
+            v.FskTones.Step(samples[i], &m, &sp, &v.FskCarrier[static_cast<size_t>(i)]);
+            e = keep * e + (1.0f - keep) * (m - sp);
+            level = keep * level + (1.0f - keep) * (m + sp);
             open = level < floor ? 0 : std::min(open + 1, settle + 1);
             v.FskWork[i] = open <= settle ? 0.0f : (s.rev_keying ? -e : e);
         }
         v.FskEnvelope = e;
         v.FskLevel = level;
         v.FskOpenSamples = open;
-        if (v.AsyncCoDec) v.AsyncCoDec->ProcessSamples(v.FskWork, chunkInfo);
+        if (v.AsyncCoDec) v.AsyncCoDec->ProcessSamples(v.FskWork, chunkInfo, v.FskCarrier.data());
         t_DigM_ModemBuffer& m = v.Modem;
         const bool drawing = m.ScopeState == DIGIM_SCOPESTATE_DRAWING;
         if (!drawing && m.ScopeRequested >= DIGIM_SCOPE_SAMPLES) m.ScopeRequested = DIGIM_SCOPE_SAMPLES - 1;

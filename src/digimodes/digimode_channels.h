@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "config/digimode_settings.h"
 #include "digimodes/ask_fsk_mod.h"
 #include "digimodes/async_codec.h"
 #include "digimodes/digimode_records.h"
 #include "digimodes/dtmf_modem.h"
+#include "digimodes/fsk_tone_detector.h"
 #include "digimodes/hell_mod.h"
 #include "digimodes/modem_channel_link.h"
 #include "digimodes/morse_receiver.h"
@@ -89,6 +91,8 @@ struct t_DigM_Vars {
     int32_t FskWorkCapacity = 0;
     T_DigitalFilter FskMarkFilter{};
     T_DigitalFilter FskSpaceFilter{};
+    CFskToneDetector FskTones;  // the envelopes the decoder reads and the carrier detect
+    std::vector<float> FskCarrier;  // per sample: the tones' share of the input's power
     float FskEnvelope = 0.0f;
     float FskLevel = 0.0f;  // smoothed |mark| + |space|: below the squelch floor the line is idle
     int32_t FskOpenSamples = 0;  // samples since the level rose above the floor

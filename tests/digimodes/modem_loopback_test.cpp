@@ -247,28 +247,30 @@ TEST_F(ModemLoopbackTest, ReceiversFillTheirChannelsTuningScope)
     }
 }
 
+// The FSK rows of the tables below: minimodem's modes with the channel's settings for them.
+struct T_MinimodemMode {
+    const char* name;
+    const char* mode;  // minimodem's
+    int codeset, dataBits, stopBits;
+    double symbolRate, centre, shift;
+    int reversed;  // minimodem's Bell 202 mode has its mark below its space
+};
+const T_MinimodemMode kMinimodemModes[] = {
+    {"RTTY 45.45 Bd", "rtty", DIGIM_CODESET_BAUDOT, 5, DIGIM_STOP_BITS_ONE_AND_HALF, 45.45, 1500.0, 170.0, 0},
+    {"ASCII 300 Bd", "300", DIGIM_CODESET_ASCII8, 8, DIGIM_STOP_BITS_ONE, 300.0, 1170.0, 200.0, 0},
+    {"ASCII 1200 Bd", "1200", DIGIM_CODESET_ASCII8, 8, DIGIM_STOP_BITS_ONE, 1200.0, 1700.0, 1000.0, 1},
+};
+
 // minimodem's own transmissions, carrier start included, through the channel's FSK detector and
 // decoder: all but at most the first character arrive, with under 1 % errors; and the silence
 // after a transmission, or before any, gives no character at all.
 TEST_F(ModemLoopbackTest, MinimodemTransmissionsAndSilenceThroughTheChannelsDetector)
 {
-    struct Case {
-        const char* name;
-        const char* mode;  // minimodem's
-        int codeset, dataBits, stopBits;
-        double symbolRate, centre, shift;
-        int reversed;  // minimodem's Bell 202 mode has its mark below its space
-    };
-    const Case cases[] = {
-        {"ASCII 300 Bd", "300", DIGIM_CODESET_ASCII8, 8, DIGIM_STOP_BITS_ONE, 300.0, 1170.0, 200.0, 0},
-        {"ASCII 1200 Bd", "1200", DIGIM_CODESET_ASCII8, 8, DIGIM_STOP_BITS_ONE, 1200.0, 1700.0, 1000.0, 1},
-        {"RTTY 45.45 Bd", "rtty", DIGIM_CODESET_BAUDOT, 5, DIGIM_STOP_BITS_ONE_AND_HALF, 45.45, 1500.0, 170.0, 0},
-    };
     const std::string ascii = "the quick brown fox jumps over the lazy dog 0123456789 THE END";
     // minimodem sends no LTRS after a space that follows figures (it unshifts on space, which
     // the Baudot decoder here does not): the figures come last.
     const std::string baudot = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789";
-    for (const Case& c : cases) {
+    for (const T_MinimodemMode& c : kMinimodemModes) {
         SCOPED_TRACE(c.name);
         Configure([&](t_DigM_Settings& s) {
             SetFsk(s, c);
@@ -296,6 +298,84 @@ TEST_F(ModemLoopbackTest, MinimodemTransmissionsAndSilenceThroughTheChannelsDete
         EXPECT_LE(EditDistance(tail, message.substr(1)), message.size() / 100) << "\"" << received << "\"";
         EXPECT_LE(at, 2u) << "\"" << received << "\"";
         EXPECT_EQ(Receive(std::vector<float>(static_cast<size_t>(6 * kRate), 0.0f)), "");
+    }
+}
+
+// minimodem's transmissions at the program's default rates (8,000 and 11,025 S/s, where a
+// 1,200-Bd bit is under ten samples long) and at 48,000 S/s, clean and in white noise (about
+// 13 dB below the signal over the whole band), through the channel's FSK detector: clean, every
+// character after the first arrives unchanged; in noise at most one is lost or changed.
+TEST_F(ModemLoopbackTest, MinimodemTransmissionsDecodeAtEveryRate)
+{
+    const std::string ascii = "the quick brown fox jumps over the lazy dog 0123456789 THE END";
+    const std::string baudot = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789";
+    for (const T_MinimodemMode& c : kMinimodemModes) {
+        for (const int rate : {8000, 11025, 48000}) {
+            test_support::TempDir dir;
+            const std::string& message = c.codeset == DIGIM_CODESET_BAUDOT ? baudot : ascii;
+            test_support::WriteFile(dir.file("text.txt"), message + "\n");
+            const std::string wave = dir.file("theirs.wav");
+            ASSERT_EQ(modem_test::RunTool({"minimodem", "--tx", c.mode, "-R", std::to_string(rate), "-f", wave},
+                                          dir.file("text.txt"))
+                          .exitCode,
+                      0);
+            const std::string raw = dir.file("theirs.raw");
+            ASSERT_EQ(modem_test::RunTool({"sox", wave, "-t", "raw", "-e", "signed", "-b", "16", "-c", "1", raw}).exitCode, 0);
+            const std::vector<float> clean = modem_test::ReadRaw16(raw);
+            ASSERT_FALSE(clean.empty());
+            for (const float noise : {0.0f, 0.15f}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(rate) + " S/s, noise " + std::to_string(noise));
+                gRate = rate;
+                Configure([&](t_DigM_Settings& s) {
+                    SetFsk(s, c);
+                    s.rev_keying = static_cast<uint8_t>(c.reversed);
+                });
+                std::vector<float> samples = clean;
+                samples.resize(samples.size() + static_cast<size_t>(rate), 0.0f);
+                std::mt19937 random(11);
+                std::normal_distribution<float> gauss(0.0f, 1.0f);
+                for (float& x : samples) x += noise * gauss(random);
+                std::string received = Receive(samples);
+                while (!received.empty() && (received.back() == '\n' || received.back() == '\r')) received.pop_back();
+                if (noise == 0.0f) {
+                    const size_t at = received.find(message.substr(1));
+                    EXPECT_NE(at, std::string::npos) << "\"" << received << "\"";
+                    EXPECT_LE(at, 1u) << "\"" << received << "\"";
+                } else {
+                    // At 8,000 S/s a 1,200-Bd bit is 6.7 samples: a character in about 60 may go.
+                    const size_t start = std::min<size_t>(1, received.size());
+                    EXPECT_LE(EditDistance(received.substr(start), message.substr(1)), 1u) << "\"" << received << "\"";
+                }
+            }
+        }
+    }
+}
+
+// Six seconds of white noise at each rate: no more characters than minimodem finds in the same
+// file (it looks for a carrier before it frames a character).
+TEST_F(ModemLoopbackTest, WhiteNoiseGivesNoMoreCharactersThanMinimodemFinds)
+{
+    for (const T_MinimodemMode& c : kMinimodemModes) {
+        for (const int rate : {8000, 11025, 48000}) {
+            for (const float level : {0.05f, 0.3f}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(rate) + " S/s, noise " + std::to_string(level));
+                std::vector<float> samples(static_cast<size_t>(6 * rate));
+                std::mt19937 random(static_cast<unsigned>(rate) + 3);
+                std::normal_distribution<float> gauss(0.0f, 1.0f);
+                for (float& x : samples) x = std::clamp(level * gauss(random), -1.0f, 1.0f);
+                test_support::TempDir dir;
+                const std::string wave = dir.file("noise.wav");
+                modem_test::WriteWave(wave, samples, rate);
+                const modem_test::ToolResult theirs = modem_test::RunTool({"minimodem", "--rx", c.mode, "-q", "-f", wave});
+                gRate = rate;
+                Configure([&](t_DigM_Settings& s) {
+                    SetFsk(s, c);
+                    s.rev_keying = static_cast<uint8_t>(c.reversed);
+                });
+                const std::string ours = Receive(samples);
+                EXPECT_LE(ours.size(), theirs.output.size()) << "\"" << ours << "\"";
+            }
+        }
     }
 }
 
