@@ -359,6 +359,7 @@ void APP_ForgetMainWindow(T_MainWindow& form)
     forget(MainFormDisplay.WaterfallImage, &form.WaterfallImage);
     forget(MainFormDisplay.FreqScaleImage, &form.FreqScaleImage);
     forget(MainFormDisplay.SpectrumPlotImage, &form.SpectrumPlotImage);
+    SpectrumBufferPreview.ForgetImage(&form.TimescaleImage);
     if (InstanceInfo.MainWindow == &form) InstanceInfo.MainWindow = nullptr;
 }
 

@@ -75,6 +75,11 @@ void CSpectrumBufferPreview::SetImage(QImage* image)
     MarkAllPending();
 }
 
+void CSpectrumBufferPreview::ForgetImage(const QImage* image)
+{
+    if (image_ == image) image_ = nullptr;
+}
+
 void CSpectrumBufferPreview::SetScrollOffset(int offset)
 {
     offset = std::max(0, offset);

@@ -27,6 +27,9 @@ public:
     bool Init(CSpectrumBuffer* buffer, QImage* image = nullptr, int visibleLines = 0);
     // Takes the image when given; when ready, updates the marker and redraws everything.
     void SetImage(QImage* image = nullptr);
+    // Lets go of the image when it is that one (its window is going away); the preview is then
+    // not ready until it is given an image again.
+    void ForgetImage(const QImage* image);
     bool IsReady() const;
 
     void SetScrollOffset(int offset);
