@@ -5,7 +5,8 @@
 // FFTW_PATIENT plan, the best FFTW finds; and at 4,096 to 262,144 points the analyser FFT
 // once the planner has upgraded its plan against a bare FFTW_PATIENT plan of the same size.
 // Target: at most 1.1 times the bare patient plan (averaging over 4 spectra, as the analyser
-// usually runs).
+// usually runs). A benchmark whose plan the planner did not measure or upgrade is skipped with
+// that reason rather than timing the plan it had before.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -92,20 +93,34 @@ void BM_CalcSpectrumComplex(benchmark::State& state)
 }
 BENCHMARK(BM_CalcSpectrumComplex)->Unit(benchmark::kMicrosecond);
 
+// The planner's measuring child runs at the lowest priority, and FFTW's limits are wall-clock
+// time: on a busy machine a limit runs out before the child had the processor for long, and
+// the plan then stays as it was. The benchmarks time the plans they name, so the planner
+// measures here without limits.
+void MeasureWithoutTimeLimits()
+{
+    FFTPLAN_SetTimeLimits(FFTW_NO_TIMELIMIT, FFTW_NO_TIMELIMIT);
+}
+
 // The analyser FFT once the planner thread has swapped in its measured plan.
 void BM_CalcSpectrumRealMeasured(benchmark::State& state)
 {
     const int n = kSize;
     Cfft fft(n, false, false, DSP_WINDOW_HANN, 2);
+    MeasureWithoutTimeLimits();
     FFTPLAN_StartMeasuring();
     FFTPLAN_WaitUntilMeasured();
+    if (!FFTPLAN_IsFloatPlanMeasured(T_FftPlanKind::Real, 16)) {
+        FFTPLAN_StopMeasuring();
+        state.SkipWithError("the planner did not measure the 65,536-point plan");
+        return;
+    }
     auto x = Signal(n, 1);
     std::vector<float> out(n / 2);
     for (auto _ : state) {
         fft.CalcSpectrum(x.data(), 1, 0, 1.0F, out.data(), n / 2);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["measured"] = FFTPLAN_IsFloatPlanMeasured(T_FftPlanKind::Real, 16) ? 1 : 0;
     FFTPLAN_StopMeasuring();
 }
 
@@ -116,13 +131,18 @@ BENCHMARK(BM_CalcSpectrumRealMeasured)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareFftwReal)->Arg(FFTW_PATIENT)->Unit(benchmark::kMicrosecond);
 
 // The planner thread upgrades every plan made so far to FFTW_PATIENT, as it does in the
-// program.
-void UpgradeEveryPlan()
+// program. False (the benchmark skipped) when the plan of n points was not upgraded: its
+// figure would be the measured plan's.
+bool UpgradeEveryPlan(benchmark::State& state, int n)
 {
+    MeasureWithoutTimeLimits();
     FFTPLAN_SetUpgradeFlags(FFTW_PATIENT);
     FFTPLAN_StartMeasuring();
     FFTPLAN_WaitUntilUpgraded();
     FFTPLAN_StopMeasuring();
+    if (FFTPLAN_IsFloatPlanUpgraded(T_FftPlanKind::Real, FFTPLAN_Log2OfPowerOfTwo(n))) return true;
+    state.SkipWithError("the planner did not upgrade the plan of this size");
+    return false;
 }
 
 // The argument: the FFT size. The planner upgrades the plan to FFTW_PATIENT, as it does in
@@ -131,16 +151,13 @@ void BM_CalcSpectrumRealUpgraded(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     Cfft fft(n, false, false, DSP_WINDOW_HANN, 2);
-    UpgradeEveryPlan();
+    if (!UpgradeEveryPlan(state, n)) return;
     auto x = Signal(n, 1);
     std::vector<float> out(static_cast<size_t>(n) / 2);
     for (auto _ : state) {
         fft.CalcSpectrum(x.data(), 4, 0, 1.0F, out.data(), n / 2);
         benchmark::DoNotOptimize(out.data());
     }
-    int log2 = 0;
-    while ((1 << log2) < n) ++log2;
-    state.counters["upgraded"] = FFTPLAN_IsFloatPlanUpgraded(T_FftPlanKind::Real, log2) ? 1 : 0;
 }
 
 // The bare r2c transform of the same size with FFTW_PATIENT (from the wisdom the planner
@@ -183,7 +200,7 @@ void BM_AnalyserAgainstPatientInTurns(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     Cfft fft(n, false, false, DSP_WINDOW_HANN, 2);
-    UpgradeEveryPlan();
+    if (!UpgradeEveryPlan(state, n)) return;
     float* in = fftwf_alloc_real(static_cast<size_t>(n));
     fftwf_complex* bins = fftwf_alloc_complex(static_cast<size_t>(n) / 2 + 1);
     const fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, bins, FFTW_PATIENT);

@@ -2,7 +2,8 @@
 // multiple of real time), and the main thread's cost of serving ten browser clients, each a
 // Python WebSocket client from its own loopback address, at the full frame rate for 30 s
 // (TELVORO_WEBRX_BENCH_SECONDS changes the time): main-thread CPU per client in percent of a
-// core.
+// core, with the waterfall lines (published on the spectrum feed, as the analysis does) and the
+// audio that the clients received. Skipped with the reason when they received either none.
 #include <benchmark/benchmark.h>
 
 #include "loopback_port.h"
@@ -28,6 +29,7 @@
 
 #include "display/spectrum_history.h"
 #include "dsp/chunk_info.h"
+#include "dsp/spectrum_feed.h"
 #include "dsp/spectrum_record.h"
 #include "media/server/http_server.h"
 #include "media/server/web_receiver.h"
@@ -76,6 +78,16 @@ void BM_WebAudioDecimation48To12k(benchmark::State& state)
     OWRX_ResetAudio();
 }
 BENCHMARK(BM_WebAudioDecimation48To12k);
+
+// A new waterfall line, as the analysis stores it: into the spectrum buffer, which tells the
+// clients the band, and published on the spectrum feed, from which the receiver sends it.
+void StoreLine(T_SPECTRUM* spectrum, int tick)
+{
+    float* data = SpectrumFloats(spectrum);
+    for (int b = 0; b < 1024; ++b) data[b] = static_cast<float>(-90 + (b == 85 ? 70 : (b * 7 + tick) % 13));
+    SpectrumBuffer.AppendSpectrum(spectrum);
+    SPECFEED_Publish(0, &spectrum, 1);
+}
 
 double ThreadCpuSeconds()
 {
@@ -135,6 +147,13 @@ void BM_TenBrowserClients(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
+        T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 1, 1024);
+        spectrum->dblBinWidth_Hz = 11.71875;
+        spectrum->iScaleUnit = 8;
+        int tick = 0;
+        // One line before the clients come: they take the band and the FFT size they are told
+        // from the newest spectrum.
+        StoreLine(spectrum, tick);
         const std::string portText = std::to_string(port);
         const std::string secondsText = std::to_string(seconds);
         const std::string script = folder + "/clients.py";
@@ -144,27 +163,23 @@ void BM_TenBrowserClients(benchmark::State& state)
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const char* args[] = {"python3", script.c_str(), portText.c_str(), secondsText.c_str(), nullptr};
         pid_t pid = -1;
-        posix_spawnp(&pid, "/usr/bin/python3", &actions, nullptr, const_cast<char**>(args), environ);
+        if (posix_spawnp(&pid, "/usr/bin/python3", &actions, nullptr, const_cast<char**>(args), environ) != 0) pid = -1;
         posix_spawn_file_actions_destroy(&actions);
+        if (pid <= 0) {
+            DeleteSpectrum(&spectrum);
+            state.SkipWithError("python3 could not be started");
+            break;
+        }
         // The main thread's part: socket events, the 10-ms timer and the housekeeping. The
         // analysis (new spectra, 25 a second) and the sound thread's audio entry run here too
         // but are not counted.
-        std::vector<float> line(1024);
-        T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 1, 1024);
-        spectrum->dblBinWidth_Hz = 11.71875;
-        spectrum->iScaleUnit = 8;
         double phase = 0.0;
         double serving = 0.0;
         int status = 0;
         const auto start = std::chrono::steady_clock::now();
-        int tick = 0;
         while (waitpid(pid, &status, WNOHANG) != pid) {
             const auto due = start + std::chrono::milliseconds(10 * ++tick);
-            if (tick % 4 == 0) {
-                float* data = SpectrumFloats(spectrum);
-                for (int b = 0; b < 1024; ++b) data[b] = static_cast<float>(-90 + (b == 85 ? 70 : (b * 7 + tick) % 13));
-                SpectrumBuffer.AppendSpectrum(spectrum);
-            }
+            if (tick % 4 == 0) StoreLine(spectrum, tick);
             const std::vector<float> tone = Tone(480, 48000.0, 1000.0, &phase);
             const T_ChunkInfo info = ChunkOf(480, 48000.0);
             OWRX_EnterAudio(tone.data(), &info);
@@ -183,10 +198,24 @@ void BM_TenBrowserClients(benchmark::State& state)
         state.counters["main_thread_percent_per_client"] = 100.0 * serving / wall / 10.0;
         long fft = 0;
         long aud = 0;
+        bool counted = false;
         FILE* f = std::fopen(outPath.c_str(), "r");
         if (f != nullptr) {
-            if (std::fscanf(f, "fft %ld aud %ld", &fft, &aud) != 2) fft = aud = 0;
+            counted = std::fscanf(f, "fft %ld aud %ld", &fft, &aud) == 2;
             std::fclose(f);
+        }
+        // A figure of clients that received nothing measures an idle server, not the receiver.
+        if (!counted) {
+            state.SkipWithError("the clients reported nothing (is python3's websockets module installed?)");
+            break;
+        }
+        if (fft == 0) {
+            state.SkipWithError("the clients received no waterfall frames");
+            break;
+        }
+        if (aud == 0) {
+            state.SkipWithError("the clients received no audio frames");
+            break;
         }
         state.counters["fft_frames_per_client_s"] = fft / 10.0 / seconds;
         state.counters["aud_frames_per_client_s"] = aud / 10.0 / seconds;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/analysis_driver.h"
+#include "app/main_window.h"
 #include "app/main_window_services.h"
 #include "app/sound_thread_start.h"
 #include "app/splash_screen.h"
@@ -997,6 +998,39 @@ void ConfigureAnalyserRings(bool force)
     }
 }
 
+namespace {
+
+// How long one main-timer tick may analyse a file directly before the event loop gets its turn
+// (input, repaints, the rest of the main loop): the passes run back to back until then.
+constexpr double kDirectAnalysisSliceSeconds = 0.025;
+
+// The tick's time slice, on the main window's counter (which tests drive).
+class DirectAnalysisSlice {
+public:
+    DirectAnalysisSlice() : form_(APP_MainWindow())
+    {
+        if (form_ == nullptr) return;
+        const int64_t frequency = form_->Clock.CounterFrequency > 0 ? form_->Clock.CounterFrequency : 1;
+        end_ = APP_Counter(*form_) + static_cast<int64_t>(static_cast<double>(frequency) * kDirectAnalysisSliceSeconds);
+    }
+    bool Over() const { return form_ == nullptr || APP_Counter(*form_) >= end_; }
+
+private:
+    const T_MainWindow* form_;
+    int64_t end_ = 0;
+};
+
+// Another pass may follow at once: the file is still analysed directly and the last pass moved
+// the analysis on (a paused analyser, a trigger that waits, or the file's end make none).
+bool DirectAnalysisGoesOn(long double analysisTimeBefore)
+{
+    return AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && AudioFileParams.Paused == 0 &&
+           AnalysisInputFile.IsInputOpen() != 0 && InstanceInfo.Closing == 0 &&
+           GetAnalysisTime() > analysisTimeBefore;
+}
+
+}  // namespace
+
 int FillRingsFromFile(uint64_t startIndex, int needed, int blocks)
 {
     T_BigBuf* ring0 = BigBuffers[0].load();
@@ -1063,17 +1097,27 @@ int FillRingsFromFile(uint64_t startIndex, int needed, int blocks)
 
 void AnalyseWithoutSoundThread()
 {
-    int spectraPerCycle = 5;
+    int spectraPerPass = 5;
+    bool onePassPerTick = false;
     switch (UConfig.WaveAnalysisSp) {
-        case CFG_FILE_ANALYSIS_SPEED_SLOW: spectraPerCycle = 1; break;
-        case CFG_FILE_ANALYSIS_SPEED_MEDIUM: spectraPerCycle = 10; break;
+        case CFG_FILE_ANALYSIS_SPEED_SLOW:
+            // A waterfall that scrolls smoothly enough to watch.
+            spectraPerPass = 1;
+            onePassPerTick = true;
+            break;
+        case CFG_FILE_ANALYSIS_SPEED_MEDIUM: spectraPerPass = 10; break;
         case CFG_FILE_ANALYSIS_SPEED_FAST:
-            spectraPerCycle = 50;
+            spectraPerPass = 50;
             if (MainTimerIntervalMs > 20) MainTimerIntervalMs = 20;
             break;
         default: break;
     }
-    RunSpectrumAnalysis(ANALYSIS_MODE_DIRECT, spectraPerCycle);
+    DirectAnalysisSlice slice;
+    for (;;) {
+        const long double before = GetAnalysisTime();
+        RunSpectrumAnalysis(ANALYSIS_MODE_DIRECT, spectraPerPass);
+        if (onePassPerTick || !DirectAnalysisGoesOn(before) || slice.Over()) break;
+    }
     if (AnalysisInputFile.IsInputOpen() == 0) {
         if (AudioFileParams.SpeedIndex >= 2) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
         if (MoreFileData == 0 && AudioFileParams.EndlessLoop == 0) CloseAnalysisInput();

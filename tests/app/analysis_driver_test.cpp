@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "app/analysis_driver.h"
@@ -17,6 +18,7 @@
 #include "config/analyser_settings.h"
 #include "config/config_store.h"
 #include "config/display_settings.h"
+#include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "display/display_averaging.h"
 #include "display/display_layout.h"
@@ -557,6 +559,117 @@ TEST_F(AnalysisPath, ScriptWavePlayAnalysesTheFile)
     CLI_ReleaseContext(context);
     EXPECT_EQ(AnalysisInputStateWords[ANALYSIS_STATE_SCRIPT_ANALYSE_ONLY], 0);  // nothing was opened
     for (std::atomic<T_BigBuf*>& ring : BigBuffers) BIGBUF_Delete(&ring);
+}
+
+// A file analysed directly at a speed setting: what the lines hold and how many main-timer
+// ticks the analysis took.
+class DirectAnalysisSpeed : public AnalysisPath {
+protected:
+    struct Line {
+        double time;
+        std::vector<float> bins;
+    };
+    struct Run {
+        int ticks = 0;
+        std::vector<Line> lines;
+        std::vector<std::string> shownTimes;  // the time label after each tick that changed it
+    };
+
+    // 30 s of a tone at 8 kS/s in lines of 50 ms: 600 lines.
+    void SetUp() override
+    {
+        AnalysisPath::SetUp();
+        constexpr double kFileRate = 8000.0;
+        std::vector<float> samples(240000);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const double t = static_cast<double>(i) / kFileRate;
+            samples[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * (kTone + 20.0 * t) * t));
+        }
+        path_ = dir_.file("sweep.wav");
+        media_test::WriteFile(path_, AUDIO_FILE_TYPE_WAVE, 16, 1, kFileRate, samples);
+    }
+    // The window started; the file's rings replace the sound thread's.
+    void StartWithoutSoundThread()
+    {
+        StartAnalyser(0.05);
+        BIGBUF_Delete(&BigBuffers[0]);
+        engine_.threadExists = false;
+    }
+    void TearDown() override
+    {
+        for (std::atomic<T_BigBuf*>& ring : BigBuffers) BIGBUF_Delete(&ring);
+        UConfig.WaveAnalysisSp = savedSpeed_;
+        AnalysisPath::TearDown();
+    }
+
+    Run Analyse(int speed)
+    {
+        Run run;
+        form_.Hooks.SetTimeViewLabel = [&run](const std::string& text) {
+            if (run.shownTimes.empty() || run.shownTimes.back() != text) run.shownTimes.push_back(text);
+        };
+        UConfig.WaveAnalysisSp = speed;
+        PLAYLIST_Clear(&AudioPlayList);
+        PLAYLIST_Add(&AudioPlayList, path_.c_str(), 0, PLAYLIST_ADD_APPEND);
+        const uint64_t first = SpectrumBuffer.GetLastAppendedIndex() + 1;
+        EXPECT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, ANALYSIS_OPEN_CONFIGURE_RINGS, false));
+        while (run.ticks < 5000 && AudioFileParams.Mode != ANALYSIS_MODE_NONE) {
+            Tick();
+            ++run.ticks;
+        }
+        EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_NONE);
+        EXPECT_STREQ(SpecDispStatusText[4], "File analysis done");
+        T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 1);
+        for (uint64_t i = first; i <= SpectrumBuffer.GetLastAppendedIndex(); ++i) {
+            if (!SpectrumBuffer.GetSpectrumByIndex(i, &spectrum)) continue;
+            const float* bins = SpectrumFloats(spectrum);
+            run.lines.push_back({spectrum->dblUnixTime, std::vector<float>(bins, bins + spectrum->iNrOfBins)});
+        }
+        DeleteSpectrum(&spectrum);
+        form_.Hooks.SetTimeViewLabel = nullptr;
+        return run;
+    }
+
+    test_support::TempDir dir_;
+    std::string path_;
+    const int32_t savedSpeed_ = UConfig.WaveAnalysisSp;
+};
+
+// Medium speed makes 10 lines a pass. The passes run back to back: the 60 passes of the file
+// take far fewer main-timer ticks than 60 (on the test's clock, which stands still within a
+// tick, the time slice never runs out), and the lines are the very ones that the slow speed
+// makes at one line per tick.
+TEST_F(DirectAnalysisSpeed, PassesRunBackToBackAndMakeTheSameLines)
+{
+    StartWithoutSoundThread();
+    const Run fast = Analyse(CFG_FILE_ANALYSIS_SPEED_MEDIUM);
+    ASSERT_GE(fast.lines.size(), 590u);
+    ASSERT_LE(fast.lines.size(), 600u);
+    const int passes = static_cast<int>(fast.lines.size()) / 10;
+    EXPECT_LE(fast.ticks, 3) << passes << " passes";
+    const Run slow = Analyse(CFG_FILE_ANALYSIS_SPEED_SLOW);
+    EXPECT_GE(slow.ticks, static_cast<int>(slow.lines.size()));  // one line a tick: a scroll to watch
+    ASSERT_EQ(slow.lines.size(), fast.lines.size());
+    for (size_t i = 0; i < fast.lines.size(); ++i) {
+        EXPECT_EQ(fast.lines[i].time, slow.lines[i].time) << "line " << i;
+        EXPECT_EQ(fast.lines[i].bins, slow.lines[i].bins) << "line " << i;
+    }
+}
+
+// Once a tick's time slice is used the analysis gives the event loop its turn: on a clock that
+// moves 1 ms at every reading, the file takes several ticks, each of several passes, and the
+// window shows the analysis moving on from tick to tick.
+TEST_F(DirectAnalysisSpeed, ATickGivesWayWhenItsSliceIsUsed)
+{
+    StartWithoutSoundThread();
+    form_.Clock.Counter = [this] { return counter_ += 1000000; };
+    const Run run = Analyse(CFG_FILE_ANALYSIS_SPEED_MEDIUM);
+    ASSERT_GE(run.lines.size(), 590u);
+    ASSERT_LE(run.lines.size(), 600u);
+    const int passes = static_cast<int>(run.lines.size()) / 10;
+    EXPECT_GT(run.ticks, 3);
+    EXPECT_LT(run.ticks, passes / 2);
+    EXPECT_GT(run.shownTimes.size(), 3u);
 }
 
 // The line average is the root of the mean power of the FFTs added.
