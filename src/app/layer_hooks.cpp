@@ -28,7 +28,7 @@
 #include "devices/sound_device_plugins.h"
 #include "digimodes/digimode_channels.h"
 #include "digimodes/digimode_hooks.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "display/display_hooks.h"
 #include "display/display_layout.h"
 #include "display/long_term_average.h"

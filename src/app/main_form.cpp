@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "analysis/analyser.h"
+#include "analysis/spectrum_processing.h"
 #include "app/analysis_driver.h"
 #include "app/colour_controls.h"
 #include "app/command_line.h"
@@ -43,8 +44,7 @@
 #include "devices/receiver_compensation.h"
 #include "display/reference_file.h"
 #include "display/long_term_average.h"
-#include "display/analyser_queries.h"
-#include "display/display_averaging.h"
+#include "analysis/analyser_queries.h"
 #include "display/display_arrangement.h"
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"

@@ -11,7 +11,7 @@
 #include "config/user_config.h"
 #include "devices/rig_control.h"
 #include "devices/rig_scope.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "display/display_arrangement.h"
 #include "display/spectrum_frequencies.h"
 #include "engine/input_sources.h"

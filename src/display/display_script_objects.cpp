@@ -1,5 +1,6 @@
 // The display's interpreter objects "water", "fmarker", "spa", "cursor" and "sref", and the
 // registration of all the display's objects.
+#include "analysis/spectrum_processing.h"
 #include "display/reference_file.h"
 #include "display/display_script_objects.h"
 

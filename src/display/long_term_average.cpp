@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "config/user_config.h"
-#include "display/waterfall_state.h"
+#include "analysis/analyser_queries.h"
 #include "display/spectra_from_analyser.h"
 #include "dsp/sample_ring.h"
 #include "util/memory.h"

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "config/user_config.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "display/color_direction_finder.h"
 #include "util/units.h"
 

@@ -13,8 +13,9 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/spectrum_processing.h"
 #include "config/user_config.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "display/click_areas.h"
 #include "display/display_averaging.h"
 #include "display/frequency_scale.h"

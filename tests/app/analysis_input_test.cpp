@@ -23,7 +23,7 @@
 #include "config/audio_io_settings.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "display/display_layout.h"
 #include "display/spectra_from_analyser.h"
 #include "display/spectrum_buffer.h"

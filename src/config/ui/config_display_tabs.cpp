@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/analyser_queries.h"
 #include "app/window_registry.h"
 #include "config/config_store.h"
 #include "config/general_settings.h"
