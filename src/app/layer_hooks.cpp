@@ -31,7 +31,7 @@
 #include "analysis/analyser_queries.h"
 #include "display/display_hooks.h"
 #include "display/display_layout.h"
-#include "display/long_term_average.h"
+#include "analysis/long_term_average.h"
 #include "engine/fft_filter_hooks.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"

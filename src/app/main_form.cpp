@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "analysis/analyser.h"
+#include "analysis/direction_finder.h"
 #include "analysis/spectrum_processing.h"
 #include "app/analysis_driver.h"
 #include "app/colour_controls.h"
@@ -43,13 +44,12 @@
 #include "display/frequency_list.h"
 #include "devices/receiver_compensation.h"
 #include "display/reference_file.h"
-#include "display/long_term_average.h"
+#include "analysis/long_term_average.h"
 #include "analysis/analyser_queries.h"
 #include "display/display_arrangement.h"
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
 #include "display/palettes.h"
-#include "display/color_direction_finder.h"
 #include "display/df_compass.h"
 #include "display/spectrum_buffer_preview.h"
 #include "display/reference_spectrum.h"

@@ -26,7 +26,7 @@
 #include "display/waterfall_annotations.h"
 #include "display/waterfall_painter.h"
 #include "display/waterfall_state.h"
-#include "display/spectra_from_analyser.h"
+#include "analysis/spectra_from_analyser.h"
 #include "dsp/time_base.h"
 #include "platform/instance_info.h"
 #include "script/conditional_action_events.h"

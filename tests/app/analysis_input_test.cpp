@@ -25,7 +25,7 @@
 #include "config/user_config.h"
 #include "analysis/analyser_queries.h"
 #include "display/display_layout.h"
-#include "display/spectra_from_analyser.h"
+#include "analysis/spectra_from_analyser.h"
 #include "display/spectrum_buffer.h"
 #include "display/waterfall_annotations.h"
 #include "dsp/analyser_fft.h"
