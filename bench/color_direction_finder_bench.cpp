@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "analysis/direction_finder.h"
 #include "config/color_df_settings.h"
 #include "config/user_config.h"
 #include "display/color_direction_finder.h"

@@ -4,7 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/window_registry.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "display/df_compass.h"
 #include "platform/instance_info.h"
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "analysis/direction_finder.h"
 #include "app/adapt_config.h"
 #include "app/analysis_input.h"
 #include "app/audio_message_input.h"
@@ -35,7 +36,6 @@
 #include "display/display_script_objects.h"
 #include "digimodes/digimode_channels.h"
 #include "digimodes/digimode_script.h"
-#include "display/color_direction_finder.h"
 #include "display/sdr_script.h"
 #include "display/spectrum_player.h"
 #include "display/spectrum_replay.h"

@@ -13,7 +13,7 @@
 #include "app/waterfall_update.h"
 #include "app/window_procedure.h"
 #include "config/user_config.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "display/click_areas.h"
 #include "display/display_arrangement.h"
 #include "display/display_menu_texts.h"

@@ -17,7 +17,7 @@
 #include "config/user_config.h"
 #include "devices/serial_ports.h"
 #include "display/display_layout.h"
-#include "display/long_term_average.h"
+#include "analysis/long_term_average.h"
 #include "script/formatting.h"
 #include "script/interpreter.h"
 #include "script/interpreter_context.h"

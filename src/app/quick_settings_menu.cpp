@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/direction_finder.h"
 #include "app/adapt_config.h"
 #include "app/colour_controls.h"
 #include "app/frequency_fields.h"
@@ -31,7 +32,6 @@
 #include "config/quick_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
-#include "display/color_direction_finder.h"
 #include "display/frequency_list.h"
 #include "display/display_layout.h"
 #include "display/palettes.h"

@@ -2,6 +2,7 @@
 
 #include "app/replay_marker_frame.h"
 
+#include "analysis/analyser_queries.h"
 #include "app/display_mouse.h"
 #include "app/main_window.h"
 #include "display/display_layout.h"

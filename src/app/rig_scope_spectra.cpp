@@ -15,7 +15,7 @@
 #include "devices/rig_control.h"
 #include "devices/rig_scope.h"
 #include "devices/rig_scope_types.h"
-#include "display/spectra_from_analyser.h"
+#include "analysis/spectra_from_analyser.h"
 #include "dsp/spectrum_record.h"
 #include "media/server/export.h"
 #include "platform/instance_info.h"

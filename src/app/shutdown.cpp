@@ -12,6 +12,7 @@
 #include <string>
 
 #include "analysis/analyser.h"
+#include "analysis/spectrum_processing.h"
 #include "app/analysis_driver.h"
 #include "app/analysis_input.h"
 #include "app/colour_controls.h"
@@ -32,7 +33,6 @@
 #include "devices/serial_ports.h"
 #include "digimodes/digimode_channels.h"
 #include "engine/sound_thread.h"
-#include "display/display_averaging.h"
 #include "display/palettes.h"
 #include "display/spectrum_buffer_preview.h"
 #include "display/spectrum_display_unit.h"

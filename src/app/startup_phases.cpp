@@ -18,7 +18,7 @@
 #include "devices/winamp_host.h"
 #include "digimodes/digimode_channels.h"
 #include "display/spectrum_player.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "display/display_layout.h"
 #include "display/spectrum_buffer_preview.h"
 #include "display/spectrum_graph.h"

@@ -9,13 +9,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/spectrum_processing.h"
 #include "app/display_mouse.h"
 #include "app/main_window.h"
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
-#include "display/analyser_queries.h"
-#include "display/display_averaging.h"
+#include "analysis/analyser_queries.h"
 #include "display/display_layout.h"
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
@@ -26,7 +26,7 @@
 #include "display/waterfall_annotations.h"
 #include "display/waterfall_painter.h"
 #include "display/waterfall_state.h"
-#include "display/spectra_from_analyser.h"
+#include "analysis/spectra_from_analyser.h"
 #include "dsp/time_base.h"
 #include "platform/instance_info.h"
 #include "script/conditional_action_events.h"
@@ -36,8 +36,6 @@
 #include "util/memory.h"
 
 namespace {
-
-constexpr int32_t kMaxLineAverage = 0x400000;
 
 bool Closing()
 {
@@ -519,44 +517,6 @@ bool RedrawWaterfallFromBuffer(T_MainWindow& form)
         form.RedrawLinesPerCall = std::clamp(form.RedrawLinesPerCall, 2, 200);
     }
     return drew;
-}
-
-void AccumulateLineAverage(const float* values, T_LINE_AVERAGE* buffer, int n)
-{
-    n = std::min(n, kMaxLineAverage);
-    if (n <= 0) return;
-    if (buffer->Values != nullptr && buffer->Capacity < static_cast<uint32_t>(n)) {
-        UTL_free(buffer->Values);
-        buffer->Values = nullptr;
-        buffer->Capacity = 0;
-    }
-    if (buffer->Values == nullptr) {
-        buffer->Values = static_cast<float*>(UTL_NamedMalloc("AvrgBuf", n * static_cast<int32_t>(sizeof(float))));
-        buffer->Capacity = buffer->Values != nullptr ? static_cast<uint32_t>(n) : 0;
-        buffer->Count = 0;
-    }
-    if (buffer->Values == nullptr) return;
-    if (buffer->Count > 0) {
-        for (int i = 0; i < n; ++i) buffer->Values[i] += values[i] * values[i];
-    } else {
-        for (int i = 0; i < n; ++i) buffer->Values[i] = values[i] * values[i];
-    }
-    ++buffer->Count;
-}
-
-void TakeLineAverage(T_LINE_AVERAGE* buffer, float* values, int n)
-{
-    if (buffer->Values != nullptr) {
-        n = std::min({n, kMaxLineAverage, static_cast<int>(buffer->Capacity)});
-        if (buffer->Count > 0) {
-            const float scale = 1.0f / static_cast<float>(buffer->Count);
-            for (int i = 0; i < n; ++i) {
-                const float power = buffer->Values[i] * scale;
-                values[i] = buffer->Values[i] > 0.0f ? std::sqrt(power) : 0.0f;
-            }
-        }
-    }
-    buffer->Count = 0;
 }
 
 void RefreshUserDbOffset(T_MainWindow& form, bool force)

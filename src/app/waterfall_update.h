@@ -1,7 +1,7 @@
 // The waterfall is drawn only from the spectrum buffer: the live update turns the newest
 // buffered spectra into lines (one line per group of channel spectra), the redraw paints older
 // lines again, a limited batch per main-timer tick, after the view or the settings changed.
-// Also the line-average buffers and the user dB offset that the analysis driver uses.
+// Also the user dB offset that the analysis driver uses.
 #pragma once
 
 #include <QImage>
@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "app/analysis_driver.h"
+// The analysis driver takes the line averages from here until it moves into analysis/.
+#include "analysis/line_average.h"
 #include "dsp/spectrum_record.h"
 
 struct T_MainWindow;
@@ -31,10 +33,6 @@ bool CheckWaterfallNewStrip(T_MainWindow& form, T_WATERFALL_STATE* state, double
 bool ScrollWaterfallBitmap(T_MainWindow& form, QImage* bitmap);
 
 int DrawWaterfallTextsInRange(T_MainWindow& form, QImage* bitmap, double t0, double t1);
-
-// Line averages: adds the squares of n values; replaces the values by the root of the mean.
-void AccumulateLineAverage(const float* values, T_LINE_AVERAGE* buffer, int n);
-void TakeLineAverage(T_LINE_AVERAGE* buffer, float* values, int n);
 
 // Re-evaluates the display's user dB offset when due (or when forced).
 void RefreshUserDbOffset(T_MainWindow& form, bool force);

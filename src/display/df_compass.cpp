@@ -11,6 +11,7 @@
 #include <QPolygon>
 #include <QRect>
 
+#include "analysis/direction_finder.h"
 #include "config/color_df_settings.h"
 #include "config/user_config.h"
 #include "display/color_direction_finder.h"

@@ -11,7 +11,7 @@
 #include "config/sample_rates.h"
 #include "config/user_config.h"
 #include "display/display_hooks.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "display/display_layout.h"
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"

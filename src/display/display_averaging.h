@@ -1,7 +1,6 @@
-// What the analysis driver does with each new spectrum before the painters see it: the FFT
-// timing that decides how many FFTs make one waterfall line, Gaussian smoothing across bins,
-// the ratio of two channels, the input level range of the amplitude bar, the peak-hold
-// spectra, the line-synchronous (triggered) average and the correlogram. Main thread only.
+// The averages that follow the main window's waterfall: the peak-hold spectra and the
+// line-synchronous (triggered) average, which averages each line position of the waterfall.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -10,49 +9,18 @@
 #include "config/display_settings.h"
 #include "dsp/chunk_info.h"
 #include "dsp/spectrum_record.h"
-
-struct T_SPECDISP_FFT_TIMING {
-    int32_t ActiveChannels;
-    int32_t FftSize;
-    int32_t InputValuesPerFft;   // doubled for a complex FFT
-    int32_t SamplesPerLine;
-    int32_t SamplesPerHop;
-    int32_t InputValuesPerHop;   // doubled for a complex FFT
-    double ChannelRate[4];       // Hz at the FFT input
-    double FftDuration;          // s
-    double LineInterval;         // s
-    double HopTime;              // s
-    int32_t FftsPerLine;
-};
+// The analysis driver and the channel spectrum take the FFT timing, smoothing and correlogram
+// from here until they move into analysis/.
+#include "analysis/spectrum_processing.h"
 
 // Peak hold of analyser channels 0 and 1: the shown spectrum [c][0] and the collecting one
 // [c][1]; the window counters are DisplayUpdateRequests[0..7].
 extern T_SPECTRUM* PeakHoldSpectra[2][2];
 
-// The correlogram spectrum shared by the painters and the interpreter.
-extern T_SPECTRUM* CorrelogramSpectrum;
-
-// The correlator that computes it, for the program's lifetime; the main window frees its
-// buffers at shut-down.
-class CCorrelator;
-extern CCorrelator Correlator;
-
-void SPECDISP_CalcFftTiming(const T_AnalyserConfig* analyser, const T_DisplayConfig* display,
-                            T_SPECDISP_FFT_TIMING* timing);
-void SPECDISP_GaussSmooth(float* values, int32_t count, int32_t halfWidth);
-// mode 1: A = A / B, mode 2: A = B / A; a zero divisor gives 1e10.
-void SPECDISP_DivideArrays(int mode, float* a, const float* b, int32_t count);
-void SPECDISP_GetMinMax(const float* values, int32_t count, double reference, double* minimum,
-                        double* maximum);
 void SPECDISP_ResetPeakHold();
 void SPECDISP_UpdatePeakHold(int channel, const T_SPECTRUM* spectrum);
 void SPECDISP_ScaleTriggeredAverage(int analyser, double percent);
 bool SPECDISP_AccumulateTriggeredAverage(int analyser, int32_t line, const T_SPECTRUM* input,
                                          T_SPECTRUM* output);
-// The correlogram of n complex bins (re, im pairs) of each channel (channel 2 null: the
-// autocorrelation) into the existing record *correlogram (replaced by a larger one when needed).
-bool SPECDISP_ComputeCorrelogram(const float* channel1, const float* channel2,
-                                 const T_ChunkInfo* chunkInfo, int32_t n,
-                                 T_SPECTRUM** correlogram);
 // Frees the buffers of the triggered average, peak hold and the correlator.
 void SPECDISP_FreeAveragingBuffers();

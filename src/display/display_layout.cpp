@@ -11,7 +11,8 @@
 #include "config/user_config.h"
 #include "devices/rig_control.h"
 #include "devices/rig_scope.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
+#include "analysis/direction_finder.h"
 #include "display/display_arrangement.h"
 #include "display/spectrum_frequencies.h"
 #include "engine/input_sources.h"
@@ -27,6 +28,13 @@ int32_t SpecDispCurrentStatusSlot = 0;
 T_SPECDISP_LAYOUT WaterfallLayout;
 
 namespace {
+
+// The compass draws the direction finder's nulling pattern: a rebuilt pattern asks the main
+// timer to redraw it. Registered beside the request array it sets, so that every program
+// that reads the request also has the registration.
+constexpr int kCompassRedrawRequest = 15;
+[[maybe_unused]] const bool kCompassFollowsThePattern =
+    (CDF_PatternRebuilt = [] { DisplayUpdateRequests[kCompassRedrawRequest] = 1; }, true);
 
 constexpr int kGroups = 2;  // channel sections 0..3 together, and the correlogram alone
 

@@ -1,5 +1,6 @@
 // The display's interpreter objects "water", "fmarker", "spa", "cursor" and "sref", and the
 // registration of all the display's objects.
+#include "analysis/spectrum_processing.h"
 #include "display/reference_file.h"
 #include "display/display_script_objects.h"
 
@@ -16,7 +17,7 @@
 #include "display/main_form_display.h"
 #include "display/reference_spectrum.h"
 #include "display/display_hooks.h"
-#include "display/long_term_average.h"
+#include "analysis/long_term_average.h"
 #include "display/script_object_support.h"
 #include "display/spectrum_script_object.h"
 #include "display/spectrum_script_functions.h"

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "config/user_config.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "display/display_layout.h"
 #include "display/color_direction_finder.h"
 #include "instruments/graph_renderer.h"

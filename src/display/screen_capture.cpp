@@ -12,7 +12,7 @@
 
 #include "config/freq_marker_settings.h"
 #include "config/user_config.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "display/main_form_display.h"
 #include "display/palettes.h"
 #include "display/df_compass.h"

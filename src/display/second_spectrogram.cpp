@@ -15,7 +15,7 @@
 #include "config/display_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "display/display_layout.h"
 #include "display/frequency_range.h"
 #include "display/palettes.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "config/user_config.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "display/display_layout.h"
 #include "display/palettes.h"
 #include "display/color_direction_finder.h"

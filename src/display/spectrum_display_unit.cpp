@@ -6,7 +6,7 @@
 #include "display/click_areas.h"
 #include "display/display_averaging.h"
 #include "display/display_layout.h"
-#include "display/long_term_average.h"
+#include "analysis/long_term_average.h"
 #include "display/main_form_display.h"
 #include "display/waterfall_state.h"
 

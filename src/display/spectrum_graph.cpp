@@ -13,16 +13,17 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/spectrum_processing.h"
 #include "config/user_config.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "display/click_areas.h"
 #include "display/display_averaging.h"
 #include "display/frequency_scale.h"
 #include "display/label_places.h"
-#include "display/long_term_average.h"
+#include "analysis/long_term_average.h"
 #include "display/palettes.h"
 #include "display/reference_spectrum.h"
-#include "display/spectra_from_analyser.h"
+#include "analysis/spectra_from_analyser.h"
 #include "display/spectrum_frequencies.h"
 #include "engine/fft_filter_setup.h"
 #include "instruments/graph_renderer.h"

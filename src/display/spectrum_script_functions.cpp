@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "display/long_term_average.h"
+#include "analysis/long_term_average.h"
 #include "display/spectrum_frequencies.h"
 #include "dsp/spectrum_feed.h"
 #include "dsp/spectrum_record.h"

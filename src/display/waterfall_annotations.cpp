@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "analysis/analyser_queries.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "display/label_places.h"

@@ -9,7 +9,7 @@
 
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "display/display_layout.h"
 #include "display/spectrum_buffer.h"
 #include "display/spectrum_history.h"
@@ -102,31 +102,6 @@ void SPECDISP_RestartWaterfall(T_WATERFALL_STATE* state)
     std::memset(state->StripBookkeeping, 0, sizeof state->StripBookkeeping);
     state->RestartLineCounter = state->LineCounter;
     for (int s = 0; s < 4; ++s) WaterfallAgcOffsets[s] = SPECDISP_AGC_NOT_SET;
-}
-
-double SPECDISP_GetAutoLineInterval(int display)
-{
-    display = ValidDisplay(display);
-    const T_DisplayConfig& d = UConfig.Display[display];
-    const double rate = SPECDISP_GetAnalyserInputRate(display, 0);
-    if (!(rate > 0.0)) return d.WaterScrollInterval;
-    double interval = SPECDISP_GetFftSize(display, 0) / rate * SPECDISP_OverlapFactor(d.AutoScrollOverlap);
-    const int32_t decimation = SPECDISP_GetFftDecimation(display, 0);
-    if (decimation >= 1) interval *= decimation;
-    return interval;
-}
-
-double SPECDISP_GetLineInterval(int display)
-{
-    display = ValidDisplay(display);
-    const T_DisplayConfig& d = UConfig.Display[display];
-    if (SPECDISP_IsAnalysingFile() &&
-        (UConfig.WaveAnalysisScMode == CFG_FILE_ANALYSIS_SCROLL_HALF_OVERLAP ||
-         UConfig.WaveAnalysisScMode == CFG_FILE_ANALYSIS_SCROLL_WHOLE_FILE)) {
-        return FileAnalysisLineInterval;
-    }
-    if (d.AutoScrollSpeed != 0) return SPECDISP_GetAutoLineInterval(display);
-    return d.WaterScrollInterval;
 }
 
 double SPECDISP_GetWaterfallStartTime(const T_WATERFALL_STATE* state)

@@ -75,11 +75,6 @@ void SPECDISP_InitWaterfallState(T_WATERFALL_STATE* state);
 void SPECDISP_RequestWaterfallRestart(int flag);
 void SPECDISP_RestartWaterfall(T_WATERFALL_STATE* state);
 
-// Seconds per line from the FFT size, rate, overlap and decimation of the display's analyser.
-double SPECDISP_GetAutoLineInterval(int display);
-// Seconds per line as the waterfall scrolls now.
-double SPECDISP_GetLineInterval(int display);
-
 // Time of the oldest line that fits.
 double SPECDISP_GetWaterfallStartTime(const T_WATERFALL_STATE* state);
 // SPECDISP_TimeFreqToWaterfallXY clamp bit: both fractions are limited to 0..1.

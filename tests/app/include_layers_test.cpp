@@ -211,6 +211,54 @@ TEST(IncludeLayers, NoIncludeUnderSrcGoesUp)
                                   << report;
 }
 
+// The analysers compute every spectrum; the display, the main window and the windows read their
+// lines from the spectrum feed. Nothing in analysis/ may include from those, whatever the
+// allow-list above says: what an analyser needs from them is handed to it.
+bool ReachesAboveTheAnalysers(const std::string& included)
+{
+    return included.rfind("app/", 0) == 0 || included.rfind("display/", 0) == 0 ||
+           included.rfind("media/server/", 0) == 0 || included.find("/ui/") != std::string::npos ||
+           included.rfind("ui/", 0) == 0;
+}
+
+TEST(IncludeLayers, TheAnalysersIncludeNothingOfTheirReaders)
+{
+    for (const char* included : {"app/main_window.h", "display/waterfall_state.h", "app/ui/win_main.h",
+                                 "display/ui/palette_editor.h", "media/server/export.h"}) {
+        EXPECT_TRUE(ReachesAboveTheAnalysers(included)) << included;
+        EXPECT_EQ(UpwardIncludes("analysis/analyser.cpp",
+                                 std::string("#include \"") + included + "\"\n").size(),
+                  1u)
+            << included;
+    }
+    for (const char* included : {"analysis/analyser.h", "engine/sound_thread.h", "dsp/spectrum_feed.h",
+                                 "config/user_config.h", "media/analysis_input_record.h"}) {
+        EXPECT_FALSE(ReachesAboveTheAnalysers(included)) << included;
+    }
+
+    const fs::path analysis = fs::path(TELVORO_SOURCE_DIR) / "src" / "analysis";
+    ASSERT_TRUE(fs::is_directory(analysis)) << analysis;
+    static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    std::string report;
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(analysis)) {
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
+        ++files;
+        std::istringstream lines(ReadFile(entry.path()));
+        std::string line;
+        for (int number = 1; std::getline(lines, line); ++number) {
+            std::smatch match;
+            if (std::regex_search(line, match, kInclude) && ReachesAboveTheAnalysers(match[1].str())) {
+                report += entry.path().filename().string() + ":" + std::to_string(number) + ": " +
+                          match[1].str() + "\n";
+            }
+        }
+    }
+    EXPECT_GT(files, 10);
+    EXPECT_TRUE(report.empty()) << "analysis/ includes from its readers:\n" << report;
+}
+
 }  // namespace
 
 }  // namespace include_layers_test

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/replay_marker_frame.h"
+#include "analysis/analyser_queries.h"
 #include "app_test_support.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/spectrum_processing.h"
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
 #include "display/label_places.h"
-#include "display/display_averaging.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_painter.h"
 #include "display/waterfall_state.h"

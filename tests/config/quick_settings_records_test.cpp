@@ -33,7 +33,7 @@
 #include "config/user_config.h"
 #include "display/display_arrangement.h"
 #include "display/display_layout.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "platform/instance_info.h"
 #include "plugin_rate.h"
 

@@ -2,11 +2,11 @@
 // built-in defaults.
 #pragma once
 
+#include "analysis/direction_finder.h"
 #include "config/defaults.h"
 #include "config/digimode_settings.h"
 #include "config/macro_settings.h"
 #include "digimodes/digimode_channels.h"
-#include "display/color_direction_finder.h"
 
 namespace config_test {
 

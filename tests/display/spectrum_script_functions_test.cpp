@@ -9,7 +9,7 @@
 #include <string>
 
 #include "config/user_config.h"
-#include "display/long_term_average.h"
+#include "analysis/long_term_average.h"
 #include "display/spectrum_frequencies.h"
 #include "dsp/spectrum_feed.h"
 #include "dsp/spectrum_record.h"

@@ -19,7 +19,7 @@
 #include "config/user_config.h"
 #include "display/display_script_objects.h"
 #include "display/label_places.h"
-#include "display/long_term_average.h"
+#include "analysis/long_term_average.h"
 #include "display/main_form_display.h"
 #include "display/waterfall_annotations.h"
 #include "display/waterfall_state.h"

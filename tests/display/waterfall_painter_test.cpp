@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "analysis/analyser_queries.h"
 #include "display/spectrum_colours.h"
 #include "display_test_support.h"
 #include "util/memory.h"

@@ -15,7 +15,7 @@
 
 #include "config/sound_thread_settings.h"
 #include "config/user_config.h"
-#include "display/spectra_from_analyser.h"
+#include "analysis/spectra_from_analyser.h"
 #include "display/spectrum_buffer.h"
 #include "display/spectrum_player.h"
 #include "dsp/analyser_fft.h"

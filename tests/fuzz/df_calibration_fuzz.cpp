@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "display/color_direction_finder.h"
+#include "analysis/direction_finder.h"
 #include "util/memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -11,13 +11,13 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/spectrum_processing.h"
 #include "config/config_store.h"
 #include "config/defaults.h"
 #include "config/display_settings.h"
 #include "config/machine_config.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
-#include "display/display_averaging.h"
 #include "display/display_layout.h"
 #include "display/palettes.h"
 #include "dsp/sample_ring.h"

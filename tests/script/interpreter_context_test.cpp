@@ -1,7 +1,7 @@
 // Contexts and the evaluation entry points with their results on failure.
 #include <string>
 
-#include "display/long_term_average.h"
+#include "analysis/long_term_average.h"
 #include "dsp/spectrum_record.h"
 #include "script_test_support.h"
 

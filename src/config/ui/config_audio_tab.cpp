@@ -23,7 +23,7 @@
 #include "devices/device_names.h"
 #include "devices/sound_device.h"
 #include "devices/volume_controls.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "engine/sound_module.h"
 #include "engine/ui/circuit_window.h"
 #include "platform/alsa_pcm.h"

@@ -8,13 +8,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/analyser_queries.h"
 #include "app/window_registry.h"
 #include "config/config_store.h"
 #include "config/general_settings.h"
 #include "config/ui/config_dialog.h"
 #include "config/ui/config_page_builder.h"
 #include "display/display_averaging.h"
-#include "display/long_term_average.h"
+#include "analysis/long_term_average.h"
 #include "display/waterfall_state.h"
 #include "script/interpreter_context.h"
 #include "util/graphics_text.h"

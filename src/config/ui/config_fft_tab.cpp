@@ -11,7 +11,7 @@
 #include "config/config_store.h"
 #include "config/ui/config_dialog.h"
 #include "config/ui/config_page_builder.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "engine/circuit_node_lists.h"
 #include "engine/node_rates.h"
 #include "util/units.h"

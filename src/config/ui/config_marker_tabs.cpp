@@ -14,7 +14,7 @@
 #include "display/reference_file.h"
 #include "display/ui/ostrane_editor.h"
 #include "display/display_averaging.h"
-#include "display/long_term_average.h"
+#include "analysis/long_term_average.h"
 #include "display/reference_spectrum.h"
 #include "dsp/spectrum_record.h"
 #include "script/interpreter_context.h"

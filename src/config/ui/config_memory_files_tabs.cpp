@@ -20,7 +20,7 @@
 #include "config/ui/config_dialog.h"
 #include "config/ui/config_page_builder.h"
 #include "display/frequency_list.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
 #include "dsp/spectrum_record.h"

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
+#include "analysis/direction_finder.h"
 #include "app/help_menu.h"
 #include "config/ui/config_dialog.h"
 #include "config/ui/config_page_builder.h"
-#include "display/color_direction_finder.h"
 #include "display/waterfall_state.h"
 #include "util/help_launcher.h"
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "analysis/analyser_queries.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "devices/rig_control.h"

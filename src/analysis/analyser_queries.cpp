@@ -1,7 +1,8 @@
-// Analyser queries of the painters.
-#include "display/analyser_queries.h"
+// Analyser queries of the analysis and the painters.
+#include "analysis/analyser_queries.h"
 
 #include "config/analyser_param_sets.h"
+#include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "dsp/spectrum_record.h"
 #include "engine/sound_module.h"
@@ -17,6 +18,11 @@ const T_AnalyserConfig& Analyser(int a)
 const T_AnalyserChannelConfig& ParamSet(int a, int b)
 {
     return Analyser(a).Channel[SPECDISP_GetFftParamSet(a, b)];
+}
+
+int ValidDisplay(int display)
+{
+    return (display >= 0 && display < CFG_NUM_DISPLAYS) ? display : 0;
 }
 
 int32_t ChannelSource(const T_AnalyserConfig& analyser, int channel)
@@ -99,4 +105,29 @@ double SPECDISP_OverlapFactor(int32_t overlap)
         case 4: return 0.0625;
         default: return 0.5;
     }
+}
+
+double SPECDISP_GetAutoLineInterval(int display)
+{
+    display = ValidDisplay(display);
+    const T_DisplayConfig& d = UConfig.Display[display];
+    const double rate = SPECDISP_GetAnalyserInputRate(display, 0);
+    if (!(rate > 0.0)) return d.WaterScrollInterval;
+    double interval = SPECDISP_GetFftSize(display, 0) / rate * SPECDISP_OverlapFactor(d.AutoScrollOverlap);
+    const int32_t decimation = SPECDISP_GetFftDecimation(display, 0);
+    if (decimation >= 1) interval *= decimation;
+    return interval;
+}
+
+double SPECDISP_GetLineInterval(int display)
+{
+    display = ValidDisplay(display);
+    const T_DisplayConfig& d = UConfig.Display[display];
+    if (SPECDISP_IsAnalysingFile() &&
+        (UConfig.WaveAnalysisScMode == CFG_FILE_ANALYSIS_SCROLL_HALF_OVERLAP ||
+         UConfig.WaveAnalysisScMode == CFG_FILE_ANALYSIS_SCROLL_WHOLE_FILE)) {
+        return FileAnalysisLineInterval;
+    }
+    if (d.AutoScrollSpeed != 0) return SPECDISP_GetAutoLineInterval(display);
+    return d.WaterScrollInterval;
 }

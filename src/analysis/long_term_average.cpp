@@ -1,13 +1,13 @@
 // The long-term average of the analyser channels.
-#include "display/long_term_average.h"
+#include "analysis/long_term_average.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "analysis/analyser_queries.h"
+#include "analysis/spectra_from_analyser.h"
 #include "config/user_config.h"
-#include "display/waterfall_state.h"
-#include "display/spectra_from_analyser.h"
 #include "dsp/sample_ring.h"
 #include "util/memory.h"
 #include "util/units.h"

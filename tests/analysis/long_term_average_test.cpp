@@ -1,6 +1,6 @@
 // The long-term average: accumulation by kind, normalisation, decay, and publishing as a
 // spectrum in the channel's unit.
-#include "display/long_term_average.h"
+#include "analysis/long_term_average.h"
 
 #include <gtest/gtest.h>
 

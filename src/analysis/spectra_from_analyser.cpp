@@ -1,14 +1,14 @@
 // Spectrum records from analyser output, and the correction by a reference spectrum.
-#include "display/spectra_from_analyser.h"
+#include "analysis/spectra_from_analyser.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "analysis/analyser_queries.h"
+#include "analysis/direction_finder.h"
 #include "config/user_config.h"
-#include "display/analyser_queries.h"
-#include "display/color_direction_finder.h"
 #include "util/units.h"
 
 double AnalyserScaleOffsets[2] = {0.0, 0.0};

@@ -1,6 +1,6 @@
 // Spectrum records from analyser output (frequency axis, unit, time and position) and the
 // correction of spectra by a reference spectrum.
-#include "display/spectra_from_analyser.h"
+#include "analysis/spectra_from_analyser.h"
 
 #include <gtest/gtest.h>
 
