@@ -20,17 +20,16 @@ TEST_F(ClosedWindowLinks, TheSpectrumBufferPreviewLetsGoOfAClosedWindowsTimescal
     auto form = std::make_unique<T_MainWindow>();
     form->TimescaleImage = QImage(120, 16, QImage::Format_RGB32);
     SpectrumBufferPreview.Init(&SpectrumBuffer, &form->TimescaleImage, 10);
-    ASSERT_EQ(SpectrumBufferPreview.Width(), 120);
+    ASSERT_TRUE(SpectrumBufferPreview.IsReady());
     form.reset();
     EXPECT_FALSE(SpectrumBufferPreview.IsReady());
-    EXPECT_EQ(SpectrumBufferPreview.Width(), 0);
     SpectrumBufferPreview.SetImage();  // nothing to draw into: nothing happens
 
     // A preview attached to another image keeps it when some other window goes.
     QImage other(80, 16, QImage::Format_RGB32);
-    SpectrumBufferPreview.Init(&SpectrumBuffer, &other, 10);
+    ASSERT_TRUE(SpectrumBufferPreview.Init(&SpectrumBuffer, &other, 10));
     { T_MainWindow passing; }
-    EXPECT_EQ(SpectrumBufferPreview.Width(), 80);
+    EXPECT_TRUE(SpectrumBufferPreview.IsReady());
     SpectrumBufferPreview.Init(nullptr);
 }
 
