@@ -589,6 +589,7 @@ bool TSoundThread::RunPass()
         DSP_ZeroFloats(SndChunks[SND_R0], n);
         StampChunkInfo(n);
         int stop = 0;
+        if (SOUND_InputEnabled.load() == 0) SOUND_MarkInputSwitchedOff();
         if (SOUND_InputEnabled.load() != 0 && AllocdChunkSize.load() > 0) stop = SOUND_ReadFromSource(this, n);
         if (stop == 1) {
             EndLoopMessages();
