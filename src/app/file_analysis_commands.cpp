@@ -11,6 +11,7 @@
 #include "app/analysis_input.h"
 #include "app/main_window_services.h"
 #include "app/sound_thread_start.h"
+#include "config/config_page_rules.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "dsp/chunk_info.h"
@@ -175,9 +176,13 @@ int StartRecording(const char* fileNamePattern, int openMode)
     if (UConfig.InfoInHeader != 0) flags |= AUDIO_OUT_INF1;
     if (UConfig.TimestampsMandatory != 0) flags |= AUDIO_OUT_TIME_STAMPS;
     if (UConfig.WriteAuxFile != 0) flags |= AUDIO_OUT_AUX_FILE;
-    char name[256];
-    CLI_ExpandDateTimeTags(fileNamePattern != nullptr ? fileNamePattern : "", name, sizeof name,
+    char expanded[256];
+    CLI_ExpandDateTimeTags(fileNamePattern != nullptr ? fileNamePattern : "", expanded, sizeof expanded,
                            TIM_GetCurrentUnixTime());
+    // A relative name belongs to the data-files folder, as the settings dialog shows it.
+    const std::string full = expanded[0] == '\0' || expanded[0] == '/' ? std::string(expanded)
+                                                                       : CFG_FullFileName(expanded, APP_DataFilesDirectory());
+    const char* name = full.c_str();
     // Only the columns a script named; the recorder adds none of its own.
     SOUND_RecorderFile.SetAuxDataHeader(SOUND_RecorderAuxColumns[0] != '\0' ? SOUND_RecorderAuxColumns : nullptr);
     const char separator = static_cast<char>(UConfig.Gps.ExportColumnSeparator);

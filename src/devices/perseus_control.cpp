@@ -203,6 +203,22 @@ bool CPerseusCtrl::IsOpen() const
     return m_dllLoaded && m_receiverOpen;
 }
 
+std::string CPerseusCtrl::GetStatusText() const
+{
+    const std::unique_lock<std::recursive_mutex> guard(m_lock, std::try_to_lock);
+    if (!guard.owns_lock()) return "Receiver: Perseus\nbusy (opening or starting)";
+    // The serial number is known once the receiver answered ("??????" until then).
+    const bool serialKnown = m_receiverOpen && m_serialNumber[0] != '\0' && m_serialNumber[0] != '?';
+    char text[320];
+    std::snprintf(text, sizeof text, "Receiver: Perseus%s%s\ndriver %s, receiver %s, %s\nfs = %.1f Hz",
+                  serialKnown ? ", S/N " : "", serialKnown ? m_serialNumber : "",
+                  m_dllLoaded ? "loaded" : "not loaded", m_receiverOpen ? "open" : "closed",
+                  m_inputRunning.load() ? "running" : "stopped", m_outputRate.load());
+    std::string status = text;
+    if (m_errorText[0] != '\0') status += std::string("\nPERSEUS: ") + m_errorText;
+    return status;
+}
+
 bool CPerseusCtrl::Open()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);

@@ -87,6 +87,10 @@ public:
     const char* GetSerialNumber() const { return m_serialNumber; }
     int32_t GetOverrunCount() const { return m_overruns.load(); }
     const char* GetLastErrorText() const { return m_errorText; }
+    // A few lines for the control panel: driver, receiver and input state, output rate and
+    // the last error. It never waits: while another thread works on the receiver (loading its
+    // firmware takes seconds) it says that the receiver is busy.
+    std::string GetStatusText() const;
     int32_t GetDLLVersion() const { return m_dllVersion; }
     // The block size and ring size in bytes (0 when there is no ring).
     int32_t GetBlockSize() const { return m_blockSize.load(); }

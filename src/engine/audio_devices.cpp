@@ -16,6 +16,7 @@
 #include "dsp/audio_error_codes.h"
 #include "engine/engine_hooks.h"
 #include "engine/file_servers.h"
+#include "engine/receiver_start.h"
 #include "engine/sound_module.h"
 #include "platform/instance_info.h"
 #include "util/debug_log.h"
@@ -128,6 +129,18 @@ void NoteReceiverRate(const T_InputSource* source)
     SOUND_CalibratorRequest.store(1);
 }
 
+// A receiver that did not start is an input that failed to open.
+void ReportReceiverStart(const T_InputSource* source, int type, bool started)
+{
+    if (!started) {
+        SOUND_InputOpenFailed.store(1);
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Error configuring %s !",
+                                source != nullptr ? source->Name : CFG_InputDeviceTypeToString(type).c_str());
+    } else if (type == CFG_INPUT_SDR_IQ) {
+        NoteReceiverRate(source);
+    }
+}
+
 void OpenInput(int in, int rate, const char* clientName)
 {
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Opening or re-opening %s for input",
@@ -139,15 +152,8 @@ void OpenInput(int in, int rate, const char* clientName)
         OpenDeviceInput(source, rate, clientName);
         return;
     }
-    if (source != nullptr || IsReceiverType(in)) {
-        if (!INPUTSRC_Start(source)) {
-            SOUND_InputOpenFailed.store(1);
-            DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "Error configuring %s !",
-                                    source != nullptr ? source->Name : CFG_InputDeviceTypeToString(in).c_str());
-        } else if (in == CFG_INPUT_SDR_IQ) {
-            NoteReceiverRate(source);
-        }
-    }
+    if (source != nullptr && source->Start != nullptr && SOUND_BeginReceiverStart(source)) return;
+    if (source != nullptr || IsReceiverType(in)) ReportReceiverStart(source, in, INPUTSRC_Start(source));
 }
 
 bool MayOpenOutput(int out)
@@ -196,6 +202,13 @@ void OpenOutput(const char* clientName)
 bool SOUND_IsOutputOpen()
 {
     return OUTSINK_IsOpen(SOUND_OutputSink.load());
+}
+
+void SOUND_ServeReceiverStart()
+{
+    const T_InputSource* source = nullptr;
+    bool started = false;
+    if (SOUND_TakeFinishedReceiverStart(&source, &started)) ReportReceiverStart(source, source->DeviceType, started);
 }
 
 // It reads the settings as they are: the sound thread idles while the device request is served.

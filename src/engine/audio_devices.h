@@ -26,3 +26,7 @@ bool SOUND_IsOutputOpen();
 // input and output switches ask for, starts the devices and clears the device request. The
 // sound thread idles meanwhile (the device request is set).
 void InitAudioDevices();
+
+// Main timer: reports a receiver start that finished off the main thread (see receiver_start.h)
+// as the open of the input.
+void SOUND_ServeReceiverStart();

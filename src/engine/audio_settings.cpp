@@ -15,6 +15,7 @@
 #include "engine/audio_devices.h"
 #include "engine/extio_notices.h"
 #include "engine/file_servers.h"
+#include "engine/receiver_start.h"
 #include "engine/blackboxes.h"
 #include "engine/recorder.h"
 #include "engine/signal_generator.h"
@@ -163,6 +164,7 @@ void ConfigureBlackboxes()
 // a read or write would otherwise use a device being closed.
 void ServeDeviceRequest()
 {
+    if (SOUND_IsReceiverStarting()) return;  // the request stays until the receiver's start is done
     SOUND_HousekeepingBusy.store(1);
     if (SOUND_WaitUntilThreadIdle(SOUND_IdleWaitMs.load())) {
         if (s_deviceMessages < 2) {
@@ -177,7 +179,7 @@ void ServeDeviceRequest()
 
 void CloseDevicesBeforeSuspend()
 {
-    if (SoundDev == nullptr) return;
+    if (SoundDev == nullptr || SOUND_IsReceiverStarting()) return;  // closed on a later tick
     SOUND_HousekeepingBusy.store(1);
     if (SOUND_WaitUntilThreadIdle(SOUND_IdleWaitMs.load())) {
         const T_OutputSink* sink = SOUND_OutputSink.load();
@@ -280,6 +282,7 @@ void SOUND_Housekeeping()
         if (s_updateMessages < 2) DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Back from UpdateAudioSettings .");
         ++s_updateMessages;
     }
+    SOUND_ServeReceiverStart();
     if (suspended) CloseDevicesBeforeSuspend();
     if (SOUND_InitAudioDevicesRequest.load() != 0 && !suspended) ServeDeviceRequest();
     if (SOUND_RestartRequest.load() != 0 && SOUND_UpdateAudioSettingsRequest.load() == 0 && !suspended) {

@@ -420,6 +420,13 @@ bool RestartReceiver(const T_InputSource* source)
 
 }  // namespace
 
+void SOUND_MarkInputSwitchedOff()
+{
+    for (int component : {kAudioInput1, kAudioInput2, kWaveFileInput}) {
+        SOUND_SetPrivateComponentState(component, COMPONENT_PASSIVE);
+    }
+}
+
 void SOUND_HandleStoppedInput(TSoundThread* thread)
 {
     if (s_stoppedLines < 10) {

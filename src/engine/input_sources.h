@@ -24,6 +24,9 @@ extern std::atomic<int32_t> SOUND_RateProposal;         // S/s the input would n
 // device read (the loop ends with its messages); 2 the stop was seen right before a
 // sound-device read (Execute returns at once).
 int SOUND_ReadFromSource(TSoundThread* thread, int n);
+// A pass with the input switched off: the input components are passive (what they last
+// were, "active" among them, no longer describes them).
+void SOUND_MarkInputSwitchedOff();
 // After a pass without input: the stop handling.
 void SOUND_HandleStoppedInput(TSoundThread* thread);
 // After a pass with input: I/Q balance and phase, and the extra input channels.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/analyser_settings.h"
+#include "config/config_page_rules.h"
 #include "config/audio_io_settings.h"
 #include "config/export_gps_settings.h"
 #include "config/input_devices.h"
@@ -31,6 +32,7 @@
 #include "engine/trigger_times.h"
 #include "media/audio_file_io.h"
 #include "media/vorbis_file_io.h"
+#include "platform/instance_info.h"
 #include "script/conditional_action_events.h"
 #include "script/formatting.h"
 #include "script/messages.h"
@@ -277,28 +279,33 @@ double SOUND_PrepareWaveFileOutput(int /*flag*/)
 void SOUND_MakeRecorderFileName(double startTime, char* buffer, int size)
 {
     if (size <= 0) return;
+    // A relative name belongs to the data-files folder, where the settings dialog shows it,
+    // not to whatever folder the program was started from.
+    auto inDataFolder = [](const char* name) {
+        return name[0] == '\0' || name[0] == '/' ? std::string(name) : CFG_FullFileName(name, APP_DataFilesDirectory());
+    };
     if (UConfig.TrigRecorderFileMode == CFG_RECORDER_FILE_APPEND || UConfig.TrigRecorderFileMode == CFG_RECORDER_FILE_OVERWRITE) {
-        std::snprintf(buffer, static_cast<size_t>(size), "%s", UConfig.TrigRecorderFile);
+        std::snprintf(buffer, static_cast<size_t>(size), "%s", inDataFolder(UConfig.TrigRecorderFile).c_str());
         return;
     }
     for (int attempt = 0; attempt < 9999; ++attempt) {
         char expanded[256];
         CLI_ExpandDateTimeTags(UConfig.TrigRecorderFile, expanded, sizeof expanded, startTime);
-        char* dot = std::strrchr(expanded, '.');
-        char* run = dot;
-        while (dot != nullptr && run > expanded && (run[-1] == 'n' || run[-1] == '#') && run[-1] == dot[-1]) --run;
-        if (dot == nullptr || run == dot) {
-            // Without a counter in the pattern every attempt would give this same name.
-            std::snprintf(buffer, static_cast<size_t>(size), "%s", expanded);
-            return;
-        } else {
-            char extension[81];
-            std::snprintf(extension, sizeof extension, "%s", dot);
-            const int width = static_cast<int>(dot - run);
-            *run = '\0';
-            std::snprintf(buffer, static_cast<size_t>(size), "%s%0*d%s", expanded, width,
-                          static_cast<int>(UConfig.FileIndex), extension);
+        const std::string full = inDataFolder(expanded);
+        const size_t dot = full.find_last_of('.');
+        const size_t slash = full.find_last_of('/');
+        size_t run = dot;
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+            while (run > 0 && (full[run - 1] == 'n' || full[run - 1] == '#') && full[run - 1] == full[dot - 1]) --run;
         }
+        if (dot == std::string::npos || run == dot) {
+            // Without a counter in the pattern every attempt would give this same name.
+            std::snprintf(buffer, static_cast<size_t>(size), "%s", full.c_str());
+            return;
+        }
+        const int width = static_cast<int>(dot - run);
+        std::snprintf(buffer, static_cast<size_t>(size), "%s%0*d%s", full.substr(0, run).c_str(), width,
+                      static_cast<int>(UConfig.FileIndex), full.c_str() + dot);
         if (!PathExists(buffer)) return;
         ++UConfig.FileIndex;
     }

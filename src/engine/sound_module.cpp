@@ -20,6 +20,7 @@
 #include "engine/input_sources.h"
 #include "engine/blackboxes.h"
 #include "engine/frequency_mixers.h"
+#include "engine/receiver_start.h"
 #include "engine/recorder.h"
 #include "engine/signal_generator.h"
 #include "engine/spectrum_player_link.h"
@@ -210,6 +211,7 @@ void SOUND_Init()
 
 void SOUND_TerminateAll()
 {
+    SOUND_WaitForReceiverStart();  // the receiver's worker may still be inside its device
     SOUND_FreeSpectrumPlayerBuffers();
     UTL_WriteLog("SOUND_TerminateAll: freed spectrum player");
     bool stopped = true;

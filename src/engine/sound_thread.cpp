@@ -27,6 +27,7 @@
 #include "engine/audio_message_output.h"
 #include "engine/engine_hooks.h"
 #include "engine/frequency_mixers.h"
+#include "engine/receiver_start.h"
 #include "engine/sound_module.h"
 #include "engine/spectrum_player_link.h"
 #include "engine/trigger_times.h"
@@ -105,7 +106,7 @@ bool MustIdle()
 {
     return SOUND_BusyFlag.load() != 0 || SOUND_TerminateRequest.load() != 0 ||
            SOUND_InitAudioDevicesRequest.load() != 0 || SOUND_HousekeepingBusy.load() != 0 ||
-           SOUND_PowerSuspend.load() != 0 || AllocdChunkSize.load() <= 0 || SndChunks[SND_L0] == nullptr ||
+           SOUND_PowerSuspend.load() != 0 || SOUND_IsReceiverStarting() || AllocdChunkSize.load() <= 0 || SndChunks[SND_L0] == nullptr ||
            SndChunks[SND_R0] == nullptr || SOUND_HasFatalError();
 }
 
@@ -588,6 +589,7 @@ bool TSoundThread::RunPass()
         DSP_ZeroFloats(SndChunks[SND_R0], n);
         StampChunkInfo(n);
         int stop = 0;
+        if (SOUND_InputEnabled.load() == 0) SOUND_MarkInputSwitchedOff();
         if (SOUND_InputEnabled.load() != 0 && AllocdChunkSize.load() > 0) stop = SOUND_ReadFromSource(this, n);
         if (stop == 1) {
             EndLoopMessages();

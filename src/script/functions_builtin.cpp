@@ -385,6 +385,26 @@ int RunFunctionKeyword(T_CLI_Context* context, T_CLI_Value* result, bool* matche
     return 0;
 }
 
+// A keyword taken as a prefix ("peak", "noise", "fr", ...) lets its function read what
+// follows, so in "peak_freq" the function stops at "req" and would call that the unknown
+// name, and "freq" would be read as "fr" and leave "eq" behind. When the function stops
+// inside the word the keyword began, at a letter or at the name it could not read, the
+// whole word is what the user mistyped. (A digit may follow: "peak500" is peak(500).)
+int NameTheWholeWord(T_CLI_Context* context, const char* wordStart, int error)
+{
+    const char* wordEnd = wordStart;
+    while (!CLI_IsNotIdentChar(*wordEnd)) ++wordEnd;
+    const char* stop = context->pszCursor;
+    if (stop <= wordStart || stop >= wordEnd) return error;
+    const bool stoppedAtALetter = IsLetter(*stop) || *stop == '_';
+    if (!(error == CLI_ERR_UNKNOWN_NAME || (error == 0 && stoppedAtALetter))) return error;
+    std::size_t n = static_cast<std::size_t>(wordEnd - wordStart);
+    if (n > CLI_UNKNOWN_NAME_MAX) n = CLI_UNKNOWN_NAME_MAX;
+    std::memcpy(context->szUnknownName, wordStart, n);
+    context->szUnknownName[n] = '\0';
+    return CLI_ERR_UNKNOWN_NAME;
+}
+
 // A word that no keyword took: a preset argument, a variable, or unknown.
 int ReadWord(T_CLI_Context* context, T_CLI_Value* result)
 {
@@ -436,9 +456,10 @@ int CLI_EvalFunction(T_CLI_Context* context, T_CLI_Value* result)
             context->iLastKeyword = keyword;
             return CLI_HandleStatementKeyword(keyword, context, result);
         }
+        const char* wordStart = context->pszCursor;
         bool matched = false;
         const int error = RunFunctionKeyword(context, result, &matched);
-        if (matched) return error;
+        if (matched) return NameTheWholeWord(context, wordStart, error);
         return ReadWord(context, result);
     }
     if (c == '"') {

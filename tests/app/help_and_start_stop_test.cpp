@@ -3,9 +3,11 @@
 // can have.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/help_menu.h"
 #include "app/start_stop_menu.h"
@@ -13,6 +15,10 @@
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
+#include "devices/input_source.h"
+#include "engine/audio_settings.h"
+#include "engine/engine_test_support.h"
+#include "engine/receiver_start.h"
 #include "engine/sound_thread.h"
 #include "engine/tap_points.h"
 
@@ -118,6 +124,79 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Audio input: from STREAM, waiting, switched off"},
                     CaptionCase{"default", SOUND_IO_AUDIO_MSG, 1, false,
                                 "Audio input: via AUDIO MESSAGES, waiting"}));
+
+// The real sound thread reading a receiver: the "Audio input" item carries its check mark while
+// the input delivers, loses it when the item switches the input off, and gets it back when the
+// item switches the input on again.
+class InputCheckMark : public engine_test::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        savedStartInput_ = UConfig.StartSoundInput;
+        source_.Name = "Check-mark receiver";
+        source_.DeviceType = CFG_INPUT_SDR_IQ;
+        source_.Start = [](void*) { return s_running = true; };
+        source_.Stop = [](void*) { s_running = false; };
+        source_.IsRunning = [](void*) { return s_running; };
+        source_.Read = [](void*, float* i, float* q, int n) {
+            if (!s_running) return 0;
+            for (int k = 0; k < n; ++k) i[k] = q[k] = 0.01f;
+            return n;
+        };
+        source_.SampleRate = [](void*) { return 48000.0; };
+        s_running = true;
+        ASSERT_TRUE(INPUTSRC_Register(&source_));
+        std::snprintf(MConfig.AudioInputDeviceOrDriver, 256, "%s", "SDR-IQ / SDR-14");
+        UConfig.StartSoundInput = 1;
+        SOUND_InputKind.store(SOUND_IO_ADC);
+        SOUND_InputEnabled.store(1);
+        SOUND_InputDeviceType.store(CFG_INPUT_SDR_IQ);
+        SOUND_PublishSettings();
+        SOUND_Thread = new TSoundThread(true);
+        ASSERT_TRUE(SOUND_Thread->BeginExecute());
+    }
+    void TearDown() override
+    {
+        if (SOUND_Thread != nullptr) SOUND_TerminateAndDeleteThread();
+        INPUTSRC_Unregister(source_.Name);
+        UConfig.StartSoundInput = savedStartInput_;
+        EngineTest::TearDown();
+    }
+    // What the main timer and the sound thread do between two looks at the menu.
+    static void Settle()
+    {
+        SOUND_Housekeeping();
+        for (int i = 0; i < 2000 && SOUND_IsReceiverStarting(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            SOUND_Housekeeping();
+        }
+        for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(SOUND_Thread->RunPass());
+    }
+    static inline bool s_running = false;
+    T_InputSource source_{};
+    int32_t savedStartInput_ = 1;
+};
+
+TEST_F(InputCheckMark, FollowsWhetherTheInputIsActive)
+{
+    Settle();
+    T_StartStopMenuState m = APP_StartStopMenuState(true);
+    EXPECT_EQ(m.InputCaption, "Audio input: from SDR, active");
+    EXPECT_TRUE(m.InputChecked);
+
+    Menu_AudioInputActiveClick();  // off
+    Settle();
+    m = APP_StartStopMenuState(true);
+    EXPECT_EQ(m.InputCaption, "Audio input: from SDR, switched off");
+    EXPECT_FALSE(m.InputChecked);
+
+    Menu_AudioInputActiveClick();  // on again: the receiver is started afresh
+    Settle();
+    m = APP_StartStopMenuState(true);
+    EXPECT_EQ(m.InputCaption, "Audio input: from SDR, active");
+    EXPECT_TRUE(m.InputChecked);
+}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -232,6 +233,35 @@ TEST_F(PerseusPanelTest, MissingDriverFolderIsShownInLightRed)
     form->UpdateDisplay();
     EXPECT_TRUE(form->Ed_PathToDriver->styleSheet().contains("rgb(255, 191, 191)"));
     EXPECT_EQ(form->Ed_PathToDriver->text(), "/nonexistent/perseus");
+}
+
+// The panel says what state the receiver is in and why it failed, as the SDR-IQ panel does,
+// and keeps saying it as the state changes.
+TEST_F(PerseusPanelTest, TheInfoShowsTheReceiversStateAndItsLastError)
+{
+    EXPECT_EQ(form->Mem_Info->toPlainText(), "Perseus not initialised");
+
+    PerseusDev = new CPerseusCtrl();
+    PerseusDev->SetDLLFolder(MConfig.PathToFPGAAndDriver);  // a folder without the driver
+    EXPECT_FALSE(PerseusDev->Open());
+    // The panel's own refresh timer brings the new state.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->Mem_Info->toPlainText().contains("PERSEUS:"); }, 10000));
+    const QString failed = form->Mem_Info->toPlainText();
+    EXPECT_TRUE(failed.contains("driver not loaded, receiver closed, stopped")) << failed.toStdString();
+    EXPECT_TRUE(failed.contains("PERSEUS: Couldn't load the Perseus driver library (libperseususb.so)"))
+        << failed.toStdString();
+    delete PerseusDev;
+    PerseusDev = nullptr;
+
+    OpenReceiver();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->Mem_Info->toPlainText().contains("receiver open"); }, 10000));
+    const QString open = form->Mem_Info->toPlainText();
+    EXPECT_TRUE(open.startsWith("Receiver: Perseus")) << open.toStdString();
+    EXPECT_TRUE(open.contains("driver loaded, receiver open, stopped")) << open.toStdString();
+    EXPECT_FALSE(open.contains("PERSEUS:")) << open.toStdString();
+    QWidget* page = form->findChild<QWidget*>("VFO");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(form->Mem_Info->parentWidget(), page);
 }
 
 TEST_F(PerseusPanelTest, ClockCalibrationAsksOnlyForAPlausibleMeasurement)

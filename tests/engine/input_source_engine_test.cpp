@@ -3,7 +3,11 @@
 // starts it (or reports why not) and stops the others, and the circuit hands it its settings.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "devices/input_source.h"
@@ -11,6 +15,7 @@
 #include "engine/audio_settings.h"
 #include "engine/circuit_switching.h"
 #include "engine/input_sources.h"
+#include "engine/receiver_start.h"
 #include "engine/sound_thread.h"
 #include "engine/tap_points.h"
 #include "engine_test_support.h"
@@ -88,6 +93,17 @@ protected:
         INPUTSRC_Unregister("Other receiver");
         SOUND_InputOpenFailed.store(0);
         EngineTest::TearDown();
+    }
+    // Serves the main timer's housekeeping until the receiver's start, which runs off the
+    // main thread, has been reported.
+    static void ServeUntilTheStartIsReported()
+    {
+        SOUND_Housekeeping();
+        for (int i = 0; i < 2000 && SOUND_IsReceiverStarting(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            SOUND_Housekeeping();
+        }
+        ASSERT_FALSE(SOUND_IsReceiverStarting());
     }
     T_TestReceiver rx;
     T_TestReceiver other;
@@ -198,7 +214,7 @@ TEST_F(InputSourceEngine, OpeningTheInputStartsTheSelectedSourceAndStopsTheOther
     SOUND_InputKind.store(SOUND_IO_ADC);
     SOUND_InputEnabled.store(1);
     SOUND_RequestInitAudioDevices();
-    SOUND_Housekeeping();
+    ServeUntilTheStartIsReported();
     EXPECT_EQ(rx.Starts, 1);
     EXPECT_TRUE(rx.Running);
     EXPECT_FALSE(other.Running);
@@ -214,10 +230,84 @@ TEST_F(InputSourceEngine, ASourceThatCannotStartIsReportedByItsName)
     SOUND_InputKind.store(SOUND_IO_ADC);
     SOUND_InputEnabled.store(1);
     SOUND_RequestInitAudioDevices();
-    SOUND_Housekeeping();
+    ServeUntilTheStartIsReported();
     EXPECT_EQ(rx.Starts, 1);
     EXPECT_EQ(SOUND_InputOpenFailed.load(), 1);
     EXPECT_EQ(CountEntries(TakeErrorHistory(), DEBUG_LEVEL_ERROR, "Error configuring Test receiver !"), 1);
+}
+
+// A receiver's start may take seconds (an SDR-IQ without its hardware): the main thread comes
+// back from the device set-up at once, the sound thread idles meanwhile, further device requests
+// wait for it, and the main timer reports the outcome once it is there.
+TEST_F(InputSourceEngine, AReceiverStartsOffTheMainThreadAndIsReportedWhenDone)
+{
+    static std::mutex lock;
+    static std::condition_variable changed;
+    static bool entered = false, release = false;
+    static std::thread::id startThread;
+    entered = release = false;
+    source.Start = [](void* c) {
+        std::unique_lock<std::mutex> guard(lock);
+        startThread = std::this_thread::get_id();
+        entered = true;
+        changed.notify_all();
+        // Holds until the test lets it go (a main thread stuck in here never does: it gives up).
+        changed.wait_for(guard, std::chrono::seconds(20), [] { return release; });
+        ++Rx(c)->Starts;
+        Rx(c)->Running = Rx(c)->StartSucceeds;
+        return Rx(c)->StartSucceeds;
+    };
+    const struct {
+        bool succeeds;
+        int errors;
+    } cases[] = {{true, 0}, {false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.succeeds);
+        rx = T_TestReceiver{};
+        rx.StartSucceeds = c.succeeds;
+        entered = release = false;
+        ASSERT_TRUE(INPUTSRC_Register(&source));
+        std::snprintf(MConfig.AudioInputDeviceOrDriver, 256, "%s", "SDR-IQ / SDR-14");
+        SOUND_InputKind.store(SOUND_IO_ADC);
+        SOUND_InputEnabled.store(1);
+        SOUND_InputOpenFailed.store(0);
+        SOUND_RequestInitAudioDevices();
+        SOUND_Housekeeping();  // returns although the start is held
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(30), [] { return entered; }));
+        }
+        EXPECT_NE(startThread, std::this_thread::get_id());
+        EXPECT_TRUE(SOUND_IsReceiverStarting());
+        EXPECT_EQ(SOUND_InitAudioDevicesRequest.load(), 0);
+        // Meanwhile the sound thread idles, and a new device request waits for the start.
+        SOUND_PublishSettings();
+        SOUND_Thread = new TSoundThread(true);
+        ASSERT_TRUE(SOUND_Thread->BeginExecute());
+        const int stops = rx.Stops;
+        SOUND_Thread->LastReadStamp -= 1.0;  // long enough without samples to restart a receiver
+        ASSERT_TRUE(SOUND_Thread->RunPass());
+        EXPECT_FALSE(SOUND_Thread->GotInput);
+        EXPECT_EQ(rx.Stops, stops);  // no restart from the sound thread either
+        SOUND_RequestInitAudioDevices();
+        SOUND_Housekeeping();
+        EXPECT_EQ(SOUND_InitAudioDevicesRequest.load(), 1);
+        EXPECT_EQ(CountEntries(TakeErrorHistory(), DEBUG_LEVEL_ERROR, "Error configuring Test receiver !"), 0);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            release = true;
+        }
+        changed.notify_all();
+        SOUND_InitAudioDevicesRequest.store(0);
+        ServeUntilTheStartIsReported();
+        EXPECT_EQ(rx.Starts, 1);
+        EXPECT_EQ(rx.Running, c.succeeds);
+        EXPECT_EQ(SOUND_InputOpenFailed.load(), c.succeeds ? 0 : 1);
+        EXPECT_EQ(CountEntries(TakeErrorHistory(), DEBUG_LEVEL_ERROR, "Error configuring Test receiver !"), c.errors);
+        ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(InputSourceEngine, AReceiverWithoutARegisteredSourceFailsToOpen)

@@ -25,6 +25,7 @@
 #include "engine_test_support.h"
 #include "media/media_test_support.h"
 #include "media/vorbis_file_io.h"
+#include "platform/instance_info.h"
 #include "support/small_tmpfs.h"
 
 namespace recorder_test {
@@ -417,6 +418,44 @@ TEST_F(Recorder, FileNamesCountUpPastExistingFiles)
     std::snprintf(UConfig.TrigRecorderFile, sizeof UConfig.TrigRecorderFile, "%s/rec_nnnn.wav", dir.c_str());
     SOUND_MakeRecorderFileName(static_cast<double>(kStart), name, sizeof name);
     EXPECT_EQ(std::string(name), dir + "/rec_nnnn.wav");
+}
+
+// A relative recorder name is written in the data-files folder, where the settings dialog
+// shows it, whichever folder the program was started from.
+TEST_F(Recorder, ARelativeNameIsRecordedInTheDataFolder)
+{
+    const std::string data = dir + "/data";
+    const std::string started = dir + "/started_here";
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(started);
+    const std::string savedData = APP_DataFilesDirectory();
+    const std::filesystem::path savedCwd = std::filesystem::current_path();
+    APP_SetDataFilesDirectory(data);
+    std::filesystem::current_path(started);
+    const struct {
+        int mode;
+        const char* pattern;
+        const char* written;
+    } cases[] = {
+        {CFG_RECORDER_FILE_SEQUENCE, "rec_nnnn.wav", "/rec_0000.wav"},
+        {CFG_RECORDER_FILE_SEQUENCE, "sub/../take_##.wav", "/take_00.wav"},
+        {CFG_RECORDER_FILE_OVERWRITE, "fixed.wav", "/fixed.wav"},
+    };
+    for (const auto& c : cases) {
+        UConfig.TrigRecorderFileMode = c.mode;
+        UConfig.FileIndex = 0;
+        std::snprintf(UConfig.TrigRecorderFile, sizeof UConfig.TrigRecorderFile, "%s", c.pattern);
+        char name[512];
+        SOUND_MakeRecorderFileName(static_cast<double>(kStart), name, sizeof name);
+        EXPECT_EQ(std::string(name), std::filesystem::path(data + c.written).lexically_normal().string()) << c.pattern;
+        ASSERT_EQ(SOUND_OpenRecorderFile(static_cast<double>(kStart)), 1) << c.pattern;
+        RunAndPump(2);
+        SOUND_CloseRecorderFile();
+        EXPECT_TRUE(std::filesystem::exists(data + c.written)) << c.pattern;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(started));
+    std::filesystem::current_path(savedCwd);
+    APP_SetDataFilesDirectory(savedData);
 }
 
 TEST_F(Recorder, CapacityCoversThePreTriggerTime)

@@ -6,6 +6,7 @@
 #include "app/analysis_driver.h"
 #include "config/color_df_settings.h"
 #include "config/user_config.h"
+#include "display/spectrum_script_functions.h"
 #include "dsp/sample_ring.h"
 #include "dsp/spectrum_record.h"
 #include "dsp/time_base.h"
@@ -17,6 +18,7 @@ namespace functions_test {
 namespace {
 
 using script_test::Evaluate;
+using script_test::Messages;
 using script_test::Result;
 using script_test::ScriptTest;
 
@@ -109,6 +111,57 @@ TEST_F(ScriptTest, UnknownWordNamesItself)
     // Commands are no functions: as operands they are unknown words.
     EXPECT_EQ(Evaluate("print").error, CLI_ERR_UNKNOWN_NAME);
     EXPECT_EQ(Evaluate("terminate").error, CLI_ERR_UNKNOWN_NAME);
+}
+
+// A word that begins with a function's prefix names itself when it is unknown, whether the
+// line is an expression or a command-window line, and whichever function took the prefix.
+// The spectrum functions registered for one test.
+struct SpectrumFunctionsRegistered {
+    SpectrumFunctionsRegistered() { registered = CLI_RegisterSpectrumFunctions() == 0; }
+    ~SpectrumFunctionsRegistered()
+    {
+        for (const char* keyword : {"noise", "avrg", "peak", "veff", "sigma", "azim", "elev", "sinad"}) {
+            CLI_RegisterHandler(keyword, nullptr, 0);
+        }
+    }
+    bool registered = false;
+};
+
+TEST_F(ScriptTest, AWordThatBeginsWithAFunctionPrefixNamesItselfWhenUnknown)
+{
+    const SpectrumFunctionsRegistered functions;
+    ASSERT_TRUE(functions.registered);
+    const struct {
+        const char* text;
+        const char* reported;
+    } cases[] = {
+        {"peak_freq", "'peak_freq' is unknown"},
+        {"2*peak_freq+1", "'peak_freq' is unknown"},
+        {"noise_nfloor(100,200)", "'noise_nfloor' is unknown"},
+        {"peak_f(500,freq)", "'freq' is unknown"},  // the unknown word is the argument
+        {"peak_f(freq)", "'freq' is unknown"},
+        {"freq*2", "'freq' is unknown"},  // "fr" is the prefix of fread
+    };
+    for (const auto& c : cases) {
+        T_CLI_Context* context = CLI_GetContext(CLI_KIND_DISPLAY, c.text);
+        T_CLI_Value v{};
+        EXPECT_EQ(CLI_EvalValue(context, &v), CLI_ERR_UNKNOWN_NAME) << c.text;
+        EXPECT_STREQ(CLI_ErrorCodeToString(context, CLI_ERR_UNKNOWN_NAME), c.reported) << c.text;
+        CLI_FreeValue(&v);
+        CLI_ReleaseContext(context);
+    }
+    // The documented forms still read a spectrum (none yet: 0 and no error).
+    EXPECT_EQ(Evaluate("peak_f(500,2500)").error, 0);
+    EXPECT_EQ(Evaluate("peak_rf(500,2500)").error, 0);
+    EXPECT_EQ(Evaluate("peak500").error, 0);  // a number may follow the prefix at once
+
+    Messages();
+    T_CLI_Context* context = CLI_GetContext(CLI_KIND_COMMAND_WINDOW, "f = peak_freq");
+    EXPECT_EQ(CLI_ExecuteLine(context), CLI_ERR_UNKNOWN_NAME);
+    CLI_ReleaseContext(context);
+    const std::vector<std::string> shown = Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown.front().find("'peak_freq' is unknown"), std::string::npos) << shown.front();
 }
 
 TEST_F(ScriptTest, PresetArgumentsAndNow)

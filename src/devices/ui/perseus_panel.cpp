@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -124,6 +125,11 @@ QWidget* TPerseusForm::BuildVfoPage()
     Chk_Preamp->setObjectName("Chk_Preamp");
     connect(Chk_Preamp, &QCheckBox::clicked, this, [this] { Chk_PreampClick(); });
     form->addRow("", Chk_Preamp);
+    Mem_Info = new QPlainTextEdit(page);
+    Mem_Info->setObjectName("Mem_Info");
+    Mem_Info->setReadOnly(true);
+    Mem_Info->setMaximumHeight(90);
+    form->addRow(Mem_Info);
     return page;
 }
 
@@ -193,6 +199,14 @@ void TPerseusForm::UpdatePreselectorInfo()
                                 : QString("<n/a>"));
 }
 
+// The receiver's state and its last error, as the SDR-IQ panel shows its own; nothing here
+// waits for the receiver.
+void TPerseusForm::UpdateInfo()
+{
+    Mem_Info->setPlainText(PerseusDev != nullptr ? QString::fromStdString(PerseusDev->GetStatusText())
+                                                 : QString("Perseus not initialised"));
+}
+
 void TPerseusForm::UpdateDisplay()
 {
     ++updating_;
@@ -211,6 +225,7 @@ void TPerseusForm::UpdateDisplay()
     ApplyFormStyle();
     Ed_SdrIqFrequency->setText(CfgFormatFloat(AdClock(), "#######0.0##"));
     UpdatePreselectorInfo();
+    UpdateInfo();
     Ed_PathToDriver->setText(QString::fromUtf8(MConfig.PathToFPGAAndDriver));
     // A folder that does not exist is shown, not refused.
     const bool exists = std::filesystem::is_directory(MConfig.PathToFPGAAndDriver);
@@ -221,7 +236,11 @@ void TPerseusForm::UpdateDisplay()
 
 void TPerseusForm::RefreshWhenAsked()
 {
-    if (PERSEUS_PanelNeedsRefresh.load()) UpdateDisplay();
+    if (PERSEUS_PanelNeedsRefresh.load()) {
+        UpdateDisplay();
+    } else {
+        UpdateInfo();
+    }
 }
 
 // --- Taking settings over ---

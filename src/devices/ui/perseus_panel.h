@@ -13,6 +13,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPlainTextEdit;
 
 class TPerseusForm : public TReceiverPanel {
 public:
@@ -25,6 +26,7 @@ public:
     // Stores the VFO frequency, tunes the receiver and tells the display.
     void SetVfoFrequency(double hertz);
     void UpdatePreselectorInfo();
+    void UpdateInfo();
     // The text the information label shows for a preselector band.
     static std::string PreselectorInfoText(int32_t band);
 
@@ -46,6 +48,7 @@ public:
     QComboBox* CB_Attenuator = nullptr;
     QCheckBox* Chk_Preamp = nullptr;
     QLabel* Lab_PreselInfo = nullptr;
+    QPlainTextEdit* Mem_Info = nullptr;
     QComboBox* CB_SampleRate = nullptr;
     QCheckBox* CB_StayOnTop = nullptr;
     QCheckBox* CB_AddVfoInDisp = nullptr;
