@@ -77,7 +77,14 @@ protected:
         TakeErrorHistory();
         savedAudioOffset_ = TIM_AudioTimeOffset.load();
         savedCounterOffset_ = TIM_CounterOffset.load();
+        savedAudioBase_ = TIM_AudioTimeBase.load();
         UConfig.PrimaryTimeSource = GetParam().value;
+        // A fresh time base on the sound thread's clock, as a new run has: a base an earlier
+        // test's thread set on another clock (the wall clock, where this fixture's clock is a
+        // test clock) stands years away, and a loop that far off starts again from zero
+        // instead of following.
+        TIM_ResetTimeOffset(SOUND_Now() - SOUND_SecondsProcessed.load());
+        TIM_OffsetIntegrator.store(0.0);
     }
     void TearDown() override
     {
@@ -85,10 +92,12 @@ protected:
         EngineTest::TearDown();
         TIM_AudioTimeOffset.store(savedAudioOffset_);
         TIM_CounterOffset.store(savedCounterOffset_);
+        TIM_AudioTimeBase.store(savedAudioBase_);
         TIM_OffsetIntegrator.store(0.0);
     }
     double savedAudioOffset_ = 0.0;
     double savedCounterOffset_ = 0.0;
+    double savedAudioBase_ = 0.0;
     T_InputSource source_ = SilentSource();
 };
 
@@ -131,7 +140,7 @@ TEST_P(PrimaryTimeSource, EveryUserReadsTheSameMeaning)
     ASSERT_TRUE(SOUND_Thread->RunPass());
     TIM_OffsetIntegrator.store(7.0);
     ASSERT_TRUE(SOUND_Thread->RunPass());
-    EXPECT_EQ(TIM_OffsetIntegrator.load() != 0.0, c.tracked) << c.value;
+    EXPECT_EQ(TIM_OffsetIntegrator.load() != 0.0, c.tracked) << c.value << ": " << TIM_LastTimeDifference.load() << " s off the clock";
     // A running time 3 s ahead of the PC's clock.
     TakeErrorHistory();
     SOUND_Thread->RunningTime += 3.0L;
