@@ -112,7 +112,11 @@ show_build() {
 # Every test program runs its tests in a random order (the seed is printed at the start), so a
 # test that relies on what an earlier one left behind shows up.
 export GTEST_SHUFFLE=1
-ctest --test-dir build-test --output-on-failure -j"$jobs" -LE fuzz
+# Most shards spend most of their time waiting (for sockets, child programs, timers, the JACK
+# turn): on a small machine, four at a time keep two cores busy where two shards would leave
+# them idle half the time. The fuzz targets never wait, so they run one per core.
+test_jobs=$(( jobs < 4 ? 4 : jobs ))
+ctest --test-dir build-test --output-on-failure -j"$test_jobs" -LE fuzz
 
 while [ ! -e "$tsan_status" ] && kill -0 "$builds_beside" 2>/dev/null; do
   sleep 2
@@ -121,7 +125,7 @@ show_build "$(cat "$tsan_status" 2>/dev/null || echo 1)" "$tsan_log"
 # Qt is not built with ThreadSanitizer: what its own worker threads do inside the library cannot
 # be followed, so accesses from uninstrumented libraries are left out; our code is checked whole.
 TSAN_OPTIONS="second_deadlock_stack=1 ignore_noninstrumented_modules=1" \
-  ctest --test-dir build-tsan --output-on-failure -j"$jobs" -LE fuzz -R '^(dsp|engine|app)_'
+  ctest --test-dir build-tsan --output-on-failure -j"$test_jobs" -LE fuzz -R '^(dsp|engine|app)_'
 
 if [ "$fuzz" = ON ]; then
   ctest --test-dir build-test --output-on-failure -j"$jobs" -L fuzz

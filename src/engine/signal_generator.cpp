@@ -422,7 +422,10 @@ void GENERATOR_ProcessChunk(float* out1, float* out2, const T_ChunkInfo* chunkIn
     for (int i = 0; i < CFG_NUM_OSCILLATORS; ++i) {
         T_OscillatorConfig& cfg = g.Osc[i];
         T_OscillatorState& osc = GENERATOR_Oscillators[i];
-        cfg.ParamsChanged = 0;
+        // Written only when set: the main thread reads the whole settings block while the chain
+        // runs (the circuit window's change check), and a store of the same value would still
+        // race with that read.
+        if (cfg.ParamsChanged != 0) cfg.ParamsChanged = 0;
         osc.Frequency = cfg.SinFreq;
         osc.Increment = osc.Frequency * kTableSize / fs;
         osc.Amplitude = cfg.SinAmpl * range;
@@ -432,8 +435,8 @@ void GENERATOR_ProcessChunk(float* out1, float* out2, const T_ChunkInfo* chunkIn
                 osc.Phase = 0.0;
                 if (cfg.AmMod != 0) GENERATOR_AmModPhase = 0.0;
                 if (cfg.FmMod != 0) GENERATOR_FmModPhase = 0.0;
+                cfg.Enabled = 1;
             }
-            cfg.Enabled = 1;
         }
         if (locked && cfg.FmMod == 0 && !burst) {
             osc.Phase = static_cast<double>(TimeLockedCycles(t, osc.Frequency)) * kTableSize;
