@@ -5,24 +5,29 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/direction_finder.h"
+#include "analysis/line_average.h"
+#include "analysis/spectrum_processing.h"
+#include "analysis/triggered_average.h"
 #include "app/analysis_input.h"
-#include "app/channel_spectrum.h"
+#include "app/main_graph.h"
 #include "app/engine_link.h"
 #include "app/main_window.h"
 #include "app/readout_cursors.h"
 #include "app/start_stop_menu.h"
 #include "app/waterfall_update.h"
 #include "analysis/analyser.h"
+#include "analysis/channel_spectrum.h"
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
-#include "display/analyser_queries.h"
+#include "analysis/analyser_queries.h"
 #include "display/color_direction_finder.h"
-#include "display/display_averaging.h"
+#include "display/main_form_display.h"
 #include "display/reference_spectrum.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
-#include "display/spectra_from_analyser.h"
+#include "analysis/spectra_from_analyser.h"
 #include "display/spectrum_frequencies.h"
 #include "dsp/sample_ring.h"
 #include "dsp/spectrum_feed.h"
@@ -34,14 +39,12 @@
 #include "script/interpreter_context.h"
 #include "util/date_time.h"
 
-T_SPECTRUM* NewestSpectra[APP_SPECTRUM_SLOTS] = {};
 T_SPECTRUM** GraphSpectra[4] = {};
 T_SPECTRUM* WaterfallReadSpectra[4] = {};
 int32_t& AcquisitionPercent = ANALYSER_Get(0).AcquisitionPercent;
 double UserDbOffsetValue = 0.0;
 T_ChunkInfo NewestChunkInfo = {};
 int32_t TriggeredAverageCount = 0;
-uint64_t FftTime_us = 0;
 uint64_t AnalysisTimePerFft_us = 0;
 uint64_t DrawTimePerSpectrum_us = 0;
 
@@ -352,6 +355,14 @@ bool EmissionDue(T_AnalysisPass& p, int c, int outputValues)
     }
 }
 
+// Line positions of the main window's waterfall: what the triggered average keeps a mean for.
+int32_t MainWaterfallCapacity()
+{
+    const QImage* bitmap = MainFormDisplay.WaterfallBitmaps[MainFormDisplay.CurrentWaterfallBitmap & 1];
+    if (bitmap == nullptr) bitmap = MainFormDisplay.WaterfallImage;
+    return SPECDISP_GetWaterfallCapacity(bitmap, 0);
+}
+
 void AverageTriggeredLine(const T_AnalysisPass& p, int c, int line)
 {
     const T_AnalyserConfig& analyser = UConfig.Analyser[p.an.Index];
@@ -363,7 +374,7 @@ void AverageTriggeredLine(const T_AnalysisPass& p, int c, int line)
         SPECDISP_ScaleTriggeredAverage(p.an.Index, 50.0);
         TriggeredAverageCount /= 2;
     }
-    SPECDISP_AccumulateTriggeredAverage(p.an.Index, line, Newest(p, c), Newest(p, c));
+    SPECDISP_AccumulateTriggeredAverage(p.an.Index, line, MainWaterfallCapacity(), Newest(p, c), Newest(p, c));
 }
 
 // The level pairs of channels 0 and 1 go into the spectrum's four level fields.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "analysis/analyser.h"
+#include "analysis/channel_spectrum.h"
 #include "dsp/chunk_info.h"
 #include "dsp/spectrum_feed.h"
 #include "dsp/spectrum_record.h"
@@ -16,12 +17,10 @@ constexpr int APP_SPECTRUM_SLOTS = SPECFEED_SLOTS;  // analyser 0 channels 0..3,
 
 struct T_MainWindow;
 
-// The spectra just built from the current FFTs and the references to what the graph shows for
-// channel sections 0..3. (The copies that displays, export and the interpreter read are the
-// feed's CurrentSpectra, dsp/spectrum_feed.h.)
+// The references to what the graph shows for channel sections 0..3. (The spectra just built,
+// NewestSpectra, are the analyser's, analysis/channel_spectrum.h.)
 // (The correlogram's spectrum and the reference spectrum that spectra may be corrected by are
-// the display's, display/display_averaging.h and display/reference_spectrum.h.)
-extern T_SPECTRUM* NewestSpectra[APP_SPECTRUM_SLOTS];
+// analysis/spectrum_processing.h's and display/reference_spectrum.h's.)
 extern T_SPECTRUM** GraphSpectra[4];
 extern T_SPECTRUM* WaterfallReadSpectra[4];
 
@@ -31,8 +30,7 @@ extern int32_t& AcquisitionPercent;
 extern double UserDbOffsetValue;
 extern T_ChunkInfo NewestChunkInfo;  // of the newest block read for channel 0
 extern int32_t TriggeredAverageCount;
-// Timing statistics for the debug window, microseconds.
-extern uint64_t FftTime_us;
+// Timing statistics for the debug window, microseconds (FftTime_us: analysis/channel_spectrum.h).
 extern uint64_t AnalysisTimePerFft_us;
 extern uint64_t DrawTimePerSpectrum_us;
 

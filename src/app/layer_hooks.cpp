@@ -9,6 +9,7 @@
 
 #include "app/analysis_driver.h"
 #include "app/command_line.h"
+#include "app/engine_link.h"
 #include "app/display_mouse.h"
 #include "app/frequency_fields.h"
 #include "app/main_window_services.h"
@@ -29,6 +30,7 @@
 #include "digimodes/digimode_channels.h"
 #include "digimodes/digimode_hooks.h"
 #include "analysis/analyser_queries.h"
+#include "analysis/channel_spectrum.h"
 #include "display/display_hooks.h"
 #include "display/display_layout.h"
 #include "analysis/long_term_average.h"
@@ -161,6 +163,15 @@ void InstallDisplayHooks()
     };
 }
 
+// The analysers rebuild their rings through the main window's engine link, which tests replace
+// by a fake engine.
+void InstallAnalyserHooks()
+{
+    ANALYSER_RebuildRings = [](int mask) {
+        if (EngineLink.InitBigBuffers) EngineLink.InitBigBuffers(mask);
+    };
+}
+
 // The time-domain scope's view of the engine's rates, trigger times and circuit.
 void InstallScopeHooks()
 {
@@ -181,6 +192,7 @@ void APP_InstallLayerHooks()
     InstallEngineHooks();
     InstallDigimodeHooks();
     InstallDisplayHooks();
+    InstallAnalyserHooks();
     InstallScopeHooks();
 }
 

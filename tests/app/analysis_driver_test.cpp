@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "app/analysis_driver.h"
+#include "analysis/line_average.h"
+#include "analysis/spectrum_processing.h"
 #include "dsp/spectrum_feed.h"
 #include "display/color_direction_finder.h"
 #include "analysis/analyser.h"
 #include "app/analysis_input.h"
-#include "app/channel_spectrum.h"
+#include "analysis/channel_spectrum.h"
+#include "app/main_graph.h"
 #include "app/waterfall_update.h"
 #include "config/analyser_settings.h"
 #include "config/config_store.h"
@@ -426,31 +429,6 @@ TEST_F(AnalysisPath, WindowChangeRecreatesTheFft)
     EXPECT_EQ(analyser.ChannelFft[0]->GetWindowType(), CFG_WINDOW_HAMMING);
     PrepareChannelFft(analyser, 0, kFftSize, CFG_WINDOW_HAMMING);  // unchanged: kept
     EXPECT_EQ(std::count(engine_.calls.begin(), engine_.calls.end(), "InitBigBuffers"), 1);
-}
-
-TEST(ChannelSpectrum, KeptBinsAndBinZero)
-{
-    T_AnalyserChannelConfig& c = UConfig.Analyser[0].Channel[0];
-    UConfig.Analyser[0].Same4AllChnls = 1;
-    c.ComplexFFT = CFG_FFT_COMPLEX_SHIFTED;
-    c.RateDivisor = 4;
-    EXPECT_EQ(KeptBinCount(0, 0, 8192), 4096);
-    c.RateDivisor = 1;
-    EXPECT_EQ(KeptBinCount(0, 0, 8192), 8192);
-    c.ComplexFFT = CFG_FFT_REAL;
-    c.RateDivisor = 4;
-    EXPECT_EQ(KeptBinCount(0, 0, 8192), 8192);
-
-    ASSERT_EQ(BIGBUF_Configure(&BigBuffers[0], 1, 0, 48000.0, 4, 7000.0, 0.0, BIGBUF_TYPE_MIXED, 1, 65536), 1);
-    c.ComplexFFT = CFG_FFT_COMPLEX_SHIFTED;
-    EXPECT_NEAR(Bin0FrequencyOffset(0, 0), 7000.0 - 12000.0 * 0.25, 1e-6);
-    c.RateDivisor = 1;
-    BIGBUF_Configure(&BigBuffers[0], 1, 0, 48000.0, 1, 0.0, 0.0, BIGBUF_TYPE_MIXED, 1, 65536);
-    EXPECT_NEAR(Bin0FrequencyOffset(0, 0), -0.5 * 48000.0, 1e-6);
-    c.ComplexFFT = CFG_FFT_REAL;
-    EXPECT_EQ(Bin0FrequencyOffset(0, 0), 0.0);
-    BIGBUF_Delete(&BigBuffers[0]);
-    UConfig.Analyser[0].Same4AllChnls = 0;
 }
 
 // A spectrum of the transceiver's scope (channel 16) has no current-spectrum slot: it goes to
