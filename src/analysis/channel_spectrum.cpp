@@ -20,7 +20,6 @@
 
 T_SPECTRUM* NewestSpectra[SPECFEED_SLOTS] = {};
 uint64_t FftTime_us = 0;
-void (*ANALYSER_RebuildRings)(int mask) = InitBigBuffers;
 
 namespace {
 
@@ -47,7 +46,7 @@ void PrepareChannelFft(T_Analyser& analyser, int channel, int fftSize, int windo
     if (fft != nullptr &&
         (fft->GetFftLength() != CFFT_LimitedLength(fftSize) || fft->IsComplexInput() != complexInput ||
          fft->IsComplexOutput() != complexOutput || fft->GetWindowType() != window)) {
-        ANALYSER_RebuildRings(a == 0 ? SOUND_RINGS_MAIN_ANALYSER : SOUND_RINGS_SECOND_SPECTROGRAM);
+        ANALYSER_Engine.RebuildRings(a == 0 ? SOUND_RINGS_MAIN_ANALYSER : SOUND_RINGS_SECOND_SPECTROGRAM);
         analyser.RestartAveraging = 1;
         analyser.ClearLineAverageCounts();
         delete fft;

@@ -17,10 +17,6 @@ extern T_SPECTRUM* NewestSpectra[SPECFEED_SLOTS];
 // Time of one channel FFT for the debug window, microseconds (FollowRise).
 extern uint64_t FftTime_us;
 
-// Rebuilds the sample rings of the mask (SOUND_RINGS_...) when a channel's FFT is made anew:
-// the engine's InitBigBuffers unless the program hands in its own.
-extern void (*ANALYSER_RebuildRings)(int mask);
-
 // The analyser channel's FftOutputs entry holds the spectrum afterwards. levels: minimum and
 // maximum of the block's centre part, as a fraction of full scale.
 void ComputeChannelSpectrum(T_Analyser& analyser, int channel, int valuesToMeasure, int fftSize, int window,

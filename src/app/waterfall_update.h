@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "dsp/spectrum_record.h"
 
 struct T_MainWindow;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "analysis/line_average.h"
 #include "analysis/spectrum_processing.h"
 #include "dsp/spectrum_feed.h"
@@ -16,7 +16,6 @@
 #include "analysis/analyser.h"
 #include "app/analysis_input.h"
 #include "analysis/channel_spectrum.h"
-#include "app/main_graph.h"
 #include "app/waterfall_update.h"
 #include "config/analyser_settings.h"
 #include "config/config_store.h"
@@ -429,6 +428,34 @@ TEST_F(AnalysisPath, WindowChangeRecreatesTheFft)
     EXPECT_EQ(analyser.ChannelFft[0]->GetWindowType(), CFG_WINDOW_HAMMING);
     PrepareChannelFft(analyser, 0, kFftSize, CFG_WINDOW_HAMMING);  // unchanged: kept
     EXPECT_EQ(std::count(engine_.calls.begin(), engine_.calls.end(), "InitBigBuffers"), 1);
+}
+
+// The main window's graph reads the main analyser's lines from the feed: it takes each line as the
+// analyser publishes it; lines published behind its back count as its gap, and the pass after
+// them draws the newest line and every line it skipped into the waterfall.
+TEST_F(AnalysisPath, GraphTakesTheNewestLineAndCountsTheGap)
+{
+    StartAnalyser();
+    RunFor(1.0);
+    ASSERT_GT(SPECFEED_Sequence(0), 0u);
+    EXPECT_EQ(form_.GraphFeed.LastSequence, SPECFEED_Sequence(0));
+    EXPECT_EQ(form_.GraphFeed.Gaps, 0u);
+    EXPECT_EQ(WaterfallStates[0].LineCounter, SpectrumBuffer.GetCount());
+
+    T_SPECTRUM* line = NewDefaultSpectrum();
+    ASSERT_TRUE(IsValidSpectrum(CurrentSpectra[0]));
+    CopySpectrum(CurrentSpectra[0], &line);
+    for (int i = 0; i < 2; ++i) {  // two lines the graph does not see coming
+        StoreNewSpectrum(form_, line);
+        SPECFEED_Publish(0, &CurrentSpectra[0], 1);
+    }
+    DeleteSpectrum(&line);
+    const uint64_t behind = SPECFEED_Sequence(0);
+    for (int tick = 0; tick < 50 && SPECFEED_Sequence(0) == behind; ++tick) RunFor(0.01);
+    ASSERT_EQ(SPECFEED_Sequence(0), behind + 1);
+    EXPECT_EQ(form_.GraphFeed.LastSequence, behind + 1);
+    EXPECT_EQ(form_.GraphFeed.Gaps, 2u);
+    EXPECT_EQ(WaterfallStates[0].LineCounter, SpectrumBuffer.GetCount());
 }
 
 // A spectrum of the transceiver's scope (channel 16) has no current-spectrum slot: it goes to
