@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "app/analysis_input.h"
 #include "app/engine_link.h"
 #include "app/main_form.h"

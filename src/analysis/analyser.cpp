@@ -5,7 +5,17 @@
 #include <iterator>
 
 #include "config/user_config.h"
+#include "engine/circuit_switching.h"
+#include "engine/tap_points.h"
+#include "engine/trigger_times.h"
 #include "util/memory.h"
+
+constinit T_AnalyserEngine ANALYSER_Engine = {
+    InitBigBuffers,
+    [](int component) { return static_cast<int>(SOUND_GetComponentState(component)); },
+    [](int component, int state) { SOUND_SetComponentState(component, state); },
+    SOUND_GetNextTriggerTime,
+};
 
 namespace {
 

@@ -23,6 +23,43 @@ struct T_LINE_AVERAGE {
     int32_t Count;      // FFTs added since the last output
 };
 
+// What an analyser shares with the waterfall of its display, which registers it at start: the
+// read index of a direct analysis and the sweep state that the trigger drives (both the
+// waterfall's), the waterfall's line positions, the start of a sweep, the display's frequency
+// offset and the lines the main waterfall holds (the triggered average keeps a mean per line).
+// Without a display the analyser keeps index and state itself and runs free.
+struct T_AnalyserWaterfall {
+    uint64_t* ReadIndexOfDisplay = nullptr;
+    int32_t* StateOfDisplay = nullptr;
+    const int32_t* NextLineOfDisplay = nullptr;
+    const int32_t* CurrentLineOfDisplay = nullptr;
+    const int32_t* LinesOfDisplay = nullptr;
+    void (*StartSweep)(int display) = nullptr;
+    double (*FrequencyOffset)(int display, int section) = nullptr;
+    int32_t (*Capacity)() = nullptr;
+
+    uint64_t& ReadIndex() { return ReadIndexOfDisplay != nullptr ? *ReadIndexOfDisplay : OwnReadIndex; }
+    int32_t State() const { return StateOfDisplay != nullptr ? *StateOfDisplay : OwnState; }
+    void SetState(int32_t state) { (StateOfDisplay != nullptr ? *StateOfDisplay : OwnState) = state; }
+    int32_t NextLine() const { return NextLineOfDisplay != nullptr ? *NextLineOfDisplay : 0; }
+    int32_t CurrentLine() const { return CurrentLineOfDisplay != nullptr ? *CurrentLineOfDisplay : 0; }
+    int32_t Lines() const { return LinesOfDisplay != nullptr ? *LinesOfDisplay : 0; }
+    // A sweep starts: the display's waterfall starts scrolling; without one the state says so.
+    void StartScrolling(int display)
+    {
+        if (StartSweep != nullptr) {
+            StartSweep(display);
+        } else {
+            OwnState = kScrolling;
+        }
+    }
+    int32_t LineCapacity() const { return Capacity != nullptr ? Capacity() : 0; }
+
+    static constexpr int32_t kScrolling = 2;  // the waterfall's scrolling state
+    uint64_t OwnReadIndex = 0;
+    int32_t OwnState = 0;
+};
+
 struct T_Analyser {
     explicit T_Analyser(int index);
     ~T_Analyser();
@@ -70,7 +107,20 @@ struct T_Analyser {
     int32_t AcquisitionPercent = 0;
     uint64_t PublishedReadIndex = 0;  // ReadIndex when the interpreter's debug values were set
     long double AnalysisTime = 0.0L;  // the time cursor
+    T_AnalyserWaterfall Waterfall;    // registered by the display
 };
+
+// What the analysers ask of the sound engine. The defaults call the engine; the program
+// connects its own engine link at start.
+struct T_AnalyserEngine {
+    // Rebuilds the sample rings of the mask (SOUND_RINGS_...) when a channel's FFT is made anew.
+    void (*RebuildRings)(int mask);
+    int (*GetComponentState)(int component);
+    void (*SetComponentState)(int component, int state);
+    // The first trigger after the time, Unix seconds; negative when there is none.
+    double (*NextTriggerTime)(double afterTime);
+};
+extern T_AnalyserEngine ANALYSER_Engine;
 
 // The two analysers of the program.
 T_Analyser& ANALYSER_Get(int index);

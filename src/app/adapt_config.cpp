@@ -6,7 +6,7 @@
 
 #include "analysis/analyser.h"
 #include "app/analysis_input.h"
-#include "app/channel_spectrum.h"
+#include "analysis/channel_spectrum.h"
 #include "app/colour_controls.h"
 #include "app/engine_link.h"
 #include "app/frequency_fields.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "app/main_window.h"
 #include "app/main_window_services.h"
 #include "app/sound_thread_start.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "app/main_window.h"
 #include "app/splash_screen.h"
 #include "app/window_procedure.h"

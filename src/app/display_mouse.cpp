@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "app/display_markers.h"
 #include "app/main_window.h"
 #include "app/main_window_services.h"

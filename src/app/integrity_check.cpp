@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "config/user_config.h"
 #include "dsp/spectrum_record.h"
 #include "util/error_history.h"

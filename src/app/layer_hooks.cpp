@@ -7,8 +7,9 @@
 
 #include <atomic>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "app/command_line.h"
+#include "app/engine_link.h"
 #include "app/display_mouse.h"
 #include "app/frequency_fields.h"
 #include "app/main_window_services.h"
@@ -29,6 +30,7 @@
 #include "digimodes/digimode_channels.h"
 #include "digimodes/digimode_hooks.h"
 #include "analysis/analyser_queries.h"
+#include "analysis/analyser.h"
 #include "display/display_hooks.h"
 #include "display/display_layout.h"
 #include "analysis/long_term_average.h"
@@ -161,6 +163,18 @@ void InstallDisplayHooks()
     };
 }
 
+// The analysers use the engine through the main window's engine link, which tests replace by a
+// fake engine.
+void InstallAnalyserHooks()
+{
+    ANALYSER_Engine.RebuildRings = [](int mask) {
+        if (EngineLink.InitBigBuffers) EngineLink.InitBigBuffers(mask);
+    };
+    ANALYSER_Engine.GetComponentState = [](int component) { return EngineLink.GetComponentState(component); };
+    ANALYSER_Engine.SetComponentState = [](int component, int state) { EngineLink.SetComponentState(component, state); };
+    ANALYSER_Engine.NextTriggerTime = [](double afterTime) { return EngineLink.GetNextTriggerTime(afterTime); };
+}
+
 // The time-domain scope's view of the engine's rates, trigger times and circuit.
 void InstallScopeHooks()
 {
@@ -181,6 +195,7 @@ void APP_InstallLayerHooks()
     InstallEngineHooks();
     InstallDigimodeHooks();
     InstallDisplayHooks();
+    InstallAnalyserHooks();
     InstallScopeHooks();
 }
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "script/interpreter.h"
 #include "script/macro_button_command.h"
 #include "util/str_lib.h"

@@ -13,7 +13,7 @@
 #include "analysis/analyser.h"
 #include "analysis/direction_finder.h"
 #include "analysis/spectrum_processing.h"
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "app/colour_controls.h"
 #include "app/command_line.h"
 #include "app/engine_link.h"
@@ -56,6 +56,7 @@
 #include "display/spectrum_display_unit.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
+#include "dsp/spectrum_feed.h"
 #include "dsp/time_base.h"
 #include "engine/node_rates.h"
 #include "engine/signal_generator.h"
@@ -188,6 +189,7 @@ void LoadConfiguration(T_MainWindow& form)
     TIM_Init();
     if (MConfig.PerformanceTimerFrequency > 0.0) TIM_SetPerformanceCounterFrequency(MConfig.PerformanceTimerFrequency);
     SetAnalysisTime(APP_NowUtc(form));
+    form.GraphFeed = T_SpectrumFeedReader{0, SPECFEED_Sequence(0), 0};  // lines from now on
 
     if (!form.CommandLineUserConfigFile.empty()) {
         SPECDISP_AddRecentSettingsFile(form, form.CommandLineUserConfigFile.c_str());

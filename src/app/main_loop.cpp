@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "app/adapt_config.h"
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "app/analysis_input.h"
 #include "app/display_mouse.h"
 #include "app/frequency_fields.h"

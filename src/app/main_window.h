@@ -12,7 +12,7 @@
 #include <string>
 
 #include "dsp/chunk_info.h"
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "app/compass_image.h"
 #include "app/freq_scale_state.h"
 #include "app/main_window_services.h"
@@ -254,8 +254,10 @@ struct T_MainWindow {
     int32_t FormClosed = 0;
 
     // Analysis: the analysers keep their own state (analysis/analyser.h); the window keeps when
-    // it last drew the graph.
+    // it last drew the graph, and its place in the main analyser's feed (the lines it took to
+    // draw, and those it skipped).
     double LastGraphTime = 0.0;
+    T_SpectrumFeedReader GraphFeed{0, 0, 0};
 
     // Waterfall.
     // The two off-screen bitmaps; MainFormDisplay.CurrentWaterfallBitmap tells which is shown.

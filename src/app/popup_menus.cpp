@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "app/options_menu.h"
 #include "app/frequency_fields.h"
 #include "app/help_menu.h"

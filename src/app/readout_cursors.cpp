@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "app/main_window.h"
 #include "app/window_procedure.h"
 #include "config/color_df_settings.h"

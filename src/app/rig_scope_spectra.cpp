@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "app/analysis_driver.h"
-#include "app/channel_spectrum.h"
+#include "app/main_graph.h"
+#include "analysis/channel_spectrum.h"
 #include "app/frequency_fields.h"
 #include "app/main_window.h"
 #include "app/main_window_services.h"

@@ -13,7 +13,7 @@
 
 #include "analysis/analyser.h"
 #include "analysis/spectrum_processing.h"
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "app/analysis_input.h"
 #include "app/colour_controls.h"
 #include "app/command_line.h"

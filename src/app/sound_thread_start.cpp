@@ -1,7 +1,7 @@
 // Starting and stopping audio processing from the main window.
 #include "app/sound_thread_start.h"
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "app/analysis_input.h"
 #include "app/engine_link.h"
 #include "app/main_window.h"

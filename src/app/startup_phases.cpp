@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "app/engine_link.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "app/colour_controls.h"
 #include "app/frequency_fields.h"
 #include "app/marker_frame_zoom.h"

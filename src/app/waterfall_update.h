@@ -8,9 +8,7 @@
 
 #include <cstdint>
 
-#include "app/analysis_driver.h"
-// The analysis driver takes the line averages from here until it moves into analysis/.
-#include "analysis/line_average.h"
+#include "app/main_graph.h"
 #include "dsp/spectrum_record.h"
 
 struct T_MainWindow;

@@ -124,7 +124,7 @@ struct T_DisplayConfig {
     int32_t FreqScaleOptions;     // CFG_FREQ_SCALE_...
     int32_t FreqScaleFixedSize;   // pixels, 0 = automatic
     int32_t SpectrumMathOptions;  // 0 none, 1 ch1 - ch2, 2 ch2 - ch1
-    int32_t LongTermAvrgOptions;  // CLI_LTA_... bits (display/long_term_average.h)
+    int32_t LongTermAvrgOptions;  // CLI_LTA_... bits (analysis/long_term_average.h)
     double LTAvrgHalfLife;       // minutes, 0 = no decay
     int32_t SpecialDisplayMode;  // 0 mono, 1 stereo, 2 phase waterfall, 3 azimuth diagram
     int32_t ReassignmentFlags;

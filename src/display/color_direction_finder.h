@@ -7,9 +7,6 @@
 
 #include "config/display_settings.h"
 #include "dsp/spectrum_record.h"
-// The records, settings and pattern whose colours these are; the analysis driver takes the
-// direction finder from here until it moves into analysis/.
-#include "analysis/direction_finder.h"
 
 // Colour 0x00BBGGRR of a level, an azimuth and an elevation value (both in 0.1 degree).
 int32_t CDF_AzimuthToColour(const T_DisplayConfig* record, double level, int32_t azimuthTenths,

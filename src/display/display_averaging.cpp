@@ -1,4 +1,4 @@
-// Peak hold and the triggered average of the display.
+// Peak hold of the display.
 #include "display/display_averaging.h"
 
 #include <algorithm>
@@ -7,6 +7,8 @@
 #include <cstring>
 #include <functional>
 
+#include "analysis/spectrum_processing.h"
+#include "analysis/triggered_average.h"
 #include "config/color_df_settings.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
@@ -29,17 +31,6 @@ int32_t CountOf(double x)
     if (!(x > 0.0)) return 0;
     return x >= 2147483647.0 ? INT32_MAX : static_cast<int32_t>(x);
 }
-
-struct T_TriggeredAverage {
-    int32_t FloatsAllocated;
-    int32_t Lines;
-    int32_t Three;
-    int32_t FloatsPerLine;
-    float* Buffer;  // "SpAvrg"
-    int32_t DirectionFinding;
-    int32_t Zero;
-};
-T_TriggeredAverage TriggeredAverages[2];
 
 // Merges x into the peak-hold spectrum p, bin by bin, keeping the stronger.
 void MergePeak(T_SPECTRUM* p, const T_SPECTRUM* x, int32_t bins)
@@ -113,95 +104,9 @@ void SPECDISP_UpdatePeakHold(int channel, const T_SPECTRUM* spectrum)
     }
 }
 
-void SPECDISP_ScaleTriggeredAverage(int analyser, double percent)
-{
-    if (analyser < 0 || analyser > 1) return;
-    T_TriggeredAverage& t = TriggeredAverages[analyser];
-    if (t.Buffer == nullptr) return;
-    const float factor = percent > 0.0 ? static_cast<float>(percent / 100.0) : 0.0f;
-    for (int32_t i = 0; i < t.FloatsAllocated; ++i) t.Buffer[i] *= factor;
-}
-
-bool SPECDISP_AccumulateTriggeredAverage(int analyser, int32_t line, const T_SPECTRUM* input,
-                                         T_SPECTRUM* output)
-{
-    if (analyser < 0 || analyser > 1 || !IsValidSpectrum(input) || !IsValidSpectrum(output)) return false;
-    const int32_t type = input->iDataType;
-    if ((type != SPECTRUM_TYPE_REAL && type != SPECTRUM_TYPE_RDF) || output->iDataType != type) return false;
-    const QImage* bitmap = MainFormDisplay.WaterfallBitmaps[MainFormDisplay.CurrentWaterfallBitmap & 1];
-    if (bitmap == nullptr) bitmap = MainFormDisplay.WaterfallImage;
-    const int32_t lines = SPECDISP_GetWaterfallCapacity(bitmap, 0);
-    const int32_t bins = input->iNrOfBins;
-    if (lines <= 0 || line < 0 || bins <= 0 || GetSpectrumMaxBins(output) < bins) return false;
-    const int32_t row = line % lines;
-    T_TriggeredAverage& t = TriggeredAverages[analyser];
-    const int32_t perLine = 3 * bins + 1;
-    const int64_t needed = static_cast<int64_t>(perLine) * lines;
-    const int32_t df = type == SPECTRUM_TYPE_RDF ? 1 : 0;
-    if (t.Buffer == nullptr || needed > t.FloatsAllocated || lines > t.Lines ||
-        df != t.DirectionFinding || perLine != t.FloatsPerLine) {
-        if (needed > 0x7FFFFFFF / 4) return false;
-        float* buffer = static_cast<float*>(UTL_NamedMalloc("SpAvrg", static_cast<int32_t>(needed * 4)));
-        if (buffer == nullptr) return false;
-        std::memset(buffer, 0, static_cast<size_t>(needed) * 4);
-        UTL_free(t.Buffer);
-        t = T_TriggeredAverage{static_cast<int32_t>(needed), lines, 3, perLine, buffer, df, 0};
-    }
-    if (input != output) {
-        std::memcpy(reinterpret_cast<uint8_t*>(output) + 16, reinterpret_cast<const uint8_t*>(input) + 16,
-                    SPECTRUM_HEADER_SIZE - 16);
-    }
-    float* acc = t.Buffer + static_cast<int64_t>(row) * perLine;
-    float& counter = acc[0];
-    float* sums = acc + 1;
-    counter += 1.0f;
-    const float divisor = counter > 0.0f ? counter : 1.0f;
-    if (type == SPECTRUM_TYPE_REAL) {
-        const float* in = SpectrumFloats(input);
-        float* out = SpectrumFloats(output);
-        for (int32_t i = 0; i < bins; ++i) {
-            sums[i] += in[i];
-            out[i] = sums[i] / divisor;
-        }
-        return true;
-    }
-    DEC_InitCosTable();
-    const bool decibel = UTL_IsDecibelUnit(input->iScaleUnit);
-    const double doubling = ColorDFConfig.AntennaSetup == 1 ? 2.0 : 1.0;
-    const T_RdfBin* in = SpectrumRdfBins(input);
-    T_RdfBin* out = SpectrumRdfBins(output);
-    auto cosOfTenths = [](double tenths) {
-        const int32_t step = static_cast<int32_t>(tenths * DEC_COS_TABLE_SIZE / 3600.0);
-        return static_cast<double>(DEC_CosTable[step & DEC_COS_TABLE_MASK]);
-    };
-    for (int32_t i = 0; i < bins; ++i) {
-        double w = in[i].fltLevel;
-        if (decibel) w = std::exp(0.05 * w);
-        const double az = in[i].i16Azimuth * doubling, el = in[i].i16Elevation * doubling;
-        const double cosEl = cosOfTenths(el), sinEl = cosOfTenths(el - 900.0);
-        sums[3 * i] += static_cast<float>(w * cosEl * cosOfTenths(az));
-        sums[3 * i + 1] += static_cast<float>(w * cosEl * cosOfTenths(az - 900.0));
-        sums[3 * i + 2] += static_cast<float>(w * sinEl);
-        const double x = sums[3 * i], y = sums[3 * i + 1], z = sums[3 * i + 2];
-        const double v = std::sqrt(x * x + y * y + z * z) / divisor;
-        out[i].fltLevel = static_cast<float>(decibel ? (v > 0.0 ? 20.0 * std::log(v) : -200.0) : v);
-        const double azimuth = DSP_FastAtan2(static_cast<float>(x), static_cast<float>(y)) * 1800.0 / M_PI / doubling;
-        out[i].i16Azimuth = static_cast<int16_t>(azimuth < 0 ? azimuth + 3600.0 / doubling : azimuth);
-        // Elevation from the vertical part of the mean vector.
-        const double elevation = (z > 0.0 && v > 1e-10)
-                                     ? std::asin(std::min(1.0, z / divisor / v)) * 1800.0 / M_PI / doubling
-                                     : 0.0;
-        out[i].i16Elevation = static_cast<int16_t>(elevation);
-    }
-    return true;
-}
-
 void SPECDISP_FreeAveragingBuffers()
 {
-    for (T_TriggeredAverage& t : TriggeredAverages) {
-        UTL_free(t.Buffer);
-        t = T_TriggeredAverage{};
-    }
+    SPECDISP_FreeTriggeredAverages();
     for (auto& pair : PeakHoldSpectra) {
         DeleteSpectrum(&pair[0]);
         DeleteSpectrum(&pair[1]);

@@ -12,6 +12,7 @@
 #include "analysis/analyser.h"
 #include "config/freq_marker_settings.h"
 #include "config/user_config.h"
+#include "analysis/triggered_average.h"
 #include "display/display_averaging.h"
 #include "display/display_layout.h"
 #include "display/main_form_display.h"

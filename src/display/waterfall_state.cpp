@@ -9,8 +9,11 @@
 
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
+#include "analysis/analyser.h"
 #include "analysis/analyser_queries.h"
 #include "display/display_layout.h"
+#include "display/main_form_display.h"
+#include "display/spectrum_frequencies.h"
 #include "display/spectrum_buffer.h"
 #include "display/spectrum_history.h"
 #include "media/analysis_input_record.h"
@@ -181,3 +184,34 @@ void SPECDISP_InitWaterfallUnit()
     SPECDISP_ClearDisplayLayout(&WaterfallLayout);
     for (T_WATERFALL_STATE& state : WaterfallStates) SPECDISP_InitWaterfallState(&state);
 }
+
+namespace {
+
+// Line positions of the main window's waterfall: what the triggered average keeps a mean for.
+int32_t MainWaterfallCapacity()
+{
+    const QImage* bitmap = MainFormDisplay.WaterfallBitmaps[MainFormDisplay.CurrentWaterfallBitmap & 1];
+    if (bitmap == nullptr) bitmap = MainFormDisplay.WaterfallImage;
+    return SPECDISP_GetWaterfallCapacity(bitmap, 0);
+}
+
+// Each analyser shares the waterfall state of the display of its number.
+void LinkAnalysersToWaterfalls()
+{
+    for (int i = 0; i < ANALYSER_COUNT && i < CFG_NUM_DISPLAYS; ++i) {
+        T_AnalyserWaterfall& w = ANALYSER_Get(i).Waterfall;
+        T_WATERFALL_STATE& s = WaterfallStates[i];
+        w.ReadIndexOfDisplay = &s.ReadIndex;
+        w.StateOfDisplay = &s.State;
+        w.NextLineOfDisplay = &s.NextLine;
+        w.CurrentLineOfDisplay = &s.CurrentLine;
+        w.LinesOfDisplay = &s.Lines;
+        w.StartSweep = [](int display) { SPECDISP_StartWaterfallScrolling(display); };
+        w.FrequencyOffset = CLI_GetFreqOffset;
+        w.Capacity = MainWaterfallCapacity;
+    }
+}
+
+[[maybe_unused]] const bool kAnalysersLinked = (LinkAnalysersToWaterfalls(), true);
+
+}  // namespace

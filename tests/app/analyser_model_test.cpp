@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/analyser.h"
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
@@ -237,6 +237,50 @@ TEST_P(AnalyserWithoutWindow, MakesTheLinesOfTheWindowsDriver)
             }
         }
     }
+}
+
+// An analyser made on its own over the main ring, with no window at all, makes the lines that the
+// main window's driver made from the same sox-made file: the same bins, times and sequence
+// numbers (counted from each run's first line).
+TEST_F(AnalyserModel, AnalyserWithNoWindowAtAllMakesTheLinesOfTheWindowsDriver)
+{
+    const std::vector<float> sweep = SoxSweep(2.0);
+    if (sweep.empty()) GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh)";
+    StartWindow(2048, 0.1, false);
+    const double start = now_;
+    constexpr int kTicks = 200;
+    int64_t written = 0;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        now_ += 0.01;
+        counter_ += 10000000;
+        Produce(0, sweep, written);
+        Timer1Timer(form_);
+    }
+    const std::vector<T_KeptLine> windowLines = g_kept[0];
+    ASSERT_GE(windowLines.size(), 10u);
+
+    // The same samples at the same times into a fresh ring, for an analyser no window knows.
+    BIGBUF_Delete(&BigBuffers[0]);
+    ASSERT_EQ(BIGBUF_Configure(&BigBuffers[0], 1, 0, kRate, 1, 0.0, 0.0, BIGBUF_TYPE_REAL, 1, 1 << 18), 1);
+    g_kept[0].clear();
+    now_ = start;
+    written = 0;
+    T_Analyser bare(0);
+    for (int tick = 0; tick < kTicks; ++tick) {
+        now_ += 0.01;
+        Produce(0, sweep, written);
+        RunAnalyserWithoutWindow(bare, now_, 9999);
+    }
+    const std::vector<T_KeptLine>& bareLines = g_kept[0];
+    ASSERT_EQ(bareLines.size(), windowLines.size());
+    for (size_t i = 0; i < bareLines.size(); ++i) {
+        EXPECT_EQ(bareLines[i].Sequence - bareLines[0].Sequence, windowLines[i].Sequence - windowLines[0].Sequence)
+            << "line " << i;
+        EXPECT_EQ(bareLines[i].Time, windowLines[i].Time) << "line " << i;
+        EXPECT_EQ(bareLines[i].FftSize, 2048);
+        EXPECT_EQ(bareLines[i].Bins, windowLines[i].Bins) << "line " << i;
+    }
+    EXPECT_EQ(g_keepers[0].Gaps, 0u);
 }
 
 // Two analysers at once on different rings: each makes the lines of its own input, with its own

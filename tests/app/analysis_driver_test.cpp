@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
+#include "analysis/line_average.h"
+#include "analysis/spectrum_processing.h"
 #include "dsp/spectrum_feed.h"
 #include "display/color_direction_finder.h"
 #include "analysis/analyser.h"
 #include "app/analysis_input.h"
-#include "app/channel_spectrum.h"
+#include "analysis/channel_spectrum.h"
 #include "app/waterfall_update.h"
 #include "config/analyser_settings.h"
 #include "config/config_store.h"
@@ -428,29 +430,32 @@ TEST_F(AnalysisPath, WindowChangeRecreatesTheFft)
     EXPECT_EQ(std::count(engine_.calls.begin(), engine_.calls.end(), "InitBigBuffers"), 1);
 }
 
-TEST(ChannelSpectrum, KeptBinsAndBinZero)
+// The main window's graph reads the main analyser's lines from the feed: it takes each line as the
+// analyser publishes it; lines published behind its back count as its gap, and the pass after
+// them draws the newest line and every line it skipped into the waterfall.
+TEST_F(AnalysisPath, GraphTakesTheNewestLineAndCountsTheGap)
 {
-    T_AnalyserChannelConfig& c = UConfig.Analyser[0].Channel[0];
-    UConfig.Analyser[0].Same4AllChnls = 1;
-    c.ComplexFFT = CFG_FFT_COMPLEX_SHIFTED;
-    c.RateDivisor = 4;
-    EXPECT_EQ(KeptBinCount(0, 0, 8192), 4096);
-    c.RateDivisor = 1;
-    EXPECT_EQ(KeptBinCount(0, 0, 8192), 8192);
-    c.ComplexFFT = CFG_FFT_REAL;
-    c.RateDivisor = 4;
-    EXPECT_EQ(KeptBinCount(0, 0, 8192), 8192);
+    StartAnalyser();
+    RunFor(1.0);
+    ASSERT_GT(SPECFEED_Sequence(0), 0u);
+    EXPECT_EQ(form_.GraphFeed.LastSequence, SPECFEED_Sequence(0));
+    EXPECT_EQ(form_.GraphFeed.Gaps, 0u);
+    EXPECT_EQ(WaterfallStates[0].LineCounter, SpectrumBuffer.GetCount());
 
-    ASSERT_EQ(BIGBUF_Configure(&BigBuffers[0], 1, 0, 48000.0, 4, 7000.0, 0.0, BIGBUF_TYPE_MIXED, 1, 65536), 1);
-    c.ComplexFFT = CFG_FFT_COMPLEX_SHIFTED;
-    EXPECT_NEAR(Bin0FrequencyOffset(0, 0), 7000.0 - 12000.0 * 0.25, 1e-6);
-    c.RateDivisor = 1;
-    BIGBUF_Configure(&BigBuffers[0], 1, 0, 48000.0, 1, 0.0, 0.0, BIGBUF_TYPE_MIXED, 1, 65536);
-    EXPECT_NEAR(Bin0FrequencyOffset(0, 0), -0.5 * 48000.0, 1e-6);
-    c.ComplexFFT = CFG_FFT_REAL;
-    EXPECT_EQ(Bin0FrequencyOffset(0, 0), 0.0);
-    BIGBUF_Delete(&BigBuffers[0]);
-    UConfig.Analyser[0].Same4AllChnls = 0;
+    T_SPECTRUM* line = NewDefaultSpectrum();
+    ASSERT_TRUE(IsValidSpectrum(CurrentSpectra[0]));
+    CopySpectrum(CurrentSpectra[0], &line);
+    for (int i = 0; i < 2; ++i) {  // two lines the graph does not see coming
+        StoreNewSpectrum(form_, line);
+        SPECFEED_Publish(0, &CurrentSpectra[0], 1);
+    }
+    DeleteSpectrum(&line);
+    const uint64_t behind = SPECFEED_Sequence(0);
+    for (int tick = 0; tick < 50 && SPECFEED_Sequence(0) == behind; ++tick) RunFor(0.01);
+    ASSERT_EQ(SPECFEED_Sequence(0), behind + 1);
+    EXPECT_EQ(form_.GraphFeed.LastSequence, behind + 1);
+    EXPECT_EQ(form_.GraphFeed.Gaps, 2u);
+    EXPECT_EQ(WaterfallStates[0].LineCounter, SpectrumBuffer.GetCount());
 }
 
 // A spectrum of the transceiver's scope (channel 16) has no current-spectrum slot: it goes to

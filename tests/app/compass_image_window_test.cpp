@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/compass_image.h"
+#include "analysis/direction_finder.h"
 #include "app/ui/child_windows.h"
 #include "app/window_registry.h"
 #include "config/color_df_settings.h"

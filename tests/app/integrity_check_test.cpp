@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "app/integrity_check.h"
 #include "app_test_support.h"
 #include "config/user_config.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "config/config_store.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"

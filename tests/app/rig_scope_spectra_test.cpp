@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "app/main_window_services.h"
 #include "app/rig_scope_spectra.h"
 #include "config/analyser_settings.h"

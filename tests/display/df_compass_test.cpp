@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "config/color_df_settings.h"
+#include "analysis/direction_finder.h"
 #include "config/user_config.h"
 #include "display/color_direction_finder.h"
 #include "display/df_compass.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "config/color_df_settings.h"
 #include "config/user_config.h"
 #include "display/spectrum_script_functions.h"

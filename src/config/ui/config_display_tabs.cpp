@@ -14,6 +14,7 @@
 #include "config/general_settings.h"
 #include "config/ui/config_dialog.h"
 #include "config/ui/config_page_builder.h"
+#include "analysis/triggered_average.h"
 #include "display/display_averaging.h"
 #include "analysis/long_term_average.h"
 #include "display/waterfall_state.h"

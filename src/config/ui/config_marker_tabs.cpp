@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "app/analysis_driver.h"
+#include "app/main_graph.h"
 #include "app/help_menu.h"
 #include "config/ui/config_dialog.h"
 #include "config/ui/config_page_builder.h"

@@ -21,7 +21,7 @@
 #include <cstdio>
 
 #include "analysis/analyser.h"
-#include "app/analysis_driver.h"
+#include "analysis/analysis_driver.h"
 #include "app/colour_controls.h"
 #include "app/splash_screen.h"
 #include "app/ui/child_windows.h"

@@ -1,28 +1,25 @@
-// Channel spectra: FFT objects per channel, levels, transform, and storage of new spectra.
-#include "app/channel_spectrum.h"
+// Channel spectra: FFT objects per channel, levels, transform, smoothing and long-term average.
+#include "analysis/channel_spectrum.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "analysis/analyser.h"
-#include "app/analysis_driver.h"
-#include "app/engine_link.h"
-#include "app/main_window.h"
-#include "app/waterfall_update.h"
+#include "analysis/analyser_queries.h"
+#include "analysis/long_term_average.h"
+#include "analysis/spectrum_processing.h"
 #include "config/analyser_settings.h"
 #include "config/receiver_settings.h"
 #include "config/user_config.h"
 #include "devices/receiver_compensation.h"
-#include "display/long_term_average.h"
-#include "display/analyser_queries.h"
-#include "display/display_averaging.h"
-#include "display/spectrum_history.h"
-#include "display/waterfall_state.h"
-#include "engine/fft_filter_setup.h"
 #include "dsp/reassigned_spectrum.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
+#include "engine/fft_filter_setup.h"
 #include "engine/tap_points.h"
+
+T_SPECTRUM* NewestSpectra[SPECFEED_SLOTS] = {};
+uint64_t FftTime_us = 0;
 
 namespace {
 
@@ -49,7 +46,7 @@ void PrepareChannelFft(T_Analyser& analyser, int channel, int fftSize, int windo
     if (fft != nullptr &&
         (fft->GetFftLength() != CFFT_LimitedLength(fftSize) || fft->IsComplexInput() != complexInput ||
          fft->IsComplexOutput() != complexOutput || fft->GetWindowType() != window)) {
-        EngineLink.InitBigBuffers(a == 0 ? SOUND_RINGS_MAIN_ANALYSER : SOUND_RINGS_SECOND_SPECTROGRAM);
+        ANALYSER_Engine.RebuildRings(a == 0 ? SOUND_RINGS_MAIN_ANALYSER : SOUND_RINGS_SECOND_SPECTROGRAM);
         analyser.RestartAveraging = 1;
         analyser.ClearLineAverageCounts();
         delete fft;
@@ -130,31 +127,4 @@ void ComputeChannelSpectrum(T_Analyser& an, int channel, int valuesToMeasure, in
         }
     }
     FollowRise(&FftTime_us, static_cast<uint64_t>(std::max(0, TIM_GetElapsedMicroseconds(&start))));
-}
-
-void StoreNewSpectrum(T_MainWindow& form, T_SPECTRUM* spectrum)
-{
-    if (!IsValidSpectrum(spectrum)) return;
-    const int channel = spectrum->iChannel;
-    const int slot = GetNewestSpectrumSlot(0, channel);
-    if (slot < 0) {
-        SpectrumBuffer.AppendSpectrum(spectrum);
-        return;
-    }
-    if (CurrentSpectra[slot] != spectrum) CopySpectrum(spectrum, &CurrentSpectra[slot]);
-    T_SPECTRUM* current = CurrentSpectra[slot];
-    if (!IsValidSpectrum(current)) return;
-    if ((UConfig.Display[0].DrawingOptions & CFG_DRAW_PEAK_HOLD) != 0 && (channel == 0 || channel == 1)) {
-        SPECDISP_UpdatePeakHold(channel, spectrum);
-    }
-    if (channel == 0) RefreshUserDbOffset(form, false);
-    current->dblScaleOffset = UserDbOffsetValue;
-    SpectrumBuffer.AppendSpectrum(current);
-    if (channel == 0) {
-        if (form.PreviewRequestTime < 0.0) form.PreviewRequestTime = form.TimeNowUtc;
-        const T_WATERFALL_STATE& state = WaterfallStates[0];
-        if (TimeScrollOffset > 0 && SpectrumBuffer.GetCount() - state.Lines > TimeScrollOffset) {
-            ++TimeScrollOffset;
-        }
-    }
 }

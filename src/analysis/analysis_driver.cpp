@@ -1,81 +1,40 @@
-// The spectrum analysis scheduler and driver of the main analyser.
-#include "app/analysis_driver.h"
+// The spectrum analysis driver of the analysers.
+#include "analysis/analysis_driver.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "app/analysis_input.h"
-#include "app/channel_spectrum.h"
-#include "app/engine_link.h"
-#include "app/main_window.h"
-#include "app/readout_cursors.h"
-#include "app/start_stop_menu.h"
-#include "app/waterfall_update.h"
-#include "analysis/analyser.h"
+#include "analysis/analyser_queries.h"
+#include "analysis/channel_spectrum.h"
+#include "analysis/direction_finder.h"
+#include "analysis/line_average.h"
+#include "analysis/spectra_from_analyser.h"
+#include "analysis/triggered_average.h"
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
-#include "display/analyser_queries.h"
-#include "display/color_direction_finder.h"
-#include "display/display_averaging.h"
-#include "display/reference_spectrum.h"
-#include "display/spectrum_history.h"
-#include "display/waterfall_state.h"
-#include "display/spectra_from_analyser.h"
-#include "display/spectrum_frequencies.h"
-#include "dsp/sample_ring.h"
 #include "dsp/spectrum_feed.h"
 #include "dsp/time_base.h"
-#include "engine/input_sources.h"
-#include "engine/sound_thread.h"
-#include "media/play_list.h"
-#include "platform/instance_info.h"
+#include "media/analysis_input_record.h"
 #include "script/interpreter_context.h"
-#include "util/date_time.h"
 
-T_SPECTRUM* NewestSpectra[APP_SPECTRUM_SLOTS] = {};
-T_SPECTRUM** GraphSpectra[4] = {};
-T_SPECTRUM* WaterfallReadSpectra[4] = {};
-int32_t& AcquisitionPercent = ANALYSER_Get(0).AcquisitionPercent;
-double UserDbOffsetValue = 0.0;
 T_ChunkInfo NewestChunkInfo = {};
 int32_t TriggeredAverageCount = 0;
-uint64_t FftTime_us = 0;
 uint64_t AnalysisTimePerFft_us = 0;
-uint64_t DrawTimePerSpectrum_us = 0;
+double UserDbOffsetValue = 0.0;
 
 namespace {
 
 constexpr int kComponentMainAnalyser = 50;
 constexpr int kStateActive = 1;
 constexpr int kStateMissingInput = 6;
-constexpr int kIterationGuard = 500;
 
-// What one call of the driver works with.
-struct T_AnalysisPass {
-    T_Analyser& an;
-    T_MainWindow* form;  // null for an analyser without a window: nothing is drawn or kept
-    double nowUtc;
-    int mode;
-    int maxSpectra;
-    T_SPECDISP_FFT_TIMING timing{};
-    int channels = 1;
-    int guard = kIterationGuard;
-    bool ok = true;
-    int resultState = 0;
-    T_ChunkInfo chunk{};
-    T_BigBuf* rings[4] = {};
-    T_BigBufStatus status[4] = {};
-    long double oldest = 0.0L;  // the smallest oldest time over the channels
-    long double newest = 0.0L;  // the smallest newest time
-    int fftCount = 0;
-    int spectraCount = 0;
-    bool mathReduced = false;  // spectrum maths: one spectrum per hop
-    double levels[4][2] = {};
-    bool directionLineMade = false;  // the direction finder made slot 0 of this line itself
-};
-
+// A second analyser channel is connected (settings of the main analyser).
+bool ChannelConnected(int n)
+{
+    return n > 0 && UConfig.Analyser[0].ConnectSpectrumCh2To > 0;
+}
 
 // The spectrum being built for channel c of the pass's analyser.
 T_SPECTRUM*& Newest(const T_AnalysisPass& p, int c)
@@ -83,18 +42,18 @@ T_SPECTRUM*& Newest(const T_AnalysisPass& p, int c)
     return NewestSpectra[SPECFEED_Slot(p.an.Index, c)];
 }
 
-// The performance counter: the window's (which tests may drive), else the system's.
-int64_t PassCounter(const T_AnalysisPass& p)
+// The performance counter: the owner's (which tests may drive), else the system's.
+int64_t PassCounter(const T_AnalysisRun& run)
 {
-    if (p.form != nullptr) return APP_Counter(*p.form);
+    if (run.Counter) return run.Counter();
     int64_t counter = 0;
     TIM_ReadPerformanceCounter(&counter);
     return counter;
 }
 
-int64_t PassCounterFrequency(const T_AnalysisPass& p)
+int64_t PassCounterFrequency(const T_AnalysisRun& run)
 {
-    if (p.form != nullptr) return p.form->Clock.CounterFrequency > 0 ? p.form->Clock.CounterFrequency : 1;
+    if (run.Counter) return run.CounterFrequency > 0 ? run.CounterFrequency : 1;
     return 1000000000;  // the system counter counts nanoseconds
 }
 
@@ -128,7 +87,7 @@ void TrackAcquisition(T_AnalysisPass& p)
     if (percent >= 100) {
         p.an.AcquisitionPercent = -1;
         p.an.AnalysisTime = p.oldest;
-        WaterfallStates[p.an.Index].ReadIndex = BIGBUF_TimeToSampleIndex(&s, p.an.AnalysisTime);
+        p.an.Waterfall.ReadIndex() = BIGBUF_TimeToSampleIndex(&s, p.an.AnalysisTime);
     } else {
         p.an.AcquisitionPercent = static_cast<int32_t>(percent);
         p.ok = false;
@@ -144,21 +103,21 @@ bool DataReach(const T_AnalysisPass& p, long double time)
 
 void HandleTrigger(T_AnalysisPass& p)
 {
-    T_WATERFALL_STATE& w = WaterfallStates[p.an.Index];
+    T_AnalyserWaterfall& w = p.an.Waterfall;
     const int32_t trigger = UConfig.Analyser[p.an.Index].TrigOptions;
     const double pretrigger = UConfig.Trigger.PretriggerTime;
     const double duration = p.timing.FftDuration;
     if ((trigger & CFG_TRIG_SPECTRUM) == 0) {
-        w.State = 0;
+        w.SetState(0);
         return;
     }
     if ((trigger & CFG_TRIG_SINGLE_SWEEP) == CFG_TRIG_SINGLE_SWEEP &&
         UConfig.Display[p.an.Index].WaterScrollEnabled == 0) {
-        switch (w.State) {
+        switch (w.State()) {
             case 0:
             case 2:
-                if (w.NextLine <= 0) {
-                    w.State = 1;
+                if (w.NextLine() <= 0) {
+                    w.SetState(1);
                     p.ok = false;
                 }
                 break;
@@ -166,40 +125,40 @@ void HandleTrigger(T_AnalysisPass& p)
                 p.ok = false;
                 long double t = std::max(p.an.AnalysisTime, p.oldest);
                 if (pretrigger > 0.0) t += pretrigger;
-                const double next = EngineLink.GetNextTriggerTime(static_cast<double>(t));
+                const double next = ANALYSER_Engine.NextTriggerTime(static_cast<double>(t));
                 if (next >= 0.0) {
                     t = next - pretrigger;
                     p.an.AnalysisTime = t;
-                    w.ReadIndex = BIGBUF_TimeToSampleIndex(&p.status[0], t);
+                    p.an.Waterfall.ReadIndex() = BIGBUF_TimeToSampleIndex(&p.status[0], t);
                     if (DataReach(p, t + duration)) {
-                        SPECDISP_StartWaterfallScrolling(p.an.Index);
+                        w.StartScrolling(p.an.Index);
                         p.ok = true;
                     } else {
-                        w.State = 3;
+                        w.SetState(3);
                     }
                 }
                 break;
             }
             case 3:
                 if (DataReach(p, p.an.AnalysisTime + duration)) {
-                    SPECDISP_StartWaterfallScrolling(p.an.Index);
+                    w.StartScrolling(p.an.Index);
                     p.ok = true;
                 } else {
                     p.ok = false;
-                    w.State = 1;
+                    w.SetState(1);
                 }
                 break;
             default:
-                SPECDISP_StartWaterfallScrolling(p.an.Index);
+                w.StartScrolling(p.an.Index);
                 break;
         }
     } else {
-        w.State = 2;
+        w.SetState(2);
     }
     if (trigger == 1) {
-        w.State = 1;
+        w.SetState(1);
         p.ok = false;
-        const double next = EngineLink.GetNextTriggerTime(static_cast<double>(p.an.AnalysisTime));
+        const double next = ANALYSER_Engine.NextTriggerTime(static_cast<double>(p.an.AnalysisTime));
         if (next >= 0.0 && DataReach(p, next + duration)) {
             p.an.AnalysisTime = next;
             p.ok = true;
@@ -220,9 +179,8 @@ void WaitForData(T_AnalysisPass& p)
 // False when the pass is to end now (the data have not arrived yet).
 bool CheckFreeRunningCursor(T_AnalysisPass& p)
 {
-    const T_WATERFALL_STATE& w = WaterfallStates[p.an.Index];
     if (p.mode != ANALYSIS_MODE_NONE ||
-        ((UConfig.Analyser[p.an.Index].TrigOptions & CFG_TRIG_SPECTRUM) != 0 && w.State != 2))
+        ((UConfig.Analyser[p.an.Index].TrigOptions & CFG_TRIG_SPECTRUM) != 0 && p.an.Waterfall.State() != 2))
         return true;
     const double hop = p.timing.HopTime;
     if (p.an.AnalysisTime < p.oldest - hop) p.an.AnalysisTime = p.oldest - hop;
@@ -238,11 +196,10 @@ bool CheckFreeRunningCursor(T_AnalysisPass& p)
 
 void ReadBlocks(T_AnalysisPass& p)
 {
-    T_WATERFALL_STATE& w = WaterfallStates[p.an.Index];
     const int values = p.timing.InputValuesPerFft;
     for (int c = 0; c < p.channels && p.ok; ++c) {
         uint64_t index = p.mode == ANALYSIS_MODE_DIRECT
-                             ? w.ReadIndex
+                             ? p.an.Waterfall.ReadIndex()
                              : BIGBUF_TimeToSampleIndex(&p.status[c], p.an.AnalysisTime);
         TFloatAr& block = p.an.InputBlocks[c];
         if (!TFloatAr_SetSize(&block, 2u * static_cast<uint32_t>(p.timing.FftSize))) {
@@ -268,14 +225,15 @@ void ReadBlocks(T_AnalysisPass& p)
         }
     }
     if (p.ok && p.an.Index == 0) {
-        CLI_DebugValues[0] = static_cast<double>(w.ReadIndex);
-        CLI_DebugValues[1] = static_cast<double>(w.ReadIndex - p.an.PublishedReadIndex);
-        p.an.PublishedReadIndex = w.ReadIndex;
+        CLI_DebugValues[0] = static_cast<double>(p.an.Waterfall.ReadIndex());
+        CLI_DebugValues[1] = static_cast<double>(p.an.Waterfall.ReadIndex() - p.an.PublishedReadIndex);
+        p.an.PublishedReadIndex = p.an.Waterfall.ReadIndex();
     }
 }
 
-// The spectrum of channel c as Newest(p, c) from its current output.
-void BuildNewestSpectrum(T_AnalysisPass& p, int c, int outputValues, double frequencyOffset)
+}  // namespace
+
+void ANALYSIS_BuildChannelSpectrum(T_AnalysisPass& p, int c, int outputValues, double frequencyOffset)
 {
     const int phase = SPECDISP_GetPhaseMode(p.an.Index, c);
     const T_AnalyserChannelConfig& set = UConfig.Analyser[p.an.Index].Channel[SPECDISP_GetFftParamSet(p.an.Index, c)];
@@ -306,6 +264,16 @@ void BuildNewestSpectrum(T_AnalysisPass& p, int c, int outputValues, double freq
     }
 }
 
+double ANALYSIS_ChannelFrequencyOffset(const T_Analyser& analyser, int c)
+{
+    const int section = c > 0 && ChannelConnected(1) ? 1 : 0;
+    const T_AnalyserWaterfall& w = analyser.Waterfall;
+    if (w.FrequencyOffset != nullptr) return w.FrequencyOffset(analyser.Index, section);
+    return UConfig.Display[analyser.Index].FreqOffset;
+}
+
+namespace {
+
 // Direction finding with several FFTs per line: both channels' FFT outputs are added to the
 // analyser's accumulating record; when it holds the FFTs of one line it becomes the line's
 // spectrum in slot 0. True when the line is complete.
@@ -316,7 +284,7 @@ bool AccumulateDirectionLine(T_AnalysisPass& p, int outputValues)
     if (!IsValidSpectrum(triples)) triples = NewSpectrum(SPECTRUM_TYPE_TRIPLES, 3, 1);
     const T_AnalyserChannelConfig& set = UConfig.Analyser[p.an.Index].Channel[SPECDISP_GetFftParamSet(p.an.Index, 0)];
     // The same frequency offset as a line made from one FFT at the last channel.
-    const double offset = CLI_GetFreqOffset(p.an.Index, CLI_IsChannelConnected(1) ? 1 : 0);
+    const double offset = ANALYSIS_ChannelFrequencyOffset(p.an, 1);
     if (!IsValidSpectrum(triples) ||
         !MakeSpectrumFromFft(&triples, SPECSRC_DIRECTION_FINDER, set.WindowFunc, SPECTRUM_TYPE_TRIPLES,
                              p.an.FftOutputs[0].pfltData, p.an.FftOutputs[1].pfltData, outputValues,
@@ -363,7 +331,7 @@ void AverageTriggeredLine(const T_AnalysisPass& p, int c, int line)
         SPECDISP_ScaleTriggeredAverage(p.an.Index, 50.0);
         TriggeredAverageCount /= 2;
     }
-    SPECDISP_AccumulateTriggeredAverage(p.an.Index, line, Newest(p, c), Newest(p, c));
+    SPECDISP_AccumulateTriggeredAverage(p.an.Index, line, p.an.Waterfall.LineCapacity(), Newest(p, c), Newest(p, c));
 }
 
 // The level pairs of channels 0 and 1 go into the spectrum's four level fields.
@@ -375,12 +343,12 @@ void StoreLevels(T_SPECTRUM* spectrum, const double levels[4][2])
     spectrum->fltInputMax2 = static_cast<float>(levels[1][1]);
 }
 
-// A spectrum of the line becomes its channel's current spectrum: with the window through the
-// display's store (peak hold, scale offset, spectrum history), else as a plain copy.
+// A spectrum of the line becomes its channel's current spectrum: through the owner's store
+// (the main window's peak hold, scale offset and spectrum history), else as a plain copy.
 void KeepCurrent(T_AnalysisPass& p, T_SPECTRUM* spectrum)
 {
-    if (p.form != nullptr && p.an.Index == 0) {
-        StoreNewSpectrum(*p.form, spectrum);
+    if (p.run->KeepSpectrum) {
+        p.run->KeepSpectrum(spectrum);
         return;
     }
     if (!IsValidSpectrum(spectrum)) return;
@@ -411,7 +379,7 @@ void StoreLine(T_AnalysisPass& p)
 void ComputeChannels(T_AnalysisPass& p)
 {
     const T_DisplayConfig& display = UConfig.Display[p.an.Index];
-    const T_WATERFALL_STATE& w = WaterfallStates[p.an.Index];
+    const T_AnalyserWaterfall& w = p.an.Waterfall;
     const int last = p.channels - 1;
     const int window = UConfig.Analyser[p.an.Index].Channel[0].WindowFunc;
     std::memset(p.levels, 0, sizeof p.levels);
@@ -425,7 +393,7 @@ void ComputeChannels(T_AnalysisPass& p)
         if (c == 0 && p.chunk.PrecSamplingRate > 0.0) {
             p.chunk.UnixTime += p.timing.FftSize * 0.5 / p.chunk.PrecSamplingRate;
         }
-        const double offset = CLI_GetFreqOffset(p.an.Index, c > 0 && CLI_IsChannelConnected(1) ? 1 : 0);
+        const double offset = ANALYSIS_ChannelFrequencyOffset(p.an, c);
         ComputeChannelSpectrum(p.an, c, nUse, p.timing.FftSize, window, &p.chunk, p.levels[c]);
         if (display.ReassignmentFlags == 0) {
             if (display.SpectrumMathOptions != 0 && SPECDISP_GetPhaseMode(p.an.Index, c) == 0 && p.channels >= 2) {
@@ -445,104 +413,31 @@ void ComputeChannels(T_AnalysisPass& p)
         if (c == 0) p.an.AnalysisTime += p.timing.HopTime;
         if (!EmissionDue(p, c, nOut)) continue;
         p.resultState = kStateActive;
-        const int line = (w.CurrentLine > 0 ? w.Lines - w.CurrentLine : 0) + p.spectraCount;
-        if (!(p.mathReduced && c != last)) BuildNewestSpectrum(p, c, nOut, offset);
+        const int line = (w.CurrentLine() > 0 ? w.Lines() - w.CurrentLine() : 0) + p.spectraCount;
+        if (!(p.mathReduced && c != last)) ANALYSIS_BuildChannelSpectrum(p, c, nOut, offset);
         AverageTriggeredLine(p, c, line);
         if (c == last) lineDone = true;
     }
     if (lineDone) StoreLine(p);
 }
 
-// Interim spectra while FFTs are still being averaged: the latest unaveraged FFT of each
-// channel, so the graph can show it beside the averaged curve.
-void BuildInterimSpectra(T_AnalysisPass& p)
-{
-    for (int c = 0; c < p.channels; ++c) {
-        const int nOut = std::min(static_cast<int>(TFloatAr_GetSize(&p.an.FftOutputs[c])), p.timing.InputValuesPerFft);
-        BuildNewestSpectrum(p, c, nOut, CLI_GetFreqOffset(p.an.Index, c > 0 && CLI_IsChannelConnected(1) ? 1 : 0));
-    }
-}
-
-void DrawAfterPass(T_AnalysisPass& p, bool lineAveragerAdvanced)
-{
-    if (p.form == nullptr || p.an.Index != 0) return;
-    T_MainWindow& form = *p.form;
-    const T_DisplayConfig& display = UConfig.Display[p.an.Index];
-    if (p.an.IsPaused() || display.SpectrumActive == 0 || p.fftCount == 0) return;
-    const int64_t drawStart = APP_Counter(form);
-    const double sinceGraph = form.TimeNowUtc - form.LastGraphTime;
-    const bool delayOver = std::fabs(sinceGraph) > 0.05 && !(p.spectraCount == 0 && !lineAveragerAdvanced && sinceGraph < 1.0);
-    if (TimeScrollOffset == 0 && display.SpectrumStyleNPos != CFG_STYLE_WATERFALL_ONLY && delayOver) {
-        form.LastGraphTime = form.TimeNowUtc;
-        if (p.spectraCount == 0) BuildInterimSpectra(p);
-        T_SPECTRUM* a = CurrentSpectra[0];
-        const int math = display.SpectrumMathOptions;
-        T_SPECTRUM* b = p.channels >= 2 && math != 1 && math != 2 ? CurrentSpectra[1] : nullptr;
-        if (form.GraphHoldTimeMs <= 0 || display.SpectrumStyleNPos == CFG_STYLE_GRAPH_ONLY) {
-            GraphSpectra[0] = &CurrentSpectra[0];
-            const bool second = UConfig.Analyser[p.an.Index].ConnectSpectrumCh2To > 0 && IsValidSpectrum(a) &&
-                                a->iDataType != SPECTRUM_TYPE_RDF;
-            GraphSpectra[1] = second ? &CurrentSpectra[1] : &CurrentSpectra[0];
-        }
-        T_SPECTRUM* work = nullptr;
-        if (UConfig.SpectrumRef.Subtract != 0 && IsValidSpectrum(a)) {
-            work = NewSpectrum(a->iDataType, a->iCompsPerBin, a->iNrOfBins);
-            if (work != nullptr) {
-                CorrectSpectrumByReference(a, ReferenceSpectrum, work);
-                a = work;
-            }
-        }
-        if ((UConfig.ReadCursorOpts & CFG_CURSOR_FOLLOWS_MOUSE) != 0 || UConfig.ReadCursorMode == CFG_CURSOR_DELTA) {
-            UpdateReadoutCursor(form, (UConfig.ReadCursorOpts & CFG_CURSOR_FOLLOWS_MOUSE) != 0 ? 1 : 0);
-        }
-        if (IsValidSpectrum(a)) {
-            if (IsValidSpectrum(b) && a->iDataType != SPECTRUM_TYPE_RDF) {
-                APP_DrawSpectrumGraph(form, a, b);
-            } else {
-                APP_DrawSpectrumGraph(form, a, nullptr);
-            }
-        }
-        DeleteSpectrum(&work);
-    }
-    if (TimeScrollOffset == 0 && p.spectraCount > 0 && display.SpectrumStyleNPos != CFG_STYLE_GRAPH_ONLY) {
-        UpdateWaterfallFromBuffer(form, p.spectraCount);
-        if (IsValidSpectrum(Newest(p, 0)) && form.Hooks.SetTimeViewLabel) {
-            form.Hooks.SetTimeViewLabel(UTL_TimeOfDayText(Newest(p, 0)->dblUnixTime + TIM_LocalTimeOffset.load()));
-        }
-    }
-    const int64_t frequency = form.Clock.CounterFrequency > 0 ? form.Clock.CounterFrequency : 1;
-    const int64_t elapsed = APP_Counter(form) - drawStart;
-    if (elapsed > 0 && p.spectraCount > 0) {
-        const uint64_t perSpectrum = static_cast<uint64_t>(elapsed * 1000000 / frequency) / static_cast<uint64_t>(p.spectraCount);
-        DrawTimePerSpectrum_us = (15 * DrawTimePerSpectrum_us + perSpectrum) / 16;
-    }
-}
-
-// An analysed file, stream or serial port that has reported its end: the next play-list entry,
-// else a restart of the list when it plays in loops, else the input closed.
-void HandleAnalysedFileEnd()
-{
-    if (!IsInputFromFileStreamOrSerial() || SOUND_InputEnabled.load() == 0 || SOUND_FileFinished.load() == 0) return;
-    AdvancePlayListOrClose();
-}
-
 void RunPass(T_AnalysisPass& p)
 {
-    T_WATERFALL_STATE& w = WaterfallStates[p.an.Index];
+    const T_AnalysisRun& run = *p.run;
     p.fftCount = 0;
     p.spectraCount = 0;
-    const int64_t passStart = PassCounter(p);
+    const int64_t passStart = PassCounter(run);
     const int32_t averagerCount = p.an.LineAverages[0].Count;
     bool averagerAdvanced = false;
     for (;;) {
         if (p.mode == ANALYSIS_MODE_DIRECT) {
-            if (FillRingsFromFile(w.ReadIndex, p.timing.FftSize, p.timing.FftSize) == 0) {
+            if (!run.FillFromFile || run.FillFromFile(p.an.Waterfall.ReadIndex(), p.timing.FftSize, p.timing.FftSize) == 0) {
                 p.guard = 0;
                 p.resultState = kStateMissingInput;
             }
             BIGBUF_GetStatus(p.rings[0], &p.status[0]);
-            if (w.ReadIndex < p.status[0].OldestIndex) w.ReadIndex = p.status[0].OldestIndex;
-            if (w.ReadIndex + static_cast<uint64_t>(p.timing.InputValuesPerFft) > p.status[0].WriteCounter) p.guard = 0;
+            if (p.an.Waterfall.ReadIndex() < p.status[0].OldestIndex) p.an.Waterfall.ReadIndex() = p.status[0].OldestIndex;
+            if (p.an.Waterfall.ReadIndex() + static_cast<uint64_t>(p.timing.InputValuesPerFft) > p.status[0].WriteCounter) p.guard = 0;
         }
         TrackAcquisition(p);
         HandleTrigger(p);
@@ -554,10 +449,10 @@ void RunPass(T_AnalysisPass& p)
             WaitForData(p);
         }
         if (p.ok && !p.an.IsPaused()) ReadBlocks(p);
-        if (p.an.Index == 0) HandleAnalysedFileEnd();
+        if (run.AfterRead) run.AfterRead();
         if (p.ok && !p.an.IsPaused() && UConfig.Display[p.an.Index].SpectrumActive != 0) ComputeChannels(p);
         if (p.an.LineAverages[0].Count != averagerCount) averagerAdvanced = true;
-        w.ReadIndex += static_cast<uint64_t>(p.timing.InputValuesPerHop);
+        p.an.Waterfall.ReadIndex() += static_cast<uint64_t>(p.timing.InputValuesPerHop);
         if (--p.guard < 0) break;
         if (p.mode == ANALYSIS_MODE_NONE && p.an.IsPaused()) break;  // nothing is read while paused
         const bool again = !PerSpectrumActions() && p.spectraCount < p.maxSpectra &&
@@ -567,81 +462,23 @@ void RunPass(T_AnalysisPass& p)
         if (p.mode == ANALYSIS_MODE_NONE) ReadStatus(p);
     }
     if (p.fftCount > 0 && !p.an.IsPaused() && UConfig.Display[p.an.Index].SpectrumActive != 0) {
-        const uint64_t micros = static_cast<uint64_t>((PassCounter(p) - passStart) * 1000000 / PassCounterFrequency(p));
+        const uint64_t micros = static_cast<uint64_t>((PassCounter(run) - passStart) * 1000000 / PassCounterFrequency(run));
         FollowRise(&AnalysisTimePerFft_us, micros / static_cast<uint64_t>(p.fftCount));
     }
-    DrawAfterPass(p, averagerAdvanced);
+    if (run.AfterPass) run.AfterPass(p, averagerAdvanced);
 }
 
 }  // namespace
 
-void SetAnalysisTime(long double unixTime)
+bool ANALYSIS_Run(T_Analyser& an, const T_AnalysisRun& run)
 {
-    ANALYSER_Get(0).SetAnalysisTime(unixTime);
-}
-
-long double GetAnalysisTime()
-{
-    return ANALYSER_Get(0).AnalysisTime;
-}
-
-void ScheduleSpectrumAnalysis(T_MainWindow& form)
-{
-    if (InstanceInfo.Closing != 0) return;
-    T_Analyser& an = ANALYSER_Get(0);
-    T_WATERFALL_STATE& w = WaterfallStates[0];
-    const int64_t now = APP_Counter(form);
-    const int64_t frequency = form.Clock.CounterFrequency;
-    double since = 999.0;
-    double idle = 999.0;
-    if (frequency > 1) {
-        since = static_cast<double>(now - w.LastProductiveCall) / static_cast<double>(frequency);
-        idle = static_cast<double>(now - w.LastIdleCall) / static_cast<double>(frequency);
-    }
-    const double interval = SPECDISP_GetLineInterval(0);
-    int budget = 9999;
-    if (UConfig.Display[0].SmoothScroll != 0 && interval <= 0.5) {
-        if (since >= 0.0 && since <= 2.0 * interval + 0.05) {
-            budget = static_cast<int>(since / interval + 0.1 * idle + 0.01);
-        } else {
-            w.LastProductiveCall = w.LastIdleCall = now;
-            budget = 250;
-        }
-    }
-    T_BigBuf* ring = BigBuffers[0].load();
-    T_BigBufStatus status{};
-    if (ring != nullptr && BIGBUF_GetStatus(ring, &status) != 0 && status.CapacityPoints > 0 && status.FilledPoints > 0) {
-        if (an.AnalysisTime < status.OldestUnixTime) {
-            an.AnalysisTime = status.OldestUnixTime;  // the analysis fell behind by more than the ring holds
-            budget = 999;
-        } else if ((UConfig.Analyser[0].TrigOptions & CFG_TRIG_SPECTRUM) != 0 &&
-                   (w.State == 1 || w.State == 3)) {
-            budget = 50;
-        } else if (status.NewestUnixTime < an.AnalysisTime - 2.0L * interval) {
-            an.AnalysisTime = status.NewestUnixTime;  // the clock went back
-            budget = 50;
-        }
-    }
-    if (budget <= 0) return;
-    if (RunSpectrumAnalysis(form, budget, ANALYSIS_MODE_NONE)) {
-        w.LastProductiveCall = now;
-    } else {
-        w.LastIdleCall = now;
-    }
-}
-
-namespace {
-
-// One call of the driver for the analyser; the window (may be null) draws and keeps the lines.
-bool RunAnalyser(T_Analyser& an, T_MainWindow* form, double nowUtc, int maxSpectra, int mode)
-{
-    T_AnalysisPass p{an, form, nowUtc, mode, maxSpectra};
+    T_AnalysisPass p{an, &run, run.NowUtc, run.Mode, run.MaxSpectra};
     const bool main = an.Index == 0;
-    p.resultState = main ? EngineLink.GetComponentState(kComponentMainAnalyser) : 0;
+    p.resultState = main ? ANALYSER_Engine.GetComponentState(kComponentMainAnalyser) : 0;
     T_DisplayConfig& display = UConfig.Display[an.Index];
     if (display.AutoScrollSpeed != 0) display.WaterScrollInterval = SPECDISP_GetAutoLineInterval(an.Index);
     if (an.Ring(0) == nullptr) {
-        if (main) EngineLink.SetComponentState(kComponentMainAnalyser, kStateMissingInput);
+        if (main) ANALYSER_Engine.SetComponentState(kComponentMainAnalyser, kStateMissingInput);
         return false;
     }
     SPECDISP_CalcFftTiming(&UConfig.Analyser[an.Index], &display, &p.timing);
@@ -654,30 +491,20 @@ bool RunAnalyser(T_Analyser& an, T_MainWindow* form, double nowUtc, int maxSpect
     for (;;) {
         RunPass(p);
         produced = p.spectraCount > 0;
-        if (--p.guard < 0 || !PerSpectrumActions() || p.spectraCount >= maxSpectra ||
-            !(p.ok || mode == ANALYSIS_MODE_DIRECT))
+        if (--p.guard < 0 || !PerSpectrumActions() || p.spectraCount >= run.MaxSpectra ||
+            !(p.ok || run.Mode == ANALYSIS_MODE_DIRECT))
             break;
         ReadStatus(p);
     }
-    if (main) EngineLink.SetComponentState(kComponentMainAnalyser, p.resultState);
+    if (main) ANALYSER_Engine.SetComponentState(kComponentMainAnalyser, p.resultState);
     return produced;
-}
-
-}  // namespace
-
-bool RunSpectrumAnalysis(T_MainWindow& form, int maxSpectra, int mode)
-{
-    return RunAnalyser(ANALYSER_Get(0), &form, form.TimeNowUtc, maxSpectra, mode);
 }
 
 bool RunAnalyserWithoutWindow(T_Analyser& analyser, double nowUtc, int maxSpectra)
 {
-    return RunAnalyser(analyser, nullptr, nowUtc, maxSpectra, ANALYSIS_MODE_NONE);
-}
-
-int RunSpectrumAnalysis(int mode, int maxSpectra)
-{
-    T_MainWindow* form = APP_MainWindow();
-    if (form == nullptr || form->FormCreated == 0 || form->FormClosed != 0) return 0;
-    return RunSpectrumAnalysis(*form, maxSpectra, mode) ? 1 : 0;
+    T_AnalysisRun run;
+    run.NowUtc = nowUtc;
+    run.MaxSpectra = maxSpectra;
+    run.Mode = ANALYSIS_MODE_NONE;
+    return ANALYSIS_Run(analyser, run);
 }

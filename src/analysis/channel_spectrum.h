@@ -1,15 +1,21 @@
 // One channel's spectrum per FFT: the channel's FFT object kept matching the settings, the
-// block's signal levels, the transform, smoothing and long-term average; and the storage of a
-// finished spectrum as the channel's current spectrum and in the spectrum history.
+// block's signal levels, the transform, smoothing and long-term average. What a window does
+// with a finished spectrum (peak hold, spectrum history) is the window's.
 #pragma once
 
 #include <cstdint>
 
 #include "dsp/chunk_info.h"
+#include "dsp/spectrum_feed.h"
 #include "dsp/spectrum_record.h"
 
-struct T_MainWindow;
 struct T_Analyser;
+
+// The spectra just built from the current FFTs, one per analyser channel (SPECFEED_Slot). (The
+// copies that displays, export and the interpreter read are the feed's CurrentSpectra.)
+extern T_SPECTRUM* NewestSpectra[SPECFEED_SLOTS];
+// Time of one channel FFT for the debug window, microseconds (FollowRise).
+extern uint64_t FftTime_us;
 
 // The analyser channel's FftOutputs entry holds the spectrum afterwards. levels: minimum and
 // maximum of the block's centre part, as a fraction of full scale.
@@ -24,11 +30,6 @@ int KeptBinCount(int analyser, int channel, int fftSize);
 
 // Frequency of output value 0 relative to the channel's centre, Hz.
 double Bin0FrequencyOffset(int analyser, int channel);
-
-// Keeps the spectrum as its channel's current spectrum, updates the peak hold and appends it to
-// the spectrum history. Spectra of channels without a current-spectrum slot (the transceiver's
-// scope, channel 16) are appended to the history only.
-void StoreNewSpectrum(T_MainWindow& form, T_SPECTRUM* spectrum);
 
 // A time average that follows a rise at once and a fall by a quarter per call: the timing
 // figures of the analysis.
