@@ -15,6 +15,9 @@ struct T_InputOpen {
     int SampleRate;
     int ChunkFrames;
     const char* ClientName;
+    // Another attempt at a device that would not open: the messages of the attempt go to the
+    // debug log only, so that the error history keeps the failure once.
+    bool Retry = false;
 };
 
 struct T_InputSource {

@@ -1,5 +1,7 @@
 #include "devices/sound_device_sources.h"
 
+#include <cstdio>
+
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
@@ -15,19 +17,33 @@ namespace {
 // The records reach the device object as it is at the call, which its owner makes and frees;
 // each record's context is the record itself.
 
+// A message of the attempt: in the error history, or only in the debug log for a retry.
+void AttemptMessage(const T_InputOpen* open, const char* text)
+{
+    if (open->Retry) {
+        UTL_WriteLog("%s", text);
+    } else {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "%s", text);
+    }
+}
+
 int OpenDevice(void* /*context*/, const T_InputOpen* open)
 {
     CSound* dev = SoundDev;
     if (dev == nullptr) return MMSYSERR_NODRIVER;
     const char* name = MConfig.AudioInputDeviceOrDriver;
-    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1,
-                            "Trying to open input device, \"%s\", %d bit/sample, %d S/sec, %d S/chunk, %d channel[s] .",
-                            name, UConfig.BitsPerSample, open->SampleRate, open->ChunkFrames, UConfig.ADC_Channels);
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Trying to open input device, \"%s\", %d bit/sample, %d S/sec, %d S/chunk, %d channel[s] .", name,
+                  static_cast<int>(UConfig.BitsPerSample), open->SampleRate, open->ChunkFrames,
+                  static_cast<int>(UConfig.ADC_Channels));
+    AttemptMessage(open, text);
     dev->SetInputVFO(static_cast<int>(UConfig.NcoFreqHz));
     dev->SetInputTimeout(MConfig.InputTimeout_ms);
     const int result = dev->InOpen(name, MConfig.AudioInputDriverParamStr, UConfig.AudioInputStreamID, open->ClientName,
                                    open->SampleRate, UConfig.BitsPerSample, UConfig.ADC_Channels, open->ChunkFrames, 0, 0);
-    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Back from SoundDev->InOpen, result=%d", result);
+    std::snprintf(text, sizeof text, "Back from SoundDev->InOpen, result=%d", result);
+    AttemptMessage(open, text);
     dev->SetInputChannelMask(MConfig.ASIOInputSelector);
     dev->SetOutputChannelMask(MConfig.ASIOOutputSelector);
     if (result != 0) return result;

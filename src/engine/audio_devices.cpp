@@ -14,10 +14,12 @@
 #include "devices/output_sink.h"
 #include "devices/sound_device.h"
 #include "dsp/audio_error_codes.h"
+#include "engine/device_retry.h"
 #include "engine/engine_hooks.h"
 #include "engine/file_servers.h"
 #include "engine/receiver_start.h"
 #include "engine/sound_module.h"
+#include "engine/sound_thread.h"
 #include "platform/instance_info.h"
 #include "util/debug_log.h"
 #include "util/error_history.h"
@@ -55,13 +57,45 @@ void CloseInput()
         });
 }
 
+// Only an output that was open is reported closed: one that failed to open (no sound card)
+// would otherwise be "closed" at every set-up.
 void CloseOutput()
 {
     const T_OutputSink* sink = SOUND_OutputSink.load();
     if (sink == nullptr) return;
+    const bool wasOpen = OUTSINK_IsOpen(sink);
     sink->ClearError(sink->Context);
     sink->Close(sink->Context);
-    ReportClose(sink->ErrorCode(sink->Context), "Sound output closed", "SoundOutClose");
+    if (wasOpen) ReportClose(sink->ErrorCode(sink->Context), "Sound output closed", "SoundOutClose");
+}
+
+// What chooses a side's device and how it is opened: when any of it changes, the device is
+// chosen anew and an episode of failed opens ends.
+std::string InputChoice()
+{
+    char text[400];
+    std::snprintf(text, sizeof text, "%s|%d|%d|%d|%d|%d", MConfig.AudioInputDeviceOrDriver,
+                  static_cast<int>(SOUND_InputKind.load()), static_cast<int>(SOUND_InputEnabled.load()),
+                  static_cast<int>(CFG_GetInputSampleRate()), static_cast<int>(UConfig.ADC_Channels),
+                  static_cast<int>(UConfig.BitsPerSample));
+    return text;
+}
+
+std::string OutputChoice()
+{
+    char text[400];
+    std::snprintf(text, sizeof text, "%s|%d|%d|%d|%d|%d", MConfig.AudioOutputDeviceOrDriver,
+                  static_cast<int>(SOUND_OutputKind.load()), static_cast<int>(SOUND_OutputEnabled.load()),
+                  CFG_GetOutputSampleRate(), static_cast<int>(UConfig.DAC_Channels),
+                  static_cast<int>(UConfig.BitsPerSample));
+    return text;
+}
+
+// The messages that go with every attempt: in the error history for the first attempt of the
+// chosen device, in the debug log while its failures are only counted.
+bool RetriesSameDevice(const T_DeviceRetry& retry, const std::string& choice)
+{
+    return retry.Attempts > 0 && retry.Choice == choice;
 }
 
 bool MayOpenInput()
@@ -84,16 +118,21 @@ void ReportInputOpenFailure(const T_InputSource* source, int result)
     } else {
         std::snprintf(text, sizeof text, "%s in SoundInOpen", SOUND_ErrorCodeToString(result));
     }
-    DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, "%s", text);
+    SOUND_NoteOpenFailure(&SOUND_InputRetry, DEBUG_LEVEL_ERROR, text, InputChoice(), SOUND_CounterSeconds());
     SOUND_ShowStatusMessage(kSoundThreadStatusSlot, true, text);
     SOUND_InputOpenFailed.store(1);
 }
 
 void OpenDeviceInput(const T_InputSource* source, int rate, const char* clientName)
 {
-    const T_InputOpen open{rate, SOUND_PowerOfTwoChunkSize.load(), clientName};
+    const T_InputOpen open{rate, SOUND_PowerOfTwoChunkSize.load(), clientName,
+                           RetriesSameDevice(SOUND_InputRetry, InputChoice())};
     const int result = source->Open(source->Context, &open);
-    if (result != 0) ReportInputOpenFailure(source, result);
+    if (result != 0) {
+        ReportInputOpenFailure(source, result);
+    } else {
+        SOUND_EndOpenFailures(&SOUND_InputRetry, "opened");
+    }
 }
 
 // The receivers' device types: without a registered source they cannot open at all.
@@ -143,8 +182,12 @@ void ReportReceiverStart(const T_InputSource* source, int type, bool started)
 
 void OpenInput(int in, int rate, const char* clientName)
 {
-    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Opening or re-opening %s for input",
-                            CFG_InputDeviceTypeToString(in).c_str());
+    const std::string kind = CFG_InputDeviceTypeToString(in);
+    if (RetriesSameDevice(SOUND_InputRetry, InputChoice())) {
+        UTL_WriteLog("Opening or re-opening %s for input", kind.c_str());
+    } else {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Opening or re-opening %s for input", kind.c_str());
+    }
     SOUND_InputDeviceType.store(in);
     StopOtherSources(in);
     const T_InputSource* source = INPUTSRC_ForDeviceType(in);
@@ -180,24 +223,49 @@ void OpenOutput(const char* clientName)
             k /= 2;
         }
     }
-    DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Trying to open output device \"%s\": %d S/sec, %d channels, %d bit .",
-                            name, o, UConfig.DAC_Channels, UConfig.BitsPerSample);
+    const std::string choice = OutputChoice();
+    if (RetriesSameDevice(SOUND_OutputRetry, choice)) {
+        UTL_WriteLog("Trying to open output device \"%s\": %d S/sec, %d channels, %d bit .", name, o,
+                     UConfig.DAC_Channels, UConfig.BitsPerSample);
+    } else {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1,
+                                "Trying to open output device \"%s\": %d S/sec, %d channels, %d bit .", name, o,
+                                UConfig.DAC_Channels, UConfig.BitsPerSample);
+    }
     // A device type no sink plays (a receiver's or a stream's name) fails like a device that
     // does not open.
     const T_OutputSink* sink = OUTSINK_ForDeviceType(type);
     SOUND_OutputSink.store(sink);
     const T_OutputOpen open{o, UConfig.BitsPerSample, UConfig.DAC_Channels, frames, clientName};
-    if (sink != nullptr && sink->Open(sink->Context, &open) == 0) return;
-    const char* own = OUTSINK_ErrorText(sink);
-    if (own[0] != '\0') {
-        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, " (%s) in SoundOutOpen", own);
-    } else {
-        DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1, " in SoundOutOpen");
+    if (sink != nullptr && sink->Open(sink->Context, &open) == 0) {
+        SOUND_EndOpenFailures(&SOUND_OutputRetry, "opened");
+        return;
     }
+    const char* own = OUTSINK_ErrorText(sink);
+    char text[300];
+    if (own[0] != '\0') {
+        std::snprintf(text, sizeof text, " (%s) in SoundOutOpen", own);
+    } else {
+        std::snprintf(text, sizeof text, " in SoundOutOpen");
+    }
+    SOUND_NoteOpenFailure(&SOUND_OutputRetry, DEBUG_LEVEL_ERROR, text, choice, SOUND_CounterSeconds());
     SOUND_OutputOpenFailed.store(1);
 }
 
 }  // namespace
+
+bool SOUND_IsDeviceRetryWaiting()
+{
+    const double now = SOUND_CounterSeconds();
+    // Both are asked first: an episode whose settings changed ends here.
+    const bool inputWaits = SOUND_IsRetryWaiting(&SOUND_InputRetry, InputChoice(), now);
+    const bool outputWaits = SOUND_IsRetryWaiting(&SOUND_OutputRetry, OutputChoice(), now);
+    // Put off only what would try nothing but waiting devices: a set-up that opens another
+    // side, or opens nothing (it closes), goes ahead.
+    const bool inputTried = MayOpenInput();
+    const bool outputTried = MayOpenOutput(CFG_GetInputDeviceType(MConfig.AudioOutputDeviceOrDriver));
+    return (inputTried || outputTried) && (!inputTried || inputWaits) && (!outputTried || outputWaits);
+}
 
 bool SOUND_IsOutputOpen()
 {

@@ -22,6 +22,11 @@ extern std::atomic<const T_OutputSink*> SOUND_OutputSink;
 // Whether the output sink has its device open.
 bool SOUND_IsOutputOpen();
 
+// Whether a device that failed to open, chosen by the same settings, is still in its wait
+// before the next attempt (see device_retry.h): the set-up then waits too. An episode whose
+// settings changed ends here.
+bool SOUND_IsDeviceRetryWaiting();
+
 // Closes the input and the output, stops a receiver input, re-opens what the settings and the
 // input and output switches ask for, starts the devices and clears the device request. The
 // sound thread idles meanwhile (the device request is set).

@@ -17,6 +17,7 @@
 #include "engine/file_servers.h"
 #include "engine/receiver_start.h"
 #include "engine/blackboxes.h"
+#include "engine/device_retry.h"
 #include "engine/recorder.h"
 #include "engine/signal_generator.h"
 #include "engine/sound_module.h"
@@ -64,10 +65,13 @@ bool ParkSoundThread()
 void RaiseDeviceRequestWhenDevicesDiffer(int in, int out)
 {
     const bool outputOpen = SOUND_IsOutputOpen();
-    if (outputOpen != SOUND_UsesOutputDevice() || in != SOUND_InputDeviceType.load() ||
+    // An output that failed to open is not opened by the set-up until its flag is cleared.
+    const bool outputDiffers = outputOpen ? !SOUND_UsesOutputDevice()
+                                          : SOUND_UsesOutputDevice() && SOUND_OutputOpenFailed.load() == 0;
+    if (outputDiffers || in != SOUND_InputDeviceType.load() ||
         out != SOUND_OutputDeviceType.load() || (UConfig.ConsADCactive != 0 && SOUND_IsInputRunning()) ||
         (UConfig.ProdDACactive != 0 && outputOpen)) {
-        SOUND_RequestInitAudioDevices();
+        SOUND_RequestInitAudioDevicesWhenDue();
     }
 }
 
@@ -165,6 +169,14 @@ void ConfigureBlackboxes()
 void ServeDeviceRequest()
 {
     if (SOUND_IsReceiverStarting()) return;  // the request stays until the receiver's start is done
+    // A request put off is not kept pending: the sound thread idles while it is set.
+    const bool immediate = SOUND_ImmediateDeviceRequest.exchange(0) != 0;
+    if (SOUND_IsDeviceRetryWaiting() && !immediate) {
+        SOUND_InitAudioDevicesRequest.store(0);
+        SOUND_DeviceRequestPutOff = true;
+        return;
+    }
+    SOUND_DeviceRequestPutOff = false;
     SOUND_HousekeepingBusy.store(1);
     if (SOUND_WaitUntilThreadIdle(SOUND_IdleWaitMs.load())) {
         if (s_deviceMessages < 2) {
@@ -173,6 +185,8 @@ void ServeDeviceRequest()
         InitAudioDevices();
         if (s_deviceMessages < 2) DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Back from InitAudioDevices .");
         ++s_deviceMessages;
+    } else if (immediate) {
+        SOUND_ImmediateDeviceRequest.store(1);  // the request stays for the next tick, as it was
     }
     SOUND_HousekeepingBusy.store(0);
 }
@@ -284,6 +298,7 @@ void SOUND_Housekeeping()
     }
     SOUND_ServeReceiverStart();
     if (suspended) CloseDevicesBeforeSuspend();
+    if (SOUND_DeviceRequestPutOff && !SOUND_IsDeviceRetryWaiting()) SOUND_RequestInitAudioDevicesWhenDue();
     if (SOUND_InitAudioDevicesRequest.load() != 0 && !suspended) ServeDeviceRequest();
     if (SOUND_RestartRequest.load() != 0 && SOUND_UpdateAudioSettingsRequest.load() == 0 && !suspended) {
         if (SoundDev != nullptr) SoundDev->Start();
@@ -308,5 +323,6 @@ void SOUND_ResetHousekeeping()
     s_firstUpdate = true;
     s_updateMessages = 0;
     s_deviceMessages = 0;
+    SOUND_ResetDeviceRetries();
     SOUND_RestartRequest.store(0);
 }

@@ -344,7 +344,7 @@ void ReadDeviceChunks(TSoundThread* thread, const T_InputSource* source, int n)
         }
     } else if (code != 0) {
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1, "%s in SoundInRead", INPUTSRC_ErrorText(source));
-        if (thread->FailedReads.fetch_add(1) + 1 > 10) SOUND_RequestInitAudioDevices();
+        if (thread->FailedReads.fetch_add(1) + 1 > 10) SOUND_RequestInitAudioDevicesWhenDue();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "config/user_config.h"
 #include "devices/input_source.h"
 #include "devices/output_sink.h"
+#include "engine/device_retry.h"
 #include "engine/audio_devices.h"
 #include "devices/sound_device.h"
 #include "dsp/cosine_table.h"
@@ -37,6 +38,7 @@
 
 std::atomic<int32_t> SOUND_UpdateAudioSettingsRequest{0};
 std::atomic<int32_t> SOUND_InitAudioDevicesRequest{0};
+std::atomic<int32_t> SOUND_ImmediateDeviceRequest{0};
 std::atomic<int32_t> SOUND_CircuitRequest{0};
 std::atomic<int32_t> SOUND_CalibratorRequest{0};
 C_AnyAudioFileIO SOUND_InputFile;
@@ -156,6 +158,12 @@ void SOUND_RequestUpdateAudioSettings()
 
 void SOUND_RequestInitAudioDevices()
 {
+    SOUND_ImmediateDeviceRequest.store(1);
+    SOUND_InitAudioDevicesRequest.store(1);
+}
+
+void SOUND_RequestInitAudioDevicesWhenDue()
+{
     SOUND_InitAudioDevicesRequest.store(1);
 }
 
@@ -193,6 +201,8 @@ void SOUND_Init()
     SOUND_PauseFlag.store(0);
     SOUND_UpdateAudioSettingsRequest.store(1);
     SOUND_InitAudioDevicesRequest.store(0);
+    SOUND_ImmediateDeviceRequest.store(0);
+    SOUND_ResetDeviceRetries();
     SetDecimatedRates();
     DEC_InitCosTable();
     SOUND_ClearArbitraryWaveform(1024);

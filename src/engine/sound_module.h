@@ -47,6 +47,11 @@ extern std::atomic<int32_t> SOUND_CircuitRequest;            // SOUND_InitFftInp
 extern std::atomic<int32_t> SOUND_CalibratorRequest;         // InitFrequencyCalibrator
 void SOUND_RequestUpdateAudioSettings();
 void SOUND_RequestInitAudioDevices();
+// The device request of the engine's own checks (a device found closed, failing or at another
+// rate): served no sooner than a device that would not open may be tried again. The device
+// request above (a start, a switch, a changed setting) tries it at once.
+void SOUND_RequestInitAudioDevicesWhenDue();
+extern std::atomic<int32_t> SOUND_ImmediateDeviceRequest;
 
 // --- The module's objects ---
 // The input file: both threads, each under the thread's FileAccessLock while the thread runs.

@@ -431,13 +431,13 @@ void TSoundThread::WriteOutputs(int n)
         // The main thread works out the fallback rate from the settings when it re-opens the
         // devices.
         SOUND_OutputRateMismatch.store(static_cast<int32_t>(c));
-        SOUND_RequestInitAudioDevices();
+        SOUND_RequestInitAudioDevicesWhenDue();
     }
     const bool outputOpen = OUTSINK_IsOpen(sink);
     // An output that failed to open is not tried again by the set-up (until audio is started
     // anew): asking for it on every pass would only close and re-open the input, and log it,
     // twice a second on a machine without a sound card.
-    if (SOUND_UsesOutputDevice() && !outputOpen && SOUND_OutputOpenFailed.load() == 0) SOUND_RequestInitAudioDevices();
+    if (SOUND_UsesOutputDevice() && !outputOpen && SOUND_OutputOpenFailed.load() == 0) SOUND_RequestInitAudioDevicesWhenDue();
     const int kind = SOUND_OutputKind.load();
     if ((kind == SOUND_IO_DAC || kind == SOUND_IO_AUDIOIO) && n > 0 && outputOpen &&
         SOUND_InitAudioDevicesRequest.load() == 0) {

@@ -12,6 +12,7 @@
 #include "devices/sound_device.h"
 #include "display/display_layout.h"
 #include "engine/audio_settings.h"
+#include "engine/device_retry.h"
 #include "engine_test_support.h"
 #include "support/alsa_config.h"
 #include "util/error_history.h"
@@ -109,13 +110,16 @@ TEST_F(AudioDevices, StartingAudioAgainTriesAgainAndClearsTheFailedFlagOnSuccess
         EXPECT_EQ(SOUND_InputOpenFailed.load(), 1);
         SOUND_RequestInitAudioDevices();
         SOUND_Housekeeping();
-        EXPECT_EQ(CountEntries(TakeErrorHistory(), DEBUG_LEVEL_ERROR, kNoSoundCard), 2);
+        EXPECT_EQ(SOUND_InputRetry.Attempts, 2);
+        EXPECT_EQ(CountEntries(TakeErrorHistory(), DEBUG_LEVEL_ERROR, kNoSoundCard), 1) << "once per episode";
     }
     ScopedAlsaConfig alsa(kAlsaDefaultNull);
     SOUND_RequestInitAudioDevices();
     SOUND_Housekeeping();
     EXPECT_EQ(SOUND_InputOpenFailed.load(), 0);
-    EXPECT_EQ(CountAtLevel(TakeErrorHistory(), DEBUG_LEVEL_ERROR), 0);
+    const auto history = TakeErrorHistory();
+    EXPECT_EQ(CountAtLevel(history, DEBUG_LEVEL_ERROR), 0);
+    EXPECT_EQ(CountEntries(history, DEBUG_LEVEL_INFO, std::string(kNoSoundCard) + " (2 attempts, opened)"), 1);
 }
 
 // A program started with a file tries the card first; once the file is the input, the card's

@@ -3,12 +3,18 @@
 // within the time-out and a thread that does not stop.
 #include "engine/sound_thread.h"
 
+#include <cmath>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "devices/sound_device.h"
 #include "engine/engine_hooks.h"
 #include "engine_test_support.h"
 #include "engine/audio_devices.h"
+#include "engine/audio_settings.h"
+#include "engine/circuit_switching.h"
+#include "engine/device_retry.h"
 #include "media/audio_file_types.h"
 #include "support/alsa_config.h"
 #include "support/test_support.h"
@@ -75,6 +81,14 @@ protected:
         if (!SOUND_AllocAudioChunks(8000)) return false;
         SOUND_UpdateSampleRates(NODE_L1);
         return true;
+    }
+    // The sound cards by the names the device list gives ALSA's "default".
+    static void UseDefaultCards()
+    {
+        std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "%s",
+                      "-1 Default WAVE input");
+        std::snprintf(MConfig.AudioOutputDeviceOrDriver, sizeof MConfig.AudioOutputDeviceOrDriver, "%s",
+                      "-1 Default WAVE output");
     }
     test_support::TempDir dir;
 };
@@ -174,10 +188,7 @@ TEST_F(SoundThread, ACardThatDidNotOpenIsNotTriedAgainOnEveryPass)
 {
     test_support::ScopedAlsaConfig alsa(test_support::kAlsaDefaultMissing);
     ASSERT_TRUE(UseMonoInputAt8kHz());
-    std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "%s",
-                  "-1 Default WAVE input");
-    std::snprintf(MConfig.AudioOutputDeviceOrDriver, sizeof MConfig.AudioOutputDeviceOrDriver, "%s",
-                  "-1 Default WAVE output");
+    UseDefaultCards();
     SOUND_InputKind.store(SOUND_IO_ADC);
     SOUND_InputEnabled.store(1);
     SOUND_OutputKind.store(SOUND_IO_DAC);
@@ -197,6 +208,103 @@ TEST_F(SoundThread, ACardThatDidNotOpenIsNotTriedAgainOnEveryPass)
     EXPECT_EQ(engine_test::CountEntries(history, DEBUG_LEVEL_INFO, "Sound output closed"), 0);
     SOUND_OutputOpenFailed.store(0);
     SOUND_OutputEnabled.store(0);
+}
+
+// The attempts at the input card, read from its failure episode, with the clock's time of each;
+// the error history's entries are taken as they come (it holds a limited number).
+std::vector<double> AttemptTimes(TSoundThread* thread, engine_test::FakeClock& clock, double seconds,
+                                 void (*eachPass)(), std::vector<T_ErrorHistoryEntry>* history)
+{
+    std::vector<double> times;
+    int seen = SOUND_InputRetry.Attempts;
+    const double start = clock.Now();
+    while (clock.Now() - start < seconds) {
+        EXPECT_TRUE(thread->RunPass());
+        eachPass();
+        SOUND_Housekeeping();  // the main timer serves the requests
+        if (SOUND_InputRetry.Attempts != seen) times.push_back(clock.Now());
+        seen = SOUND_InputRetry.Attempts;
+        for (const T_ErrorHistoryEntry& e : engine_test::TakeErrorHistory()) history->push_back(e);
+    }
+    return times;
+}
+
+// No sound card, and the input switched to it (a file ended, or a window chose "ADC"), while the
+// engine's own checks ask for the devices again and again (here: on every pass, as the settings'
+// update finds the output closed). The card is tried with waits that double from a second up to
+// the ceiling, and the error history gets the failure once; switching the input off ends the
+// episode with one more line, the failure with the number of attempts.
+TEST_F(SoundThread, ACardThatDoesNotOpenIsTriedLessAndLessOftenAndReportedOncePerEpisode)
+{
+    test_support::ScopedAlsaConfig alsa(test_support::kAlsaDefaultMissing);
+    ASSERT_TRUE(UseMonoInputAt8kHz());
+    UseDefaultCards();
+    engine_test::TakeErrorHistory();  // what earlier tests left
+    SOUND_SetInputOutputEnabled(true, true);
+    SOUND_Housekeeping();
+    ASSERT_EQ(SOUND_InputRetry.Attempts, 1);
+    TSoundThread* thread = Driven();
+    const double first = clock.Now();
+    std::vector<T_ErrorHistoryEntry> history = engine_test::TakeErrorHistory();
+    const std::vector<double> times = AttemptTimes(
+        thread, clock, 130.0,
+        [] {
+            SOUND_RequestUpdateAudioSettings();
+            SOUND_RequestInitAudioDevicesWhenDue();
+        },
+        &history);
+    // Attempts 1 s, 2 s, 4 s ... 32 s apart (a pass late at most): at 1, 3, 7, 15, 31, 63, 95, 127 s.
+    ASSERT_EQ(times.size(), 8u);
+    double previous = first;
+    for (size_t i = 0; i < times.size(); ++i) {
+        const double wait = std::min(std::pow(2.0, static_cast<double>(i)), SOUND_RETRY_MAX_DELAY_S);
+        EXPECT_GE(times[i] - previous, wait) << "attempt " << i + 2;
+        EXPECT_LT(times[i] - previous, wait + 0.5) << "attempt " << i + 2;
+        previous = times[i];
+    }
+    EXPECT_EQ(SOUND_InputRetry.Attempts, 9);
+    // The user switches the input off: the episode ends.
+    SOUND_SetInputOutputEnabled(false, true);
+    SOUND_Housekeeping();
+    EXPECT_EQ(SOUND_InputRetry.Attempts, 0);
+    for (const T_ErrorHistoryEntry& e : engine_test::TakeErrorHistory()) history.push_back(e);
+    EXPECT_EQ(engine_test::CountEntries(history, DEBUG_LEVEL_ERROR, "no device driver present in SoundInOpen"), 1);
+    EXPECT_EQ(engine_test::CountEntries(history, DEBUG_LEVEL_INFO,
+                                        "no device driver present in SoundInOpen (9 attempts, settings changed)"),
+              1);
+    int attemptLines = 0, outputLines = 0;
+    for (const T_ErrorHistoryEntry& e : history) {
+        const std::string text = e.sz511Text;
+        for (const char* attempt : {"Opening or re-opening", "Trying to open input device", "Back from SoundDev->InOpen"}) {
+            attemptLines += text.find(attempt) != std::string::npos;
+        }
+        outputLines += text.find("Sound output closed") != std::string::npos || text.find("SoundOutOpen") != std::string::npos;
+    }
+    EXPECT_EQ(attemptLines, 3) << "the first attempt's three lines only";
+    EXPECT_LE(outputLines, 1) << "the output's one failure at most";
+    SOUND_OutputOpenFailed.store(0);
+    SOUND_OutputEnabled.store(0);
+}
+
+// A start, a switch or a changed setting tries the card at once, however long the wait; the
+// failure is still reported once.
+TEST_F(SoundThread, AnAskedForAttemptDoesNotWait)
+{
+    test_support::ScopedAlsaConfig alsa(test_support::kAlsaDefaultMissing);
+    ASSERT_TRUE(UseMonoInputAt8kHz());
+    MConfig.AudioInputDeviceOrDriver[0] = '\0';
+    MConfig.AudioOutputDeviceOrDriver[0] = '\0';
+    engine_test::TakeErrorHistory();  // what earlier tests left
+    SOUND_SetInputOutputEnabled(true, false);
+    SOUND_Housekeeping();
+    for (int i = 0; i < 3; ++i) {
+        SOUND_RequestInitAudioDevices();
+        SOUND_Housekeeping();
+    }
+    EXPECT_EQ(SOUND_InputRetry.Attempts, 4);
+    EXPECT_EQ(engine_test::CountEntries(engine_test::TakeErrorHistory(), DEBUG_LEVEL_ERROR,
+                                        "no device driver present in SoundInOpen"),
+              1);
 }
 
 // A generator that ran ahead of the clock while nothing paced it (before the card was given up)
