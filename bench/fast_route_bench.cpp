@@ -10,11 +10,8 @@
 // iteration, later_s the mean of the others. user_s and sys_s are the processor time of the
 // program and everything it waited for, per iteration.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -22,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet_process.h"
 #include "sox_runner.h"
 
 extern char** environ;
@@ -58,9 +56,9 @@ const RouteFolder& Folder()
     return folder;
 }
 
-// Runs the command (found on PATH) with the environment given added, output discarded; its
-// processor time is added to *user and *sys. False when it could not start or failed.
-bool Run(std::vector<std::string> args, const std::vector<std::string>& extraEnvironment, double* user, double* sys)
+// Runs the command (found on PATH) with the environment given added to PATH; its processor
+// time is added to *user and *sys. False when it could not start or failed.
+bool Run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment, double* user, double* sys)
 {
     std::vector<std::string> environment = extraEnvironment;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -69,23 +67,11 @@ bool Run(std::vector<std::string> args, const std::vector<std::string>& extraEnv
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
     struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid) return false;
+    const bool ok = bench::RunQuietly(args, envp.data(), &usage);
     *user += static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
     *sys += static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ok;
 }
 
 // Times the program with the arguments once per iteration; false (and skipped) when it failed.
