@@ -15,6 +15,7 @@
 
 #include "devices/sound_device.h"
 #include "util/memory.h"
+#include "quiet_process.h"
 
 extern char** environ;
 
@@ -24,23 +25,7 @@ constexpr int kRate = 48000;
 constexpr int kSeconds = 10;
 constexpr int kChunk = 4096;
 
-// Runs a program found on PATH with its arguments, standard output and error discarded;
-// true when it exited with 0.
-bool Run(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using bench::RunQuietly;
 
 // The PCM "bench" of a configuration of our own, reading ten seconds of sox-made noise.
 class FilePcm {
@@ -51,7 +36,7 @@ public:
         if (mkdtemp(pattern) == nullptr) return;
         dir_ = pattern;
         const std::string raw = dir_ + "/noise.raw";
-        if (!Run({"sox", "-n", "-r", std::to_string(kRate), "-c", "2", "-b", "16", "-e", "signed-integer", "-t", "raw",
+        if (!RunQuietly({"sox", "-n", "-r", std::to_string(kRate), "-c", "2", "-b", "16", "-e", "signed-integer", "-t", "raw",
                   raw, "synth", std::to_string(kSeconds), "whitenoise"})) {
             return;
         }
@@ -125,7 +110,7 @@ void BM_ArecordOnTheSamePcm(benchmark::State& state)
     }
     int64_t frames = 0;
     for (auto _ : state) {
-        if (!Run({"arecord", "-q", "-D", "bench", "-f", "S16_LE", "-r", std::to_string(kRate), "-c", "2", "-t", "raw",
+        if (!RunQuietly({"arecord", "-q", "-D", "bench", "-f", "S16_LE", "-r", std::to_string(kRate), "-c", "2", "-t", "raw",
                   "-s", std::to_string(kRate * kSeconds), "/dev/null"})) {
             state.SkipWithError("arecord is missing or failed");
             return;

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "config/digimode_settings.h"
 #include "digimodes/char_codes.h"
@@ -51,16 +53,58 @@ double CPSKDet::GetDecimatedSampleRate() const
     return decimatedInterval_ > 0.0 ? 1.0 / decimatedInterval_ : 0.0;
 }
 
+namespace {
+
+// The lowpass designs made so far: every channel of the same mode and rate asks for the same
+// two filters (at start-up all four channels at once), and each Remez design takes
+// milliseconds. Only successful designs are kept, so that a failing one is reported each time.
+struct T_LowpassDesign {
+    double edge;
+    int taps;
+    std::array<double, PSKDET_MAX_TAPS> coefficients;
+};
+constexpr size_t kKeptDesigns = 8;
+std::mutex g_designsLock;
+std::vector<T_LowpassDesign> g_designs;
+
+bool FindDesign(double edge, int taps, double* coefficients)
+{
+    std::lock_guard<std::mutex> guard(g_designsLock);
+    for (const T_LowpassDesign& d : g_designs) {
+        if (d.edge == edge && d.taps == taps) {
+            std::copy(d.coefficients.begin(), d.coefficients.begin() + taps, coefficients);
+            return true;
+        }
+    }
+    return false;
+}
+
+void KeepDesign(double edge, int taps, const double* coefficients)
+{
+    std::lock_guard<std::mutex> guard(g_designsLock);
+    if (g_designs.size() >= kKeptDesigns) g_designs.erase(g_designs.begin());
+    T_LowpassDesign d{edge, taps, {}};
+    std::copy(coefficients, coefficients + taps, d.coefficients.begin());
+    g_designs.push_back(d);
+}
+
+}  // namespace
+
 void CPSKDet::DesignLowpass(double edge, int taps, double* coefficients)
 {
+    const bool keepable = taps > 0 && taps <= PSKDET_MAX_TAPS;
+    if (keepable && FindDesign(edge, taps, coefficients)) return;
     double w = 3.5 / taps;
     if (w > 0.95 * edge) w = 0.95 * edge;
     const double bands[4] = {0.0, edge, edge + w, 0.5};
     const double desired[2] = {1.0, 0.0001};
     const double weights[2] = {1.0, 10.0};
-    if (REMEZ_DesignFIR(coefficients, taps, 2, bands, desired, weights, REMEZ_BANDPASS) != 1)
+    if (REMEZ_DesignFIR(coefficients, taps, 2, bands, desired, weights, REMEZ_BANDPASS) != 1) {
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_WARNING, 0, -1.0,
                                 "Remez-algorithm failed for PSK decoder: \"%s\" !", REMEZ_ErrorText);
+    } else if (keepable) {
+        KeepDesign(edge, taps, coefficients);
+    }
 }
 
 bool CPSKDet::Init(t_DigM_Settings* settings, t_DigM_ModeParams* params, t_DigM_ModemBuffer* modem,

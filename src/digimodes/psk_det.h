@@ -35,6 +35,8 @@ public:
     int GetTapCount() const { return tapCount_; }
     int GetDecimationRatio() const { return ratio_; }
     int GetSamplesPerSymbol() const { return samplesPerSymbol_; }
+    const double* GetWideTaps() const { return wide_; }
+    const double* GetNarrowTaps() const { return narrow_; }
 
     // The two fixed 79-tap low-passes of a decimated rate near 20 times the symbol rate (the
     // wide one passes to 0.045 and stops from 0.07 of the rate, the narrow one 0.025 / 0.05).

@@ -18,6 +18,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <condition_variable>
@@ -157,6 +158,8 @@ struct PlannerThread {
     bool running = false;
     bool stop = false;
     bool started = false;             // the thread has tried to make its measuring child
+    // No upgrade begins before this time (the clock's zero: none held back).
+    std::chrono::steady_clock::time_point upgradesFrom{};
     pid_t child = 0;                  // the measuring child process, 0 when none runs
     CFftMeasuringChild measurer;      // used by the planner thread alone
 };
@@ -325,6 +328,17 @@ void KeepWisdom(std::unique_lock<std::mutex>& lock)
     lock.lock();
 }
 
+// With nothing left to measure and upgrades to make but held back: waits until they may
+// begin, or until new work, a waiter for upgrades or stopping wakes the thread, and returns
+// true (the caller looks for work again). False when upgrades may begin now, or none waits.
+bool UpgradesHeldBack(std::unique_lock<std::mutex>& lock, PlannerThread& p)
+{
+    if (std::chrono::steady_clock::now() >= p.upgradesFrom || !FindAnyWork(kMeasured)) return false;
+    p.idle.notify_all();
+    p.wake.wait_until(lock, p.upgradesFrom);
+    return true;
+}
+
 void PlannerLoop()
 {
     PlannerThread& p = Planner();
@@ -342,6 +356,8 @@ void PlannerLoop()
             ImproveOne<FloatApi>(lock, kind, log2Size, kEstimated);
         } else if (FindWork<DoubleApi>(kEstimated, &kind, &log2Size)) {
             ImproveOne<DoubleApi>(lock, kind, log2Size, kEstimated);
+        } else if (UpgradesHeldBack(lock, p)) {
+            continue;
         } else if (FindWork<FloatApi>(kMeasured, &kind, &log2Size)) {
             ImproveOne<FloatApi>(lock, kind, log2Size, kMeasured);
         } else if (FindWork<DoubleApi>(kMeasured, &kind, &log2Size)) {
@@ -529,6 +545,7 @@ void WaitWhileWork(bool upgrades)
 {
     PlannerThread& p = Planner();
     std::unique_lock<std::mutex> lock(g_plannerLock);
+    if (upgrades) p.upgradesFrom = {};
     while (p.running && !p.stop && (FindAnyWork(kEstimated) || (upgrades && FindAnyWork(kMeasured)))) {
         p.wake.notify_all();
         p.idle.wait(lock);
@@ -544,6 +561,17 @@ void FFTPLAN_WaitUntilMeasured()
 void FFTPLAN_WaitUntilUpgraded()
 {
     WaitWhileWork(true);
+}
+
+void FFTPLAN_HoldUpgradesFor(double seconds)
+{
+    PlannerThread& p = Planner();
+    std::lock_guard<std::mutex> guard(g_plannerLock);
+    p.upgradesFrom = seconds > 0.0 ? std::chrono::steady_clock::now() +
+                                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double>(seconds))
+                                   : std::chrono::steady_clock::time_point{};
+    p.wake.notify_all();
 }
 
 void FFTPLAN_SetUpgradeFlags(unsigned flags)
@@ -652,6 +680,7 @@ void FFTPLAN_Init()
         g_wisdomPath = path;
         g_upgradeFlags = FFTW_PATIENT;
     }
+    FFTPLAN_HoldUpgradesFor(FFTPLAN_UPGRADE_HOLD_SECONDS);
     if (g_measureAtInit.load()) FFTPLAN_StartMeasuring();
 }
 
@@ -660,6 +689,7 @@ void FFTPLAN_Init()
 void FFTPLAN_Exit()
 {
     FFTPLAN_StopMeasuring();
+    FFTPLAN_HoldUpgradesFor(0.0);
     std::string path;
     {
         std::lock_guard<std::mutex> guard(g_plannerLock);

@@ -62,8 +62,16 @@ pid_t FFTPLAN_MeasuringProcess();
 void FFTPLAN_SetMeasuringAtInit(bool measure);
 // Waits until no estimated plan is left to measure (or measuring is stopped).
 void FFTPLAN_WaitUntilMeasured();
-// Waits until no plan is left to measure or upgrade (or measuring is stopped).
+// Waits until no plan is left to measure or upgrade (or measuring is stopped); upgrades held
+// back by FFTPLAN_HoldUpgradesFor start at once.
 void FFTPLAN_WaitUntilUpgraded();
+// Upgrades begin no earlier than that many seconds from now (measuring is not held back).
+// An upgrade's trials take seconds to minutes and are lost when the program ends before they
+// finish, so a short run (a script that analyses a file and quits) would pay for them at every
+// start and keep nothing. 0 lets them begin at once.
+void FFTPLAN_HoldUpgradesFor(double seconds);
+// How long the program's start-up holds upgrades back.
+inline constexpr double FFTPLAN_UPGRADE_HOLD_SECONDS = 30.0;
 // The FFTW planner flags of the upgraded plans (FFTW_PATIENT from FFTPLAN_Init on); 0 for no
 // upgrades, as before FFTPLAN_Init.
 void FFTPLAN_SetUpgradeFlags(unsigned flags);
@@ -94,8 +102,8 @@ void FFTPLAN_ForgetWisdom();
 bool FFTPLAN_HasFloatWisdom(T_FftPlanKind kind, int log2Size);
 
 // Start-up and shut-down of the program: wisdom from the data-files folder, upgrades to
-// FFTW_PATIENT, and the planner thread, which writes the wisdom back after each plan it
-// measured; at exit the thread stops without waiting for a measurement and the wisdom is
+// FFTW_PATIENT (held back for FFTPLAN_UPGRADE_HOLD_SECONDS), and the planner thread, which
+// writes the wisdom back after each plan it measured; at exit the thread stops without waiting for a measurement and the wisdom is
 // written back.
 void FFTPLAN_Init();
 void FFTPLAN_Exit();

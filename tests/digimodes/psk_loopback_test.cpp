@@ -1,6 +1,7 @@
 // PSK through the engine: one channel transmits, another receives the blocks (with white
 // noise where asked) and must return the text; the decimation and filters chosen per sample
-// rate, the QPSK path with its Viterbi decoder, and the AFC pulling in an offset carrier.
+// rate, the QPSK path with its Viterbi decoder, the AFC pulling in an offset carrier, and the
+// lowpass designs asked for again.
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -14,6 +15,7 @@
 #include "digimodes/char_rings.h"
 #include "digimodes/psk_det.h"
 #include "dsp/chunk_info.h"
+#include "dsp/remez_fir_design.h"
 
 namespace psk_loopback_test {
 
@@ -194,6 +196,38 @@ TEST_F(PskLoopbackTest, AfcStaysWithinItsRange)
     const double f = DIGIMODE_GetDecoderFrequency(1);
     EXPECT_GE(f, 1470.0);
     EXPECT_LE(f, 1530.0);
+}
+
+// The designed low-passes (48 kHz: 81:1 to 592.6 Hz, edges at 0.0527 and 0.0264 of that rate)
+// are the Remez designs of their edges, for both channels and again after another rate.
+TEST_F(PskLoopbackTest, DesignedLowpassesAreTheRemezDesignsOfTheirEdges)
+{
+    const auto design = [](double edge) {
+        std::vector<double> taps(PSKDET_MAX_TAPS, 0.0);
+        double w = 3.5 / PSKDET_MAX_TAPS;
+        if (w > 0.95 * edge) w = 0.95 * edge;
+        const double bands[4] = {0.0, edge, edge + w, 0.5};
+        const double desired[2] = {1.0, 0.0001};
+        const double weights[2] = {1.0, 10.0};
+        EXPECT_EQ(REMEZ_DesignFIR(taps.data(), PSKDET_MAX_TAPS, 2, bands, desired, weights, REMEZ_BANDPASS), 1);
+        return taps;
+    };
+    const double wideEdge = 81.0 * 31.25 / 48000.0;
+    const std::vector<double> wide = design(wideEdge);
+    const std::vector<double> narrow = design(wideEdge / 2);
+    for (const double rate : {48000.0, 11025.0, 48000.0}) {
+        Configure(rate, DIGIM_MOD_BPSK, 1500.0, 1500.0);
+        if (rate != 48000.0) continue;
+        for (int channel = 0; channel < 2; ++channel) {
+            SCOPED_TRACE(channel);
+            ASSERT_NE(DigiModeVars[channel].PskDet, nullptr);
+            const CPSKDet& det = *DigiModeVars[channel].PskDet;
+            ASSERT_EQ(det.GetDecimationRatio(), 81);
+            ASSERT_EQ(det.GetTapCount(), PSKDET_MAX_TAPS);
+            EXPECT_EQ(std::vector<double>(det.GetWideTaps(), det.GetWideTaps() + PSKDET_MAX_TAPS), wide);
+            EXPECT_EQ(std::vector<double>(det.GetNarrowTaps(), det.GetNarrowTaps() + PSKDET_MAX_TAPS), narrow);
+        }
+    }
 }
 
 }  // namespace

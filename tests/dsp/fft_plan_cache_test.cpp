@@ -311,6 +311,48 @@ TEST(FftPlanCache, TheNextRunStartsWithThePlanThisRunUpgraded)
 // without waiting for the planner, and stopping (as closing does) ends the measurement rather
 // than waiting for it. The bounds are generous: waiting would take the measurement's
 // time limit, tens of seconds.
+// A program start measures new sizes at once but holds their upgrades back, so that a short
+// run spends nothing on trials it would not live to finish; waiting for the upgrades, or the
+// hold running out, lets them begin.
+TEST(FftPlanCache, AProgramStartMeasuresAtOnceAndHoldsUpgradesBack)
+{
+    test_support::TempDir dir;
+    const std::string previous = APP_DataFilesDirectory();
+    APP_SetDataFilesDirectory(dir.path());
+    FFTPLAN_SetMeasureFlags(FFTW_MEASURE, kLargestMeasuredLog2);
+    FFTPLAN_SetTimeLimits(kUnhurriedSeconds, kUnhurriedSeconds);
+    struct Case {
+        int log2Size;
+        bool waitForUpgrades;  // else the hold is shortened and runs out by itself
+    };
+    for (const Case c : {Case{7, true}, Case{8, false}}) {
+        SCOPED_TRACE(c.log2Size);
+        FFTPLAN_ForgetWisdom();
+        FFTPLAN_ForgetPlans();
+        FFTPLAN_Init();
+        ASSERT_NE(FFTPLAN_GetFloatPlan(T_FftPlanKind::Real, c.log2Size), nullptr);
+        FFTPLAN_WaitUntilMeasured();
+        EXPECT_TRUE(FFTPLAN_IsFloatPlanMeasured(T_FftPlanKind::Real, c.log2Size));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(FFTPLAN_IsFloatPlanUpgraded(T_FftPlanKind::Real, c.log2Size));
+        if (c.waitForUpgrades) {
+            FFTPLAN_WaitUntilUpgraded();
+        } else {
+            FFTPLAN_HoldUpgradesFor(0.1);
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (!FFTPLAN_IsFloatPlanUpgraded(T_FftPlanKind::Real, c.log2Size) &&
+                   std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        EXPECT_TRUE(FFTPLAN_IsFloatPlanUpgraded(T_FftPlanKind::Real, c.log2Size));
+        FFTPLAN_Exit();
+    }
+    FFTPLAN_SetMeasureFlags(FFTW_MEASURE);
+    FFTPLAN_SetTimeLimits();
+    APP_SetDataFilesDirectory(previous);
+}
+
 TEST(FftPlanCache, NeitherANewSizeNorStoppingWaitsForARunningMeasurement)
 {
     using Clock = std::chrono::steady_clock;
