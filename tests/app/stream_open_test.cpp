@@ -36,8 +36,9 @@ protected:
         STR_SafeStrncpy(UConfig.AnalysedStream, url.c_str(), sizeof UConfig.AnalysedStream);
         WEBSTREAM_ConnectRequest = 1;
     }
-    // Ticks (10 ms of sleep between them) until the open was begun and its outcome taken, at
-    // most 20 s; counts the ticks while the worker ran and keeps the longest.
+    // Ticks (10 ms of sleep between them) until the request was served and the open's outcome
+    // taken, at most 20 s; counts the ticks while the worker ran and keeps the longest. (A
+    // server that answers at once may have its outcome taken in the tick that began it.)
     void TickUntilTaken()
     {
         const Clock::time_point begin = Clock::now();
@@ -49,7 +50,7 @@ protected:
                 longestTick_ = std::max(longestTick_, std::chrono::duration<double>(Clock::now() - before).count());
                 ++ticksWhileOpening_;
             }
-            if (ticksWhileOpening_ > 0 && !StreamOpenRunning()) return;
+            if (WEBSTREAM_ConnectRequest == 0 && !StreamOpenRunning()) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
@@ -99,7 +100,6 @@ TEST_F(StreamOpen, AnAnsweringStreamIsOpenedWhenTheWorkerIsDone)
     StartAndRunUp();
     RequestStream(server);
     TickUntilTaken();
-    EXPECT_GT(ticksWhileOpening_, 0);
     EXPECT_FALSE(StreamOpenRunning());
     EXPECT_TRUE(IsAnalysisInputFileOpen());
     EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_PLAY);
