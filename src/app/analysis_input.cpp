@@ -682,6 +682,7 @@ void CloseAnalysisInput()
 
 int PlayNextListEntry(T_PLAYLIST* list, int mode)
 {
+    WaitForStreamOpen();  // the file object is the worker's until then
     {
         InputFileLock lock;
         CloseInputFileUnderLock("to play next file from list");
@@ -697,6 +698,9 @@ int PlayNextListEntry(T_PLAYLIST* list, int mode)
 
 bool AdvancePlayListOrClose()
 {
+    // The end that an input reported before a stream's open began is that input's, not the
+    // stream's: the stream being opened is not moved on from.
+    if (StreamOpenRunning()) return false;
     if (PlayNextListEntry(&AudioPlayList, AudioFileParams.Mode) != 0) {
         SOUND_FileFinished.store(0);
         return false;

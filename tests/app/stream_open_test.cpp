@@ -108,6 +108,26 @@ TEST_F(StreamOpen, AnAnsweringStreamIsOpenedWhenTheWorkerIsDone)
     EXPECT_EQ(WEBSTREAM_ConnectRequest, 0);
 }
 
+// The end that the previous input reported (a stream that broke down) is not taken for the end
+// of the stream being opened: the main loop does not move the play list on meanwhile, which
+// would close the worker's file object under it or abandon the open.
+TEST_F(StreamOpen, AnEndReportedBeforeTheOpenIsNotTheStreamsEnd)
+{
+    media_test::PythonServer server(media_test::kToneSource, "3");
+    ASSERT_GT(server.Port(), 0);
+    StartAndRunUp();
+    SOUND_InputKind.store(SOUND_IO_STREAM);
+    SOUND_InputEnabled.store(1);
+    SOUND_FileFinished.store(1);
+    EndHandled = 0;
+    AnalyserPaused = 0;
+    RequestStream(server);
+    TickUntilTaken();
+    EXPECT_FALSE(StreamOpenRunning());
+    EXPECT_TRUE(IsAnalysisInputFileOpen());
+    EXPECT_EQ(SOUND_FileFinished.load(), 0);
+}
+
 // A stop while the worker runs does not wait for it; what the worker opens is closed once it is
 // done, and no outcome is taken.
 TEST_F(StreamOpen, AStopWhileTheWorkerRunsLeavesNothingOpen)
