@@ -21,6 +21,7 @@
 #include "app/sound_thread_start.h"
 #include "app/splash_screen.h"
 #include "app/start_stop_menu.h"
+#include "app/stream_open.h"
 #include "config/audio_io_settings.h"
 #include "config/config_hooks.h"
 #include "config/fft_filter_settings.h"
@@ -125,158 +126,12 @@ void GiveHeaderlessParamsToFile()
     AnalysisInputFile.SetSampleRate(p.FileSampleRate);
 }
 
-// What the identification of a stream found, and what it had to say on the way: it may run on
-// a worker thread, so its messages are kept and shown on the main thread afterwards, in order.
-struct T_StreamIdentification {
-    enum NoteTarget { kClientMessage, kStreamLog, kErrorHistory };
-    struct Note {
-        NoteTarget Target;
-        int Flags;
-        std::string Text;
-    };
-    std::string Name;  // the entry's name; the real stream behind a redirector afterwards
-    int Kind = 0;
-    bool Identified = false;
-    std::string Reason;  // the client's last complaint, for the error history
-    std::vector<Note> Notes;
-};
-
-void Note(T_StreamIdentification& r, T_StreamIdentification::NoteTarget target, int flags, const char* text)
-{
-    r.Notes.push_back({target, flags, text});
-}
-
-// What the network client says while it identifies a stream goes where the stream's other
-// messages go; its errors are kept for the error history line.
-void OnStreamClientEvent(void* user, T_INET_CLIENT* /*client*/, int category, const char* text,
-                         long /*value*/)
-{
-    if (text == nullptr) return;
-    auto& r = *static_cast<T_StreamIdentification*>(user);
-    if (category == 1 || category == 9) r.Reason = text;
-    Note(r, T_StreamIdentification::kClientMessage, category, text);
-}
-
-// Identifies a stream before it is opened: the connection, the server's content type and the
-// first bytes. Identified stays false when the stream cannot be opened; Kind and Name may change
-// (an M3U redirector names the real stream). Touches nothing but the record: any thread.
-void IdentifyStreamWork(T_StreamIdentification& r)
-{
-    char line[700];
-    std::snprintf(line, sizeof line, "Trying to detect format of '%s'...", r.Name.c_str());
-    Note(r, T_StreamIdentification::kStreamLog, 8, line);
-    // The client's record holds its send queue (half a megabyte): never on the stack.
-    auto client = std::make_unique<T_INET_CLIENT>();
-    INET_InitClient(client.get(), OnStreamClientEvent, &r);
-    if (OpenAndRead(client.get(), r.Name.c_str(), 2000, INET_OPEN_HEADER_ONLY, nullptr, 0) < 0) {
-        std::snprintf(line, sizeof line, "Web client couldn't open '%s'.", r.Name.c_str());
-        Note(r, T_StreamIdentification::kStreamLog, 1, line);
-        Note(r, T_StreamIdentification::kErrorHistory, 20, (std::string(line) + " (" + r.Reason + ")").c_str());
-        INET_CloseClient(client.get(), "open failed");
-        return;
-    }
-    const int served = INET_FileTypeFromMimeType(client->ContentType, 0);
-    if (served != 0) r.Kind = served;
-    uint8_t bytes[1025];
-    const int received =
-        std::max(0, INET_Receive(client.get(), 3000, INET_RECV_WAIT_ALL, bytes, 1024, nullptr));
-    bytes[received] = '\0';
-    INET_CloseClient(client.get(), "after analysing the format");
-    if (received < 65) {
-        Note(r, T_StreamIdentification::kStreamLog, 9, "Didn't receive enough bytes to detect the stream format .");
-        r.Identified = true;
-        return;
-    }
-    std::snprintf(line, sizeof line, "Analysing first %d bytes from remote server ..", received);
-    Note(r, T_StreamIdentification::kStreamLog, 8, line);
-    if (r.Kind == AUDIO_FILE_TYPE_M3U) {
-        std::snprintf(line, sizeof line, " '%s' is just an M3U redirector .", r.Name.c_str());
-        Note(r, T_StreamIdentification::kStreamLog, 8, line);
-        // Whatever the server sends is followed only when it names an http resource: never a
-        // local file or another scheme.
-        std::string target;
-        if (!ResolveM3URedirector(reinterpret_cast<const char*>(bytes), received, &target)) {
-            std::snprintf(line, sizeof line,
-                          " The first line from '%s' is no http URL; it is not followed .",
-                          r.Name.c_str());
-            Note(r, T_StreamIdentification::kStreamLog, 9, line);
-            return;
-        }
-        std::snprintf(line, sizeof line, " The 'true' audio resource is '%s' .", target.c_str());
-        Note(r, T_StreamIdentification::kStreamLog, 8, line);
-        r.Name = target;
-        r.Kind = INET_GetFileTypeFromName(target.c_str(), AUDIO_FILE_TYPE_STREAM_UNKNOWN);
-    } else {
-        r.Kind = INET_SniffStreamType(bytes, received, r.Kind);
-    }
-    r.Identified = true;
-}
-
-// Main thread: shows what the identification had to say and takes its result.
-bool TakeIdentification(const T_StreamIdentification& r, std::string* name, int* kind)
-{
-    for (const T_StreamIdentification::Note& n : r.Notes) {
-        switch (n.Target) {
-            case T_StreamIdentification::kClientMessage: OnStreamClientMessage(n.Flags, n.Text.c_str()); break;
-            case T_StreamIdentification::kStreamLog: WEBSTREAM_Log(n.Flags, n.Text.c_str()); break;
-            case T_StreamIdentification::kErrorHistory: DEBUG_EnterErrorHistory(n.Flags, 0, -1.0, "%s", n.Text.c_str()); break;
-        }
-    }
-    *name = r.Name;
-    *kind = r.Kind;
-    if (r.Identified) SplashScreen_SetText(nullptr, "Trying to open stream");
-    return r.Identified;
-}
-
-// The same on the main thread, for the callers that wait for it (a user's open command).
-bool IdentifyStream(std::string* name, int* kind)
-{
-    SplashScreen_SetText(nullptr, "Initialising client");
-    T_StreamIdentification r;
-    r.Name = *name;
-    r.Kind = *kind;
-    IdentifyStreamWork(r);
-    return TakeIdentification(r, name, kind);
-}
-
-// The identification that runs on a worker for the main timer; its result is taken by the open
-// of the same entry. The worker is joined before a new one starts and at the program's end.
-struct T_IdentificationJob {
-    std::string Entry;  // the play-list entry it identifies
-    T_StreamIdentification Result;
-    std::atomic<bool> Done{false};
-};
-std::shared_ptr<T_IdentificationJob> g_identification;
-std::thread g_identificationWorker;
-struct T_IdentificationWorkerJoiner {
-    ~T_IdentificationWorkerJoiner()
-    {
-        if (g_identificationWorker.joinable()) g_identificationWorker.join();
-    }
-} g_identificationWorkerJoiner;
-
 // The kind an entry is opened as, and whether it is a stream.
 int KindForOpen(const std::string& name, int tag, bool* stream)
 {
     *stream = INET_IsURL(name.c_str());
     if (*stream && tag == 0) tag = AUDIO_FILE_TYPE_STREAM_UNKNOWN;
     return INET_GetFileTypeFromName(name.c_str(), tag);
-}
-
-bool NeedsIdentification(int kind)
-{
-    return kind == AUDIO_FILE_TYPE_M3U || kind == AUDIO_FILE_TYPE_STREAM_UNKNOWN;
-}
-
-// A finished identification of the entry, taken into name and kind; false when there is none.
-bool TakeFinishedIdentification(const std::string& entry, std::string* name, int* kind, bool* identified)
-{
-    const std::shared_ptr<T_IdentificationJob> job = g_identification;
-    if (job == nullptr || job->Entry != entry || !job->Done.load()) return false;
-    g_identificationWorker.join();
-    g_identification.reset();
-    *identified = TakeIdentification(job->Result, name, kind);
-    return true;
 }
 
 // A line about the input on the status line (before, the name without its path, after), in
@@ -327,39 +182,18 @@ void ReportOpenFailure(const std::string& name, bool interactive, bool stream)
     }
 }
 
-bool OpenFileObject(const std::string& name, int kind, bool stream, char* info)
+// A local file (a stream goes through RunStreamOpening).
+void OpenFileObject(T_InputOpening& o)
 {
-    if (stream) {
-        AnalysisInputFile.SetMessageCallback(OnAnalysisInputMessage, nullptr);
-        if ((UConfig.StreamOptions & CFG_STREAM_RECORD_INPUT) != 0) {
-            char logName[256];
-            CLI_ExpandDateTimeTags(UConfig.InputAudioLog, logName, sizeof logName,
-                                   TIM_GetCurrentUnixTime());
-            SplashScreen_SetText(nullptr, "Opening stream with logfile");
-            DEBUG_EnterErrorHistory(5, 0, -1.0, "Opening stream, logfile %s .", logName);
-            AnalysisInputFile.SetStreamLogFile(logName);
-        } else {
-            SplashScreen_SetText(nullptr, "Opening stream without logfile");
-            DEBUG_EnterErrorHistory(5, 0, -1.0, "Opening stream, without logfile .");
-            AnalysisInputFile.SetStreamLogFile(nullptr);
-        }
-        DEBUG_EnterErrorHistory(5, 0, -1.0, "Trying to open stream %s ...", name.c_str());
-    }
-    const int flags = 1 | (SOUND_GetFileInputPacing() == 2 ? 8 : 0);
-    if (AnalysisInputFile.InOpen(name.c_str(), kind, flags, info, kInfoTextSize) != 0) {
-        DEBUG_EnterErrorHistory(5, 0, -1.0, "Opened %s for input", name.c_str());
-        return true;
+    char info[kInfoTextSize] = "";
+    if (AnalysisInputFile.InOpen(o.Name.c_str(), o.Kind, o.OpenOptions, info, kInfoTextSize) != 0) {
+        DEBUG_EnterErrorHistory(5, 0, -1.0, "Opened %s for input", o.Name.c_str());
+        o.Opened = true;
+        o.Info = info;
+        return;
     }
     const std::string error = AnalysisInputFile.GetLastErrorText();
-    if (!error.empty()) {
-        DEBUG_EnterErrorHistory(20, 0, -1.0, "Could not open %s - %s", name.c_str(), error.c_str());
-        if (stream) {
-            char line[600];
-            std::snprintf(line, sizeof line, "Couldn't open '%s' : %s", name.c_str(), error.c_str());
-            WEBSTREAM_Log(9, line);
-        }
-    }
-    return false;
+    if (!error.empty()) DEBUG_EnterErrorHistory(20, 0, -1.0, "Could not open %s - %s", o.Name.c_str(), error.c_str());
 }
 
 // A file that ends before its header says plays what it holds; the user learns how much that
@@ -676,109 +510,115 @@ bool ResolveM3URedirector(const char* text, int length, std::string* url)
     return true;
 }
 
-bool AwaitStreamIdentification(T_PLAYLIST* list)
+void PrepareInputOpening(T_PLAYLIST* list, T_InputOpening& o)
 {
-    std::string name;
-    int kind = 0;
-    bool stream = false;
-    {
-        InputFileLock lock;
-        if (list == nullptr || list->Count < 1) return false;
-        PLAYLIST_CheckIndex(list);
-        name = list->Entries[list->CurrentIndex].Name;
-        kind = KindForOpen(name, list->Entries[list->CurrentIndex].Tag, &stream);
-    }
-    if (!stream || !NeedsIdentification(kind)) return false;
-    const std::shared_ptr<T_IdentificationJob> running = g_identification;
-    if (running != nullptr && !running->Done.load()) return true;  // this entry's, or one to finish first
-    if (running != nullptr && running->Entry == name) return false;  // done: the open takes it
-    if (g_identificationWorker.joinable()) g_identificationWorker.join();
-    auto job = std::make_shared<T_IdentificationJob>();
-    job->Entry = name;
-    job->Result.Name = name;
-    job->Result.Kind = kind;
-    g_identification = job;
-    SplashScreen_SetText(nullptr, "Initialising client");
-    g_identificationWorker = std::thread([job] {
-        IdentifyStreamWork(job->Result);
-        job->Done.store(true);
-    });
-    return true;
+    if (list->Count < 1) list->Count = 1;
+    PLAYLIST_CheckIndex(list);
+    o.Name = list->Entries[list->CurrentIndex].Name;
+    o.Kind = KindForOpen(o.Name, list->Entries[list->CurrentIndex].Tag, &o.Stream);
+    if (o.Stream) SplashScreen_SetText(nullptr, "Trying to detect type");
+    AnalysisInputFile.SetParameterByID(AUDIO_PARAM_FILE_TYPE, o.Kind);
+    if ((o.Flags & ANALYSIS_OPEN_KEEP_PARAMS) == 0) LoadHeaderlessParams();
+    if (o.Kind == AUDIO_FILE_TYPE_RAW) GiveHeaderlessParamsToFile();
+    o.OpenOptions = 1 | (SOUND_GetFileInputPacing() == 2 ? 8 : 0);
+    o.RecordStream = (UConfig.StreamOptions & CFG_STREAM_RECORD_INPUT) != 0;
+    o.StreamLogPattern = UConfig.InputAudioLog;
 }
 
-bool StreamIdentificationRunning()
-{
-    const std::shared_ptr<T_IdentificationJob> job = g_identification;
-    return job != nullptr && !job->Done.load();
-}
+namespace {
 
-bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive)
+// The file lock held: the opened file's parameters taken, or the failure reported. False when
+// the input is not open.
+bool TakeOpeningUnderLock(T_InputOpening& o, std::string* missing)
 {
-    T_AudioFileParams& p = AudioFileParams;
-    if (list == nullptr) return false;
-    if (interactive) {
-        // The sound thread acknowledges the pause by leaving its pass; at most the 100 ms a
-        // pass may take are waited for.
-        if (SOUND_PauseFlag.exchange(1) == 0) SOUND_WaitUntilThreadIdle(100);
-        p.Paused = 1;
-        FileAnalysisLineInterval = UConfig.Display[0].WaterScrollInterval;
-    }
-    bool opened = false;
-    bool stream = false;
-    std::string name;
-    std::string missing;  // what a file that ends early lacks
-    {
-        InputFileLock lock;
-        if (list->Count < 1) list->Count = 1;
-        PLAYLIST_CheckIndex(list);
-        name = list->Entries[list->CurrentIndex].Name;
-        int kind = KindForOpen(name, list->Entries[list->CurrentIndex].Tag, &stream);
-        if (stream) SplashScreen_SetText(nullptr, "Trying to detect type");
-        AnalysisInputFile.SetParameterByID(AUDIO_PARAM_FILE_TYPE, kind);
-        if ((flags & ANALYSIS_OPEN_KEEP_PARAMS) == 0) LoadHeaderlessParams();
-        if (kind == AUDIO_FILE_TYPE_RAW) GiveHeaderlessParamsToFile();
-        bool identified = true;
-        if (NeedsIdentification(kind) && !TakeFinishedIdentification(name, &name, &kind, &identified)) {
-            identified = IdentifyStream(&name, &kind);
-        }
-        char info[kInfoTextSize] = "";
-        if (identified) opened = OpenFileObject(name, kind, stream, info);
-        SplashScreen_Hide();
-        if (opened) {
-            TakeInfoText(info, stream, name);
-            const double position = AnalysisInputFile.GetCurrentPositionInSeconds();
-            TIM_ResetTimeOffset(position < 999.999 ? TIM_GetCurrentUnixTime() : position);
-        } else {
-            ReportOpenFailure(name, interactive, stream);
-        }
-        if (opened) {
-            TakeFileParams(mode, flags, kind);
-            opened = CompleteFileParams(name, interactive, stream, kind) && AskAboutIQ(interactive);
-            if (!opened) AnalysisInputFile.CloseFile("params not ok");
-        }
-        if (opened) missing = AnalysisInputFile.DescribeMissingData();
+    ShowOpeningNotes(o);
+    SplashScreen_Hide();
+    bool opened = o.Opened;
+    if (opened) {
+        TakeInfoText(o.Info.c_str(), o.Stream, o.Name);
+        const double position = AnalysisInputFile.GetCurrentPositionInSeconds();
+        TIM_ResetTimeOffset(position < 999.999 ? TIM_GetCurrentUnixTime() : position);
+    } else {
+        ReportOpenFailure(o.Name, o.Interactive, o.Stream);
     }
     if (opened) {
-        ApplyRateAndBandwidth(mode, flags);
-        ReportEarlyEnd(name, missing, interactive);
-        SetLineIntervalAndStatus(name);
-        PrepareChainOrDirect(mode);
+        TakeFileParams(o.Mode, o.Flags, o.Kind);
+        opened = CompleteFileParams(o.Name, o.Interactive, o.Stream, o.Kind) && AskAboutIQ(o.Interactive);
+        if (!opened) AnalysisInputFile.CloseFile("params not ok");
+    }
+    if (opened) *missing = AnalysisInputFile.DescribeMissingData();
+    return opened;
+}
+
+// After the file lock: the analysis set up for the opened input, or the failure shown.
+bool CompleteOpening(const T_InputOpening& o, bool opened, const std::string& missing)
+{
+    if (opened) {
+        ApplyRateAndBandwidth(o.Mode, o.Flags);
+        ReportEarlyEnd(o.Name, missing, o.Interactive);
+        SetLineIntervalAndStatus(o.Name);
+        PrepareChainOrDirect(o.Mode);
         ReplayStartedEvent.store(1);
-        if (stream) {
+        if (o.Stream) {
             char line[600];
-            std::snprintf(line, sizeof line, "Waiting for samples from %s .", name.c_str());
+            std::snprintf(line, sizeof line, "Waiting for samples from %s .", o.Name.c_str());
             WEBSTREAM_Log(8, line);
         }
     } else {
         SPECDISP_SetStatusMessage(4, "File-Open-error");
-        if (stream) {
+        if (o.Stream) {
             char line[600];
-            std::snprintf(line, sizeof line, "Cannot read samples from %s .", name.c_str());
+            std::snprintf(line, sizeof line, "Cannot read samples from %s .", o.Name.c_str());
             WEBSTREAM_Log(1, line);
         }
     }
     SOUND_PauseFlag.store(0);
     return opened;
+}
+
+}  // namespace
+
+bool FinishInputOpening(T_InputOpening& o)
+{
+    bool opened = false;
+    std::string missing;  // what a file that ends early lacks
+    {
+        InputFileLock lock;
+        opened = TakeOpeningUnderLock(o, &missing);
+    }
+    return CompleteOpening(o, opened, missing);
+}
+
+bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive)
+{
+    if (list == nullptr) return false;
+    WaitForStreamOpen();  // a stream still being opened on a worker holds the file object
+    if (interactive) {
+        // The sound thread acknowledges the pause by leaving its pass; at most the 100 ms a
+        // pass may take are waited for.
+        if (SOUND_PauseFlag.exchange(1) == 0) SOUND_WaitUntilThreadIdle(100);
+        AudioFileParams.Paused = 1;
+        FileAnalysisLineInterval = UConfig.Display[0].WaterScrollInterval;
+    }
+    T_InputOpening o;
+    o.Mode = mode;
+    o.Flags = flags;
+    o.Interactive = interactive;
+    bool opened = false;
+    std::string missing;
+    {
+        InputFileLock lock;
+        PrepareInputOpening(list, o);
+        if (NeedsStreamIdentification(o.Kind)) SplashScreen_SetText(nullptr, "Initialising client");
+        if (o.Stream) {
+            RunStreamOpening(o);
+        } else {
+            if (NeedsStreamIdentification(o.Kind)) IdentifyStream(o);
+            if (o.Identified) OpenFileObject(o);
+        }
+        opened = TakeOpeningUnderLock(o, &missing);
+    }
+    return CompleteOpening(o, opened, missing);
 }
 
 namespace {
@@ -808,6 +648,7 @@ void CloseInputFileUnderLock(const char* reason)
 
 void CloseAnalysisInputFile(const char* reason)
 {
+    WaitForStreamOpen();  // what a stream's worker opens is closed with the rest
     InputFileLock lock;
     CloseInputFileUnderLock(reason);
 }
@@ -815,6 +656,10 @@ void CloseAnalysisInputFile(const char* reason)
 void CloseAnalysisInput()
 {
     bool wasRunning = false;
+    // A stream still being opened is not waited for: the main timer closes it once its worker
+    // is done, and until then the worker alone touches the file object.
+    const bool opening = StreamOpenRunning();
+    AbandonStreamOpen();
     {
         InputFileLock lock;
         if (IsInputFromFileStreamOrSerial()) wasRunning = SOUND_InputEnabled.exchange(0) != 0;
@@ -823,7 +668,7 @@ void CloseAnalysisInput()
         }
         AudioFileParams.Mode = ANALYSIS_MODE_NONE;
         if (AudioFileParams.SpeedIndex > 1) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
-        CloseInputFileUnderLock(nullptr);
+        if (!opening) CloseInputFileUnderLock(nullptr);
     }
     g_reportedEarlyEnd.clear();
     if (wasRunning) {
@@ -837,6 +682,7 @@ void CloseAnalysisInput()
 
 int PlayNextListEntry(T_PLAYLIST* list, int mode)
 {
+    WaitForStreamOpen();  // the file object is the worker's until then
     {
         InputFileLock lock;
         CloseInputFileUnderLock("to play next file from list");
@@ -852,6 +698,9 @@ int PlayNextListEntry(T_PLAYLIST* list, int mode)
 
 bool AdvancePlayListOrClose()
 {
+    // The end that an input reported before a stream's open began is that input's, not the
+    // stream's: the stream being opened is not moved on from.
+    if (StreamOpenRunning()) return false;
     if (PlayNextListEntry(&AudioPlayList, AudioFileParams.Mode) != 0) {
         SOUND_FileFinished.store(0);
         return false;
@@ -863,6 +712,7 @@ bool AdvancePlayListOrClose()
 
 void UpdatePlayListPosition(T_PLAYLIST* list)
 {
+    if (StreamOpenRunning()) return;
     InputFileLock lock;
     const double rate = std::max(1.0, AnalysisInputFile.GetSampleRate());
     list->Position = static_cast<int32_t>(AnalysisInputFile.GetParameterByID(AUDIO_PARAM_CURRENT_INDEX) / rate);
@@ -882,8 +732,33 @@ int RestartPlayList()
                : 0;
 }
 
+namespace {
+
+// The outcome of the stream-input request's open.
+void TakeRequestedStream(bool opened)
+{
+    if (opened) {
+        UConfig.StartSoundInput = 1;
+        UConfig.StartSoundOutput = 1;
+        STR_SafeStrncpy(MConfig.AudioInputDeviceOrDriver, UConfig.AnalysedStream,
+                        sizeof MConfig.AudioInputDeviceOrDriver);
+        UpdateAudioSettings();
+        if (!SOUND_IsThreadRunning()) StartSoundThread();
+        if (CloseWebStreamForm != 0) WEBSTREAM_CloseWindow();
+        CloseWebStreamForm = 0;
+        ReconnectCountdown = 0;
+    } else if ((UConfig.StreamOptions & CFG_STREAM_RECONNECT_INPUT) != 0) {
+        WEBSTREAM_Log(1, "Will try again to connect in ~ 10 seconds...");
+        ReconnectCountdown = 10000 / std::max(1, MainTimerIntervalMs);
+    }
+}
+
+}  // namespace
+
 void ServiceWebStreamRequests()
 {
+    // A new connection waits until the one being made is done; a stop abandons it.
+    if (WEBSTREAM_ConnectRequest == 1 && StreamOpenRunning()) return;
     const int request = WEBSTREAM_ConnectRequest;
     WEBSTREAM_ConnectRequest = 0;
     if (request == 1) {
@@ -894,21 +769,8 @@ void ServiceWebStreamRequests()
                          PLAYLIST_ADD_APPEND);
             AudioFileParams.Mode = ANALYSIS_MODE_PLAY;
         }
-        if (OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, ANALYSIS_OPEN_CONFIGURE_RINGS,
-                              false)) {
-            UConfig.StartSoundInput = 1;
-            UConfig.StartSoundOutput = 1;
-            STR_SafeStrncpy(MConfig.AudioInputDeviceOrDriver, UConfig.AnalysedStream,
-                            sizeof MConfig.AudioInputDeviceOrDriver);
-            UpdateAudioSettings();
-            if (!SOUND_IsThreadRunning()) StartSoundThread();
-            if (CloseWebStreamForm != 0) WEBSTREAM_CloseWindow();
-            CloseWebStreamForm = 0;
-            ReconnectCountdown = 0;
-        } else if ((UConfig.StreamOptions & CFG_STREAM_RECONNECT_INPUT) != 0) {
-            WEBSTREAM_Log(1, "Will try again to connect in ~ 10 seconds...");
-            ReconnectCountdown = 10000 / std::max(1, MainTimerIntervalMs);
-        }
+        OpenAnalysisInputThen(&AudioPlayList, ANALYSIS_MODE_PLAY, ANALYSIS_OPEN_CONFIGURE_RINGS,
+                              TakeRequestedStream);
     } else if (request == 2) {
         AnalyserPaused = 1;
         CloseAnalysisInput();
@@ -936,6 +798,7 @@ void StartConfiguredStreams(T_MainWindow& /*form*/)
 
 bool GetAnalysisInputPosition(double* seconds, std::string* name)
 {
+    if (StreamOpenRunning()) return false;
     InputFileLock lock;
     if (AnalysisInputFile.IsInputOpen() == 0) return false;
     double rate = AnalysisInputFile.GetSampleRate();
@@ -955,6 +818,7 @@ int GetPlayListIndex(const T_PLAYLIST* list)
 
 bool IsAnalysisInputFileOpen()
 {
+    if (StreamOpenRunning()) return false;
     InputFileLock lock;
     return AnalysisInputFile.IsInputOpen() != 0;
 }

@@ -17,6 +17,7 @@
 #include "media/play_list.h"
 
 struct T_MainWindow;
+struct T_InputOpening;
 
 // Flags of OpenAnalysisInput.
 constexpr int32_t ANALYSIS_OPEN_CONFIGURE_RINGS = 1;
@@ -70,12 +71,14 @@ bool SelectInputFiles(const char* title, T_PLAYLIST* list);
 // Start-up: the stream the settings name as input or ask to connect at start is requested, and
 // the play list that was open at the last exit plays on at its current entry.
 void StartConfiguredStreams(T_MainWindow& form);
+// Opens the list's current entry and waits for it, a stream's connection included (the main
+// timer's callers use OpenAnalysisInputThen, app/stream_open.h).
 bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive);
-// For the main timer, which must not wait for a server: true while the list's current entry is a
-// stream whose format is being identified on a worker (started here when needed). Once it
-// returns false, OpenAnalysisInput opens the entry with the identification's result.
-bool AwaitStreamIdentification(T_PLAYLIST* list);
-bool StreamIdentificationRunning();
+// The two ends of an open, for the worker that opens a stream between them: the entry's name and
+// kind taken and the file object prepared (the file lock held); the outcome taken, the analysis
+// set up or the failure reported (main thread, the worker done). True when the input is open.
+void PrepareInputOpening(T_PLAYLIST* list, T_InputOpening& o);
+bool FinishInputOpening(T_InputOpening& o);
 void CloseAnalysisInput();
 void CloseAnalysisInputFile(const char* reason);
 int PlayNextListEntry(T_PLAYLIST* list, int mode);

@@ -15,6 +15,7 @@
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
 #include "app/sound_thread_start.h"
+#include "app/stream_open.h"
 #include "engine/audio_settings.h"
 #include "media/play_list.h"
 #include "platform/instance_info.h"
@@ -281,31 +282,39 @@ void SPECDISP_ParseCommandLine(int execute)
     }
 }
 
+namespace {
+
+void PlayCommandLineFiles(bool opened)
+{
+    if (!opened) return;
+    UpdateAudioSettings();
+    // The files are read by the sound thread: a start-up that left it off (a saved setting)
+    // would leave them unread and a "wait" or "quit" waiting for ever.
+    if (!EngineLink.ThreadExists()) {
+        StartSoundThread();
+        CommandLineRequests.SoundThreadStartedForFiles = 1;
+    }
+}
+
+}  // namespace
+
 bool CMDLINE_ServiceMainTimer()
 {
     T_CommandLineRequests& r = CommandLineRequests;
-    // A stream is identified on a worker first: the timer goes on meanwhile.
-    if (CmdLineAudioFileCount > 0 && !AwaitStreamIdentification(&AudioPlayList)) {
+    // A stream is opened on a worker: the timer goes on meanwhile.
+    if (CmdLineAudioFileCount > 0) {
         SplashScreen_SetText(nullptr, "Preparing audio file player");
-        if (OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, 0, false)) {
-            UpdateAudioSettings();
-            // The files are read by the sound thread: a start-up that left it off (a saved
-            // setting) would leave them unread and a "wait" or "quit" waiting for ever.
-            if (!EngineLink.ThreadExists()) {
-                StartSoundThread();
-                r.SoundThreadStartedForFiles = 1;
-            }
-        }
         CmdLineAudioFileCount = 0;
+        OpenAnalysisInputThen(&AudioPlayList, ANALYSIS_MODE_PLAY, 0, PlayCommandLineFiles);
     }
     // The direct analysis that "wave.play" starts runs without the sound thread: it keeps
     // "wait" and "quit" waiting as well, and so, for "wait", does a queued command that is about
-    // to start one; so does a stream that is still being identified.
+    // to start one; so does a stream that is still being opened.
     // A file that only the sound thread reads is not waited for while no thread runs: nothing
     // would ever finish it.
     const bool directAnalysis = AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && AnalysisInputFile.IsInputOpen() != 0;
     const bool readerRuns = AudioFileParams.Mode == ANALYSIS_MODE_DIRECT || EngineLink.ThreadExists();
-    const bool inputBusy = (IsAnalysisInputRunning() && readerRuns) || directAnalysis || StreamIdentificationRunning();
+    const bool inputBusy = (IsAnalysisInputRunning() && readerRuns) || directAnalysis || StreamOpenRunning();
     if (r.WaitIndex > 0 && !inputBusy && r.QueuedCommandCount == 0) {
         SPECDISP_ParseCommandLine(CMDLINE_PASS2);
     } else if (r.QuitRequest != 0 && !inputBusy) {

@@ -24,6 +24,7 @@
 #include "app/readout_cursors.h"
 #include "app/saved_files.h"
 #include "app/shutdown.h"
+#include "app/stream_open.h"
 #include "app/window_registry.h"
 #include "app/window_script_objects.h"
 #include "devices/winamp_host.h"
@@ -284,6 +285,8 @@ constexpr T_AppComponent Components[] = {
     Row("Bearvane position").Serve<SendPositionToBearvane>(40),
     Row("command line").Serve<ServeCommandLine>(80),
     Row("web stream requests").Serve<ServiceWebStreamRequests>(100),
+    // A stream opened on a worker is finished here; the program's end waits for its worker.
+    Row("stream open").Serve<ServiceStreamOpen>(105).Exit<WaitForStreamOpen>(95),
     Row("error history window").Serve<DEBUG_ServeOpenWindowRequest>(120),
     Row("audio messages").Serve<AUDIOMSG_FindReceivingWindow>(130),
     Row("audio-message input").Serve<ServeAudioMessageInput>(135).Exit<APP_CloseAudioMessageInput>(175),

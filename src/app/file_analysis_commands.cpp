@@ -1,6 +1,8 @@
 // File analysis commands, the play-list command interface, recording and the status line.
 #include "app/file_analysis_commands.h"
+
 #include "app/start_stop_menu.h"
+#include "app/stream_open.h"
 #include "app/window_registry.h"
 
 #include <cctype>
@@ -38,7 +40,7 @@ void StopCurrentInput()
 {
     AudioFileParams.Paused = 1;
     SOUND_TerminateAndDeleteThread();
-    if (AnalysisInputFile.IsInputOpen() != 0) CloseAnalysisInput();
+    if (StreamOpenRunning() || IsAnalysisInputFileOpen()) CloseAnalysisInput();
 }
 
 // The user chooses first: a cancelled dialog leaves the running input and the sound thread as
@@ -118,6 +120,29 @@ void StopFileAnalysis()
     CloseAnalysisInput();
 }
 
+namespace {
+
+// The list whose entry the play command opens: one open runs at a time.
+T_PLAYLIST* s_listToPlay = nullptr;
+bool s_listPlays = false;
+
+void StartPlayingList(bool opened)
+{
+    T_PLAYLIST* list = s_listToPlay;
+    s_listPlays = opened;
+    if (!opened || list == nullptr) return;
+    UConfig.StartSoundInput = 1;
+    UConfig.StartSoundOutput = 1;
+    list->Playing = 1;
+    UpdatePlayListPosition(list);
+    if (!SOUND_IsThreadRunning()) {
+        UpdateAudioSettings();
+        StartSoundThread();
+    }
+}
+
+}  // namespace
+
 int PlaylistCommand(T_PLAYLIST* list, int command, int value)
 {
     if (list == nullptr) return 0;
@@ -127,18 +152,11 @@ int PlaylistCommand(T_PLAYLIST* list, int command, int value)
                 CSoundFileAccessLock lock;  // the sound thread may be moving along the list
                 list->CurrentIndex = value;
             }
-            if (!OpenAnalysisInput(list, ANALYSIS_MODE_PLAY, ANALYSIS_OPEN_CONFIGURE_RINGS, false)) {
-                return 0;
-            }
-            UConfig.StartSoundInput = 1;
-            UConfig.StartSoundOutput = 1;
-            list->Playing = 1;
-            UpdatePlayListPosition(list);
-            if (!SOUND_IsThreadRunning()) {
-                UpdateAudioSettings();
-                StartSoundThread();
-            }
-            return 1;
+            s_listToPlay = list;
+            s_listPlays = false;
+            OpenAnalysisInputThen(list, ANALYSIS_MODE_PLAY, ANALYSIS_OPEN_CONFIGURE_RINGS, StartPlayingList);
+            // A stream is still being opened: it plays when the main timer has its outcome.
+            return s_listPlays || StreamOpenRunning() ? 1 : 0;
         }
         case PLAYLIST_CMD_STOP:
             CloseAnalysisInput();

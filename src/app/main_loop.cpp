@@ -21,6 +21,7 @@
 #include "app/rig_scope_spectra.h"
 #include "app/shutdown.h"
 #include "app/start_stop_menu.h"
+#include "app/stream_open.h"
 #include "app/time_navigation.h"
 #include "app/window_procedure.h"
 #include "app/splash_screen.h"
@@ -214,7 +215,9 @@ void ResumeSuspendedSoundThread()
 // reconnect countdown of a broken stream.
 void HandleAnalysisInputEnd(T_MainWindow& form)
 {
-    const bool ended = IsInputFromFileStreamOrSerial() && SOUND_FileFinished.load() != 0;
+    // A stream being opened has not ended: its worker alone touches the input meanwhile.
+    const bool ended =
+        !StreamOpenRunning() && IsInputFromFileStreamOrSerial() && SOUND_FileFinished.load() != 0;
     if (ended && EndHandled == 0 && AnalyserPaused == 0) {
         const bool reconnect = SOUND_InputKind.load() == SOUND_IO_STREAM &&
                                (UConfig.StreamOptions & CFG_STREAM_RECONNECT_INPUT) != 0;

@@ -11,6 +11,7 @@
 #include "app/file_analysis_commands.h"
 #include "app/main_window.h"
 #include "app/main_window_services.h"
+#include "app/stream_open.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "display/script_object_support.h"
@@ -178,14 +179,15 @@ int SPECDISP_HandleWave(T_CLI_Context* context, T_CLI_Value* result)
     if (member == "stop") {
         if (const int error = AssignmentAllowed(context, result); error != 0) return error;
         StopRecording();
-        if (AnalysisInputFile.IsInputOpen() != 0) CloseAnalysisInput();
+        if (StreamOpenRunning() || IsAnalysisInputFileOpen()) CloseAnalysisInput();
         return SetResult(result, 0.0);
     }
     const bool assign = CLI_CheckAssignment(context) != 0;
     if (member == "fname_in") {
         if (assign) return CLI_ERR_READ_ONLY;
         char file[256] = "";
-        AnalysisInputFile.GetFileName(file, sizeof file);
+        // A stream being opened on a worker has no name to give yet.
+        if (!StreamOpenRunning()) AnalysisInputFile.GetFileName(file, sizeof file);
         return SetResultText(result, file);
     }
     if (member == "pause") {

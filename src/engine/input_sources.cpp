@@ -158,6 +158,12 @@ void ReadFile(TSoundThread* thread, int n)
     // file closed or replaced in between is never read.
     std::unique_lock<std::mutex> lock(thread->FileAccessLock);
     int total = 0;
+    if (SOUND_InputFileOpening.load() != 0) {
+        // Another thread is opening the file: this pass gets silence, and the input has not ended.
+        DSP_ZeroFloats(Left(), n);
+        DSP_ZeroFloats(Right(), n);
+        return;
+    }
     if (SOUND_InputFile.IsInputOpen() == 0) {
         finished = true;
     } else {

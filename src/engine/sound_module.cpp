@@ -43,6 +43,7 @@ std::atomic<int32_t> SOUND_CircuitRequest{0};
 std::atomic<int32_t> SOUND_CalibratorRequest{0};
 C_AnyAudioFileIO SOUND_InputFile;
 C_AnyAudioFileIO& AnalysisInputFile = SOUND_InputFile;
+std::atomic<int32_t> SOUND_InputFileOpening{0};
 C_AnyAudioFileIO SOUND_RecorderFile;
 T_PhaseAmplMeter SOUND_PhaseAmplMeters[PAM_NUM_METERS];
 T_CounterTimer SOUND_Counter{};

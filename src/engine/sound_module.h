@@ -59,6 +59,10 @@ extern C_AnyAudioFileIO SOUND_InputFile;     // the player and analysis input
 // The same object as the main window's analysis input opens it (the sound thread reads it in
 // analysis modes 2 and 3, under the thread's FileAccessLock).
 extern C_AnyAudioFileIO& AnalysisInputFile;
+// Set (under the FileAccessLock) while another thread opens the input file object, a network
+// stream that may take seconds to answer: only that thread touches the object meanwhile, so the
+// sound thread reads nothing and the main timer shows no status of it.
+extern std::atomic<int32_t> SOUND_InputFileOpening;
 extern C_AnyAudioFileIO SOUND_RecorderFile;  // the recorder's output (main thread)
 // The sound thread's, in its chunks; the main thread sets them up in SOUND_Init and frees
 // them after the thread ended.

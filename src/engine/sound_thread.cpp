@@ -106,7 +106,8 @@ bool MustIdle()
 {
     return SOUND_BusyFlag.load() != 0 || SOUND_TerminateRequest.load() != 0 ||
            SOUND_InitAudioDevicesRequest.load() != 0 || SOUND_HousekeepingBusy.load() != 0 ||
-           SOUND_PowerSuspend.load() != 0 || SOUND_IsReceiverStarting() || AllocdChunkSize.load() <= 0 || SndChunks[SND_L0] == nullptr ||
+           SOUND_PowerSuspend.load() != 0 || SOUND_IsReceiverStarting() ||
+           SOUND_InputFileOpening.load() != 0 || AllocdChunkSize.load() <= 0 || SndChunks[SND_L0] == nullptr ||
            SndChunks[SND_R0] == nullptr || SOUND_HasFatalError();
 }
 

@@ -12,7 +12,7 @@ void SOUND_ServeStreamLog()
     APP_DrainStreamLog([](int flags, const char* text) { WEBSTREAM_Log(flags, text); });
     // The status reads the stream's state and log, which the sound thread changes as it reads:
     // under its file lock, and only while someone can see the status.
-    if (WEBSTREAM_IsFormVisible()) {
+    if (WEBSTREAM_IsFormVisible() && SOUND_InputFileOpening.load() == 0) {
         CSoundFileAccessLock lock;
         WEBSTREAM_UpdateStatus(&AnalysisInputFile);
     }

@@ -18,6 +18,7 @@
 #include "app/main_loop.h"
 #include "app/main_window_services.h"
 #include "app/start_stop_menu.h"
+#include "app/stream_open.h"
 #include "app_test_support.h"
 #include "config/defaults.h"
 #include "config/audio_io_settings.h"
@@ -436,46 +437,12 @@ TEST_F(AnalysisInput, AFailedStreamOpenDumpsTheFirstBytesToTheConnectionLog)
     EXPECT_EQ(heading[33], std::string(75, '-'));
 }
 
-// An HTTP source on loopback: every connection gets the answer header and a 1000 Hz tone of
-// 8000 Hz mono as uncompressed blocks (sync header + VT_BLOCK) stamped from 1,700,000,000 s on,
-// for as many seconds as the argument says, then the connection closes. An argument
-// "seconds:path" closes connections at once while the file at path exists (the server is down).
-const char* kToneSource = R"PY(
-import socket, struct, sys, math, os
-seconds, _, down = sys.argv[1].partition(':')
-seconds = int(seconds)
-srv = socket.socket(); srv.bind(('127.0.0.1', 0)); srv.listen(4)
-print(srv.getsockname()[1], flush=True)
-rate, frames = 8000, 800
-body = b''
-for b in range(seconds * rate // frames):
-    secs, nsec = 1700000000 + (b * frames) // rate, ((b * frames) % rate) * (10**9 // rate)
-    vt = struct.pack('<IIIIIIIIIId', 27859, 6, frames, 1, rate, secs, nsec, 1, frames, 0, 1.0)
-    body += struct.pack('<IIII', 0x80008000, 64, 0, 1) + vt
-    body += b''.join(struct.pack('<h', int(16000 * math.sin(2 * math.pi * 1000 * (b * frames + i) / rate))) for i in range(frames))
-while True:
-    conn, _ = srv.accept()
-    if down and os.path.exists(down):
-        conn.close()
-        continue
-    req = b''
-    while b'\r\n\r\n' not in req:
-        d = conn.recv(1024)
-        if not d: break
-        req += d
-    try:
-        conn.sendall(b'HTTP/1.0 200 OK\r\nContent-Type: audio/uncompressed\r\n\r\n' + body)
-    except OSError:
-        pass
-    conn.close()
-)PY";
-
 // The stream is identified, opened and analysed like a file: the tone's peak in every
 // spectrum, stamped with the sender's times.
 TEST_F(AnalysisInput, AStreamFromALoopbackSourceIsAnalysedAtTheSendersTimes)
 {
     UConfig.StreamOptions &= ~CFG_STREAM_RECONNECT_INPUT;
-    media_test::PythonServer source(kToneSource, "3");
+    media_test::PythonServer source(media_test::kToneSource, "3");
     ASSERT_GT(source.Port(), 0);
     // The address given on the command line, as in "telvoro http://127.0.0.1:PORT/".
     const std::string url = "http://127.0.0.1:" + std::to_string(source.Port()) + "/";
@@ -565,6 +532,14 @@ class ChainAnalysis : public engine_test::EngineTest {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
+    }
+    // A requested stream is opened on a worker: the main timer's part, served until it is done.
+    static bool FinishStreamOpen()
+    {
+        return WaitFor([] {
+            ServiceStreamOpen();
+            return !StreamOpenRunning();
+        });
     }
 
     test_support::TempDir dir_;
@@ -691,6 +666,7 @@ TEST_F(ChainAnalysis, AStreamRequestReplacesTheLoopingFile)
     WEBSTREAM_ConnectRequest = 1;
     ServiceWebStreamRequests();
     EXPECT_EQ(WEBSTREAM_ConnectRequest, 0);
+    ASSERT_TRUE(FinishStreamOpen());
     ASSERT_EQ(AudioPlayList.Count, 1);
     EXPECT_STREQ(AudioPlayList.Entries[0].Name, url.c_str());
     EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_PLAY);
@@ -705,7 +681,7 @@ TEST_F(ChainAnalysis, AClosedStreamIsReconnectedAfterTenSeconds)
 {
     UConfig.StreamOptions |= CFG_STREAM_RECONNECT_INPUT;
     const std::string down = dir_.file("down");
-    media_test::PythonServer source(kToneSource, ("1:" + down).c_str());
+    media_test::PythonServer source(media_test::kToneSource, ("1:" + down).c_str());
     ASSERT_GT(source.Port(), 0);
     const std::string url = "http://127.0.0.1:" + std::to_string(source.Port()) + "/";
     std::snprintf(UConfig.AnalysedStream, sizeof UConfig.AnalysedStream, "%s", url.c_str());
@@ -742,6 +718,7 @@ TEST_F(ChainAnalysis, AClosedStreamIsReconnectedAfterTenSeconds)
     std::filesystem::remove(down);
     ServiceWebStreamRequests();
     EXPECT_EQ(WEBSTREAM_ConnectRequest, 0);
+    ASSERT_TRUE(FinishStreamOpen());
     EXPECT_TRUE(IsAnalysisInputFileOpen());
     EXPECT_EQ(SOUND_FileFinished.load(), 0);
     EXPECT_EQ(ReconnectCountdown, 0);

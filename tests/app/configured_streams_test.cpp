@@ -17,32 +17,6 @@ namespace configured_streams_test {
 
 namespace {
 
-// Numbers the requests it gets and answers each with "404 Not Found"; ends after 15 s.
-const char* const kCountingServer = R"PY(
-import socket, sys, time
-srv = socket.socket()
-srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-srv.bind(('127.0.0.1', 0))
-srv.listen(8)
-print(srv.getsockname()[1], flush=True)
-srv.settimeout(0.5)
-count = 0
-end = time.time() + 15
-while time.time() < end:
-    try:
-        conn, _ = srv.accept()
-    except socket.timeout:
-        continue
-    count += 1
-    print('request %d' % count, flush=True)
-    try:
-        conn.recv(1024)
-        conn.sendall(b'HTTP/1.0 404 Not Found\r\nContent-Type: text/plain\r\n\r\n')
-    except OSError:
-        pass
-    conn.close()
-)PY";
-
 class ConfiguredStreams : public app_test::MainWindowHarness {
 protected:
     // Runs the main loop on the wall clock for a while, so that a connection can be made.
@@ -65,7 +39,8 @@ class ConfiguredStreamCases : public ConfiguredStreams, public testing::WithPara
 
 TEST_P(ConfiguredStreamCases, AStreamAskedForAtStartIsConnected)
 {
-    media_test::PythonServer server(kCountingServer, "0");
+    // Every request answered with "404 Not Found" at once.
+    media_test::PythonServer server(media_test::kSlowHttpServer, "0");
     ASSERT_GT(server.Port(), 0);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/live";
     if (GetParam().streamAsInputDevice) {

@@ -10,6 +10,7 @@
 
 #include "devices/sound_device.h"
 #include "engine/engine_hooks.h"
+#include "engine/sound_module.h"
 #include "engine_test_support.h"
 #include "engine/audio_devices.h"
 #include "engine/audio_settings.h"
@@ -52,6 +53,7 @@ class SoundThread : public EngineTest {
 protected:
     void TearDown() override
     {
+        SOUND_InputFileOpening.store(0);
         SOUND_InputFile.CloseFile();
         AudioPlayList = T_PLAYLIST{};
         EngineTest::TearDown();
@@ -114,6 +116,29 @@ TEST_F(SoundThread, FileWithoutOutputIsPacedToRealTime)
     for (size_t i = 11; i < counts.size(); ++i) audio += counts[i] / 8000.0;
     const double wall = passTimes.back() - passTimes[10];
     EXPECT_NEAR(wall / audio, 1.0, 0.001) << wall << " s for " << audio << " s of audio";
+}
+
+// While another thread opens the input file (a stream that takes seconds to answer) the passes
+// leave the file alone: no samples taken from it, no end of the input reported. Once the open is
+// handed back they read it again.
+TEST_F(SoundThread, AFileBeingOpenedElsewhereIsNeitherReadNorEnded)
+{
+    ASSERT_TRUE(UseMonoInputAt8kHz());
+    const std::string path = dir.file("second.wav");
+    WriteTone(path, 8000.0, 1.0, 440.0);
+    PlayFile(path);
+    TSoundThread* thread = Driven();
+    SOUND_InputFileOpening.store(1);
+    for (int pass = 0; pass < 20; ++pass) {
+        ASSERT_TRUE(thread->RunPass());
+        EXPECT_FALSE(thread->GotInput);
+    }
+    EXPECT_EQ(SOUND_InputFile.GetParameterByID(AUDIO_PARAM_CURRENT_INDEX), 0);
+    EXPECT_EQ(SOUND_FileFinished.load(), 0);
+    SOUND_InputFileOpening.store(0);
+    ASSERT_TRUE(thread->RunPass());
+    EXPECT_TRUE(thread->GotInput);
+    EXPECT_GT(SOUND_InputFile.GetParameterByID(AUDIO_PARAM_CURRENT_INDEX), 0);
 }
 
 // With the input switched off only the generator feeds the chain: 30 s of its chunks take 30 s

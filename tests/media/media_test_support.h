@@ -293,4 +293,82 @@ inline int ConnectLoopback(int port)
     return s;
 }
 
+// An HTTP source on loopback: every connection gets the answer header and a 1000 Hz tone of
+// 8000 Hz mono as uncompressed blocks (sync header + VT_BLOCK) stamped from 1,700,000,000 s on,
+// for as many seconds as the argument says, then the connection closes. An argument
+// "seconds:path" closes connections at once while the file at path exists (the server is down).
+inline const char* const kToneSource = R"PY(
+import socket, struct, sys, math, os
+seconds, _, down = sys.argv[1].partition(':')
+seconds = int(seconds)
+srv = socket.socket(); srv.bind(('127.0.0.1', 0)); srv.listen(4)
+print(srv.getsockname()[1], flush=True)
+rate, frames = 8000, 800
+body = b''
+for b in range(seconds * rate // frames):
+    secs, nsec = 1700000000 + (b * frames) // rate, ((b * frames) % rate) * (10**9 // rate)
+    vt = struct.pack('<IIIIIIIIIId', 27859, 6, frames, 1, rate, secs, nsec, 1, frames, 0, 1.0)
+    body += struct.pack('<IIII', 0x80008000, 64, 0, 1) + vt
+    body += b''.join(struct.pack('<h', int(16000 * math.sin(2 * math.pi * 1000 * (b * frames + i) / rate))) for i in range(frames))
+while True:
+    conn, _ = srv.accept()
+    if down and os.path.exists(down):
+        conn.close()
+        continue
+    req = b''
+    while b'\r\n\r\n' not in req:
+        d = conn.recv(1024)
+        if not d: break
+        req += d
+    try:
+        conn.sendall(b'HTTP/1.0 200 OK\r\nContent-Type: audio/uncompressed\r\n\r\n' + body)
+    except OSError:
+        pass
+    conn.close()
+)PY";
+
+// An HTTP peer on loopback that holds its clients up. The argument says how: "silent" never
+// answers (the connection stays open until the server ends), "trickle" sends an answer header
+// and then one byte of no known format every 5 ms, a number of seconds answers the first request
+// with "404 Not Found" after that time and later ones at once. Every connection is printed as
+// "request N" when it comes; the server ends after 20 s, so that a reader waiting for a line gets
+// the end.
+inline const char* const kSlowHttpServer = R"PY(
+import socket, sys, threading, time
+srv = socket.socket()
+srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+srv.bind(('127.0.0.1', 0))
+srv.listen(8)
+print(srv.getsockname()[1], flush=True)
+mode = sys.argv[1]
+def serve(conn, first):
+    try:
+        conn.recv(1024)
+        if mode == 'trickle':
+            conn.sendall(b'HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n')
+            end = time.time() + 20
+            while time.time() < end:
+                conn.sendall(b'x')
+                time.sleep(0.005)
+        elif mode == 'silent':
+            time.sleep(20)
+        else:
+            time.sleep(float(mode) if first else 0.0)
+            conn.sendall(b'HTTP/1.0 404 Not Found\r\nContent-Type: text/plain\r\n\r\n')
+    except OSError:
+        pass
+    conn.close()
+srv.settimeout(0.5)
+count = 0
+end = time.time() + 20
+while time.time() < end:
+    try:
+        conn, _ = srv.accept()
+    except socket.timeout:
+        continue
+    count += 1
+    print('request %d' % count, flush=True)
+    threading.Thread(target=serve, args=(conn, count == 1), daemon=True).start()
+)PY";
+
 }  // namespace media_test

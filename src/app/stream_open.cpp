@@ -1,0 +1,285 @@
+// The stream's connection, identification and open, and the worker that runs them for the main
+// timer.
+#include "app/stream_open.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "app/analysis_input.h"
+#include "app/splash_screen.h"
+#include "dsp/time_base.h"
+#include "engine/sound_module.h"
+#include "engine/sound_thread.h"
+#include "media/analysis_input_record.h"
+#include "media/inet_client.h"
+#include "media/stream_names.h"
+#include "media/webstream.h"
+#include "script/formatting.h"
+#include "util/error_history.h"
+
+namespace {
+
+constexpr int kInfoTextSize = 1024;
+
+void Note(T_InputOpening& o, T_InputOpening::NoteTarget target, int flags, const std::string& text)
+{
+    o.Notes.push_back({target, flags, text});
+}
+
+// What the network client says while it identifies a stream goes where the stream's other
+// messages go; its errors are kept for the error history line.
+void OnStreamClientEvent(void* user, T_INET_CLIENT* /*client*/, int category, const char* text,
+                         long /*value*/)
+{
+    if (text == nullptr) return;
+    auto& o = *static_cast<T_InputOpening*>(user);
+    if (category == 1 || category == 9) o.Reason = text;
+    Note(o, T_InputOpening::kClientMessage, category, text);
+}
+
+std::string Format(const char* format, const std::string& a, const std::string& b = "")
+{
+    char line[700];
+    std::snprintf(line, sizeof line, format, a.c_str(), b.c_str());
+    return line;
+}
+
+// The received audio goes into a log file whose name carries the time of the open.
+void ChooseStreamLogFile(T_InputOpening& o)
+{
+    if (o.RecordStream) {
+        char logName[256];
+        CLI_ExpandDateTimeTags(o.StreamLogPattern.c_str(), logName, sizeof logName, TIM_GetCurrentUnixTime());
+        Note(o, T_InputOpening::kSplash, 0, "Opening stream with logfile");
+        Note(o, T_InputOpening::kErrorHistory, 5, Format("Opening stream, logfile %s .", logName));
+        AnalysisInputFile.SetStreamLogFile(logName);
+    } else {
+        Note(o, T_InputOpening::kSplash, 0, "Opening stream without logfile");
+        Note(o, T_InputOpening::kErrorHistory, 5, "Opening stream, without logfile .");
+        AnalysisInputFile.SetStreamLogFile(nullptr);
+    }
+}
+
+void OpenStreamObject(T_InputOpening& o)
+{
+    AnalysisInputFile.SetMessageCallback(OnAnalysisInputMessage, nullptr);
+    ChooseStreamLogFile(o);
+    Note(o, T_InputOpening::kErrorHistory, 5, Format("Trying to open stream %s ...", o.Name));
+    char info[kInfoTextSize] = "";
+    if (AnalysisInputFile.InOpen(o.Name.c_str(), o.Kind, o.OpenOptions, info, kInfoTextSize) != 0) {
+        Note(o, T_InputOpening::kErrorHistory, 5, Format("Opened %s for input", o.Name));
+        o.Opened = true;
+        o.Info = info;
+        return;
+    }
+    const std::string error = AnalysisInputFile.GetLastErrorText();
+    if (error.empty()) return;
+    Note(o, T_InputOpening::kErrorHistory, 20, Format("Could not open %s - %s", o.Name, error));
+    Note(o, T_InputOpening::kStreamLog, 9, Format("Couldn't open '%s' : %s", o.Name, error));
+}
+
+// The worker of the open that the main timer finishes. The job is shared with the worker, which
+// only writes Opening and then Finished; the rest is the main thread's.
+struct T_StreamOpenJob {
+    T_InputOpening Opening;
+    T_StreamOpenDone Done = nullptr;
+    int ModeBefore = 0;  // the analysis mode to go back to when the open fails
+    bool Abandoned = false;
+    std::atomic<bool> Finished{false};
+};
+
+std::shared_ptr<T_StreamOpenJob> s_job;
+std::thread s_worker;
+// The program may end with a worker still in its time-outs.
+struct T_WorkerJoiner {
+    ~T_WorkerJoiner()
+    {
+        if (s_worker.joinable()) s_worker.join();
+    }
+} s_workerJoiner;
+
+// Main thread, the worker joined: the input file object is the main thread's again.
+void HandBackInputFile()
+{
+    CSoundFileAccessLock lock;
+    SOUND_InputFileOpening.store(0);
+}
+
+// An abandoned open: what it said is shown, what it opened closed before the sound thread may
+// read it.
+void DismissOpening(const T_StreamOpenJob& job)
+{
+    {
+        CSoundFileAccessLock lock;
+        SOUND_InputFileOpening.store(0);
+        AnalysisInputFile.CloseFile("open abandoned");
+    }
+    ShowOpeningNotes(job.Opening);
+    SplashScreen_Hide();
+}
+
+void TakeFinishedJob()
+{
+    if (s_worker.joinable()) s_worker.join();
+    const std::shared_ptr<T_StreamOpenJob> job = std::move(s_job);
+    s_job.reset();
+    if (job->Abandoned) {
+        DismissOpening(*job);
+        return;
+    }
+    HandBackInputFile();
+    const bool opened = FinishInputOpening(job->Opening);
+    if (!opened) {
+        CSoundFileAccessLock lock;
+        if (AudioFileParams.Mode == ANALYSIS_MODE_NONE) AudioFileParams.Mode = job->ModeBefore;
+    }
+    if (job->Done != nullptr) job->Done(opened);
+}
+
+void BeginOnWorker(T_PLAYLIST* list, int mode, int flags, T_StreamOpenDone done)
+{
+    auto job = std::make_shared<T_StreamOpenJob>();
+    job->Done = done;
+    T_InputOpening& o = job->Opening;
+    o.Mode = mode;
+    o.Flags = flags;
+    {
+        CSoundFileAccessLock lock;
+        PrepareInputOpening(list, o);
+        // Nothing analyses the input while it is being opened: the checks of a direct analysis
+        // and of the end of the input would read the file object.
+        job->ModeBefore = AudioFileParams.Mode;
+        AudioFileParams.Mode = ANALYSIS_MODE_NONE;
+        SOUND_InputFileOpening.store(1);
+    }
+    if (NeedsStreamIdentification(o.Kind)) SplashScreen_SetText(nullptr, "Initialising client");
+    s_job = job;
+    try {
+        s_worker = std::thread([job] {
+            RunStreamOpening(job->Opening);
+            job->Finished.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        // No worker: the open runs here, as it would have to wait anyway.
+        RunStreamOpening(job->Opening);
+        job->Finished.store(true, std::memory_order_release);
+        TakeFinishedJob();
+    }
+}
+
+}  // namespace
+
+bool NeedsStreamIdentification(int kind)
+{
+    return kind == AUDIO_FILE_TYPE_M3U || kind == AUDIO_FILE_TYPE_STREAM_UNKNOWN;
+}
+
+void IdentifyStream(T_InputOpening& o)
+{
+    o.Identified = false;
+    Note(o, T_InputOpening::kStreamLog, 8, Format("Trying to detect format of '%s'...", o.Name));
+    // The client's record holds its send queue (half a megabyte): never on the stack.
+    auto client = std::make_unique<T_INET_CLIENT>();
+    INET_InitClient(client.get(), OnStreamClientEvent, &o);
+    if (OpenAndRead(client.get(), o.Name.c_str(), 2000, INET_OPEN_HEADER_ONLY, nullptr, 0) < 0) {
+        const std::string line = Format("Web client couldn't open '%s'.", o.Name);
+        Note(o, T_InputOpening::kStreamLog, 1, line);
+        Note(o, T_InputOpening::kErrorHistory, 20, line + " (" + o.Reason + ")");
+        INET_CloseClient(client.get(), "open failed");
+        return;
+    }
+    const int served = INET_FileTypeFromMimeType(client->ContentType, 0);
+    if (served != 0) o.Kind = served;
+    uint8_t bytes[1025];
+    const int received =
+        std::max(0, INET_Receive(client.get(), 3000, INET_RECV_WAIT_ALL, bytes, 1024, nullptr));
+    bytes[received] = '\0';
+    INET_CloseClient(client.get(), "after analysing the format");
+    if (received < 65) {
+        Note(o, T_InputOpening::kStreamLog, 9, "Didn't receive enough bytes to detect the stream format .");
+        o.Identified = true;
+        return;
+    }
+    Note(o, T_InputOpening::kStreamLog, 8, Format("Analysing first %s bytes from remote server ..", std::to_string(received)));
+    if (o.Kind == AUDIO_FILE_TYPE_M3U) {
+        Note(o, T_InputOpening::kStreamLog, 8, Format(" '%s' is just an M3U redirector .", o.Name));
+        // Whatever the server sends is followed only when it names an http resource: never a
+        // local file or another scheme.
+        std::string target;
+        if (!ResolveM3URedirector(reinterpret_cast<const char*>(bytes), received, &target)) {
+            Note(o, T_InputOpening::kStreamLog, 9,
+                 Format(" The first line from '%s' is no http URL; it is not followed .", o.Name));
+            return;
+        }
+        Note(o, T_InputOpening::kStreamLog, 8, Format(" The 'true' audio resource is '%s' .", target));
+        o.Name = target;
+        o.Kind = INET_GetFileTypeFromName(target.c_str(), AUDIO_FILE_TYPE_STREAM_UNKNOWN);
+    } else {
+        o.Kind = INET_SniffStreamType(bytes, received, o.Kind);
+    }
+    o.Identified = true;
+    Note(o, T_InputOpening::kSplash, 0, "Trying to open stream");
+}
+
+void RunStreamOpening(T_InputOpening& o)
+{
+    if (NeedsStreamIdentification(o.Kind)) IdentifyStream(o);
+    if (o.Identified) OpenStreamObject(o);
+}
+
+void ShowOpeningNotes(const T_InputOpening& o)
+{
+    for (const T_InputOpening::Note& n : o.Notes) {
+        switch (n.Target) {
+            case T_InputOpening::kClientMessage: OnStreamClientMessage(n.Flags, n.Text.c_str()); break;
+            case T_InputOpening::kStreamLog: WEBSTREAM_Log(n.Flags, n.Text.c_str()); break;
+            case T_InputOpening::kErrorHistory: DEBUG_EnterErrorHistory(n.Flags, 0, -1.0, "%s", n.Text.c_str()); break;
+            case T_InputOpening::kSplash: SplashScreen_SetText(nullptr, n.Text.c_str()); break;
+        }
+    }
+}
+
+bool IsStreamEntry(const T_PLAYLIST* list)
+{
+    if (list == nullptr || list->Count < 1) return false;
+    CSoundFileAccessLock lock;
+    const int index = std::clamp(list->CurrentIndex, 0, std::min(list->Count, PLAYLIST_MAX_ENTRIES) - 1);
+    return INET_IsURL(list->Entries[index].Name);
+}
+
+void OpenAnalysisInputThen(T_PLAYLIST* list, int mode, int flags, T_StreamOpenDone done)
+{
+    WaitForStreamOpen();
+    if (list != nullptr && IsStreamEntry(list)) {
+        BeginOnWorker(list, mode, flags, done);
+        return;
+    }
+    const bool opened = OpenAnalysisInput(list, mode, flags, false);
+    if (done != nullptr) done(opened);
+}
+
+bool StreamOpenRunning()
+{
+    return s_job != nullptr;
+}
+
+void ServiceStreamOpen()
+{
+    if (s_job != nullptr && s_job->Finished.load(std::memory_order_acquire)) TakeFinishedJob();
+}
+
+void AbandonStreamOpen()
+{
+    if (s_job != nullptr) s_job->Abandoned = true;
+}
+
+void WaitForStreamOpen()
+{
+    if (s_job == nullptr) return;
+    s_job->Abandoned = true;
+    TakeFinishedJob();
+}

@@ -1,0 +1,169 @@
+// A stream requested for analysis is connected, identified and opened on a worker: the main
+// timer keeps ticking while loopback servers hold it up for seconds (one that never answers,
+// one that trickles a byte every 5 ms), takes the outcome when the worker is done, and a stop or
+// the program's end while the worker runs leaves nothing open behind.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "app/analysis_input.h"
+#include "app/stream_open.h"
+#include "config/audio_io_settings.h"
+#include "config/user_config.h"
+#include "main_loop_harness.h"
+#include "media/media_test_support.h"
+#include "media/webstream.h"
+#include "util/str_lib.h"
+
+namespace stream_open_test {
+
+namespace {
+
+using app_test::MainWindowHarness;
+
+using Clock = std::chrono::steady_clock;
+
+class StreamOpen : public MainWindowHarness {
+protected:
+    // Posts the stream-input request for the server's address, as the web stream window does.
+    void RequestStream(const media_test::PythonServer& server)
+    {
+        UConfig.StreamOptions &= ~CFG_STREAM_RECONNECT_INPUT;
+        UConfig.StreamFormat = 0;
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/live";
+        STR_SafeStrncpy(UConfig.AnalysedStream, url.c_str(), sizeof UConfig.AnalysedStream);
+        WEBSTREAM_ConnectRequest = 1;
+    }
+    // Ticks (10 ms of sleep between them) until the request was served and the open's outcome
+    // taken, at most 20 s; counts the ticks while the worker ran and keeps the longest. (A
+    // server that answers at once may have its outcome taken in the tick that began it.)
+    void TickUntilTaken()
+    {
+        const Clock::time_point begin = Clock::now();
+        while (Clock::now() - begin < std::chrono::seconds(20)) {
+            const bool running = StreamOpenRunning();
+            const Clock::time_point before = Clock::now();
+            Tick();
+            if (running) {
+                longestTick_ = std::max(longestTick_, std::chrono::duration<double>(Clock::now() - before).count());
+                ++ticksWhileOpening_;
+            }
+            if (WEBSTREAM_ConnectRequest == 0 && !StreamOpenRunning()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    int ticksWhileOpening_ = 0;
+    double longestTick_ = 0.0;
+};
+
+struct SlowServerCase {
+    const char* mode;
+    double leastSeconds;  // what the open takes at least: the worker's time-outs
+};
+
+class SlowServers : public StreamOpen, public testing::WithParamInterface<SlowServerCase> {};
+
+TEST_P(SlowServers, KeepTheTimerTickingAndAreRefusedWhenTheWorkerIsDone)
+{
+    media_test::PythonServer server(media_test::kSlowHttpServer, GetParam().mode);
+    ASSERT_GT(server.Port(), 0);
+    StartAndRunUp();
+    RequestStream(server);
+    const Clock::time_point begin = Clock::now();
+    TickUntilTaken();
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    EXPECT_EQ(server.ReadLine(), "request 1");
+    EXPECT_GE(seconds, GetParam().leastSeconds);
+    // A tick that waited for the server would have taken seconds; at 10 ms a tick the timer ran
+    // on throughout.
+    EXPECT_GT(ticksWhileOpening_, static_cast<int>(GetParam().leastSeconds * 20));
+    EXPECT_LT(longestTick_, 1.0);
+    EXPECT_FALSE(StreamOpenRunning());
+    EXPECT_FALSE(IsAnalysisInputFileOpen());
+    EXPECT_EQ(SOUND_InputFileOpening.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SlowServers,
+                         testing::Values(SlowServerCase{"silent", 1.5}, SlowServerCase{"trickle", 2.5}),
+                         [](const testing::TestParamInfo<SlowServerCase>& info) {
+                             return std::string(info.param.mode);
+                         });
+
+// A stream that answers is opened by the worker and taken over by the main timer: the analysis
+// plays it at its own rate.
+TEST_F(StreamOpen, AnAnsweringStreamIsOpenedWhenTheWorkerIsDone)
+{
+    media_test::PythonServer server(media_test::kToneSource, "3");
+    ASSERT_GT(server.Port(), 0);
+    StartAndRunUp();
+    RequestStream(server);
+    TickUntilTaken();
+    EXPECT_FALSE(StreamOpenRunning());
+    EXPECT_TRUE(IsAnalysisInputFileOpen());
+    EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_PLAY);
+    EXPECT_DOUBLE_EQ(AudioFileParams.FileSampleRate, 8000.0);
+    EXPECT_EQ(SOUND_InputEnabled.load(), 1);
+    EXPECT_EQ(WEBSTREAM_ConnectRequest, 0);
+}
+
+// The end that the previous input reported (a stream that broke down) is not taken for the end
+// of the stream being opened: the main loop does not move the play list on meanwhile, which
+// would close the worker's file object under it or abandon the open.
+TEST_F(StreamOpen, AnEndReportedBeforeTheOpenIsNotTheStreamsEnd)
+{
+    media_test::PythonServer server(media_test::kToneSource, "3");
+    ASSERT_GT(server.Port(), 0);
+    StartAndRunUp();
+    SOUND_InputKind.store(SOUND_IO_STREAM);
+    SOUND_InputEnabled.store(1);
+    SOUND_FileFinished.store(1);
+    EndHandled = 0;
+    AnalyserPaused = 0;
+    RequestStream(server);
+    TickUntilTaken();
+    EXPECT_FALSE(StreamOpenRunning());
+    EXPECT_TRUE(IsAnalysisInputFileOpen());
+    EXPECT_EQ(SOUND_FileFinished.load(), 0);
+}
+
+// A stop while the worker runs does not wait for it; what the worker opens is closed once it is
+// done, and no outcome is taken.
+TEST_F(StreamOpen, AStopWhileTheWorkerRunsLeavesNothingOpen)
+{
+    media_test::PythonServer server(media_test::kSlowHttpServer, "trickle");
+    ASSERT_GT(server.Port(), 0);
+    StartAndRunUp();
+    RequestStream(server);
+    Tick();
+    ASSERT_TRUE(StreamOpenRunning());
+    WEBSTREAM_ConnectRequest = 2;
+    const Clock::time_point before = Clock::now();
+    Tick();
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - before).count(), 1.0);
+    EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_NONE);
+    TickUntilTaken();
+    EXPECT_FALSE(StreamOpenRunning());
+    EXPECT_FALSE(IsAnalysisInputFileOpen());
+    EXPECT_EQ(SOUND_InputFileOpening.load(), 0);
+}
+
+// The program's end waits for the worker and closes what it opened.
+TEST_F(StreamOpen, TheProgramsEndWaitsForTheWorker)
+{
+    media_test::PythonServer server(media_test::kSlowHttpServer, "silent");
+    ASSERT_GT(server.Port(), 0);
+    StartAndRunUp();
+    RequestStream(server);
+    Tick();
+    ASSERT_TRUE(StreamOpenRunning());
+    FormClose(form_);
+    EXPECT_FALSE(StreamOpenRunning());
+    EXPECT_FALSE(IsAnalysisInputFileOpen());
+    EXPECT_EQ(SOUND_InputFileOpening.load(), 0);
+}
+
+}  // namespace
+
+}  // namespace stream_open_test
