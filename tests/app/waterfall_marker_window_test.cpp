@@ -52,9 +52,13 @@ protected:
         PointerView.CursorToggle = 0;
         // A full waterfall of lines one second apart, drawn as the main timer draws them.
         for (int i = 0; i < 2 * WaterfallStates[0].Lines; ++i) AddLine();
-        // Whatever repaint of the whole waterfall was pending is done before the test marks.
+        // Whatever repaint of the whole waterfall was pending is done before the test marks. A
+        // repaint draws as many lines per tick as 100 ms allow, so on a busy machine it takes
+        // more ticks than on an idle one; the frame is placed again only once it is done.
         Tick(50);
+        TickUntilRepainted();
         ASSERT_EQ(DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL], 0);
+        ASSERT_LT(WaterfallStates[0].NewStripIndex, 0) << "the waterfall's repaint did not finish";
     }
     void TearDown() override
     {
@@ -93,6 +97,14 @@ protected:
     void Tick(int n)
     {
         for (int i = 0; i < n; ++i) window_->Timer1Timer();
+    }
+    // Ticks until no repaint of the whole waterfall is asked for or under way (at most 5000).
+    void TickUntilRepainted()
+    {
+        for (int i = 0; i < 5000; ++i) {
+            if (DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] == 0 && WaterfallStates[0].NewStripIndex < 0) return;
+            Tick(1);
+        }
     }
     QWidget* waterfall_ = nullptr;
     QFrame* shape_ = nullptr;
@@ -138,6 +150,8 @@ TEST_F(WaterfallMarker, TheFrameMovesWithTheMarkedLinesAsNewLinesArrive)
     }
     // The marked lines moved down one line width per new line: the frame moves with them.
     Tick(20);
+    TickUntilRepainted();
+    Tick(1);
     EXPECT_TRUE(shape_->isVisible());
     EXPECT_EQ(MainFormDisplay.MarkerRange.Active, 1);
     EXPECT_NEAR(shape_->geometry().width(), marked.width(), 2);
