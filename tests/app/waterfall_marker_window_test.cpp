@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include "analysis/analyser.h"
 #include "app/display_mouse.h"
 #include "app/readout_cursors.h"
 #include "app/waterfall_update.h"
@@ -33,8 +34,11 @@ protected:
     {
         TelvoroWindow::SetUp();
         StartWindow();
-        // The test feeds the waterfall and ticks the main timer itself.
+        // The test feeds the waterfall and ticks the main timer itself. The main analyser is
+        // paused: a line it made from the running sound thread would carry the wall clock's time
+        // among the test's lines and move the waterfall's time axis under the marked range.
         window_->Timer1->stop();
+        ANALYSER_Get(0).SetPaused(true);
         waterfall_ = window_->findChild<QWidget*>("Img_Waterfall");
         shape_ = window_->findChild<QFrame*>("Shp_SpectrumMarkerRect");
         popup_ = window_->findChild<QMenu*>("Popup_MarkerFrame");
@@ -63,6 +67,7 @@ protected:
     void TearDown() override
     {
         if (popup_ != nullptr) popup_->hide();
+        ANALYSER_Get(0).SetPaused(false);
         if (window_ != nullptr) window_->Timer1->start();
         if (window_ != nullptr) CloseWindow();
         TelvoroWindow::TearDown();
