@@ -1,6 +1,7 @@
 // The device set-up of the sound module: closes and re-opens the input and output devices.
 #include "engine/audio_devices.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -91,11 +92,27 @@ std::string OutputChoice()
     return text;
 }
 
-// The messages that go with every attempt: in the error history for the first attempt of the
-// chosen device, in the debug log while its failures are only counted.
+// Whether the chosen device is one whose failed opens are being counted.
 bool RetriesSameDevice(const T_DeviceRetry& retry, const std::string& choice)
 {
     return retry.Attempts > 0 && retry.Choice == choice;
+}
+
+// An attempt's note: in the error history for the chosen device's first attempt, in the debug
+// log while its failures are only counted.
+__attribute__((format(printf, 3, 4))) void NoteAttempt(const T_DeviceRetry& retry, const std::string& choice,
+                                                       const char* format, ...)
+{
+    char text[600];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (RetriesSameDevice(retry, choice)) {
+        UTL_WriteLog("%s", text);
+    } else {
+        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "%s", text);
+    }
 }
 
 bool MayOpenInput()
@@ -182,12 +199,8 @@ void ReportReceiverStart(const T_InputSource* source, int type, bool started)
 
 void OpenInput(int in, int rate, const char* clientName)
 {
-    const std::string kind = CFG_InputDeviceTypeToString(in);
-    if (RetriesSameDevice(SOUND_InputRetry, InputChoice())) {
-        UTL_WriteLog("Opening or re-opening %s for input", kind.c_str());
-    } else {
-        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1, "Opening or re-opening %s for input", kind.c_str());
-    }
+    NoteAttempt(SOUND_InputRetry, InputChoice(), "Opening or re-opening %s for input",
+                CFG_InputDeviceTypeToString(in).c_str());
     SOUND_InputDeviceType.store(in);
     StopOtherSources(in);
     const T_InputSource* source = INPUTSRC_ForDeviceType(in);
@@ -224,14 +237,8 @@ void OpenOutput(const char* clientName)
         }
     }
     const std::string choice = OutputChoice();
-    if (RetriesSameDevice(SOUND_OutputRetry, choice)) {
-        UTL_WriteLog("Trying to open output device \"%s\": %d S/sec, %d channels, %d bit .", name, o,
-                     UConfig.DAC_Channels, UConfig.BitsPerSample);
-    } else {
-        DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1,
-                                "Trying to open output device \"%s\": %d S/sec, %d channels, %d bit .", name, o,
-                                UConfig.DAC_Channels, UConfig.BitsPerSample);
-    }
+    NoteAttempt(SOUND_OutputRetry, choice, "Trying to open output device \"%s\": %d S/sec, %d channels, %d bit .", name,
+                o, static_cast<int>(UConfig.DAC_Channels), static_cast<int>(UConfig.BitsPerSample));
     // A device type no sink plays (a receiver's or a stream's name) fails like a device that
     // does not open.
     const T_OutputSink* sink = OUTSINK_ForDeviceType(type);
