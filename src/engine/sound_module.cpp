@@ -338,6 +338,10 @@ bool SOUND_UsesOutputDevice()
 
 bool SOUND_ReopenInputStream()
 {
+    // A stream that another thread is opening is that thread's until it is done: a re-open
+    // would close its connection under it (the caller holds the file lock, under which the
+    // opening is announced).
+    if (SOUND_InputFileOpening.load() != 0) return false;
     if (InstanceInfo.Closing != 0 || (SOUND_Settings().StreamOptions & CFG_STREAM_RECONNECT_INPUT) == 0 ||
         SOUND_InputFile.IsStream() == 0) {
         return false;

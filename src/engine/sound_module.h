@@ -105,7 +105,8 @@ bool SOUND_IsInputPreprocessingOn();
 bool SOUND_IsOutputResamplerNeeded();
 bool SOUND_UsesOutputDevice();
 // Sound thread, under its FileAccessLock: opens a broken input stream again when the settings
-// ask for it. True when it was opened again.
+// ask for it, unless another thread is opening the input (SOUND_InputFileOpening). True when it
+// was opened again.
 bool SOUND_ReopenInputStream();
 void SOUND_ClearArbitraryWaveform(int length);
 float SOUND_GetArbitraryWaveformValue(float phase);

@@ -34,6 +34,7 @@
 #include "engine/audio_devices.h"
 #include "engine/audio_settings.h"
 #include "engine/engine_test_support.h"
+#include "engine/sound_module.h"
 #include "media/media_test_support.h"
 #include "media/stream_log.h"
 #include "media/webstream.h"
@@ -724,6 +725,37 @@ TEST_F(ChainAnalysis, AClosedStreamIsReconnectedAfterTenSeconds)
     EXPECT_EQ(ReconnectCountdown, 0);
     ReconnectCountdown = -1;  // idle again for the tests after this one
     ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
+}
+
+// While a worker opens the input stream the file object is the worker's: the sound thread's
+// re-open of a stream that seems to have stopped (which would close the worker's connection
+// under it) leaves the object alone, and does its work again once the open is over.
+TEST_F(ChainAnalysis, TheSoundThreadsReconnectLeavesAStreamBeingOpenedAlone)
+{
+    UConfig.StreamOptions |= CFG_STREAM_RECONNECT_INPUT;
+    media_test::PythonServer source(media_test::kToneSource, "3");
+    ASSERT_GT(source.Port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(source.Port()) + "/";
+    PLAYLIST_Add(&AudioPlayList, url.c_str(), 0, PLAYLIST_ADD_APPEND);
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_CHAIN, ANALYSIS_OPEN_CONFIGURE_RINGS, false));
+    ASSERT_EQ(SOUND_InputFile.IsStream(), 1);
+    const auto reopen = [] {
+        CSoundFileAccessLock lock;  // as the sound thread holds it
+        return SOUND_ReopenInputStream();
+    };
+    for (int round = 0; round < 3; ++round) {
+        {
+            CSoundFileAccessLock lock;
+            SOUND_InputFileOpening.store(1);  // what a worker's open announces
+        }
+        EXPECT_FALSE(reopen()) << round;
+        {
+            CSoundFileAccessLock lock;
+            SOUND_InputFileOpening.store(0);
+        }
+        EXPECT_TRUE(reopen()) << round;
+        EXPECT_TRUE(IsAnalysisInputFileOpen());
+    }
 }
 
 TEST(M3URedirector, OnlyAnHttpFirstLineIsFollowed)
