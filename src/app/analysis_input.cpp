@@ -589,17 +589,20 @@ bool FinishInputOpening(T_InputOpening& o)
     return CompleteOpening(o, opened, missing);
 }
 
+void PauseInputForInteractiveOpen()
+{
+    // The sound thread acknowledges the pause by leaving its pass; at most the 100 ms a pass may
+    // take are waited for.
+    if (SOUND_PauseFlag.exchange(1) == 0) SOUND_WaitUntilThreadIdle(100);
+    AudioFileParams.Paused = 1;
+    FileAnalysisLineInterval = UConfig.Display[0].WaterScrollInterval;
+}
+
 bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive)
 {
     if (list == nullptr) return false;
     WaitForStreamOpen();  // a stream still being opened on a worker holds the file object
-    if (interactive) {
-        // The sound thread acknowledges the pause by leaving its pass; at most the 100 ms a
-        // pass may take are waited for.
-        if (SOUND_PauseFlag.exchange(1) == 0) SOUND_WaitUntilThreadIdle(100);
-        AudioFileParams.Paused = 1;
-        FileAnalysisLineInterval = UConfig.Display[0].WaterScrollInterval;
-    }
+    if (interactive) PauseInputForInteractiveOpen();
     T_InputOpening o;
     o.Mode = mode;
     o.Flags = flags;
@@ -680,7 +683,76 @@ void CloseAnalysisInput()
     }
 }
 
-int PlayNextListEntry(T_PLAYLIST* list, int mode)
+namespace {
+
+// The entry the play list moved on to as the analysis input: a stream is opened on a worker (the
+// outcome comes with a later tick of the main timer, and whenFailed is called then if it cannot be
+// opened), anything else at once. 0 when it could not be opened at once.
+int OpenMovedOnEntry(T_PLAYLIST* list, int mode, int flags, bool updateSettings,
+                     T_MoveOnFailed whenFailed)
+{
+    if (!IsStreamEntry(list)) {
+        if (!OpenAnalysisInput(list, mode, flags, false)) return 0;
+        if (updateSettings) UpdateAudioSettings();
+        return 1;
+    }
+    // Without a worker thread the open runs here, and its failure is returned like a file's.
+    auto deferred = std::make_shared<bool>(false);
+    auto done = [deferred, updateSettings, whenFailed](bool opened) {
+        if (opened && updateSettings) UpdateAudioSettings();
+        if (!opened && *deferred && whenFailed != nullptr) whenFailed();
+    };
+    const bool started = OpenAnalysisInputThen(list, mode, flags, done);
+    *deferred = true;
+    return started ? 1 : 0;
+}
+
+// The end of the play list for the main loop: the input is closed and its end dealt with.
+void CloseAtTheListsEnd()
+{
+    CloseAnalysisInput();
+    EndHandled = 1;
+}
+
+// The stream the list moved on to could not be opened: as for an entry that fails at once, the
+// list starts again when it plays in loops, else it ends.
+void RestartOrEndAfterFailedEntry()
+{
+    if (UConfig.PlayInLoops != 0 && RestartPlayList(CloseAtTheListsEnd) != 0) return;
+    CloseAtTheListsEnd();
+}
+
+// The end of the play list for the direct analysis: what the file reader and the analysis do
+// when no entry is left to read.
+void EndDirectAnalysis()
+{
+    MoreFileData = 0;
+    CloseAnalysisInputFile(nullptr);
+    if (AudioFileParams.SpeedIndex >= 2) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
+    if (AudioFileParams.EndlessLoop == 0) CloseAnalysisInput();
+}
+
+void RestartDirectlyAfterFailedEntry()
+{
+    MoreFileData = RestartPlayList(EndDirectAnalysis);
+    if (MoreFileData == 0) EndDirectAnalysis();
+}
+
+// The direct analysis has read its entry to the end: the next one, else the list from its start.
+// 1 when there is more to read (or a stream to read is being opened).
+int MoveOnDirectly()
+{
+    const bool next = AudioPlayList.CurrentIndex + 1 < AudioPlayList.Count;
+    if (next &&
+        PlayNextListEntry(&AudioPlayList, ANALYSIS_MODE_DIRECT, RestartDirectlyAfterFailedEntry) != 0) {
+        return 1;
+    }
+    return RestartPlayList(EndDirectAnalysis);
+}
+
+}  // namespace
+
+int PlayNextListEntry(T_PLAYLIST* list, int mode, T_MoveOnFailed whenFailed)
 {
     WaitForStreamOpen();  // the file object is the worker's until then
     {
@@ -691,9 +763,7 @@ int PlayNextListEntry(T_PLAYLIST* list, int mode)
         ++list->CurrentIndex;
     }
     const int flags = mode == ANALYSIS_MODE_DIRECT ? ANALYSIS_OPEN_KEEP_PARAMS : 0;
-    if (!OpenAnalysisInput(list, mode, flags, false)) return 0;
-    UpdateAudioSettings();
-    return 1;
+    return OpenMovedOnEntry(list, mode, flags, true, whenFailed);
 }
 
 bool AdvancePlayListOrClose()
@@ -701,11 +771,11 @@ bool AdvancePlayListOrClose()
     // The end that an input reported before a stream's open began is that input's, not the
     // stream's: the stream being opened is not moved on from.
     if (StreamOpenRunning()) return false;
-    if (PlayNextListEntry(&AudioPlayList, AudioFileParams.Mode) != 0) {
+    if (PlayNextListEntry(&AudioPlayList, AudioFileParams.Mode, RestartOrEndAfterFailedEntry) != 0) {
         SOUND_FileFinished.store(0);
         return false;
     }
-    if (UConfig.PlayInLoops != 0 && RestartPlayList() != 0) return false;
+    if (UConfig.PlayInLoops != 0 && RestartPlayList(CloseAtTheListsEnd) != 0) return false;
     CloseAnalysisInput();
     return true;
 }
@@ -719,7 +789,7 @@ void UpdatePlayListPosition(T_PLAYLIST* list)
     list->Duration = static_cast<int32_t>(AnalysisInputFile.GetParameterByID(AUDIO_PARAM_TOTAL_SAMPLES) / rate);
 }
 
-int RestartPlayList()
+int RestartPlayList(T_MoveOnFailed whenFailed)
 {
     if (AudioFileParams.EndlessLoop == 0 || AudioFileParams.Mode == ANALYSIS_MODE_NONE) return 0;
     {
@@ -727,9 +797,8 @@ int RestartPlayList()
         AudioPlayList.CurrentIndex = 0;
         PLAYLIST_CheckIndex(&AudioPlayList);
     }
-    return OpenAnalysisInput(&AudioPlayList, AudioFileParams.Mode, ANALYSIS_OPEN_KEEP_PARAMS, false)
-               ? 1
-               : 0;
+    return OpenMovedOnEntry(&AudioPlayList, AudioFileParams.Mode, ANALYSIS_OPEN_KEEP_PARAMS, false,
+                            whenFailed);
 }
 
 namespace {
@@ -924,13 +993,14 @@ int FillRingsFromFile(uint64_t startIndex, int needed, int blocks)
                                                           SOUND_AnalysisAuxText, sizeof SOUND_AnalysisAuxText)
                           : 0;
         if (n <= 0) {
-            MoreFileData = (AudioPlayList.CurrentIndex + 1 < AudioPlayList.Count &&
-                            PlayNextListEntry(&AudioPlayList, ANALYSIS_MODE_DIRECT) != 0) ||
-                           RestartPlayList() != 0;
+            MoreFileData = MoveOnDirectly();
             if (MoreFileData == 0) {
                 CloseAnalysisInputFile(nullptr);
                 return 0;
             }
+            // A stream is being opened next: the worker alone touches the file object until a
+            // later tick of the main timer takes it, and the analysis goes on from there.
+            if (StreamOpenRunning()) return 0;
             continue;
         }
         MoreFileData = 1;
@@ -982,7 +1052,7 @@ void AnalyseWithoutSoundThread()
         RunSpectrumAnalysis(ANALYSIS_MODE_DIRECT, spectraPerPass);
         if (onePassPerTick || !DirectAnalysisGoesOn(before) || slice.Over()) break;
     }
-    if (AnalysisInputFile.IsInputOpen() == 0) {
+    if (!StreamOpenRunning() && AnalysisInputFile.IsInputOpen() == 0) {
         if (AudioFileParams.SpeedIndex >= 2) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
         if (MoreFileData == 0 && AudioFileParams.EndlessLoop == 0) CloseAnalysisInput();
     }

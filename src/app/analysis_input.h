@@ -74,6 +74,9 @@ void StartConfiguredStreams(T_MainWindow& form);
 // Opens the list's current entry and waits for it, a stream's connection included (the main
 // timer's callers use OpenAnalysisInputThen, app/stream_open.h).
 bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive);
+// What an open that the user asked for does first: the sound thread and the analysis paused
+// until the new input is taken.
+void PauseInputForInteractiveOpen();
 // The two ends of an open, for the worker that opens a stream between them: the entry's name and
 // kind taken and the file object prepared (the file lock held); the outcome taken, the analysis
 // set up or the failure reported (main thread, the worker done). True when the input is open.
@@ -81,8 +84,13 @@ void PrepareInputOpening(T_PLAYLIST* list, T_InputOpening& o);
 bool FinishInputOpening(T_InputOpening& o);
 void CloseAnalysisInput();
 void CloseAnalysisInputFile(const char* reason);
-int PlayNextListEntry(T_PLAYLIST* list, int mode);
-int RestartPlayList();
+// Moving on through the play list: the next entry (0 at the list's end), or the list from its
+// first entry when it plays in loops. 1 when the entry is open, or, for a stream, when its open
+// runs on a worker: whenFailed is then called by the main timer if the stream cannot be opened
+// (an entry that fails at once returns 0 instead).
+using T_MoveOnFailed = void (*)();
+int PlayNextListEntry(T_PLAYLIST* list, int mode, T_MoveOnFailed whenFailed);
+int RestartPlayList(T_MoveOnFailed whenFailed);
 // An input that has reported its end: the next play-list entry, else the list from its start
 // when it plays in loops, else the input closed. True when it closed.
 bool AdvancePlayListOrClose();

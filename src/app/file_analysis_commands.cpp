@@ -56,31 +56,47 @@ bool ReplaceInputByChosenFiles(const char* title)
     return true;
 }
 
-bool AnalyseCurrentEntry(int mode, bool interactive)
+// The analysis of the opened entry begins, or the failure is shown.
+void StartAnalysingEntry(bool opened)
 {
-    if (!OpenAnalysisInput(&AudioPlayList, mode, ANALYSIS_OPEN_CONFIGURE_RINGS, interactive)) {
+    if (!opened) {
         SPECDISP_SetStatusMessage(4, "File-Open-error");
-        return false;
+        return;
     }
     AnalyserPaused = 0;
     UConfig.Display[0].SpectrumActive = 1;
     ShownThreadExitCount = SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].load();
     UpdateAudioSettings();
     SPECDISP_SetStatusMessage(12, "");
-    return true;
+}
+
+// The opened entry plays through the sound thread.
+void StartPlayingEntry(bool opened)
+{
+    if (!opened) return;
+    UConfig.StartSoundInput = 1;
+    UConfig.StartSoundOutput = 1;
+    UpdateAudioSettings();
+    StartSoundThread();
+}
+
+// The play list's current entry is opened and analysed, a stream once its worker has opened it
+// (then is called with the outcome after the analysis began). False when it failed at once.
+bool AnalyseCurrentEntry(int mode, bool interactive, const T_StreamOpenDone& then = nullptr)
+{
+    auto done = [then](bool opened) {
+        StartAnalysingEntry(opened);
+        if (then) then(opened);
+    };
+    return OpenAnalysisInputThen(&AudioPlayList, mode, ANALYSIS_OPEN_CONFIGURE_RINGS, done,
+                                 interactive);
 }
 
 bool PlayCurrentEntry(bool interactive)
 {
     AudioFileParams.Mode = ANALYSIS_MODE_PLAY;
-    if (!OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_PLAY, ANALYSIS_OPEN_CONFIGURE_RINGS, interactive)) {
-        return false;
-    }
-    UConfig.StartSoundInput = 1;
-    UConfig.StartSoundOutput = 1;
-    UpdateAudioSettings();
-    StartSoundThread();
-    return true;
+    return OpenAnalysisInputThen(&AudioPlayList, ANALYSIS_MODE_PLAY, ANALYSIS_OPEN_CONFIGURE_RINGS,
+                                 StartPlayingEntry, interactive);
 }
 
 }  // namespace
@@ -101,9 +117,11 @@ bool AnalysePlayListEntry(int playMode)
 {
     StopCurrentInput();
     if (playMode == ANALYSIS_MODE_PLAY) return PlayCurrentEntry(false);
-    const bool opened = AnalyseCurrentEntry(ANALYSIS_MODE_DIRECT, false);
-    if (opened && playMode == ANALYSIS_MODE_DIRECT) AnalysisInputStateWords[ANALYSIS_STATE_SCRIPT_ANALYSE_ONLY] = 1;
-    return opened;
+    return AnalyseCurrentEntry(ANALYSIS_MODE_DIRECT, false, [playMode](bool opened) {
+        if (opened && playMode == ANALYSIS_MODE_DIRECT) {
+            AnalysisInputStateWords[ANALYSIS_STATE_SCRIPT_ANALYSE_ONLY] = 1;
+        }
+    });
 }
 
 void AnalyseAndPlayURL()
@@ -124,12 +142,10 @@ namespace {
 
 // The list whose entry the play command opens: one open runs at a time.
 T_PLAYLIST* s_listToPlay = nullptr;
-bool s_listPlays = false;
 
 void StartPlayingList(bool opened)
 {
     T_PLAYLIST* list = s_listToPlay;
-    s_listPlays = opened;
     if (!opened || list == nullptr) return;
     UConfig.StartSoundInput = 1;
     UConfig.StartSoundOutput = 1;
@@ -153,10 +169,11 @@ int PlaylistCommand(T_PLAYLIST* list, int command, int value)
                 list->CurrentIndex = value;
             }
             s_listToPlay = list;
-            s_listPlays = false;
-            OpenAnalysisInputThen(list, ANALYSIS_MODE_PLAY, ANALYSIS_OPEN_CONFIGURE_RINGS, StartPlayingList);
             // A stream is still being opened: it plays when the main timer has its outcome.
-            return s_listPlays || StreamOpenRunning() ? 1 : 0;
+            return OpenAnalysisInputThen(list, ANALYSIS_MODE_PLAY, ANALYSIS_OPEN_CONFIGURE_RINGS,
+                                         StartPlayingList)
+                       ? 1
+                       : 0;
         }
         case PLAYLIST_CMD_STOP:
             CloseAnalysisInput();

@@ -23,7 +23,9 @@ void AnalyseAndPlayWAV();
 // "Analyse and play stream / URL": stops what runs and shows the web-stream window.
 void AnalyseAndPlayURL();
 // The play list's current entry as the analysis input: play mode 3 (ANALYSIS_MODE_PLAY) through
-// the sound thread with playback, any other directly without it. False when it cannot be opened.
+// the sound thread with playback, any other directly without it. False when it cannot be opened;
+// a stream is opened on a worker and its analysis starts when the main timer has it (true
+// meanwhile).
 bool AnalysePlayListEntry(int playMode);
 // "Stop file analysis".
 void StopFileAnalysis();

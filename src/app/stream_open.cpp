@@ -8,6 +8,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "app/analysis_input.h"
 #include "app/splash_screen.h"
@@ -118,18 +119,21 @@ void DismissOpening(const T_StreamOpenJob& job)
         SOUND_InputFileOpening.store(0);
         AnalysisInputFile.CloseFile("open abandoned");
     }
+    // An interactive open paused the sound thread for the file it was to read.
+    if (job.Opening.Interactive) SOUND_PauseFlag.store(0);
     ShowOpeningNotes(job.Opening);
     SplashScreen_Hide();
 }
 
-void TakeFinishedJob()
+// Main thread: the outcome of the open, told to whoever began it. False for an abandoned one.
+bool TakeFinishedJob()
 {
     if (s_worker.joinable()) s_worker.join();
     const std::shared_ptr<T_StreamOpenJob> job = std::move(s_job);
     s_job.reset();
     if (job->Abandoned) {
         DismissOpening(*job);
-        return;
+        return false;
     }
     HandBackInputFile();
     const bool opened = FinishInputOpening(job->Opening);
@@ -137,16 +141,18 @@ void TakeFinishedJob()
         CSoundFileAccessLock lock;
         if (AudioFileParams.Mode == ANALYSIS_MODE_NONE) AudioFileParams.Mode = job->ModeBefore;
     }
-    if (job->Done != nullptr) job->Done(opened);
+    if (job->Done) job->Done(opened);
+    return opened;
 }
 
-void BeginOnWorker(T_PLAYLIST* list, int mode, int flags, T_StreamOpenDone done)
+bool BeginOnWorker(T_PLAYLIST* list, int mode, int flags, T_StreamOpenDone done, bool interactive)
 {
     auto job = std::make_shared<T_StreamOpenJob>();
-    job->Done = done;
+    job->Done = std::move(done);
     T_InputOpening& o = job->Opening;
     o.Mode = mode;
     o.Flags = flags;
+    o.Interactive = interactive;
     {
         CSoundFileAccessLock lock;
         PrepareInputOpening(list, o);
@@ -167,8 +173,9 @@ void BeginOnWorker(T_PLAYLIST* list, int mode, int flags, T_StreamOpenDone done)
         // No worker: the open runs here, as it would have to wait anyway.
         RunStreamOpening(job->Opening);
         job->Finished.store(true, std::memory_order_release);
-        TakeFinishedJob();
+        return TakeFinishedJob();
     }
+    return true;
 }
 
 }  // namespace
@@ -251,15 +258,17 @@ bool IsStreamEntry(const T_PLAYLIST* list)
     return INET_IsURL(list->Entries[index].Name);
 }
 
-void OpenAnalysisInputThen(T_PLAYLIST* list, int mode, int flags, T_StreamOpenDone done)
+bool OpenAnalysisInputThen(T_PLAYLIST* list, int mode, int flags, T_StreamOpenDone done,
+                           bool interactive)
 {
     WaitForStreamOpen();
     if (list != nullptr && IsStreamEntry(list)) {
-        BeginOnWorker(list, mode, flags, done);
-        return;
+        if (interactive) PauseInputForInteractiveOpen();
+        return BeginOnWorker(list, mode, flags, std::move(done), interactive);
     }
-    const bool opened = OpenAnalysisInput(list, mode, flags, false);
-    if (done != nullptr) done(opened);
+    const bool opened = OpenAnalysisInput(list, mode, flags, interactive);
+    if (done) done(opened);
+    return opened;
 }
 
 bool StreamOpenRunning()

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,16 +50,19 @@ void IdentifyStream(T_InputOpening& o);
 // Main thread: what the opening had to say, in order.
 void ShowOpeningNotes(const T_InputOpening& o);
 
-// Called by the main timer with the outcome of an open that BeginStreamOpen began.
-using T_StreamOpenDone = void (*)(bool opened);
+// Called by the main timer with the outcome of an open that OpenAnalysisInputThen began.
+using T_StreamOpenDone = std::function<void(bool opened)>;
 
 // Main thread: whether the list's current entry is a network stream.
 bool IsStreamEntry(const T_PLAYLIST* list);
-// Main thread: opens the list's current entry like OpenAnalysisInput (not interactively). A
-// stream is opened on a worker and done is called by the main timer when it is finished;
-// anything else is opened at once and done called before this returns. An open still running
-// is abandoned first.
-void OpenAnalysisInputThen(T_PLAYLIST* list, int mode, int flags, T_StreamOpenDone done);
+// Main thread: opens the list's current entry like OpenAnalysisInput. A stream is opened on a
+// worker and done is called by the main timer when it is finished; anything else is opened at
+// once and done called before this returns. True when the entry is open or its open runs on the
+// worker; false when it could not be opened (done has been told). An open still running is
+// abandoned first. An interactive open asks the user, on the main thread, what the file leaves
+// open.
+bool OpenAnalysisInputThen(T_PLAYLIST* list, int mode, int flags, T_StreamOpenDone done,
+                           bool interactive = false);
 // True from the start of a stream's open on a worker until the main timer has taken its outcome
 // (or, for an abandoned one, closed what it opened).
 bool StreamOpenRunning();
