@@ -38,8 +38,16 @@ protected:
     }
     void TearDown() override
     {
-        if (other_ != nullptr) xcb_disconnect(other_);
+        if (other_ == nullptr) return;
+        // A closed connection's grabs go whenever the server gets to the close: released and
+        // waited for here, so that the next test's grabs never meet this one's.
+        xcb_ungrab_key(other_, XCB_GRAB_ANY, root_, XCB_MOD_MASK_ANY);
+        RoundTrip();
+        xcb_disconnect(other_);
     }
+    // The server has handled every request the other client sent before this returns: requests
+    // of two clients are otherwise handled in whatever order the server reads them.
+    void RoundTrip() { std::free(xcb_get_input_focus_reply(other_, xcb_get_input_focus(other_), nullptr)); }
     // Whether another client may grab the key with these modifiers now.
     bool OtherClientCanGrab(uint8_t keyCode, uint16_t modifiers)
     {
@@ -50,7 +58,7 @@ protected:
             return false;
         }
         xcb_ungrab_key(other_, keyCode, root_, modifiers);
-        xcb_flush(other_);
+        RoundTrip();
         return true;
     }
     static xcb_key_press_event_t KeyEvent(uint8_t type, uint8_t keyCode, uint16_t state)
@@ -91,9 +99,7 @@ TEST_F(HotKeyGrabX11, AKeyAnotherClientHoldsIsReported)
     const std::vector<uint8_t> f5 = grab.KeyCodesOfVirtualKey(116);
     ASSERT_FALSE(f5.empty());
     xcb_grab_key(other_, 1, root_, XCB_MOD_MASK_CONTROL, f5[0], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    // A round trip: the other client's grab is in place before ours is tried.
-    xcb_get_input_focus_reply_t* sync = xcb_get_input_focus_reply(other_, xcb_get_input_focus(other_), nullptr);
-    std::free(sync);
+    RoundTrip();  // the other client's grab is in place before ours is tried
     grab.Watch({kCtrlF5, 118});
     EXPECT_EQ(grab.Refused(), std::vector<int32_t>{kCtrlF5});
 }
