@@ -198,6 +198,23 @@ protected:
         EXPECT_EQ(PlaylistCommand(&AudioPlayList, PLAYLIST_CMD_PLAY, 0), 1);
         return std::chrono::duration<double>(Clock::now() - before).count();
     }
+    // A file's open asked for while the silent server's open runs.
+    void QueueWaveBehind(const media_test::PythonServer& silent)
+    {
+        ASSERT_GT(silent.Port(), 0);
+        const std::string wave = dir_.file("entry.wav");
+        media_test::WriteFile(wave, AUDIO_FILE_TYPE_WAVE, 16, 1, 8000.0, media_test::TestSignal(8000, 1));
+        BeginSilentOpen(silent);
+        EXPECT_LT(PlayEntry(wave), 1.0);
+    }
+    static void ExpectNothingOpen()
+    {
+        EXPECT_FALSE(StreamOpenRunning());
+        EXPECT_FALSE(IsAnalysisInputFileOpen());
+        EXPECT_EQ(AnalysisInputFile.IsInputOpen(), 0);
+        EXPECT_EQ(AudioPlayList.Playing, 0);
+        EXPECT_EQ(SOUND_InputFileOpening.load(), 0);
+    }
     test_support::TempDir dir_;
 };
 
@@ -243,22 +260,15 @@ TEST_F(OpenAfterAbandoned, TheNewEntryOpensOnceTheOldWorkerIsDoneWhileTheTimerTi
     }
 }
 
-// Only the latest request is opened; a stop drops the one that waits as well.
+// A stop drops the open that waits behind the abandoned worker.
 TEST_F(OpenAfterAbandoned, AStopDropsTheWaitingOpen)
 {
     media_test::PythonServer silent(media_test::kSlowHttpServer, "silent");
-    ASSERT_GT(silent.Port(), 0);
-    const std::string wave = dir_.file("entry.wav");
-    media_test::WriteFile(wave, AUDIO_FILE_TYPE_WAVE, 16, 1, 8000.0, media_test::TestSignal(8000, 1));
-    BeginSilentOpen(silent);
-    EXPECT_LT(PlayEntry(wave), 1.0);
+    QueueWaveBehind(silent);
     PlaylistCommand(&AudioPlayList, PLAYLIST_CMD_STOP, 0);
     TickUntilTaken();
-    EXPECT_FALSE(StreamOpenRunning());
-    EXPECT_FALSE(IsAnalysisInputFileOpen());
+    ExpectNothingOpen();
     EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_NONE);
-    EXPECT_EQ(AudioPlayList.Playing, 0);
-    EXPECT_EQ(SOUND_InputFileOpening.load(), 0);
 }
 
 // The program's end with an open waiting for an abandoned worker: the worker is waited for, what
@@ -266,17 +276,9 @@ TEST_F(OpenAfterAbandoned, AStopDropsTheWaitingOpen)
 TEST_F(OpenAfterAbandoned, TheProgramsEndDropsTheWaitingOpen)
 {
     media_test::PythonServer silent(media_test::kSlowHttpServer, "silent");
-    ASSERT_GT(silent.Port(), 0);
-    const std::string wave = dir_.file("entry.wav");
-    media_test::WriteFile(wave, AUDIO_FILE_TYPE_WAVE, 16, 1, 8000.0, media_test::TestSignal(8000, 1));
-    BeginSilentOpen(silent);
-    EXPECT_LT(PlayEntry(wave), 1.0);
+    QueueWaveBehind(silent);
     FormClose(form_);
-    EXPECT_FALSE(StreamOpenRunning());
-    EXPECT_FALSE(IsAnalysisInputFileOpen());
-    EXPECT_EQ(AnalysisInputFile.IsInputOpen(), 0);
-    EXPECT_EQ(AudioPlayList.Playing, 0);
-    EXPECT_EQ(SOUND_InputFileOpening.load(), 0);
+    ExpectNothingOpen();
 }
 
 }  // namespace
