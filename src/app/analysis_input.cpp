@@ -1,6 +1,7 @@
 // Opening, moving through and closing the analysis input, and the direct analysis.
 #include "app/analysis_input.h"
 #include "app/frequency_fields.h"
+#include "app/input_file_lock.h"
 
 #include <strings.h>
 
@@ -512,6 +513,7 @@ bool ResolveM3URedirector(const char* text, int length, std::string* url)
 
 void PrepareInputOpening(T_PLAYLIST* list, T_InputOpening& o)
 {
+    SOUND_ReopenAbandoned.store(0);  // the new input may be re-opened when it breaks
     if (list->Count < 1) list->Count = 1;
     PLAYLIST_CheckIndex(list);
     o.Name = list->Entries[list->CurrentIndex].Name;
@@ -583,7 +585,10 @@ bool FinishInputOpening(T_InputOpening& o)
     bool opened = false;
     std::string missing;  // what a file that ends early lacks
     {
-        InputFileLock lock;
+        // The worker's file object is handed back under the same lock that takes its outcome:
+        // the sound thread's re-open never comes in between.
+        CIdleInputFileLock lock;
+        SOUND_InputFileOpening.store(0);
         opened = TakeOpeningUnderLock(o, &missing);
     }
     return CompleteOpening(o, opened, missing);
@@ -610,7 +615,7 @@ bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive)
     bool opened = false;
     std::string missing;
     {
-        InputFileLock lock;
+        CIdleInputFileLock lock;
         PrepareInputOpening(list, o);
         if (NeedsStreamIdentification(o.Kind)) SplashScreen_SetText(nullptr, "Initialising client");
         if (o.Stream) {
@@ -628,6 +633,11 @@ namespace {
 
 void CloseInputFileUnderLock(const char* reason)
 {
+    // An object another thread is opening is closed by it: a worker's open when the main timer
+    // dismisses it, the sound thread's re-open by the sound thread once it has its lock again.
+    const int32_t opening = SOUND_InputFileOpening.load();
+    if (opening == SOUND_INPUT_REOPENING) SOUND_ReopenAbandoned.store(1);
+    if (opening != 0) return;
     if (AnalysisInputFile.IsInputOpen() != 0) {
         char name[256];
         AnalysisInputFile.GetFileName(name, sizeof name);
@@ -652,7 +662,7 @@ void CloseInputFileUnderLock(const char* reason)
 void CloseAnalysisInputFile(const char* reason)
 {
     WaitForStreamOpen();  // what a stream's worker opens is closed with the rest
-    InputFileLock lock;
+    CIdleInputFileLock lock;
     CloseInputFileUnderLock(reason);
 }
 
@@ -660,8 +670,8 @@ void CloseAnalysisInput()
 {
     bool wasRunning = false;
     // A stream still being opened is not waited for: the main timer closes it once its worker
-    // is done, and until then the worker alone touches the file object.
-    const bool opening = StreamOpenRunning();
+    // is done, and until then the worker alone touches the file object (the close below leaves
+    // it alone, as it leaves the sound thread's re-open).
     AbandonStreamOpen();
     {
         InputFileLock lock;
@@ -671,7 +681,7 @@ void CloseAnalysisInput()
         }
         AudioFileParams.Mode = ANALYSIS_MODE_NONE;
         if (AudioFileParams.SpeedIndex > 1) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
-        if (!opening) CloseInputFileUnderLock(nullptr);
+        CloseInputFileUnderLock(nullptr);
     }
     g_reportedEarlyEnd.clear();
     if (wasRunning) {
@@ -756,7 +766,7 @@ int PlayNextListEntry(T_PLAYLIST* list, int mode, T_MoveOnFailed whenFailed)
 {
     WaitForStreamOpen();  // the file object is the worker's until then
     {
-        InputFileLock lock;
+        CIdleInputFileLock lock;
         CloseInputFileUnderLock("to play next file from list");
         PLAYLIST_CheckIndex(list);
         if (list->CurrentIndex + 1 >= list->Count) return 0;
@@ -784,6 +794,7 @@ void UpdatePlayListPosition(T_PLAYLIST* list)
 {
     if (StreamOpenRunning()) return;
     InputFileLock lock;
+    if (InputFileBeingOpened()) return;
     const double rate = std::max(1.0, AnalysisInputFile.GetSampleRate());
     list->Position = static_cast<int32_t>(AnalysisInputFile.GetParameterByID(AUDIO_PARAM_CURRENT_INDEX) / rate);
     list->Duration = static_cast<int32_t>(AnalysisInputFile.GetParameterByID(AUDIO_PARAM_TOTAL_SAMPLES) / rate);
@@ -869,7 +880,7 @@ bool GetAnalysisInputPosition(double* seconds, std::string* name)
 {
     if (StreamOpenRunning()) return false;
     InputFileLock lock;
-    if (AnalysisInputFile.IsInputOpen() == 0) return false;
+    if (InputFileBeingOpened() || AnalysisInputFile.IsInputOpen() == 0) return false;
     double rate = AnalysisInputFile.GetSampleRate();
     if (rate < 1.0) rate = std::max(1.0, CFG_GetInputSampleRate());
     *seconds = static_cast<double>(AnalysisInputFile.GetParameterByID(AUDIO_PARAM_CURRENT_INDEX)) / rate;
@@ -889,7 +900,7 @@ bool IsAnalysisInputFileOpen()
 {
     if (StreamOpenRunning()) return false;
     InputFileLock lock;
-    return AnalysisInputFile.IsInputOpen() != 0;
+    return !InputFileBeingOpened() && AnalysisInputFile.IsInputOpen() != 0;
 }
 
 bool IsAnalysisInputRunning()

@@ -79,7 +79,8 @@ bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive);
 void PauseInputForInteractiveOpen();
 // The two ends of an open, for the worker that opens a stream between them: the entry's name and
 // kind taken and the file object prepared (the file lock held); the outcome taken, the analysis
-// set up or the failure reported (main thread, the worker done). True when the input is open.
+// set up or the failure reported (main thread, the worker done; the file object is handed back
+// to the other threads). True when the input is open.
 void PrepareInputOpening(T_PLAYLIST* list, T_InputOpening& o);
 bool FinishInputOpening(T_InputOpening& o);
 void CloseAnalysisInput();

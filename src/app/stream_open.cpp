@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "app/analysis_input.h"
+#include "app/input_file_lock.h"
 #include "app/splash_screen.h"
 #include "dsp/time_base.h"
 #include "engine/sound_module.h"
@@ -95,6 +97,19 @@ struct T_StreamOpenJob {
 
 std::shared_ptr<T_StreamOpenJob> s_job;
 std::thread s_worker;
+
+// An open asked for while another thread still opens the file object (an abandoned open's
+// worker, or the sound thread re-opening a broken stream; a server that does not answer holds
+// either up for seconds): the object is that thread's until it is done, so the main timer begins
+// this one then. A later request replaces it.
+struct T_PendingOpen {
+    T_PLAYLIST* List = nullptr;
+    int Mode = 0;
+    int Flags = 0;
+    T_StreamOpenDone Done;
+    bool Interactive = false;
+};
+std::optional<T_PendingOpen> s_pending;
 // The program may end with a worker still in its time-outs.
 struct T_WorkerJoiner {
     ~T_WorkerJoiner()
@@ -102,13 +117,6 @@ struct T_WorkerJoiner {
         if (s_worker.joinable()) s_worker.join();
     }
 } s_workerJoiner;
-
-// Main thread, the worker joined: the input file object is the main thread's again.
-void HandBackInputFile()
-{
-    CSoundFileAccessLock lock;
-    SOUND_InputFileOpening.store(0);
-}
 
 // An abandoned open: what it said is shown, what it opened closed before the sound thread may
 // read it.
@@ -135,7 +143,6 @@ bool TakeFinishedJob()
         DismissOpening(*job);
         return false;
     }
-    HandBackInputFile();
     const bool opened = FinishInputOpening(job->Opening);
     if (!opened) {
         CSoundFileAccessLock lock;
@@ -154,13 +161,13 @@ bool BeginOnWorker(T_PLAYLIST* list, int mode, int flags, T_StreamOpenDone done,
     o.Flags = flags;
     o.Interactive = interactive;
     {
-        CSoundFileAccessLock lock;
+        CIdleInputFileLock lock;
         PrepareInputOpening(list, o);
         // Nothing analyses the input while it is being opened: the checks of a direct analysis
         // and of the end of the input would read the file object.
         job->ModeBefore = AudioFileParams.Mode;
         AudioFileParams.Mode = ANALYSIS_MODE_NONE;
-        SOUND_InputFileOpening.store(1);
+        SOUND_InputFileOpening.store(SOUND_INPUT_OPENING_BY_WORKER);
     }
     if (NeedsStreamIdentification(o.Kind)) SplashScreen_SetText(nullptr, "Initialising client");
     s_job = job;
@@ -176,6 +183,29 @@ bool BeginOnWorker(T_PLAYLIST* list, int mode, int flags, T_StreamOpenDone done,
         return TakeFinishedJob();
     }
     return true;
+}
+
+// Whether another thread still opens the file object. The sound thread's re-open is abandoned:
+// the new open replaces what it would open.
+bool InputFileBusy()
+{
+    if (s_job != nullptr && !s_job->Finished.load(std::memory_order_acquire)) return true;
+    CSoundFileAccessLock lock;
+    if (SOUND_InputFileOpening.load() != SOUND_INPUT_REOPENING) return false;
+    SOUND_ReopenAbandoned.store(1);
+    return true;
+}
+
+// Main thread, no worker running: opens the list's current entry, a stream on a worker.
+bool BeginOpen(T_PLAYLIST* list, int mode, int flags, T_StreamOpenDone done, bool interactive)
+{
+    if (list != nullptr && IsStreamEntry(list)) {
+        if (interactive) PauseInputForInteractiveOpen();
+        return BeginOnWorker(list, mode, flags, std::move(done), interactive);
+    }
+    const bool opened = OpenAnalysisInput(list, mode, flags, interactive);
+    if (done) done(opened);
+    return opened;
 }
 
 }  // namespace
@@ -261,33 +291,41 @@ bool IsStreamEntry(const T_PLAYLIST* list)
 bool OpenAnalysisInputThen(T_PLAYLIST* list, int mode, int flags, T_StreamOpenDone done,
                            bool interactive)
 {
-    WaitForStreamOpen();
-    if (list != nullptr && IsStreamEntry(list)) {
-        if (interactive) PauseInputForInteractiveOpen();
-        return BeginOnWorker(list, mode, flags, std::move(done), interactive);
+    if (InputFileBusy()) {
+        if (s_job != nullptr) s_job->Abandoned = true;
+        s_pending = T_PendingOpen{list, mode, flags, std::move(done), interactive};
+        return true;
     }
-    const bool opened = OpenAnalysisInput(list, mode, flags, interactive);
-    if (done) done(opened);
-    return opened;
+    WaitForStreamOpen();  // a worker that is done: its outcome is dismissed without a wait
+    return BeginOpen(list, mode, flags, std::move(done), interactive);
 }
 
 bool StreamOpenRunning()
 {
-    return s_job != nullptr;
+    return s_job != nullptr || s_pending.has_value();
 }
 
 void ServiceStreamOpen()
 {
-    if (s_job != nullptr && s_job->Finished.load(std::memory_order_acquire)) TakeFinishedJob();
+    if (s_job != nullptr) {
+        if (!s_job->Finished.load(std::memory_order_acquire)) return;
+        TakeFinishedJob();
+    }
+    if (!s_pending || SOUND_InputFileOpening.load() == SOUND_INPUT_REOPENING) return;
+    T_PendingOpen next = std::move(*s_pending);
+    s_pending.reset();
+    BeginOpen(next.List, next.Mode, next.Flags, std::move(next.Done), next.Interactive);
 }
 
 void AbandonStreamOpen()
 {
+    s_pending.reset();
     if (s_job != nullptr) s_job->Abandoned = true;
 }
 
 void WaitForStreamOpen()
 {
+    s_pending.reset();
     if (s_job == nullptr) return;
     s_job->Abandoned = true;
     TakeFinishedJob();

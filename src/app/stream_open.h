@@ -59,17 +59,20 @@ bool IsStreamEntry(const T_PLAYLIST* list);
 // worker and done is called by the main timer when it is finished; anything else is opened at
 // once and done called before this returns. True when the entry is open or its open runs on the
 // worker; false when it could not be opened (done has been told). An open still running is
-// abandoned first. An interactive open asks the user, on the main thread, what the file leaves
-// open.
+// abandoned first; while its worker runs on, or the sound thread re-opens a broken stream (which
+// is abandoned too), the new open (of any entry) waits for it on the main timer, not here, and
+// done is called when the new open is finished. An interactive open
+// asks the user, on the main thread, what the file leaves open.
 bool OpenAnalysisInputThen(T_PLAYLIST* list, int mode, int flags, T_StreamOpenDone done,
                            bool interactive = false);
 // True from the start of a stream's open on a worker until the main timer has taken its outcome
-// (or, for an abandoned one, closed what it opened).
+// (or, for an abandoned one, closed what it opened), and while an open waits to begin.
 bool StreamOpenRunning();
 // Main timer: finishes the open once its worker is done.
 void ServiceStreamOpen();
 // The open's outcome is no longer wanted: what it opens is closed when it is done, and done is
-// not called. Does not wait.
+// not called; an open waiting for it is dropped. Does not wait.
 void AbandonStreamOpen();
-// Abandons the open and waits for its worker (a new open, or the program's end).
+// Abandons the open (and drops one waiting for it) and waits for its worker (an open or close
+// that needs the file object at once, or the program's end).
 void WaitForStreamOpen();

@@ -181,7 +181,7 @@ void ReadFile(TSoundThread* thread, int n)
                 TakeRead(thread, r, total);
                 total += r;
             }
-            if (r < 0) SOUND_ReopenInputStream();
+            if (r < 0) SOUND_ReopenInputStream(lock);
             const bool quietTooLong = (SOUND_CounterSeconds() - thread->LastReadStamp) > 10.0;
             if (total < n && (!stream || quietTooLong)) finished = EndOfInput(thread);
             if (!(retries-- > 0 && r > 0 && total < n && SOUND_FileFinished.load() == 0 && !finished)) break;
@@ -455,8 +455,8 @@ void SOUND_HandleStoppedInput(TSoundThread* thread)
         if (SOUND_InputErrorText[0] != '\0') SetInputError("Failed to configure SDR");
     }
     if (kind == SOUND_IO_AUDIO_FILE || kind == SOUND_IO_STREAM) {
-        const std::lock_guard<std::mutex> lock(thread->FileAccessLock);
-        SOUND_ReopenInputStream();
+        std::unique_lock<std::mutex> lock(thread->FileAccessLock);
+        SOUND_ReopenInputStream(lock);
     }
 }
 

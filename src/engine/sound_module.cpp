@@ -44,6 +44,7 @@ std::atomic<int32_t> SOUND_CalibratorRequest{0};
 C_AnyAudioFileIO SOUND_InputFile;
 C_AnyAudioFileIO& AnalysisInputFile = SOUND_InputFile;
 std::atomic<int32_t> SOUND_InputFileOpening{0};
+std::atomic<int32_t> SOUND_ReopenAbandoned{0};
 C_AnyAudioFileIO SOUND_RecorderFile;
 T_PhaseAmplMeter SOUND_PhaseAmplMeters[PAM_NUM_METERS];
 T_CounterTimer SOUND_Counter{};
@@ -336,12 +337,12 @@ bool SOUND_UsesOutputDevice()
     return s.OutputDeviceType != CFG_INPUT_SDR_IQ && s.OutputDeviceType != CFG_INPUT_PERSEUS;
 }
 
-bool SOUND_ReopenInputStream()
+bool SOUND_ReopenInputStream(std::unique_lock<std::mutex>& fileLock)
 {
     // A stream that another thread is opening is that thread's until it is done: a re-open
     // would close its connection under it (the caller holds the file lock, under which the
-    // opening is announced).
-    if (SOUND_InputFileOpening.load() != 0) return false;
+    // opening is announced). Nor is an input the main thread closed during a re-open.
+    if (SOUND_InputFileOpening.load() != 0 || SOUND_ReopenAbandoned.load() != 0) return false;
     if (InstanceInfo.Closing != 0 || (SOUND_Settings().StreamOptions & CFG_STREAM_RECONNECT_INPUT) == 0 ||
         SOUND_InputFile.IsStream() == 0) {
         return false;
@@ -350,7 +351,17 @@ bool SOUND_ReopenInputStream()
     const std::string url = SOUND_InputFile.GetOpenName();
     SOUND_InputFile.CloseFile("to try re-open");
     const int flags = 1 | (SOUND_GetFileInputPacing() == 2 ? 8 : 0);
-    const bool ok = SOUND_InputFile.InOpen(url.c_str(), type, flags, nullptr, 0) != 0;
+    // A server that does not answer holds the connection up for seconds: the main thread, which
+    // takes the lock for every open, close and status of the input, is not kept waiting that long.
+    SOUND_InputFileOpening.store(SOUND_INPUT_REOPENING);
+    fileLock.unlock();
+    bool ok = SOUND_InputFile.InOpen(url.c_str(), type, flags, nullptr, 0) != 0;
+    fileLock.lock();
+    if (SOUND_ReopenAbandoned.load() != 0) {
+        SOUND_InputFile.CloseFile("re-open abandoned");
+        ok = false;
+    }
+    SOUND_InputFileOpening.store(0);
     if (ok && SOUND_Thread != nullptr) SOUND_Thread->RunningTime = -1.0L;
     return ok;
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "config/input_devices.h"
 #include "config/machine_config.h"
@@ -59,10 +60,19 @@ extern C_AnyAudioFileIO SOUND_InputFile;     // the player and analysis input
 // The same object as the main window's analysis input opens it (the sound thread reads it in
 // analysis modes 2 and 3, under the thread's FileAccessLock).
 extern C_AnyAudioFileIO& AnalysisInputFile;
-// Set (under the FileAccessLock) while another thread opens the input file object, a network
-// stream that may take seconds to answer: only that thread touches the object meanwhile, so the
-// sound thread reads nothing and the main timer shows no status of it.
+// Set (under the FileAccessLock) while a thread opens the input file object without holding
+// that lock, a network stream that may take seconds to answer: only that thread touches the
+// object meanwhile, so the sound thread reads nothing, the main thread neither reads nor closes
+// it and the main timer shows no status of it. SOUND_INPUT_OPENING_BY_WORKER for a worker of
+// the main thread, SOUND_INPUT_REOPENING for the sound thread's re-open of a broken stream.
 extern std::atomic<int32_t> SOUND_InputFileOpening;
+constexpr int32_t SOUND_INPUT_OPENING_BY_WORKER = 1;
+constexpr int32_t SOUND_INPUT_REOPENING = 2;
+// Set by the main thread (under the FileAccessLock) when it closes or replaces the input while
+// the sound thread re-opens it: that re-open closes what it opened, and no other begins until
+// the main thread opens an input again (which clears it). Else a server that keeps hanging would
+// have the sound thread re-open the old stream again and again, and a new open wait for ever.
+extern std::atomic<int32_t> SOUND_ReopenAbandoned;
 extern C_AnyAudioFileIO SOUND_RecorderFile;  // the recorder's output (main thread)
 // The sound thread's, in its chunks; the main thread sets them up in SOUND_Init and frees
 // them after the thread ended.
@@ -104,10 +114,11 @@ int SOUND_GetChainWidth();
 bool SOUND_IsInputPreprocessingOn();
 bool SOUND_IsOutputResamplerNeeded();
 bool SOUND_UsesOutputDevice();
-// Sound thread, under its FileAccessLock: opens a broken input stream again when the settings
-// ask for it, unless another thread is opening the input (SOUND_InputFileOpening). True when it
-// was opened again.
-bool SOUND_ReopenInputStream();
+// Sound thread, fileLock holding its FileAccessLock: opens a broken input stream again when the
+// settings ask for it, unless another thread is opening the input (SOUND_InputFileOpening). The
+// connection is made with the lock let go (SOUND_INPUT_REOPENING announces it), and fileLock
+// holds it again on return. True when it was opened again (and not abandoned meanwhile).
+bool SOUND_ReopenInputStream(std::unique_lock<std::mutex>& fileLock);
 void SOUND_ClearArbitraryWaveform(int length);
 float SOUND_GetArbitraryWaveformValue(float phase);
 // The generator's arbitrary waveform: main thread only (the generator window draws it; no

@@ -14,6 +14,7 @@ void SOUND_ServeStreamLog()
     // under its file lock, and only while someone can see the status.
     if (WEBSTREAM_IsFormVisible() && SOUND_InputFileOpening.load() == 0) {
         CSoundFileAccessLock lock;
-        WEBSTREAM_UpdateStatus(&AnalysisInputFile);
+        // The sound thread's re-open may have begun before the lock was had.
+        if (SOUND_InputFileOpening.load() == 0) WEBSTREAM_UpdateStatus(&AnalysisInputFile);
     }
 }

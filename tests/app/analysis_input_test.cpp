@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -478,6 +479,7 @@ class ChainAnalysis : public engine_test::EngineTest {
         // As in a program that is running: a window test before may have closed its window,
         // and a closing program takes no status texts.
         InstanceInfo.Closing = 0;
+        ReconnectCountdown = -1;  // no reconnect counting down: an earlier stream test may have left one
         PLAYLIST_Clear(&AudioPlayList);
         AudioFileParams = T_AudioFileParams{};
         UConfig.PlayInLoops = 0;
@@ -740,8 +742,9 @@ TEST_F(ChainAnalysis, TheSoundThreadsReconnectLeavesAStreamBeingOpenedAlone)
     ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_CHAIN, ANALYSIS_OPEN_CONFIGURE_RINGS, false));
     ASSERT_EQ(SOUND_InputFile.IsStream(), 1);
     const auto reopen = [] {
-        CSoundFileAccessLock lock;  // as the sound thread holds it
-        return SOUND_ReopenInputStream();
+        std::mutex noThread;  // the sound thread's file lock, as the thread holds it
+        std::unique_lock<std::mutex> lock(SOUND_Thread != nullptr ? SOUND_Thread->FileAccessLock : noThread);
+        return SOUND_ReopenInputStream(lock);
     };
     for (int round = 0; round < 3; ++round) {
         {
@@ -756,6 +759,87 @@ TEST_F(ChainAnalysis, TheSoundThreadsReconnectLeavesAStreamBeingOpenedAlone)
         EXPECT_TRUE(reopen()) << round;
         EXPECT_TRUE(IsAnalysisInputFileOpen());
     }
+}
+
+// The sound thread re-opens a stream that ended against a server that hangs: it connects without
+// its file lock, so the main thread's status queries, stop and open of the input come back while
+// the re-open still waits for the server. A stop abandons the re-open (what it opens is closed);
+// a new open begins on the main timer once the re-open is over.
+class SilentReopen : public ChainAnalysis {
+  protected:
+    // The chain plays a stream whose server hangs every connection after the first one.
+    void BeginSilentReopen()
+    {
+        UConfig.StreamOptions |= CFG_STREAM_RECONNECT_INPUT;
+        const std::string down = dir_.file("down");
+        source_ = std::make_unique<media_test::PythonServer>(media_test::kToneSource, ("1:" + down).c_str());
+        ASSERT_GT(source_->Port(), 0);
+        const std::string url = "http://127.0.0.1:" + std::to_string(source_->Port()) + "/";
+        StartChainOn({url});
+        ASSERT_TRUE(IsAnalysisInputFileOpen());
+        test_support::WriteFile(down, "silent");
+        ASSERT_TRUE(WaitFor([] { return SOUND_InputFileOpening.load() == SOUND_INPUT_REOPENING; }));
+    }
+    void TearDown() override
+    {
+        WaitFor([] { return SOUND_InputFileOpening.load() == 0; });
+        EXPECT_TRUE(SOUND_TerminateAndDeleteThread());
+        ChainAnalysis::TearDown();
+        source_.reset();
+    }
+    std::unique_ptr<media_test::PythonServer> source_;
+};
+
+TEST_F(SilentReopen, AStopDoesNotWaitAndAbandonsTheReopen)
+{
+    BeginSilentReopen();
+    EXPECT_FALSE(IsAnalysisInputFileOpen());
+    double seconds = 0.0;
+    std::string name;
+    EXPECT_FALSE(GetAnalysisInputPosition(&seconds, &name));
+    UpdatePlayListPosition(&AudioPlayList);
+    CloseAnalysisInput();
+    // The re-open waits seconds for the server: had a call waited for the file lock, the re-open
+    // would be over by now.
+    EXPECT_EQ(SOUND_InputFileOpening.load(), SOUND_INPUT_REOPENING);
+    EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_NONE);
+    ASSERT_TRUE(WaitFor([] { return SOUND_InputFileOpening.load() == 0; }));
+    {
+        CSoundFileAccessLock lock;
+        EXPECT_EQ(AnalysisInputFile.IsInputOpen(), 0);
+    }
+    EXPECT_FALSE(IsAnalysisInputFileOpen());
+}
+
+TEST_F(SilentReopen, ANewOpenBeginsOnTheMainTimerOnceTheReopenIsOver)
+{
+    // Long enough that the sound thread, which reads as fast as it can, is still in it below.
+    const std::string wave = Tone("next.wav", 20.0, 500.0);
+    BeginSilentReopen();
+    {
+        CSoundFileAccessLock lock;
+        PLAYLIST_Add(&AudioPlayList, wave.c_str(), 0, PLAYLIST_ADD_APPEND);
+        AudioPlayList.CurrentIndex = 1;
+    }
+    int outcomes = 0;
+    bool opened = false;
+    std::string openName;
+    EXPECT_TRUE(OpenAnalysisInputThen(&AudioPlayList, ANALYSIS_MODE_CHAIN, ANALYSIS_OPEN_CONFIGURE_RINGS,
+                                      [&](bool ok) {
+                                          ++outcomes;
+                                          opened = ok;
+                                          CSoundFileAccessLock lock;
+                                          openName = AnalysisInputFile.GetOpenName();
+                                      }));
+    EXPECT_EQ(SOUND_InputFileOpening.load(), SOUND_INPUT_REOPENING);
+    EXPECT_TRUE(StreamOpenRunning());
+    EXPECT_EQ(outcomes, 0);
+    ASSERT_TRUE(FinishStreamOpen());
+    EXPECT_EQ(outcomes, 1);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(openName, wave);
+    EXPECT_EQ(AnalysisInputFile.IsStream(), 0);
+    EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_CHAIN);
 }
 
 TEST(M3URedirector, OnlyAnHttpFirstLineIsFollowed)

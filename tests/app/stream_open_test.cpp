@@ -9,12 +9,15 @@
 #include <thread>
 
 #include "app/analysis_input.h"
+#include "app/file_analysis_commands.h"
 #include "app/stream_open.h"
 #include "config/audio_io_settings.h"
 #include "config/user_config.h"
 #include "main_loop_harness.h"
 #include "media/media_test_support.h"
+#include "media/play_list.h"
 #include "media/webstream.h"
+#include "support/test_support.h"
 #include "util/str_lib.h"
 
 namespace stream_open_test {
@@ -162,6 +165,120 @@ TEST_F(StreamOpen, TheProgramsEndWaitsForTheWorker)
     EXPECT_FALSE(StreamOpenRunning());
     EXPECT_FALSE(IsAnalysisInputFileOpen());
     EXPECT_EQ(SOUND_InputFileOpening.load(), 0);
+}
+
+// A new open asked for while an abandoned open's worker still waits for a silent server: the
+// request returns at once, the timer ticks on while the old worker runs out its time-outs, and
+// the new entry is opened and played after it.
+class OpenAfterAbandoned : public StreamOpen {
+protected:
+    void TearDown() override
+    {
+        WaitForStreamOpen();
+        CloseAnalysisInput();
+        PLAYLIST_Clear(&AudioPlayList);
+        AudioPlayList.Playing = 0;
+        AudioFileParams = T_AudioFileParams{};
+        StreamOpen::TearDown();
+    }
+    // The silent server's stream is being opened by a worker.
+    void BeginSilentOpen(const media_test::PythonServer& silent)
+    {
+        StartAndRunUp();
+        RequestStream(silent);
+        Tick();
+        ASSERT_TRUE(StreamOpenRunning());
+    }
+    // The play list window plays the only entry of a new list; how long the call took.
+    double PlayEntry(const std::string& name)
+    {
+        PLAYLIST_Clear(&AudioPlayList);
+        PLAYLIST_Add(&AudioPlayList, name.c_str(), 0, PLAYLIST_ADD_APPEND);
+        const Clock::time_point before = Clock::now();
+        EXPECT_EQ(PlaylistCommand(&AudioPlayList, PLAYLIST_CMD_PLAY, 0), 1);
+        return std::chrono::duration<double>(Clock::now() - before).count();
+    }
+    // A file's open asked for while the silent server's open runs.
+    void QueueWaveBehind(const media_test::PythonServer& silent)
+    {
+        ASSERT_GT(silent.Port(), 0);
+        const std::string wave = dir_.file("entry.wav");
+        media_test::WriteFile(wave, AUDIO_FILE_TYPE_WAVE, 16, 1, 8000.0, media_test::TestSignal(8000, 1));
+        BeginSilentOpen(silent);
+        EXPECT_LT(PlayEntry(wave), 1.0);
+    }
+    static void ExpectNothingOpen()
+    {
+        EXPECT_FALSE(StreamOpenRunning());
+        EXPECT_FALSE(IsAnalysisInputFileOpen());
+        EXPECT_EQ(AnalysisInputFile.IsInputOpen(), 0);
+        EXPECT_EQ(AudioPlayList.Playing, 0);
+        EXPECT_EQ(SOUND_InputFileOpening.load(), 0);
+    }
+    test_support::TempDir dir_;
+};
+
+TEST_F(OpenAfterAbandoned, TheNewEntryOpensOnceTheOldWorkerIsDoneWhileTheTimerTicks)
+{
+    struct Case {
+        const char* entry;
+        bool stream;
+    };
+    for (const Case c : {Case{"stream", true}, Case{"file", false}}) {
+        SCOPED_TRACE(c.entry);
+        media_test::PythonServer silent(media_test::kSlowHttpServer, "silent");
+        media_test::PythonServer tone(media_test::kToneSource, "3");
+        ASSERT_GT(silent.Port(), 0);
+        ASSERT_GT(tone.Port(), 0);
+        std::string name = "http://127.0.0.1:" + std::to_string(tone.Port()) + "/live";
+        if (!c.stream) {
+            name = dir_.file("entry.wav");
+            media_test::WriteFile(name, AUDIO_FILE_TYPE_WAVE, 16, 1, 8000.0, media_test::TestSignal(8000, 1));
+        }
+        ticksWhileOpening_ = 0;
+        longestTick_ = 0.0;
+        BeginSilentOpen(silent);
+        // The old worker waits two seconds for the server's answer: a call that waited for it
+        // would take that long.
+        EXPECT_LT(PlayEntry(name), 1.0);
+        EXPECT_TRUE(StreamOpenRunning());
+        EXPECT_EQ(AudioPlayList.Playing, 0);
+        TickUntilTaken();
+        EXPECT_EQ(silent.ReadLine(), "request 1");
+        EXPECT_GT(ticksWhileOpening_, 40);
+        EXPECT_LT(longestTick_, 1.0);
+        EXPECT_FALSE(StreamOpenRunning());
+        EXPECT_EQ(SOUND_InputFileOpening.load(), 0);
+        ASSERT_TRUE(IsAnalysisInputFileOpen());
+        EXPECT_EQ(AnalysisInputFile.GetOpenName(), name);
+        EXPECT_EQ(AnalysisInputFile.IsStream(), c.stream ? 1 : 0);
+        EXPECT_DOUBLE_EQ(AudioFileParams.FileSampleRate, 8000.0);
+        EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_PLAY);
+        EXPECT_EQ(AudioPlayList.Playing, 1);
+        CloseAnalysisInput();
+        AudioPlayList.Playing = 0;
+    }
+}
+
+// A stop drops the open that waits behind the abandoned worker.
+TEST_F(OpenAfterAbandoned, AStopDropsTheWaitingOpen)
+{
+    media_test::PythonServer silent(media_test::kSlowHttpServer, "silent");
+    QueueWaveBehind(silent);
+    PlaylistCommand(&AudioPlayList, PLAYLIST_CMD_STOP, 0);
+    TickUntilTaken();
+    ExpectNothingOpen();
+    EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_NONE);
+}
+
+// The program's end with an open waiting for an abandoned worker: the worker is waited for, what
+// it opened closed, and the waiting open never begins.
+TEST_F(OpenAfterAbandoned, TheProgramsEndDropsTheWaitingOpen)
+{
+    media_test::PythonServer silent(media_test::kSlowHttpServer, "silent");
+    QueueWaveBehind(silent);
+    FormClose(form_);
+    ExpectNothingOpen();
 }
 
 }  // namespace

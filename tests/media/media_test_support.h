@@ -296,9 +296,10 @@ inline int ConnectLoopback(int port)
 // An HTTP source on loopback: every connection gets the answer header and a 1000 Hz tone of
 // 8000 Hz mono as uncompressed blocks (sync header + VT_BLOCK) stamped from 1,700,000,000 s on,
 // for as many seconds as the argument says, then the connection closes. An argument
-// "seconds:path" closes connections at once while the file at path exists (the server is down).
+// "seconds:path" closes connections at once while the file at path exists (the server is down),
+// or, while the file holds "silent", keeps them 8 s unanswered first (a server that hangs).
 inline const char* const kToneSource = R"PY(
-import socket, struct, sys, math, os
+import socket, struct, sys, math, os, time
 seconds, _, down = sys.argv[1].partition(':')
 seconds = int(seconds)
 srv = socket.socket(); srv.bind(('127.0.0.1', 0)); srv.listen(4)
@@ -313,6 +314,9 @@ for b in range(seconds * rate // frames):
 while True:
     conn, _ = srv.accept()
     if down and os.path.exists(down):
+        with open(down) as f:
+            if f.read().strip() == 'silent':
+                time.sleep(8)
         conn.close()
         continue
     req = b''
