@@ -2,6 +2,10 @@
 // the rows of the selectors' clicks.
 #include "engine/circuit_source_selectors.h"
 
+#include <atomic>
+#include <cstring>
+#include <vector>
+
 #include "config/analyser_settings.h"
 #include "config/digimode_settings.h"
 #include "config/user_config.h"
@@ -11,6 +15,7 @@
 #include "engine/circuit_popup_rows.h"
 #include "engine/node_rates.h"
 #include "engine/recorder.h"
+#include "engine/signal_generator.h"
 #include "engine/tap_points.h"
 #include "script/system_commands.h"
 #include "util/crc16.h"
@@ -138,9 +143,34 @@ std::vector<T_SourceSelector> CIRCUIT_SourceSelectors()
     return s;
 }
 
+namespace {
+
+// The settings block as this thread sees it while the chain may run: copied as it is, except
+// the few fields the generator writes from the sound thread, which are loaded atomically.
+const std::vector<uint8_t>& SettingsSnapshot()
+{
+    static std::vector<uint8_t> copy(sizeof UConfig);
+    int32_t* shared[GENERATOR_NUM_CHAIN_WRITTEN];
+    GENERATOR_ChainWrittenSettings(shared);
+    const auto* base = reinterpret_cast<const uint8_t*>(&UConfig);
+    size_t done = 0;
+    for (int32_t* field : shared) {
+        const auto at = static_cast<size_t>(reinterpret_cast<const uint8_t*>(field) - base);
+        std::memcpy(copy.data() + done, base + done, at - done);
+        const int32_t value = std::atomic_ref<int32_t>(*field).load(std::memory_order_relaxed);
+        std::memcpy(copy.data() + at, &value, sizeof value);
+        done = at + sizeof value;
+    }
+    std::memcpy(copy.data() + done, base + done, copy.size() - done);
+    return copy;
+}
+
+}  // namespace
+
 bool CIRCUIT_SettingsChanged(T_SettingsWatch* watch)
 {
-    const int32_t crc = UTL_CRC16(&UConfig, sizeof UConfig);
+    const std::vector<uint8_t>& settings = SettingsSnapshot();
+    const int32_t crc = UTL_CRC16(settings.data(), settings.size());
     const int32_t scopes = SOUND_GetComponentState(52) + SOUND_GetComponentState(53);
     if (crc == watch->Crc && scopes == watch->ScopeStates) return false;
     watch->Crc = crc;

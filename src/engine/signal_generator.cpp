@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,15 @@ bool GENERATOR_NoiseLatch = false;
 char GENERATOR_MessageText[256] = "";
 
 namespace {
+
+static_assert(offsetof(T_OscillatorConfig, Enabled) < offsetof(T_OscillatorConfig, ParamsChanged));
+
+// The few settings the generator changes itself, stored so that the main thread's read of the
+// whole block (the circuit window's change check) does not race with the store.
+void StoreFromChain(int32_t& field, int32_t value)
+{
+    std::atomic_ref<int32_t>(field).store(value, std::memory_order_relaxed);
+}
 
 constexpr double kTableSize = 32768.0;
 constexpr double kHalfTable = 16384.0;
@@ -374,7 +384,7 @@ bool OscillatorBlock(T_OscillatorConfig& cfg, T_OscillatorState& osc, const T_Bl
         b.sumI[j] += vi[j] * scale;
         b.sumQ[j] += vq[j] * scale;
     }
-    if (ended) cfg.Enabled = 0;
+    if (ended) StoreFromChain(cfg.Enabled, 0);
     return !ended;
 }
 
@@ -392,6 +402,15 @@ void GENERATOR_Init()
     GENERATOR_NoiseLatch = false;
     GENERATOR_AmModPhase = 0.0;
     GENERATOR_FmModPhase = 0.0;
+}
+
+void GENERATOR_ChainWrittenSettings(int32_t* (&fields)[GENERATOR_NUM_CHAIN_WRITTEN])
+{
+    int k = 0;
+    for (T_OscillatorConfig& o : UConfig.Generator.Osc) {
+        fields[k++] = &o.Enabled;
+        fields[k++] = &o.ParamsChanged;
+    }
 }
 
 void GENERATOR_MarkOscillatorsChanged()
@@ -422,10 +441,7 @@ void GENERATOR_ProcessChunk(float* out1, float* out2, const T_ChunkInfo* chunkIn
     for (int i = 0; i < CFG_NUM_OSCILLATORS; ++i) {
         T_OscillatorConfig& cfg = g.Osc[i];
         T_OscillatorState& osc = GENERATOR_Oscillators[i];
-        // Written only when set: the main thread reads the whole settings block while the chain
-        // runs (the circuit window's change check), and a store of the same value would still
-        // race with that read.
-        if (cfg.ParamsChanged != 0) cfg.ParamsChanged = 0;
+        if (cfg.ParamsChanged != 0) StoreFromChain(cfg.ParamsChanged, 0);
         osc.Frequency = cfg.SinFreq;
         osc.Increment = osc.Frequency * kTableSize / fs;
         osc.Amplitude = cfg.SinAmpl * range;
@@ -435,7 +451,7 @@ void GENERATOR_ProcessChunk(float* out1, float* out2, const T_ChunkInfo* chunkIn
                 osc.Phase = 0.0;
                 if (cfg.AmMod != 0) GENERATOR_AmModPhase = 0.0;
                 if (cfg.FmMod != 0) GENERATOR_FmModPhase = 0.0;
-                cfg.Enabled = 1;
+                StoreFromChain(cfg.Enabled, 1);
             }
         }
         if (locked && cfg.FmMod == 0 && !burst) {

@@ -42,6 +42,13 @@ void GENERATOR_ProcessChunk(float* out1, float* out2, const T_ChunkInfo* chunkIn
 // Marks the three oscillators changed, so the generator takes their settings over again.
 void GENERATOR_MarkOscillatorsChanged();
 
+// The settings the sound thread itself writes while the chain runs: each oscillator's
+// "Enabled" (a burst starting or ending it) and "ParamsChanged" (a change taken over), in
+// ascending address order. The sound thread stores them atomically, so another thread that
+// reads the whole settings block meanwhile loads these through std::atomic_ref.
+constexpr int GENERATOR_NUM_CHAIN_WRITTEN = 2 * CFG_NUM_OSCILLATORS;
+void GENERATOR_ChainWrittenSettings(int32_t* (&fields)[GENERATOR_NUM_CHAIN_WRITTEN]);
+
 // Fills the used part of the arbitrary waveform from an expression in x (0 .. 1). 1, or 0
 // when the table's length is outside 0..1024.
 int GENERATOR_CalcArbitraryWaveform(const char* expression);

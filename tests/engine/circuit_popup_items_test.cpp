@@ -1,10 +1,12 @@
 // The circuit window's black-box, converter, preprocessor, trigger, PTT/VOX, stream-out and
 // On/Off popups as tables: captions and ticks as they open, and what their items change.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/analyser_settings.h"
@@ -17,6 +19,7 @@
 #include "engine/circuit_script.h"
 #include "engine/circuit_slider.h"
 #include "engine/circuit_source_selectors.h"
+#include "engine/signal_generator.h"
 #include "engine/sound_module.h"
 #include "engine/sound_thread.h"
 #include "engine/tap_points.h"
@@ -502,6 +505,42 @@ TEST_F(CircuitPopupItems, AnyChangedSettingIsNoticedOnce)
     UConfig.Blackbox[3].ChirpRate += 1.0;  // any field of the record
     EXPECT_TRUE(CIRCUIT_SettingsChanged(&watch));
     EXPECT_FALSE(CIRCUIT_SettingsChanged(&watch));
+}
+
+// The generator changes a few of its own settings from the sound thread (a burst switching an
+// oscillator on and off, a change taken over) while the window's refresh reads the whole record:
+// the two run side by side without a data race, and the refresh still sees the end state.
+TEST_F(CircuitPopupItems, TheCheckRunsBesideTheGeneratorsOwnChanges)
+{
+    T_OscillatorConfig& osc = UConfig.Generator.Osc[0];
+    osc.SinFreq = 1000.0;
+    osc.SinAmpl = 0.5;
+    osc.Enabled = 0;
+    osc.ParamsChanged = 1;
+    T_SettingsWatch watch;
+    CIRCUIT_SettingsChanged(&watch);
+    std::atomic<bool> stop{false};
+    std::thread chain([&stop] {
+        std::vector<float> out(480);
+        T_ChunkInfo ci;
+        ChunkInfo_Init(&ci);
+        ci.NrOfSamplePoints = static_cast<int>(out.size());
+        ci.PrecSamplingRate = 48000.0;
+        ci.SampleValueRange = 1.0;
+        while (!stop.load()) {
+            GENERATOR_Oscillators[0].BurstCounter.store(2);  // starts the oscillator, ends it after 2 ms
+            GENERATOR_ProcessChunk(out.data(), nullptr, &ci);
+        }
+    });
+    for (int i = 0; i < 200; ++i) CIRCUIT_SettingsChanged(&watch);
+    stop.store(true);
+    chain.join();
+    GENERATOR_Oscillators[0].BurstCounter.store(0);
+    EXPECT_EQ(osc.Enabled, 0);
+    EXPECT_EQ(osc.ParamsChanged, 0);
+    CIRCUIT_SettingsChanged(&watch);
+    osc.Enabled = 1;
+    EXPECT_TRUE(CIRCUIT_SettingsChanged(&watch));
 }
 
 // The refresh notices a change of the settings whichever way it was made: a script command,

@@ -51,8 +51,12 @@ protected:
         UConfig.Gain[0] = 0.5;
         UConfig.SampleRateDivisor = 4;
         UConfig.IQInputSwapChannels = 1;
+        // Activations that earlier tests' windows left queued would otherwise arrive in the
+        // middle of this test, and an activation of a window since hidden closes every popup.
+        QCoreApplication::processEvents();
         form = new TCircuitForm();
         form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
         form->Timer1Timer();
     }
     void TearDown() override
