@@ -635,9 +635,7 @@ void CloseInputFileUnderLock(const char* reason)
 {
     // An object another thread is opening is closed by it: a worker's open when the main timer
     // dismisses it, the sound thread's re-open by the sound thread once it has its lock again.
-    const int32_t opening = SOUND_InputFileOpening.load();
-    if (opening == SOUND_INPUT_REOPENING) SOUND_ReopenAbandoned.store(1);
-    if (opening != 0) return;
+    if (WithdrawSoundThreadReopen() || InputFileBeingOpened()) return;
     if (AnalysisInputFile.IsInputOpen() != 0) {
         char name[256];
         AnalysisInputFile.GetFileName(name, sizeof name);

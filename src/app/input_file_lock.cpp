@@ -9,10 +9,9 @@ CIdleInputFileLock::CIdleInputFileLock()
 {
     for (;;) {
         m_lock.emplace();
-        if (SOUND_InputFileOpening.load() != SOUND_INPUT_REOPENING) return;
         // What the re-open would open is replaced or closed by the caller: it is withdrawn, and
         // no other begins meanwhile.
-        SOUND_ReopenAbandoned.store(1);
+        if (!WithdrawSoundThreadReopen()) return;
         m_lock.reset();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -21,4 +20,11 @@ CIdleInputFileLock::CIdleInputFileLock()
 bool InputFileBeingOpened()
 {
     return SOUND_InputFileOpening.load() != 0;
+}
+
+bool WithdrawSoundThreadReopen()
+{
+    if (SOUND_InputFileOpening.load() != SOUND_INPUT_REOPENING) return false;
+    SOUND_ReopenAbandoned.store(1);
+    return true;
 }

@@ -23,3 +23,7 @@ class CIdleInputFileLock {
 
 // Under the file lock: whether another thread is opening the object.
 bool InputFileBeingOpened();
+
+// Under the file lock: when the sound thread is re-opening the object, withdraws that re-open (it
+// closes what it opened once it has the lock again) and returns true.
+bool WithdrawSoundThreadReopen();

@@ -191,9 +191,7 @@ bool InputFileBusy()
 {
     if (s_job != nullptr && !s_job->Finished.load(std::memory_order_acquire)) return true;
     CSoundFileAccessLock lock;
-    if (SOUND_InputFileOpening.load() != SOUND_INPUT_REOPENING) return false;
-    SOUND_ReopenAbandoned.store(1);
-    return true;
+    return WithdrawSoundThreadReopen();
 }
 
 // Main thread, no worker running: opens the list's current entry, a stream on a worker.
