@@ -264,11 +264,21 @@ TEST_F(SerialPortsTest, AWriteBehindAnUnreadOneFailsAfter500Or20Ms)
     std::vector<uint8_t> block(1000, 0x55);
     int error = 0;
     int ms = 0;
-    // Fill the terminal until a frame stays partly pending.
-    for (int i = 0; i < 1000 && error != SERIAL_ERROR_IO_INCOMPLETE; ++i) {
-        SERIAL_WriteRadioPort(&RigControl, 0, block.data(), static_cast<int>(block.size()), 0, &error, &ms);
+    // Fill the terminal until a frame stays partly pending. The kernel moves what was written to
+    // the other side's buffers on a worker of its own, which a busy machine runs late, so room can
+    // still appear after a write found none: the port is full once a frame still cannot go out
+    // after that worker has had its time.
+    bool full = false;
+    for (int round = 0; round < 20 && !full; ++round) {
+        error = 0;
+        for (int i = 0; i < 1000 && error != SERIAL_ERROR_IO_INCOMPLETE; ++i) {
+            SERIAL_WriteRadioPort(&RigControl, 0, block.data(), static_cast<int>(block.size()), 0, &error, &ms);
+        }
+        ASSERT_EQ(error, SERIAL_ERROR_IO_INCOMPLETE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        full = SERIAL_WriteRadioPort(&RigControl, 0, nullptr, 0, 0, &error, &ms) == -2;  // only the pending rest
     }
-    ASSERT_EQ(error, SERIAL_ERROR_IO_INCOMPLETE);
+    ASSERT_TRUE(full);
     for (const auto& [wait, expectMs] : {std::pair{1, 500}, std::pair{0, 20}}) {
         const auto start = Clock::now();
         EXPECT_EQ(SERIAL_WriteRadioPort(&RigControl, 0, block.data(), 10, wait, &error, &ms), -2);
