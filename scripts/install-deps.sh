@@ -1,7 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Telvoro need.
+# Installs the Debian packages that building and running Telvoro need; with "--tests", also
+# those that its tests, fuzz targets and benchmarks need (scripts/test.sh asks for them,
+# scripts/run.sh does not: a user who only runs the program gets no test tools).
 # Idempotent: asks apt only for what is missing, and updates the package lists only then.
 set -euo pipefail
+
+with_tests=0
+case "${1:-}" in
+  "") ;;
+  --tests) with_tests=1 ;;
+  *)
+    echo "usage: install-deps.sh [--tests]" >&2
+    exit 2
+    ;;
+esac
 
 packages=(
   # tool chain
@@ -9,8 +21,15 @@ packages=(
   # the linker: several times faster than ld.bfd on the large test programs
   mold
   # libraries the program links
-  qt6-base-dev libfftw3-dev libogg-dev libvorbis-dev libjpeg62-turbo-dev libstb-dev
+  qt6-base-dev libfftw3-dev libogg-dev libvorbis-dev libjpeg62-turbo-dev libpng-dev
   libasound2-dev libjack-jackd2-dev libftdi1-dev
+  # always-active hot keys grab their keys on Qt's X connection
+  libxcb1-dev
+  # the font that the painters fall back on, so that drawn text is the same on every machine
+  fonts-dejavu-core
+)
+
+test_packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # the band-limited sample-rate converter is compared with libresample in tests and benchmark
@@ -22,14 +41,12 @@ packages=(
   sox ffmpeg
   # Ogg/Vorbis peers: ogginfo checks our Ogg files, oggdec and oggenc decode and encode them
   vorbis-tools
-  # fuzz targets (libFuzzer comes with clang's runtime)
+  # the sanitized builds and the fuzz targets (libFuzzer comes with clang's runtime)
   clang libclang-rt-14-dev
-  # the font that rendered-image tests draw text with and the painters fall back on, so that
-  # drawn text and pixels are the same on every machine
-  fonts-dejavu-core
   # German locale for the tests that check number formats do not follow the locale
   locales
-  # independent readers of NMEA sentences and Maidenhead locators for the GPS tests
+  # independent readers of NMEA sentences and Maidenhead locators for the GPS tests, and
+  # hamlib's rigctl, an independent CI-V client, for the transceiver-control tests
   python3-nmea2 libhamlib-utils
   # live-sound tests: a JACK server with its dummy back-end, and arecord/aplay as yardsticks
   jackd2 alsa-utils
@@ -39,18 +56,17 @@ packages=(
   # web receiver tests: Python's audioop decodes the IMA ADPCM frames independently, and a real
   # browser (headless Chromium, driven over its DevTools protocol) loads the receiver's page
   python3 chromium
-  # always-active hot keys grab their keys on Qt's X connection; the window screenshots and the
-  # hot-key grab test need an X server
-  libxcb1-dev xvfb
+  # the window screenshots and the hot-key grab test need an X server
+  xvfb
   # independent modems and decoders for the digimode tests: minimodem (RTTY, ASCII FSK, MSK),
   # multimon-ng (CW, DTMF) and gpsdecode of gpsd-clients (RTCM SC-104 version 2)
   minimodem multimon-ng gpsd-clients
-  # hamlib's rigctl, an independent CI-V client, for the transceiver-control tests
-  libhamlib-utils
-  # image files: libpng writes PNG; djpeg/cjpeg, pngcheck and ImageMagick read and check what
-  # the image tests write
-  libpng-dev libjpeg-turbo-progs pngcheck imagemagick
+  # image files: djpeg/cjpeg, pngcheck and ImageMagick read and check what the image tests write
+  libjpeg-turbo-progs pngcheck imagemagick
 )
+if [ "$with_tests" -eq 1 ]; then
+  packages+=("${test_packages[@]}")
+fi
 
 # One query for all of them (one per package took seconds): dpkg-query names each package it
 # knows with its status, and leaves out those it has never heard of.
@@ -128,7 +144,7 @@ german_locale_present() {
   # grep reads to the end (no -q): locale -a stopped by a closed pipe would fail the pipeline.
   locale -a 2>/dev/null | grep -ix 'de_DE\.utf-\?8' >/dev/null
 }
-if ! german_locale_present; then
+if [ "$with_tests" -eq 1 ] && ! german_locale_present; then
   locale_gen=${TELVORO_LOCALE_GEN:-/etc/locale.gen}
   echo "Making the locale de_DE.UTF-8"
   if [ -f "$locale_gen" ] && grep -qE '^[[:space:]]*#[[:space:]]*de_DE\.UTF-8[[:space:]]+UTF-8[[:space:]]*$' "$locale_gen"; then
@@ -137,7 +153,7 @@ if ! german_locale_present; then
     echo "de_DE.UTF-8 UTF-8" | "${sudo[@]}" tee -a "$locale_gen" >/dev/null
   fi
   "${sudo[@]}" locale-gen --keep-existing </dev/null
-  if ! german_locale_present; then
+  if [ "$with_tests" -eq 1 ] && ! german_locale_present; then
     echo "install-deps.sh: locale-gen did not make de_DE.UTF-8 (see its output above)." >&2
     exit 1
   fi

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 
 # The program keeps its instance locks and message sockets in the runtime folder, named by
 # instance number only: a second run on the same machine (another clone's CI, the same user's

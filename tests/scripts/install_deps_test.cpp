@@ -1,7 +1,8 @@
-// scripts/install-deps.sh while another program holds apt's locks: it waits its turn, passes
-// apt's own lock time-out on, and gives up with a message only when the time is up. apt-get,
-// dpkg-query, sudo, sleep, locale and locale-gen are stand-ins on PATH: the first replays a
-// script of answers and records how it was called.
+// scripts/install-deps.sh: what it installs with and without "--tests", and what it does while
+// another program holds apt's locks: it waits its turn, passes apt's own lock time-out on, and
+// gives up with a message only when the time is up. apt-get, dpkg-query, sudo, sleep, locale
+// and locale-gen are stand-ins on PATH: the first replays a script of answers and records how
+// it was called.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -112,13 +113,16 @@ protected:
         WriteFile(path, text);
         chmod(path.c_str(), 0755);
     }
-    ScriptRun RunScript(const std::string& answers)
+    // Runs the script as scripts/test.sh does ("--tests": the test tools too) unless the
+    // arguments say otherwise.
+    ScriptRun RunScript(const std::string& answers, const std::string& arguments = "--tests")
     {
         WriteFile(dir_.file("answers.txt"), answers);
         const std::string command = "FAKE_DIR='" + dir_.path() + "' TELVORO_LOCALE_GEN='" +
                                     dir_.file("locale.gen") + "' PATH='" + bin_.path() + ":" +
                                     std::getenv("PATH") + "' bash '" + TELVORO_SOURCE_DIR +
-                                    "/scripts/install-deps.sh' >/dev/null 2>'" + dir_.file("err.txt") + "'";
+                                    "/scripts/install-deps.sh' " + arguments + " >/dev/null 2>'" +
+                                    dir_.file("err.txt") + "'";
         const int raw = std::system(command.c_str());
         ScriptRun run;
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -192,6 +196,34 @@ TEST_F(InstallDeps, OnlyThePackagesDpkgDoesNotHaveInstalledAreInstalled)
     EXPECT_NE(run.calls[1].find(" install -y -q --no-install-recommends build-essential cmake"), std::string::npos)
         << run.calls[1];
     EXPECT_NE(run.calls[1].find(" minimodem "), std::string::npos) << run.calls[1];
+}
+
+// Without "--tests" (scripts/run.sh, a user who only builds and runs the program) only what
+// building and running need is installed: no test tools, and no German locale made for them.
+TEST_F(InstallDeps, WithoutTestsOnlyWhatBuildingAndRunningNeedIsInstalled)
+{
+    WriteFile(dir_.file("made-locales.txt"), "");
+    const ScriptRun run = RunScript("ok\n", "");
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.calls.size(), 2U);
+    const std::string install = run.calls[1] + " ";
+    for (const char* needed : {" build-essential ", " cmake ", " qt6-base-dev ", " libfftw3-dev ", " libasound2-dev ",
+                               " libjack-jackd2-dev ", " libftdi1-dev ", " libvorbis-dev ", " libxcb1-dev "}) {
+        EXPECT_NE(install.find(needed), std::string::npos) << needed << " missing from: " << install;
+    }
+    for (const char* testTool : {" clang ", " libgtest-dev ", " libbenchmark-dev ", " minimodem ", " chromium ",
+                                 " xvfb ", " sox ", " locales "}) {
+        EXPECT_EQ(install.find(testTool), std::string::npos) << testTool << " installed without --tests";
+    }
+    EXPECT_EQ(ReadFile(dir_.file("locale-gen.txt")), "");
+}
+
+TEST_F(InstallDeps, AnUnknownArgumentIsRefusedBeforeAptIsAsked)
+{
+    const ScriptRun run = RunScript("ok\n", "--test");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("usage: install-deps.sh [--tests]"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.calls.empty());
 }
 
 // The German locale the tests switch to is made from the file locale-gen reads, whatever state
