@@ -85,17 +85,19 @@ bool CFftMeasuringChild::Start(T_FftMeasureFunction measure)
         return false;
     }
     if (pid == 0) {
-        // Only the forking thread exists here. The child ends with that thread, holds none of
-        // the parent's files or sockets (a port of a restarted program stays free), and ends
-        // without running the parent's exit handlers.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(1);
-        // The trials take a core for a minute or more on a fresh data folder: they only make
-        // later spectra cheaper, so they never compete with the analysis they serve.
-        setpriority(PRIO_PROCESS, 0, kMeasuringNiceness);
+        // Only the forking thread exists here. The child lets go of the parent's files and
+        // sockets before anything else (a port of a restarted program stays free), ends with
+        // that thread, and ends without running the parent's exit handlers.
         constexpr int kSocketFd = 3;
         if (fds[1] != kSocketFd && dup2(fds[1], kSocketFd) != kSocketFd) _exit(1);
         close_range(kSocketFd + 1, ~0U, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
+        // The trials take a core for a minute or more on a fresh data folder: they only make
+        // later spectra cheaper, so they never compete with the analysis they serve. Lowered
+        // only now: a child that lost the processor at the lowest priority while it still held
+        // the parent's descriptors kept them for seconds on a busy machine.
+        setpriority(PRIO_PROCESS, 0, kMeasuringNiceness);
         ServeRequests(kSocketFd, measure);
     }
     close(fds[1]);

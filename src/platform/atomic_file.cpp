@@ -104,6 +104,25 @@ bool SyncFolder(const std::string& directory)
     return ok;
 }
 
+// Puts contents over the old contents of the open file, whose size is oldSize, in an order that
+// leaves, wherever a kill stops it, a file that reads as the old or the new contents:
+// - a longer file first grows by blank bytes (NULs, which readers of text take as blanks);
+// - a shorter one is written padded to the old length with line ends, the blank lines every
+//   reader of these files skips, and only then cut to its length.
+// The contents go in with one write call, so no step boundary lies inside them.
+bool WriteInPlace(int fd, std::string_view contents, off_t oldSize)
+{
+    const auto newSize = static_cast<off_t>(contents.size());
+    if (newSize >= oldSize) return WriteAllAt(fd, contents, 0) && fsync(fd) == 0;
+    std::string padded;
+    padded.reserve(static_cast<size_t>(oldSize));
+    padded.append(contents);
+    padded.append(static_cast<size_t>(oldSize - newSize), '\n');
+    // The padded file reaches the disk before its end is cut, so that a power loss that keeps
+    // the shorter length keeps the new contents with it.
+    return WriteAllAt(fd, padded, 0) && fsync(fd) == 0 && ftruncate(fd, newSize) == 0 && fsync(fd) == 0;
+}
+
 // Rewrites the regular file in place; see PLAT_ReplaceFile.
 bool RewriteInPlace(const std::string& target, std::string_view contents, unsigned mode)
 {
@@ -144,9 +163,7 @@ bool RewriteInPlace(const std::string& target, std::string_view contents, unsign
     const auto bits = static_cast<unsigned>(st.st_mode) & 07777;
     if ((bits & ~mode) != 0) (void)fchmod(fd, static_cast<mode_t>(bits & mode));
 
-    if (WriteAllAt(fd, contents, 0) && ftruncate(fd, newSize) == 0 && fsync(fd) == 0) {
-        return close(fd) == 0;
-    }
+    if (WriteInPlace(fd, contents, oldSize)) return close(fd) == 0;
     const int error = errno;
     if (canRestore) {
         (void)WriteAllAt(fd, old, 0);

@@ -18,8 +18,11 @@ constexpr unsigned PLAT_USER_FILE_MODE = 0666;
 // A folder that refuses new files may still hold a regular file the caller may write (a
 // read-only folder with a writable settings file): that file is then rewritten in place. Room
 // for the new contents is reserved first, so a full disk fails before a byte changes, and a
-// write that fails puts the old contents back; only a crash in the middle of such a write can
-// leave a mixed file, which no other way of saving into that folder could avoid.
+// write that fails puts the old contents back. A process killed between the steps of such a
+// rewrite leaves a file that reads as the old or the new text (blank lines or NULs may follow
+// it); only a kill inside the one write call itself, which the kernel may end between pages,
+// or a power loss during it can leave a mixed file, which no other way of saving into that
+// folder could avoid.
 // Returns false and sets errno when the contents could not be stored; the old file is then as
 // it was and no temporary file is left. (A folder that cannot be synced after the rename is
 // reported the same way; the new file is then in place, but may not survive a power loss.)

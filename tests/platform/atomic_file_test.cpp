@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +16,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "platform/ini_file.h"
 
 #include "support/process_ids.h"
 #include "support/small_tmpfs.h"
@@ -179,6 +183,118 @@ TEST(ReplaceFile, InPlaceOnAFullDiskKeepsTheOldFile)
     EXPECT_TRUE(ReadFile(path) == old);
     EXPECT_EQ(Names(disk.path()), (std::vector<std::string>{"SETTINGS.INI", "filler"}));
 }
+
+// --- A process killed in the middle of an in-place rewrite ---
+
+// "SECTION/Key" -> value, as the settings loader reads the text.
+std::map<std::string, std::string> Settings(const std::string& text)
+{
+    CIniFile ini;
+    ini.LoadFromText(text);
+    std::map<std::string, std::string> keys;
+    for (const std::string& section : ini.ReadSections()) {
+        for (const std::string& key : ini.ReadSectionKeys(section)) keys[section + "/" + key] = ini.ReadString(section, key, "");
+    }
+    return keys;
+}
+
+// A settings text of the given number of sections, each key's value marked with the version.
+std::string SettingsText(int sections, const std::string& version)
+{
+    std::string text;
+    for (int i = 0; i < sections; ++i) {
+        text += "[SECTION" + std::to_string(i) + "]\n";
+        for (int k = 0; k < 8; ++k) text += "Key" + std::to_string(k) + "=" + version + std::to_string(i * 8 + k) + "\n";
+        text += "\n";
+    }
+    return text;
+}
+
+// Forks a child that, as "nobody", rewrites path (in its read-only folder) with contents and is
+// killed at its stop-th system call entry or exit, counted from the start of the rewrite.
+// Returns 1 when the kill happened, 0 when the child had ended first, 77 when the child could
+// not become "nobody", -1 when it could not be traced.
+int KillRewriteAtStop(const std::string& path, const std::string& contents, int stop)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        test_support::InForkedChild = true;
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(77);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(78);
+        raise(SIGSTOP);
+        _exit(PLAT_ReplaceFile(path, contents, 0644) ? 0 : 1);
+    }
+    if (child < 0) return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status) == 77 ? 77 : -1;
+    for (int stops = 0;; ++stops) {
+        if (stops == stop) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return 1;
+        }
+        if (ptrace(PTRACE_SYSCALL, child, nullptr, nullptr) != 0) return -1;
+        if (waitpid(child, &status, 0) != child) return -1;
+        if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? 0 : -1;
+    }
+}
+
+struct KilledRewriteCase {
+    const char* label;
+    int oldSections;
+    int newSections;
+};
+
+class KilledRewrite : public testing::TestWithParam<KilledRewriteCase> {};
+
+// Killed at every system call of the rewrite in turn, the file reads back as the old settings
+// or as the new ones, never as a mixture; once it is left alone the file holds the new text.
+TEST_P(KilledRewrite, LeavesTheOldOrTheNewSettings)
+{
+    const KilledRewriteCase& c = GetParam();
+    const std::string oldText = SettingsText(c.oldSections, "old");
+    const std::string newText = SettingsText(c.newSections, "new");
+    const auto oldSettings = Settings(oldText);
+    const auto newSettings = Settings(newText);
+    TempDir dir;
+    const std::string path = dir.file("SETTINGS.INI");
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+    int sawOld = 0;
+    int sawNew = 0;
+    for (int stop = 0;; ++stop) {
+        WriteFile(path, oldText);
+        ASSERT_EQ(0, chown(path.c_str(), kNobody, kNobody));
+        ASSERT_EQ(0, chmod(path.c_str(), 0664));
+        const int result = KillRewriteAtStop(path, newText, stop);
+        if (result == 77) GTEST_SKIP() << "cannot switch to an unprivileged user";
+        ASSERT_GE(result, 0) << "the rewriting child could not be traced";
+        const std::string left = ReadFile(path);
+        if (result == 0) {
+            EXPECT_TRUE(left == newText) << left.size() << " bytes";
+            break;
+        }
+        const auto read = Settings(left);
+        if (read == oldSettings) {
+            ++sawOld;
+        } else if (read == newSettings) {
+            ++sawNew;
+        } else {
+            ADD_FAILURE() << "killed at system call stop " << stop << ": " << left.size() << " bytes, "
+                          << read.size() << " keys, neither the old nor the new settings";
+        }
+        ASSERT_LT(stop, 10000) << "the rewrite does not end";
+    }
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"SETTINGS.INI"});
+}
+
+// Several pages either way, so that neither text fits in the other's first page.
+INSTANTIATE_TEST_SUITE_P(AtomicFile, KilledRewrite,
+                         testing::Values(KilledRewriteCase{"shorter", 400, 40}, KilledRewriteCase{"longer", 40, 400},
+                                         KilledRewriteCase{"sameSize", 200, 200}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // --- Temporary files left behind ---
 

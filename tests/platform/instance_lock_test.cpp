@@ -74,6 +74,43 @@ TEST_F(InstanceLock, AKilledHolderFreesItsNumber)
     close(ready[1]);
 }
 
+// A copy of the holder made by fork() that keeps every descriptor it inherited and lives on
+// after the holder was killed (a helper child that has not closed them yet, or that is slow to
+// die) does not keep the number from the next start.
+TEST_F(InstanceLock, AForkedCopyOfAKilledHolderDoesNotKeepItsNumber)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        pid_t copy = 0;
+        if (PLAT_TryLockInstance(4) >= 0) {
+            copy = fork();
+            if (copy == 0) {
+                // The copy holds the lock's descriptor and waits until the test ends it.
+                pause();
+                _exit(0);
+            }
+        }
+        (void)!write(ready[1], &copy, sizeof copy);
+        pause();
+        _exit(0);
+    }
+    pid_t copy = 0;
+    ASSERT_EQ(read(ready[0], &copy, sizeof copy), static_cast<ssize_t>(sizeof copy));
+    ASSERT_GT(copy, 0) << "the holder did not take the number";
+    EXPECT_EQ(PLAT_TryLockInstance(4), -1);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(kill(copy, 0), 0) << "the copy must still run for the test to mean anything";
+    const int lock = PLAT_TryLockInstance(4);
+    EXPECT_GE(lock, 0);
+    PLAT_UnlockInstance(lock);
+    kill(copy, SIGKILL);
+    close(ready[0]);
+    close(ready[1]);
+}
+
 // A program started from an instance does not inherit its lock.
 TEST_F(InstanceLock, LockIsNotInheritedByStartedPrograms)
 {
