@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "devices/winamp_host.h"
 #include "media/aux_file.h"
+#include "media/inet_client.h"
 #include "media/stream_names.h"
 
 namespace {
@@ -25,6 +28,21 @@ bool PluginClaims(const std::string& name) {
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     if (hasExtension && WPH_FindPluginByExtension(name.c_str() + dot + 1) != nullptr) return true;
     return WPH_FindPluginForFile(name.c_str()) != nullptr;
+}
+
+// The temporary client's lines of kinds 1 and 2 (errors and the response header) go to the
+// front end's message callback; its information lines are dropped.
+struct T_TypeProbe {
+    T_AudioFileMessageCallback Callback;
+    void* User;
+};
+
+void OnTypeProbeEvent(void* user, T_INET_CLIENT* /*client*/, int category, const char* text, long value) {
+    const auto* probe = static_cast<const T_TypeProbe*>(user);
+    const int kind = category & ~8;
+    if ((kind == 1 || kind == 2) && probe->Callback != nullptr && text != nullptr) {
+        probe->Callback(probe->User, kind, text, value);
+    }
 }
 
 void CopyText(const std::string& text, char* buffer, int size) {
@@ -130,8 +148,10 @@ int C_AnyAudioFileIO::InOpen(const char* fileName, int typeHint, int openOptions
     m_openName = fileName != nullptr ? fileName : "";
     m_fileType = INET_GetFileTypeFromName(fileName, typeHint);
     if (m_fileType == AUDIO_FILE_TYPE_UNKNOWN && PluginClaims(m_openName)) m_fileType = AUDIO_FILE_TYPE_PLUGIN;
+    if (m_fileType == AUDIO_FILE_TYPE_STREAM_UNKNOWN) TypeFromContentType(fileName);
     SelectBackEnd();
     if (infoText != nullptr && infoTextSize > 0) infoText[0] = '\0';
+    if (m_fileType == AUDIO_FILE_TYPE_UNKNOWN && !m_errorText.empty()) return 0;
 
     char info[kInfoTextSize] = "";
     const bool ok = m_backEnd->InOpen(fileName, &m_fileType, openOptions, info, sizeof info,
@@ -167,9 +187,37 @@ int C_AnyAudioFileIO::InOpen(const char* fileName, int typeHint, int openOptions
         }
     }
     m_auxRow.ChunkInfo.PrecSamplingRate = m_sampleRate;
+    m_auxRow.ChunkInfo.TotalSampleCounter = 0;  // the record describes the file's first sample
     m_auxRowAhead = m_auxRow;
     NoteWhetherStream();
     return ok ? 1 : 0;
+}
+
+int C_AnyAudioFileIO::RefuseRateBelow(double lowest) {
+    if (IsInputOpen() == 0 || !(m_sampleRate < lowest)) return IsInputOpen() != 0 ? 1 : 0;
+    char text[84];
+    std::snprintf(text, sizeof text, "sample rate %.6g S/s: the analyser needs %.6g S/s", m_sampleRate, lowest);
+    CloseFile("sample rate too low");
+    m_errorText = text;
+    return 0;
+}
+
+void C_AnyAudioFileIO::TypeFromContentType(const char* url) {
+    // The client's record holds its send queue (half a megabyte): never on the stack.
+    auto client = std::make_unique<T_INET_CLIENT>();
+    T_TypeProbe probe{m_messageCallback, m_messageUser};
+    INET_InitClient(client.get(), OnTypeProbeEvent, &probe);
+    const bool connected = OpenAndRead(client.get(), url, 2000, INET_OPEN_HEADER_ONLY, nullptr, 0) >= 0;
+    // A raw TCP source sends no header: the stream reader tells its type by its first bytes.
+    if (connected && client->SchemeCode == INET_SCHEME_HTTP) {
+        m_fileType = INET_FileTypeFromMimeType(client->ContentType, AUDIO_FILE_TYPE_UNKNOWN);
+        if (m_fileType == AUDIO_FILE_TYPE_UNKNOWN) {
+            m_errorText = std::string("Cannot guess file type from \"") + client->ContentType + "\"";
+        }
+    }
+    char reason[64];
+    std::snprintf(reason, sizeof reason, "after type detection ('%s')", INET_MimeTypeName(m_fileType));
+    INET_CloseClient(client.get(), reason);
 }
 
 void C_AnyAudioFileIO::FillChunkInfoTime(T_ChunkInfo* chunkInfo) const {
@@ -182,9 +230,20 @@ int C_AnyAudioFileIO::ReadSamples(int options, int count, float* first, float* s
                                   T_ChunkInfo* chunkInfo, char* auxText, int auxTextSize) {
     const bool rowCovers = m_auxActive && ReadAuxDataLine(m_totalSampleCounter) != 0;
     if (chunkInfo != nullptr) {
-        // The stored record (the current ".aux" row, if any) with the time of this block.
-        *chunkInfo = m_auxRow.ChunkInfo;
-        FillChunkInfoTime(chunkInfo);
+        const T_ChunkInfo& stored = m_auxRow.ChunkInfo;
+        if (rowCovers) {
+            // The covering row's record with the time of this block.
+            *chunkInfo = stored;
+            FillChunkInfoTime(chunkInfo);
+        } else {
+            // The stored record (the file's own, or the last ".aux" row's), as far as the
+            // caller's record reaches, moved along its time axis to this block's first sample.
+            T_ChunkInfo advanced;
+            ChunkInfo_CopyAndAdvance(
+                &stored, static_cast<double>(static_cast<int64_t>(m_totalSampleCounter) - stored.TotalSampleCounter),
+                &advanced);
+            ChunkInfo_Copy(&advanced, chunkInfo, chunkInfo->StructSize);
+        }
     }
     if (auxText != nullptr && auxTextSize > 0)
         CopyText(rowCovers ? m_auxRow.Text : "", auxText, auxTextSize);

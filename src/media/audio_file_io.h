@@ -19,6 +19,11 @@
 #include "media/audio_file_types.h"
 #include "util/qfile.h"
 
+// The lowest rate the analysis input can run at: the sound thread's shortest chunk (64 frames)
+// must not last longer than its longest chunk time (2 s). A file whose header claims less
+// (1 or 2 samples per second) would otherwise be played over hours.
+inline constexpr double AUDIO_LOWEST_INPUT_RATE = 32.0;
+
 // Called as (user pointer, kind, text, value): kind 0 information, 1 error, 2 a line of the
 // network client (flag 8 may be added to lines from the network client).
 using T_AudioFileMessageCallback = void (*)(void* user, int kind, const char* text, long value);
@@ -120,12 +125,19 @@ class C_AnyAudioFileIO {
     int IsInputOpen() const;
     int IsOutputOpen() const;
     int AllParamsIncluded() const;
+    // An open input whose rate is below lowest is closed, with an error text that names the
+    // rate; returns 1 when the input stays open.
+    int RefuseRateBelow(double lowest);
     // For an input file that ends before its header says: how much it holds against what the
     // header gives ("ends early: ..."); empty otherwise.
     std::string DescribeMissingData() const;
     int GetFileType() const { return m_fileType; }
 
   private:
+    // A stream of unknown type: a temporary client asks the server, and an HTTP answer's
+    // Content-Type gives the type; one that names none fails the open ("Cannot guess file type
+    // from ..."). Raw TCP and a failed connection leave the type to the stream reader.
+    void TypeFromContentType(const char* url);
     // Points m_backEnd at the back end of m_fileType (after every change of the type).
     void SelectBackEnd();
     static void ForwardVorbisMessage(void* user, int kind, const char* text, long value);

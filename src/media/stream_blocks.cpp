@@ -271,8 +271,11 @@ int VORBIS_LookupTimestamp(const T_StreamBlockState* s, uint64_t i, long double*
             break;
         }
     }
-    const VT_OGG_BLK& a = k > 0 ? s->Queue[k - 1] : s->Queue[0];
-    const VT_OGG_BLK& b = k > 0 ? s->Queue[k] : s->Queue[0];
+    // Beyond the newest stamp the time runs on from the newest one: from an older one it would
+    // leave out every gap in the stream since then.
+    const VT_OGG_BLK& newest = s->Queue[s->QueueCount - 1];
+    const VT_OGG_BLK& a = k > 0 ? s->Queue[k - 1] : newest;
+    const VT_OGG_BLK& b = k > 0 ? s->Queue[k] : newest;
     const int64_t updates = k > 0 ? static_cast<int64_t>(s->StampCount) - k : 0;
     const long double ta = static_cast<long double>(a.secs) + static_cast<long double>(a.nsec) * 1e-9L;
     const long double tb = static_cast<long double>(b.secs) + static_cast<long double>(b.nsec) * 1e-9L;

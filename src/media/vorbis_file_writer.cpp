@@ -115,6 +115,7 @@ int C_VorbisFileIO::OutOpen(const char* destination, int options, int channels, 
     m_channels = channels;
     c->StreamChannels = channels;
     c->NominalRate = sampleRate;
+    m_sampleRate = sampleRate;  // what the file or stream is written at, for whoever asks
     const int kind = c->Blocks.Kind;
     VORBIS_ResetBlockState(&c->Blocks);
     c->Blocks.Kind = kind;

@@ -115,6 +115,87 @@ TEST(AudioFileIO, InputsThatCannotOpenFailWithAClearText) {
     }
 }
 
+// An HTTP server that answers every request with the Content-Type and the bytes of the file
+// given as "type|path" (no path: no body); it prints its port, then "served" per answer.
+const char* const kTypedServer = R"PY(
+import socket, sys
+ctype, path = sys.argv[1].split('|', 1)
+body = open(path, 'rb').read() if path else b''
+srv = socket.socket(); srv.bind(('127.0.0.1', 0)); srv.listen(4)
+print(srv.getsockname()[1], flush=True)
+while True:
+    conn, _ = srv.accept()
+    req = b''
+    while b'\r\n\r\n' not in req:
+        d = conn.recv(1024)
+        if not d: break
+        req += d
+    try:
+        conn.sendall(('HTTP/1.0 200 OK\r\nContent-Type: %s\r\n\r\n' % ctype).encode() + body)
+    except OSError:
+        pass
+    conn.close()
+    print('served', flush=True)
+)PY";
+
+// A stream address without a known ending: the server's Content-Type decides its type, asked
+// by a connection of its own before the stream is opened; a type it does not name fails the
+// open with the Content-Type in the text.
+TEST(AudioFileIO, AStreamOfUnknownTypeTakesItsTypeFromTheContentType) {
+    if (!media_test::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    TempDir dir;
+    const std::string ogg = dir.file("tone.ogg");
+    media_test::WriteFile(ogg, AUDIO_FILE_TYPE_OGG, 16, 1, 8000.0, TestSignal(8000, 1));
+    {
+        media_test::PythonServer server(kTypedServer, ("audio/ogg|" + ogg).c_str());
+        ASSERT_GT(server.Port(), 0);
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/live";
+        auto in = NewFile();
+        ASSERT_EQ(in->InOpen(url.c_str(), 0, 0, nullptr, 0), 1) << in->GetLastErrorText();
+        EXPECT_EQ(in->GetFileType(), AUDIO_FILE_TYPE_OGG);
+        EXPECT_EQ(server.ReadLine(), "served");  // the type was asked first
+        std::vector<float> first;
+        EXPECT_GT(ReadAll(*in, &first, nullptr), 0);
+    }
+    {
+        media_test::PythonServer server(kTypedServer, "text/html|");
+        ASSERT_GT(server.Port(), 0);
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/live";
+        auto in = NewFile();
+        EXPECT_EQ(in->InOpen(url.c_str(), 0, 0, nullptr, 0), 0);
+        EXPECT_EQ(in->GetLastErrorText(), "Cannot guess file type from \"text/html\"");
+        EXPECT_EQ(in->IsInputOpen(), 0);
+    }
+}
+
+// The analysis input refuses a rate it cannot run at: the file is closed and the text names
+// its rate; at the lowest usable rate it stays open. An exact "inf1" rate counts, not the
+// header's.
+TEST(AudioFileIO, ARateTooLowForTheAnalyserIsRefusedWithItsRate) {
+    TempDir dir;
+    struct Case {
+        double rate;
+        int options;  // 0 or AUDIO_OUT_INF1
+        std::string error;  // empty: stays open
+    };
+    const Case cases[] = {
+        {2.0, AUDIO_OUT_INF1, "sample rate 2 S/s: the analyser needs 32 S/s"},
+        {31.5, AUDIO_OUT_INF1, "sample rate 31.5 S/s: the analyser needs 32 S/s"},
+        {32.0, AUDIO_OUT_INF1, ""},
+        {8000.0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const std::string name = dir.file("slow.wav");
+        media_test::WriteFile(name, AUDIO_FILE_TYPE_WAVE, 16, 1, c.rate, TestSignal(200, 1), c.options);
+        auto in = NewFile();
+        ASSERT_EQ(in->InOpen(name.c_str(), 0, 0, nullptr, 0), 1);
+        EXPECT_EQ(in->RefuseRateBelow(AUDIO_LOWEST_INPUT_RATE), c.error.empty() ? 1 : 0);
+        EXPECT_EQ(in->IsInputOpen(), c.error.empty() ? 1 : 0);
+        if (!c.error.empty()) EXPECT_EQ(in->GetLastErrorText(), c.error);
+    }
+}
+
 // Inputs that cannot be read say why, and nothing that is no regular file is ever opened: a
 // FIFO would block the caller until some writer came.
 TEST(AudioFileIO, InputsThatCannotBeReadSayWhyAndNeverBlock) {
@@ -219,6 +300,31 @@ TEST(AudioFileIO, ReadingAdvancesTheTimeOfTheNextSampleByTheFramesRead) {
         EXPECT_NEAR(got.RelativeTime, 1.0, 1e-12);
         EXPECT_EQ(got.PrecSamplingRate, 1000.0);
         EXPECT_EQ(in->GetTotalSampleCount(), 2000u);
+    }
+}
+
+// A back end without time stamps of its own (samples as text) delivers the file's record on
+// the file's time axis: the time of the first sample set after the open, moved on by the
+// samples read at the file's rate.
+TEST(AudioFileIO, BlocksOfAFileWithoutStampsAreTimedFromItsStartTime) {
+    TempDir dir;
+    const std::string path = dir.file("s.txt");
+    media_test::WriteFile(path, 0, 16, 1, 8000, TestSignal(3000, 1));
+    auto in = NewFile();
+    ASSERT_EQ(in->InOpen(path.c_str(), 0, 0, nullptr, 0), 1) << in->GetLastErrorText();
+    ASSERT_EQ(in->GetSampleRate(), 8000);
+    in->SetStartTime(1700000000.0);
+    std::vector<float> a(1000);
+    for (int block = 0; block < 3; ++block) {
+        T_ChunkInfo got;
+        ChunkInfo_Init(&got);
+        ASSERT_EQ(in->ReadSamples(0, 1000, a.data(), nullptr, &got, nullptr, 0), 1000) << block;
+        EXPECT_NEAR(static_cast<double>(static_cast<long double>(got.UnixTime) - 1700000000.0L),
+                    block * 1000 / 8000.0, 1e-9)
+            << block;
+        EXPECT_NEAR(got.RelativeTime, block * 1000 / 8000.0, 1e-12) << block;
+        EXPECT_EQ(got.PrecSamplingRate, 8000.0) << block;
+        EXPECT_EQ(got.StructSize, CHUNK_INFO_SIZE) << block;
     }
 }
 

@@ -8,8 +8,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
@@ -191,13 +194,14 @@ TEST(FileAnalysisHook, TheInstalledDialogRunsOnACopyAndOkHandsItBack)
     test_support::WhenModal<TAudioFilePropFrm>([](TAudioFilePropFrm* d) {
         EXPECT_EQ(d->windowTitle(), "File analysis - x.raw");
         d->findChild<QLineEdit*>("Ed_NrChannels")->setText("2");
-        d->reject();
+        auto* box = d->findChild<QDialogButtonBox*>();
+        QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     });
     EXPECT_EQ(AFILEPROP_RunDialog("File analysis - x.raw", &r), 0);
     EXPECT_EQ(r.Channels, 1);
     test_support::WhenModal<TAudioFilePropFrm>([](TAudioFilePropFrm* d) {
         d->findChild<QLineEdit*>("Ed_NrChannels")->setText("2");
-        d->accept();
+        QTest::mouseClick(d->findChild<QPushButton*>("Btn_OK"), Qt::LeftButton);
     });
     EXPECT_EQ(AFILEPROP_RunDialog("File analysis - x.raw", &r), 1);
     EXPECT_EQ(r.Channels, 2);

@@ -1,16 +1,21 @@
 // The play-list window under the offscreen platform: what it shows, how its buttons change the
-// list, its caption and its saved position.
+// list (also through their file dialogs), its caption and its saved position.
 #include "media/ui/play_list_window.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 
 #include <memory>
 
 #include "config/user_config.h"
+#include "media/media_window_support.h"
 #include "support/gui_application.h"
+#include "support/modal_dialog.h"
+#include "support/test_support.h"
 
 namespace play_list_window_test {
 
@@ -35,6 +40,8 @@ class PlayListWindow : public ::testing::Test {
         return names;
     }
 
+    void Click(const char* name) { media_test::ClickButton(form.get(), name); }
+
     std::unique_ptr<TPlayListForm> form;
 };
 
@@ -55,20 +62,20 @@ TEST_F(PlayListWindow, ShowsTheEntriesAndWhereThePlayerStands)
 TEST_F(PlayListWindow, MoveAndDeleteRebuildTheList)
 {
     form->List()->setCurrentRow(2);
-    form->Btn_MoveUpClick();
+    Click("Btn_MoveUp");
     EXPECT_EQ(Entries(), (Names{"a.wav", "c.wav", "b.wav"}));
     EXPECT_EQ(form->List()->currentRow(), 1);  // the moved item stays selected
     EXPECT_EQ(AudioPlayList.Modified, 1);
 
     form->List()->setCurrentRow(0);
-    form->Btn_MoveUpClick();  // nothing above the first
+    Click("Btn_MoveUp");  // nothing above the first
     EXPECT_EQ(Entries(), (Names{"a.wav", "c.wav", "b.wav"}));
-    form->Btn_MoveDownClick();
+    Click("Btn_MoveDown");
     EXPECT_EQ(Entries(), (Names{"c.wav", "a.wav", "b.wav"}));
 
     form->List()->setCurrentRow(2);
-    form->Btn_MoveDownClick();  // nothing below the last
-    form->Btn_DeleteClick();
+    Click("Btn_MoveDown");  // nothing below the last
+    Click("Btn_Delete");
     EXPECT_EQ(Entries(), (Names{"c.wav", "a.wav"}));
     EXPECT_EQ(form->List()->count(), 2);
 }
@@ -77,10 +84,52 @@ TEST_F(PlayListWindow, DeletingTheLastEntryLeavesAnEmptyList)
 {
     for (int i = 0; i < 3; ++i) {
         form->List()->setCurrentRow(0);
-        form->Btn_DeleteClick();
+        Click("Btn_Delete");
     }
     EXPECT_EQ(AudioPlayList.Count, 0);
     EXPECT_EQ(form->List()->count(), 0);
+}
+
+// Load, Add and Save through their file dialogs: a chosen play-list file replaces the list and
+// becomes its file, chosen audio files are appended, a name without extension is skipped, and
+// Save writes the list under the chosen name.
+TEST_F(PlayListWindow, LoadAddAndSaveGoThroughTheirDialogs)
+{
+    test_support::TempDir dir;
+    const std::string m3u = dir.file("list.m3u");
+    test_support::WriteFile(m3u, "#EXTM3U\r\none.wav\r\nhttp://rx.example.org/live.ogg\r\n");
+    form->show();
+    test_support::WhenModal<QFileDialog>([&](QFileDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Select a playlist or file(s) to build one");
+        d->selectFile(QString::fromStdString(m3u));
+        static_cast<QDialog*>(d)->accept();  // the dialog's own Open or Save
+    });
+    Click("Btn_Load");
+    EXPECT_EQ(Entries(), (Names{"one.wav", "http://rx.example.org/live.ogg"}));
+    EXPECT_STREQ(AudioPlayList.PlaylistName, m3u.c_str());
+    EXPECT_EQ(form->List()->count(), 2);
+
+    test_support::WriteFile(dir.file("two.wav"), "");
+    test_support::WhenModal<QFileDialog>([&](QFileDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Append file(s) to audio playlist");
+        d->selectFile(QString::fromStdString(dir.file("two.wav")));
+        static_cast<QDialog*>(d)->accept();  // the dialog's own Open or Save
+    });
+    Click("Btn_Add");
+    EXPECT_EQ(Entries(), (Names{"one.wav", "http://rx.example.org/live.ogg", dir.file("two.wav")}));
+    EXPECT_EQ(AudioPlayList.Modified, 1);
+
+    const std::string saved = dir.file("saved.m3u");
+    test_support::WhenModal<QFileDialog>([&](QFileDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Save audio playlist");
+        d->selectFile(QString::fromStdString(saved));
+        static_cast<QDialog*>(d)->accept();  // the dialog's own Open or Save
+    });
+    Click("Btn_Save");
+    EXPECT_EQ(test_support::ReadFile(saved), "# Audio playlist, one file or URL per line\r\none.wav\r\n"
+                                             "http://rx.example.org/live.ogg\r\n" + dir.file("two.wav") + "\r\n");
+    EXPECT_STREQ(AudioPlayList.PlaylistName, saved.c_str());
+    EXPECT_EQ(AudioPlayList.Modified, 0);
 }
 
 TEST_F(PlayListWindow, CaptionTellsTrackPositionAndDuration)

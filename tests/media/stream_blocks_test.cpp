@@ -167,7 +167,7 @@ TEST(StreamBlocksTest, TheHundredAndFirstStampDropsTheFirst)
     EXPECT_EQ(r.s->StampCount, 101u);
 }
 
-TEST(StreamBlocksTest, LookupInterpolatesBetweenAndExtrapolatesFromTheOldest)
+TEST(StreamBlocksTest, LookupInterpolatesBetweenAndExtrapolatesFromTheNewest)
 {
     Reader r;
     r.s->NominalRate = 1000;
@@ -176,6 +176,9 @@ TEST(StreamBlocksTest, LookupInterpolatesBetweenAndExtrapolatesFromTheOldest)
     b.glat = 52.5;
     tq_add(r.s.get(), &a);
     tq_add(r.s.get(), &b);
+    // A stream that lost 48 s (a receiver's dropout, a client that fell behind) goes on at
+    // frame 2000.
+    const VT_OGG_BLK c = Stamp(2000, 150.0, 1.004);
     long double t = 0;
     double cal = 0;
     uint32_t flags = 9;
@@ -187,10 +190,13 @@ TEST(StreamBlocksTest, LookupInterpolatesBetweenAndExtrapolatesFromTheOldest)
     EXPECT_EQ(flags, 0u);
     EXPECT_EQ(older.posn, 0u);
     EXPECT_EQ(updates, 1);
-    // Beyond the newest: from the oldest record with its own calibration factor.
-    ASSERT_EQ(VORBIS_LookupTimestamp(r.s.get(), 3000, &t, &cal, &flags, &older, &updates), 1);
-    EXPECT_NEAR(static_cast<double>(t), 103.0, 1e-9);
-    EXPECT_EQ(cal, 1.0);
+    tq_add(r.s.get(), &c);
+    // Beyond the newest: from the newest record with its own calibration factor, after the gap
+    // (from the oldest the time would be 103 s, before the newest stamp's own).
+    ASSERT_EQ(VORBIS_LookupTimestamp(r.s.get(), 3004, &t, &cal, &flags, &older, &updates), 1);
+    EXPECT_NEAR(static_cast<double>(t), 151.0, 1e-9);
+    EXPECT_EQ(cal, 1.004);
+    EXPECT_EQ(older.posn, 2000u);
     EXPECT_EQ(updates, 0);
     Reader empty;
     EXPECT_EQ(VORBIS_LookupTimestamp(empty.s.get(), 0, &t, &cal, &flags, &older, &updates), 0);

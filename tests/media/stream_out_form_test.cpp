@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -26,7 +29,9 @@
 #include "engine/recorder.h"
 #include "media/server/audio_stream_output.h"
 #include "media/vorbis_file_io.h"
+#include "media/media_window_support.h"
 #include "support/gui_application.h"
+#include "support/modal_dialog.h"
 #include "support/test_support.h"
 
 namespace stream_out_form_test {
@@ -59,6 +64,7 @@ class StreamOutWindow : public ::testing::Test {
         return form->Lab_Status->text();
     }
     bool Highlighted() const { return !form->Lab_Status->styleSheet().isEmpty(); }
+    void Click(const char* name) { media_test::ClickButton(form.get(), name); }
     // A loopback listener as the stream's destination; the configuration names it.
     void ConfigureLoopbackDestination()
     {
@@ -100,7 +106,7 @@ TEST_F(StreamOutWindow, ShowsAndStoresTheSettings)
         UConfig.OutputStreamReconnTime = 45;
         std::snprintf(UConfig.OutputStreamConfig, sizeof UConfig.OutputStreamConfig, "%s", "cfg/stream.txt");
         std::snprintf(UConfig.OutputAudioLog, sizeof UConfig.OutputAudioLog, "%s", "log_YYYYMMDD.ogg");
-        form->FormShow();
+        form->show();
         EXPECT_EQ(form->Ed_StreamConfigFile->text(), "cfg/stream.txt");
         EXPECT_EQ(form->Ed_StreamLog->text(), "log_YYYYMMDD.ogg");
         EXPECT_EQ(form->Ed_ReconnSeconds->text(), "45");
@@ -111,7 +117,8 @@ TEST_F(StreamOutWindow, ShowsAndStoresTheSettings)
         UConfig.StreamOptions = CFG_STREAM_SERVER_RUNNING;
         form->Ed_ReconnSeconds->setText(k.delay);
         form->Ed_StreamConfigFile->setText("other.txt");
-        form->Btn_OkClick();
+        Click("Btn_Ok");
+        EXPECT_FALSE(form->isVisible());
         EXPECT_EQ(UConfig.StreamOptions, k.options | CFG_STREAM_SERVER_RUNNING) << k.delay;
         EXPECT_EQ(UConfig.OutputStreamReconnTime, k.storedDelay) << k.delay;
         EXPECT_STREQ(UConfig.OutputStreamConfig, "other.txt");
@@ -143,7 +150,7 @@ TEST_F(StreamOutWindow, AFailedStartWaitsToReconnectAndStopEndsIt)
     form->Ed_StreamConfigFile->setText(QString::fromStdString(missing));
     form->Ed_ReconnSeconds->setText("9");
     form->Chk_AutoReconnect->setChecked(true);
-    form->Btn_StartClick();
+    Click("Btn_Start");
     EXPECT_NE(UConfig.StreamOptions & CFG_STREAM_OUTPUT_RUNNING, 0);
     EXPECT_EQ(SOUND_StreamOutputReconnectCountdown, 9);
     EXPECT_EQ(SOUND_StreamOutputFile.GetParameterByID(10), 1);
@@ -152,7 +159,7 @@ TEST_F(StreamOutWindow, AFailedStartWaitsToReconnectAndStopEndsIt)
     const QString log = form->ConnectionLog->toPlainText();
     EXPECT_TRUE(log.contains(" Starting stream output; loading config from " + QString::fromStdString(missing))) << log.toStdString();
     EXPECT_TRUE(log.contains("Audio Stream config not found (" + QString::fromStdString(missing) + ").")) << log.toStdString();
-    form->Btn_StopClick();
+    Click("Btn_Stop");
     EXPECT_EQ(UConfig.StreamOptions & CFG_STREAM_OUTPUT_RUNNING, 0);
     EXPECT_EQ(SOUND_StreamOutputReconnectCountdown, -1);
     EXPECT_NE(SOUND_StreamOutputFile.GetParameterByID(10), 1);
@@ -172,7 +179,7 @@ TEST_F(StreamOutWindow, AVisibleWindowCollectsTheStreamObjectsMessages)
     STREAMOUT_Stop();
 
     form->show();
-    form->Btn_StartClick();
+    Click("Btn_Start");
     EXPECT_NE(form->Lab_Status->text().indexOf(" kBit/sec"), -1) << form->Lab_Status->text().toStdString();
     for (int i = 0; i < 6; ++i) form->Timer1Timer();
     const QString log = form->ConnectionLog->toPlainText();
@@ -183,17 +190,49 @@ TEST_F(StreamOutWindow, AVisibleWindowCollectsTheStreamObjectsMessages)
 
 TEST_F(StreamOutWindow, PauseHoldsTheLogLinesBack)
 {
-    form->Btn_PauseConnLogClick();
+    form->show();
+    Click("Btn_PauseConnLog");
     EXPECT_EQ(form->Btn_PauseConnLog->text(), "cont");
     STREAMOUT_Log("first line");
     form->Timer1Timer();
     EXPECT_TRUE(form->ConnectionLog->toPlainText().isEmpty());
-    form->Btn_PauseConnLogClick();
+    Click("Btn_PauseConnLog");
     EXPECT_EQ(form->Btn_PauseConnLog->text(), "pause");
     form->Timer1Timer();
     EXPECT_EQ(form->ConnectionLog->toPlainText(), "first line");
-    form->Btn_ClearConnLogClick();
+    Click("Btn_ClearConnLog");
     EXPECT_TRUE(form->ConnectionLog->toPlainText().isEmpty());
+}
+
+// The configuration file is chosen in its dialog; the log file's dialog offers Ogg files; the
+// connection log goes to the clipboard with "copy".
+TEST_F(StreamOutWindow, FileDialogsFillTheFieldsAndCopyTakesTheLog)
+{
+    form->show();
+    const std::string config = dir_.file("stream_out.txt");
+    test_support::WriteFile(config, "server=rawtcp://127.0.0.1:1\n");
+    test_support::WhenModal<QFileDialog>([&](QFileDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Select stream configuration file");
+        EXPECT_TRUE(d->nameFilters().join(";").contains("*.txt"));
+        d->selectFile(QString::fromStdString(config));
+        static_cast<QDialog*>(d)->accept();  // the dialog's own Open
+    });
+    Click("Btn_SelectConfigFile");
+    EXPECT_EQ(form->Ed_StreamConfigFile->text().toStdString(), config);
+    test_support::WhenModal<QFileDialog>([&](QFileDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Select audio logfile");
+        EXPECT_TRUE(d->nameFilters().join(";").contains("*.ogg"));
+        d->selectFile(QString::fromStdString(dir_.file("sent")));
+        static_cast<QDialog*>(d)->accept();
+    });
+    Click("Btn_SelectLogfile");
+    EXPECT_EQ(form->Ed_StreamLog->text().toStdString(), dir_.file("sent") + ".ogg");
+
+    STREAMOUT_Log("a line for the clipboard");
+    form->Timer1Timer();
+    Click("Btn_CopyConnLog");
+    EXPECT_EQ(QApplication::clipboard()->text(), "a line for the clipboard");
+    QApplication::clipboard()->clear();
 }
 
 TEST_F(StreamOutWindow, TheWindowIsMadeOnDemandAndClosedForGood)

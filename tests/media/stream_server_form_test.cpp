@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -29,7 +30,10 @@
 #include "media/server/audio_stream_resource.h"
 #include "media/server/audio_stream_server.h"
 #include "media/vorbis_file_io.h"
+#include "media/media_window_support.h"
 #include "support/gui_application.h"
+#include "support/modal_dialog.h"
+#include "support/test_support.h"
 #include "util/error_history.h"
 
 namespace stream_server_form_test {
@@ -68,6 +72,7 @@ class StreamServerWindow : public ::testing::Test {
         return form->Mem_Status->text();
     }
     bool Highlighted() const { return !form->Mem_Status->styleSheet().isEmpty(); }
+    void Click(const char* name) { media_test::ClickButton(form.get(), name); }
     void Connect()
     {
         const int s = media_test::ConnectLoopback(UConfig.AudioStreamServerPort);
@@ -101,11 +106,12 @@ TEST_F(StreamServerWindow, TheFormatListFollowsItsTable)
         UConfig.AudioStreamServerFormatAndCompression = k.format;
         UConfig.DataTypeFlags = k.flags;
         UConfig.SizeOfDataType = k.size;
-        form->FormShow();
+        form->show();
         EXPECT_EQ(form->CB_FormatAndCompression->currentIndex(), k.item);
         EXPECT_EQ(form->CB_FormatAndCompression->currentText(), k.text);
         UConfig.AudioStreamServerFormatAndCompression = UConfig.DataTypeFlags = UConfig.SizeOfDataType = -1;
-        form->Btn_OkClick();  // stored back unchanged
+        Click("Btn_Ok");  // stored back unchanged, and the window closes
+        EXPECT_FALSE(form->isVisible()) << k.text;
         EXPECT_EQ(UConfig.AudioStreamServerFormatAndCompression, k.format) << k.text;
         EXPECT_EQ(UConfig.DataTypeFlags, k.flags) << k.text;
         EXPECT_EQ(UConfig.SizeOfDataType, k.size) << k.text;
@@ -121,7 +127,7 @@ TEST_F(StreamServerWindow, TheFormatListFollowsItsTable)
 // serves the stream, and a protocol switched back shows the stored port again.
 TEST_F(StreamServerWindow, WithHttpThePortFieldPointsToTheHttpServer)
 {
-    form->FormShow();
+    form->show();
     EXPECT_EQ(form->Ed_PortNumber->text(), "4711");
     EXPECT_FALSE(form->Btn_Test->isEnabled());
     EXPECT_TRUE(form->Btn_Start->isEnabled());
@@ -139,7 +145,7 @@ TEST_F(StreamServerWindow, WithHttpThePortFieldPointsToTheHttpServer)
     T_ErrorHistoryEntry e;
     while (DEBUG_ReadErrorHistory(&e) != 0) {
     }
-    form->Btn_OkClick();
+    Click("Btn_Ok");
     EXPECT_EQ(UConfig.AudioStreamServerProtocol, CFG_STREAM_SERVER_HTTP);
     EXPECT_EQ(UConfig.AudioStreamServerPort, 4711);
     std::string history;
@@ -147,6 +153,24 @@ TEST_F(StreamServerWindow, WithHttpThePortFieldPointsToTheHttpServer)
     EXPECT_NE(history.find("For HTTP, Telvoro's integrated HTTP server\nmust be used (_audiostream.ogg on the HTTP port) ."),
               std::string::npos)
         << history;
+}
+
+// The log file's dialog offers the file type of the chosen format: VT_BLOCK streams for the
+// VT_BLOCK items; the chosen name goes into the field with that type's extension.
+TEST_F(StreamServerWindow, TheLogFileDialogFollowsTheChosenFormat)
+{
+    test_support::TempDir dir;
+    form->show();
+    form->CB_FormatAndCompression->setCurrentIndex(6);  // VT_BLOCKs, 32 bit float
+    const std::string chosen = dir.file("server_log");
+    test_support::WhenModal<QFileDialog>([&](QFileDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Select audio logfile");
+        EXPECT_TRUE(d->nameFilters().join(";").contains("*.vlfrx")) << d->nameFilters().join(";").toStdString();
+        d->selectFile(QString::fromStdString(chosen));
+        static_cast<QDialog*>(d)->accept();  // the dialog's own Save
+    });
+    Click("Btn_SelectLogfile");
+    EXPECT_EQ(form->Ed_StreamLog->text().toStdString(), chosen + ".vlfrx");
 }
 
 TEST_F(StreamServerWindow, TheTestAddressLeavesOutPortZero)
@@ -179,7 +203,7 @@ TEST_F(StreamServerWindow, StartStopAndTwoListeners)
     UConfig.AudioStreamServerPort = media_test::FreeLoopbackPort();
     UConfig.StreamOptions = CFG_STREAM_OUTPUT_TIMESTAMPS;
     form->show();
-    form->Btn_StartClick();
+    Click("Btn_Start");
     ASSERT_TRUE(AudioViaTCP_IsServerRunning());
     EXPECT_NE(UConfig.StreamOptions & CFG_STREAM_SERVER_RUNNING, 0);
     Connect();
@@ -208,7 +232,7 @@ TEST_F(StreamServerWindow, StartStopAndTwoListeners)
         EXPECT_TRUE(lines[k + 1].endsWith(" page(s) waiting for transmission")) << lines[k + 1].toStdString();
     }
 
-    form->Btn_StopClick();
+    Click("Btn_Stop");
     EXPECT_FALSE(AudioViaTCP_IsServerRunning());
     EXPECT_EQ(UConfig.StreamOptions & CFG_STREAM_SERVER_RUNNING, 0);
     EXPECT_EQ(form->Mem_Status->text(), "--passive--");

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,8 +22,14 @@
 
 #include "config/audio_io_settings.h"
 #include "config/user_config.h"
+#include "engine/stream_input_log.h"
 #include "media/audio_file_io.h"
+#include "media/media_window_support.h"
+#include "media/stream_log.h"
+#include "platform/instance_info.h"
 #include "support/gui_application.h"
+#include "support/modal_dialog.h"
+#include "support/test_support.h"
 
 namespace webstream_form_test {
 
@@ -126,13 +136,13 @@ TEST_F(WebstreamWindow, LogLinesPauseAndLimit)
     ASSERT_EQ(lines[1].size(), 11u + 5u);
     EXPECT_EQ(lines[1][2], ':');
     EXPECT_EQ(lines[1].substr(10), " timed");
-    form->Btn_PauseConnLogClick();
+    media_test::ClickButton(form->Btn_PauseConnLog);
     EXPECT_EQ(form->Btn_PauseConnLog->text(), "run");
     EXPECT_TRUE(WEBSTREAM_IsLogPaused());
     WEBSTREAM_Log(0, "while paused");
     const std::vector<uint8_t> dump = Bytes("dump\r\nstill shown");
     WEBSTREAM_LogHexDump(dump.data(), static_cast<int>(dump.size()));
-    form->Btn_PauseConnLogClick();
+    media_test::ClickButton(form->Btn_PauseConnLog);
     EXPECT_EQ(form->Btn_PauseConnLog->text(), "pause");
     lines = LogLines();
     ASSERT_EQ(lines.size(), 5u);
@@ -144,7 +154,7 @@ TEST_F(WebstreamWindow, LogLinesPauseAndLimit)
     lines = LogLines();
     EXPECT_LE(lines.size(), 1001u);
     EXPECT_EQ(lines.back(), "line 1099");
-    form->Btn_ClearConnLogClick();
+    media_test::ClickButton(form->Btn_ClearConnLog);
     EXPECT_TRUE(LogLines().empty());
 }
 
@@ -173,8 +183,9 @@ TEST_F(WebstreamWindow, FormatItems)
     ASSERT_EQ(form->CB_Format->count(), 6);
     EXPECT_EQ(form->CB_Format->itemText(3), "Uncompressed 'raw' 32 bit floating point samples");
     form->CB_Format->setCurrentIndex(3);
-    form->StoreSettings();
+    media_test::ClickButton(form->Btn_Start);  // Start stores the settings first
     EXPECT_EQ(UConfig.StreamFormat, 1);
+    EXPECT_EQ(WEBSTREAM_ConnectRequest, 1);
     form->close();
     form = Shown();
     EXPECT_EQ(form->CB_Format->currentIndex(), 2);
@@ -212,12 +223,12 @@ TEST_F(WebstreamWindow, UrlHistoryAndOptionBits)
 TEST_F(WebstreamWindow, StartAndStopPostRequests)
 {
     TWebstreamForm* form = Shown();
-    form->Btn_StartClick();
+    media_test::ClickButton(form->Btn_Start);
     EXPECT_EQ(WEBSTREAM_ConnectRequest, 1);
     EXPECT_FALSE(WEBSTREAM_IsFormVisible());
     form = Shown();
     form->Chk_KeepPanelOpen->click();
-    form->Btn_StopClick();
+    media_test::ClickButton(form->Btn_Stop);
     EXPECT_EQ(WEBSTREAM_ConnectRequest, 2);
     EXPECT_TRUE(WEBSTREAM_IsFormVisible());
     WEBSTREAM_CloseForm();
@@ -246,7 +257,7 @@ TEST_F(WebstreamWindow, LogNameAdaptedToTheDetectedType)
     // Start with the panel kept open adapts the name once the stream reports its type.
     TWebstreamForm* form = Shown();
     form->Chk_KeepPanelOpen->click();
-    form->Btn_StartClick();
+    media_test::ClickButton(form->Btn_Start);
     EXPECT_EQ(form->LastFileTypeSeen(), -1);
     form->ShowStatus("Status: x", 7);
     EXPECT_EQ(form->Ed_StreamLog->text(), "logfiles/stream_log_in.dat");
@@ -257,5 +268,58 @@ TEST_F(WebstreamWindow, LogNameAdaptedToTheDetectedType)
 }
 
 }  // namespace
+
+// "..." opens the save dialog in the data-files directory with the filter of the format the
+// stream is read as, suggesting the log name without its extension; "copy" takes the log.
+TEST_F(WebstreamWindow, LogfileDialogAndCopyButton)
+{
+    test_support::TempDir dir;
+    const std::string savedDataDir = APP_DataFilesDirectory();
+    APP_SetDataFilesDirectory(dir.path());
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.file("logfiles"))));
+    TWebstreamForm* form = Shown();
+    form->CB_Format->setCurrentIndex(4);  // stream info headers: stream logs
+    QString folder;
+    test_support::WhenModal<QFileDialog>([&](QFileDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Select audio logfile");
+        EXPECT_EQ(d->nameFilters().join(";"), "Non-compressed stream logs (*.dat)");
+        EXPECT_EQ(d->defaultSuffix(), "dat");
+        folder = d->directory().absolutePath();
+        d->selectFile(QString::fromStdString(dir.file("logfiles/in_today")));
+        static_cast<QDialog*>(d)->accept();
+    });
+    media_test::ClickButton(form->Btn_SelectLogfile);
+    EXPECT_EQ(folder.toStdString(), dir.file("logfiles"));
+    EXPECT_EQ(form->Ed_StreamLog->text().toStdString(), dir.file("logfiles/in_today.dat"));
+    // Stored with the next store, not before.
+    EXPECT_STREQ(UConfig.InputAudioLog, "logfiles/stream_log_in.ogg");
+    form->Chk_AutoReconnect->click();
+    EXPECT_EQ(std::string(UConfig.InputAudioLog), dir.file("logfiles/in_today.dat"));
+
+    WEBSTREAM_Log(0, "a line for the clipboard");
+    media_test::ClickButton(form->Btn_CopyConnLog);
+    EXPECT_EQ(QApplication::clipboard()->text(), "a line for the clipboard");
+    EXPECT_FALSE(form->ConnectionLog->textCursor().hasSelection());
+    QApplication::clipboard()->clear();
+    APP_SetDataFilesDirectory(savedDataDir);
+}
+
+// The main timer's step: the stream's own messages wait in their ring while the log is paused
+// and show once it runs again; the status goes on being refreshed meanwhile.
+TEST_F(WebstreamWindow, PausedLogKeepsTheStreamsMessagesAndTheStatusRunsOn)
+{
+    APP_ClearStreamLog();
+    TWebstreamForm* form = Shown();
+    media_test::ClickButton(form->Btn_PauseConnLog);
+    QueueStreamLogMessage(0, "connected to the stream");
+    form->Mem_Status->setPlainText("stale");
+    SOUND_ServeStreamLog();
+    EXPECT_TRUE(LogLines().empty());
+    EXPECT_EQ(form->Mem_Status->toPlainText(), "Status: --passive--");
+    media_test::ClickButton(form->Btn_PauseConnLog);
+    SOUND_ServeStreamLog();
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"connected to the stream"});
+    APP_ClearStreamLog();
+}
 
 }  // namespace webstream_form_test

@@ -22,6 +22,7 @@
 #include "media/server/http_connection.h"
 #include "media/server/http_connections.h"
 #include "media/server/http_server.h"
+#include "media/stream_blocks.h"
 #include "media/vorbis_file_io.h"
 #include "script/formatting.h"
 #include "util/date_time.h"
@@ -36,9 +37,12 @@ constexpr int kClientSlots = 10;
 constexpr uint32_t kPagesPerRound = 64 * 1024;  // bytes taken from the feeder per client and tick
 
 // A listener on the raw TCP port: it gets the stream's header pages, then the feeder's pages
-// from the newest one on, as the HTTP listeners of the stream do.
+// from the newest one on, as the HTTP listeners of the stream do; or, while the port serves the
+// ring, the ring's blocks from the next one written on.
 struct T_TcpClient {
     int Socket = -1;
+    bool FromRing = false;
+    T_AudioViaTcpReader Ring;
     bool HeadersSent = false;
     uint32_t StreamPosition = 0;
     std::string Unsent;  // taken from the feeder, not yet accepted by the socket
@@ -51,6 +55,7 @@ int g_listenSocket = -1;
 T_TcpClient g_clients[kClientSlots];
 T_ListenerCallback g_listenerCallback = nullptr;
 void* g_listenerUser = nullptr;  // the window that was visible when the listener started
+bool g_servesRing = false;       // the raw TCP clients read the audio-via-TCP ring
 
 void ReportListenerFailure(const char* what, int code)
 {
@@ -93,6 +98,8 @@ void AcceptClients()
         }
         *slot = T_TcpClient{};
         slot->Socket = s;
+        slot->FromRing = g_servesRing;
+        if (g_servesRing) slot->Ring = AudioViaTCP_NewReader();
         slot->AcceptTime = TIM_GetCurrentUnixTime();
         std::snprintf(slot->Peer, sizeof slot->Peer, "%s:%d", text, ntohs(peer.sin_port));
         STREAMSRV_Log("Connected by %s (raw TCP)", slot->Peer);
@@ -114,7 +121,15 @@ bool ServeClient(T_TcpClient& client)
         static std::vector<uint8_t> area(kPagesPerRound);
         uint8_t* bytes = area.data();
         int n = 0;
-        if (!client.HeadersSent) {
+        if (client.FromRing) {
+            // Whole blocks only, so that a client the ring overtakes loses whole blocks.
+            uint64_t behind = 0;
+            AudioViaTCP_ReadRing(&client.Ring, &client.Unsent, kPagesPerRound, &behind);
+            if (behind > 0) {
+                STREAMSRV_Log("%s fell %llu Byte behind; continues with the newest block", client.Peer,
+                              static_cast<unsigned long long>(behind));
+            }
+        } else if (!client.HeadersSent) {
             n = STREAMSRV_FeederGetStreamHeaders(&client.StreamPosition, bytes, kPagesPerRound);
             client.HeadersSent = n > 0;  // no headers yet: asked again on the next tick
         } else {
@@ -142,6 +157,32 @@ void STREAMSRV_OnStreamMessage(void* user, int kind, const char* text, long /*va
     const int k = kind & ~8;
     if (k == 0 || k == 1 || k == 2) STREAMOUT_AddToRing(&StreamSrvEventLog, text);
 }
+
+namespace {
+
+// What the raw TCP port serves from now on, said in the audio-stream log: the ring when the
+// server's format is an uncompressed one and the processed output fills the ring, else the
+// feeder's Ogg/Vorbis stream.
+void ChooseWhatTcpClientsGet()
+{
+    const int format = UConfig.AudioStreamServerFormatAndCompression;
+    const bool uncompressed = format == CFG_STREAM_FORMAT_UNCOMPRESSED ||
+                              format == CFG_STREAM_FORMAT_WITH_INFO_HEADERS || format == CFG_STREAM_FORMAT_VT_BLOCKS;
+    const bool filled = (UConfig.AudioViaIPOptions & CFG_AUDIO_VIA_IP_SEND_TCP) != 0;
+    g_servesRing = uncompressed && filled;
+    AudioViaTCP_SetRingFormat(g_servesRing ? format : 0, UConfig.DataTypeFlags, UConfig.SizeOfDataType);
+    if (g_servesRing) {
+        const uint32_t type = AudioViaTCP_SampleTypeFor(format, UConfig.DataTypeFlags, UConfig.SizeOfDataType);
+        STREAMSRV_Log("Raw TCP clients get the processed output, format %d, %s samples", format,
+                      VORBIS_SampleTypeName(type));
+    } else if (uncompressed) {
+        STREAMSRV_Log("Raw TCP clients get the Ogg/Vorbis stream: the output does not fill the audio-via-TCP ring");
+    } else {
+        STREAMSRV_Log("Raw TCP clients get the Ogg/Vorbis stream");
+    }
+}
+
+}  // namespace
 
 int AudioViaTCP_StartListener(int port, T_ListenerCallback callback)
 {
@@ -172,6 +213,7 @@ int AudioViaTCP_StartListener(int port, T_ListenerCallback callback)
         return 0;
     }
     g_listenSocket = s;
+    ChooseWhatTcpClientsGet();
     char host[256] = "";
     WSOCK_GetOwnHostName(host, sizeof host);
     char text[400];
@@ -190,6 +232,8 @@ void AudioViaTCP_StopServer()
     for (T_TcpClient& c : g_clients) CloseClient(c, "server stopped");
     if (g_listenSocket >= 0) close(g_listenSocket);
     g_listenSocket = -1;
+    g_servesRing = false;
+    AudioViaTCP_SetRingFormat(0, 0, 0);
 }
 
 void AudioViaTCP_Serve()
@@ -358,7 +402,9 @@ std::string STREAMSRV_StatisticsText(double now)
     }
     for (const T_TcpClient& c : g_clients) {
         if (c.Socket >= 0) {
-            addListener(c.Peer, c.BytesSent, c.AcceptTime, STREAMSRV_FeederGetNumPagesWaiting(c.StreamPosition));
+            const int waiting = c.FromRing ? AudioViaTCP_BlocksWaiting(c.Ring)
+                                           : STREAMSRV_FeederGetNumPagesWaiting(c.StreamPosition);
+            addListener(c.Peer, c.BytesSent, c.AcceptTime, waiting);
         }
     }
     return text;

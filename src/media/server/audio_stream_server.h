@@ -1,12 +1,14 @@
 // The audio stream server: the feeder that keeps the recorder's signal as Ogg/Vorbis pages for
 // the listeners of "_audiostream.ogg", and the TCP listening socket opened beside it, whose
-// clients get the same pages without HTTP.
+// clients get the same pages without HTTP, or the processed output in the server's
+// uncompressed format from the audio-via-TCP ring.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "media/server/audio_stream_output.h"
+#include "media/server/audio_via_tcp_ring.h"
 
 // Opens the feeder and the listener; 1 when both are open.
 int STREAMSRV_Start();
@@ -32,18 +34,12 @@ int AudioViaTCP_StartListener(int port, void (*callback)(void* user, int kind, c
 bool AudioViaTCP_IsServerRunning();
 // Closes the listening socket and every client.
 void AudioViaTCP_StopServer();
-// One main-timer tick: accepts new clients on the raw TCP port (10 at most) and sends each the
-// stream's header pages, then the feeder's pages as they come.
+// One main-timer tick: accepts new clients on the raw TCP port (10 at most) and sends each what
+// the port serves: the processed output from the audio-via-TCP ring when the server's format
+// is an uncompressed one and the output fills that ring, else the feeder's Ogg/Vorbis stream
+// (its header pages, then its pages as they come).
 void AudioViaTCP_Serve();
 int AudioViaTCP_GetClientCount();
-// The sound thread's output for the raw TCP clients (rate, time, channels, n, left, right).
-// They are served from the feeder's pages like every listener, so the chain's samples are not
-// kept here.
-inline void AudioViaTCP_EnterSamples(double /*rate*/, double /*time*/, int /*channels*/, int /*n*/,
-                                     const float* /*left*/, const float* /*right*/)
-{
-}
-
 // The server window while it is visible (its pointer), else null; the feeder's and the
 // listener's messages reach its event log only then.
 extern void* STREAMSRV_VisibleWindow;

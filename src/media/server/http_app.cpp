@@ -15,6 +15,7 @@
 #include "dsp/spectrum_record.h"
 #include "media/server/audio_stream_resource.h"
 #include "media/server/http_connections.h"
+#include "media/server/http_images.h"
 #include "media/server/http_request_parser.h"
 #include "media/server/http_server.h"
 #include "media/server/ip_block_lists.h"
@@ -67,6 +68,20 @@ bool IsServerOwnFile(const char* name)
         if (strcasecmp(name, own) == 0) return true;
     }
     return false;
+}
+
+// The web receiver's socket: the path its pages open ("/ws/" and the client id).
+bool IsReceiverSocketPath(const char* path)
+{
+    return std::strncmp(path, "/ws/", 4) == 0;
+}
+
+// A request that asks to switch to a WebSocket: HTTP/1.1 or later (Upgrade means nothing in
+// HTTP/1.0) and "websocket" among the protocols of its Upgrade header. Whether the handshake
+// is complete and valid is checked apart; every other request is an ordinary one.
+bool AsksForWebSocket(const T_HTTP_CONNECTION* c)
+{
+    return HTTPSRV_RequestVersion(c) >= 11 && HTTPSRV_RequestHeaderHasToken(c, "Upgrade", "websocket");
 }
 
 int Blacklist(T_HTTP_CONNECTION* c, const char* reason)
@@ -422,6 +437,7 @@ int HTTPAPP_OnRequest(T_HTTP_CONNECTION* c, int event)
     }
     if (event == 6) {
         if (strcasecmp(FileName(c), "_audiostream.ogg") == 0) HTTPAPP_OpenAudioStream(c, 6);
+        HTTPIMG_OnRequest(c, FileName(c), 6);
         FftExports.erase(c);
         HTTPSRV_RamFileFree(c);
         return 0;
@@ -429,13 +445,15 @@ int HTTPAPP_OnRequest(T_HTTP_CONNECTION* c, int event)
     if (event != 2) return 0;
     c->iRamFile = 0;
     c->iStreaming = 0;
-    const bool upgrade = (c->dwUpgradeProtocols & HTTP_UPGRADE_WEBSOCKET) != 0;
+    const bool upgrade = IsReceiverSocketPath(c->sz511UrlPath) && AsksForWebSocket(c);
     const char* name = FileName(c);
     int result = 0;
     if (!upgrade && c->iContentKind != HTTP_KIND_WRX) OWRX_OnHttpRequest(c);
     if (!upgrade) {
         if (IsServerOwnFile(name)) {
             result = HTTP_STATUS_NOT_FOUND;
+        } else if (HTTPIMG_IsImageName(name)) {
+            result = HTTPIMG_OnRequest(c, name, 2);
         } else if (strcasecmp(name, "_ifunc.html") == 0) {
             result = ServeIFunc(c);
         } else if (strcasecmp(name, "_iproc.html") == 0) {
@@ -455,15 +473,16 @@ int HTTPAPP_OnRequest(T_HTTP_CONNECTION* c, int event)
         } else if (EndsWithNoCase(name, ".asp")) {
             return Blacklist(c, "tried ASP");
         }
-    } else if ((c->dwConnectionOptions & HTTP_CONN_UPGRADE) != 0) {
-        // The web receiver's socket opens only while a client slot is left for the address;
-        // refuse before the 101, which a client would otherwise answer with a wait for ever.
-        if (HTTPSRV_GetRequestHeader(c, "Sec-Websocket-Key", nullptr, 0) != 0 &&
-            !OWRX_CanOpenClient(c->dwPeerAddress)) {
+    } else {
+        // A handshake that is not valid is refused as such. The web receiver's socket opens
+        // only while a client slot is left for the address; refuse before the 101, which a
+        // client would otherwise answer with a wait for ever.
+        result = WS_CheckHandshake(c);
+        if (result == 0 && !OWRX_CanOpenClient(c->dwPeerAddress)) {
             HTTPSRV_Log(260, "OWRX refused WEB SOCKET on socket %d (no client slot for this address)", c->iSocket);
             return HTTP_STATUS_UNAVAILABLE;
         }
-        result = HTTPAPP_AcceptWebSocket(c);
+        if (result == 0) result = HTTPAPP_AcceptWebSocket(c);
     }
     const char* path = c->sz511UrlPath;
     if (StartsWithNoCase(path, "config/") || StartsWithNoCase(path, "/config/") ||

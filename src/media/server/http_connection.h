@@ -54,6 +54,7 @@ constexpr int HTTP_STATUS_LENGTH_REQUIRED = 22;
 constexpr int HTTP_STATUS_URI_TOO_LONG = 23;
 constexpr int HTTP_STATUS_VERSION_NOT_SUPPORTED = 24;
 constexpr int HTTP_STATUS_UPGRADE_REQUIRED = 25;
+constexpr int HTTP_STATUS_HEADER_TOO_LARGE = 26;
 
 // Connection states.
 constexpr int HTTP_STATE_RECEIVING_HEADER = 0;
@@ -149,6 +150,14 @@ struct T_HTTP_CONNECTION {
     int32_t iWsTxFill;
     int32_t iPongPending;
     int32_t iWsClosing;  // a close frame was queued; the connection ends once it is sent
+    int32_t iWsMessageOpcode;  // 1 text, 2 binary: a fragmented message is under way; 0 between messages
+    uint32_t dwWsUtf8State;    // the UTF-8 check of a text message: a character begun in one fragment
+    // The answer is the 101 of a valid opening handshake: once it is sent, the connection is
+    // a WebSocket. Nothing else switches it.
+    int32_t iSwitchToWebSocket;
+    // The connection ends as a refused request: the close shuts the sending side and lets the
+    // socket read the client's rest a moment before it closes.
+    int32_t iLingerOnClose;
     double dblAcceptTime;
     double dblLastActivity;
     double dblTimeNow;
@@ -172,6 +181,9 @@ struct T_HTTP_CONNECTION {
     int32_t iContinueOnTimer;
     int32_t iReleaseOnClose;
     int32_t iWebReceiverClient;
+    // A web receiver socket must say hello by this time (Unix seconds); 0 once it has, and for
+    // every other connection.
+    double dblHelloDue;
     int64_t i64AcceptTickMs;
     uint32_t dwBytesReceived;
     uint32_t dwAnswerBytesSent;

@@ -221,6 +221,16 @@ int32_t ParseContentLength(const char* p, const char* end)
     return static_cast<int32_t>(value);
 }
 
+// A header line is a field name (a token) directly followed by its colon. Whitespace before
+// the colon, which readers split differently (a way to pass a header by one and not by
+// another), a folded line and a line without a name are not.
+bool IsFieldLine(const char* p)
+{
+    int n = 0;
+    while (HTTPSRV_IsTokenChar(p[n])) ++n;
+    return n > 0 && p[n] == ':';
+}
+
 // The end of the header line that starts at p (CR, LF or NUL).
 const char* LineEnd(const char* p)
 {
@@ -272,6 +282,12 @@ int HTTPSRV_UrlDecode(const char* source, char* destination, int room, char stop
     }
     if (room > 0) destination[n] = '\0';
     return consumed;
+}
+
+bool HTTPSRV_IsTokenChar(char ch)
+{
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+           (ch != '\0' && std::strchr("!#$%&'*+-.^_`|~", ch) != nullptr);
 }
 
 bool HTTPSRV_PathLeavesRoot(const char* path)
@@ -350,11 +366,16 @@ int HTTPSRV_ParseRequest(T_HTTP_CONNECTION* c, const char* header, int length)
     }
 
     bool badLength = false;
+    bool badField = false;
     if (blankLine != nullptr) {
         c->pBody = blankLine + 4;
         c->dwAcceptedTypes = HTTP_ACCEPT_ALL;
         for (const char* line = std::strstr(p, "\r\n"); line != nullptr && line < blankLine;
              line = std::strstr(line + 2, "\r\n")) {
+            if (!IsFieldLine(line + 2)) {
+                badField = true;
+                break;
+            }
             const char* value = line;
             const int32_t name = HTTPSRV_LookupKeywordNoCase(&value, HTTP_HeaderNames);
             if (name == 0) continue;
@@ -394,6 +415,11 @@ int HTTPSRV_ParseRequest(T_HTTP_CONNECTION* c, const char* header, int length)
         }
     }
 
+    if (badField) {
+        HTTPSRV_Log(259, "Request with a malformed header line");
+        HTTPSRV_SendErrorAndClose(c, HTTP_STATUS_BAD_REQUEST);
+        return 1;
+    }
     // A body whose length cannot be known is refused the same way whatever the length
     // says: a number that is no length, differing lengths, or a transfer coding (whose
     // body this server does not read) with or without a length.
@@ -428,19 +454,73 @@ int HTTPSRV_ParseRequest(T_HTTP_CONNECTION* c, const char* header, int length)
     return 0;
 }
 
-int HTTPSRV_GetRequestHeader(const T_HTTP_CONNECTION* c, const char* name, char* buffer,
-                             int maximum)
+namespace {
+
+// The value of the next header line of that name at or after the cursor (a line start's CR
+// LF), after its leading blanks; the cursor moves behind the line. Null when no such line is
+// left before the blank line.
+const char* NextHeaderValue(const char** cursor, const char* name)
 {
-    if (buffer != nullptr && maximum > 0) buffer[0] = '\0';
-    if (c == nullptr || name == nullptr) return 0;
     const size_t nameLength = std::strlen(name);
-    for (const char* line = std::strstr(c->RequestHeader, "\r\n"); line != nullptr;
-         line = std::strstr(line + 2, "\r\n")) {
+    for (const char* line = std::strstr(*cursor, "\r\n"); line != nullptr; line = std::strstr(line + 2, "\r\n")) {
         const char* start = line + 2;
         if (start[0] == '\r') break;  // the blank line
         if (!SameText(start, name, nameLength, true) || start[nameLength] != ':') continue;
         const char* value = start + nameLength + 1;
         while (*value == ' ' || *value == '\t') ++value;
+        *cursor = LineEnd(value);
+        return value;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool HTTPSRV_RequestHeaderHasToken(const T_HTTP_CONNECTION* c, const char* name, const char* token)
+{
+    if (c == nullptr || name == nullptr || token == nullptr) return false;
+    const size_t tokenLength = std::strlen(token);
+    const char* cursor = c->RequestHeader;
+    // Every line of the name counts: repeated lines are one comma-separated list.
+    for (const char* value; (value = NextHeaderValue(&cursor, name)) != nullptr;) {
+        const char* end = LineEnd(value);
+        for (const char* p = value; p < end;) {
+            while (p < end && (*p == ' ' || *p == '\t' || *p == ',')) ++p;
+            const char* itemEnd = p;
+            while (itemEnd < end && *itemEnd != ',') ++itemEnd;
+            const char* last = itemEnd;
+            while (last > p && (last[-1] == ' ' || last[-1] == '\t')) --last;
+            if (static_cast<size_t>(last - p) == tokenLength && SameText(p, token, tokenLength, true)) return true;
+            p = itemEnd;
+        }
+    }
+    return false;
+}
+
+int HTTPSRV_RequestVersion(const T_HTTP_CONNECTION* c)
+{
+    if (c == nullptr) return 0;
+    const char* p = c->RequestHeader;
+    while (*p == '\r' || *p == '\n') ++p;
+    const char* end = LineEnd(p);
+    // The version closes the request line: "HTTP/" and two digits around a dot.
+    if (end - p < 9) return 0;
+    const char* v = end - 8;
+    if (std::strncmp(v, "HTTP/", 5) != 0 || v[-1] != ' ') return 0;
+    if (!std::isdigit(static_cast<unsigned char>(v[5])) || v[6] != '.' ||
+        !std::isdigit(static_cast<unsigned char>(v[7]))) {
+        return 0;
+    }
+    return (v[5] - '0') * 10 + (v[7] - '0');
+}
+
+int HTTPSRV_GetRequestHeader(const T_HTTP_CONNECTION* c, const char* name, char* buffer,
+                             int maximum)
+{
+    if (buffer != nullptr && maximum > 0) buffer[0] = '\0';
+    if (c == nullptr || name == nullptr) return 0;
+    const char* cursor = c->RequestHeader;
+    if (const char* value = NextHeaderValue(&cursor, name); value != nullptr) {
         if (buffer != nullptr && maximum > 0) {
             const char* end = LineEnd(value);
             int n = 0;

@@ -41,6 +41,12 @@ int32_t HTTPSRV_ParseAcceptList(const char* text);
 int HTTPSRV_GetRequestHeader(const T_HTTP_CONNECTION* connection, const char* name,
                              char* buffer, int maximum);
 
+// True when a header line with that name (any case) lists the token (any case, whole) in its
+// comma-separated value; repeated lines count as one list.
+bool HTTPSRV_RequestHeaderHasToken(const T_HTTP_CONNECTION* connection, const char* name, const char* token);
+// The request line's protocol version as 10 x major + minor (11 for HTTP/1.1), 0 without one.
+int HTTPSRV_RequestVersion(const T_HTTP_CONNECTION* connection);
+
 // Name and value of the n-th query pair (from 0), or null.
 const char* HTTPSRV_GetQueryName(const T_HTTP_CONNECTION* connection, int n);
 const char* HTTPSRV_GetQueryValue(const T_HTTP_CONNECTION* connection, int n);
@@ -60,6 +66,9 @@ void HTTPSRV_ShortFileName(char* name);
 // File kind of an extension (with or without its dot), and the Content-Type of a kind.
 int32_t HTTPSRV_FileKind(const char* extension);
 const char* HTTPSRV_ContentTypeOfKind(int32_t kind);
+
+// A character of a token (a method, a header field name).
+bool HTTPSRV_IsTokenChar(char ch);
 
 // True when the path holds a ".." segment ('\' counts as '/').
 bool HTTPSRV_PathLeavesRoot(const char* path);

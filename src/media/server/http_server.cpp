@@ -106,9 +106,16 @@ constexpr T_Status Statuses[] = {
     {"414 URI Too Long", "URI too long"},
     {"505 HTTP Version Not Supported", "version not supported"},
     {"426 Upgrade Required", "upgrade required"},
+    {"431 Request Header Fields Too Large", "header too large"},
 };
 constexpr int STATUS_COUNT = static_cast<int>(sizeof Statuses / sizeof Statuses[0]);
-static_assert(STATUS_COUNT == HTTP_STATUS_UPGRADE_REQUIRED + 1);
+static_assert(STATUS_COUNT == HTTP_STATUS_HEADER_TOO_LARGE + 1);
+
+// Refused requests whose sockets linger a moment (see Linger); the oldest goes at once when a
+// newer one would pass this.
+constexpr size_t MAX_LINGERING = 32;
+// The listener, the connections and the lingering sockets.
+constexpr int MAX_SOCKETS = 1 + HTTPSRV_MAX_CONNECTIONS + static_cast<int>(MAX_LINGERING);
 
 // One epoll set holds every socket of the server, so the event loop watches a single
 // descriptor: a request changes no set of the loop's own (each change there wakes it).
@@ -124,8 +131,8 @@ uint32_t EpollEvents(int events)
 void SyncEpoll()
 {
     if (EpollFd < 0) return;
-    T_HTTP_SOCKET_WATCH watches[HTTPSRV_MAX_CONNECTIONS + 1];
-    const int n = HTTPSRV_GetSocketWatches(watches, HTTPSRV_MAX_CONNECTIONS + 1);
+    T_HTTP_SOCKET_WATCH watches[MAX_SOCKETS];
+    const int n = HTTPSRV_GetSocketWatches(watches, MAX_SOCKETS);
     for (auto it = Registered.begin(); it != Registered.end();) {
         bool watched = false;
         for (int i = 0; i < n && !watched; ++i) watched = watches[i].Socket == it->first;
@@ -162,6 +169,66 @@ void CloseSocket(int socket)
     // A new socket may get the same number: it must be added afresh.
     if (Registered.erase(socket) != 0) epoll_ctl(EpollFd, EPOLL_CTL_DEL, socket, nullptr);
     close(socket);
+}
+
+// Sockets of refused requests, let go gently: the answer is out and the sending side shut,
+// and what the client still sends (the rest of an overlong header, a body) is read and dropped
+// until it closes. Closed at once, the socket would answer those bytes with a reset, which
+// can destroy the answer before the client has read it (RFC 9112 section 9.6). They hold no
+// connection's place.
+struct T_LingeringSocket {
+    int Socket;
+    double Since;
+    double LastRead;
+};
+std::vector<T_LingeringSocket> Lingering;
+constexpr double LINGER_QUIET_S = 2.0;
+constexpr double LINGER_MAX_S = 10.0;
+
+void Linger(int socket)
+{
+    if (Lingering.size() >= MAX_LINGERING) {
+        CloseSocket(Lingering.front().Socket);
+        Lingering.erase(Lingering.begin());
+    }
+    shutdown(socket, SHUT_WR);
+    const double now = HTTPSRV_Now();
+    Lingering.push_back({socket, now, now});
+}
+
+// Reads and drops what a lingering socket holds, and closes it at its end of stream; false
+// when the socket is not a lingering one.
+bool LingerRead(int socket)
+{
+    const auto it = std::find_if(Lingering.begin(), Lingering.end(),
+                                 [socket](const T_LingeringSocket& l) { return l.Socket == socket; });
+    if (it == Lingering.end()) return false;
+    char buffer[4096];
+    for (int k = 0; k < 16; ++k) {
+        const ssize_t n = recv(socket, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            it->LastRead = HTTPSRV_Now();
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
+        CloseSocket(socket);
+        Lingering.erase(it);
+        return true;
+    }
+    return true;
+}
+
+// Closes the lingering sockets whose client went quiet or took too long.
+void ExpireLingering(double now)
+{
+    for (auto it = Lingering.begin(); it != Lingering.end();) {
+        if (now - it->LastRead > LINGER_QUIET_S || now - it->Since > LINGER_MAX_S) {
+            CloseSocket(it->Socket);
+            it = Lingering.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 int LastSocketError()
@@ -300,6 +367,7 @@ void DecideAnswer(T_HTTP_CONNECTION* c)
         SendResponse(c);
     } else if (result == HTTP_STATUS_SWITCHING_PROTOCOLS) {
         c->iResponseHeaderSent = 0;
+        c->iSwitchToWebSocket = 1;
         HTTPSRV_SendBody(c);
     } else if (result == HTTP_STATUS_BLACKLIST) {
         char peer[32];
@@ -355,12 +423,47 @@ bool NormalizeLineEnds(T_HTTP_CONNECTION* c, int end)
     return true;
 }
 
+// The status that refuses what has come of a request so far, or 0 while it may still become
+// one. One empty line may come first (the end of an earlier message); a second one is an
+// empty request. A CR ends a line only before LF. The request line begins with a method, a
+// token and a space: a TLS handshake or other binary bytes begin with no such thing. 414 once
+// the header area is full and the request line has not ended, 431 when it has.
+int RefusalOfTheStart(const char* h, int n)
+{
+    for (int i = 0; i + 1 < n; ++i) {
+        if (h[i] == '\r' && h[i + 1] != '\n') return HTTP_STATUS_BAD_REQUEST;
+    }
+    int i = 0;
+    if (n >= 2 && h[0] == '\r') {
+        i = 2;
+    } else if (n >= 1 && h[0] == '\n') {
+        i = 1;
+    }
+    if (i < n && (h[i] == '\r' || h[i] == '\n')) return HTTP_STATUS_BAD_REQUEST;
+    int j = i;
+    while (j < n && HTTPSRV_IsTokenChar(h[j])) ++j;
+    if (j < n && (j == i || h[j] != ' ')) return HTTP_STATUS_BAD_REQUEST;
+    if (n < HTTPSRV_REQUEST_HEADER_SIZE) return 0;
+    return std::memchr(h + i, '\n', static_cast<size_t>(n - i)) == nullptr ? HTTP_STATUS_URI_TOO_LONG
+                                                                           : HTTP_STATUS_HEADER_TOO_LARGE;
+}
+
+// Refuses a request that cannot be served from what has come; the status goes out before the
+// connection ends.
+void RefuseRequest(T_HTTP_CONNECTION* c, int status, const char* why)
+{
+    char peer[32];
+    HTTPSRV_GetPeerText(c, peer, sizeof peer);
+    HTTPSRV_Log(259, "Connection #%d from %s refused: %s", c->iConnectionNumber, peer, why);
+    HTTPSRV_SendErrorAndClose(c, status);
+}
+
 bool ReceiveHeader(T_HTTP_CONNECTION* c)
 {
     const int room = HTTPSRV_REQUEST_HEADER_SIZE - c->iRequestHeaderLength;
     if (room <= 0) {
         HTTPSRV_LogSocketError("too long request-header", 10061);
-        HTTPSRV_CloseConnection(c);
+        RefuseRequest(c, HTTP_STATUS_HEADER_TOO_LARGE, "request header too long");
         return false;
     }
     const ssize_t n = recv(c->iSocket, c->RequestHeader + c->iRequestHeaderLength,
@@ -381,13 +484,22 @@ bool ReceiveHeader(T_HTTP_CONNECTION* c)
     HTTPSRV_Stats.BytesReceived += static_cast<uint64_t>(n);
     c->RequestHeader[c->iRequestHeaderLength] = '\0';
     const int headerEnd = HeaderEnd(c->RequestHeader, c->iRequestHeaderLength);
-    if (headerEnd < 0 || !NormalizeLineEnds(c, headerEnd)) {
-        if (headerEnd >= 0 || c->iRequestHeaderLength >= HTTPSRV_REQUEST_HEADER_SIZE) {
-            HTTPSRV_LogSocketError("too long request-header", 10061);
-            HTTPSRV_CloseConnection(c);
-            return false;
-        }
-        return true;
+    // What follows a whole header (a body, a pipelined request) is no business of the check.
+    const int refusal = RefusalOfTheStart(c->RequestHeader, headerEnd >= 0 ? headerEnd : c->iRequestHeaderLength);
+    if (refusal == HTTP_STATUS_BAD_REQUEST) {
+        RefuseRequest(c, refusal, "no HTTP request");
+        return false;
+    }
+    if (refusal != 0) {
+        HTTPSRV_LogSocketError("too long request-header", 10061);
+        RefuseRequest(c, refusal, "request header too long");
+        return false;
+    }
+    if (headerEnd < 0) return true;
+    if (!NormalizeLineEnds(c, headerEnd)) {
+        HTTPSRV_LogSocketError("too long request-header", 10061);
+        RefuseRequest(c, HTTP_STATUS_HEADER_TOO_LARGE, "request header too long");
+        return false;
     }
     c->iState = HTTP_STATE_REQUEST_COMPLETE;
     if (HTTPSRV_ParseRequest(c, c->RequestHeader, c->iRequestHeaderLength) != 0) return false;
@@ -397,17 +509,17 @@ bool ReceiveHeader(T_HTTP_CONNECTION* c)
 
 void OnRead(int socket);
 
-// Reads at once what the address's connections that are still receiving a header have
-// waiting: a request that has arrived whole is served (small answers end at once), and only
-// those still waiting for their client's bytes remain half-sent.
-void ServeWaitingRequests(uint32_t address)
+// Reads at once what the address's connections (or every address's) that are still
+// receiving a header have waiting: a request that has arrived whole is served (small answers
+// end at once), and only those still waiting for their client's bytes remain half-sent.
+void ServeWaitingRequests(uint32_t address, bool everyAddress = false)
 {
     int sockets[HTTPSRV_MAX_CONNECTIONS];
     int n = 0;
     for (T_HTTP_CONNECTION* c = HTTPSRV_FirstConnection(); c != nullptr && n < HTTPSRV_MAX_CONNECTIONS;
          c = HTTPSRV_NextConnection(c)) {
         int waiting = 0;
-        if (c->dwPeerAddress == address && c->iState == HTTP_STATE_RECEIVING_HEADER &&
+        if ((everyAddress || c->dwPeerAddress == address) && c->iState == HTTP_STATE_RECEIVING_HEADER &&
             ioctl(c->iSocket, FIONREAD, &waiting) == 0 && waiting > 0) {
             sockets[n++] = c->iSocket;
         }
@@ -418,22 +530,24 @@ void ServeWaitingRequests(uint32_t address)
     }
 }
 
-// How much of the server one address holds: its connections that count against its limit
-// (a WebSocket is the page's one long-lived channel and takes no page load's place) and the
-// oldest of them that is still waiting for a whole request.
+// How much of the server one address holds: its connections (a WebSocket counts like any
+// other, or one address could hold every slot with sockets that never end), the oldest of them
+// that is still waiting for a whole request, and its oldest WebSocket.
 struct T_AddressUse {
     int Count;
     T_HTTP_CONNECTION* OldestWaiting;
+    T_HTTP_CONNECTION* OldestWebSocket;
 };
 
 T_AddressUse UseOfAddress(uint32_t address)
 {
-    T_AddressUse use{0, nullptr};
+    T_AddressUse use{0, nullptr, nullptr};
     for (T_HTTP_CONNECTION* c = HTTPSRV_FirstConnection(); c != nullptr; c = HTTPSRV_NextConnection(c)) {
-        if (c->dwPeerAddress != address || c->iState == HTTP_STATE_WEBSOCKET) continue;
+        if (c->dwPeerAddress != address) continue;
         ++use.Count;
         // The list is in order of creation: the first one found is the oldest.
         if (use.OldestWaiting == nullptr && c->iState == HTTP_STATE_RECEIVING_HEADER) use.OldestWaiting = c;
+        if (use.OldestWebSocket == nullptr && c->iState == HTTP_STATE_WEBSOCKET) use.OldestWebSocket = c;
     }
     return use;
 }
@@ -442,26 +556,46 @@ void CloseForNewer(T_HTTP_CONNECTION* c, const char* why)
 {
     HTTPSRV_Log(275, "Connection #%d from %s closed for a newer one (%s)", c->iConnectionNumber,
                 HTTPSRV_IPToText(c->dwPeerAddress), why);
-    HTTPSRV_CloseConnection(c);
+    if (c->iState == HTTP_STATE_WEBSOCKET) {
+        HTTPSRV_CloseWebSocket(c, WS_CLOSE_TRY_AGAIN_LATER);
+    } else {
+        HTTPSRV_CloseConnection(c);
+    }
 }
 
-// The address holding the most connections (more than one) that has one waiting for its
-// request: it gives a slot up when the server is full and a new address knocks.
-T_HTTP_CONNECTION* OldestWaitingOfTheLargestHolder()
+// The connection that makes room when the server is full and a new address knocks: the
+// oldest one still waiting for its request of the address holding the most (more than one);
+// else the oldest waiting one of any address, since a request that has not come holds its slot
+// for nothing; else the oldest WebSocket of the fullest address. An answer under way is never
+// cut, nor the one socket of an address.
+T_HTTP_CONNECTION* ConnectionToGiveUp()
 {
-    T_AddressUse largest{1, nullptr};
+    T_HTTP_CONNECTION* oldestWaiting = nullptr;
+    T_HTTP_CONNECTION* fullestWaiting = nullptr;
+    T_HTTP_CONNECTION* fullestWebSocket = nullptr;
+    int mostWithWaiting = 1;
+    int mostWithWebSocket = 1;
     for (T_HTTP_CONNECTION* c = HTTPSRV_FirstConnection(); c != nullptr; c = HTTPSRV_NextConnection(c)) {
+        if (oldestWaiting == nullptr && c->iState == HTTP_STATE_RECEIVING_HEADER) oldestWaiting = c;
         const T_AddressUse use = UseOfAddress(c->dwPeerAddress);
-        if (use.Count > largest.Count && use.OldestWaiting != nullptr) largest = use;
+        if (use.Count > mostWithWaiting && use.OldestWaiting != nullptr) {
+            mostWithWaiting = use.Count;
+            fullestWaiting = use.OldestWaiting;
+        }
+        if (use.Count > mostWithWebSocket && use.OldestWebSocket != nullptr) {
+            mostWithWebSocket = use.Count;
+            fullestWebSocket = use.OldestWebSocket;
+        }
     }
-    return largest.OldestWaiting;
+    if (fullestWaiting != nullptr) return fullestWaiting;
+    return oldestWaiting != nullptr ? oldestWaiting : fullestWebSocket;
 }
 
 // No few addresses may take every slot. An address at its own limit, or one that already
 // holds connections when only the reserve is left, gives up its oldest connection that is
 // still receiving a request header for the new one; the reserve stays for addresses that
 // hold none. False when the new connection is refused (all of the address's connections
-// are busy with whole requests).
+// are busy with whole requests or are WebSockets).
 bool MakeRoomForAddress(uint32_t address)
 {
     ServeWaitingRequests(address);
@@ -475,7 +609,10 @@ bool MakeRoomForAddress(uint32_t address)
         return true;
     }
     if (total < HTTPSRV_MAX_CONNECTIONS) return true;
-    if (T_HTTP_CONNECTION* c = OldestWaitingOfTheLargestHolder()) CloseForNewer(c, "the server is full");
+    // Requests that have come whole are served first: they end and need no slot taken.
+    ServeWaitingRequests(address, true);
+    if (HTTPSRV_GetConnectionCount() < HTTPSRV_MAX_CONNECTIONS) return true;
+    if (T_HTTP_CONNECTION* c = ConnectionToGiveUp()) CloseForNewer(c, "the server is full");
     return true;
 }
 
@@ -533,7 +670,7 @@ void OnRead(int socket)
 {
     T_HTTP_CONNECTION* c = HTTPSRV_FindConnection(socket);
     if (c == nullptr) {
-        DrainAndClose(socket);
+        if (!LingerRead(socket)) DrainAndClose(socket);
         return;
     }
     c->dblTimeNow = c->dblLastActivity = HTTPSRV_Now();
@@ -721,6 +858,8 @@ void HTTPSRV_Stop()
         c->iFile = -1;
     }
     HTTPSRV_FreeAllConnections();
+    for (const T_LingeringSocket& l : Lingering) CloseSocket(l.Socket);
+    Lingering.clear();
     if (EpollFd >= 0) close(EpollFd);
     EpollFd = -1;
     Registered.clear();
@@ -797,6 +936,7 @@ void HTTPSRV_OnTimer(double unixTime)
         return;
     }
     BusyGuard busy;
+    ExpireLingering(unixTime);
     T_HTTP_CONNECTION* next = nullptr;
     for (T_HTTP_CONNECTION* c = HTTPSRV_FirstConnection(); c != nullptr; c = next) {
         next = HTTPSRV_NextConnection(c);
@@ -867,6 +1007,9 @@ int HTTPSRV_GetSocketWatches(T_HTTP_SOCKET_WATCH* watches, int maximum)
         }
         watches[n++] = {c->iSocket, events};
     }
+    for (size_t i = 0; i < Lingering.size() && n < maximum; ++i) {
+        watches[n++] = {Lingering[i].Socket, HTTPSRV_EVENT_READ};
+    }
     return n;
 }
 
@@ -882,12 +1025,12 @@ int HTTPSRV_PollSockets(int timeoutMs)
         return 0;
     }
     SyncEpoll();
-    epoll_event events[HTTPSRV_MAX_CONNECTIONS + 1];
-    const int n = epoll_wait(EpollFd, events, HTTPSRV_MAX_CONNECTIONS + 1, timeoutMs);
+    epoll_event events[MAX_SOCKETS];
+    const int n = epoll_wait(EpollFd, events, MAX_SOCKETS, timeoutMs);
     if (n <= 0) return 0;
     // Copied first: an event handled may close sockets whose events follow.
-    int sockets[HTTPSRV_MAX_CONNECTIONS + 1];
-    uint32_t ready[HTTPSRV_MAX_CONNECTIONS + 1];
+    int sockets[MAX_SOCKETS];
+    uint32_t ready[MAX_SOCKETS];
     for (int i = 0; i < n; ++i) {
         sockets[i] = events[i].data.fd;
         ready[i] = events[i].events;
@@ -896,6 +1039,10 @@ int HTTPSRV_PollSockets(int timeoutMs)
     for (int i = 0; i < n; ++i) {
         const uint32_t r = ready[i];
         const int socket = sockets[i];
+        if (LingerRead(socket)) {
+            ++handled;
+            continue;
+        }
         // A record may be gone by now: an earlier event closed its socket.
         const bool listener = socket == ListenSocket;
         if (!listener && HTTPSRV_FindConnection(socket) == nullptr) continue;
@@ -993,6 +1140,8 @@ void SendError(T_HTTP_CONNECTION* c, int statusIndex)
 void HTTPSRV_SendErrorAndClose(T_HTTP_CONNECTION* c, int statusIndex)
 {
     SendError(c, statusIndex);
+    // A refused request may have more bytes on the way: its socket lingers.
+    c->iLingerOnClose = c->iState == HTTP_STATE_RECEIVING_HEADER || c->iState == HTTP_STATE_REQUEST_COMPLETE;
     HTTPSRV_CloseConnection(c);
 }
 
@@ -1005,7 +1154,11 @@ void HTTPSRV_CloseConnection(T_HTTP_CONNECTION* c)
                 static_cast<long>(c->u64BytesSent));
     c->iContinueOnTimer = 0;
     NotifyApplication(6, c);
-    CloseSocket(c->iSocket);
+    if (c->iLingerOnClose != 0 && ListenSocket >= 0 && c->iSocket >= 0) {
+        Linger(c->iSocket);
+    } else {
+        CloseSocket(c->iSocket);
+    }
     c->iSocket = -1;
     if (c->iFile >= 0) close(c->iFile);
     c->iFile = -1;
@@ -1038,7 +1191,7 @@ namespace {
 bool SendHeaderWithSmallFile(T_HTTP_CONNECTION* c, int budget, bool* alive)
 {
     if (c->iFile < 0 || c->iRamFile != 0 || c->iMethod != HTTP_METHOD_GET || budget >= 0 ||
-        (c->dwConnectionOptions & HTTP_CONN_UPGRADE) != 0 || c->iResponseHeaderSent != 0 ||
+        c->iSwitchToWebSocket != 0 || c->iResponseHeaderSent != 0 ||
         c->iResponseHeaderLength <= 0 || c->dwAnswerLength > static_cast<uint32_t>(BODY_CHUNK)) {
         return false;
     }
@@ -1093,7 +1246,7 @@ bool HTTPSRV_SendBody(T_HTTP_CONNECTION* c)
             HTTPSRV_Log(128, "Connection #%d sent response header[%d]=\"%s\"", c->iConnectionNumber,
                         c->iResponseHeaderLength, c->ResponseHeader);
         }
-        if ((c->dwConnectionOptions & HTTP_CONN_UPGRADE) == 0) {
+        if (c->iSwitchToWebSocket == 0) {
             c->iState = HTTP_STATE_SENDING_BODY;
         } else if (c->iState != HTTP_STATE_WEBSOCKET) {
             c->iState = HTTP_STATE_WEBSOCKET;

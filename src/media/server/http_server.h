@@ -41,7 +41,7 @@ struct T_HTTP_SERVER_STATS {
 extern T_HTTP_SERVER_STATS HTTPSRV_Stats;
 extern int32_t HTTPSRV_Options;         // HTTPSRV_OPT_... bits, copied from the settings
 extern int32_t HTTPSRV_BandwidthLimit;  // kByte/s per client, 0 = none
-// Live connections one peer address may hold besides its WebSockets (within the server's
+// Live connections one peer address may hold, its WebSockets included (within the server's
 // limit of HTTPSRV_MAX_CONNECTIONS, whose last HTTPSRV_RESERVED_CONNECTIONS are kept for new
 // addresses); 0 = no limit of its own. When an address is at its limit, its oldest connection
 // that has not yet sent a whole request makes room for the new one.

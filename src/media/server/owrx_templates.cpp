@@ -17,6 +17,7 @@
 #include "media/server/web_receiver.h"
 #include "util/date_time.h"
 #include "util/memory.h"
+#include "util/str_lib.h"
 
 T_OWRX_KEYWORD OWRX_UserKeywords[OWRX_MAX_USER_KEYWORDS] = {};
 int OWRX_NumUserKeywords = 0;
@@ -62,80 +63,6 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-void AppendUtf8(std::string* out, unsigned code)
-{
-    if (code < 0x80) {
-        out->push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
-
-// Copies at most `room` bytes of text, never ending inside a UTF-8 sequence.
-void CopyCut(char* destination, const std::string& text, size_t room)
-{
-    size_t n = std::min(text.size(), room);
-    if (n < text.size()) {
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    }
-    std::memcpy(destination, text.data(), n);
-    destination[n] = '\0';
-}
-
-// The value behind "=": a quoted text with escapes, or a bare word.
-std::string ParseValue(const char* p, const char* end)
-{
-    std::string value;
-    while (p < end && IsBlank(*p)) ++p;
-    if (p < end && *p == '"') {
-        ++p;
-        while (p < end && *p != '"') {
-            if (*p != '\\' || p + 1 >= end) {
-                value.push_back(*p++);
-                continue;
-            }
-            const char e = p[1];
-            p += 2;
-            switch (e) {
-            case 'b': value.push_back('\b'); break;
-            case 'f': value.push_back('\f'); break;
-            case 'n': value.push_back('\n'); break;
-            case 'r': value.push_back('\r'); break;
-            case 't': value.push_back('\t'); break;
-            case 'u': {
-                unsigned code = 0;
-                int digits = 0;
-                while (digits < 4 && p < end && HexDigit(*p) >= 0) {
-                    code = code * 16 + static_cast<unsigned>(HexDigit(*p++));
-                    ++digits;
-                }
-                if (digits == 4 && code != 0) AppendUtf8(&value, code);
-                break;
-            }
-            default: value.push_back(e); break;  // \" \/ \\ and anything else: the character
-            }
-        }
-        return value;
-    }
-    if (p < end && (IsLetter(*p) || *p == '_')) {
-        while (p < end && (IsLetter(*p) || *p == '_' || (*p >= '0' && *p <= '9'))) value.push_back(*p++);
-    }
-    return value;
-}
-
 void ParseEntry(const char* line, const char* end, T_OWRX_KEYWORD* entry)
 {
     const char* equals = static_cast<const char*>(std::memchr(line, '=', static_cast<size_t>(end - line)));
@@ -146,8 +73,13 @@ void ParseEntry(const char* line, const char* end, T_OWRX_KEYWORD* entry)
     while (keyLength > 0 && IsBlank(line[keyLength - 1])) --keyLength;
     std::memcpy(entry->sz40Keyword, line, keyLength);
     entry->sz40Keyword[keyLength] = '\0';
-    const std::string value = equals != nullptr ? ParseValue(equals + 1, end) : std::string();
-    CopyCut(entry->sz255Replacement, value, OWRX_MAX_VALUE_LENGTH);
+    entry->sz255Replacement[0] = '\0';
+    if (equals == nullptr) return;
+    // The value ends with its line: the string reader gets the rest of the line on its own.
+    // The page is served as UTF-8, so \u escapes become UTF-8 and UTF-8 characters stay whole.
+    const std::string rest(equals + 1, end);
+    const char* cursor = rest.c_str();
+    STR_ReadStringValue(&cursor, entry->sz255Replacement, OWRX_MAX_VALUE_LENGTH + 1, STR_ENCODING_UTF8);
 }
 
 // Reads up to `room` bytes and closes the file; the bytes read.
@@ -444,19 +376,14 @@ bool OWRX_SaveConfig(const char* path)
     for (int i = 0; i < OWRX_NumUserKeywords && i < OWRX_MAX_USER_KEYWORDS; ++i) {
         const T_OWRX_KEYWORD& e = OWRX_UserKeywords[i];
         if (e.sz40Keyword[0] == '\0') continue;
+        // Every character may take an escape of two, and the quotes and terminator come on top.
+        char quoted[2 * sizeof e.sz255Replacement + 3];
+        char* cursor = quoted;
+        STR_WriteQuotedString(&cursor, quoted + sizeof quoted, e.sz255Replacement);
         text += e.sz40Keyword;
-        text += " = \"";
-        for (const char* v = e.sz255Replacement; *v != '\0'; ++v) {
-            switch (*v) {
-            case '\t': text += "\\t"; break;
-            case '\n': text += "\\n"; break;
-            case '\r': text += "\\r"; break;
-            case '"': text += "\\\""; break;
-            case '\\': text += "\\\\"; break;
-            default: text.push_back(*v); break;
-            }
-        }
-        text += "\"\r\n";
+        text += " = ";
+        text.append(quoted, static_cast<size_t>(cursor - quoted));
+        text += "\r\n";
     }
     text += "\r\n";
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();

@@ -46,6 +46,8 @@ constexpr int SPECTRUM_ROOM = 512;
 constexpr int FRAME_HEADER_ROOM = 14;
 constexpr int64_t SILENCE_MS = 10000;
 constexpr int32_t GIVE_UP_MS = 60000;
+// How long a receiver socket may stay open without the client's hello.
+constexpr double HELLO_WAIT_S = 10.0;
 
 const char* PeerText(uint32_t address)
 {
@@ -414,39 +416,57 @@ bool OWRX_PageClientId(T_HTTP_CONNECTION* c, char* clientId)
 
 int OWRX_OnWebSocketOpened(T_HTTP_CONNECTION* c)
 {
-    // The slot is taken here, not when the page is served: page loads alone (crawlers,
-    // previews, a page fetched again and again) hold none.
+    // A slot is taken by the client's hello, not here: sockets that never say it (or page
+    // loads alone) hold none. A socket is refused only while no slot could be had at all.
     T_OWRX_CLIENT* client = OWRX_FindClient(c->dwPeerAddress);
-    if (client == nullptr) client = OWRX_InitClient(c, nullptr);
-    if (client == nullptr) {
+    if (client == nullptr && !OWRX_CanOpenClient(c->dwPeerAddress)) {
         HTTPSRV_Log(260, "OWRX refused to serve WEB SOCKET on socket %d (client hasn't loaded our Javascript)",
                     c->iSocket);
         return 3;
     }
-    SetClientState(client, OWRX_STATE_OPENED_WS);
-    client->pConnection = c;
-    static const char GREETING[] = "CLIENT DE SERVER openwebrx.py";
-    if (SendText(c, GREETING)) {
-        HTTPSRV_Log(128, "Client #%d: Initial WS frame sent : %s", client->iClientNr, GREETING);
-    } else {
-        HTTPSRV_Log(259, "Client #%d: Failed to send WS frame to IP %s .", client->iClientNr,
-                    PeerText(c->dwPeerAddress));
+    c->dblHelloDue = HTTPSRV_Now() + HELLO_WAIT_S;
+    if (client != nullptr) {
+        SetClientState(client, OWRX_STATE_OPENED_WS);
+        client->pConnection = c;
     }
-    Recount();
-    client->i64StatusTimeMs = OWRX_ClockMs();
+    static const char GREETING[] = "CLIENT DE SERVER openwebrx.py";
+    // The logs name the slot where there is one, else the connection.
+    const char* who = client != nullptr ? "Client" : "Connection";
+    const int number = client != nullptr ? client->iClientNr : c->iConnectionNumber;
+    if (SendText(c, GREETING)) {
+        HTTPSRV_Log(128, "%s #%d: Initial WS frame sent : %s", who, number, GREETING);
+    } else {
+        HTTPSRV_Log(259, "%s #%d: Failed to send WS frame to IP %s .", who, number, PeerText(c->dwPeerAddress));
+    }
+    if (client != nullptr) {
+        Recount();
+        client->i64StatusTimeMs = OWRX_ClockMs();
+    }
     return 0;
 }
 
 int OWRX_OnClientMessage(T_HTTP_CONNECTION* c, uint8_t firstByte, int length, const uint8_t* payload)
 {
+    const bool text = (firstByte & 0x0F) == 1 && length >= 3 && payload != nullptr;
+    const bool hello = text && length >= 16 && std::memcmp(payload, "SERVER DE CLIENT", 16) == 0;
     T_OWRX_CLIENT* client = OWRX_FindClient(c->dwPeerAddress);
+    if (client == nullptr && hello) {
+        client = OWRX_InitClient(c, nullptr);
+        if (client == nullptr) {
+            HTTPSRV_Log(260, "OWRX refused the hello on socket %d (no client slot left)", c->iSocket);
+            HTTPSRV_CloseWebSocket(c, WS_CLOSE_TRY_AGAIN_LATER);
+            return 11;
+        }
+    }
     if (client == nullptr) return 11;
     client->i64ActivityTimeMs = OWRX_ClockMs();
     client->iInactiveMs = 0;
-    if ((firstByte & 0x0F) != 1 || length < 3 || payload == nullptr) return 0;
-    const std::string text(reinterpret_cast<const char*>(payload), static_cast<size_t>(length));
-    HTTPSRV_Log(64, "OWRX from Clnt #%d : %.*s", client->iClientNr, std::min(length, 900), text.c_str());
-    if (text.compare(0, 16, "SERVER DE CLIENT") == 0) {
+    if (!text) return 0;
+    const std::string message(reinterpret_cast<const char*>(payload), static_cast<size_t>(length));
+    HTTPSRV_Log(64, "OWRX from Clnt #%d : %.*s", client->iClientNr, std::min(length, 900), message.c_str());
+    if (hello) {
+        c->dblHelloDue = 0.0;
+        client->pConnection = c;
         SetClientState(client, OWRX_STATE_ACTIVE);
         Recount();
         ReadSpectrumSettings(client);
@@ -457,8 +477,8 @@ int OWRX_OnClientMessage(T_HTTP_CONNECTION* c, uint8_t firstByte, int length, co
             return 11;
         }
         HTTPSRV_Log(64, "OWRX to Client #%d : %s", client->iClientNr, setup.c_str());
-    } else if (text.compare(0, 3, "SET") == 0) {
-        HandleSet(client, text.c_str());
+    } else if (message.compare(0, 3, "SET") == 0) {
+        HandleSet(client, message.c_str());
     }
     return 0;
 }
@@ -513,6 +533,15 @@ int OWRX_EncodeSpectrumFrame(const int16_t* values, int count, uint8_t* frame)
 
 void OWRX_SendToClient(T_HTTP_CONNECTION* c)
 {
+    // Nothing goes to a socket before its hello, and one that keeps silent is let go.
+    if (c->dblHelloDue > 0.0) {
+        if (HTTPSRV_Now() > c->dblHelloDue) {
+            HTTPSRV_Log(258, "OWRX: Socket %d from %s said no hello within %d seconds.", c->iSocket,
+                        PeerText(c->dwPeerAddress), static_cast<int>(HELLO_WAIT_S));
+            HTTPSRV_CloseWebSocket(c, WS_CLOSE_POLICY_VIOLATION);
+        }
+        return;
+    }
     T_OWRX_CLIENT* client = OWRX_FindClient(c->dwPeerAddress);
     if (client == nullptr) return;
     if (client->iState != OWRX_STATE_OPENED_WS && client->iState != OWRX_STATE_ACTIVE) {

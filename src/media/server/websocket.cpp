@@ -42,31 +42,123 @@ bool FrameHeaderAllowed(uint8_t first, uint64_t payloadLength)
     return !control || ((first & 0x80) != 0 && payloadLength <= 125);
 }
 
+// Feeds bytes of a text message to its UTF-8 check: false at the first byte that valid UTF-8
+// cannot hold (overlong forms, surrogates and code points above U+10FFFF included). The state
+// carries a character that a fragment ends inside of (the bytes still to come and the range
+// the next one must lie in); it is 0 between characters.
+bool Utf8Continues(uint32_t* state, const uint8_t* bytes, int length)
+{
+    uint32_t need = *state & 0xFF;
+    uint32_t low = (*state >> 8) & 0xFF;
+    uint32_t high = (*state >> 16) & 0xFF;
+    for (int i = 0; i < length; ++i) {
+        const uint8_t b = bytes[i];
+        if (need > 0) {
+            if (b < low || b > high) return false;
+            --need;
+            low = 0x80;
+            high = 0xBF;
+            continue;
+        }
+        if (b < 0x80) continue;
+        low = 0x80;
+        high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            if (b == 0xE0) low = 0xA0;   // no overlong form
+            if (b == 0xED) high = 0x9F;  // no surrogate
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            if (b == 0xF0) low = 0x90;   // no overlong form
+            if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+        } else {
+            return false;
+        }
+    }
+    *state = need == 0 ? 0 : need | (low << 8) | (high << 16);
+    return true;
+}
+
+// Cuts the blanks that end a header value; the text.
+char* TrimmedEnd(char* text)
+{
+    size_t n = std::strlen(text);
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) text[--n] = '\0';
+    return text;
+}
+
+// A client's key is the base64 form of 16 bytes: 22 characters of the alphabet and "==".
+bool IsSixteenBytesOfBase64(const char* key)
+{
+    if (std::strlen(key) != 24 || std::strcmp(key + 22, "==") != 0) return false;
+    for (int i = 0; i < 22; ++i) {
+        const char ch = key[i];
+        const bool alphabet = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
+                              ch == '+' || ch == '/';
+        if (!alphabet) return false;
+    }
+    return true;
+}
+
+// Checks a data frame against the message it belongs to and records how the message goes
+// on: 0 when it may be delivered, else the close status. A continuation needs a fragmented
+// message under way and a new message needs none (1002); the text of a text message, joined
+// over its fragments, must be UTF-8 (1007).
+uint16_t CheckMessageRules(T_HTTP_CONNECTION* c, uint8_t first, const uint8_t* payload, int length)
+{
+    const uint8_t opcode = first & 0x0F;
+    const bool final = (first & 0x80) != 0;
+    if ((opcode == 0) != (c->iWsMessageOpcode != 0)) return WS_CLOSE_PROTOCOL_ERROR;
+    const int32_t message = opcode == 0 ? c->iWsMessageOpcode : opcode;
+    if (message == 1 && (!Utf8Continues(&c->dwWsUtf8State, payload, length) ||
+                         (final && c->dwWsUtf8State != 0))) {
+        return WS_CLOSE_INVALID_DATA;
+    }
+    c->iWsMessageOpcode = final ? 0 : message;
+    if (final) c->dwWsUtf8State = 0;
+    return 0;
+}
+
 }  // namespace
+
+int WS_CheckHandshake(const T_HTTP_CONNECTION* c)
+{
+    if (c->iMethod != HTTP_METHOD_GET || HTTPSRV_RequestVersion(c) < 11 ||
+        !HTTPSRV_RequestHeaderHasToken(c, "Upgrade", "websocket") ||
+        !HTTPSRV_RequestHeaderHasToken(c, "Connection", "upgrade")) {
+        return HTTP_STATUS_BAD_REQUEST;
+    }
+    // Version 13 is the one this side speaks: a client that names none made no valid
+    // handshake, one that names another is told which it may use.
+    char version[16];
+    if (HTTPSRV_GetRequestHeader(c, "Sec-WebSocket-Version", version, sizeof version) == 0) {
+        return HTTP_STATUS_BAD_REQUEST;
+    }
+    if (std::strcmp(TrimmedEnd(version), "13") != 0) return HTTP_STATUS_UPGRADE_REQUIRED;
+    char key[64];
+    if (HTTPSRV_GetRequestHeader(c, "Sec-WebSocket-Key", key, sizeof key) == 0 ||
+        !IsSixteenBytesOfBase64(TrimmedEnd(key))) {
+        return HTTP_STATUS_BAD_REQUEST;
+    }
+    return 0;
+}
 
 int HTTPAPP_AcceptWebSocket(T_HTTP_CONNECTION* c)
 {
+    if (const int refusal = WS_CheckHandshake(c); refusal != 0) {
+        HTTPSRV_BeginResponseHeader(c);
+        return refusal;
+    }
     char* p = HTTPSRV_BeginResponseHeader(c);
     const char* end = c->ResponseHeader + HTTPSRV_RESPONSE_HEADER_SIZE;
     HTTPSRV_AppendFormat(&p, end,
                          "HTTP/%s 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n",
                          "1.1");
-    // Version 13 is the one this side speaks: a client that names none made no valid
-    // handshake, one that names another is told which it may use.
-    char version[16];
-    if (HTTPSRV_GetRequestHeader(c, "Sec-WebSocket-Version", version, sizeof version) == 0) {
-        HTTPSRV_BeginResponseHeader(c);
-        return HTTP_STATUS_BAD_REQUEST;
-    }
-    if (std::strcmp(version, "13") != 0) {
-        HTTPSRV_BeginResponseHeader(c);
-        return HTTP_STATUS_UPGRADE_REQUIRED;
-    }
-    char key[256];
-    if (HTTPSRV_GetRequestHeader(c, "Sec-Websocket-Key", key, 255) == 0) {
-        HTTPSRV_BeginResponseHeader(c);
-        return HTTP_STATUS_BAD_REQUEST;
-    }
+    char key[64];
+    HTTPSRV_GetRequestHeader(c, "Sec-WebSocket-Key", key, sizeof key);
+    TrimmedEnd(key);
     char accept[64];
     if (WS_AcceptKey(key, accept, accept + sizeof accept) == 0) {
         HTTPSRV_BeginResponseHeader(c);
@@ -230,6 +322,11 @@ int WS_ParseFrames(T_HTTP_CONNECTION* c, uint8_t* data, int length)
                 }
             }
         } else if (opcode != OPCODE_PONG) {
+            if (const uint16_t fault = CheckMessageRules(c, first, payload, n); fault != 0) {
+                HTTPSRV_Log(259, "WebSocket message breaks its rules (first byte 0x%02X)", first);
+                HTTPSRV_CloseWebSocket(c, fault);
+                return 0;
+            }
             // A NUL behind the payload lets a text frame be read as a string; the area has a
             // spare byte for a frame that fills it.
             const uint8_t saved = payload[n];

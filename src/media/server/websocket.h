@@ -11,11 +11,18 @@
 constexpr uint16_t WS_CLOSE_NORMAL = 1000;
 constexpr uint16_t WS_CLOSE_GOING_AWAY = 1001;
 constexpr uint16_t WS_CLOSE_PROTOCOL_ERROR = 1002;
+constexpr uint16_t WS_CLOSE_INVALID_DATA = 1007;
+constexpr uint16_t WS_CLOSE_POLICY_VIOLATION = 1008;
 constexpr uint16_t WS_CLOSE_TOO_BIG = 1009;
 constexpr uint16_t WS_CLOSE_TRY_AGAIN_LATER = 1013;
 
-// Writes the 101 answer into the response-header area: 16, or 7 without a
-// "Sec-Websocket-Key" header.
+// 0 when the request is a complete, valid opening handshake (GET, HTTP/1.1 or later,
+// "Upgrade: websocket", "upgrade" among the Connection options, a key that is the base64 form
+// of 16 bytes, version 13); else the status that refuses it: 7 (400), or 25 (426) for another
+// version.
+int WS_CheckHandshake(const T_HTTP_CONNECTION* connection);
+// Writes the 101 answer into the response-header area: 16, or the refusal of a handshake
+// that is not valid (with the area left empty).
 int HTTPAPP_AcceptWebSocket(T_HTTP_CONNECTION* connection);
 
 // 1 when the frame was queued and the whole transmit area went out; 0 when it was refused

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 
 #include <string>
 
+#include "config/data_folders.h"
 #include "config/user_config.h"
 #include "media/audio_file_io.h"
 
@@ -60,7 +62,7 @@ void STREAMUI_AppendLine(QPlainTextEdit* memo, const QString& line, int maxLines
     memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
 }
 
-void STREAMUI_SelectLogfile(QWidget* parent, QLineEdit* field, int fileType)
+void STREAMUI_SelectLogfile(QWidget* parent, QLineEdit* field, int fileType, bool emptyWithoutDot)
 {
     std::string filter;
     std::string extension;
@@ -69,11 +71,20 @@ void STREAMUI_SelectLogfile(QWidget* parent, QLineEdit* field, int fileType)
     const QString qtFilter = QString::fromStdString(filter.substr(0, bar));
     QString suggested = field->text();
     const int dot = suggested.lastIndexOf('.');
-    if (dot >= 0) suggested = suggested.left(dot);
-    QFileDialog dialog(parent, "Select audio logfile", QString(), qtFilter);
+    if (dot >= 0) {
+        suggested = suggested.left(dot);
+    } else if (emptyWithoutDot) {
+        suggested.clear();
+    }
+    // Log names are kept relative to the data-files directory, so the dialog starts there.
+    const QString dataFolder = QString::fromStdString(CFG_GetDataSubfolder(""));
+    if (!suggested.isEmpty() && QFileInfo(suggested).isRelative() && !dataFolder.isEmpty()) {
+        suggested = dataFolder + suggested;
+    }
+    QFileDialog dialog(parent, "Select audio logfile", suggested.isEmpty() ? dataFolder : QString(), qtFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QString::fromStdString(extension));
-    dialog.selectFile(suggested);
+    if (!suggested.isEmpty()) dialog.selectFile(suggested);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         field->setText(dialog.selectedFiles().first());
     }

@@ -27,8 +27,9 @@ int STREAMUI_ReconnectSeconds(const QLineEdit* field);
 // scrolls to the end.
 void STREAMUI_AppendLine(QPlainTextEdit* memo, const QString& line, int maxLines);
 // The save dialog "Select audio logfile" for a file type's filter and extension, suggesting
-// the field's text up to its last "."; the chosen name goes into the field.
-void STREAMUI_SelectLogfile(QWidget* parent, QLineEdit* field, int fileType);
+// the field's text up to its last "." (nothing when emptyWithoutDot and the text has none), a
+// relative name taken in the data-files directory; the chosen name goes into the field.
+void STREAMUI_SelectLogfile(QWidget* parent, QLineEdit* field, int fileType, bool emptyWithoutDot = false);
 // The memo's text to the clipboard, nothing left selected.
 void STREAMUI_CopyToClipboard(QPlainTextEdit* memo);
 // A check box with its object name and caption.

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,6 +22,7 @@
 #include "config/audio_io_settings.h"
 #include "config/user_config.h"
 #include "media/audio_file_io.h"
+#include "media/ui/stream_form_parts.h"
 #include "media/webstream.h"
 #include "util/help_launcher.h"
 
@@ -207,18 +207,7 @@ void TWebstreamForm::Btn_HelpClick()
 
 void TWebstreamForm::Btn_SelectLogfileClick()
 {
-    std::string filter;
-    std::string extension;
-    AudioFileTypeFilter(WEBSTREAM_FileTypeOfItem(CB_Format->currentIndex()), &filter, &extension);
-    QString name = Ed_StreamLog->text();
-    const int dot = name.lastIndexOf('.');
-    name = dot >= 0 ? name.left(dot) : QString();
-    QFileDialog dialog(this, "Select audio logfile", name, QString::fromStdString(filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QString::fromStdString(extension).remove(0, extension.rfind('.') + 1));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-        Ed_StreamLog->setText(dialog.selectedFiles().first());
-    }
+    STREAMUI_SelectLogfile(this, Ed_StreamLog, WEBSTREAM_FileTypeOfItem(CB_Format->currentIndex()), true);
 }
 
 void TWebstreamForm::Btn_ClearConnLogClick()

@@ -1,6 +1,8 @@
 // The audio stream server end to end on loopback: the feeder it opens is filled chunk by chunk
 // while the HTTP server serves "_audiostream.ogg"; our own stream client reads the stream back,
 // from the start and as a late joiner, and finds the sender's chunk times within one sample.
+// The raw TCP port serves the same stream, or the processed output in an uncompressed format
+// from the audio-via-TCP ring, where a slow client loses whole blocks.
 #include "media/server/audio_stream_server.h"
 
 #include <arpa/inet.h>
@@ -10,12 +12,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "config/audio_io_settings.h"
+#include "media/audio_file_types.h"
 #include "config/user_config.h"
 #include "engine/recorder.h"
 #include "http_test_support.h"
@@ -260,6 +265,256 @@ TEST_F(AudioStreamServer, TheStreamStatusShowsTheLogsSizeAndName)
     StopSender();
     EXPECT_GE(test_support::ReadFile(log).size(), static_cast<size_t>(info.LogSizeKB) * 1024);
     EXPECT_EQ(test_support::ReadFile(log).compare(0, 4, "OggS"), 0);
+}
+
+// The raw TCP port with an uncompressed format and the output filling the audio-via-TCP ring:
+// the processed output as the sound thread hands it over, one block per chunk, from the next
+// block written on. The tone of the left (and right) channel is known at every frame index.
+class AudioViaTcpRing : public AudioStreamServer {
+  protected:
+    void SetUp() override
+    {
+        AudioStreamServer::SetUp();
+        savedViaIp_ = UConfig.AudioViaIPOptions;
+        savedFormat_ = UConfig.AudioStreamServerFormatAndCompression;
+        savedFlags_ = UConfig.DataTypeFlags;
+        savedSize_ = UConfig.SizeOfDataType;
+        UConfig.AudioViaIPOptions = CFG_AUDIO_VIA_IP_SEND_TCP;
+    }
+    void TearDown() override
+    {
+        StopSender();
+        UConfig.AudioViaIPOptions = savedViaIp_;
+        UConfig.AudioStreamServerFormatAndCompression = savedFormat_;
+        UConfig.DataTypeFlags = savedFlags_;
+        UConfig.SizeOfDataType = savedSize_;
+        AudioStreamServer::TearDown();
+    }
+    static float Left(int64_t i) { return static_cast<float>(0.5 * std::sin(2 * M_PI * kHertz * static_cast<double>(i) / kRate)); }
+    static float Right(int64_t i) { return static_cast<float>(0.25 * std::cos(2 * M_PI * kHertz * static_cast<double>(i) / kRate)); }
+
+    // The sound thread's side and the main loop's serving round on one thread: while a client
+    // is connected, a chunk into the ring every other round until `chunks` were written.
+    void StartSoundThread(int channels, int frames, int chunks)
+    {
+        running_ = true;
+        chunkLimit_ = chunks;
+        sender_ = std::thread([this, channels, frames] {
+            std::vector<float> left(static_cast<size_t>(frames));
+            std::vector<float> right(static_cast<size_t>(frames));
+            for (int round = 0; running_.load(); ++round) {
+                if (round % 2 == 0 && AudioViaTCP_GetClientCount() > 0 && chunksWritten_.load() < chunkLimit_.load()) {
+                    const int64_t first = static_cast<int64_t>(chunksWritten_.load()) * frames;
+                    for (int i = 0; i < frames; ++i) {
+                        left[static_cast<size_t>(i)] = Left(first + i);
+                        right[static_cast<size_t>(i)] = Right(first + i);
+                    }
+                    AudioViaTCP_EnterSamples(kRate, static_cast<double>(kStart) + static_cast<double>(first) / kRate,
+                                             channels, frames, left.data(), right.data());
+                    ++chunksWritten_;
+                }
+                AudioViaTCP_Serve();
+                poll(nullptr, 0, 1);
+            }
+        });
+    }
+
+    // Reads frames from the raw TCP port with our own stream client until `wanted` frames came,
+    // or a read reaches frame index endFrame_, or the stream ends; every read must carry a time, and the samples must be the tone at the
+    // frame index that time names (within `tolerance`). Returns the first frame index of each
+    // read.
+    std::vector<int64_t> ReadBack(int channels, int64_t wanted, double tolerance, bool pauseFirst = false)
+    {
+        const std::string url = "rawtcp://127.0.0.1:" + std::to_string(UConfig.AudioStreamServerPort);
+        // Opened as a stream of VT_BLOCKs at once: a stream of unknown type would first be
+        // connected once only to learn its type.
+        C_AnyAudioFileIO in;
+        EXPECT_EQ(in.InOpen(url.c_str(), AUDIO_FILE_TYPE_VT_BLOCK, 0, nullptr, 0), 1);
+        if (pauseFirst) pause_(in);
+        std::vector<float> a(1024);
+        std::vector<float> b(1024);
+        std::vector<int64_t> starts;
+        int64_t got = 0;
+        int lastCount = 0;
+        double worst = 0.0;
+        for (int k = 0; k < 20000 && got < wanted; ++k) {
+            T_ChunkInfo ci;
+            ChunkInfo_Init(&ci);
+            const int n = in.ReadSamples(0, 1024, a.data(), channels == 2 ? b.data() : nullptr, &ci, nullptr, 0);
+            if (n <= 0) break;
+            EXPECT_NE(ci.ValidityFlags & CHUNK_INFO_VALID_DATE, 0);
+            const double at = static_cast<double>((static_cast<long double>(ci.UnixTime) - kStart) * kRate);
+            const int64_t i0 = std::llround(at);
+            EXPECT_NEAR(at, static_cast<double>(i0), 0.01);
+            starts.push_back(i0);
+            for (int i = 0; i < n; ++i) {
+                worst = std::max(worst, static_cast<double>(std::fabs(a[static_cast<size_t>(i)] - Left(i0 + i))));
+                if (channels == 2) {
+                    worst = std::max(worst, static_cast<double>(std::fabs(b[static_cast<size_t>(i)] - Right(i0 + i))));
+                }
+            }
+            got += n;
+            lastCount = n;
+            if (i0 + n >= endFrame_.load()) break;
+        }
+        // Blocks with a sync header read as VT_BLOCKs as well.
+        EXPECT_EQ(in.GetFileType(), AUDIO_FILE_TYPE_VT_BLOCK);
+        in.CloseFile("test done");
+        if (endFrame_.load() == INT64_MAX) EXPECT_GE(got, wanted);
+        if (endFrame_.load() != INT64_MAX) EXPECT_EQ(starts.empty() ? 0 : starts.back() + lastCount, endFrame_.load());
+        EXPECT_LE(worst, tolerance);
+        return starts;
+    }
+
+    static constexpr double kRate = 8000.0;
+    std::atomic<int> chunksWritten_{0};
+    std::atomic<int> chunkLimit_{0};
+    std::atomic<int64_t> endFrame_{INT64_MAX};
+    std::function<void(C_AnyAudioFileIO&)> pause_;
+    int32_t savedViaIp_ = 0;
+    int32_t savedFormat_ = 0;
+    int32_t savedFlags_ = 0;
+    int32_t savedSize_ = 0;
+};
+
+struct T_RingFormatCase {
+    int Format;
+    int Flags;
+    int Size;
+    int Channels;
+    double Tolerance;
+    const char* Logged;
+};
+
+// Blocks with both headers and bare VT_BLOCKs in every sample type, mono and stereo.
+TEST_F(AudioViaTcpRing, UncompressedFormatsCarryTheOutputAndItsTimes)
+{
+    const T_RingFormatCase cases[] = {
+        {CFG_STREAM_FORMAT_WITH_INFO_HEADERS, 0, 2, 1, 2.0 / 32767, "format 7, int16 samples"},
+        {CFG_STREAM_FORMAT_WITH_INFO_HEADERS, 0, 2, 2, 2.0 / 32767, "format 7, int16 samples"},
+        {CFG_STREAM_FORMAT_VT_BLOCKS, 0, 1, 1, 1.5 / 127, "format 8, int8 samples"},
+        {CFG_STREAM_FORMAT_VT_BLOCKS, 0, 2, 2, 2.0 / 32767, "format 8, int16 samples"},
+        {CFG_STREAM_FORMAT_VT_BLOCKS, 0, 4, 1, 1e-6, "format 8, int32 samples"},
+        {CFG_STREAM_FORMAT_VT_BLOCKS, 2, 4, 2, 0.0, "format 8, float32 samples"},
+        {CFG_STREAM_FORMAT_VT_BLOCKS, 2, 8, 1, 0.0, "format 8, float64 samples"},
+    };
+    for (const T_RingFormatCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Logged) + ", channels " + std::to_string(c.Channels));
+        UConfig.AudioStreamServerFormatAndCompression = c.Format;
+        UConfig.DataTypeFlags = c.Flags;
+        UConfig.SizeOfDataType = c.Size;
+        STREAMSRV_ClearLog();
+        ASSERT_EQ(STREAMSRV_Start(), 1);
+        bool said = false;
+        for (int i = 0; i < STREAMSRV_LogLineCount; ++i) {
+            said = said || std::string(STREAMSRV_LogRing[i].Text).find(c.Logged) != std::string::npos;
+        }
+        EXPECT_TRUE(said);
+        chunksWritten_ = 0;
+        StartSoundThread(c.Channels, 800, 40);
+        const std::vector<int64_t> starts = ReadBack(c.Channels, 16000, c.Tolerance);
+        ASSERT_FALSE(starts.empty());
+        // The client begins with the first block written after it came, and nothing is left
+        // out after it.
+        EXPECT_EQ(starts.front(), 0);
+        StopSender();
+        STREAMSRV_Stop();
+    }
+}
+
+// Format 1: bare interleaved 16-bit samples, whole chunks from the next one written on.
+TEST_F(AudioViaTcpRing, BareSamplesAreInterleavedSixteenBitFrames)
+{
+    UConfig.AudioStreamServerFormatAndCompression = CFG_STREAM_FORMAT_UNCOMPRESSED;
+    ASSERT_EQ(STREAMSRV_Start(), 1);
+    const int s = media_test::ConnectLoopback(UConfig.AudioStreamServerPort);
+    ASSERT_GE(s, 0);
+    StartSoundThread(2, 800, 10);
+    std::string got;
+    char buffer[4096];
+    pollfd readable{s, POLLIN, 0};
+    while (got.size() < 4 * 8000 && poll(&readable, 1, 10000) > 0) {
+        const ssize_t n = recv(s, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    close(s);
+    StopSender();
+    ASSERT_EQ(got.size(), 4u * 8000);  // ten chunks of 800 frames of two 16-bit values
+    const auto expected = [](float x) { return static_cast<int16_t>(std::trunc(static_cast<double>(x) * 32767.0)); };
+    for (int64_t i = 0; i < 8000; ++i) {
+        int16_t v[2];
+        std::memcpy(v, got.data() + 4 * i, 4);
+        ASSERT_EQ(v[0], expected(Left(i))) << i;
+        ASSERT_EQ(v[1], expected(Right(i))) << i;
+    }
+}
+
+// A client that stops reading is overtaken by the ring: it loses whole blocks, the log says
+// so, and its stream stays readable, with the times of the blocks it gets.
+TEST_F(AudioViaTcpRing, ASlowClientLosesWholeBlocksAndReadsOn)
+{
+    UConfig.AudioStreamServerFormatAndCompression = CFG_STREAM_FORMAT_VT_BLOCKS;
+    UConfig.DataTypeFlags = CFG_STREAM_DATA_FLOAT;
+    UConfig.SizeOfDataType = 8;
+    ASSERT_EQ(STREAMSRV_Start(), 1);
+    // Blocks of 8192 stereo float64 frames (128 KiB) until the ring overtakes the reader, which
+    // waits meanwhile; then four more, up to the last of which it reads.
+    pause_ = [this](C_AnyAudioFileIO&) {
+        for (int i = 0; i < 60000; ++i) {
+            bool fell = false;
+            for (int k = 0; k < STREAMSRV_LogLineCount; ++k) {
+                fell = fell || std::string(STREAMSRV_LogRing[k].Text).find(" Byte behind; continues with the newest block") != std::string::npos;
+            }
+            if (fell) {
+                chunkLimit_ = chunksWritten_.load() + 4;
+                endFrame_ = int64_t{chunkLimit_.load()} * 8192;
+                return;
+            }
+            poll(nullptr, 0, 1);
+        }
+        ADD_FAILURE() << "the ring never overtook the client";
+    };
+    StartSoundThread(2, 8192, INT32_MAX);
+    const std::vector<int64_t> starts = ReadBack(2, INT64_MAX, 0.0, true);
+    StopSender();
+    ASSERT_GE(starts.size(), 2u);
+    bool gap = false;
+    for (size_t k = 1; k < starts.size(); ++k) {
+        EXPECT_GT(starts[k], starts[k - 1]);
+        if (starts[k] - starts[k - 1] > 8192) {
+            gap = true;
+            EXPECT_EQ(starts[k] % 8192, 0);  // the next block begins whole
+        }
+    }
+    EXPECT_TRUE(gap);
+}
+
+// The output does not fill the ring: the port serves the Ogg/Vorbis stream, and says so.
+TEST_F(AudioViaTcpRing, WithoutTheOutputsBitThePortServesOggAndSaysSo)
+{
+    UConfig.AudioViaIPOptions = 0;
+    UConfig.AudioStreamServerFormatAndCompression = CFG_STREAM_FORMAT_VT_BLOCKS;
+    ASSERT_EQ(STREAMSRV_Start(), 1);
+    bool said = false;
+    for (int i = 0; i < STREAMSRV_LogLineCount; ++i) {
+        said = said || std::string(STREAMSRV_LogRing[i].Text)
+                               .find("Raw TCP clients get the Ogg/Vorbis stream: the output does not fill the "
+                                     "audio-via-TCP ring") != std::string::npos;
+    }
+    EXPECT_TRUE(said);
+    // Chunks handed to the ring now go nowhere; the feeder's pages reach the client.
+    const float zeros[64] = {};
+    AudioViaTCP_EnterSamples(kRate, static_cast<double>(kStart), 1, 64, zeros, nullptr);
+    WriteChunk();
+    const int s = media_test::ConnectLoopback(UConfig.AudioStreamServerPort);
+    ASSERT_GE(s, 0);
+    pollfd readable{s, POLLIN, 0};
+    for (int i = 0; i < 2000 && poll(&readable, 1, 5) == 0; ++i) AudioViaTCP_Serve();
+    char head[4] = {};
+    EXPECT_EQ(recv(s, head, sizeof head, MSG_WAITALL), 4);
+    EXPECT_EQ(std::string(head, 4), "OggS");
+    close(s);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -23,6 +25,7 @@
 #include "platform/instance_info.h"
 #include "script/interpreter.h"
 #include "support/gui_application.h"
+#include "support/modal_dialog.h"
 #include "support/test_support.h"
 #include "export_test_support.h"
 #include "util/date_time.h"
@@ -78,7 +81,7 @@ TEST_F(ExportWindow, CancelAfterAnActiveClickRestoresTheExportAsShown)
     // The box acts at once on the running export.
     EXPECT_EQ(UConfig.Export.Active, CFG_EXPORT_FILE1_ACTIVE);
     form_->SG_FileFormat->item(0, 1)->setText("Changed");
-    form_->Btn_ApplyClick();
+    QTest::mouseClick(form_->Btn_Apply, Qt::LeftButton);
     EXPECT_STREQ(UConfig.Export.Columns[0].Title, "Changed");
     QTest::mouseClick(form_->Btn_Cancel, Qt::LeftButton);
     EXPECT_EQ(UConfig.Export.Active, 0);
@@ -154,18 +157,57 @@ TEST_F(ExportWindow, DeletesTheExportFilesAndTheFftFile)
     ASSERT_EQ(EXPORT_WriteLine(1, "y"), 1);
     test_support::WriteFile(dir_.file("fft.txt"), "z");
     std::snprintf(ExportState.FftFileName, sizeof ExportState.FftFileName, "fft.txt");
-    form_->PopupMenu1Popup();
+    // The menu button opens the menu, which names the files as it opens.
+    QTest::mouseClick(form_->Btn_Menu, Qt::LeftButton);
+    ASSERT_TRUE(form_->PopupMenu1->isVisible());
     EXPECT_EQ(form_->Popup_DeleteExportFile->text(), "Delete \"one.txt\"");
     EXPECT_TRUE(form_->Popup_DeleteFile3->isEnabled());
-    form_->Popup_DeleteExportFileClick();
-    form_->Popup_DeleteFile2Click();
-    form_->Popup_DeleteFile3Click();
+    form_->Popup_DeleteExportFile->trigger();
+    form_->Popup_DeleteFile2->trigger();
+    form_->Popup_DeleteFile3->trigger();
+    form_->PopupMenu1->close();
     EXPECT_FALSE(std::filesystem::exists(dir_.file("one.txt")));
     EXPECT_FALSE(std::filesystem::exists(dir_.file("two.txt")));
     EXPECT_FALSE(std::filesystem::exists(dir_.file("fft.txt")));
     EXPECT_EQ(form_->Lab_FileSize1->text(), "deleted");
     EXPECT_EQ(form_->Lab_FftExportFileSize->text(), "deleted");
     EXPECT_EQ(ExportState.FileHandles[0], -1);
+}
+
+// A double click on a file name field opens the save dialog of that file; the chosen name is
+// shown in the field.
+TEST_F(ExportWindow, DoubleClickOnAFileNameChoosesItInASaveDialog)
+{
+    const struct {
+        QLineEdit* field;
+        int page;
+        const char* title;
+        const char* chosen;
+    } cases[] = {
+        {form_->Ed_ExportFileName1, 1, "Filename for 1st exported file", "first"},
+        {form_->Ed_ExportFileName2, 1, "Filename for 2nd exported file", "second.txt"},
+        {form_->Ed_FftExportFileName, 2, "Filename for exported FFT results", "spectra"},
+    };
+    for (const auto& c : cases) {
+        form_->PageControl1->setCurrentIndex(c.page);
+        c.field->setText(QString::fromStdString(dir_.file("old.txt")));
+        QString suggested;
+        bool asked = false;
+        test_support::WhenModal<QFileDialog>([&](QFileDialog* d) {
+            asked = true;
+            EXPECT_EQ(d->windowTitle(), c.title);
+            EXPECT_EQ(d->defaultSuffix(), "TXT");
+            EXPECT_TRUE(d->nameFilters().join(";").contains("*.txt"));
+            suggested = d->selectedFiles().value(0);
+            d->selectFile(QString::fromStdString(dir_.file(c.chosen)));
+            static_cast<QDialog*>(d)->accept();
+        });
+        QTest::mouseDClick(c.field, Qt::LeftButton);
+        ASSERT_TRUE(asked) << c.title;
+        EXPECT_EQ(suggested.toStdString(), dir_.file("old.txt")) << c.title;
+        const std::string expected = dir_.file(c.chosen) + (std::strchr(c.chosen, '.') == nullptr ? ".TXT" : "");
+        EXPECT_EQ(c.field->text().toStdString(), expected) << c.title;
+    }
 }
 
 TEST_F(ExportWindow, ScriptChangesAndWritesShowInTheVisibleWindow)
@@ -196,7 +238,7 @@ TEST_F(ExportWindow, FftActiveBoxAndSizeLabelClearTheStoppedFlag)
     EXPECT_EQ(UConfig.Export.FftExportOptions & CFG_FFT_EXPORT_ACTIVE, CFG_FFT_EXPORT_ACTIVE);
     form_->Chk_FftExpUseIntegersOnly->setChecked(true);
     form_->Ed_FftExptMaxBins->setText("not a number");
-    form_->Btn_ApplyClick();
+    QTest::mouseClick(form_->Btn_Apply, Qt::LeftButton);
     EXPECT_EQ(UConfig.Export.FftExportOptions & CFG_FFT_EXPORT_INTEGERS, CFG_FFT_EXPORT_INTEGERS);
     EXPECT_EQ(UConfig.Export.FftExportMaxNrBins, 1024);
 }

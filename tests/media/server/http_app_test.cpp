@@ -235,13 +235,7 @@ TEST_F(HttpApp, AudioStreamListenersWaitForTheFeeder)
     STREAMSRV_ClearLog();
     const int s = Connect();
     const std::string request = "GET /_audiostream.ogg HTTP/1.1\r\n\r\n";
-    send(s, request.data(), request.size(), MSG_NOSIGNAL);
-    std::string answer;
-    bool closed = false;
-    ServeUntil([&] {
-        answer += ReadAvailable(s, &closed);
-        return closed || answer.find("\r\n\r\n") != std::string::npos;
-    });
+    const std::string answer = SendForHeader(s, request);
     // No length: the stream has no end.
     EXPECT_EQ(answer, "HTTP/1.1 200 OK\r\nContent-Type: audio/ogg\r\nConnection: close\r\n\r\n");
     for (int i = 0; i < 5; ++i) HTTPSRV_OnTimer(http_test::FakeNow);
@@ -263,6 +257,7 @@ TEST_F(HttpApp, AudioStreamListenersWaitForTheFeeder)
     HTTPSRV_OnTimer(http_test::FakeNow);
     EXPECT_EQ(HTTPSRV_GetConnectionCount(), 0);
     std::string rest;
+    bool closed = false;
     ServeUntil([&] {
         rest += ReadAvailable(s, &closed);
         return closed;

@@ -49,14 +49,22 @@ protected:
         const std::string request =
             "GET /ws/ HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-        send(s, request.data(), request.size(), MSG_NOSIGNAL);
-        std::string answer;
+        const std::string answer = SendForHeader(s, request, 300);
+        return answer.substr(0, answer.find("\r\n"));
+    }
+    // Sends the client's hello on an open receiver socket; what came back until the setup
+    // message (or the socket closed).
+    std::string Hello(int s)
+    {
+        const std::string hello = http_test::Frame(0x81, "SERVER DE CLIENT client=test type=receiver", true);
+        send(s, hello.data(), hello.size(), MSG_NOSIGNAL);
+        std::string back;
         bool closed = false;
         ServeUntil([&] {
-            answer += ReadAvailable(s, &closed);
-            return closed || answer.find("\r\n\r\n") != std::string::npos;
+            back += ReadAvailable(s, &closed);
+            return closed || back.find("setup") != std::string::npos;
         }, 300);
-        return answer.substr(0, answer.find("\r\n"));
+        return back;
     }
     std::vector<int> open_;
 
@@ -259,20 +267,59 @@ TEST_F(HttpBrowser, TenReceiverPageLoadsLeaveAWebSocketSlot)
     }
     EXPECT_EQ(OWRX_CountClients(), 0);
     EXPECT_EQ(Upgrade("127.0.0.12"), "HTTP/1.1 101 Switching Protocols");
+    EXPECT_NE(Hello(open_.back()).find("setup"), std::string::npos);
     EXPECT_EQ(OWRX_CountClients(), 1);
     ASSERT_NE(OWRX_FindClient(htonl(INADDR_LOOPBACK + 11)), nullptr);
-    EXPECT_EQ(OWRX_FindClient(htonl(INADDR_LOOPBACK + 11))->iState, OWRX_STATE_OPENED_WS);
+    EXPECT_EQ(OWRX_FindClient(htonl(INADDR_LOOPBACK + 11))->iState, OWRX_STATE_ACTIVE);
 }
 
-// Ten open sockets hold the ten slots; the eleventh address is refused before the upgrade.
+// Ten clients that said hello hold the ten slots; the eleventh address is refused before the
+// upgrade.
 TEST_F(HttpBrowser, TheEleventhReceiverSocketIsRefused)
 {
     for (int i = 2; i <= 11; ++i) {
         const std::string from = "127.0.0." + std::to_string(i);
         EXPECT_EQ(Upgrade(from.c_str()), "HTTP/1.1 101 Switching Protocols") << from;
+        EXPECT_NE(Hello(open_.back()).find("setup"), std::string::npos) << from;
     }
     EXPECT_EQ(OWRX_CountClients(), 10);
     EXPECT_EQ(Upgrade("127.0.0.12"), "HTTP/1.1 503 Service Unavailable");
+}
+
+// Sockets that never say hello hold no receiver slot, and each is closed 10 s after it opened;
+// a client that says hello meanwhile gets a slot and is served.
+TEST_F(HttpBrowser, SilentReceiverSocketsHoldNoSlot)
+{
+    std::vector<int> silent;
+    for (int i = 2; i <= 11; ++i) {
+        const std::string from = "127.0.0." + std::to_string(i);
+        EXPECT_EQ(Upgrade(from.c_str()), "HTTP/1.1 101 Switching Protocols") << from;
+        silent.push_back(open_.back());
+    }
+    EXPECT_EQ(OWRX_CountClients(), 0);
+    EXPECT_EQ(Upgrade("127.0.0.12"), "HTTP/1.1 101 Switching Protocols");
+    EXPECT_NE(Hello(open_.back()).find("setup"), std::string::npos);
+    EXPECT_EQ(OWRX_CountClients(), 1);
+    FakeNow += 9;
+    HTTPSRV_OnTimer(FakeNow);
+    EXPECT_EQ(HTTPSRV_GetConnectionCount(), 11);
+    FakeNow += 2;
+    HTTPSRV_OnTimer(FakeNow);
+    EXPECT_EQ(HTTPSRV_GetConnectionCount(), 1);
+    for (int s : silent) {
+        std::string back;
+        bool closed = false;
+        ServeUntil([&] {
+            back += ReadAvailable(s, &closed);
+            return closed;
+        }, 100);
+        EXPECT_TRUE(closed);
+        // The last frame closes with "policy violation".
+        ASSERT_GE(back.size(), 4u);
+        EXPECT_EQ(back.substr(back.size() - 4), std::string("\x88\x02\x03\xF0", 4));
+    }
+    EXPECT_TRUE(LogHas("said no hello within 10 seconds."));
+    EXPECT_EQ(OWRX_CountClients(), 1);
 }
 
 }  // namespace http_browser_clients_test

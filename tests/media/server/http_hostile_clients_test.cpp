@@ -188,6 +188,40 @@ TEST_F(HttpHostile, ParallelClientsOfOneAddressWithinTheLimitAreAllServed)
     }
 }
 
+// Twenty addresses with one half-sent request each fill the server. A new address is served
+// at once, in the place of the oldest of them, however often they reconnect.
+TEST_F(HttpHostile, AFullServerOfHalfSentRequestsLetsNewAddressesIn)
+{
+    std::vector<int> idle;
+    const auto halfSent = [&](int n) {
+        const int s = Connect(("127.0.0." + std::to_string(50 + n)).c_str());
+        send(s, "GET /a", 6, MSG_NOSIGNAL);
+        return s;
+    };
+    for (int i = 0; i < HTTPSRV_MAX_CONNECTIONS; ++i) idle.push_back(halfSent(i));
+    for (int k = 0; k < 20; ++k) HTTPSRV_PollSockets(1);
+    ASSERT_EQ(HTTPSRV_GetConnectionCount(), HTTPSRV_MAX_CONNECTIONS);
+    for (int round = 0; round < 5; ++round) {
+        const std::string from = "127.0.0." + std::to_string(100 + round);
+        EXPECT_EQ(StatusOf(Exchange("GET /a.txt HTTP/1.1\r\n\r\n", from.c_str())), 200) << round;
+        // The oldest half-sent request gave its slot up; the attacker opens another.
+        bool closed = false;
+        ServeUntil([&] {
+            ReadAvailable(idle[static_cast<size_t>(round)], &closed);
+            return closed;
+        }, 100);
+        EXPECT_TRUE(closed) << round;
+        idle.push_back(halfSent(round));
+        for (int k = 0; k < 5; ++k) HTTPSRV_PollSockets(1);
+    }
+    EXPECT_TRUE(LogHas("from 127.0.0.50 closed for a newer one (the server is full)"));
+    // The newest of them is untouched.
+    bool closed = false;
+    ReadAvailable(idle.back(), &closed);
+    EXPECT_FALSE(closed);
+    for (int s : idle) close(s);
+}
+
 TEST_F(HttpHostile, AnAddressWhoseConnectionsAreAllBusyIsRefused)
 {
     HTTPSRV_MaxConnectionsPerAddress = 2;

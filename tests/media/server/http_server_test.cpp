@@ -6,6 +6,7 @@
 #include <string>
 
 #include "media/server/http_server.h"
+#include "media/server/websocket.h"
 #include "http_test_support.h"
 
 namespace http_server_test {
@@ -108,10 +109,22 @@ for method, path in [("GET", "/a.txt"), ("GET", "/missing"), ("GET", "/a/../x"),
 
 TEST_F(HttpServer, TheTwentyFirstConnectionIsRefused)
 {
-    // From twenty addresses, so that none holds more than its share.
+    // Twenty WebSockets from twenty addresses: none holds more than its share, and none is a
+    // request still to come, whose slot a newcomer would take.
+    HTTPSRV_App.OnRequest = [](T_HTTP_CONNECTION* c, int event) {
+        return event == 2 ? HTTPAPP_AcceptWebSocket(c) : 0;
+    };
+    HTTPSRV_App.OnWebSocketOpened = [](T_HTTP_CONNECTION*) { return 0; };
+    HTTPSRV_App.OnIdle = [](T_HTTP_CONNECTION*) {};
     std::vector<int> clients;
-    for (int i = 0; i < 20; ++i) clients.push_back(Connect(("127.0.0." + std::to_string(10 + i)).c_str()));
-    ServeUntil([] { return HTTPSRV_GetConnectionCount() == 20; });
+    for (int i = 0; i < 20; ++i) {
+        clients.push_back(Connect(("127.0.0." + std::to_string(10 + i)).c_str()));
+        const std::string answer = SendForHeader(clients.back(),
+                                                 "GET /ws/ HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                                 "Sec-WebSocket-Version: 13\r\n\r\n");
+        EXPECT_EQ(StatusOf(answer), 101) << i;
+    }
     ASSERT_EQ(HTTPSRV_GetConnectionCount(), 20);
     const std::string out = Python(R"PY(
 import http.client, sys
@@ -153,7 +166,7 @@ TEST_F(HttpServer, HeaderInSegmentsAndOverlongHeader)
     EXPECT_EQ(BodyOf(answer), "plain text");
 
     const std::string longHeader = "GET /a.txt HTTP/1.1\r\nX: " + std::string(2100, 'y');
-    EXPECT_EQ(Exchange(longHeader), "");
+    EXPECT_EQ(StatusOf(Exchange(longHeader)), 431);
     EXPECT_TRUE(LogHas("too long request-header"));
 }
 
@@ -280,7 +293,8 @@ TEST_F(HttpServer, StatusTextsAndPeerTexts)
     EXPECT_STREQ(HTTPSRV_StatusLine(HTTP_STATUS_URI_TOO_LONG), "414 URI Too Long");
     EXPECT_STREQ(HTTPSRV_StatusLine(HTTP_STATUS_VERSION_NOT_SUPPORTED), "505 HTTP Version Not Supported");
     EXPECT_STREQ(HTTPSRV_StatusLine(HTTP_STATUS_UPGRADE_REQUIRED), "426 Upgrade Required");
-    EXPECT_STREQ(HTTPSRV_StatusName(HTTP_STATUS_UPGRADE_REQUIRED + 1), "unknown status");
+    EXPECT_STREQ(HTTPSRV_StatusLine(HTTP_STATUS_HEADER_TOO_LARGE), "431 Request Header Fields Too Large");
+    EXPECT_STREQ(HTTPSRV_StatusName(HTTP_STATUS_HEADER_TOO_LARGE + 1), "unknown status");
     EXPECT_TRUE(HTTPSRV_IsSuccess(2));
     EXPECT_FALSE(HTTPSRV_IsSuccess(3));
     uint32_t address = 0;

@@ -12,13 +12,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <arpa/inet.h>
 
 #include <atomic>
+#include <cstring>
+#include <functional>
+#include <string>
 #include <chrono>
 #include <thread>
 
@@ -26,8 +31,12 @@
 #include "http_test_support.h"
 #include "media/server/http_server.h"
 #include "media/server/ip_block_lists.h"
+#include "media/ui/stream_server_form.h"
 #include "media/server/ui/http_socket_notifiers.h"
 #include "support/gui_application.h"
+#include "platform/process_spawn.h"
+#include "util/help_launcher.h"
+#include "util/socket_module.h"
 
 namespace http_server_window_test {
 
@@ -103,7 +112,7 @@ TEST_F(HttpServerWindow, ClearShowsOnlyLaterLinesAndPauseWaits)
 {
     HTTPSRV_Log(256, "before");
     form_->Timer1Timer();
-    form_->Btn_ClearClick();
+    QTest::mouseClick(form_->findChild<QPushButton*>("Btn_Clear"), Qt::LeftButton);
     EXPECT_EQ(LogText(), "");
     HTTPSRV_Log(256, "after");
     form_->Timer1Timer();
@@ -156,7 +165,7 @@ TEST_F(HttpServerWindow, ApplyRestartsTheServerWithTheFields)
     form_->Ed_MaxFileAge->setText("soon");
     form_->Chk_EnableHttpServer->setChecked(true);
     form_->Chk_EnableIProcCalls->setChecked(true);
-    form_->Btn_ApplyClick();
+    QTest::mouseClick(form_->findChild<QPushButton*>("Btn_Apply"), Qt::LeftButton);
     EXPECT_TRUE(HTTPSRV_IsRunning());
     EXPECT_EQ(HTTPSRV_GetListenPort(), port);
     EXPECT_EQ(MConfig.HttpPortNr, port);
@@ -165,7 +174,7 @@ TEST_F(HttpServerWindow, ApplyRestartsTheServerWithTheFields)
     EXPECT_EQ(MConfig.MaxFileAge_ms, 1000);
     EXPECT_EQ(HTTPSRV_Options & HTTPSRV_OPT_INTERPRETER_CALLS, HTTPSRV_OPT_INTERPRETER_CALLS);
     form_->Chk_EnableHttpServer->setChecked(false);
-    form_->Btn_ApplyClick();
+    QTest::mouseClick(form_->findChild<QPushButton*>("Btn_Apply"), Qt::LeftButton);
     EXPECT_FALSE(HTTPSRV_IsRunning());
     // The connection limit and the send buttons are shown but do nothing.
     EXPECT_FALSE(form_->Ed_MaxNumClients->isEnabled());
@@ -176,19 +185,95 @@ TEST_F(HttpServerWindow, ApplyRestartsTheServerWithTheFields)
     EXPECT_EQ(form_->PageControl1->tabText(3), "Event Log");
 }
 
+// The configuration page's "Audio stream.." button opens the audio stream server's window.
+TEST_F(HttpServerWindow, TheAudioStreamButtonOpensTheStreamServerWindow)
+{
+    ASSERT_EQ(STREAMSRV_Form(), nullptr);
+    QTest::mouseClick(form_->findChild<QPushButton*>("Btn_AudioStream"), Qt::LeftButton);
+    ASSERT_NE(STREAMSRV_Form(), nullptr);
+    EXPECT_TRUE(STREAMSRV_Form()->isVisible());
+    EXPECT_EQ(STREAMSRV_Form()->windowTitle(), "Audio Stream Server (provider)");
+    STREAMSRV_CloseForm();
+    EXPECT_EQ(STREAMSRV_Form(), nullptr);
+}
+
 TEST_F(HttpServerWindow, ConfigPageSaysWhichFolderIsServed)
 {
     test_support::TempDir dir;
     form_->Ed_ServerPort->setText(QString::number(http_test::FreePort()));
     form_->Ed_RootDir->setText(QString::fromStdString(dir.path()));
     form_->Chk_EnableHttpServer->setChecked(true);
-    form_->Btn_ApplyClick();
+    QTest::mouseClick(form_->findChild<QPushButton*>("Btn_Apply"), Qt::LeftButton);
     ASSERT_TRUE(HTTPSRV_IsRunning());
     auto* label = form_->findChild<QLabel*>("Lab_ServedFolder");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QString::fromStdString("Pages served from : " + dir.path()));
     form_->Chk_EnableHttpServer->setChecked(false);
-    form_->Btn_ApplyClick();
+    QTest::mouseClick(form_->findChild<QPushButton*>("Btn_Apply"), Qt::LeftButton);
+}
+
+// The Config page's "Test (browser)" opens the server's address in the help's browser; the
+// help buttons of the pages and the "(see manual)" link open their help pages.
+TEST_F(HttpServerWindow, TestAndHelpButtonsOpenTheBrowser)
+{
+    char address[16];
+    if (!GetOwnIPaddress(0, address)) GTEST_SKIP() << "this machine reports no own IP address";
+    test_support::TempDir dir;
+    HELP_Init(nullptr, dir.path().c_str(), dir.path().c_str(), HELP_ContextTable, 1);
+    std::strcpy(HELP_BrowserCommand, "true");
+    const auto opened = [](const std::function<void()>& action) {
+        HELP_LastCommandLine[0] = '\0';
+        action();
+        return std::string(HELP_LastCommandLine);
+    };
+    const int32_t savedPort = MConfig.HttpPortNr;
+    MConfig.HttpPortNr = 8073;
+    EXPECT_EQ(opened([&] { QTest::mouseClick(form_->findChild<QPushButton*>("Btn_Test"), Qt::LeftButton); }),
+              std::string("true \"http://") + address + ":8073\"");
+    MConfig.HttpPortNr = savedPort;
+    const struct {
+        const char* button;
+        const char* anchor;
+    } helps[] = {{"Btn_Help", "#http\""},
+                 {"Btn_HelpWebRxConfig", "#web_rx_config\""},
+                 {"Btn_HelpEventLog", "#http_server_log\""},
+                 {"Btn_HelpOnWebSDRClients", "#http_server_clients\""}};
+    for (const auto& help : helps) {
+        auto* button = form_->findChild<QPushButton*>(help.button);
+        ASSERT_NE(button, nullptr) << help.button;
+        EXPECT_NE(opened([&] { QTest::mouseClick(button, Qt::LeftButton); }).find(std::string("ext_comms.htm") + help.anchor),
+                  std::string::npos)
+            << help.button;
+    }
+    auto* manual = form_->findChild<QLabel*>("Lab_SeeManual");
+    ASSERT_NE(manual, nullptr);
+    EXPECT_NE(opened([&] { emit manual->linkActivated("manual"); }).find("ext_comms.htm#http_rpc\""), std::string::npos);
+    PLAT_WaitForAllDetachedPrograms();
+    HELP_Init(nullptr, nullptr, nullptr, nullptr, 1);
+    HELP_BrowserCommand[0] = '\0';
+    HELP_LastCommandLine[0] = '\0';
+}
+
+// Resizing shows the new size; the statistics page keeps the user's selection when it is
+// refreshed on its tab.
+TEST_F(HttpServerWindow, ResizeShowsTheSizeAndStatisticsKeepTheSelection)
+{
+    form_->resize(640, 480);
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_));
+    form_->resize(700, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form_->StatusBar->text(), "Resizing: 700 * 500 pixels.");
+
+    form_->PageControl1->setCurrentIndex(4);
+    QTextCursor cursor = form_->Mem_Statistics->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(13, QTextCursor::KeepAnchor);
+    form_->Mem_Statistics->setTextCursor(cursor);
+    http_test::FakeNow += 5.0;
+    for (int i = 0; i < 5; ++i) form_->Timer1Timer();
+    EXPECT_TRUE(form_->Mem_Statistics->toPlainText().startsWith("Date and Time (in UTC) : 2023-11-14 22:13:25"));
+    EXPECT_EQ(form_->Mem_Statistics->textCursor().selectedText(), "Date and Time");
 }
 
 // The program's event loop serves through one notifier on the server's event descriptor:

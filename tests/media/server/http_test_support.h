@@ -42,6 +42,31 @@ inline double FakeClock()
     return FakeNow;
 }
 
+// A WebSocket frame as a client would send it, masked or not; a length field of 16 or 64 bits
+// when asked for, else the shortest.
+inline std::string Frame(uint8_t first, const std::string& payload, bool masked, int lengthBits = 0)
+{
+    std::string f(1, static_cast<char>(first));
+    const size_t n = payload.size();
+    const uint8_t mask = masked ? 0x80 : 0;
+    if (lengthBits == 64) {
+        f += static_cast<char>(mask | 127);
+        for (int i = 7; i >= 0; --i) f += static_cast<char>((static_cast<uint64_t>(n) >> (8 * i)) & 0xFF);
+    } else if (lengthBits == 16 || n > 125) {
+        f += static_cast<char>(mask | 126);
+        f += static_cast<char>(n >> 8);
+        f += static_cast<char>(n & 0xFF);
+    } else {
+        f += static_cast<char>(mask | n);
+    }
+    const uint8_t key[4] = {0x37, 0xFA, 0x21, 0x3D};
+    if (masked) f.append(reinterpret_cast<const char*>(key), 4);
+    for (size_t i = 0; i < n; ++i) {
+        f += masked ? static_cast<char>(payload[i] ^ key[i % 4]) : payload[i];
+    }
+    return f;
+}
+
 // A port that nothing listens on right now (the kernel's choice, then released).
 inline int FreePort()
 {
@@ -131,6 +156,20 @@ protected:
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) *closed = true;
             return out;
         }
+    }
+
+    // Sends the bytes on the socket and serves until the answer's header is in or the server
+    // closed the socket (at most `rounds` poll rounds); the answer so far.
+    std::string SendForHeader(int s, const std::string& request, int rounds = 1000)
+    {
+        send(s, request.data(), request.size(), MSG_NOSIGNAL);
+        std::string answer;
+        bool closed = false;
+        ServeUntil([&] {
+            answer += ReadAvailable(s, &closed);
+            return closed || answer.find("\r\n\r\n") != std::string::npos;
+        }, rounds);
+        return answer;
     }
 
     // Sends the bytes and serves until the server closes the connection; the whole answer.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -306,6 +307,41 @@ TEST_F(OwrxTemplates, SaveAndLoadRoundTrip)
         EXPECT_STREQ(OWRX_UserKeywords[i].sz255Replacement, entries[i].value) << i;
     }
     EXPECT_FALSE(OWRX_SaveConfig(dir_.file("no/such/dir/x.txt").c_str()));
+}
+
+// The file's strings are read and written by the program's string functions: short and unknown
+// escapes, a value that fills its field with escapes, and a value written whole however many
+// of its characters need an escape.
+TEST_F(OwrxTemplates, ValuesGoThroughTheStringFunctions)
+{
+    EXPECT_EQ(Parse("[WRX_KEYWORDS]\r\n"
+                    "Short = \"\\u41\\u00E9x\"\r\n"
+                    "Unknown = \"\\q\\z\"\r\n"
+                    "Bare = _under_score9 rest\r\n"),
+              3);
+    EXPECT_STREQ(OWRX_UserKeywords[0].sz255Replacement, "A\xC3\xA9x");
+    EXPECT_STREQ(OWRX_UserKeywords[1].sz255Replacement, "qz");
+    EXPECT_STREQ(OWRX_UserKeywords[2].sz255Replacement, "_under_score9");
+
+    // 254 characters, every one of them escaped in the file.
+    const std::string escaped(OWRX_MAX_VALUE_LENGTH / 2, '"');
+    const std::string value = escaped + std::string(OWRX_MAX_VALUE_LENGTH / 2, '\\');
+    ClearTable();
+    T_OWRX_KEYWORD& k = OWRX_UserKeywords[OWRX_NumUserKeywords++];
+    std::snprintf(k.sz40Keyword, sizeof k.sz40Keyword, "%s", "RX_TITLE");
+    std::snprintf(k.sz255Replacement, sizeof k.sz255Replacement, "%s", value.c_str());
+    const std::string path = dir_.file("xq_webrx_config.txt");
+    ASSERT_TRUE(OWRX_SaveConfig(path.c_str()));
+    const std::string saved = test_support::ReadFile(path);
+    std::string written = "RX_TITLE = \"";
+    for (size_t i = 0; i < OWRX_MAX_VALUE_LENGTH / 2; ++i) written += "\\\"";
+    for (size_t i = 0; i < OWRX_MAX_VALUE_LENGTH / 2; ++i) written += "\\\\";
+    written += "\"\r\n";
+    EXPECT_NE(saved.find(written), std::string::npos) << saved;
+    ClearTable();
+    EXPECT_EQ(OWRX_LoadConfig(path.c_str()), 1);
+    EXPECT_EQ(std::string(OWRX_UserKeywords[0].sz255Replacement), value);
+    EXPECT_EQ(Expand("%[RX_TITLE]"), value);
 }
 
 TEST_F(OwrxTemplates, ReplacementsNeedingMoreRoomGrowThePage)

@@ -323,6 +323,10 @@ async def main():
             cid, ws, greeting = await connect(addr)
             print(i, cid, "greeted" if greeting == b"CLIENT DE SERVER openwebrx.py" else "silent")
             sockets.append(ws)
+            # The hello takes the slot; the setup message says it has.
+            await ws.send("SERVER DE CLIENT client=openwebrx.js type=receiver")
+            while b"setup" not in await asyncio.wait_for(ws.recv(), 10):
+                pass
         except Exception as e:
             status = getattr(getattr(e, "response", None), "status_code", None) or getattr(e, "status_code", None)
             print(i, page(addr), "refused", status)

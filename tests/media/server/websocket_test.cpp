@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 namespace websocket_test {
 
 using http_test::FakeNow;
+using http_test::Frame;
 using http_test::ServerFixture;
 
 namespace {
@@ -45,29 +47,6 @@ void Record(T_HTTP_CONNECTION* c, uint8_t first, int length, const uint8_t* payl
     if (Echo) HTTPSRV_SendWebSocketFrame(c, first, payload, length, nullptr);
 }
 
-std::string Frame(uint8_t first, const std::string& payload, bool masked, int lengthBits = 0)
-{
-    std::string f(1, static_cast<char>(first));
-    const size_t n = payload.size();
-    const uint8_t mask = masked ? 0x80 : 0;
-    if (lengthBits == 64) {
-        f += static_cast<char>(mask | 127);
-        for (int i = 7; i >= 0; --i) f += static_cast<char>((static_cast<uint64_t>(n) >> (8 * i)) & 0xFF);
-    } else if (lengthBits == 16 || n > 125) {
-        f += static_cast<char>(mask | 126);
-        f += static_cast<char>(n >> 8);
-        f += static_cast<char>(n & 0xFF);
-    } else {
-        f += static_cast<char>(mask | n);
-    }
-    const uint8_t key[4] = {0x37, 0xFA, 0x21, 0x3D};
-    if (masked) f.append(reinterpret_cast<const char*>(key), 4);
-    for (size_t i = 0; i < n; ++i) {
-        f += masked ? static_cast<char>(payload[i] ^ key[i % 4]) : payload[i];
-    }
-    return f;
-}
-
 class WebSocket : public ServerFixture {
 protected:
     void SetUp() override
@@ -88,14 +67,7 @@ protected:
             "GET /chat HTTP/1.1\r\nHost: server.example.com\r\nUpgrade: websocket\r\n"
             "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
             "Sec-WebSocket-Version: 13\r\n\r\n";
-        send(socket_, request.data(), request.size(), MSG_NOSIGNAL);
-        std::string answer;
-        bool closed = false;
-        ServeUntil([&] {
-            answer += ReadAvailable(socket_, &closed);
-            return closed || answer.find("\r\n\r\n") != std::string::npos;
-        });
-        return answer;
+        return SendForHeader(socket_, request);
     }
 
     // Sends bytes and serves a few rounds; what the server sent back and whether it closed.
@@ -135,7 +107,8 @@ TEST_F(WebSocket, UpgradeWithoutKeyIsABadRequest)
 {
     HTTPSRV_App = HTTPSRV_DefaultApp;
     const std::string answer =
-        Exchange("GET /chat HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n");
+        Exchange("GET /ws/ HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Version: 13\r\n\r\n");
     EXPECT_EQ(answer.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << answer;
 }
 
@@ -206,6 +179,61 @@ TEST_F(WebSocket, FramesThatBreakTheProtocolAreClosedWith1002)
     }
 }
 
+// Messages a conforming client never sends: a continuation without a message under way and a
+// new message inside a fragmented one end with 1002; text that is not UTF-8 with 1007, also
+// when the fault lies across fragments or a fragmented text ends inside a character.
+TEST_F(WebSocket, MessagesThatBreakTheirRulesAreClosed)
+{
+    const std::string euro = "\xE2\x82\xAC";
+    const struct {
+        const char* name;
+        std::string bytes;
+        uint16_t code;  // 0: stays open
+        std::vector<std::string> delivered;
+    } cases[] = {
+        {"orphan continuation", Frame(0x80, "x", true), 1002, {}},
+        {"orphan unfinished continuation", Frame(0x00, "x", true), 1002, {}},
+        {"text inside a fragmented text", Frame(0x01, "a", true) + Frame(0x81, "b", true), 1002, {"a"}},
+        {"binary inside a fragmented binary", Frame(0x02, "a", true) + Frame(0x82, "b", true), 1002, {"a"}},
+        {"continuation after a whole message", Frame(0x81, "a", true) + Frame(0x80, "b", true), 1002, {"a"}},
+        {"text not UTF-8", Frame(0x81, "caf\xE9", true), 1007, {}},
+        {"overlong encoding", Frame(0x81, "\xC0\xAF", true), 1007, {}},
+        {"surrogate", Frame(0x81, "\xED\xA0\x80", true), 1007, {}},
+        {"above U+10FFFF", Frame(0x81, "\xF4\x90\x80\x80", true), 1007, {}},
+        {"text ending inside a character", Frame(0x81, euro.substr(0, 2), true), 1007, {}},
+        {"fragments ending inside a character", Frame(0x01, "a", true) + Frame(0x80, euro.substr(0, 1), true), 1007,
+         {"a"}},
+        {"bad byte in the second fragment", Frame(0x01, "a", true) + Frame(0x80, "\xFF", true), 1007, {"a"}},
+        // Valid ones stay open.
+        {"character split over fragments", Frame(0x01, "1 " + euro.substr(0, 1), true) + Frame(0x80, euro.substr(1), true),
+         0, {"1 " + euro.substr(0, 1), euro.substr(1)}},
+        {"ping between fragments", Frame(0x01, "a", true) + Frame(0x89, "p", true) + Frame(0x80, "b", true), 0,
+         {"a", "b"}},
+        {"binary is not UTF-8", Frame(0x82, "\xFF\xFE", true), 0, {"\xFF\xFE"}},
+        {"four-byte character", Frame(0x81, "\xF0\x9F\x93\xBB", true), 0, {"\xF0\x9F\x93\xBB"}},
+    };
+    for (const auto& c : cases) {
+        Open();
+        Received.clear();
+        bool closed = false;
+        const std::string back = Send(c.bytes, &closed);
+        if (c.code != 0) {
+            const std::string closeFrame = Frame(0x88, std::string{static_cast<char>(c.code >> 8), static_cast<char>(c.code & 0xFF)}, false);
+            EXPECT_EQ(back.substr(back.size() >= 4 ? back.size() - 4 : 0), closeFrame) << c.name;
+            EXPECT_TRUE(closed) << c.name;
+        } else {
+            EXPECT_FALSE(closed) << c.name;
+        }
+        EXPECT_EQ(Received.size(), c.delivered.size()) << c.name;
+        for (size_t i = 0; i < std::min(Received.size(), c.delivered.size()); ++i) {
+            EXPECT_EQ(Received[i].Payload, c.delivered[i]) << c.name;
+        }
+        close(socket_);
+        socket_ = -1;
+        ServeUntil([] { return HTTPSRV_GetConnectionCount() == 0; }, 100);
+    }
+}
+
 TEST_F(WebSocket, HandshakeVersionsOtherThan13AreRefused)
 {
     const struct {
@@ -223,13 +251,7 @@ TEST_F(WebSocket, HandshakeVersionsOtherThan13AreRefused)
         const std::string request = std::string("GET /chat HTTP/1.1\r\nHost: h\r\nUpgrade: websocket\r\n") +
                                     "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
                                     c.versionLine + "\r\n";
-        send(s, request.data(), request.size(), MSG_NOSIGNAL);
-        std::string answer;
-        bool closed = false;
-        ServeUntil([&] {
-            answer += ReadAvailable(s, &closed);
-            return closed || answer.find("\r\n\r\n") != std::string::npos;
-        }, 300);
+        const std::string answer = SendForHeader(s, request, 300);
         EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << c.name << "\n" << answer;
         if (c.status == 426) {
             EXPECT_NE(answer.find("\r\nSec-WebSocket-Version: 13\r\n"), std::string::npos) << answer;

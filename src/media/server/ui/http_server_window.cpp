@@ -201,8 +201,11 @@ void THttpSrvForm::CreateControls()
     auto* test = button(config, "Btn_Test", "Test (browser)");
     auto* audio = button(config, "Btn_AudioStream", "Audio stream..");
     auto* help = button(config, "Btn_Help", "&Help");
-    auto* manual = new QLabel("(see manual)", config);
+    // "(see manual)" is a link into the manual's page on the server.
+    auto* manual = new QLabel("<a href=\"manual\">(see manual)</a>", config);
     manual->setObjectName("Lab_SeeManual");
+    manual->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(manual, &QLabel::linkActivated, this, [] { HELP_ShowTopic(230); });
     for (QWidget* w : {static_cast<QWidget*>(apply), static_cast<QWidget*>(test), static_cast<QWidget*>(audio),
                        static_cast<QWidget*>(help), static_cast<QWidget*>(manual)}) {
         buttons->addWidget(w);
@@ -235,7 +238,13 @@ void THttpSrvForm::CreateControls()
     SG_WebTemplateKeywords->horizontalHeader()->setStretchLastSection(true);
     v3->addWidget(SG_WebTemplateKeywords);
     auto* applyOwrx = button(webrx, "Btn_TestAndApplOWRXConfig", "Apply and Test (open a client in web browser)");
-    v3->addWidget(applyOwrx);
+    auto* helpWebRx = button(webrx, "Btn_HelpWebRxConfig", "Help");
+    auto* webrxButtons = new QHBoxLayout;
+    webrxButtons->addWidget(applyOwrx);
+    webrxButtons->addWidget(helpWebRx);
+    webrxButtons->addStretch(1);
+    v3->addLayout(webrxButtons);
+    connect(helpWebRx, &QPushButton::clicked, this, [] { HELP_ShowTopic(229); });
 
     // Event Log
     auto* log = page("TS_EventLog", "Event Log");
@@ -338,6 +347,7 @@ void THttpSrvForm::closeEvent(QCloseEvent* event)
 void THttpSrvForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    StatusBar->setText(QString("Resizing: %1 * %2 pixels.").arg(width()).arg(height()));
 }
 
 void THttpSrvForm::FormShow()
@@ -368,7 +378,7 @@ void THttpSrvForm::FormShow()
     Chk_ShowTimestamps->setChecked((o & HTTPSRV_OPT_TIMESTAMPS) != 0);
     Chk_VerboseLog->setChecked((o & HTTPSRV_OPT_VERBOSE) != 0);
     FillKeywordGrid();
-    Mem_Statistics->setPlainText(StatisticsText());
+    TS_StatisticsShow();
     --updating_;
 }
 
@@ -418,7 +428,9 @@ void THttpSrvForm::Btn_TestClick()
     if (!GetOwnIPaddress(0, address)) return;
     QString url = QString("http://") + address;
     if (MConfig.HttpPortNr > 0) url += QString(":%1").arg(MConfig.HttpPortNr);
-    QDesktopServices::openUrl(QUrl(url));
+    // The help's browser first (the one the user chose for help pages), the desktop's handler
+    // when that does not start.
+    if (HELP_OpenInBrowser(url.toUtf8().constData(), "", false) == 0) QDesktopServices::openUrl(QUrl(url));
 }
 
 void THttpSrvForm::Btn_TestAndApplOWRXConfigClick()
@@ -493,7 +505,16 @@ void THttpSrvForm::LogCheckBoxClick()
 
 void THttpSrvForm::TS_StatisticsShow()
 {
+    // A refresh every second must not take away what the user has selected to copy.
+    QTextCursor cursor = Mem_Statistics->textCursor();
+    const int anchor = cursor.anchor();
+    const int position = cursor.position();
     Mem_Statistics->setPlainText(StatisticsText());
+    const int end = Mem_Statistics->document()->characterCount() - 1;
+    cursor = Mem_Statistics->textCursor();
+    cursor.setPosition(std::min(anchor, end));
+    cursor.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+    Mem_Statistics->setTextCursor(cursor);
 }
 
 void THttpSrvForm::TS_ClientsShow()
