@@ -9,9 +9,12 @@
 
 namespace {
 
-// How much of the input's power beyond what noise gives a frame's tones must hold on average
-// (the detector's scale: 0 white noise, 1 a clean carrier).
-constexpr double kCarrierShare = 0.5;
+// How far the keyed tone's power must stand above the noise beside it, summed over the bit
+// middles of the start bit and then of the whole frame. In noise alone the louder of the two
+// tones holds three times the quieter's power on average and a frame's sums seldom differ by
+// seven times; a carrier 10 dB above the noise in 3 kHz differs by more even at 1,200 Bd.
+constexpr double kStartBitRatio = 2.0;
+constexpr double kFrameRatio = 7.0;
 
 }  // namespace
 
@@ -32,8 +35,9 @@ void CAsyncCoDec::Init(const T_DigM_ModemLink& link, double sampleRate, double s
     dataWord_ = 0;
     bitTime_ = 0.0;
     integrator_ = 0.0;
-    carrierSum_ = 0.0;
-    carrierCount_ = 0;
+    carrierGiven_ = false;
+    toneSum_ = 0.0;
+    besideSum_ = 0.0;
     lineIdle_ = false;
     swing_ = 0.0;
     shift_ = MODEM_SHIFT_LETTERS;
@@ -81,9 +85,9 @@ bool CAsyncCoDec::MiddleOfBit() const
 }
 
 // Without a carrier detect every frame counts.
-bool CAsyncCoDec::CarrierHeld() const
+bool CAsyncCoDec::CarrierHeld(double ratio) const
 {
-    return carrierCount_ == 0 || carrierSum_ >= kCarrierShare * carrierCount_;
+    return !carrierGiven_ || toneSum_ > ratio * besideSum_;
 }
 
 // A new character: its bits are gathered from nothing in the given state (1 = start bit,
@@ -97,16 +101,16 @@ void CAsyncCoDec::BeginCharacter(int state)
 }
 
 // A start bit begins at the block's sample i; the carrier detect is summed from there.
-void CAsyncCoDec::BeginStartBit(int i, const float* carrier)
+void CAsyncCoDec::BeginStartBit(int i, const T_FskCarrier* carrier)
 {
     startBitIndex_ = i;
     bitTime_ = 0.0;
     BeginCharacter(1);
-    carrierSum_ = carrier != nullptr ? carrier[i] : 0.0;
-    carrierCount_ = carrier != nullptr ? 1 : 0;
+    carrierGiven_ = carrier != nullptr;
+    toneSum_ = besideSum_ = 0.0;
 }
 
-void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkInfo, const float* carrier)
+void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkInfo, const T_FskCarrier* carrier)
 {
     startBitIndex_ = -1;
     if (samples == nullptr || chunkInfo == nullptr || chunkInfo->ChannelsPerSample > 1) return;
@@ -115,16 +119,16 @@ void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkI
         const double x = samples[i];
         bitTime_ += samplePeriod_;
         swing_ += (std::fabs(x) - swing_) * std::min(1.0, 0.25 * samplePeriod_ / bitPeriod_);
-        if (carrier != nullptr && state_ != 0) {
-            carrierSum_ += carrier[i];
-            ++carrierCount_;
+        if (carrier != nullptr && state_ != 0 && MiddleOfBit()) {
+            toneSum_ += carrier[i].Tone;
+            besideSum_ += carrier[i].Beside;
         }
         switch (state_) {
         case 0:  // hunting for a start bit
             if (startBit_ == DIGIM_START_BIT_NONE) {
                 BeginCharacter(2);
-                carrierSum_ = 0.0;
-                carrierCount_ = 0;
+                carrierGiven_ = carrier != nullptr;
+                toneSum_ = besideSum_ = 0.0;
             } else if ((lineIdle_ || stopBits_ == DIGIM_STOP_BITS_NONE) && ((startBit_ == DIGIM_START_BIT_LOW && x < 0.0) || (startBit_ == DIGIM_START_BIT_HIGH && x > 0.0))) {
                 // A start bit is an edge from the idle level: a line that comes up on the start
                 // level (a carrier that begins on space) frames nothing until it has been idle.
@@ -142,7 +146,7 @@ void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkI
                 bitTime_ -= bitPeriod_;
                 // A start bit that was at the idle level for most of its time was a glitch (noise,
                 // a carrier starting): hunting goes on instead of framing a character on it.
-                if (OnIdleSide(integrator_) || !CarrierHeld()) {
+                if (OnIdleSide(integrator_) || !CarrierHeld(kStartBitRatio)) {
                     state_ = 0;
                 } else {
                     BeginCharacter(2);
@@ -180,7 +184,7 @@ void CAsyncCoDec::ProcessSamples(const float* samples, const T_ChunkInfo* chunkI
             // character, and the next idle-to-start edge finds the right one.
             if (dataWord_ != -1) {
                 const bool stopAtIdle = stopBits_ == DIGIM_STOP_BITS_NONE || OnStopSide(integrator_);
-                if (CarrierHeld() && stopAtIdle) EmitChar(dataWord_);
+                if (CarrierHeld(kFrameRatio) && stopAtIdle) EmitChar(dataWord_);
                 dataWord_ = -1;
                 // A good stop bit whose end is already past: the line has gone on to the next
                 // start bit, which begins here.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "digimodes/fsk_tone_detector.h"
 #include "digimodes/modem_channel_link.h"
 
 struct T_ChunkInfo;
@@ -23,10 +24,10 @@ public:
     void Init(const T_DigM_ModemLink& link, double sampleRate, double symbolRate, int codeset,
               int startBit, int dataBits, int parity, int stopBits, int msbFirst);
     // Decodes the chunk's samples (one value per sample point; other chunks are ignored).
-    // carrier, when given, holds per sample how much of the input's power is the signal's
-    // (0..1, the FSK detector's carrier detect): a frame is a character only when it held
-    // enough on average over the start bit and over the whole frame, so noise frames none.
-    void ProcessSamples(const float* samples, const T_ChunkInfo* chunkInfo, const float* carrier = nullptr);
+    // carrier, when given, holds per sample the FSK detector's carrier detect: a frame is a
+    // character only when, over the middles of its bits, the keyed tone stood well above the
+    // noise beside it, over the start bit and over the whole frame, so noise frames few.
+    void ProcessSamples(const float* samples, const T_ChunkInfo* chunkInfo, const T_FskCarrier* carrier = nullptr);
     // The sample index of the last block at which a start bit began, -1 for none.
     int GetStartBitIndex() const { return startBitIndex_; }
 
@@ -37,10 +38,10 @@ public:
 private:
     void EmitChar(int value);
     void BeginCharacter(int state);
-    void BeginStartBit(int i, const float* carrier);
+    void BeginStartBit(int i, const T_FskCarrier* carrier);
     bool OnIdleSide(double level) const;
     bool OnStopSide(double level) const;
-    bool CarrierHeld() const;
+    bool CarrierHeld(double ratio) const;
     bool MiddleOfBit() const;
 
     T_DigM_ModemLink link_{};
@@ -58,8 +59,9 @@ private:
     int dataWord_ = -1;
     double bitTime_ = 0.0;
     double integrator_ = 0.0;
-    double carrierSum_ = 0.0;  // the carrier detect's sum and count since the frame began
-    int carrierCount_ = 0;
+    bool carrierGiven_ = false;  // the carrier detect's sums over the frame's bit middles so far
+    double toneSum_ = 0.0;
+    double besideSum_ = 0.0;
     bool lineIdle_ = false;  // the last sample was clearly at the idle level
     double swing_ = 0.0;     // the mean magnitude of the input over a few bits
     int startBitIndex_ = -1;

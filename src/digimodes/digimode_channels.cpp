@@ -606,13 +606,23 @@ void DIGIMODE_DemodulateFSK(int channel, const float* samples, const T_ChunkInfo
         const double spaceHz = centre - 0.5 * std::fabs(s.f_shift);
         if (!v.FskTones.Matches(rate, s.symbol_rate, markHz, spaceHz)) v.FskTones.Init(rate, s.symbol_rate, markHz, spaceHz);
         v.FskCarrier.resize(static_cast<size_t>(n));
+        // The decoder times its bits on the smoothed envelope, which lags the detector by the
+        // smoother's half-value time: the carrier detect is handed over as late, so that the
+        // middle of a bit sees the window that holds that bit.
+        const uint32_t lag = static_cast<uint32_t>(
+            std::clamp(std::lround(std::log(0.5) / std::log(static_cast<double>(keep))), 0L,
+                       static_cast<long>(v.FskCarrierDelay.size()) - 1));
         float e = v.FskEnvelope;
         float level = v.FskLevel;
         int32_t open = v.FskOpenSamples;
         for (int i = 0; i < n; ++i) {
             float m = 0.0f;
             float sp = 0.0f;
-            v.FskTones.Step(samples[i], &m, &sp, &v.FskCarrier[static_cast<size_t>(i)]);
+            const uint32_t size = static_cast<uint32_t>(v.FskCarrierDelay.size());
+            T_FskCarrier& newest = v.FskCarrierDelay[v.FskCarrierDelayAt % size];
+            v.FskTones.Step(samples[i], &m, &sp, &newest);
+            v.FskCarrier[static_cast<size_t>(i)] = v.FskCarrierDelay[(v.FskCarrierDelayAt + size - lag) % size];
+            ++v.FskCarrierDelayAt;
             e = keep * e + (1.0f - keep) * (m - sp);
             level = keep * level + (1.0f - keep) * (m + sp);
             open = level < floor ? 0 : std::min(open + 1, settle + 1);

@@ -4,6 +4,7 @@
 // transmit blocks, under the channel's lock.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -92,7 +93,9 @@ struct t_DigM_Vars {
     T_DigitalFilter FskMarkFilter{};
     T_DigitalFilter FskSpaceFilter{};
     CFskToneDetector FskTones;  // the envelopes the decoder reads and the carrier detect
-    std::vector<float> FskCarrier;  // per sample: the tones' share of the input's power
+    std::vector<T_FskCarrier> FskCarrier;  // per sample: the keyed tone and the noise beside it
+    std::array<T_FskCarrier, 16> FskCarrierDelay{};  // the carrier detect's last values
+    uint32_t FskCarrierDelayAt = 0;
     float FskEnvelope = 0.0f;
     float FskLevel = 0.0f;  // smoothed |mark| + |space|: below the squelch floor the line is idle
     int32_t FskOpenSamples = 0;  // samples since the level rose above the floor

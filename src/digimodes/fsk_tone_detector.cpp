@@ -26,13 +26,23 @@ void CFskToneDetector::Init(double sampleRate, double symbolRate, double markHz,
     const double nyquist = 0.5 * sampleRate;
     if (sampleRate > 0.0 && symbolRate > 0.0 && markHz > 0.0 && spaceHz > 0.0 && markHz < nyquist && spaceHz < nyquist)
         length = static_cast<size_t>(std::clamp(std::lround(sampleRate / symbolRate), 2L, static_cast<long>(kLongestWindow)));
-    window_.assign(length, 0.0f);
+    length_ = length;
     for (T_Tone* tone : {&mark_, &space_}) {
         tone->ReHistory.assign(length, 0.0f);
         tone->ImHistory.assign(length, 0.0f);
     }
     mark_.Step = length > 0 ? 2.0 * M_PI * markHz / sampleRate : 0.0;
     space_.Step = length > 0 ? 2.0 * M_PI * spaceHz / sampleRate : 0.0;
+    // The mean of exp(j (space phase - mark phase)) over the window, relative to the newest
+    // sample's phase difference.
+    overlap_ = {};
+    const double delta = space_.Step - mark_.Step;
+    if (length > 0) {
+        const double n = static_cast<double>(length);
+        const double sinHalf = std::sin(0.5 * delta);
+        const double gain = std::fabs(sinHalf) < 1e-12 ? 1.0 : std::sin(0.5 * n * delta) / (n * sinHalf);
+        overlap_ = gain * std::polar(1.0, -0.5 * (n - 1.0) * delta);
+    }
     Clear();
 }
 
@@ -43,8 +53,6 @@ void CFskToneDetector::Clear()
         std::fill(tone->ReHistory.begin(), tone->ReHistory.end(), 0.0f);
         std::fill(tone->ImHistory.begin(), tone->ImHistory.end(), 0.0f);
     }
-    std::fill(window_.begin(), window_.end(), 0.0f);
-    power_ = 0.0;
     at_ = 0;
     steps_ = 0;
 }
@@ -61,22 +69,21 @@ void CFskToneDetector::Add(T_Tone& tone, float x, size_t at)
     if (tone.Phase > 2.0 * M_PI) tone.Phase -= 2.0 * M_PI;
 }
 
-void CFskToneDetector::Step(float x, float* mark, float* space, float* share)
+void CFskToneDetector::Step(float x, float* mark, float* space, T_FskCarrier* carrier)
 {
-    const size_t n = window_.size();
+    const size_t n = length_;
     if (n == 0) {
-        *mark = *space = *share = 0.0f;
+        *mark = *space = 0.0f;
+        *carrier = T_FskCarrier{};
         return;
     }
+    // The phases of this sample, before Add moves them on.
+    const double difference = space_.Phase - mark_.Phase;
     Add(mark_, x, at_);
     Add(space_, x, at_);
-    power_ += static_cast<double>(x) * x - window_[at_];
-    window_[at_] = x * x;
     at_ = at_ + 1 < n ? at_ + 1 : 0;
     if (++steps_ >= kRebuildInterval && at_ == 0) {
         steps_ = 0;
-        power_ = 0.0;
-        for (float p : window_) power_ += p;
         for (T_Tone* tone : {&mark_, &space_}) {
             tone->Re = tone->Im = 0.0;
             for (size_t i = 0; i < n; ++i) {
@@ -85,16 +92,23 @@ void CFskToneDetector::Step(float x, float* mark, float* space, float* share)
             }
         }
     }
-    // A tone of amplitude a sums to a n / 2; its power over the window is a^2 n / 2.
+    // A tone of amplitude a sums to a n / 2.
     const double scale = 2.0 / static_cast<double>(n);
-    const double m = std::hypot(mark_.Re, mark_.Im) * scale;
-    const double s = std::hypot(space_.Re, space_.Im) * scale;
-    *mark = static_cast<float>(m);
-    *space = static_cast<float>(s);
-    // White noise puts 4 / n of its power into the two correlations (each sums n products of
-    // power sigma^2 / 2 per component); the share is told as the way from that to all of it.
-    const double tones = 0.5 * (m * m + s * s) * static_cast<double>(n);
-    const double noise = std::min(0.9, 4.0 / static_cast<double>(n));
-    const double fraction = power_ > 1e-20 ? tones / power_ : 0.0;
-    *share = static_cast<float>(std::clamp((fraction - noise) / (1.0 - noise), 0.0, 1.0));
+    const std::complex<double> cm(mark_.Re * scale, mark_.Im * scale);
+    const std::complex<double> cs(space_.Re * scale, space_.Im * scale);
+    *mark = static_cast<float>(std::abs(cm));
+    *space = static_cast<float>(std::abs(cs));
+    // Each correlation holds its own tone and the other's through the overlap g:
+    // cm = a + g b, cs = b + conj(g) a. Solved for a and b, a keyed tone leaves the other at 0
+    // and the noise in each is what lies in that tone's bandwidth.
+    const std::complex<double> g = overlap_ * std::polar(1.0, difference);
+    const double det = 1.0 - std::norm(g);
+    double pm = std::norm(cm);
+    double ps = std::norm(cs);
+    if (det > 0.05) {
+        pm = std::norm((cm - g * cs) / det);
+        ps = std::norm((cs - std::conj(g) * cm) / det);
+    }
+    carrier->Tone = static_cast<float>(std::max(pm, ps));
+    carrier->Beside = static_cast<float>(std::min(pm, ps));
 }

@@ -224,7 +224,7 @@ bool C_MSK_Modem::InitRx(const T_DigM_ModemLink& link, double sampleRate, int /*
     link_ = link;
     active_ = 1;
     rxCodeset_ = codeset;
-    rxBitEncoding_ = bitEncoding;
+    rxBitEncoding_ = codeset == DIGIM_CODESET_VARICODE ? DIGIM_BITENC_NONE : bitEncoding;
     algorithm_ = algorithm;
     rxRate_ = sampleRate < 1.0 ? 1.0 : sampleRate;
     rxPeriod_ = 1.0 / rxRate_;

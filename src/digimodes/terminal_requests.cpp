@@ -13,3 +13,8 @@ void NotifyTerminalTxCharTaken(int channel)
 {
     if (channel >= 0 && channel < TERM_NUM_CHANNELS) g_TxCharTaken[channel].Raise();
 }
+
+void DIGIMODE_SettingsLoaded()
+{
+    for (auto& changed : TerminalSettingsChanged) changed.store(1);
+}

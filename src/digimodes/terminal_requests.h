@@ -28,3 +28,7 @@ C_EdgeNotice& TERM_TxCharTakenNotice(int channel);
 
 // Sound thread. Channels outside 0..3 are ignored.
 void NotifyTerminalTxCharTaken(int channel);
+
+// Main thread, after a user settings file was loaded: every terminal applies its channel's
+// settings anew (the Hell transmit font among them) at its next tick.
+void DIGIMODE_SettingsLoaded();

@@ -1,10 +1,13 @@
-// The Goertzel filter bank: per filter one multiply-add recurrence per sample, run over short
-// segments with the states in registers; at each block end the complex result S1 - S2 e^(-jw).
+// The Goertzel filter bank: per filter one multiply-add recurrence per sample (a real input run
+// over short segments with the states in registers, a complex one sample by sample through the
+// whole bank); at each block end the complex result S1 - S2 e^(-jw).
 #include "dsp/goertzel_bank.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include "dsp/cosine_table.h"
 
 namespace {
 
@@ -27,29 +30,17 @@ void Recur(const double* x, int32_t n, double c, double& s1State, double& s2Stat
 
 }  // namespace
 
-double GOERTZEL_Window(int32_t options, double x)
-{
-    constexpr double twoPi = 2.0 * std::numbers::pi;
-    if ((options & GOERTZEL_OPT_RAISED_COSINE) != 0) return 0.5 * (1.0 - std::cos(twoPi * x));
-    if ((options & GOERTZEL_OPT_COSINE_TAPER) != 0) {
-        // The ramp is half a raised-cosine period stretched over a quarter of the block.
-        if (x < 0.25) return 0.5 * (1.0 - std::cos(2.0 * twoPi * x));
-        if (x > 0.75) return 0.5 * (1.0 - std::cos(2.0 * twoPi * (1.0 - x)));
-    }
-    return 1.0;
-}
-
-CGoertzel::CGoertzel() : filters_{}, results_{} {}
+CGoertzel::CGoertzel() : entries_{}, results_{} {}
 
 void CGoertzel::SetBin(int32_t filter, int32_t bin)
 {
     const double w = blockLength_ > 0 ? 2.0 * std::numbers::pi * bin / blockLength_ : 0.0;
-    for (auto& bank : filters_) {
-        Filter& f = bank[filter];
-        f.Bin = bin;
-        f.CosW = std::cos(w);
-        f.SinW = std::sin(w);
-        f.Coefficient = 2.0 * f.CosW;
+    for (int b = 0; b < GOERTZEL_NUM_BANKS; ++b) {
+        double* e = Entry(b, filter);
+        e[kBin] = bin;
+        e[kCosW] = std::cos(w);
+        e[kSinW] = std::sin(w);
+        e[kCoefficient] = 2.0 * e[kCosW];
     }
 }
 
@@ -57,6 +48,7 @@ int CGoertzel::Init(int32_t blockLength, int32_t numFilters, int32_t options, do
                     double firstFrequency, double frequencyStep)
 {
     if (!(sampleRate > 0.0) || numFilters < 1 || numFilters > GOERTZEL_MAX_FILTERS) return 0;
+    DEC_InitCosTable();  // the block windows read it
     blockLength_ = blockLength;
     numFilters_ = numFilters;
     options_ = options;
@@ -69,9 +61,9 @@ int CGoertzel::Init(int32_t blockLength, int32_t numFilters, int32_t options, do
         const double f = firstFrequency + j * frequencyStep;
         SetBin(j, static_cast<int32_t>(std::trunc(blockLength * f / sampleRate + 0.4999)));
         // Both inputs start afresh: a complex block must not inherit an earlier run's states.
-        for (auto& bank : filters_) {
-            bank[j].S1i = bank[j].S2i = 0.0;
-            bank[j].S1q = bank[j].S2q = 0.0;
+        for (int b = 0; b < GOERTZEL_NUM_BANKS; ++b) {
+            double* e = Entry(b, j);
+            e[kS1i] = e[kS2i] = e[kS1q] = e[kS2q] = 0.0;
         }
     }
     return 1;
@@ -86,7 +78,7 @@ void CGoertzel::SetSampleRate(double sampleRate)
 double CGoertzel::GetFilterFrequency(int32_t filter) const
 {
     if (filter < 0 || filter >= numFilters_ || blockLength_ <= 0) return 0.0;
-    return filters_[0][filter].Bin * sampleRate_ / blockLength_;
+    return Entry(0, filter)[kBin] * sampleRate_ / blockLength_;
 }
 
 int CGoertzel::SetFilterFrequency(int32_t filter, double frequency)
@@ -101,30 +93,32 @@ const T_ComplexFloat* CGoertzel::GetResults(int bank) const
     return bank >= 0 && bank < GOERTZEL_NUM_BANKS ? results_[bank] : nullptr;
 }
 
-void CGoertzel::RunSegment(int bank, const double* inPhase, const double* quadrature, int32_t n)
+void CGoertzel::RunRealSegment(int bank, const double* inPhase, int32_t n)
 {
-    Filter* filters = filters_[bank];
     for (int32_t j = 0; j < numFilters_; ++j) {
-        Filter& f = filters[j];
-        Recur(inPhase, n, f.Coefficient, f.S1i, f.S2i);
-        if (quadrature != nullptr) Recur(quadrature, n, f.Coefficient, f.S1q, f.S2q);
+        double* e = Entry(bank, j);
+        Recur(inPhase, n, e[kCoefficient], e[kS1i], e[kS2i]);
     }
+}
+
+void CGoertzel::RunComplexSegment(int bank, const double* inPhase, const double* quadrature, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) GoertzelUpdateBank(entries_[bank], numFilters_, inPhase[i], quadrature[i]);
 }
 
 void CGoertzel::FinishBlock(int bank, bool complexInput)
 {
-    Filter* filters = filters_[bank];
     T_ComplexFloat* results = results_[bank];
     for (int32_t j = 0; j < numFilters_; ++j) {
-        Filter& f = filters[j];
+        double* e = Entry(bank, j);
         if (complexInput) {
-            results[j].re = static_cast<float>(f.S1i - f.S2i * f.CosW - f.S2q * f.SinW);
-            results[j].im = static_cast<float>(f.S1q - f.S2q * f.CosW + f.S2i * f.SinW);
+            results[j].re = static_cast<float>(e[kS1i] - e[kS2i] * e[kCosW] - e[kS2q] * e[kSinW]);
+            results[j].im = static_cast<float>(e[kS1q] - e[kS2q] * e[kCosW] + e[kS2i] * e[kSinW]);
         } else {
-            results[j].re = static_cast<float>(f.S1i - f.S2i * f.CosW);
-            results[j].im = static_cast<float>(f.S2i * f.SinW);
+            results[j].re = static_cast<float>(e[kS1i] - e[kS2i] * e[kCosW]);
+            results[j].im = static_cast<float>(e[kS2i] * e[kSinW]);
         }
-        f.S1i = f.S2i = f.S1q = f.S2q = 0.0;
+        e[kS1i] = e[kS2i] = e[kS1q] = e[kS2q] = 0.0;
     }
 }
 
@@ -134,7 +128,7 @@ int CGoertzel::ProcessSamples(const float* inPhase, const float* quadrature, int
     const int32_t n = blockLength_;
     if (n <= 0 || inPhase == nullptr || count <= 0) return 0;
     const int banks = (options_ & GOERTZEL_OPT_TWO_BANKS) != 0 ? 2 : 1;
-    const bool windowed = (options_ & (GOERTZEL_OPT_RAISED_COSINE | GOERTZEL_OPT_COSINE_TAPER)) != 0;
+    const auto window = static_cast<uint8_t>(options_ & GOERTZEL_OPT_WINDOWS);
     const bool complexInput = quadrature != nullptr;
     double bufI[kSegment];
     double bufQ[kSegment];
@@ -150,11 +144,16 @@ int CGoertzel::ProcessSamples(const float* inPhase, const float* quadrature, int
         for (int b = 0; b < banks; ++b) {
             const int32_t start = counter_[b];
             for (int32_t i = 0; i < len; ++i) {
-                const double w = windowed ? GOERTZEL_Window(options_, static_cast<double>(start + i) / n) : 1.0;
+                const double w =
+                    window != 0 ? CosineTaperWindow(window, static_cast<float>(start + i) / static_cast<float>(n)) : 1.0;
                 bufI[i] = w * inPhase[done + i];
                 if (complexInput) bufQ[i] = w * quadrature[done + i];
             }
-            RunSegment(b, bufI, complexInput ? bufQ : nullptr, len);
+            if (complexInput) {
+                RunComplexSegment(b, bufI, bufQ, len);
+            } else {
+                RunRealSegment(b, bufI, len);
+            }
             counter_[b] += len;
         }
         for (int b = 0; b < banks; ++b) {

@@ -7,22 +7,20 @@
 #include <cstdint>
 
 #include "dsp/dsp_maths.h"
+#include "dsp/goertzel_update.h"
 
 inline constexpr int32_t GOERTZEL_MAX_FILTERS = 4096;
 inline constexpr int32_t GOERTZEL_NUM_BANKS = 2;
 
-// Options of CGoertzel::Init.
+// Options of CGoertzel::Init. The two window bits are those of CosineTaperWindow, which weighs
+// each sample by its position in the block.
 inline constexpr int32_t GOERTZEL_OPT_RAISED_COSINE = 0x01;  // window over each block
 inline constexpr int32_t GOERTZEL_OPT_COSINE_TAPER = 0x02;   // taper of the first and last quarter
+inline constexpr int32_t GOERTZEL_OPT_WINDOWS = GOERTZEL_OPT_RAISED_COSINE | GOERTZEL_OPT_COSINE_TAPER;
 inline constexpr int32_t GOERTZEL_OPT_TWO_BANKS = 0x04;      // run bank 1, half a block later
 
 // Called at every completed block of a bank with that bank's results (one per filter).
 using T_GoertzelCallback = void (*)(void* user, const T_ComplexFloat* results, int32_t numFilters);
-
-// The window of CosineTaperWindow at x = position in the block (0..1): with the raised-cosine
-// bit (1 - cos(2 pi x)) / 2; with the taper bit only, 1 in the middle half and a raised-cosine
-// ramp over the first and last quarter; 1 without either bit.
-double GOERTZEL_Window(int32_t options, double x);
 
 class CGoertzel {
 public:
@@ -54,19 +52,23 @@ public:
                        T_GoertzelCallback callback, void* user);
 
 private:
-    struct Filter {
-        double Coefficient;  // 2 cos(w)
-        double S1i, S2i;     // states of the in-phase input
-        double S1q, S2q;     // states of the quadrature input
-        double SinW, CosW;
-        int32_t Bin;         // w = 2 pi Bin / N
-    };
+    // A filter is one entry of GOERTZEL_ENTRY_STRIDE doubles, laid out as GoertzelUpdateBank
+    // walks them: the coefficient 2 cos(w), the states of the in-phase input, the states of
+    // the quadrature input, sin(w), cos(w) and the bin number (w = 2 pi bin / N).
+    enum EntryField : int { kCoefficient = 0, kS1i, kS2i, kS1q, kS2q, kSinW, kCosW, kBin };
+    static_assert(kBin < GOERTZEL_ENTRY_STRIDE);
 
+    double* Entry(int bank, int32_t filter) { return &entries_[bank][filter * GOERTZEL_ENTRY_STRIDE]; }
+    const double* Entry(int bank, int32_t filter) const
+    {
+        return &entries_[bank][filter * GOERTZEL_ENTRY_STRIDE];
+    }
     void SetBin(int32_t filter, int32_t bin);
-    void RunSegment(int bank, const double* inPhase, const double* quadrature, int32_t n);
+    void RunRealSegment(int bank, const double* inPhase, int32_t n);
+    void RunComplexSegment(int bank, const double* inPhase, const double* quadrature, int32_t n);
     void FinishBlock(int bank, bool complexInput);
 
-    Filter filters_[GOERTZEL_NUM_BANKS][GOERTZEL_MAX_FILTERS];
+    double entries_[GOERTZEL_NUM_BANKS][GOERTZEL_MAX_FILTERS * GOERTZEL_ENTRY_STRIDE];
     T_ComplexFloat results_[GOERTZEL_NUM_BANKS][GOERTZEL_MAX_FILTERS];
     int32_t blockLength_ = 0;
     int32_t counter_[GOERTZEL_NUM_BANKS] = {0, 0};

@@ -3,6 +3,7 @@
 // the Morse symbols, DFCW gaps, shaping, the test tone, and the codec's framing cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -348,6 +349,42 @@ TEST(AskFskModulator, TestToneIsASteadyCarrier)
         const double expected = 0.4 * std::cos(2.0 * M_PI * 1000.0 * static_cast<double>(i + 1) / 8000.0);
         ASSERT_NEAR(out[i], expected, 0.002) << i;
     }
+}
+
+// Multi-frequency Morse: within a character each dot sounds one shift further below the centre
+// and each dash one shift further above it, back to the centre with every new character; the
+// end of a character is one silent unit.
+TEST(AskFskModulator, MultiFrequencyMorseStepsEachElementAShiftFurther)
+{
+    Channel ch;
+    ch.settings.f_shift = 100.0;
+    ch.tx = "IM";
+    const double rate = 8000.0;
+    const double T = 0.1;
+    const std::vector<float> audio = Transmit(ch, DIGIM_MOD_MFSK, DIGIM_CODESET_MORSE, rate, 1000.0, 1.0 / T);
+    const size_t unit = static_cast<size_t>(T * rate);
+    // The frequency of the unit that begins at `start`, by the zero crossings of its middle.
+    const auto frequency = [&audio, unit, rate](size_t start) {
+        const size_t from = start + unit / 10;
+        const size_t to = std::min(start + unit * 9 / 10, audio.size());
+        int crossings = 0;
+        for (size_t i = from + 1; i < to; ++i) crossings += (audio[i - 1] < 0.0F) != (audio[i] < 0.0F);
+        return crossings * rate / (2.0 * static_cast<double>(to - from));
+    };
+    const auto nextSound = [&audio](size_t from) {
+        while (from < audio.size() && audio[from] == 0.0F) ++from;
+        return from;
+    };
+    const size_t i = nextSound(0);
+    ASSERT_LT(i + 2 * unit, audio.size());
+    EXPECT_NEAR(frequency(i), 900.0, 10.0);
+    EXPECT_NEAR(frequency(i + unit), 800.0, 10.0);
+    const size_t m = nextSound(i + 2 * unit);
+    ASSERT_LT(m + 2 * unit, audio.size());
+    EXPECT_NEAR(static_cast<double>(m - i), 3.0 * static_cast<double>(unit), 2.0);  // two dots and the end
+    EXPECT_NEAR(frequency(m), 1100.0, 10.0);
+    EXPECT_NEAR(frequency(m + unit), 1200.0, 10.0);
+    EXPECT_EQ(nextSound(m + 2 * unit), audio.size());  // nothing after the last character
 }
 
 TEST(AskFskModulator, NotInitialisedProducesNothing)

@@ -15,6 +15,7 @@
 
 #include "config/user_config.h"
 #include "digimode_test_support.h"
+#include "digimodes/char_codes.h"
 #include "digimodes/char_rings.h"
 #include "digimodes/digimode_channels.h"
 #include "dsp/chunk_info.h"
@@ -374,6 +375,131 @@ TEST_F(ModemLoopbackTest, WhiteNoiseGivesNoMoreCharactersThanMinimodemFinds)
                 });
                 const std::string ours = Receive(samples);
                 EXPECT_LE(ours.size(), theirs.output.size()) << "\"" << ours << "\"";
+            }
+        }
+    }
+}
+
+// Continuous-phase FSK of start/stop frames as an independent transmitter sends it: half a
+// second of mark, the text (Baudot after an LTRS, or 8-bit ASCII; start bit on space, data
+// least significant bit first, stop bits on mark), and a quarter second of mark. The mark is
+// the upper tone.
+std::vector<float> FskFrames(const T_MinimodemMode& m, double rate, const std::string& text, double amplitude)
+{
+    std::vector<std::pair<int, double>> bits;  // (1 mark / 0 space, length in bits)
+    const auto frame = [&](int code) {
+        bits.emplace_back(0, 1.0);
+        for (int b = 0; b < m.dataBits; ++b) bits.emplace_back((code >> b) & 1, 1.0);
+        bits.emplace_back(1, m.stopBits == DIGIM_STOP_BITS_ONE_AND_HALF ? 1.5 : 1.0);
+    };
+    bits.emplace_back(1, 0.5 * m.symbolRate);
+    if (m.codeset == DIGIM_CODESET_BAUDOT) frame(MODEM_BAUDOT_LTRS);
+    for (const char c : text) {
+        int code = static_cast<unsigned char>(c);
+        if (m.codeset == DIGIM_CODESET_BAUDOT) {
+            code = 0;
+            while (code < 32 && MODEM_BaudotChar(code, MODEM_SHIFT_LETTERS) != c) ++code;
+        }
+        frame(code);
+    }
+    bits.emplace_back(1, 0.25 * m.symbolRate);
+    std::vector<float> out;
+    double phase = 0.0;
+    double due = 0.0;  // the end of the bit in samples
+    for (const auto& [bit, length] : bits) {
+        due += length * rate / m.symbolRate;
+        const double hz = m.centre + (bit != 0 ? 0.5 : -0.5) * m.shift;
+        while (static_cast<double>(out.size()) < due) {
+            out.push_back(static_cast<float>(amplitude * std::sin(phase)));
+            phase = std::fmod(phase + 2.0 * M_PI * hz / rate, 2.0 * M_PI);
+        }
+    }
+    return out;
+}
+
+// Gaussian noise whose power in 3 kHz is 1 / (10^(snrDb / 10)) of a sine's of the amplitude,
+// over the whole band, or only over 300..2,800 Hz (a receiver's pass band: a windowed-sinc
+// band-pass of 10 ms) with the same power density.
+std::vector<float> Noise(size_t count, double rate, double amplitude, double snrDb, bool receiverBand, unsigned seed)
+{
+    const double density = 0.5 * amplitude * amplitude / std::pow(10.0, 0.1 * snrDb) / 3000.0;  // per Hz
+    const double sigma = std::sqrt(density * 0.5 * rate);
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gauss(0.0, sigma);
+    const int half = receiverBand ? static_cast<int>(0.005 * rate) : 0;
+    std::vector<double> white(count + 2 * static_cast<size_t>(half));
+    for (double& x : white) x = gauss(random);
+    std::vector<float> out(count);
+    if (!receiverBand) {
+        std::transform(white.begin(), white.begin() + static_cast<long>(count), out.begin(),
+                       [](double x) { return static_cast<float>(x); });
+        return out;
+    }
+    std::vector<double> taps(2 * static_cast<size_t>(half) + 1);
+    for (int k = -half; k <= half; ++k) {
+        const auto lowPass = [&](double hz) {
+            return k == 0 ? 2.0 * hz / rate : std::sin(2.0 * M_PI * hz * k / rate) / (M_PI * k);
+        };
+        const double hamming = 0.54 + 0.46 * std::cos(M_PI * k / half);
+        taps[static_cast<size_t>(k + half)] = (lowPass(2800.0) - lowPass(300.0)) * hamming;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        double y = 0.0;
+        for (size_t k = 0; k < taps.size(); ++k) y += taps[k] * white[i + k];
+        out[i] = static_cast<float>(y);
+    }
+    return out;
+}
+
+// Generated FSK in white noise at the program's default rate and at 48,000 S/s (the
+// signal-to-noise ratios are in 3 kHz; at 48,000 S/s most of the noise lies far from the tones):
+// the text arrives with at most the given number of errors.
+TEST_F(ModemLoopbackTest, GeneratedFskInNoiseDecodes)
+{
+    const std::string text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG";
+    struct Row {
+        int mode;  // of kMinimodemModes
+        double snrDb;
+        size_t errors;
+    };
+    const Row rows[] = {
+        {0, 30.0, 0}, {0, 10.0, 0}, {0, 5.0, 1},  // RTTY
+        {1, 30.0, 0}, {1, 10.0, 0}, {1, 5.0, 2},  // 300 Bd
+        {2, 30.0, 0}, {2, 10.0, 2},               // 1,200 Bd
+    };
+    for (const int rate : {11025, 48000}) {
+        gRate = rate;
+        for (const Row& r : rows) {
+            const T_MinimodemMode& m = kMinimodemModes[r.mode];
+            SCOPED_TRACE(std::string(m.name) + ", " + std::to_string(rate) + " S/s, " + std::to_string(r.snrDb) + " dB");
+            Configure([&](t_DigM_Settings& s) { SetFsk(s, m); });
+            std::vector<float> samples = FskFrames(m, rate, text, 0.3);
+            const std::vector<float> noise = Noise(samples.size(), rate, 0.3, r.snrDb, false, 7);
+            for (size_t i = 0; i < samples.size(); ++i) samples[i] += noise[i];
+            const std::string received = Receive(samples);
+            EXPECT_LE(EditDistance(received, text), r.errors) << "\"" << received << "\"";
+        }
+    }
+}
+
+// Six seconds of noise alone, over the whole band or only over a receiver's pass band (which
+// the tone filters of 1,200 Bd take in almost whole), weak and strong, at both rates: at most a
+// few characters in any mode.
+TEST_F(ModemLoopbackTest, NoiseAloneGivesFewCharacters)
+{
+    for (const int rate : {11025, 48000}) {
+        gRate = rate;
+        for (const bool receiverBand : {false, true}) {
+            for (const double snrDb : {20.0, 0.0}) {  // of a sine of amplitude 0.3 in 3 kHz
+                const std::vector<float> noise =
+                    Noise(static_cast<size_t>(6 * rate), rate, 0.3, snrDb, receiverBand, static_cast<unsigned>(rate + snrDb));
+                for (const T_MinimodemMode& m : kMinimodemModes) {
+                    SCOPED_TRACE(std::string(m.name) + ", " + std::to_string(rate) + " S/s, " +
+                                 (receiverBand ? "300..2,800 Hz" : "whole band") + ", " + std::to_string(snrDb) + " dB");
+                    Configure([&](t_DigM_Settings& s) { SetFsk(s, m); });
+                    const std::string received = Receive(noise);
+                    EXPECT_LE(received.size(), 3u) << "\"" << received << "\"";
+                }
             }
         }
     }

@@ -236,6 +236,26 @@ TEST(MskModem, ReceiversOneAndThreeGiveNoBits)
     for (int algorithm : {1, 3}) EXPECT_TRUE(Receive(x, 11025.0, 1000.0, 100.0, algorithm).empty()) << algorithm;
 }
 
+// Varicode keeps the tone for a 1 bit and changes it for a 0 bit, whatever bit encoding is set;
+// the non-coherent receiver reads a run of equal tones as 1 bits and each change as a 0 bit, so
+// the characters arrive with their "00" gaps ("e" 11, "a" 1011, "t" 101).
+TEST(MskModem, VaricodeKeepsTheToneForOnesAndChangesItForZeros)
+{
+    Channel ch;
+    ch.tx = "eat";
+    const std::vector<float> x =
+        Send(ch, DIGIM_CODESET_VARICODE, DIGIM_BITENC_DIFFERENTIAL, 11025.0, 1000.0, 100.0);
+    const std::vector<float> bits = Receive(x, 11025.0, 1000.0, 100.0, MSK_RX_NON_COHERENT,
+                                            DIGIM_BITENC_DIFFERENTIAL, DIGIM_CODESET_VARICODE);
+    EXPECT_NE(BitText(bits).find("0011001011001010000"), std::string::npos) << BitText(bits);
+    // The coherent receiver hands Varicode its decisions as they are, not their differential
+    // signs, whatever bit encoding is set.
+    const std::vector<float> coherent = Receive(x, 11025.0, 1000.0, 100.0, MSK_RX_COHERENT,
+                                                DIGIM_BITENC_DIFFERENTIAL, DIGIM_CODESET_VARICODE);
+    ASSERT_FALSE(coherent.empty());
+    EXPECT_TRUE(std::any_of(coherent.begin(), coherent.end(), [](float b) { return std::fabs(b) != 1.0F; }));
+}
+
 TEST(MskModem, RtcmBitsFromOneChannelDecodedOnAnother)
 {
     const std::vector<uint32_t> words = {0x1981446D, 0x365AB5C0, 0x01413499, 0x00ACB4D0,

@@ -9,17 +9,25 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QPointer>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
+#include "app/ui/child_windows.h"
+#include "app/ui/context_help.h"
 #include "config/user_config.h"
 #include "digimode_test_support.h"
 #include "digimodes/digimode_presets.h"
 #include "digimodes/ui/terminal_dialog.h"
+#include "platform/process_spawn.h"
 #include "support/gui_application.h"
+#include "support/test_support.h"
+#include "util/help_launcher.h"
 
 namespace terminal_dialog_test {
 
@@ -44,10 +52,78 @@ class TerminalDialogTest : public DigimodeEngineTest {
         DigimodeEngineTest::TearDown();
     }
     void ClickOk() { QTest::mouseClick(dialog_->findChild<QPushButton*>("Btn_OK"), Qt::LeftButton); }
+    // Chooses a standard mode as the user does: the button opens the menu, the item is chosen.
+    void ChoosePreset(const QString& caption)
+    {
+        QTest::mouseClick(dialog_->Btn_StdModes, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog_->Menu_StdModes->isVisible(); }));
+        const std::function<QAction*(QMenu*)> find = [&](QMenu* m) -> QAction* {
+            for (QAction* a : m->actions()) {
+                if (a->text() == caption) return a;
+                if (a->menu() != nullptr)
+                    if (QAction* found = find(a->menu())) return found;
+            }
+            return nullptr;
+        };
+        QAction* item = find(dialog_->Menu_StdModes);
+        ASSERT_NE(item, nullptr) << caption.toStdString();
+        dialog_->Menu_StdModes->close();
+        item->trigger();
+    }
 
     std::unique_ptr<TTerminalDialog> dialog_;
     QStringList asked_;
 };
+
+// The Help button opens the settings' help page; F1 on the Basic and Advanced pages their own.
+TEST_F(TerminalDialogTest, HelpButtonAndPagesNameTheirTopics)
+{
+    test_support::TempDir dir;
+    HELP_Init(nullptr, dir.path().c_str(), dir.path().c_str(), HELP_ContextTable, 1);
+    std::strcpy(HELP_BrowserCommand, "true");
+    HELP_LastCommandLine[0] = '\0';
+    QTest::mouseClick(dialog_->findChild<QPushButton*>("Btn_Help"), Qt::LeftButton);
+    EXPECT_NE(std::string(HELP_LastCommandLine).find("digiterm.htm#settings"), std::string::npos) << HELP_LastCommandLine;
+    PLAT_WaitForAllDetachedPrograms();
+    HELP_Init(nullptr, nullptr, nullptr, nullptr, 1);
+    HELP_BrowserCommand[0] = '\0';
+    HELP_LastCommandLine[0] = '\0';
+    QTabWidget* pages = dialog_->findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(APPUI_HelpContextOf(pages->widget(0)->findChild<QLineEdit*>()), 1350);
+    EXPECT_EQ(APPUI_HelpContextOf(pages->widget(1)->findChild<QComboBox*>()), 1352);
+}
+
+// "Configure RX/TX hardware ..." opens the program's configuration dialog on its TRX Control
+// page; above the modal digimode dialog it is modal itself, and modeless again once closed.
+TEST_F(TerminalDialogTest, RxTxHardwareButtonOpensTheTrxControlPage)
+{
+    QPointer<QDialog> config;
+    T_ChildFormFactory factory;
+    factory.Make = [&] {
+        auto* d = new QDialog;
+        auto* tabs = new QTabWidget(d);
+        for (const char* name : {"TS_AudioSettings", "TS_TrxControl", "TS_System"}) {
+            auto* page = new QWidget;
+            page->setObjectName(name);
+            tabs->addTab(page, name);
+        }
+        config = d;
+        return static_cast<QWidget*>(d);
+    };
+    APPUI_RegisterChildForm(CHILD_CONFIG_DIALOG, factory);
+    dialog_->hide();
+    dialog_->setWindowModality(Qt::ApplicationModal);  // as the terminal shows it
+    dialog_->show();
+    QTest::mouseClick(dialog_->Btn_CfgTxCtrl, Qt::LeftButton);
+    ASSERT_FALSE(config.isNull());
+    EXPECT_TRUE(config->isVisible());
+    EXPECT_EQ(config->findChild<QTabWidget*>()->currentWidget()->objectName(), "TS_TrxControl");
+    EXPECT_TRUE(config->isModal());
+    config->close();
+    EXPECT_FALSE(config->isModal());
+    APPUI_UnregisterChildForm(CHILD_CONFIG_DIALOG);
+}
 
 TEST_F(TerminalDialogTest, GuessedEncodingKeepsTheDialogOpenOnce)
 {
@@ -82,7 +158,7 @@ TEST_F(TerminalDialogTest, ScopeDivisionFollowsTheSymbolRate)
     dialog_->RBtn_OtherHorzDivision->click();
     EXPECT_TRUE(dialog_->Ed_ScopeHorzSecPerDiv->isEnabled());
     dialog_->Ed_ScopeHorzSecPerDiv->setText("nonsense");
-    dialog_->Btn_ApplyClick();
+    QTest::mouseClick(dialog_->findChild<QPushButton*>("Btn_Apply"), Qt::LeftButton);
     EXPECT_DOUBLE_EQ(DigiModeSettings[0].ScopeHorzSecPerDiv, 1.0 / 31.25);
 }
 
@@ -92,11 +168,11 @@ TEST_F(TerminalDialogTest, MskDemodulatorStoredOnlyForMsk)
     dialog_->SettingsToControls();
     dialog_->CB_MSKDetAlgo->setCurrentIndex(2);
     dialog_->Combo_ModType->setCurrentIndex(DIGIM_MOD_BPSK);
-    dialog_->Btn_ApplyClick();
+    QTest::mouseClick(dialog_->findChild<QPushButton*>("Btn_Apply"), Qt::LeftButton);
     EXPECT_EQ(DigiModeSettings[0].UseDecoderNr, 0);
     dialog_->CB_MSKDetAlgo->setCurrentIndex(2);
     dialog_->Combo_ModType->setCurrentIndex(DIGIM_MOD_MSK);
-    dialog_->Btn_ApplyClick();
+    QTest::mouseClick(dialog_->findChild<QPushButton*>("Btn_Apply"), Qt::LeftButton);
     EXPECT_EQ(DigiModeSettings[0].UseDecoderNr, 2);
 }
 
@@ -105,7 +181,7 @@ TEST_F(TerminalDialogTest, AuxiliaryOutputAsksForStereo)
     const int32_t saved = UConfig.ADC_Channels;
     UConfig.ADC_Channels = 1;
     dialog_->CB_AuxModOutput->setCurrentIndex(1);
-    dialog_->Btn_ApplyClick();
+    QTest::mouseClick(dialog_->findChild<QPushButton*>("Btn_Apply"), Qt::LeftButton);
     ASSERT_EQ(asked_.size(), 1);
     EXPECT_TRUE(asked_[0].contains("STEREO"));
     EXPECT_EQ(UConfig.ADC_Channels, 1);  // answered No
@@ -130,7 +206,9 @@ TEST_F(TerminalDialogTest, PresetsFillTheControls)
         {"MSK 31 (Varicode, minimum shift keying)", 1, 11, 5, 1, 0, "31.25", nullptr, "100", false,
          "Standard parameters set for MSK31"},
         {"MSK, 100 bps, RTCM V2", 1, 11, 11, 1, 0, "100", nullptr, "100", false, "Standard parameters set for DGPS / 100bps"},
-        {"DTMF (Dual-frequency Multi Frequency / \"touch tones\"", 1, 7, 12, 1, 0, "10.0", "963", "50", false, ""},
+        // No status text of its own: the button's prompt stays.
+        {"DTMF (Dual-frequency Multi Frequency / \"touch tones\"", 1, 7, 12, 1, 0, "10.0", "963", "50", false,
+         "Select a 'standard' communication mode"},
         {"sequential MT Hell (MFSK)", 3, 13, 0, 1, 1, "0.5", "20", "100", false,
          "parameters set for narrow sequential multi-tone HELL"},
         {"DFCW 3 (dual-frequency morse...)", 1, 3, 1, 1, 1, "0.3", "2", "99", false,
@@ -148,7 +226,7 @@ TEST_F(TerminalDialogTest, PresetsFillTheControls)
         ASSERT_NE(p, nullptr);
         dialog_->StatusBar1->clear();
         dialog_->Chk_UseAFC->setChecked(!c.afc);
-        dialog_->ApplyPreset(*p);
+        ChoosePreset(c.caption);
         EXPECT_EQ(dialog_->Combo_OpMode->currentIndex(), c.opMode);
         EXPECT_EQ(dialog_->Combo_ModType->currentIndex(), c.modulation);
         EXPECT_EQ(dialog_->Combo_CodeSet->currentIndex(), c.codeset);
@@ -173,7 +251,7 @@ TEST_F(TerminalDialogTest, PresetsFillTheControls)
     ASSERT_NE(rttyPreset, nullptr);
     dialog_->CB_SerialDatabits->setCurrentIndex(8);
     dialog_->CB_SerialStopbit->setCurrentIndex(1);
-    dialog_->ApplyPreset(*rttyPreset);
+    ChoosePreset("RTTY (ham radio)");
     EXPECT_EQ(dialog_->Combo_OpMode->currentIndex(), 1);
     EXPECT_EQ(dialog_->Combo_ModType->currentIndex(), DIGIM_MOD_FSK);
     EXPECT_EQ(dialog_->Combo_CodeSet->currentIndex(), DIGIM_CODESET_BAUDOT);

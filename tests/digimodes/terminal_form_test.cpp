@@ -3,14 +3,19 @@
 // file; terminal 2's channel takes the file as receive blocks and its window shows the text.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDialog>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QAbstractTextDocumentLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -23,6 +28,8 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -31,19 +38,28 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ui/context_help.h"
+#include "app/window_registry.h"
 #include "config/user_config.h"
 #include "devices/serial_ports.h"
 #include "digimode_test_support.h"
 #include "digimodes/terminal_requests.h"
+#include "digimodes/ui/terminal_dialog.h"
 #include "digimodes/ui/terminal_form.h"
+#include "digimodes/ui/terminal_squelch_panel.h"
 #include "display/display_layout.h"
 #include "dsp/chunk_info.h"
 #include "dsp/time_base.h"
+#include "engine/circuit_node_lists.h"
+#include "engine/circuit_nodes.h"
 #include "media/wave_file.h"
 #include "modem_test_support.h"
+#include "platform/process_spawn.h"
 #include "support/gui_application.h"
+#include "support/modal_dialog.h"
 #include "support/test_support.h"
 #include "util/date_time.h"
+#include "util/help_launcher.h"
 #include "util/image_files.h"
 
 namespace terminal_form_test {
@@ -245,6 +261,25 @@ class TerminalFormTest : public DigimodeEngineTest {
         return false;
     }
 
+    // The item with the caption anywhere in the menu or its submenus, each opened on the way
+    // as the user opens it; null when there is none.
+    static QAction* OpenToItem(QMenu* menu, const QString& item)
+    {
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions()) {
+            if (a->text() == item) return a;
+            if (a->menu() != nullptr)
+                if (QAction* found = OpenToItem(a->menu(), item)) return found;
+        }
+        return nullptr;
+    }
+    static QMenu* TopMenu(QWidget* form, const QString& menu)
+    {
+        for (QAction* top : form->findChild<QMenuBar*>()->actions())
+            if (top->text() == menu && top->menu() != nullptr) return top->menu();
+        return nullptr;
+    }
+
     std::unique_ptr<TTerminalForm> forms_[4];
     test_support::TempDir dir_;
 
@@ -384,6 +419,140 @@ TEST_F(TerminalFormTest, EachTerminalKeepsItsOwnCommand)
 
 // Closing a terminal (by its close button or its menu) asks the main window to redraw its
 // frequency scale, where the channel's tuning was marked.
+// The Settings menu names the channel's signal source and input type, and its items set them;
+// the circuit item shows window 5.
+TEST_F(TerminalFormTest, SettingsMenuSetsSignalSourceAndInputType)
+{
+    TTerminalForm* t = Open(0);
+    QMenu* settings = TopMenu(t, "&Settings");
+    ASSERT_NE(settings, nullptr);
+    DigiModeSettings[0].DemodSource1 = NODE_L1;
+    DigiModeSettings[0].ComplexInput = 0;
+    emit settings->aboutToShow();
+    EXPECT_EQ(t->MI_SignalSource->text(), QString("Signal Source (\"I\"): ") + CIRCUIT_GetNodeName(NODE_L1));
+    EXPECT_EQ(t->MI_InputType->text(), "Input type : REAL");
+    const std::pair<const char*, T_CircuitNode> sources[] = {
+        {"L1 (left input from soundcard or ADC)", NODE_L1},      {"R1 (right input from soundcard or ADC)", NODE_R1},
+        {"L2 (left channel, after 1st DSP blackbox)", NODE_L2},  {"R2 (right channel, after 1st DSP blackbox)", NODE_R2},
+        {"L3 (after left mixer / multiplier)", NODE_L3},         {"R3 (after right mixer / multiplier)", NODE_R3},
+        {"L4 (after left filter)", NODE_L4},                     {"R4 (after right filter)", NODE_R4},
+        {"L5 ( left output to soundcard or DAC)", NODE_L5},      {"R5 ( right output to soundcard or DAC)", NODE_R5},
+    };
+    for (const auto& [caption, node] : sources) {
+        QAction* item = OpenToItem(settings, caption);
+        ASSERT_NE(item, nullptr) << caption;
+        item->trigger();
+        EXPECT_EQ(DigiModeSettings[0].DemodSource1, node) << caption;
+    }
+    OpenToItem(settings, "Complex ( with I/Q processing for SDRs )")->trigger();
+    EXPECT_EQ(DigiModeSettings[0].ComplexInput, 1);
+    emit settings->aboutToShow();
+    EXPECT_EQ(t->MI_InputType->text(), "Input type : Complex (I/Q)");
+    EXPECT_EQ(t->MI_SignalSource->text(), QString("Signal Source (\"I\"): ") + CIRCUIT_GetNodeName(NODE_R5));
+    OpenToItem(settings, "Real (single channel, only positive frequencies)")->trigger();
+    EXPECT_EQ(DigiModeSettings[0].ComplexInput, 0);
+    bool shown = false;
+    T_ChildFormHooks circuit;
+    circuit.Exists = [] { return true; };
+    circuit.Show = [&] { shown = true; };
+    const T_ChildFormHooks saved = APP_ChildFormHooks(CHILD_CIRCUIT);
+    APP_SetChildFormHooks(CHILD_CIRCUIT, circuit);
+    OpenToItem(settings, "Show these sources in the circuit diagram")->trigger();
+    APP_SetChildFormHooks(CHILD_CIRCUIT, saved);
+    EXPECT_TRUE(shown);
+}
+
+// A right click on the tuning scope opens its pop-up with the channel's scope settings checked
+// (touch tones show the automatic display for any stored mode but U(t)); its items set them.
+TEST_F(TerminalFormTest, TuningScopePopupShowsAndSetsTheScopeSettings)
+{
+    TTerminalForm* t = Open(0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t));
+    t_DigM_Settings& s = DigiModeSettings[0];
+    s.CodesetNr = DIGIM_CODESET_DTMF;
+    s.ScopeMode = DIGIM_SCOPE_XY;
+    s.ScopeVertOpt = 0;
+    s.ScopeHorzOpt = DIGIM_SCOPE_HORZ_SLOW_FADE;
+    DigiModeVars[0].Modem.ScopeStopped = 0;
+    QTest::mouseClick(t->Img_TuningScope, Qt::RightButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->Pop_TuningScope->isVisible(); }));
+    for (int m = 0; m < 5; ++m) EXPECT_EQ(t->MI_ScopeModes[m]->isChecked(), m == 4) << m;
+    EXPECT_FALSE(t->MI_ScopeCommonArea->isChecked());
+    EXPECT_TRUE(t->MI_SlowFadeScope->isChecked());
+    EXPECT_FALSE(t->MI_ScopeStopped2->isChecked());
+    t->Pop_TuningScope->close();
+
+    s.CodesetNr = DIGIM_CODESET_VARICODE;
+    for (int m = 0; m < 5; ++m) {
+        t->MI_ScopeModes[m]->trigger();
+        EXPECT_EQ(s.ScopeMode, m + 1);
+    }
+    t->MI_ScopeCommonArea->trigger();
+    EXPECT_EQ(s.ScopeVertOpt, DIGIM_SCOPE_VERT_COMMON_AREA);
+    t->MI_SlowFadeScope->trigger();
+    EXPECT_EQ(s.ScopeHorzOpt, 0);
+    t->MI_ScopeStopped2->trigger();
+    EXPECT_EQ(DigiModeVars[0].Modem.ScopeStopped, 1);
+    emit t->Pop_TuningScope->aboutToShow();
+    EXPECT_TRUE(t->MI_ScopeModes[4]->isChecked());
+    EXPECT_TRUE(t->MI_ScopeCommonArea->isChecked());
+    EXPECT_TRUE(t->MI_ScopeStopped2->isChecked());
+    // The "Tuning scope" menu shows the same stopped flag, and its item starts the scope again.
+    QAction* item = OpenToItem(TopMenu(t, "&Tuning scope"), "Stopped");
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_EQ(DigiModeVars[0].Modem.ScopeStopped, 0);
+}
+
+// "Debugging Info #1" tells the channel's rates and, for PSK, how its detector decimates.
+TEST_F(TerminalFormTest, DebuggingInfoTellsTheRates)
+{
+    struct Row {
+        T_ModeCase mode;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {{"BPSK31", DIGIM_MOD_BPSK, DIGIM_CODESET_VARICODE, 31.25, 0.0, 8, 1, ""}, "\r\nPSK symbol rate: 31.25\r\nPSK decimation ratio: "},
+        {{"RTTY", DIGIM_MOD_FSK, DIGIM_CODESET_BAUDOT, 45.45, 170.0, 5, 1, ""}, "\r\nPSK detector not initialized"},
+    };
+    for (const Row& r : rows) {
+        Configure(r.mode);
+        TTerminalForm* t = Open(0);
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        ASSERT_TRUE(TriggerMenu(t, "&Help", "Debugging Info #1"));
+        EXPECT_TRUE(shown.startsWith("Internal input sample rate: 48000.0\r\nInternal output sample rate: ")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(r.expected)) << shown.toStdString();
+        EXPECT_EQ(shown, t->DebugInfoText());
+    }
+}
+
+// The help items open their pages: the terminal's index and the tuning scope's part.
+TEST_F(TerminalFormTest, HelpItemsOpenTheirPages)
+{
+    TTerminalForm* t = Open(0);
+    const std::string folder = dir_.file("help");
+    std::filesystem::create_directories(folder);
+    HELP_Init(nullptr, folder.c_str(), folder.c_str(), HELP_ContextTable, 1);
+    std::strcpy(HELP_BrowserCommand, "true");
+    HELP_LastCommandLine[0] = '\0';
+    ASSERT_TRUE(TriggerMenu(t, "&Help", "&Index"));
+    EXPECT_NE(std::string(HELP_LastCommandLine).find("digiterm.htm\""), std::string::npos) << HELP_LastCommandLine;
+    HELP_LastCommandLine[0] = '\0';
+    OpenToItem(t->Pop_TuningScope, "Help")->trigger();
+    EXPECT_NE(std::string(HELP_LastCommandLine).find("digiterm.htm#tuning"), std::string::npos) << HELP_LastCommandLine;
+    PLAT_WaitForAllDetachedPrograms();
+    HELP_Init(nullptr, nullptr, nullptr, nullptr, 1);
+    HELP_BrowserCommand[0] = '\0';
+    HELP_LastCommandLine[0] = '\0';
+}
+
 TEST_F(TerminalFormTest, ClosingAsksForTheFrequencyScale)
 {
     Configure({"BPSK31", DIGIM_MOD_BPSK, DIGIM_CODESET_VARICODE, 31.25, 0.0, 8, 1, ""});
@@ -393,7 +562,7 @@ TEST_F(TerminalFormTest, ClosingAsksForTheFrequencyScale)
     EXPECT_EQ(DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE], 1);
     form = Open(0);
     DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 0;
-    form->Menu_CloseClick();
+    ASSERT_TRUE(TriggerMenu(form, "&File", "&Close Terminal"));
     EXPECT_EQ(DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE], 1);
     DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 0;
 }
@@ -403,7 +572,7 @@ TEST_F(TerminalFormTest, ClosingDuringTransmitReleasesThePtt)
     Configure({"BPSK31", DIGIM_MOD_BPSK, DIGIM_CODESET_VARICODE, 31.25, 0.0, 8, 1, ""});
     TTerminalForm* tx = Open(0);
     tx->RichEd_Transmit->setPlainText("some text");
-    tx->MI_TxClick();
+    ASSERT_TRUE(TriggerMenu(tx, "&Mode", "&Transmit"));
     T_ChunkInfo chunk = LoopbackChunk(kRate, kBlock);
     std::vector<float> block(kBlock);
     for (int i = 0; i < 10; ++i) DIGIMODE_GenerateTxBlock(0, block.data(), nullptr, &chunk);
@@ -416,13 +585,181 @@ TEST_F(TerminalFormTest, ClosingDuringTransmitReleasesThePtt)
     EXPECT_EQ(DigiModeSettings[0].Active, 1);  // the close button keeps the channel active
 }
 
+// The Mode menu and the RX/TX panel as the user works them: opening the terminal receives, the
+// test tone transmits, "Receive" asks the engine to switch back at the next tick, a click on the
+// panel in receive transmits, the first click during the transmission ends the text and the
+// second returns to receive; "Stop" switches the channel off, and the beacon item toggles.
+TEST_F(TerminalFormTest, ModeMenuAndPanelSwitchTheChannel)
+{
+    Configure({"BPSK31", DIGIM_MOD_BPSK, DIGIM_CODESET_VARICODE, 31.25, 0.0, 8, 1, ""});
+    DigiModeSettings[0].Active = 0;
+    DIGIMODE_SetRxTx(0, DIGIM_RXTX_OFF);
+    TTerminalForm* t = Open(0);
+    t->Timer1->stop();  // the ticks come from the test
+    t->Timer1Timer();   // the first tick takes the input's sample rate and applies the settings
+    const t_DigM_Vars& v = DigiModeVars[0];
+    EXPECT_EQ(DigiModeSettings[0].Active, 1);
+    EXPECT_EQ(v.Params.RxTxMode, DIGIM_RXTX_RECEIVE);
+
+    ASSERT_TRUE(TriggerMenu(t, "&Mode", "Send &unmodulated test tone at TX frequency"));
+    EXPECT_EQ(v.TestTone.load(), 1);
+    EXPECT_EQ(v.Params.RxTxMode, DIGIM_RXTX_TRANSMIT);
+    ASSERT_TRUE(TriggerMenu(t, "&Mode", "&Receive"));
+    EXPECT_EQ(v.TestTone.load(), 0);
+    EXPECT_EQ(v.Params.RequestedRxTxMode, DIGIM_RXTX_RECEIVE);
+    EXPECT_EQ(v.Params.RxTxMode, DIGIM_RXTX_TRANSMIT);
+    t->Timer1Timer();
+    EXPECT_EQ(v.Params.RxTxMode, DIGIM_RXTX_RECEIVE);
+    EXPECT_EQ(t->Lab_RxTxInfo1->text(), "RX");
+
+    QTest::mouseClick(t->Lab_RxTxInfo1, Qt::LeftButton);
+    EXPECT_EQ(v.Params.RxTxMode, DIGIM_RXTX_TRANSMIT);
+    EXPECT_EQ(v.Modem.TxState, DIGIM_TXSTATE_START);
+    QTest::mouseClick(t->Pnl_RxTxOff, Qt::LeftButton);
+    EXPECT_EQ(v.Modem.TxState, DIGIM_TXSTATE_END);
+    EXPECT_EQ(v.Params.RxTxMode, DIGIM_RXTX_TRANSMIT);
+    QTest::mouseClick(t->Pnl_RxTxOff, Qt::LeftButton);
+    EXPECT_EQ(v.Params.RxTxMode, DIGIM_RXTX_RECEIVE);
+
+    ASSERT_TRUE(TriggerMenu(t, "&Mode", "&Stop"));
+    EXPECT_EQ(v.Params.RxTxMode, DIGIM_RXTX_OFF);
+    EXPECT_EQ(DigiModeSettings[0].Active, 0);
+    EXPECT_EQ(v.Modem.TxState, DIGIM_TXSTATE_OFF);
+    t->Timer1Timer();
+    EXPECT_EQ(t->Lab_RxTxInfo1->text(), "Off");
+
+    const QString beacon = "Beacon Mode (endless repeat text in TX window)";
+    ASSERT_TRUE(TriggerMenu(t, "&Mode", beacon));
+    EXPECT_EQ(DigiModeSettings[0].BeaconMode, 1);
+    EXPECT_TRUE(OpenToItem(TopMenu(t, "&Mode"), beacon)->isChecked());
+    ASSERT_TRUE(TriggerMenu(t, "&Mode", beacon));
+    EXPECT_EQ(DigiModeSettings[0].BeaconMode, 0);
+    EXPECT_FALSE(OpenToItem(TopMenu(t, "&Mode"), beacon)->isChecked());
+}
+
+// The frequency buttons and edits, the AFC box, a click into the squelch panel and a double
+// click on a frequency edit, each as the user does it.
+TEST_F(TerminalFormTest, FrequencyControlsAfcAndSquelchTakeTheUsersInput)
+{
+    Configure({"BPSK31", DIGIM_MOD_BPSK, DIGIM_CODESET_VARICODE, 31.25, 0.0, 8, 1, ""});
+    DigiModeSettings[0].fc_stepwidth = 10.0;
+    TTerminalForm* t = Open(0);
+    t->Timer1->stop();
+    t->Timer1Timer();
+    const t_DigM_Settings& s = DigiModeSettings[0];
+    QTest::mouseClick(t->findChild<QPushButton*>("Btn_FreqRxUp"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(s.fc_rx, 1510.0);
+    EXPECT_DOUBLE_EQ(DIGIMODE_GetDecoderFrequency(0), 1510.0);
+    EXPECT_EQ(t->Ed_Fcenter_RX->text(), "1510.00");
+    QTest::mouseClick(t->findChild<QPushButton*>("Btn_FreqTxDown"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(s.fc_tx, 1490.0);
+    EXPECT_DOUBLE_EQ(DigiModeVars[0].Params.TxFrequency, 1490.0);
+
+    t->Ed_Fcenter_TX->selectAll();
+    QTest::keyClicks(t->Ed_Fcenter_TX, "1234.5");
+    EXPECT_DOUBLE_EQ(s.fc_tx, 1234.5);
+    EXPECT_DOUBLE_EQ(DigiModeVars[0].Params.TxFrequency, 1234.5);
+    t->Ed_Fcenter_RX->selectAll();
+    QTest::keyClicks(t->Ed_Fcenter_RX, "1600");
+    EXPECT_DOUBLE_EQ(s.fc_rx, 1600.0);
+    EXPECT_DOUBLE_EQ(DIGIMODE_GetDecoderFrequency(0), 1600.0);
+    // What the user typed stays in the edit for ten slow periods while the AFC moves on.
+    t->SetModemRxFrequency(1650.0);
+    for (int i = 0; i < 54; ++i) t->Timer1Timer();
+    EXPECT_EQ(t->Ed_Fcenter_RX->text(), "1600");
+    for (int i = 0; i < 18; ++i) t->Timer1Timer();
+    EXPECT_EQ(t->Ed_Fcenter_RX->text(), "1650.00");
+
+    ASSERT_EQ(s.use_afc, 1);
+    QTest::mouseClick(t->Chk_AFC, Qt::LeftButton, Qt::NoModifier, QPoint(6, t->Chk_AFC->height() / 2));
+    EXPECT_EQ(s.use_afc, 0);
+
+    const int h = t->Pnl_Squelch->height() - 8;
+    ASSERT_GT(h, 10);
+    const int y = 4 + h / 2;
+    QTest::mouseClick(t->Pnl_Squelch, Qt::LeftButton, Qt::NoModifier, QPoint(5, y));
+    const int expected = 100 - (y - 4) * 100 / h;
+    EXPECT_EQ(s.squelch_thrsh, expected);
+    QTest::mouseClick(t->Pnl_Squelch, Qt::LeftButton, Qt::NoModifier, QPoint(5, 2));  // the top edge
+    EXPECT_EQ(s.squelch_thrsh, expected);
+    t->Timer1Timer();
+    EXPECT_EQ(t->Pnl_Squelch->toolTip(), QString("RX squelch: %1%").arg(expected));
+
+    int page = -1;
+    test_support::WhenModal<QDialog>([&page](QDialog* d) {
+        if (auto* dialog = dynamic_cast<TTerminalDialog*>(d)) page = dialog->PageControl->currentIndex();
+        d->reject();
+    });
+    QTest::mouseDClick(t->Ed_Fcenter_TX, Qt::LeftButton);
+    EXPECT_EQ(page, 0);  // "Basic"
+}
+
+// F1 on each group opens its page; the receive group cannot be dragged out of sight; a terminal
+// shown again comes back at its stored place.
+TEST_F(TerminalFormTest, GroupsNameTheirHelpReceiveKeepsItsHeightAndThePlaceIsRestored)
+{
+    TTerminalForm* t = Open(0);
+    EXPECT_EQ(APPUI_HelpContextOf(t->Ed_Fcenter_RX), 1310);
+    EXPECT_EQ(APPUI_HelpContextOf(t->RichEd_Transmit), 1320);
+    EXPECT_EQ(APPUI_HelpContextOf(t->RichEd_Receive), 1330);
+
+    auto* splitter = t->findChild<QSplitter*>();
+    ASSERT_NE(splitter, nullptr);
+    QWidget* handle = splitter->handle(1);
+    const QPoint middle = handle->rect().center();
+    const QPoint far(middle.x(), middle.y() - 3000);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(middle), QPointF(handle->mapToGlobal(middle)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(far), QPointF(handle->mapToGlobal(far)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(far), QPointF(handle->mapToGlobal(far)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &release);
+    EXPECT_GE(splitter->sizes()[0], 32);
+    EXPECT_GE(t->Grp_Receive->visibleRegion().boundingRect().height(), 32);
+
+    const QRect before = t->geometry();
+    t->close();
+    t->show();
+    EXPECT_EQ(t->geometry().topLeft(), before.topLeft());  // closing and showing moves nothing
+    t->close();
+    UConfig.TerminalForm[0].Position.Left = 140;
+    UConfig.TerminalForm[0].Position.Top = 90;
+    t->show();
+    EXPECT_EQ(t->geometry().left(), 140);
+    EXPECT_EQ(t->geometry().top(), 90);
+}
+
+// "Clear TX buffer" empties the channel's ring but keeps what was sent marked as sent: the
+// transmit position stays, and the text is black again.
+TEST_F(TerminalFormTest, ClearTxBufferEmptiesTheRingAndKeepsThePosition)
+{
+    Configure({"BPSK31", DIGIM_MOD_BPSK, DIGIM_CODESET_VARICODE, 31.25, 0.0, 8, 1, ""});
+    TTerminalForm* t = Open(0);
+    t->Timer1->stop();
+    t->RichEd_Transmit->setPlainText("the quick brown fox jumps over the lazy dog");
+    ASSERT_TRUE(TriggerMenu(t, "&Mode", "&Transmit"));
+    const int32_t sent = t->TxPosition();
+    ASSERT_GT(sent, 0);
+    QTextCursor first(t->RichEd_Transmit->document());
+    first.setPosition(1);
+    ASSERT_EQ(first.charFormat().foreground().color(), QColor(Qt::red));
+    ASSERT_TRUE(TriggerMenu(t, "&Edit", "Clear TX buffer"));
+    EXPECT_EQ(DIGIMODE_GetNextTxChar(0), -3);  // nothing queued
+    EXPECT_EQ(t->TxPosition(), sent);
+    first.setPosition(1);
+    EXPECT_EQ(first.charFormat().foreground().color(), QColor(Qt::black));
+}
+
 TEST_F(TerminalFormTest, StateDisplayAndPanelClicks)
 {
     TTerminalForm* t = Open(0);
     DigiModeVars[0].Modem.TxState = 9;
     t->Timer1Timer();
     EXPECT_EQ(t->Lab_RxTxInfo1->text(), "9?");
-    t->Pnl_RxTxOffClick();
+    QTest::mouseClick(t->Pnl_RxTxOff, Qt::LeftButton);
     EXPECT_EQ(DigiModeVars[0].Params.RxTxMode, DIGIM_RXTX_RECEIVE);
 }
 
@@ -727,11 +1064,53 @@ TEST_F(TerminalHellTest, TextAndPictureGoIntoTheStrip)
 
     t->RichEd_Transmit->setPlainText("<img missing.bmp>");
     t->RichEd_Transmit->moveCursor(QTextCursor::Start);
-    t->SetTxPosToCursorClick();
+    ASSERT_TRUE(TriggerMenu(t, "&Edit", "Set TX position to cursor"));
     t->FeedTxText();
     EXPECT_EQ(t->TxPosition(), 17);
     EXPECT_FALSE(t->Ed_Status->text().isEmpty());
     EXPECT_EQ(t->Ed_Status->text(), QString::fromLocal8Bit(IMG_StatusText));
+}
+
+// A user settings file loaded meanwhile brings another Hell font: the terminal takes it at its
+// next tick.
+TEST_F(TerminalHellTest, LoadedSettingsBringTheirHellFontOnTheNextTick)
+{
+    ConfigureHell();
+    TTerminalForm* t = Open(0);
+    t->Timer1Timer();
+    std::snprintf(DigiModeSettings[0].HellFontName, sizeof DigiModeSettings[0].HellFontName, "DejaVu Serif");
+    DigiModeSettings[0].HellFontHeight = -30;
+    DIGIMODE_SettingsLoaded();
+    t->Timer1Timer();
+    EXPECT_EQ(t->HellStrip().Font().family(), "DejaVu Serif");
+    EXPECT_EQ(t->HellStrip().Font().pixelSize(), 30);
+    EXPECT_EQ(TerminalSettingsChanged[0].load(), 0);
+    for (auto& changed : TerminalSettingsChanged) changed.store(0);
+}
+
+// "Select HELL font" takes the font chosen in the dialog into the strip and the settings, and the
+// strip's height follows it.
+TEST_F(TerminalHellTest, SelectHellFontMenuTakesTheChosenFont)
+{
+    ConfigureHell();
+    TTerminalForm* t = Open(0);
+    t->Timer1Timer();
+    const int before = t->HellStrip().Image().height();
+    test_support::WhenModal<QFontDialog>([](QFontDialog* d) {
+        QFont chosen("DejaVu Sans");
+        chosen.setPixelSize(36);
+        chosen.setBold(true);
+        d->setCurrentFont(chosen);
+        d->accept();
+    });
+    ASSERT_TRUE(TriggerMenu(t, "&Settings", "Select HELL font"));
+    const t_DigM_Settings& s = DigiModeSettings[0];
+    EXPECT_STREQ(s.HellFontName, "DejaVu Sans");
+    EXPECT_EQ(s.HellFontHeight, -36);
+    EXPECT_EQ(s.HellFontStyle, DIGIM_FONT_BOLD);
+    EXPECT_EQ(QFontInfo(t->HellStrip().Font()).pixelSize(), 36);
+    EXPECT_GT(t->HellStrip().Image().height(), before);
+    EXPECT_EQ(t->Lab_TxMsg->text(), QString("h=%1").arg(t->HellStrip().Image().height()));
 }
 
 // The Hell preset (as the main window's presets set it) changes the font behind the terminal's
@@ -762,7 +1141,7 @@ TEST_F(TerminalHellTest, WaveEnvelopeFollowsTheStrip)
     for (int stretch = 0; stretch < 4; ++stretch)
         for (int i = 0; i < 10; ++i) columns.push_back(stretch % 2 == 0);
     t->RichEd_Transmit->setPlainText(QString::fromStdString("<img " + Picture("bars.bmp", columns, 14) + ">"));
-    t->MI_TxClick();
+    ASSERT_TRUE(TriggerMenu(t, "&Mode", "&Transmit"));
     const int block = 480;
     T_ChunkInfo chunk = LoopbackChunk(kRate, block);
     std::vector<float> samples;

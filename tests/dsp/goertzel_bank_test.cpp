@@ -12,7 +12,9 @@
 #include <numbers>
 #include <vector>
 
+#include "dsp/cosine_table.h"
 #include "dsp/dft_reference.h"
+#include "dsp/goertzel_update.h"
 
 namespace goertzel_bank_test {
 
@@ -55,7 +57,9 @@ TEST_P(GoertzelAgainstDft, EachFilterGivesItsDftBin)
     std::vector<float> xq(im.begin(), im.end());
     std::vector<dft_reference::Complex> windowed(static_cast<size_t>(c.n));
     for (int j = 0; j < c.n; ++j) {
-        const double w = GOERTZEL_Window(c.options, static_cast<double>(j) / c.n);
+        const double w = c.options != 0 ? CosineTaperWindow(static_cast<uint8_t>(c.options),
+                                                            static_cast<float>(j) / static_cast<float>(c.n))
+                                        : 1.0;
         windowed[static_cast<size_t>(j)] = {static_cast<long double>(w * xi[static_cast<size_t>(j)]),
                                             c.complexInput ? static_cast<long double>(w * xq[static_cast<size_t>(j)]) : 0.0L};
     }
@@ -93,29 +97,34 @@ const DftCase kDftCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, GoertzelAgainstDft, ::testing::ValuesIn(kDftCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The bank weighs each sample by CosineTaperWindow of its place in the block: a raised cosine
+// over the block, or a raised-cosine ramp over each outer quarter, read from the shared cosine
+// table (its 32768 steps per cycle make the values exact to about 1e-4).
 TEST(GoertzelWindow, ShapesOfTheTwoWindows)
 {
+    DEC_InitCosTable();
     struct Row {
         int32_t options;
-        double x;
+        float x;
         double value;
     };
     const Row rows[] = {
-        {0, 0.0, 1.0},
-        {0, 0.3, 1.0},
-        {GOERTZEL_OPT_RAISED_COSINE, 0.0, 0.0},
-        {GOERTZEL_OPT_RAISED_COSINE, 0.25, 0.5},
-        {GOERTZEL_OPT_RAISED_COSINE, 0.5, 1.0},
-        {GOERTZEL_OPT_COSINE_TAPER, 0.0, 0.0},
-        {GOERTZEL_OPT_COSINE_TAPER, 0.125, 0.5},
-        {GOERTZEL_OPT_COSINE_TAPER, 0.25, 1.0},
-        {GOERTZEL_OPT_COSINE_TAPER, 0.5, 1.0},
-        {GOERTZEL_OPT_COSINE_TAPER, 0.75, 1.0},
-        {GOERTZEL_OPT_COSINE_TAPER, 0.875, 0.5},
-        {GOERTZEL_OPT_RAISED_COSINE | GOERTZEL_OPT_COSINE_TAPER, 0.25, 0.5},
+        {0, 0.0f, 1.0},
+        {0, 0.3f, 1.0},
+        {GOERTZEL_OPT_RAISED_COSINE, 0.0f, 0.0},
+        {GOERTZEL_OPT_RAISED_COSINE, 0.25f, 0.5},
+        {GOERTZEL_OPT_RAISED_COSINE, 0.5f, 1.0},
+        {GOERTZEL_OPT_COSINE_TAPER, 0.0f, 0.0},
+        {GOERTZEL_OPT_COSINE_TAPER, 0.125f, 0.5},
+        {GOERTZEL_OPT_COSINE_TAPER, 0.25f, 1.0},
+        {GOERTZEL_OPT_COSINE_TAPER, 0.5f, 1.0},
+        {GOERTZEL_OPT_COSINE_TAPER, 0.75f, 1.0},
+        {GOERTZEL_OPT_COSINE_TAPER, 0.875f, 0.5},
+        {GOERTZEL_OPT_RAISED_COSINE | GOERTZEL_OPT_COSINE_TAPER, 0.25f, 0.5},
     };
     for (const Row& row : rows) {
-        EXPECT_NEAR(GOERTZEL_Window(row.options, row.x), row.value, 1e-12) << row.options << " " << row.x;
+        EXPECT_NEAR(CosineTaperWindow(static_cast<uint8_t>(row.options), row.x), row.value, 2e-4)
+            << row.options << " " << row.x;
     }
 }
 

@@ -26,6 +26,8 @@
 #include <mutex>
 
 #include "app/splash_screen.h"
+#include "app/ui/child_windows.h"
+#include "app/window_registry.h"
 #include "config/config_store.h"
 #include "config/machine_config.h"
 #include "config/quick_settings.h"
@@ -36,8 +38,12 @@
 #include "digimodes/terminal_logic.h"
 #include "engine/node_rates.h"
 #include "script/interpreter_context.h"
+#include "util/help_launcher.h"
 
 namespace {
+
+constexpr int kHelpBasic = 1350;
+constexpr int kHelpAdvanced = 1352;
 
 QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items)
 {
@@ -129,8 +135,11 @@ TTerminalDialog::TTerminalDialog(QWidget* parent) : QDialog(parent)
     cancel->setObjectName("Btn_Cancel");
     auto* apply = new QPushButton("&Apply", this);
     apply->setObjectName("Btn_Apply");
+    auto* help = new QPushButton("Help", this);
+    help->setObjectName("Btn_Help");
+    connect(help, &QPushButton::clicked, this, [] { HELP_ShowTopic(kHelpBasic); });
     buttons->addStretch(1);
-    for (QPushButton* b : {ok, cancel, apply}) buttons->addWidget(b);
+    for (QPushButton* b : {ok, cancel, apply, help}) buttons->addWidget(b);
     top->addLayout(buttons);
     auto* status = new QHBoxLayout;
     StatusBar0 = new QLabel(this);
@@ -148,6 +157,21 @@ TTerminalDialog::TTerminalDialog(QWidget* parent) : QDialog(parent)
         return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     };
     SplashScreen_SetText(nullptr, "constructed terminal config dialog");
+}
+
+// The program's configuration dialog on its "TRX Control" page (PTT and keying lines). Above this
+// modal dialog it takes input only as a modal window itself; it goes back to its usual modeless
+// self when it closes.
+void TTerminalDialog::Btn_CfgTxCtrlClick()
+{
+    if (ShowConfigDialogPage(0, 0, "TS_TrxControl") == 0) return;
+    auto* config = qobject_cast<QDialog*>(APPUI_ChildForm(CHILD_CONFIG_DIALOG));
+    if (config == nullptr || !isModal() || config->isModal()) return;
+    config->hide();
+    config->setWindowModality(Qt::ApplicationModal);
+    config->show();
+    connect(config, &QDialog::finished, config, [config] { config->setWindowModality(Qt::NonModal); },
+            Qt::SingleShotConnection);
 }
 
 TTerminalDialog::~TTerminalDialog()
@@ -223,6 +247,7 @@ void TTerminalDialog::BuildBasicPage()
     Btn_StdModes = new QPushButton("Select predefined mode...", page);
     Btn_StdModes->setObjectName("Btn_StdModes");
     f->addRow(Btn_StdModes);
+    page->setProperty("helpContext", kHelpBasic);  // F1
     PageControl->addTab(page, "Basic");
 
     connect(Combo_OpMode, &QComboBox::currentIndexChanged, this, [this] {
@@ -303,6 +328,7 @@ void TTerminalDialog::BuildAdvancedPage()
     flags->addWidget(Chk_SlashZero);
     flags->addWidget(Chk_WordWrap);
     f->addRow(flags);
+    page->setProperty("helpContext", kHelpAdvanced);
     PageControl->addTab(page, "Advanced");
 }
 
@@ -339,6 +365,7 @@ void TTerminalDialog::BuildSwitchingPage()
     f->addRow(Chk_NoPostamble);
     Btn_CfgTxCtrl = new QPushButton("Configure RX/TX hardware  ...", page);
     Btn_CfgTxCtrl->setObjectName("Btn_CfgTxCtrl");
+    connect(Btn_CfgTxCtrl, &QPushButton::clicked, this, &TTerminalDialog::Btn_CfgTxCtrlClick);
     f->addRow(Btn_CfgTxCtrl);
     PageControl->addTab(page, "Rx/Tx Switching");
 }

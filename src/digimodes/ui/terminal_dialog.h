@@ -43,6 +43,7 @@ class TTerminalDialog : public QDialog {
 
     void Btn_OKClick();
     void Btn_ApplyClick();
+    void Btn_CfgTxCtrlClick();
     void LoadDigiDLL(const QString& fileName);
 
     // The question boxes, replaceable by the tests (the default asks the user).

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -170,6 +171,8 @@ void TTerminalForm::BuildControls()
         tuning->addWidget(edit, row, 1);
         auto* up = new QPushButton("+", Grp_Tuning);
         auto* down = new QPushButton("-", Grp_Tuning);
+        up->setObjectName(rx ? "Btn_FreqRxUp" : "Btn_FreqTxUp");
+        down->setObjectName(rx ? "Btn_FreqRxDown" : "Btn_FreqTxDown");
         up->setFixedWidth(22);
         down->setFixedWidth(22);
         tuning->addWidget(up, row, 2);
@@ -230,6 +233,8 @@ void TTerminalForm::BuildControls()
     RichEd_Receive->setAcceptRichText(false);
     RichEd_Receive->installEventFilter(this);
     receive->addWidget(RichEd_Receive, 1);
+    // The receive group never shrinks below 32 pixels, whatever the splitter or the window's size.
+    Grp_Receive->setMinimumHeight(32);
     Chk_RxWindowPaused = new QCheckBox("pause output", Grp_Receive);
     connect(Chk_RxWindowPaused, &QCheckBox::clicked, this, [this] { Chk_RxWindowPausedClick(); });
     receive->addWidget(Chk_RxWindowPaused);
@@ -266,6 +271,7 @@ void TTerminalForm::BuildControls()
     splitter->addWidget(Grp_Transmit);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
+    splitter->setCollapsible(0, false);
     top->addWidget(splitter, 1);
 
     Ed_Status = new QLineEdit(this);
@@ -328,6 +334,7 @@ void TTerminalForm::BuildMenus()
     settings->addAction("RX / TX switching options", this, [this] { ShowConfigDialog(4); });
     settings->addAction("Decoder-specific settings...", this, [this] { ShowConfigDialog(6); });
     settings->addAction("Select HELL font", this, [this] { SelectHellFontClick(); });
+    BuildSourceMenus(settings);
     QMenu* clone = settings->addMenu("Clone these settings for");
     for (int t = 0; t < 4; ++t) {
         QAction* a = clone->addAction(QString("Terminal #%1").arg(t + 1), this, [this, t] { CloneSettingsTo(t); });
@@ -347,6 +354,8 @@ void TTerminalForm::BuildMenus()
         s = s != 0 ? 0 : 1;
     });
     scope->addAction("More tuning scope settings ...", this, [this] { ShowConfigDialog(5); });
+    BuildHelpMenu();
+    BuildScopePopup();
 }
 
 void TTerminalForm::InitForChannel(int channel)
@@ -354,6 +363,10 @@ void TTerminalForm::InitForChannel(int channel)
     SplashScreen_SetText(nullptr, "creating digimode terminal");
     channel_ = std::clamp(channel, 0, 3);
     RestoreWindowPosition();
+    // F1 on the three groups opens their help pages.
+    Grp_Tuning->setProperty("helpContext", 1310);
+    Grp_Transmit->setProperty("helpContext", 1320);
+    Grp_Receive->setProperty("helpContext", 1330);
     typed_ = true;
     TerminalSettingsChanged[channel_].store(0);
     TerminalPendingCommand[channel_].clear();
@@ -396,13 +409,21 @@ void TTerminalForm::SaveWindowPosition()
     c.AutoLineBreak = RichEd_Receive->wordWrapMode() != QTextOption::NoWrap ? 1 : 0;
 }
 
-void TTerminalForm::RestoreWindowPosition()
+void TTerminalForm::RestoreWindowPlace()
 {
-    T_TerminalWindowConfig& c = UConfig.TerminalForm[channel_];
+    const T_TerminalWindowConfig& c = UConfig.TerminalForm[channel_];
     int32_t left = c.Position.Left < -19 ? geometry().left() : c.Position.Left;
     int32_t topY = c.Position.Top < -19 ? geometry().top() : c.Position.Top;
     CFG_ClampPointToScreen(&left, &topY);
-    move(left, topY);
+    // The stored place is the client area's (as saved): move() would place the frame there and
+    // let the window creep by its frame at every close and show.
+    setGeometry(left, topY, width(), height());
+}
+
+void TTerminalForm::RestoreWindowPosition()
+{
+    T_TerminalWindowConfig& c = UConfig.TerminalForm[channel_];
+    RestoreWindowPlace();
     if (c.Position.Width > 10 && c.Position.Height > 10) resize(c.Position.Width, c.Position.Height);
     if (c.TuWidth > 20) Grp_Tuning->setFixedWidth(c.TuWidth);
     if (c.TuHeight > 20) Img_TuningScope->setFixedHeight(c.TuHeight);
@@ -413,6 +434,9 @@ void TTerminalForm::RestoreWindowPosition()
 void TTerminalForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // A terminal shown again comes back at its stored place (a settings file loaded meanwhile
+    // may have moved it).
+    if (!event->spontaneous()) RestoreWindowPlace();
     if (!initialised_) {
         if (!DIGIMODE_Initialised.load()) DIGIMODE_Init();
         scope_ = QImage(Img_TuningScope->size(), QImage::Format_RGB32);
@@ -481,7 +505,12 @@ bool TTerminalForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (watched == Img_TuningScope) {
-            ShowConfigDialog(5);
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) {
+                Pop_TuningScope->popup(mouse->globalPosition().toPoint());
+            } else {
+                ShowConfigDialog(5);
+            }
             return true;
         }
     } else if (type == QEvent::MouseButtonDblClick && (watched == Ed_Fcenter_RX || watched == Ed_Fcenter_TX)) {

@@ -115,6 +115,13 @@ class TTerminalForm : public QWidget {
     // Controls.
     QMenuBar* MainMenu = nullptr;
     QMenu* Menu_File = nullptr;
+    QAction* MI_SignalSource = nullptr;  // the submenus' own items, captioned when Settings opens
+    QAction* MI_InputType = nullptr;
+    QMenu* Pop_TuningScope = nullptr;    // the tuning scope image's pop-up
+    QAction* MI_ScopeModes[5] = {};      // scope modes 1..5
+    QAction* MI_ScopeCommonArea = nullptr;
+    QAction* MI_SlowFadeScope = nullptr;
+    QAction* MI_ScopeStopped2 = nullptr;
     QAction* MI_StartStopLogging = nullptr;
     QAction* MI_BeaconMode = nullptr;
     QGroupBox* Grp_Tuning = nullptr;
@@ -142,6 +149,9 @@ class TTerminalForm : public QWidget {
     QLabel* Lab_TxMsg = nullptr;
     QTimer* Timer1 = nullptr;
 
+    // The text of the "Debugging Info #1" box.
+    QString DebugInfoText() const;
+
     // State the tests look at.
     uint32_t ShownLedColour() const { return shownLed_; }
     const QImage& ScopeImage() const { return scope_; }
@@ -154,7 +164,13 @@ class TTerminalForm : public QWidget {
 
   private:
     void BuildControls();
+    // Left and top from the stored placement, brought onto the screen.
+    void RestoreWindowPlace();
     void BuildMenus();
+    void BuildSourceMenus(QMenu* settings);
+    void BuildHelpMenu();
+    void BuildScopePopup();
+    void ShowDebugInfo();
     void OnTxCharTaken();
     void ShowStateDisplay(bool slowTick);
     void ShowStatusIfChanged();
