@@ -73,7 +73,8 @@ constexpr T_CodeText kTexts[] = {
     {2145, "cannot send"},
 };
 
-char s_systemText[128];
+// Per thread: the sound thread and the main thread may both look up a code outside the table.
+thread_local char s_systemText[128];
 
 // The C library's text of a number, or null when it has none of its own ("Unknown error N").
 const char* SystemText(int32_t code, char* buffer, size_t size)

@@ -19,6 +19,6 @@ inline constexpr int32_t SOUND_ERROR_OUTPUT_NOT_OPEN = 2115;  // "tried to write
 
 // The text of a code; a negative code is looked up as its absolute value. Codes without a text
 // of their own get the system's text (at most 127 characters, a trailing line break removed) or
-// "unknown error #<code>". Such a text lives in one buffer of the module until the next lookup
-// of such a code; the constant texts are safe from any thread.
+// "unknown error #<code>". Such a text lives in a buffer of the calling thread until that
+// thread's next lookup of such a code; the constant texts are safe from any thread.
 const char* SOUND_ErrorCodeToString(int32_t code);

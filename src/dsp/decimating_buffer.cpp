@@ -132,7 +132,8 @@ int CSoundDecimatingBuffer::Init(int fifoLength, double inputSampleRate, int rat
     Deactivate();
     DEC_InitCosTable();
 
-    Channels = std::clamp(channels, 1, 2);
+    // Read by a refusing caller without the hand-over: written as a single value.
+    std::atomic_ref<int32_t>(Channels).store(std::clamp(channels, 1, 2), std::memory_order_relaxed);
     InputSampleRate = inputSampleRate;
     NcoFrequency.store(ncoFrequency, std::memory_order_relaxed);
     NcoPhase = 0.0;
@@ -209,7 +210,11 @@ int CSoundDecimatingBuffer::DecimateSamples(const float* in1, const float* in2, 
                                             int startIndex, int destLength)
 {
     if (chunkInfo == nullptr) return -1;
-    if (chunkInfo->NrOfSamplePoints <= 0) return -2;
+    // A buffer never initialised has no channels: refused as such before it counts as inactive.
+    if (chunkInfo->NrOfSamplePoints <= 0 ||
+        std::atomic_ref<const int32_t>(Channels).load(std::memory_order_relaxed) <= 0) {
+        return -2;
+    }
     T_Use use(*this);
     if (!use.Active()) return -3;
     return DecimateUnlocked(in1, in2, sampleType, chunkInfo, out1, out2, startIndex, destLength);

@@ -440,7 +440,8 @@ int CFftFilter::ProcessSamples(const float* reIn, const float* imIn, float* reOu
     const int firstDue = d > 1 ? (d - startPos % d) % d : 0;
     const uint32_t flags = chunk->ValidityFlags;
     const int64_t inputCounter = chunk->TotalSampleCounter;
-    T_ChunkInfo delayed;
+    // The look-up fills a record of the size it is given: a whole one.
+    T_ChunkInfo delayed = *chunk;
     if (ChunkInfo_GetFromHistory(&History, &delayed, inputCounter + firstDue - n) != 0) {
         *chunk = delayed;
     } else {

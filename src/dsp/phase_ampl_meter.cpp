@@ -9,7 +9,9 @@
 #include <new>
 #include <numbers>
 
+#include "dsp/cosine_table.h"
 #include "dsp/fft_wrappers.h"
+#include "dsp/goertzel_update.h"
 
 namespace {
 
@@ -116,7 +118,8 @@ void MskSample(T_PhaseAmplMeter* m, double i, double q)
 {
     const int32_t n = m->BlockLength;
     if (n <= 0) return;
-    const double weight = n < 5 ? 1.0 : GOERTZEL_Window(GOERTZEL_OPT_RAISED_COSINE, static_cast<double>(m->FftFill) / n);
+    const double weight =
+        n < 5 ? 1.0 : CosineTaperWindow(GOERTZEL_OPT_RAISED_COSINE, static_cast<float>(m->FftFill) / static_cast<float>(n));
     m->FftRe[m->FftFill] = static_cast<float>(weight * (i * i - q * q));
     m->FftIm[m->FftFill] = static_cast<float>(weight * -2.0 * i * q);
     if (++m->FftFill < n) return;
@@ -153,6 +156,7 @@ void PAM_Init(T_PhaseAmplMeter* m, int32_t mode, double sampleRate, double centr
               double bandwidth, double blockTime, int force)
 {
     if (m == nullptr) return;
+    DEC_InitCosTable();  // the MSK block window reads it
     bool forced = force != 0 || m->Magic != PAM_MAGIC;
     bool changed = false;
     if (forced) {

@@ -12,6 +12,7 @@
 #include "engine/sound_settings.h"
 #include "util/error_history.h"
 #include "util/memory.h"
+#include "util/util_hooks.h"
 
 tSoundBlackbox SOUND_Blackboxes[CFG_NUM_BLACKBOXES];
 
@@ -132,6 +133,7 @@ void SOUND_ResetBlackboxes()
 void SOUND_FreeBlackboxes()
 {
     for (tSoundBlackbox& box : SOUND_Blackboxes) {
+        if (box.DelayLine != nullptr) UTL_ShowCloseProgress("Deleting DSP blackbox");
         FreeDelayLine(&box);
         box.HumFilter.FreeBuffer();
         box.ChirpFilter.FreeBuffers();

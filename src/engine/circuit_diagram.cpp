@@ -60,9 +60,11 @@ const char* const kNames[DIAG_NUM_BLOCKS] = {
     "Pnl_PreProc",        "Pnl_Generator",      "Shp_InputAdderL",    "Shp_InputAdderR",    "Shp_OutputAdderL",
     "Shp_OutputAdderR",   "Pnl_LeftBlackBox1",  "Pnl_RightBlackBox1", "Pnl_LeftBlackBox2",  "Pnl_RightBlackBox2",
     "Pnl_Mixer",          "Pnl_Mixer2",         "Pnl_LeftLO",         "Pnl_RightLO",        "Pnl_Filter1Left",
-    "Pnl_Filter1Right",   "Img_Amplifier5",     "Img_Amplifier6",     "Img_Amplifier7",     "Img_Amplifier8",
-    "Img_Amplifier9",     "Img_Amplifier10",    "Img_Amplifier11",    "Img_Amplifier12",    "Pnl_Trigger",
-    "Pnl_Counter",        "Pnl_PttVox",         "Pnl_SRCalib",        "Pnl_FOCalib",
+    "Pnl_Filter1Right",
+    // The amplifiers of components 5 .. 12 (there is no amplifier 8).
+    "Img_FilterAmplifier1", "Img_FilterAmplifier2", "Img_DigimodeOutputAmplifier", "", "Img_LeftGenerator2OutputAmp",
+    "Img_RightGenerator2OutputAmp", "Img_OutputAmpLeft2Right", "Img_OutputAmpRight2Left",
+    "Pnl_Trigger",        "Pnl_Counter",        "Pnl_PttVox",         "Pnl_SRCalib",        "Pnl_FOCalib",
     "Pnl_SoundIn",        "Pnl_SoundOut",       "Pnl_InputMon",       "Pnl_OutputMon",      "Pnl_StreamOut",
     "Pnl_Spectrum",       "Pnl_Spectrum2",      "Pnl_Scope",          "Pnl_DigiModulator",  "Pnl_DigiDemod",
 };
@@ -130,6 +132,8 @@ T_DiagramValue Filter(const T_DiagramInputs& in, int side)
 {
     T_DiagramValue v;
     v.State = in.ThreadRunning ? in.States[static_cast<size_t>(kFilter1 + side)] : 0;
+    // The filter the filter window shows is the one the user works on.
+    if (v.State == CIRCUIT_STATE_ACTIVE && in.FilterWindowChannel == side) v.State = CIRCUIT_STATE_SELECTED;
     const bool bypassed = (UConfig.DigitalFilterBypass & (1 << side)) != 0;
     v.Label1 = bypassed ? "bypassed" : (v.State != 0 ? "" : "NO bypass");
     return v;

@@ -95,6 +95,9 @@ struct T_DiagramInputs {
     std::string InputErrorText, OutputErrorText;  // the sound thread's published texts
     // The monitor scopes' windows (the window fills these: the engine does not know them).
     bool InputMonitorVisible = false, OutputMonitorVisible = false;
+    // The FFT filter channel the filter window shows while it is visible, else -1 (filled by
+    // the window too).
+    int FilterWindowChannel = -1;
     // The stream output's client state, the recorder's state (SOUND_GetRecorderState), its
     // file and the node text the sound thread last fed it from.
     int32_t StreamState = 0;

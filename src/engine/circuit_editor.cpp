@@ -83,8 +83,8 @@ void CIRCUIT_TraceCall(int tag, const char* text)
     }
 }
 
-int CIRCUIT_EditComponentParameter(T_CircuitSlider* slider, int component, int child, const char* caption,
-                                   double decimatedRate)
+int CIRCUIT_EditComponentParameter(const T_CircuitSlider* slider, int component, int child, const char* caption,
+                                   int* sliderCode)
 {
     const T_CircuitComponent* row = CIRCUIT_FindComponent(component);
     if (row == nullptr) return 0;
@@ -121,21 +121,18 @@ int CIRCUIT_EditComponentParameter(T_CircuitSlider* slider, int component, int c
     } else if (row->ValueType == 6) {
         *static_cast<double*>(row->Value) = entered;
     }
-    if (option != 0 && offersSlider && slider != nullptr) {
-        CIRCUIT_ConnectSlider(slider, row->Id, decimatedRate);
-        UConfig.ConnectSlider1 = slider->SliderComponent;
-    }
+    if (option != 0 && offersSlider && sliderCode != nullptr) *sliderCode = row->Id;
     CIRCUIT_TraceCall(3234, ("Finished editing '" + std::string(row->Name) + "'").c_str());
     return 1;
 }
 
 double CIRCUIT_EditDouble(const char* caption, const char* label, double value)
 {
-    char start[64];
-    CLI_FormatNumber("0.0#####", value, start, sizeof start);
+    char start[400];
+    std::snprintf(start, sizeof start, "%lf", value);
     std::string text = start;
     if (CIRCUIT_DialogHooks.EditStringWithOption == nullptr ||
-        CIRCUIT_DialogHooks.EditStringWithOption(caption, label, nullptr, nullptr, &text, 32, kHelpCircuitWindow) == 0) {
+        CIRCUIT_DialogHooks.EditStringWithOption(caption, label, nullptr, nullptr, &text, 16, kHelpCircuitWindow) == 0) {
         return value;
     }
     return CLI_EvalNumericText(6, text.c_str(), value);

@@ -31,10 +31,12 @@ struct T_CircuitDialogHooks {
 extern T_CircuitDialogHooks CIRCUIT_DialogHooks;
 
 // The parameter editor: edits the row of `component` (child < 0) or of its child, with the
-// caption (the component's name when a child is edited and the caption is null). With the
-// "Connect to Slider" box ticked the slider connects to the row. 1 when a value was stored.
-int CIRCUIT_EditComponentParameter(T_CircuitSlider* slider, int component, int child, const char* caption,
-                                   double decimatedRate);
+// caption (the component's name when a child is edited and the caption is null). The box
+// "Connect to Slider" starts ticked when the slider drives the row already; ticked, it puts
+// the row's id into *sliderCode for the window to connect its slider. 1 when a value was
+// stored.
+int CIRCUIT_EditComponentParameter(const T_CircuitSlider* slider, int component, int child, const char* caption,
+                                   int* sliderCode);
 
 // A number asked with the string dialog and evaluated by the interpreter: the entered value,
 // or `value` on Cancel or a bad expression.

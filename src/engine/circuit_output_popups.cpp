@@ -39,13 +39,11 @@ int ConfigureDac(T_CircuitPopupContext&)
     return 0;
 }
 
-// The slider takes the amplifier of its code (5 .. 12).
+// The window's slider takes the amplifier of its code (5 .. 12).
 template <int code>
 int ConnectAmplifier(T_CircuitPopupContext& c)
 {
-    if (c.Slider == nullptr) return 0;
-    CIRCUIT_ConnectSlider(c.Slider, code, c.DecimatedRate);
-    UConfig.ConnectSlider1 = c.Slider->SliderComponent;
+    c.SliderCode = code;
     return 0;
 }
 
@@ -111,13 +109,13 @@ std::vector<T_CircuitMenuItem> BuildRows()
 
         // Controls clicked directly.
         Row(nullptr, "Pnl_StreamOut", "", A::Function, nullptr, 0, StreamOut),
-        Row(nullptr, "Img_Amplifier5", "", A::Function, nullptr, 0, ConnectAmplifier<5>),
-        Row(nullptr, "Img_Amplifier6", "", A::Function, nullptr, 0, ConnectAmplifier<6>),
-        Row(nullptr, "Img_Amplifier7", "", A::Function, nullptr, 0, ConnectAmplifier<7>),
-        Row(nullptr, "Img_Amplifier9", "", A::Function, nullptr, 0, ConnectAmplifier<9>),
-        Row(nullptr, "Img_Amplifier10", "", A::Function, nullptr, 0, ConnectAmplifier<10>),
-        Row(nullptr, "Img_Amplifier11", "", A::Function, nullptr, 0, ConnectAmplifier<11>),
-        Row(nullptr, "Img_Amplifier12", "", A::Function, nullptr, 0, ConnectAmplifier<12>),
+        Row(nullptr, "Img_FilterAmplifier1", "", A::Function, nullptr, 0, ConnectAmplifier<5>),
+        Row(nullptr, "Img_FilterAmplifier2", "", A::Function, nullptr, 0, ConnectAmplifier<6>),
+        Row(nullptr, "Img_DigimodeOutputAmplifier", "", A::Function, nullptr, 0, ConnectAmplifier<7>),
+        Row(nullptr, "Img_LeftGenerator2OutputAmp", "", A::Function, nullptr, 0, ConnectAmplifier<9>),
+        Row(nullptr, "Img_RightGenerator2OutputAmp", "", A::Function, nullptr, 0, ConnectAmplifier<10>),
+        Row(nullptr, "Img_OutputAmpLeft2Right", "", A::Function, nullptr, 0, ConnectAmplifier<11>),
+        Row(nullptr, "Img_OutputAmpRight2Left", "", A::Function, nullptr, 0, ConnectAmplifier<12>),
     };
 }
 

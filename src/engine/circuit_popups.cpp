@@ -89,11 +89,11 @@ int HilbertLength(T_CircuitPopupContext&)
     return 1;
 }
 
+// The window's slider takes the LO of the popup's mixer.
 int ConnectLoToSlider(T_CircuitPopupContext& c)
 {
-    if (c.Slider == nullptr) return 0;
-    CIRCUIT_ConnectSlider(c.Slider, c.Mixer == 1 ? 2 : 1, c.DecimatedRate);
-    return 1;
+    c.SliderCode = c.Mixer == 1 ? 2 : 1;
+    return 0;
 }
 
 const std::vector<T_CircuitMenuItem> kItems = {
@@ -191,7 +191,8 @@ void CounterPopup(T_CircuitPopupState& s)
     s.Captions["MI_CounterTrigHyst"] = "Trigger Hysteresis : " + CIRCUIT_PopupNumber("0.0", k.Hysteresis) + " %";
     s.Captions["MI_CounterTrigSlope"] =
         (k.Options & CFG_COUNTER_FALLING_SLOPE) != 0 ? "Trigger Slope : Falling" : "Trigger Slope : Rising";
-    s.Captions["MI_CounterGateTime"] = "Gate Time : " + CIRCUIT_PopupNumber("0.0", k.GateTime) + " s";
+    // The counter takes its gate time in milliseconds, and so does the prompt (row 243).
+    s.Captions["MI_CounterGateTime"] = "Gate Time : " + CIRCUIT_PopupNumber("0.0", k.GateTime) + " ms";
     s.Captions["MI_CounterHoldoff"] = "Holdoff Time : " + CIRCUIT_PopupValueWithUnit(18, nullptr, k.HoldoffTime);
 }
 
@@ -237,7 +238,7 @@ bool Act(const T_CircuitMenuItem& item, T_CircuitPopupContext& c)
     case A::Prompt:
         if (item.Value == CIRCUIT_POPUP_BLACKBOX && (c.BlackBox < 0 || c.BlackBox > 3)) return false;
         // The counter's items apply the settings also after a cancelled prompt.
-        CIRCUIT_EditComponentParameter(c.Slider, RowComponent(item, c), item.Child, item.Text, c.DecimatedRate);
+        CIRCUIT_EditComponentParameter(c.Slider, RowComponent(item, c), item.Child, item.Text, &c.SliderCode);
         return true;
     case A::OpenPage:
         if (CIRCUIT_DialogHooks.ShowConfigPage != nullptr) CIRCUIT_DialogHooks.ShowConfigPage(item.Text);

@@ -61,12 +61,12 @@ struct T_CircuitPopupContext {
     int Component = -1;        // 50..53 of the On/Off popup (PopupComponent), -1 none
     int BlackBoxWiring = 0;    // counts the quadrature-input changes for the diagram
     int InfoBoxSlot = -1;      // an item asks the window to show this slot in the info box
+    int SliderCode = -1;       // an item asks the window to connect its slider to this code
     int32_t BusyCount = 0;     // the window's: while it writes its own controls a click on the
                                // chain-mode switch is not the user's and changes nothing
     // The converters' error items as the diagram refresh last wrote them (A/D, D/A).
     std::string ConverterErrorItems[2] = {"(no error detected yet)", "(no error detected yet)"};
-    struct T_CircuitSlider* Slider = nullptr;
-    double DecimatedRate = 0.0;
+    const struct T_CircuitSlider* Slider = nullptr;
 };
 
 // Every row of every popup, in menu order.

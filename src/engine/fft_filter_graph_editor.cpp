@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "dsp/dsp_maths.h"
 #include "engine/fft_filter_graph.h"
 #include "config/user_config.h"
 #include "engine/fft_filter_hooks.h"
@@ -390,17 +391,7 @@ void FFTFILT_ResampleResponseCurves(T_FftFilterResponse* response, int oldCount,
         newCount > FFTFILT_MAX_RESPONSE_POINTS || oldCount == newCount) {
         return;
     }
-    // Reading from a copy: stretching in place would overwrite points before they are read.
-    std::vector<float> copy(static_cast<size_t>(oldCount));
-    const double step = newCount > 1 ? static_cast<double>(oldCount - 1) / (newCount - 1) : 0.0;
     for (float* curve : {response->ResponseRe, response->ResponseIm, response->LimiterThrsh}) {
-        std::copy(curve, curve + oldCount, copy.begin());
-        for (int j = 0; j < newCount; ++j) {
-            const double x = j * step;
-            const int i = std::min(static_cast<int>(x), oldCount - 1);
-            const double f = x - i;
-            const float next = i + 1 < oldCount ? copy[i + 1] : copy[i];
-            curve[j] = static_cast<float>(copy[i] + (next - copy[i]) * f);
-        }
+        DSP_ResampleLinear(curve, oldCount, newCount);
     }
 }

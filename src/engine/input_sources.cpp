@@ -503,7 +503,8 @@ bool SOUND_PlayNextFile(T_PLAYLIST* playList, T_ChunkInfo* chunkInfo)
     const int type = INET_GetFileTypeFromName(entry.Name, entry.Tag);
     const int flags = 1 | (SOUND_GetFileInputPacing() == 2 ? 8 : 0);
     char info[256];
-    const bool ok = SOUND_InputFile.InOpen(entry.Name, type, flags, info, 255) != 0;
+    const bool ok = SOUND_InputFile.InOpen(entry.Name, type, flags, info, 255) != 0 &&
+                    SOUND_InputFile.RefuseRateBelow(AUDIO_LOWEST_INPUT_RATE) != 0;
     const double start = SOUND_InputFile.GetStartTime();
     if (chunkInfo != nullptr) chunkInfo->UnixTime = start;
     if (SOUND_Thread != nullptr) SOUND_Thread->RunningTime = start;

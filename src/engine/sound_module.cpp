@@ -2,6 +2,7 @@
 // small services.
 #include "engine/sound_module.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "config/user_config.h"
 #include "devices/input_source.h"
 #include "devices/output_sink.h"
+#include "devices/receiver_source_lines.h"
 #include "engine/device_retry.h"
 #include "engine/audio_devices.h"
 #include "devices/sound_device.h"
@@ -27,6 +29,7 @@
 #include "engine/spectrum_player_link.h"
 #include "engine/trigger_times.h"
 #include "engine/udp_audio_input.h"
+#include "media/analysis_input_record.h"
 #include "platform/clock.h"
 #include "platform/instance_info.h"
 #include "references/freq_calibrator.h"
@@ -303,10 +306,20 @@ void SOUND_TerminateAll()
 
 // --- Small services ---
 
+int SOUND_GetInputChannelCount()
+{
+    // A file brings its channels along: a two-channel file is analysed as two channels although
+    // the Audio I/O page says one for the input device. A one-channel file still goes to both
+    // channels when two are configured (the reader copies it).
+    const int configured = SOUND_Settings().ADC_Channels;
+    if (!SOUND_IsFileAnalysisRunning() || AudioFileParams.Channels <= configured) return configured;
+    return std::min<int>(AudioFileParams.Channels, 4);
+}
+
 int SOUND_GetChainChannelCount()
 {
     const T_SoundSettings& s = SOUND_Settings();
-    return (s.ADC_Channels < 2 || s.ResampleInputMode == 1) ? 1 : 2;
+    return (SOUND_GetInputChannelCount() < 2 || s.ResampleInputMode == 1) ? 1 : 2;
 }
 
 int SOUND_GetChainWidth()
@@ -392,7 +405,8 @@ void SOUND_LogLastSourceLines()
                  SOUND_LineAudio50ms.load(), 0, 0);
     UTL_WriteLog("ASIO:%d ASIO_wrapper:%d ASIO_callback:%d", 0, 0, 0);
     UTL_WriteLog("SpecMain:%d SpecDisp:%d Resample:%d ResampleSubs:%d", 0, 0, 0, 0);
-    UTL_WriteLog("Filterkit:%d FftFilt:%d SdrUsb:%d SdrTcp:%d SdrFifo:%d", 0, 0, 0, 0, 0);
+    UTL_WriteLog("Filterkit:%d FftFilt:%d SdrUsb:%d SdrTcp:%d SdrFifo:%d", 0, 0, SDR14_LineUsb.load(),
+                 SDR14_LineTcp.load(), SDR14_LineFifo.load());
     UTL_WriteLog("SRCalib:%d CircuitW:%d", 0, 0);
-    UTL_WriteLog("Perseus:%d PerseusUSB:%d", 0, 0);
+    UTL_WriteLog("Perseus:%d PerseusUSB:%d", PERSEUS_Line.load(), PERSEUS_LineUsb.load());
 }

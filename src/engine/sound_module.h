@@ -107,6 +107,8 @@ void SOUND_GetBigBufferParams(int index, int* channels, int* length, double* sam
 void SOUND_UpdateBigBufferFrequencies(int analyser);
 
 // --- Small services ---
+// The input's channels: [SOUND_THREAD] ADC_Channels, or more when an analysed file has more.
+int SOUND_GetInputChannelCount();
 int SOUND_GetChainChannelCount();
 // Channels the processing chain carries: 2 with two input channels or when both channels
 // are chained, else 1.

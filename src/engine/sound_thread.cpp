@@ -252,7 +252,7 @@ bool TSoundThread::BeginExecute()
     SOUND_ProcessingSampleRate.store(SOUND_DecimatedSampleRate.load());
     SOUND_OutputOk.store(1);
     SOUND_PublishedComponentStates[SOUND_PUB_EXTRA_SLEEP_MS].store(0);
-    AdcChannels = SOUND_Settings().ADC_Channels;
+    AdcChannels = SOUND_GetInputChannelCount();
     ChainChannels = SOUND_GetChainWidth();
     if (!parkedAtStart) {
         const int size = AllocdChunkSize.load();
@@ -532,6 +532,32 @@ void TSoundThread::Pace()
     }
 }
 
+// A capture device hands out what it recorded, at most a ring's worth (well under two seconds)
+// ahead of the clock. One that runs further ahead within a ten-second window (ALSA's null device
+// on a machine without a sound card) keeps no time, and neither would the chain, the analysis
+// or a spectrum replay that it paces: the passes keep to the clock while it delivers. A pass
+// without device input ends the judgement; the window starts afresh every ten seconds, so that
+// a card's clock running a little fast never adds up.
+bool TSoundThread::DeviceKeepsNoTime()
+{
+    const double rate = SOUND_InputSampleRate.load();
+    const int kind = SOUND_InputKind.load();
+    const bool device = kind == SOUND_IO_ADC || kind == SOUND_IO_AUDIOIO;
+    if (!device || Pacer != 1 || !GotInput || !(rate > 0.0)) {
+        m_DeviceWindowStart = 0.0;
+        m_DeviceUntimed = false;
+        return false;
+    }
+    const double now = SOUND_Now();
+    if (m_DeviceWindowStart <= 0.0 || (!m_DeviceUntimed && now - m_DeviceWindowStart > 10.0)) {
+        m_DeviceWindowStart = now;
+        m_DeviceWindowSeconds = 0.0;
+    }
+    m_DeviceWindowSeconds += WorkingChunkInfo.NrOfSamplePoints / rate;
+    if (m_DeviceWindowSeconds - (now - m_DeviceWindowStart) > 2.0) m_DeviceUntimed = true;
+    return m_DeviceUntimed;
+}
+
 void TSoundThread::IdleAccounting()
 {
     if (Waited) {
@@ -627,7 +653,7 @@ bool TSoundThread::RunPass()
         if (!GotInput && noDevice) PacedSource = true;
         SOUND_PaceSetter.store(Pacer);
         const bool outputPaces = Pacer == 2 && (Waited || GotInput || !ReplayRunsLow(n));
-        if (PacedSource && Pacer != 1 && !outputPaces) Pace();
+        if (DeviceKeepsNoTime() || (PacedSource && Pacer != 1 && !outputPaces)) Pace();
     }
     IdleAccounting();
     const int32_t extra = SOUND_PublishedComponentStates[SOUND_PUB_EXTRA_SLEEP_MS].exchange(0);

@@ -151,6 +151,7 @@ private:
     void HandLeftOutputToWebReceiver();
     void WriteOutputs(int n);
     void Pace();
+    bool DeviceKeepsNoTime();
     void IdleAccounting();
     void EndLoopMessages();
 
@@ -160,6 +161,11 @@ private:
     double m_PacingDeadline = 0.0;
     bool m_FirstPass = true;
     double m_LastDeviatesWarning = 0.0;
+    // What a capture device delivered since the start of the current window (counter seconds),
+    // and whether it was found to deliver faster than real time.
+    double m_DeviceWindowStart = 0.0;
+    double m_DeviceWindowSeconds = 0.0;
+    bool m_DeviceUntimed = false;
 };
 
 // Main thread: created before the thread starts and deleted after it ended; the thread itself

@@ -8,8 +8,10 @@
 
 void SOUND_ServeStreamLog()
 {
-    if (WEBSTREAM_IsLogPaused()) return;
-    APP_DrainStreamLog([](int flags, const char* text) { WEBSTREAM_Log(flags, text); });
+    // A paused log keeps the stream's messages waiting in the ring; the status goes on.
+    if (!WEBSTREAM_IsLogPaused()) {
+        APP_DrainStreamLog([](int flags, const char* text) { WEBSTREAM_Log(flags, text); });
+    }
     // The status reads the stream's state and log, which the sound thread changes as it reads:
     // under its file lock, and only while someone can see the status.
     if (WEBSTREAM_IsFormVisible() && SOUND_InputFileOpening.load() == 0) {

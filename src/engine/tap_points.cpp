@@ -219,6 +219,20 @@ void FeedRecorder(int node, const float* samples, const float* partner, const T_
     SOUND_LeaveCriticalSection();
 }
 
+
+// The position code under which the first FFT filter's plug-in sees a left-channel tap point
+// (L1 .. L5 as 11 .. 15); 0 for the other nodes, which it does not see.
+int PluginTapCode(int node)
+{
+    switch (node) {
+        case NODE_L1: return 11;
+        case NODE_L2: return 12;
+        case NODE_L3: return 13;
+        case NODE_L4: return 14;
+        case NODE_L5: return 15;
+        default: return 0;
+    }
+}
 }  // namespace
 
 void SOUND_SetPrivateComponentState(int component, int32_t state)
@@ -254,9 +268,8 @@ void SOUND_ProcessTapPoint(int node, const float* samples, int partnerNode,
 {
     if (chunkInfo == nullptr || samples == nullptr) return;
     SOUND_CheckNodeTiming(node, chunkInfo);
-    if (node == NODE_L1 || node == NODE_L2 || node == NODE_L3 || node == NODE_L4 || node == NODE_L5) {
-        static constexpr int kPluginTap[11] = {0, 11, 15, 0, 0, 12, 0, 13, 0, 14, 0};
-        SOUND_FftFilters[0].CallPluginTimeDomain2(kPluginTap[node], samples, partnerSamples, chunkInfo);
+    if (const int code = PluginTapCode(node); code != 0) {
+        SOUND_FftFilters[0].CallPluginTimeDomain2(code, samples, partnerSamples, chunkInfo);
     }
     double t0 = SOUND_JobClock();
     FeedRings(node, samples, chunkInfo);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 TEST(AudioErrorCodes, TableTextsAndNegativeCodes)
 {
@@ -37,4 +39,21 @@ TEST(AudioErrorCodes, CodesWithoutAnOwnTextGoToTheSystem)
     EXPECT_EQ(system, std::strerror(13));
     EXPECT_NE(system.back(), '\n');
     EXPECT_LE(std::strlen(SOUND_ErrorCodeToString(INT32_MIN)), 127U);
+}
+
+// The sound thread and the main thread may report codes without a text of their own at the
+// same time: each gets its own text, never the other's.
+TEST(AudioErrorCodes, SystemTextsOfTwoThreadsDoNotMix)
+{
+    const std::string expected13 = std::strerror(13);
+    std::atomic<int> wrong{0};
+    auto lookUp = [&wrong](int32_t code, const std::string& expected) {
+        for (int i = 0; i < 2000; ++i) {
+            if (expected != SOUND_ErrorCodeToString(code)) ++wrong;
+        }
+    };
+    std::thread other(lookUp, 2125, std::string("unknown error #2125"));
+    lookUp(13, expected13);
+    other.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

@@ -319,7 +319,7 @@ TEST(DecimatingBuffer, RefusalsChangeNothing)
     float out[8] = {};
     T_ChunkInfo ci = BlockInfo(8000.0, 8);
     EXPECT_EQ(buffer.DecimateSamples(in, nullptr, DEC_TYPE_REAL, &ci, out, nullptr, 0, 8),
-              -3);  // before Init
+              -2);  // before Init: no channels yet
 
     ASSERT_EQ(buffer.Init(100, 8000.0, 2, 0.0, DEC_TYPE_REAL, 1), 1);
     EXPECT_EQ(buffer.DecimateSamples(in, nullptr, DEC_TYPE_REAL, nullptr, out, nullptr, 0, 8), -1);

@@ -302,6 +302,32 @@ TEST_F(FftFilterBlocks, OutputTimeIsTheInputTimeMinusTheDelay)
     EXPECT_DOUBLE_EQ(filter_->FftDelay, N / kRate);
 }
 
+// The output chunk carries the record of the input sample N samples back, as the input chunks
+// said it: a jump of the input's times (a gap in the source) reaches the output N samples
+// later, and so do the other fields of the older record.
+TEST_F(FftFilterBlocks, OutputCarriesTheRecordOfTheDelayedInput)
+{
+    constexpr int N = 2048;
+    constexpr int kChunk = 256;
+    constexpr int kJumpChunk = 20;
+    const std::vector<float> ones(N / 2 + 1, 1.0f);
+    ASSERT_EQ(filter_->SetResponse(ones.data(), N / 2 + 1), 1);
+    auto inputTime = [](int c) { return kStartTime + c * kChunk / kRate + (c >= kJumpChunk ? 100.0 : 0.0); };
+    std::vector<float> buf(kChunk, 0.0f);
+    for (int c = 0; c < 40; ++c) {
+        T_ChunkInfo ci = MakeChunk(static_cast<int64_t>(c) * kChunk, kChunk, kRate);
+        ci.UnixTime = inputTime(c);
+        ci.RadioFrequency = 1000.0 + c;
+        ASSERT_EQ(filter_->ProcessSamples(buf.data(), nullptr, buf.data(), nullptr, &ci), 1);
+        const int delayedChunk = c - N / kChunk;
+        if (delayedChunk < 0) continue;  // nothing that old was recorded yet
+        ASSERT_NEAR(static_cast<double>(ci.UnixTime), inputTime(delayedChunk), 1e-6) << c;
+        ASSERT_EQ(ci.RadioFrequency, 1000.0 + delayedChunk) << c;
+        ASSERT_EQ(ci.TotalSampleCounter, static_cast<int64_t>(delayedChunk) * kChunk) << c;
+        ASSERT_EQ(ci.NrOfSamplePoints, kChunk) << c;
+    }
+}
+
 TEST_F(FftFilterBlocks, AHistoryEntryOfAnotherRateIsNotUsedForAPreciseTime)
 {
     constexpr int N = 1024;

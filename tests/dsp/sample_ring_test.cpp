@@ -392,11 +392,24 @@ TEST_F(SampleRing, RatioSixTurns600PointsInto100)
     EXPECT_EQ(ring->LastWriteCount.load(), 200);
 }
 
-// The sweep moves the oscillator once per block, also when the block came as two halves.
+// The sweep moves the oscillator once per block, also when the block came as two halves; within
+// a block the frequency moves the sweep's way for a negative oscillator frequency too.
 TEST_F(SampleRing, SweepAdvancesOncePerBlock)
 {
-    for (int type : {BIGBUF_TYPE_MIXED, BIGBUF_TYPE_IQ}) {
-        T_BigBuf*& ring = Configure(1, 1000.0, type, 65536, 100.0);
+    struct Case {
+        int type;
+        double nco;
+        double lastBlockHz;  // mean frequency of the constant input over 0.9 .. 1.0 s
+    };
+    const Case cases[] = {
+        {BIGBUF_TYPE_MIXED, 1000.0, -1095.0},
+        {BIGBUF_TYPE_IQ, 1000.0, -1095.0},
+        {BIGBUF_TYPE_MIXED, -1000.0, 905.0},
+        {BIGBUF_TYPE_IQ, -1000.0, 905.0},
+    };
+    for (const Case& c : cases) {
+        const int type = c.type;
+        T_BigBuf*& ring = Configure(1, c.nco, type, 65536, 100.0);
         std::vector<float> ones(4800, 1.0f);
         std::vector<float> zeros(4800, 0.0f);
         for (int b = 0; b < 10; ++b) {
@@ -408,26 +421,31 @@ TEST_F(SampleRing, SweepAdvancesOncePerBlock)
             }
         }
         EXPECT_NEAR(ring->SweepOffset, 100.0, 1e-9) << type;  // one second at 100 Hz/s
-        // Over the last block (0.9 .. 1.0 s) the constant input turns at -(1000 + 100 t) Hz.
+        // Over the last block the constant input turns at -(nco + 100 t) Hz.
         const auto z = ReadComplex(ring, 2 * 9 * 4800, 4800);
-        EXPECT_NEAR(ring_test::MeanFrequency(z) * kRate, -1095.0, 0.5) << type;
+        EXPECT_NEAR(ring_test::MeanFrequency(z) * kRate, c.lastBlockHz, 0.5) << type << " " << c.nco;
     }
 }
 
+// A locked oscillator stands where a continuous one of its frequency stands at the block's time
+// of day, for a negative frequency as for a positive one.
 TEST_F(SampleRing, LockedPhaseFollowsTheTimeOfDay)
 {
-    T_BigBuf*& ring = Configure(1, 1000.0, BIGBUF_TYPE_MIXED, 8192);
-    std::vector<float> ones(16, 1.0f);
-    const long double t = 1.7e9L + 0.1234L;
-    T_ChunkInfo ci = BlockInfo(kRate, 16, 0, t);
-    ci.InfoFlags |= CHUNK_INFO_PHASES_LOCKED;
-    ASSERT_EQ(BIGBUF_WriteSamples(ring, 0, ones.data(), 16, &ci), 1);
-    const auto z = ReadComplex(ring, 0, 1);
-    // The phase at the block start, plus the one step taken before the first sample.
-    const double cycles =
-        std::fmod(static_cast<double>(std::fmod(t, 86400.0L) * 1000.0L), 1.0) + 1000.0 / kRate;
-    const std::complex<double> expected = std::polar(1.0, -2.0 * ring_test::kPi * cycles);
-    EXPECT_NEAR(std::abs(z[0] - expected), 0.0, 1e-3);
+    for (double nco : {1000.0, -1000.0, 437.5}) {
+        T_BigBuf*& ring = Configure(1, nco, BIGBUF_TYPE_MIXED, 8192);
+        std::vector<float> ones(16, 1.0f);
+        const long double t = 1.7e9L + 0.1234L;
+        T_ChunkInfo ci = BlockInfo(kRate, 16, 0, t);
+        ci.InfoFlags |= CHUNK_INFO_PHASES_LOCKED;
+        ASSERT_EQ(BIGBUF_WriteSamples(ring, 0, ones.data(), 16, &ci), 1);
+        const auto z = ReadComplex(ring, 0, 1);
+        // The phase at the block start, plus the one step taken before the first sample.
+        const double cycles =
+            std::fmod(static_cast<double>(std::fmod(t, 86400.0L) * static_cast<long double>(nco)), 1.0) +
+            nco / kRate;
+        const std::complex<double> expected = std::polar(1.0, -2.0 * ring_test::kPi * cycles);
+        EXPECT_NEAR(std::abs(z[0] - expected), 0.0, 1e-3) << nco;
+    }
 }
 
 TEST_F(SampleRing, StatusAndTimeToIndex)

@@ -285,7 +285,7 @@ TEST_F(TrackingLoopTest, ConvergesOnAConstantDifference)
     EXPECT_NEAR(TIM_AudioTimeToPcTime(pc_ - 1000.0 - lag), pc_, 1e-3);
 }
 
-TEST_F(TrackingLoopTest, DoesNotSteerWhenAudioIsThePrimarySource)
+TEST_F(TrackingLoopTest, DoesNotSteerWhenThePcClockIsThePrimarySource)
 {
     sampleClockIsPrimary_ = false;
     TIM_OffsetIntegrator = 10.0;

@@ -3,13 +3,16 @@
 // gain, the adder, a band-pass at its centre, and the pulse blanker's shared parameters.
 #include "engine/blackboxes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "dsp/delay_line_blanker.h"
 #include "engine/processing_chain.h"
 #include "engine/sound_settings.h"
 #include "engine_test_support.h"
+#include "util/util_hooks.h"
 
 namespace blackboxes_test {
 
@@ -282,6 +285,27 @@ TEST_F(Blackboxes, ChainReconfiguresAChangedBox)
     SOUND_PublishSettings();
     ASSERT_EQ(SOUND_RunProcessingChain(256, &ci), 1);
     EXPECT_EQ(Box().DelayLength, 960);
+}
+
+// The sound module's end frees each box's delay line and shows that as a shut-down step, once
+// per box that has one.
+TEST_F(Blackboxes, ShutDownShowsEachDelayLineItFrees)
+{
+    T_BlackboxConfig c = Plain();
+    c.CompType = CFG_BB_DELAY_LINE;
+    c.DelaySeconds = 0.01;
+    Configure(c, 48000, 0);
+    Configure(c, 48000, 3);
+    static std::vector<std::string> steps;
+    steps.clear();
+    const T_UtilHooks saved = UTL_Hooks;
+    UTL_Hooks.ShowCloseProgress = [](const char* step) { steps.emplace_back(step); };
+    SOUND_TerminateAll();
+    UTL_Hooks = saved;
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "Deleting DSP blackbox"), 2);
+    EXPECT_EQ(Box(0).DelayLine, nullptr);
+    EXPECT_EQ(Box(3).DelayLine, nullptr);
+    SOUND_Init();  // the fixture's tear-down ends it again
 }
 
 }  // namespace

@@ -82,16 +82,19 @@ TEST_F(CircuitEditor, EditsAChildOfABlackBoxUnderTheBoxsName)
     UConfig.Blackbox[0].DelaySeconds = 0.25;
     g_answerText = "0.05 * 2";
     g_answerOption = 1;
-    ASSERT_EQ(CIRCUIT_EditComponentParameter(&slider, 55, 0, nullptr, 48000.0), 1);
+    int code = -1;
+    ASSERT_EQ(CIRCUIT_EditComponentParameter(&slider, 55, 0, nullptr, &code), 1);
     ASSERT_EQ(g_asked.size(), 1U);
     EXPECT_EQ(g_asked[0].caption, "DSP for left input");
     EXPECT_EQ(g_asked[0].label, "Blackbox Delay (L1)  [sec]");
     EXPECT_EQ(g_asked[0].text, "0.250");
     EXPECT_TRUE(g_asked[0].option);
     EXPECT_DOUBLE_EQ(UConfig.Blackbox[0].DelaySeconds, 0.1);
-    EXPECT_EQ(UConfig.ConnectSlider1, 60);  // "Connect to Slider" was ticked
+    EXPECT_EQ(code, 60);  // "Connect to Slider" was ticked: the window is to connect its slider
     // A child beyond the box's last one edits nothing.
-    EXPECT_EQ(CIRCUIT_EditComponentParameter(&slider, 55, 40, nullptr, 48000.0), 0);
+    code = -1;
+    EXPECT_EQ(CIRCUIT_EditComponentParameter(&slider, 55, 40, nullptr, &code), 0);
+    EXPECT_EQ(code, -1);
     EXPECT_EQ(g_asked.size(), 1U);
 }
 
@@ -104,11 +107,11 @@ TEST_F(CircuitEditor, IntegerRowsTruncateAndKeepWhatDoesNotFit)
     } cases[] = {{"12.9", 12}, {"-3.7", -3}, {"1e12", -3}, {"nonsense(", -3}};
     for (const auto& c : cases) {
         g_answerText = c.text;
-        EXPECT_EQ(CIRCUIT_EditComponentParameter(&slider, 236, -1, "PTT", 48000.0), 1) << c.text;
+        EXPECT_EQ(CIRCUIT_EditComponentParameter(&slider, 236, -1, "PTT", nullptr), 1) << c.text;
         EXPECT_EQ(UConfig.RelayLeadTime, c.stored) << c.text;
     }
     g_confirm = false;
-    EXPECT_EQ(CIRCUIT_EditComponentParameter(&slider, 236, -1, "PTT", 48000.0), 0);
+    EXPECT_EQ(CIRCUIT_EditComponentParameter(&slider, 236, -1, "PTT", nullptr), 0);
     EXPECT_EQ(UConfig.RelayLeadTime, -3);
 }
 

@@ -33,7 +33,7 @@ namespace {
 
 // What the dialogs were asked, and the answer they give (empty: cancelled).
 struct T_Asked {
-    std::vector<std::string> Captions, Labels, Pages;
+    std::vector<std::string> Captions, Labels, Pages, Starts;
     std::vector<int> Windows;
     std::string Answer;
 };
@@ -52,6 +52,7 @@ protected:
                                                       std::string* text, int, int) {
             g_asked.Captions.push_back(caption);
             g_asked.Labels.push_back(label);
+            g_asked.Starts.push_back(*text);
             if (g_asked.Answer.empty()) return 0;
             *text = g_asked.Answer;
             return 1;
@@ -184,6 +185,7 @@ TEST_F(CircuitPopupItems, BlackBoxPromptsAndTheEveParametersOfBoxZero)
     Run("MI_BB_DcRejectTimeConst");
     EXPECT_DOUBLE_EQ(UConfig.Blackbox[3].DCRejectTimeConst, 2.0);
     EXPECT_EQ(g_asked.Labels.back(), "Time constant for DC detection [s]");
+    EXPECT_EQ(g_asked.Starts.back(), "2.000000");
     g_asked.Answer = "1.5*2";
     Run("MI_BB_DcRejectTimeConst");
     EXPECT_DOUBLE_EQ(UConfig.Blackbox[3].DCRejectTimeConst, 3.0);

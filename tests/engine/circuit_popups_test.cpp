@@ -126,9 +126,12 @@ TEST_F(CircuitPopups, CounterModesAndPrompts)
     EXPECT_EQ(CIRCUIT_OnPopup("PM_Counter", context).Captions["MI_CounterMode"], "Mode : ???");
     UConfig.Counter.Mode = CFG_COUNTER_FREQUENCY;
     UConfig.Counter.Options = 0;
+    UConfig.Counter.GateTime = 10.0;
     T_CircuitPopupState s = CIRCUIT_OnPopup("PM_Counter", context);
     EXPECT_EQ(s.Captions["MI_CounterMode"], "Mode : Counter");
     EXPECT_EQ(s.Captions["MI_CounterTrigSlope"], "Trigger Slope : Rising");
+    // The gate time is shown in the unit the counter takes it in.
+    EXPECT_EQ(s.Captions["MI_CounterGateTime"], "Gate Time : 10.0 ms");
     ASSERT_TRUE(CIRCUIT_RunItem("MI_CounterModePulseDiffTimer", context));
     EXPECT_EQ(SOUND_Counter.Mode, CFG_COUNTER_PULSE_DIFFERENCE);
     ASSERT_TRUE(CIRCUIT_RunItem("MI_CounterTrigSlope", context));

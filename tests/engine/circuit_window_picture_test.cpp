@@ -29,6 +29,7 @@
 
 #include "../script/script_test_support.h"
 #include "app/monitor_scopes.h"
+#include "app/ui/context_help.h"
 #include "app/ui/child_windows.h"
 #include "app/window_registry.h"
 #include "config/audio_io_settings.h"
@@ -42,6 +43,10 @@
 #include "config/user_config.h"
 #include "engine/circuit_components.h"
 #include "engine/fft_filter_graph.h"
+#include "engine/circuit_switching.h"
+#include "engine/fft_filter_setup.h"
+#include "engine/frequency_mixers.h"
+#include "engine/ui/filter_control_window.h"
 #include "engine/node_rates.h"
 #include "engine/processing_chain.h"
 #include "engine/blackboxes.h"
@@ -491,6 +496,72 @@ TEST_F(CircuitWindowPicture, WindowMenuAndHelp)
     EXPECT_NE(std::string(HELP_LastCommandLine).find("circuits.htm#circuit_wnd"), std::string::npos) << HELP_LastCommandLine;
 }
 
+// Grown by the user, the window keeps the slider's corner (track bar, parameter list, value
+// edit, unit and info box) at the lower right edge and the legend and buttons at the lower
+// left edge; the diagram stays where it was.
+TEST_F(CircuitWindowPicture, CornerControlsFollowTheWindowsEdges)
+{
+    const struct {
+        const char* Name;
+        bool Right, Bottom;
+    } controls[] = {{"TrackBar1", true, true},       {"Combo_ConnSlider1", true, true},
+                    {"Ed_Slider1Value", true, true}, {"Lab_Slider1Value", true, true},
+                    {"Mem_CircuitNodeInfo", true, true}, {"Pnl_Legend", false, true},
+                    {"Pnl_Buttons", false, true},   {"Pnl_Mixer", false, false},
+                    {"Pnl_Counter", false, false}};
+    const QSize before = form->size();
+    std::vector<QRect> places;
+    for (const auto& c : controls) {
+        ASSERT_NE(Widget(c.Name), nullptr) << c.Name;
+        places.push_back(Widget(c.Name)->geometry());
+        // Each keeps inside the window it was made for.
+        EXPECT_LE(places.back().right(), before.width()) << c.Name;
+        EXPECT_LE(places.back().bottom(), before.height()) << c.Name;
+    }
+    const QSize grown = before + QSize(120, 80);
+    form->resize(grown);
+    ASSERT_TRUE(QTest::qWaitFor([this, grown] { return form->size() == grown; }, 2000));
+    for (size_t i = 0; i < std::size(controls); ++i) {
+        const auto& c = controls[i];
+        const QRect expected = places[i].translated(c.Right ? 120 : 0, c.Bottom ? 80 : 0);
+        EXPECT_EQ(Widget(c.Name)->geometry(), expected) << c.Name;
+    }
+    form->resize(before);
+    ASSERT_TRUE(QTest::qWaitFor([this, before] { return form->size() == before; }, 2000));
+    for (size_t i = 0; i < std::size(controls); ++i) EXPECT_EQ(Widget(controls[i].Name)->geometry(), places[i]);
+}
+
+// F1 in either LO edit opens the help page of the mixers and oscillators.
+TEST_F(CircuitWindowPicture, LoEditsOpenTheConverterHelp)
+{
+    test_support::TempDir dir;
+    std::filesystem::create_directories(dir.file("html"));
+    ASSERT_EQ(HELP_Init(nullptr, dir.file("html").c_str(), "", HELP_ContextTable, 1), 1);
+    std::strcpy(HELP_BrowserCommand, "true");
+    APPUI_InstallContextHelp(true);
+    struct Restored {
+        ~Restored()
+        {
+            APPUI_InstallContextHelp(false);
+            PLAT_WaitForAllDetachedPrograms();
+            HELP_Init(nullptr, nullptr, nullptr, nullptr, 1);
+            HELP_BrowserCommand[0] = HELP_LastCommandLine[0] = '\0';
+        }
+    } restored;
+    UConfig.FreqCvtSameLO = 0;  // the right LO has a panel of its own
+    UConfig.Mixer[1].FreqMixerEnabled = 1;
+    form->Timer1Timer();
+    ASSERT_TRUE(form->Ed_RightLoFreq->isVisible());
+    QApplication::setActiveWindow(form);
+    for (QLineEdit* edit : {form->Ed_LeftLoFreq, form->Ed_RightLoFreq}) {
+        HELP_LastCommandLine[0] = '\0';
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_F1);
+        EXPECT_NE(std::string(HELP_LastCommandLine).find("circuits.htm#converter"), std::string::npos)
+            << edit->objectName().toStdString() << ": " << HELP_LastCommandLine;
+    }
+}
+
 // The quadrature filter wires open the filter window on the first filter; the extra node labels
 // connect the info box to their nodes.
 TEST_F(CircuitWindowPicture, FilterWiresAndExtraNodeLabels)
@@ -636,6 +707,68 @@ TEST_F(CircuitWindowPicture, MonitorPanelOpensItsScopeAndShowsIt)
     APPUI_ChildForm(CHILD_INPUT_MONITOR)->hide();
     form->Timer1Timer();
     EXPECT_EQ(Read({"Pnl_InputMon", "colour", ""}), Passive());
+}
+
+// On a running chain, the filter whose channel the filter window shows is "selected", the other
+// one active; the left LO's frequency edit shows its mixer's state, also when only the mixer
+// was switched off (from its popup) and its frequency stayed.
+TEST_F(CircuitWindowPicture, RunningFiltersAndMixerShowTheirStates)
+{
+    SOUND_SetClock(nullptr);  // the card keeps the wall clock's time
+    test_support::ScopedAlsaConfig alsa(test_support::AlsaTestPluginPcm("telvoro_paced", "rate 48000"));
+    FILTCTRL_Install(nullptr);
+    struct Removed {
+        ~Removed() { FILTCTRL_Remove(); }
+    } removed;
+    FFTFILT_SetDisplayedChannel(0);  // as the program starts
+    UConfig.StartDigitalFilter = 3;
+    UConfig.DigitalFilterBypass = 0;
+    UConfig.Mixer[0].FreqMixerEnabled = 1;
+    UConfig.Mixer[0].MixerSideband = 0;
+    UConfig.Mixer[0].MixerFrequency = 1000.0;
+    MConfig.AudioOutputDeviceOrDriver[0] = '\0';
+    engine_test::OpenInputAsTheMainWindowDoes("telvoro_paced", SOUND_IO_ADC);
+    ASSERT_TRUE(SoundDev->IsInputOpen()) << SoundDev->InputErrorText;
+    // As the start-up applies the configuration: the filters built, the mixers set.
+    FFTFILT_ApplyConfig();
+    SOUND_ApplyCircuitSettings();
+    SOUND_Thread = new TSoundThread(true);
+    SOUND_Thread->Resume();
+    struct Stopped {
+        ~Stopped() { SOUND_TerminateAndDeleteThread(); }
+    } stopped;
+    const std::string selected = "#00ffff";
+    auto loEdit = [this] { return form->Ed_LeftLoFreq->palette().color(QPalette::Base).name().toStdString(); };
+    auto shows = [this](const std::vector<Shows>& expected, const std::function<std::string()>& lo, const std::string& loColour) {
+        return engine_test::Eventually([&] {
+            form->Timer1Timer();
+            for (const Shows& s : expected) {
+                if (Read(s) != s.Value) return false;
+            }
+            return lo() == loColour;
+        });
+    };
+    EXPECT_TRUE(shows({{"Pnl_Filter1Left", "colour", kActive}, {"Pnl_Filter1Right", "colour", kActive}}, loEdit, kActive));
+    // The first click makes the filter window, which then shows the right filter.
+    ASSERT_FALSE(APP_ChildFormExists(CHILD_FILTER_CONTROL));
+    QTest::mouseClick(Widget("Pnl_Filter1Right"), Qt::LeftButton);
+    ASSERT_TRUE(APP_ChildFormVisible(CHILD_FILTER_CONTROL));
+    EXPECT_EQ(FftFilterDisplayedChannel, 1);
+    EXPECT_TRUE(shows({{"Pnl_Filter1Left", "colour", kActive}, {"Pnl_Filter1Right", "colour", selected}}, loEdit, kActive));
+    QTest::mouseClick(Widget("Pnl_Filter1Left"), Qt::LeftButton);
+    EXPECT_TRUE(shows({{"Pnl_Filter1Left", "colour", selected}, {"Pnl_Filter1Right", "colour", kActive}}, loEdit, kActive));
+    APPUI_ChildForm(CHILD_FILTER_CONTROL)->hide();
+    EXPECT_TRUE(shows({{"Pnl_Filter1Left", "colour", kActive}}, loEdit, kActive));
+    // The mixer switched off from its popup: the LO keeps its frequency, its edit turns passive.
+    QTest::mouseClick(Widget("Pnl_Mixer"), Qt::LeftButton);
+    auto* menu = form->findChild<QMenu*>("Popup_FreqMixer");
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+    QAction* enabled = menu->findChild<QAction*>("Menu_MixerEnable");
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(enabled).center());
+    ASSERT_EQ(UConfig.Mixer[0].FreqMixerEnabled, 0);
+    const std::string passive = QWidget().palette().color(QPalette::Base).name().toStdString();
+    EXPECT_TRUE(shows({{"Pnl_Mixer", "colour", Passive()}}, loEdit, passive));
+    EXPECT_FLOAT_EQ(SOUND_FreqMixers[0].Frequency.load(), 1000.0f);
 }
 
 // The chain running on the real sound thread (a silent sound card of the tests' own ALSA

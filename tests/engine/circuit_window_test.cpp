@@ -3,7 +3,10 @@
 // track bar and value edit.
 #include "engine/ui/circuit_window.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QPushButton>
 #include <QFrame>
 #include <QLabel>
 #include <QAction>
@@ -17,11 +20,19 @@
 #include <QTest>
 
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "../script/script_test_support.h"
 #include "app/ui/child_windows.h"
 #include "app/window_registry.h"
+#include "config/digimode_settings.h"
+#include "config/ui/config_dialog.h"
+#include "display/display_layout.h"
+#include "engine/circuit_nodes.h"
+#include "engine/circuit_script.h"
+#include "engine/ui/generator_window.h"
+#include "engine/circuit_source_selectors.h"
 #include "references/ui/calibrator_window.h"
 #include "dsp/ui/hum_filter_window.h"
 #include "engine/blackboxes.h"
@@ -139,20 +150,34 @@ TEST_F(CircuitWindow, ValueChangedElsewhereMovesTheSlider)
     EXPECT_EQ(form->Ed_Slider1Value->text().toStdString(), "0.0");
 }
 
-// The window's parameter editor asks through the real string edit dialog.
-TEST_F(CircuitWindow, ParameterEditorAsksThroughTheStringDialog)
+// "Apply" in the configuration dialog makes the next refresh rewrite the source selectors, also
+// for a setting kept beside the user settings (the digimode channel's source), which the
+// check sum over the user settings does not see.
+TEST_F(CircuitWindow, ConfigurationDialogsApplyRewritesTheSourceSelectors)
 {
-    UConfig.RelayLeadTime = 5;
-    test_support::WhenModal<TStringEditForm>([](TStringEditForm* d) {
-        EXPECT_EQ(d->windowTitle().toStdString(), "PTT / VOX");
-        EXPECT_EQ(d->Edit->text().toStdString(), "5");
-        d->Edit->setText("12.9");
-        d->CheckBox1->setChecked(true);
-        d->accept();
-    });
-    EXPECT_EQ(CIRCUIT_EditComponentParameter(&form->Slider, 236, -1, "PTT / VOX", form->DecimatedInputRate()), 1);
-    EXPECT_EQ(UConfig.RelayLeadTime, 12);
-    EXPECT_EQ(UConfig.ConnectSlider1, 236);
+    struct Restored {
+        ~Restored() { DigiModeSettings[0].DemodSource1 = source; }
+        int32_t source = DigiModeSettings[0].DemodSource1;
+    } restored;
+    QLabel* selector = form->findChild<QFrame*>("Pnl_DigiDecSource")->findChild<QLabel*>();
+    DigiModeSettings[0].DemodSource1 = NODE_L1;
+    TConfigDlg dialog;
+    dialog.show();
+    QPushButton* apply = dialog.findChild<QPushButton*>("Btn_Apply");
+    // A first Apply takes over what the dialog's controls hold of the default settings.
+    QTest::mouseClick(apply, Qt::LeftButton);
+    form->Timer1Timer();
+    ASSERT_EQ(selector->text().toStdString(), "L1");
+    DigiModeSettings[0].DemodSource1 = NODE_R5;
+    form->Timer1Timer();
+    EXPECT_EQ(selector->text().toStdString(), "L1");  // nothing the window watches changed
+    T_SettingsWatch watch;
+    CIRCUIT_SettingsChanged(&watch);
+    QTest::mouseClick(apply, Qt::LeftButton);
+    ASSERT_FALSE(CIRCUIT_SettingsChanged(&watch)) << "the second Apply changed the user settings";
+    form->Timer1Timer();
+    EXPECT_EQ(selector->text().toStdString(), "R5");
+    EXPECT_EQ(DisplayUpdateRequests[17], 0);
 }
 
 // A node label connects the info box in the slider's corner; choosing a parameter gives the
@@ -169,6 +194,8 @@ TEST_F(CircuitWindow, NodeLabelShowsTheInfoBox)
     EXPECT_TRUE(form->Mem_CircuitNodeInfo->isVisible());
     EXPECT_FALSE(form->Combo_ConnSlider1->isVisible());
     EXPECT_EQ(form->Mem_CircuitNodeInfo->toPlainText().section('\n', 0, 0).toStdString(), "L0: 48000.000 Samp/sec");
+    // Its text is 11 pixels high on a fine screen (120 dpi and more), else 12.
+    EXPECT_EQ(form->Mem_CircuitNodeInfo->font().pixelSize(), form->logicalDpiY() >= 120 ? 11 : 12);
     form->Timer1Timer();
     EXPECT_TRUE(form->Mem_CircuitNodeInfo->isVisible());  // the refresh keeps the box
     EXPECT_TRUE(form->ConnectSlider(243));
@@ -238,6 +265,55 @@ TEST_F(CircuitWindow, TypedLoFrequencyIsTakenOverAfterSixTicks)
     EXPECT_DOUBLE_EQ(UConfig.Mixer[0].MixerFrequency, 1500.0);
 }
 
+// The slider on a generator frequency: its range is half the decimated input rate, moving it
+// stores the frequency and marks the oscillator changed, and the next tick shows the new
+// frequency in the visible generator window.
+TEST_F(CircuitWindow, GeneratorFrequencySliderRefreshesTheGeneratorWindow)
+{
+    auto* generator = new TGeneratorForm();
+    struct Deleted {
+        ~Deleted() { delete window; }
+        TGeneratorForm* window;
+    } deleted{generator};
+    generator->show();
+    UConfig.Generator.Osc[0].SinFreq = 1000.0;
+    UConfig.Generator.Osc[0].ParamsChanged = 0;
+    generator->UpdateControls();
+    const int index = form->Combo_ConnSlider1->findText("Generator frequency 1");
+    ASSERT_GE(index, 0);
+    form->Combo_ConnSlider1->setCurrentIndex(index);
+    ASSERT_EQ(form->Slider.SliderComponent, 36);
+    EXPECT_EQ(form->TrackBar1->maximum(), static_cast<int>(form->DecimatedInputRate() / 2));
+    form->TrackBar1->setValue(form->TrackBar1->minimum() + form->TrackBar1->maximum() - 1500);
+    EXPECT_DOUBLE_EQ(UConfig.Generator.Osc[0].SinFreq, 1500.0);
+    EXPECT_EQ(UConfig.Generator.Osc[0].ParamsChanged, 1);
+    EXPECT_NE(generator->Ed_Freq[0]->text().toDouble(), 1500.0);
+    form->Timer1Timer();
+    EXPECT_DOUBLE_EQ(generator->Ed_Freq[0]->text().toDouble(), 1500.0);
+}
+
+// An LO frequency set by another window reaches the running mixer at the next tick; one set by
+// the script went to the mixer at once and is not applied again, so a frequency the mixer was
+// given since then stays.
+TEST_F(CircuitWindow, LoFrequenciesSetElsewhereReachTheRunningMixerOnce)
+{
+    ASSERT_EQ(CIRCUIT_RegisterScriptHandlers(), 0);
+    struct Unregistered {
+        ~Unregistered()
+        {
+            for (const char* keyword : {"circuit", "blackbox", "trigger"}) CLI_RegisterHandler(keyword, nullptr, 0);
+        }
+    } unregistered;
+    UConfig.Mixer[1].MixerFrequency = 2345.0;  // as another window writes it
+    form->Timer1Timer();
+    EXPECT_FLOAT_EQ(SOUND_FreqMixers[1].Frequency.load(), 2345.0f);
+    ASSERT_EQ(script_test::Execute("circuit.osc[1].freq=1.5k"), 0);
+    EXPECT_FLOAT_EQ(SOUND_FreqMixers[1].Frequency.load(), 1500.0f);
+    SOUND_SetMixerFrequency(&SOUND_FreqMixers[1], 777.0f);
+    form->Timer1Timer();
+    EXPECT_FLOAT_EQ(SOUND_FreqMixers[1].Frequency.load(), 777.0f);
+}
+
 // Clicks the panel, then the item in the popup that opened (through its submenus, each opened
 // by a click on its head), as a user does; a prompt that comes up is cancelled.
 class CircuitWindowClicks : public CircuitWindow {
@@ -272,6 +348,13 @@ protected:
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
         return QTest::qWaitFor([top] { return !top->isVisible(); }, 2000);
     }
+    // What a right click on the control asks for once its button went up.
+    static void RightClickMenu(QWidget* control)
+    {
+        const QPoint centre = control->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, centre, control->mapToGlobal(centre));
+        QApplication::sendEvent(control, &event);
+    }
     bool ClickItem(QWidget* panel, const char* menuPath, const QString& item)
     {
         QMenu* menu = OpenMenu(panel, menuPath);
@@ -280,6 +363,128 @@ protected:
         return ClickOpenItem(menuPath, menu, item);
     }
 };
+
+// Every way of connecting the slider goes through the window: a click on an amplifier, the
+// mixer popup's "Connect VFO frequ to slider" and the parameter editor's "Connect to Slider"
+// each take the corner back from the info box and show the new parameter, its value and unit.
+TEST_F(CircuitWindowClicks, SliderConnectionsShowTheirParameterInTheCorner)
+{
+    UConfig.Mixer[0].MixerFrequency = 1234.0;
+    UConfig.Mixer[1].MixerFrequency = 567.0;
+    UConfig.Mixer[1].FreqMixerEnabled = 1;
+    UConfig.FreqCvtSameLO = 0;
+    UConfig.Gain[1] = 0.25;
+    UConfig.Trigger.PretriggerTime = 0.5;
+    form->Timer1Timer();
+    QTest::mouseClick(form->Ed_LeftLoFreq, Qt::LeftButton);
+    ASSERT_EQ(form->Ed_Slider1Value->text().toStdString(), "1234.0");
+    ASSERT_EQ(form->Lab_Slider1Value->text().toStdString(), " Hz");
+    const struct {
+        const char* Way;
+        std::function<bool()> Connect;
+        int Code;
+        const char* Row;
+        const char* Value;
+        const char* Unit;
+    } ways[] = {
+        {"amplifier 6", [this] {
+             QTest::mouseClick(form->findChild<QFrame*>("Img_FilterAmplifier2"), Qt::LeftButton);
+             return true;
+         }, 6, "Right Filter output amplifier", "-12.0", "dB"},
+        {"right mixer's popup", [this] {
+             QMenu* menu = OpenMenu(form->Blocks[DIAG_MIXER_2], "Popup_FreqMixer");
+             return menu != nullptr && ClickOpenItem("Popup_FreqMixer", menu, "Pop_ConnectVfoToSlider1");
+         }, 2, "Local Oscillator 2 frequency", "567.0", " Hz"},
+        {"trigger's pretrigger prompt", [this] {
+             QMenu* menu = OpenMenu(form->Blocks[DIAG_TRIGGER], "PM_Trigger");
+             if (menu == nullptr) return false;
+             test_support::WhenModal<TStringEditForm>([](TStringEditForm* d) {
+                 EXPECT_TRUE(d->CheckBox1->isVisible());
+                 EXPECT_FALSE(d->CheckBox1->isChecked());
+                 d->Edit->setText("0.25");
+                 d->CheckBox1->setChecked(true);
+                 d->accept();
+             }, menu);
+             return ClickOpenItem("PM_Trigger", menu, "MI_PretriggerTime");
+         }, 225, "Pretrigger Time", "0.250", "sec"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        // The info box holds the corner first.
+        QTest::mouseClick(form->findChild<QLabel*>("Lab_L0"), Qt::LeftButton);
+        ASSERT_TRUE(form->Mem_CircuitNodeInfo->isVisible());
+        ASSERT_TRUE(way.Connect());
+        EXPECT_EQ(form->Slider.SliderComponent, way.Code);
+        EXPECT_EQ(UConfig.ConnectSlider1, way.Code);
+        EXPECT_EQ(UConfig.ConnectInfoText, -1);
+        EXPECT_FALSE(form->Mem_CircuitNodeInfo->isVisible());
+        EXPECT_TRUE(form->Combo_ConnSlider1->isVisible());
+        EXPECT_TRUE(form->Ed_Slider1Value->isVisible());
+        EXPECT_EQ(form->Combo_ConnSlider1->currentText().toStdString(), way.Row);
+        EXPECT_EQ(form->Ed_Slider1Value->text().toStdString(), way.Value);
+        EXPECT_EQ(form->Lab_Slider1Value->text().toStdString(), way.Unit);
+        // The next refresh keeps what was connected.
+        form->Timer1Timer();
+        EXPECT_EQ(form->Slider.SliderComponent, way.Code);
+        EXPECT_EQ(form->Ed_Slider1Value->text().toStdString(), way.Value);
+    }
+    EXPECT_DOUBLE_EQ(UConfig.Trigger.PretriggerTime, 0.25);
+    // The track bar stands for the new value (-1 .. 1 s widened to 500 steps and more).
+    EXPECT_EQ(form->TrackBar1->value(), form->TrackBar1->minimum() + form->TrackBar1->maximum() -
+                                            static_cast<int>(0.25 * form->Slider.Scale));
+}
+
+// A right click opens the right-click menu of a panel that carries one (the mixer popup also on
+// the calibrators, the trigger and the stream output), the window's own menu on the others,
+// and never the left click's action; the middle button does nothing.
+TEST_F(CircuitWindowClicks, RightClickOpensTheRightClickMenusOnly)
+{
+    UConfig.FreqCvtSameLO = 0;
+    UConfig.Mixer[1].FreqMixerEnabled = 1;
+    form->Timer1Timer();
+    const struct {
+        const char* Control;
+        const char* Menu;
+    } cases[] = {
+        {"Pnl_SRCalib", "Popup_FreqMixer"},  {"Pnl_FOCalib", "Popup_FreqMixer"},  {"Pnl_Trigger", "Popup_FreqMixer"},
+        {"Pnl_StreamOut", "Popup_FreqMixer"}, {"Pnl_Mixer", "Popup_FreqMixer"},   {"Pnl_RightLO", "Popup_FreqMixer"},
+        {"Pnl_SoundIn", "Popup_ADC"},         {"Pnl_PreProc", "Popup_PreProc"},   {"Pnl_PttVox", "PM_PttVox"},
+        {"Pnl_Counter", "PopupMenu1"},        {"Pnl_Spectrum2", "PopupMenu1"},    {"Pnl_LeftBlackBox1", "PopupMenu1"},
+        {"Img_LeftDACSwitch", "PopupMenu1"},  {"Pnl_ChainChannels", "PopupMenu1"}, {"Lab_L0", "PopupMenu1"},
+    };
+    const char* allMenus[] = {"Popup_FreqMixer", "Popup_ADC", "Popup_PreProc", "PM_PttVox", "PopupMenu1",
+                              "Popup_On_Off_Show", "Popup_BlackBox", "PM_Counter", "PM_Trigger", "Popup_DAC"};
+    UConfig.DAC_Switches = CFG_DAC_STRAIGHT;
+    UConfig.ChainBothChannels = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Control);
+        QWidget* control = form->findChild<QWidget*>(c.Control);
+        ASSERT_NE(control, nullptr);
+        QTest::mouseClick(control, Qt::MiddleButton);
+        QTest::mouseClick(control, Qt::RightButton);  // the buttons themselves run no action
+        RightClickMenu(control);
+        auto* menu = form->findChild<QMenu*>(c.Menu);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(Shown(menu));
+        for (const char* other : allMenus) {
+            if (std::strcmp(other, c.Menu) != 0) EXPECT_FALSE(form->findChild<QMenu*>(other)->isVisible()) << other;
+        }
+        menu->hide();
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+    }
+    // No left-click action ran: the switches, the chain mode and the info box are as they were.
+    EXPECT_EQ(UConfig.DAC_Switches, CFG_DAC_STRAIGHT);
+    EXPECT_EQ(UConfig.ChainBothChannels, 0);
+    EXPECT_EQ(UConfig.ConnectInfoText, -1);
+    // The mixer popup opened by a right click acts on the mixer it was last opened for.
+    ASSERT_TRUE(ClickItem(form->Blocks[DIAG_MIXER_2], "Popup_FreqMixer", "Menu_MixDcReject"));
+    RightClickMenu(form->findChild<QWidget*>("Pnl_Trigger"));
+    auto* mixerMenu = form->findChild<QMenu*>("Popup_FreqMixer");
+    ASSERT_TRUE(Shown(mixerMenu));
+    EXPECT_EQ(mixerMenu->findChild<QAction*>("Menu_MixerAndOscillator")->text().toStdString(),
+              "Mixer and Oscillator for RIGHT channel..");
+    mixerMenu->hide();
+}
 
 TEST_F(CircuitWindowClicks, ComplexMultiplierFromTheRightMixerPanel)
 {

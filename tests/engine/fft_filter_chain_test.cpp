@@ -1,10 +1,13 @@
 // The FFT filter in the running processing chain: a bandpass set in the settings filters the
-// chain's samples as its curve says, and a decimating filter hands on fewer samples at the lower
-// rate.
+// chain's samples as its curve says, a decimating filter hands on fewer samples at the lower
+// rate, and the first filter's plug-in sees the left-channel tap points under their own codes.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/fft_filter_setup.h"
@@ -103,6 +106,34 @@ TEST_F(FftFilterInChain, ADecimatingFilterHandsOnFewerSamplesAtTheLowerRate)
     EXPECT_DOUBLE_EQ(lastChunk.PrecSamplingRate, kRate / 4);
     EXPECT_EQ(out.size(), static_cast<size_t>(24 * kN / 4));
     EXPECT_NEAR(Amplitude(out, 4 * kN, 1024, pass, kRate / 4), 0.1, 0.002);
+}
+
+// The first filter's plug-in gets every chunk of the left-channel tap points L1 to L5, each under
+// its own position code (11 to 15), in the order the chain passes them.
+TEST_F(FftFilterInChain, ThePluginSeesEachLeftTapPointUnderItsOwnCode)
+{
+    const std::string plugin = std::string(TELVORO_BINARY_DIR) + "/tests/fftf_plugins/libfftf_plugin_good.so";
+    T_FftFilterConfig& f = UConfig.FftFilters.Filter[0];
+    std::snprintf(f.FftFilterPlugin, sizeof f.FftFilterPlugin, "%s", plugin.c_str());
+    FFTFILT_ApplyConfig();
+    ASSERT_EQ(FftFilters[0].IsPluginLoaded(), 1);
+    void* library = dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    auto log = reinterpret_cast<const char* (*)()>(dlsym(library, "FFPTest_Log"));
+    auto clear = reinterpret_cast<void (*)()>(dlsym(library, "FFPTest_ClearLog"));
+    ASSERT_NE(log, nullptr);
+    ASSERT_NE(clear, nullptr);
+    clear();
+    RunTones(1, {1000.0});
+    // The log also holds the filter's own block calls; the tap points' calls are those with a
+    // two-digit code.
+    std::string taps;
+    const std::string seen = log();
+    dlclose(library);
+    for (size_t at = seen.find("td2(1"); at != std::string::npos; at = seen.find("td2(1", at + 1)) {
+        if (seen[at + 5] != ',') taps += seen.substr(at, seen.find(' ', at) + 1 - at);
+    }
+    EXPECT_EQ(taps, "td2(11,1024) td2(12,1024) td2(13,1024) td2(14,1024) td2(15,1024) ") << seen;
 }
 
 }  // namespace

@@ -149,19 +149,23 @@ TEST_F(FftGraphEditor, ZoomButtonsAndScrollSteps)
     EXPECT_FALSE(editor_.ZoomButtons(0, 1000).ZoomIn);
 }
 
-TEST_F(FftGraphEditor, ResamplingStretchesFromACopy)
+// All three curves are stretched and shrunk in place by linear interpolation: target point b
+// lies at b x old / new source points, the last source point holding the end.
+TEST_F(FftGraphEditor, ResamplingStretchesAndShrinksEveryCurve)
 {
     T_FftFilterResponse& r = FftFilterResponses[0];
     const float values[5] = {0.0f, 4.0f, 8.0f, 2.0f, 6.0f};
     for (int i = 0; i < 5; ++i) r.ResponseRe[i] = r.ResponseIm[i] = r.LimiterThrsh[i] = values[i];
     FFTFILT_ResampleResponseCurves(&r, 5, 9);
-    const float stretched[9] = {0, 2, 4, 6, 8, 5, 2, 4, 6};
+    const double stretched[9] = {0, 20.0 / 9, 40.0 / 9, 20.0 / 3, 20.0 / 3, 10.0 / 3, 10.0 / 3, 50.0 / 9, 6};
     for (int i = 0; i < 9; ++i) {
-        EXPECT_FLOAT_EQ(r.ResponseRe[i], stretched[i]) << i;
-        EXPECT_FLOAT_EQ(r.LimiterThrsh[i], stretched[i]) << i;
+        EXPECT_NEAR(r.ResponseRe[i], stretched[i], 1e-5) << i;
+        EXPECT_NEAR(r.ResponseIm[i], stretched[i], 1e-5) << i;
+        EXPECT_NEAR(r.LimiterThrsh[i], stretched[i], 1e-5) << i;
     }
     FFTFILT_ResampleResponseCurves(&r, 9, 5);
-    for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(r.ResponseIm[i], values[i]) << i;
+    const double shrunk[5] = {0, 4, 20.0 / 3, 10.0 / 3, 50.8 / 9};
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(r.ResponseIm[i], shrunk[i], 1e-5) << i;
 }
 
 TEST(FftFilterControl, OptionAndDecimationItems)

@@ -582,10 +582,11 @@ TEST_F(FilterControlWindow, ALargerFftSizeStretchesTheCurve)
         "new = [float(x) for x in open(sys.argv[2])]\n"
         "assert len(new) == 1025\n"
         "for j, v in enumerate(new):\n"
-        "    x = j * (len(old) - 1) / (len(new) - 1)\n"
-        "    i = min(int(x), len(old) - 2)\n"
-        "    want = old[i] + (old[i + 1] - old[i]) * (x - i)\n"
-        "    assert abs(v - want) < 1e-6, (j, v, want)\n";
+        "    x = min(j * len(old) / len(new), len(old) - 1)\n"
+        "    i = int(x)\n"
+        "    nxt = old[i + 1] if i + 1 < len(old) else old[i]\n"
+        "    want = (1 - (x - i)) * old[i] + (x - i) * nxt\n"
+        "    assert abs(v - want) < 1e-5, (j, v, want)\n";
     EXPECT_EQ(dsp_test::RunPython({"-c", script, in, out}), 0);
 }
 

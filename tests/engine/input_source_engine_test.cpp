@@ -16,6 +16,8 @@
 #include "engine/circuit_switching.h"
 #include "engine/input_sources.h"
 #include "engine/receiver_start.h"
+#include "engine/sound_chunks.h"
+#include "engine/sound_settings.h"
 #include "engine/sound_thread.h"
 #include "engine/tap_points.h"
 #include "engine_test_support.h"
@@ -344,6 +346,43 @@ TEST_F(InputSourceEngine, TheSoundModulesEndReleasesTheRegisteredSources)
     EXPECT_EQ(released, 1);
     EXPECT_EQ(INPUTSRC_Find("Test receiver"), nullptr);
     SOUND_Init();  // the fixture's tear-down ends it again
+}
+
+// The I/Q balance and phase correction after the read: the balance lowers the louder channel,
+// the phase adds a share of the right channel to the left one; nothing with one channel or with
+// the correction off.
+class InputAdjustment : public EngineTest {};
+
+TEST_F(InputAdjustment, BalanceAndPhaseCorrectTheInputPair)
+{
+    TSoundThread thread(true);
+    const struct {
+        int32_t enable, channels;
+        double balance, phase;
+        float left, right;  // what L0 = 1 and R0 = 0.5 become
+    } cases[] = {
+        {1, 2, 2.0, 0.0, 1.0f, 0.49f},         {1, 2, -2.0, 0.0, 0.98f, 0.5f},
+        {1, 2, 0.0, 1.0, 1.0f + 0.5f * 0.017453292516666667f, 0.5f},
+        {0, 2, 2.0, 1.0, 1.0f, 0.5f},           {1, 1, 2.0, 1.0, 1.0f, 0.5f},
+    };
+    for (const auto& c : cases) {
+        UConfig.IQInputAdjustEnable = c.enable;
+        UConfig.ADC_Channels = c.channels;
+        UConfig.IQAdjustBalance = c.balance;
+        UConfig.IQAdjustPhase = c.phase;
+        SOUND_PublishSettings();
+        for (int i = 0; i < 64; ++i) {
+            SndChunks[SND_L0][i] = 1.0f;
+            SndChunks[SND_R0][i] = 0.5f;
+        }
+        SndChunks[SND_L0][64] = 7.0f;
+        SOUND_AdjustInput(&thread, 64);
+        for (int i : {0, 63}) {
+            EXPECT_FLOAT_EQ(SndChunks[SND_L0][i], c.left) << c.enable << " " << c.channels << " " << c.balance << " " << c.phase;
+            EXPECT_FLOAT_EQ(SndChunks[SND_R0][i], c.right) << c.enable << " " << c.channels << " " << c.balance << " " << c.phase;
+        }
+        EXPECT_FLOAT_EQ(SndChunks[SND_L0][64], 7.0f);  // only the n samples read
+    }
 }
 
 }  // namespace

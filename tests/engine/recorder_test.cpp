@@ -277,6 +277,30 @@ TEST_F(Recorder, TriggeredRunSpansPreAndPostTriggerTime)
     EXPECT_EQ(UConfig.FileIndex, 1);
 }
 
+// A triggered recording at 48000 S/s, to a wave or an Ogg file, logs the rate the file is
+// written at.
+TEST_F(Recorder, StartedRecordingLogsTheFilesRate)
+{
+    UConfig.RecorderFlags = CFG_RECORDER_TRIGGERED | CFG_RECORDER_UNIVERSAL_TRIGGER;
+    for (const char* extension : {"wav", "ogg"}) {
+        SCOPED_TRACE(extension);
+        const std::string pattern = dir + "/" + extension + "_nnnn." + extension;
+        std::snprintf(UConfig.TrigRecorderFile, sizeof UConfig.TrigRecorderFile, "%s", pattern.c_str());
+        UConfig.FileIndex = 0;
+        SOUND_ClearTriggerTimes();  // the first round's trigger would start this one at once
+        SOUND_PrepareWaveFileOutput(0);
+        RunAndPump(12);
+        History();
+        SOUND_AddTriggerTime(time - 0.05L);
+        RunAndPump(3);
+        ASSERT_EQ(SOUND_RecorderFile.IsOutputOpen(), 1);
+        const std::string name = dir + "/" + extension + "_0000." + extension;
+        EXPECT_EQ(engine_test::CountEntries(History(), DEBUG_LEVEL_INFO, "Started recording " + name + ", 48000 S/sec"), 1);
+        SOUND_CloseRecorderFile();
+        SOUND_ResetRecorder();
+    }
+}
+
 // Without a post-trigger time the recording ends right after the trigger instead of running
 // on until the disk is full.
 TEST_F(Recorder, ZeroPostTriggerTimeEndsTheRecording)

@@ -1,6 +1,11 @@
 // The chunk length rule and the allocation of the chunk buffers.
 #include "engine/sound_chunks.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "engine/sound_module.h"
 #include "engine_test_support.h"
 
 namespace sound_chunks_test {
@@ -80,6 +85,35 @@ TEST_F(EngineTest, DeleteFreesEverythingAndLeavesNoBlocks)
     EXPECT_EQ(SOUND_SilenceBuffer, nullptr);
     EXPECT_EQ(SOUND_GeneratorOutput[0], nullptr);
     EXPECT_EQ(UTL_GetAllocatedBlockCount(), before - (1 + 12 + 1 + 4 + 2));
+}
+
+// A leave without its enter is refused: the lock stays usable, by this thread and by another.
+TEST_F(EngineTest, UnbalancedLeaveOfTheGlobalLockChangesNothing)
+{
+    SOUND_LeaveCriticalSection();
+    SOUND_EnterCriticalSection();
+    SOUND_LeaveCriticalSection();
+    std::atomic<bool> entered{false};
+    std::thread other([&entered] {
+        SOUND_EnterCriticalSection();
+        entered.store(true);
+        SOUND_LeaveCriticalSection();
+    });
+    other.join();
+    EXPECT_TRUE(entered.load());
+    // Held by this thread, the lock keeps the other one out until it is left.
+    SOUND_EnterCriticalSection();
+    entered.store(false);
+    std::thread waiting([&entered] {
+        SOUND_EnterCriticalSection();
+        entered.store(true);
+        SOUND_LeaveCriticalSection();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(entered.load());
+    SOUND_LeaveCriticalSection();
+    waiting.join();
+    EXPECT_TRUE(entered.load());
 }
 
 }  // namespace

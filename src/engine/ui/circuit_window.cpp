@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QContextMenuEvent>
 #include <QSlider>
 #include <QThread>
@@ -23,6 +24,7 @@
 
 #include "app/splash_screen.h"
 #include "app/window_registry.h"
+#include "display/display_layout.h"
 #include "dsp/ui/hum_filter_window.h"
 #include "engine/blackboxes.h"
 #include "engine/circuit_components.h"
@@ -32,6 +34,7 @@
 #include "engine/circuit_info_box.h"
 #include "engine/circuit_script.h"
 #include "engine/circuit_source_selectors.h"
+#include "engine/fft_filter_graph.h"
 #include "engine/frequency_mixers.h"
 #include "engine/hum_frequency_expressions.h"
 #include "engine/node_rates.h"
@@ -49,6 +52,14 @@ TCircuitForm* CircuitForm = nullptr;
 namespace {
 
 constexpr int kTimerMs = 500;
+// The client area the controls' places are given for; the anchored ones follow the edges from
+// there.
+constexpr int kDesignedWidth = 562;
+constexpr int kDesignedHeight = 353;
+// The LO edits' help page ("converter").
+constexpr int kMixerHelp = 710;
+// The main window's display request that asks this window to rewrite its source selectors.
+constexpr int kDiagramRequest = 17;
 
 // A panel's place and captions (the blocks the diagram model colours, then the fixed ones).
 struct T_PanelPlace {
@@ -75,14 +86,14 @@ const T_PanelPlace kBlockPlaces[DIAG_NUM_BLOCKS] = {
     {"Pnl_RightLO", 216, 104, 61, 45, "Osc [Hz] :", "Local Oscillator"},
     {"Pnl_Filter1Left", 240, 60, 65, 41, "Filter", "programmable filter"},
     {"Pnl_Filter1Right", 240, 156, 65, 41, "Filter", "programmable filter"},
-    {"Img_Amplifier5", 360, 68, 22, 22, ">", "Click to modify gain"},
-    {"Img_Amplifier6", 360, 164, 22, 22, ">", "Click to modify gain"},
-    {"Img_Amplifier7", 260, 12, 22, 22, ">", "Click to modify gain"},
-    {"Img_Amplifier8", 0, 0, 0, 0, "", ""},  // there is no amplifier 8
-    {"Img_Amplifier9", 360, 40, 22, 22, ">", "Click to modify gain"},
-    {"Img_Amplifier10", 352, 196, 22, 22, ">", "Click to modify gain"},
-    {"Img_Amplifier11", 360, 132, 22, 22, ">", "Click to modify gain"},
-    {"Img_Amplifier12", 360, 104, 22, 22, ">", "Click to modify gain"},
+    {"Img_FilterAmplifier1", 360, 68, 22, 22, ">", "Click to modify gain"},
+    {"Img_FilterAmplifier2", 360, 164, 22, 22, ">", "Click to modify gain"},
+    {"Img_DigimodeOutputAmplifier", 260, 12, 22, 22, ">", "Click to modify gain"},
+    {"", 0, 0, 0, 0, "", ""},  // there is no amplifier 8
+    {"Img_LeftGenerator2OutputAmp", 360, 40, 22, 22, ">", "Click to modify gain"},
+    {"Img_RightGenerator2OutputAmp", 352, 196, 22, 22, ">", "Click to modify gain"},
+    {"Img_OutputAmpLeft2Right", 360, 132, 22, 22, ">", "Click to modify gain"},
+    {"Img_OutputAmpRight2Left", 360, 104, 22, 22, ">", "Click to modify gain"},
     {"Pnl_Trigger", 448, 242, 69, 23, "Trigger", "universal trigger module (for waterfall etc)"},
     {"Pnl_Counter", 288, 280, 73, 41, "Counter\n---", "oscilloscope"},
     {"Pnl_PttVox", 480, 172, 37, 21, "PTT", "PTT / VOX"},
@@ -222,7 +233,7 @@ TCircuitForm::TCircuitForm(QWidget* parent) : QWidget(parent, Qt::Tool)
     if (InstanceInfo.InstanceNr != 0) caption += QString(" [%1]").arg(InstanceInfo.InstanceNr + 1);
     setWindowTitle(caption);
     setMinimumSize(580, 400);
-    resize(562, 353);
+    resize(kDesignedWidth, kDesignedHeight);
     QFont font("Arial");
     font.setPixelSize(11);
     setFont(font);
@@ -360,6 +371,7 @@ void TCircuitForm::BuildLegend()
     auto* legend = new QFrame(this);
     legend->setObjectName("Pnl_Legend");
     legend->setGeometry(112, 324, 249, 25);
+    Anchor(legend, false, true);
     auto* row = new QHBoxLayout(legend);
     row->setContentsMargins(4, 2, 4, 2);
     row->addWidget(new QLabel("Legend:", legend));
@@ -420,6 +432,7 @@ void TCircuitForm::BuildSlider()
         edit = new QLineEdit("0", panel);
         edit->setObjectName(m == 0 ? "Ed_LeftLoFreq" : "Ed_RightLoFreq");
         edit->setFixedSize(53, 17);
+        edit->setProperty("helpContext", kMixerHelp);
         panel->layout()->addWidget(edit);
         connect(edit, &QLineEdit::textChanged, this, &TCircuitForm::LoEditChanged);
         edit->installEventFilter(this);
@@ -433,6 +446,8 @@ void TCircuitForm::BuildSlider()
     mono.setPixelSize(11);
     Mem_CircuitNodeInfo->setFont(mono);
     Mem_CircuitNodeInfo->hide();
+    QWidget* const corner[] = {TrackBar1, Combo_ConnSlider1, Ed_Slider1Value, Lab_Slider1Value, Mem_CircuitNodeInfo};
+    for (QWidget* control : corner) Anchor(control, true, true);
     connect(TrackBar1, &QSlider::valueChanged, this, &TCircuitForm::TrackBar1Change);
     connect(Ed_Slider1Value, &QLineEdit::returnPressed, this, &TCircuitForm::Ed_Slider1ValueEnter);
     connect(Combo_ConnSlider1, &QComboBox::currentIndexChanged, this, &TCircuitForm::Combo_ConnSlider1Change);
@@ -482,6 +497,10 @@ void TCircuitForm::ConnectInfoBox(int slot)
 void TCircuitForm::UpdateInfoBox()
 {
     const T_InfoBoxText t = CIRCUIT_InfoBoxText(UConfig.ConnectInfoText);
+    // A little smaller text on a fine screen keeps the four lines inside the box.
+    QFont font = Mem_CircuitNodeInfo->font();
+    font.setPixelSize(logicalDpiY() >= 120 ? 11 : 12);
+    Mem_CircuitNodeInfo->setFont(font);
     QStringList lines;
     for (const std::string& line : t.Lines) lines << QString::fromStdString(line);
     Mem_CircuitNodeInfo->setPlainText(lines.join('\n'));
@@ -530,6 +549,7 @@ void TCircuitForm::BuildWindowMenu()
     auto* buttons = new QFrame(this);
     buttons->setObjectName("Pnl_Buttons");
     buttons->setGeometry(4, 324, 101, 25);
+    Anchor(buttons, false, true);
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(1, 1, 1, 1);
     auto* menuButton = new QPushButton("Menu", buttons);
@@ -588,6 +608,28 @@ void TCircuitForm::EditSliderRange(int which)
     if (CIRCUIT_SetSliderRange(&Slider, which, value)) MirrorTrackBar();
 }
 
+void TCircuitForm::Anchor(QWidget* control, bool right, bool bottom)
+{
+    Anchored.push_back({control, control->geometry(), right, bottom});
+}
+
+// The slider's corner keeps to the lower right edge, the legend and the buttons to the lower
+// left one; the diagram stays where it is.
+void TCircuitForm::FollowEdges()
+{
+    const int dx = width() - kDesignedWidth;
+    const int dy = height() - kDesignedHeight;
+    for (const T_Anchored& a : Anchored) {
+        a.Control->move(a.Designed.x() + (a.Right ? dx : 0), a.Designed.y() + (a.Bottom ? dy : 0));
+    }
+}
+
+void TCircuitForm::resizeEvent(QResizeEvent* event)
+{
+    FollowEdges();
+    QWidget::resizeEvent(event);
+}
+
 void TCircuitForm::contextMenuEvent(QContextMenuEvent* event)
 {
     PopupMenu1->popup(event->globalPos());
@@ -619,11 +661,17 @@ void TCircuitForm::BuildMenus()
 void TCircuitForm::RunItem(const char* name)
 {
     PopupContext.Slider = &Slider;
-    PopupContext.DecimatedRate = DecimatedInputRate();
     PopupContext.InfoBoxSlot = -1;
+    PopupContext.SliderCode = -1;
     PopupContext.BusyCount = BusyCount;
     CIRCUIT_RunItem(name, PopupContext);
     if (PopupContext.InfoBoxSlot >= 0) ConnectInfoBox(PopupContext.InfoBoxSlot);
+    if (PopupContext.SliderCode >= 0) {
+        ConnectSlider(PopupContext.SliderCode);
+        // Kept also for a row the track bar cannot show (an integer), so that the next refresh
+        // does not go back to the old connection.
+        UConfig.ConnectSlider1 = Slider.SliderComponent;
+    }
     MirrorTrackBar();
     UpdateDiagram();
 }
@@ -634,6 +682,25 @@ void TCircuitForm::ShowPopup(const char* menu, int mixer)
     if (found == Menus.end()) return;
     PopupContext.Mixer = mixer;
     found->second->popup(QCursor::pos());
+}
+
+// The right-click menus some panels carry (and the labels inside them); they act on the mixer
+// the mixer popup was last opened for. Other controls leave the event to the window, whose
+// own menu then opens.
+bool TCircuitForm::ShowRightClickMenu(const std::string& control, const QPoint& at)
+{
+    static const std::map<std::string, const char*> menus = {
+        {"Pnl_SoundIn", "Popup_ADC"},        {"Pnl_PreProc", "Popup_PreProc"},    {"Pnl_PttVox", "PM_PttVox"},
+        {"Pnl_Mixer", "Popup_FreqMixer"},    {"Pnl_Mixer2", "Popup_FreqMixer"},   {"Pnl_LeftLO", "Popup_FreqMixer"},
+        {"Pnl_RightLO", "Popup_FreqMixer"},  {"Pnl_SRCalib", "Popup_FreqMixer"},  {"Pnl_FOCalib", "Popup_FreqMixer"},
+        {"Pnl_Trigger", "Popup_FreqMixer"},  {"Pnl_StreamOut", "Popup_FreqMixer"},
+    };
+    const auto menu = menus.find(control);
+    if (menu == menus.end()) return false;
+    auto found = Menus.find(menu->second);
+    if (found == Menus.end()) return false;
+    found->second->popup(at);
+    return true;
 }
 
 void TCircuitForm::ShowBlackBoxPopup(int component)
@@ -675,19 +742,24 @@ void TCircuitForm::keyPressEvent(QKeyEvent* event)
 bool TCircuitForm::eventFilter(QObject* watched, QEvent* event)
 {
     const std::string name = watched->objectName().toStdString();
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    // Only the left button clicks; the right one asks for a right-click menu.
+    const bool left = (press || release) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
     // A click into the left LO's frequency connects the slider to that LO; the edit keeps the
     // click for itself.
     if (watched == Ed_LeftLoFreq) {
-        if (event->type() == QEvent::MouseButtonRelease) ConnectSlider(1);
+        if (release && left) ConnectSlider(1);
         return QWidget::eventFilter(watched, event);
     }
-    // The controls' own popups open on the click; the window's menu is not theirs.
-    if (event->type() == QEvent::ContextMenu) return true;
-    if (event->type() == QEvent::MouseButtonPress && ActsOnPress(name)) {
+    if (event->type() == QEvent::ContextMenu) {
+        return ShowRightClickMenu(name, static_cast<QContextMenuEvent*>(event)->globalPos());
+    }
+    if (press && left && ActsOnPress(name)) {
         RunItem(name.c_str());
         return true;
     }
-    if (event->type() != QEvent::MouseButtonRelease || ActsOnPress(name)) return QWidget::eventFilter(watched, event);
+    if (!release || !left || ActsOnPress(name)) return QWidget::eventFilter(watched, event);
     // Panels with a popup of their own; the mixers' for their mixer.
     static const std::map<std::string, std::pair<const char*, int>> popups = {
         {"Pnl_Mixer", {"Popup_FreqMixer", 0}},  {"Pnl_LeftLO", {"Popup_FreqMixer", 0}},
@@ -777,6 +849,7 @@ void TCircuitForm::ShowLoFrequencyState(int mixer)
         colour = StateColour(ok ? CIRCUIT_STATE_ACTIVE : CIRCUIT_STATE_ERROR);
     }
     QPalette p = edit->palette();
+    if (p.color(QPalette::Base) == colour) return;
     p.setColor(QPalette::Base, colour);
     edit->setPalette(p);
 }
@@ -827,6 +900,8 @@ void TCircuitForm::ShowBlock(int block)
         label->setEnabled(v.LowerEnabled);
     }
     if (auto* label = panel->findChild<QLabel*>(name + "_Label0")) label->setText(QString::fromStdString(v.Caption));
+    // An LO's frequency edit takes the colour of its mixer's state with the LO's.
+    if (block == DIAG_LO_1 || block == DIAG_LO_2) ShowLoFrequencyState(block - DIAG_LO_1);
 }
 
 namespace {
@@ -872,14 +947,18 @@ void TCircuitForm::UpdateSourceSelectors()
 void TCircuitForm::UpdateDiagram()
 {
     // A changed setting anywhere (or a scope channel's state) moves the limits and may change
-    // what feeds each selector.
-    if (CIRCUIT_SettingsChanged(&SettingsWatch)) {
+    // what feeds each selector; so may what the configuration dialog applied (also settings
+    // kept beside the user settings, which their check sum does not see).
+    const bool changed = CIRCUIT_SettingsChanged(&SettingsWatch);
+    if (changed || DisplayUpdateRequests[kDiagramRequest] != 0) {
         CIRCUIT_UpdateFrequencyLimits();
         UpdateSourceSelectors();
+        DisplayUpdateRequests[kDiagramRequest] = 0;
     }
     T_DiagramInputs inputs = CIRCUIT_ReadDiagramInputs(Slider.SliderComponent);
     inputs.InputMonitorVisible = APP_ChildFormVisible(CHILD_INPUT_MONITOR);
     inputs.OutputMonitorVisible = APP_ChildFormVisible(CHILD_OUTPUT_MONITOR);
+    inputs.FilterWindowChannel = APP_ChildFormVisible(CHILD_FILTER_CONTROL) ? FftFilterDisplayedChannel : -1;
     const T_DiagramValues fresh = CIRCUIT_ComputeDiagram(inputs);
     CIRCUIT_KeepConverterErrors(fresh, &PopupContext);
     for (int block : CIRCUIT_DiagramChanges(&Shown, fresh)) ShowBlock(block);
@@ -900,6 +979,7 @@ void TCircuitForm::ResetShownStates()
     ShownWiring = {};
     SettingsWatch = {};
     LastSampleRate = -1.0;
+    ShownLoFrequency[0] = ShownLoFrequency[1] = -1.0;
 }
 
 void TCircuitForm::Timer1Timer()
@@ -968,5 +1048,12 @@ bool CIRCUITUI_ShowAdcPopup()
 {
     if (CircuitForm == nullptr) return false;
     CircuitForm->ShowPopup("Popup_ADC", CircuitForm->PopupContext.Mixer);
+    return true;
+}
+
+bool CIRCUITUI_ShowTriggerPopup()
+{
+    if (CircuitForm == nullptr) return false;
+    CircuitForm->ShowPopup("PM_Trigger", CircuitForm->PopupContext.Mixer);
     return true;
 }

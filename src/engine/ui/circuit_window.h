@@ -5,10 +5,12 @@
 // mirrors them in its controls.
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "config/blackbox_settings.h"
 #include "engine/circuit_diagram.h"
@@ -41,6 +43,8 @@ class TCircuitForm : public QWidget {
     void Combo_ConnSlider1Change(int index);
     // Opens a popup of the table at the mouse, for mixer 0 or 1 where it matters.
     void ShowPopup(const char* menu, int mixer);
+    // The right-click menu of a control at the screen position; false when it has none.
+    bool ShowRightClickMenu(const std::string& control, const QPoint& at);
     // The black-box popup for component 55..58, the On/Off popup for 50..53.
     void ShowBlackBoxPopup(int component);
     void ShowOnOffPopup(int component);
@@ -97,8 +101,21 @@ class TCircuitForm : public QWidget {
     // An Enter key that reaches the window ends here; every other key passes on unchanged.
     static bool EditSuppressEnterKey(QKeyEvent* event);
     void contextMenuEvent(class QContextMenuEvent* event) override;
+    void resizeEvent(class QResizeEvent* event) override;
 
   private:
+    // A control that keeps its distance to the window's right and/or bottom edge, with its
+    // place in the designed 562 x 353 client area.
+    struct T_Anchored {
+        QWidget* Control;
+        QRect Designed;
+        bool Right;
+        bool Bottom;
+    };
+    std::vector<T_Anchored> Anchored;
+    void Anchor(QWidget* control, bool right, bool bottom);
+    void FollowEdges();
+
     QFrame* AddPanel(const char* name, int x, int y, int w, int h, const QString& caption, const QString& hint);
     void BuildDiagram();
     void BuildLegend();
@@ -127,3 +144,5 @@ void CIRCUITUI_Install(QWidget* mainWindow);
 // Pops the A/D converter's popup (with the I/Q input adjustment) up at the mouse when the
 // window exists; false when it does not.
 bool CIRCUITUI_ShowAdcPopup();
+// The same for the trigger's popup (source, level, slope, mode).
+bool CIRCUITUI_ShowTriggerPopup();

@@ -244,7 +244,9 @@ TFilterControlForm::TFilterControlForm(QWidget* parent) : QWidget(parent, Qt::Wi
     int32_t& editSel = UConfig.FftEditSel;
     if (editSel < 0 || editSel >= FFTGE_NUM_TARGETS) editSel = 0;
     CB_FftEditWhat->setCurrentIndex(editSel);
-    FFTFILT_SetDisplayedChannel(0);
+    // The window is made when it is first shown: it keeps the filter the user chose to see
+    // (the circuit window's right filter panel chooses 1 before it shows the window); the
+    // program starts with the left one.
     RestoreWindowPosition();
     onTop->setChecked(windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     FftFilterSettingsApplied.store(1);
