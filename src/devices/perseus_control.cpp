@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "devices/receiver_rates.h"
+#include "devices/receiver_source_lines.h"
 #include "devices/ring_users.h"
 #include "platform/library_names.h"
 #include "util/debug_log.h"
@@ -255,6 +256,7 @@ void CPerseusCtrl::LogEeprom()
 
 bool CPerseusCtrl::OpenLocked()
 {
+    RECEIVER_PASS(PERSEUS_Line);
     if (!LoadDriver()) {
         SetError("Couldn't load the Perseus driver library (libperseususb.so)");
         DEBUG_EnterErrorHistory(DEBUG_LEVEL_ERROR, 0, -1.0, "%s", m_errorText);
@@ -266,6 +268,7 @@ bool CPerseusCtrl::OpenLocked()
     DEBUG_EnterErrorHistory(DEBUG_LEVEL_INFO, 0, -1.0, "  Perseus DLL version      : %d.%d .",
                             static_cast<int>((static_cast<uint32_t>(m_dllVersion) >> 16) & 0xFFFF),
                             static_cast<int>(m_dllVersion & 0xFFFF));
+    RECEIVER_PASS(PERSEUS_Line);
     m_receiverOpen = m_driver.Open != nullptr && m_driver.Open() != 0;
     if (!m_receiverOpen) {
         SetError("Perseus receiver not detected");
@@ -273,6 +276,7 @@ bool CPerseusCtrl::OpenLocked()
         return false;
     }
     LogEeprom();
+    RECEIVER_PASS(PERSEUS_Line);
     const int32_t firmware = m_driver.FirmwareDownload != nullptr ? m_driver.FirmwareDownload(nullptr) : -1;
     if (firmware != 0) {
         SetError("Failed to download the Perseus firmware");
@@ -312,6 +316,7 @@ bool CPerseusCtrl::ConfigureFpga(int32_t index)
         path += name;
         uint8_t descriptor[8];
         BitstreamDescriptor(PERSEUS_DividerForRateIndex(index), name, descriptor);
+        RECEIVER_PASS(PERSEUS_Line);
         result = m_driver.FpgaConfig != nullptr ? m_driver.FpgaConfig(path.c_str(), descriptor) : -1;
         if (result != 1) break;
     }
@@ -389,9 +394,11 @@ void CPerseusCtrl::AllocInputBuffer(double outputRate)
 uint8_t CPerseusCtrl::AsyncInputCallback(const void* block, void* context)
 {
     auto* self = static_cast<CPerseusCtrl*>(context);
+    RECEIVER_PASS(PERSEUS_LineUsb);
     self->m_lastCallbackNs.store(NowNs());
     if (!self->m_inputEnabled.load()) return 0;
     if (self->m_inputRunning.load() && block != nullptr) self->StoreBlock(static_cast<const uint8_t*>(block));
+    RECEIVER_PASS(PERSEUS_LineUsb);
     return 1;
 }
 
@@ -461,6 +468,7 @@ bool CPerseusCtrl::StartInputLocked()
     if (m_inputRunning.load()) return true;
     m_inputEnabled.store(true);
     m_inputRunning.store(true);  // blocks are stored from the first callback on
+    RECEIVER_PASS(PERSEUS_Line);
     const bool started = m_driver.StartAsyncInput != nullptr &&
                          m_driver.StartAsyncInput(m_blockSize.load(), &CPerseusCtrl::AsyncInputCallback, this) != 0;
     if (started) {
@@ -501,9 +509,11 @@ void CPerseusCtrl::StopInputLocked()
     m_inputRunning.store(false);
     if (!(m_dllLoaded && m_receiverOpen)) return;
     SleepMs(20);
+    RECEIVER_PASS(PERSEUS_Line);
     if (m_driver.StopAsyncInput == nullptr || m_driver.StopAsyncInput() == 0) {
         SetErrorIfEmpty("PerseusStopAsyncInput() failed !!!");
     }
+    RECEIVER_PASS(PERSEUS_Line);
     if (!WaitForQuietCallback()) SetError("The Perseus driver library doesn't stop 'async input' after PerseusStopAsyncInput() !");
     m_control[0] &= static_cast<uint8_t>(~0x01);
     SendControlBlock();
@@ -517,6 +527,7 @@ void CPerseusCtrl::Close()
     if (m_dllLoaded) SleepMs(200);
     if (m_dllLoaded) {
         if (m_receiverOpen) {
+            RECEIVER_PASS(PERSEUS_Line);
             if (m_driver.Close != nullptr) m_driver.Close();
             m_receiverOpen = false;
             SleepMs(200);

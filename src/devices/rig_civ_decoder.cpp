@@ -382,6 +382,7 @@ void ForwardClientFrame(T_RigControl* rig, int port, const uint8_t* d, int lengt
 {
     AddClientInterest(rig->Ports[port], T_CivInterest{d[4], -1, -1, -1, 0x60});
     rig->AwaitedResponse = RigCtrl_ResponseCode(d, length);
+    rig->AwaitedBy = port;
     // A setting is answered with FB, not with its own code: without a time-out the wait
     // would never end and every later client frame would stay queued.
     rig->ResponseTimer_ms = rig->ResponseTimeout_ms;
@@ -444,6 +445,10 @@ int DecodeFrame(T_RigControl* rig, int port, const uint8_t* d, int length, doubl
     const int code = RigCtrl_ResponseCode(d, length);
     // "Good" is the radio's answer to any setting: it ends the wait as the awaited code does.
     const bool expected = port == 0 && rig->AwaitedResponse >= 0 && (code == rig->AwaitedResponse || code == CIV_GOOD);
+    // The answer to the program's own request, in time or late, is not a client's business.
+    const bool ownAnswer = port == 0 && ((expected && rig->AwaitedBy == 0) ||
+                                         (!expected && rig->LateOwnResponse >= 0 && code == rig->LateOwnResponse));
+    if (ownAnswer && !expected) rig->LateOwnResponse = -1;
     char text[RIGCTRL_TEXT_SIZE] = "";
     const int category = DecodeCommand(rig, port, d, length, text);
     if (expected) {
@@ -455,7 +460,7 @@ int DecodeFrame(T_RigControl* rig, int port, const uint8_t* d, int length, doubl
                              category | (expected ? RIGCTRL_LOG_EXPECTED : 0), text);
     }
     if (port == 0) {
-        DistributeToClients(rig, d, length, category);
+        if (!ownAnswer) DistributeToClients(rig, d, length, category);
     } else {
         HandleClientFrame(rig, port, d, length, category);
     }

@@ -232,6 +232,7 @@ void RigCtrl_Init(T_RigControl* rig, T_RigWriteCallback write, int clients, cons
     rig->ConversionSign = 1.0;
     rig->PollState = 2;
     rig->AwaitedResponse = -1;
+    rig->LateOwnResponse = -1;
     for (const T_RigCtrlParamInfo* p = kParams; p->Id != 0; ++p) {
         if (p->Id <= 4) continue;  // frequency, mode, filter and data mode start at 0
         if (p->IntField != nullptr) rig->*p->IntField = RIGCTRL_INT_NOT_READ;
@@ -259,6 +260,7 @@ void RigCtrl_StartReading(T_RigControl* rig)
     rig->ClientFifoWriteIndex = rig->ClientFifoReadIndex = 0;
     rig->ScopeSpectraCount = 0;
     rig->AwaitedResponse = -1;
+    rig->LateOwnResponse = -1;
     if (RigCtrl_LanStartReading(rig) == 0 && rig->NetworkProtocol == 0) {
         rig->PollState = 1;
         rig->ResponseTimer_ms = 0;
@@ -332,11 +334,17 @@ int RigCtrl_SendCivCommand(T_RigControl* rig, int port, int category, const char
     return RigCtrl_SendCommand(rig, port, frame, n, 0, category + RIGCTRL_LOG_CIV, text);
 }
 
+void RigCtrl_AwaitOwnResponse(T_RigControl* rig, int code)
+{
+    rig->AwaitedResponse = code;
+    rig->AwaitedBy = 0;
+}
+
 // Sends a request on port 0 and waits for its response code.
 static int SendRequest(T_RigControl* rig, int category, const char* text, int awaited, int command, int sub,
                        int b1 = -1, int b2 = -1)
 {
-    rig->AwaitedResponse = awaited;
+    RigCtrl_AwaitOwnResponse(rig, awaited);
     rig->ResponseTimer_ms = rig->ResponseTimeout_ms;
     return RigCtrl_SendCivCommand(rig, 0, category, text, command, sub, b1, b2);
 }
@@ -349,6 +357,9 @@ int RigCtrl_SendFrequency(T_RigControl* rig, double hertz)
     frame[5 + n] = CIV_END_OF_MESSAGE;
     char text[40];
     std::snprintf(text, sizeof text, "%.1lf Hz", hertz);
+    // The radio answers with "good": the program's, and the end of the wait for it.
+    RigCtrl_AwaitOwnResponse(rig, 0x05);
+    rig->ResponseTimer_ms = rig->ResponseTimeout_ms;
     return RigCtrl_SendCommand(rig, 0, frame, 6 + n, 0, RIGCTRL_CAT_VFO_FREQ, text);
 }
 
@@ -379,7 +390,8 @@ static int SendModeAndFilter(T_RigControl* rig, int flags)
     uint8_t mode = 0;
     uint8_t filter = 0;
     RigCtrl_FlagsToCivMode(flags, &mode, &filter);
-    rig->AwaitedResponse = 0x06;
+    RigCtrl_AwaitOwnResponse(rig, 0x06);
+    rig->ResponseTimer_ms = rig->ResponseTimeout_ms;
     return RigCtrl_SendCivCommand(rig, 0, RIGCTRL_CAT_OP_MODE, "set mode and filter", 0x06, mode, filter, -1);
 }
 
@@ -492,7 +504,9 @@ void RigCtrl_PeriodicHandler(T_RigControl* rig, int udpPort)
             if (rig->AwaitedResponse >= 0 && rig->PollState != 0 && rig->PollState != 10) {
                 RigCtrl_LogMessage("timed out waiting for Cmd 0x%02X, state=%d", rig->AwaitedResponse, rig->PollState);
             }
-            // Nothing more will come for it: client frames may go to the radio again.
+            // Nothing more will come for it: client frames may go to the radio again. A late
+            // answer to the program's own request is still the program's.
+            if (rig->AwaitedBy == 0 && rig->AwaitedResponse >= 0) rig->LateOwnResponse = rig->AwaitedResponse;
             rig->AwaitedResponse = -1;
         }
         return;

@@ -127,6 +127,12 @@ struct T_RigControl {
     int32_t PollState;
     int32_t ScopeSetupStep;
     int32_t AwaitedResponse;  // -1 none
+    // Who asked for it: 0 this program, 1 or 2 that client port. The program's own answers
+    // stay here; a client that asked for nothing of the kind would take them for its own.
+    int32_t AwaitedBy;
+    // The response code of the program's own request that timed out (-1 none): its late
+    // answer is not passed to the clients either.
+    int32_t LateOwnResponse;
     int32_t ResponseTimer_ms;
     int32_t PendingFlags;
     double PendingFrequency;
@@ -182,6 +188,8 @@ int RigCtrl_DecodeCIV(T_RigControl* rig, int port, const uint8_t* frame, int len
 void RigCtrl_PeriodicHandler(T_RigControl* rig, int udpPort);
 int RigCtrl_SendCommand(T_RigControl* rig, int port, const uint8_t* bytes, int count, int wait, int flags,
                         const char* text);
+// The program's own request now waits for its response code (the answer is the program's).
+void RigCtrl_AwaitOwnResponse(T_RigControl* rig, int code);
 int RigCtrl_SendCivCommand(T_RigControl* rig, int port, int category, const char* text, int command, int sub,
                            int b1, int b2);
 int RigCtrl_SetFrequency(T_RigControl* rig, double hertz);

@@ -12,7 +12,7 @@ constexpr int RIGCTRL_UDP_AUDIO = 2;
 struct T_RigUdpThread;  // the receive thread and its socket, owned by rig_lan.cpp
 
 struct T_RigUdpPort {
-    int32_t Socket;  // -1 closed
+    int32_t Socket = -1;  // -1 closed (also before the first set-up, so nothing closes descriptor 0)
     uint16_t RemotePort;
     uint16_t LocalPort;
     uint32_t OwnId;

@@ -20,7 +20,7 @@ constexpr int kSpanDigits = 10;
 // Sends a scope request on port 0 and waits for its answer.
 void ScopeRequest(T_RigControl* rig, const char* text, int awaited, int sub, int b1, int b2 = -1)
 {
-    rig->AwaitedResponse = awaited;
+    RigCtrl_AwaitOwnResponse(rig, awaited);
     rig->ResponseTimer_ms = rig->ResponseTimeout_ms;
     RigCtrl_SendCivCommand(rig, 0, RIGCTRL_CAT_SCOPE, text, 0x27, sub, b1, b2);
 }

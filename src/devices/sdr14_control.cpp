@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "devices/receiver_rates.h"
+#include "devices/receiver_source_lines.h"
 #include "devices/ring_users.h"
 #include "util/error_history.h"
 
@@ -623,9 +624,11 @@ void CSDR14Ctrl::FifoThread()
     if (m_fifoThreadLogs.fetch_add(1) < 10) DEBUG_EnterErrorHistory(5, 0, -1.0, "SDR : FIFO thread function started.");
     std::vector<uint8_t> chunk(kFifoChunk);
     while (m_workersRun.load()) {
+        RECEIVER_PASS(SDR14_LineFifo);
         if (m_fifo.Used() == 0) m_fifo.WaitForData(100);
         if (m_framerResetRequest.exchange(false)) ASCP_ResetFramer(&m_framer);
         int n;
+        RECEIVER_PASS(SDR14_LineFifo);
         while (m_workersRun.load() && (n = m_fifo.Read(chunk.data(), kFifoChunk)) > 0) FeedFramer(chunk.data(), n);
         int recent;
         {
@@ -636,6 +639,7 @@ void CSDR14Ctrl::FifoThread()
             if (m_fifoThreadLogs.fetch_add(1) < 10) {
                 DEBUG_EnterErrorHistory(10, 0, -1.0, "SDR : Too many parser errors (%d).", recent);
             }
+            RECEIVER_PASS(SDR14_LineFifo);
             if (m_acquisitionRequested.load() != 0) RestartAfterParserErrors();
         }
     }

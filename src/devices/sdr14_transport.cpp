@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "devices/ascp_protocol.h"
+#include "devices/receiver_source_lines.h"
 
 // --- Byte FIFO ---
 
@@ -271,12 +272,14 @@ void CSdr14NetTransport::ReceiveOnce()
     if (s < 0) return;
     pollfd p{s, POLLIN, 0};
     const double t0 = NowMs();
+    RECEIVER_PASS(SDR14_LineTcp);
     const int ready = poll(&p, 1, kPollMs);
     if (ready <= 0) {
         if (NowMs() - t0 < 50) SleepWhileRunning(50);
         CountIdle(false);
         return;
     }
+    RECEIVER_PASS(SDR14_LineTcp);
     const ssize_t n = recv(s, m_rx.data(), m_rx.size(), 0);
     if (n <= 0) {
         SleepWhileRunning(50);
@@ -296,10 +299,13 @@ void CSdr14NetTransport::TcpThread()
     SleepWhileRunning(100);
     while (m_run.load()) {
         if (m_reconnect.load()) {
+            RECEIVER_PASS(SDR14_LineTcp);
             Reconnect();
             continue;
         }
+        RECEIVER_PASS(SDR14_LineTcp);
         StepIdentity();
+        RECEIVER_PASS(SDR14_LineTcp);
         if (m_state.load() > 0) ReceiveOnce();
     }
     {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "devices/ascp_protocol.h"
+#include "devices/receiver_source_lines.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ void CSdr14UsbTransport::ReceiveOnce()
     // Between slices a sender that waits for the driver goes first (a mutex is not fair).
     do {
         while (m_writersWaiting.load() > 0) std::this_thread::yield();
+        RECEIVER_PASS(SDR14_LineUsb);
         std::lock_guard<std::mutex> d(m_driverLock);
         st = m_device->GetQueueStatus(&waiting);
         if (st == FT_OK && waiting == 0) {
@@ -202,6 +204,7 @@ void CSdr14UsbTransport::ReceiveOnce()
     while (waiting > 0) {
         uint32_t got = 0;
         {
+            RECEIVER_PASS(SDR14_LineUsb);
             std::lock_guard<std::mutex> d(m_driverLock);
             st = m_device->Read(m_rx.data(), std::min(waiting, kReadPiece), &got);
         }
@@ -230,6 +233,7 @@ void CSdr14UsbTransport::UsbThread()
     m_link.Log(5, false, "SDR : USB thread function started.");
     while (m_run.load()) {
         if (!m_portOpen.load()) {
+            RECEIVER_PASS(SDR14_LineUsb);
             if (!OpenAndConfigure()) {
                 m_link.Log(20, true, "SDR : Couldn't open the USB port to the SDR.");
                 m_link.SetError(6, __LINE__);
@@ -239,8 +243,10 @@ void CSdr14UsbTransport::UsbThread()
             }
             continue;
         }
+        RECEIVER_PASS(SDR14_LineUsb);
         ReceiveOnce();
     }
+    RECEIVER_PASS(SDR14_LineUsb);
     m_fifo.Signal();
     m_link.PostState(0);
     m_link.Log(5, false, "SDR : USB thread function ended.");

@@ -192,6 +192,12 @@ bool AIO_DllShowControlPanel(bool input)
     return AIO_Host_ShowControlPanel(host, 0, 0, 1, 0, 0) == 0;
 }
 
+bool AIO_DllIsControlPanelVisible(bool input)
+{
+    if (SoundDev == nullptr) return false;
+    return AIO_Host_IsControlPanelVisible(input ? &SoundDev->InputHost : &SoundDev->OutputHost) != 0;
+}
+
 double SOUND_DeviceInputSampleRate(double nominalRate)
 {
     if (SoundDev == nullptr) return nominalRate;

@@ -6,6 +6,8 @@
 // showing it (true when shown).
 bool AIO_DllHasControlPanel(bool input);
 bool AIO_DllShowControlPanel(bool input);
+// Whether that library reports its control panel as shown.
+bool AIO_DllIsControlPanelVisible(bool input);
 
 // The input library's rate: its hardware rate when it reports one, else the nominal rate.
 double SOUND_DeviceInputSampleRate(double nominalRate);

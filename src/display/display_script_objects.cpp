@@ -23,6 +23,7 @@
 #include "display/spectrum_script_object.h"
 #include "display/spectrum_script_functions.h"
 #include "display/spectrum_history.h"
+#include "display/spectrum_history_plot.h"
 #include "display/waterfall_state.h"
 #include "dsp/sample_ring.h"
 #include "dsp/spectrum_feed.h"
@@ -116,6 +117,8 @@ int SPECDISP_HandleWater(T_CLI_Context* context, T_CLI_Value* result)
                 DisplayUpdateRequests[kRequestFreqScale] = 1;
                 DisplayUpdateRequests[18] |= 2;
                 SPECDISP_RequestWaterfallRestart(0);
+                // The "3D" history keeps its own picture of the old spectra.
+                if (d.SpectrumStyleNPos == CFG_STYLE_3D) SPECPLOT_Clear(&SpecPlot);
             }
             return SetResult(result, 0.0);
         }

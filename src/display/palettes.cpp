@@ -124,6 +124,11 @@ void SPECDISP_ApplyContrastBrightness(int display, int section)
         const T_DisplayChannelConfig& s = UConfig.Display[display].Section[slotSection];
         SPECDISP_ContrastBrightnessGain(s.ColorPalContrast, s.ColorPalBrightness, &gain, &shift);
     }
+    SPECDISP_ScalePalette(user, gain, shift, target);
+}
+
+void SPECDISP_ScalePalette(const T_LogPalette& user, int32_t gain, int32_t shift, T_LogPalette* target)
+{
     T_LogPalette result = user;
     result.palVersion = GRAF_PALETTE_VERSION;
     result.palNumEntries = GRAF_PALETTE_ENTRIES;

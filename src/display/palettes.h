@@ -37,6 +37,10 @@ int SPECDISP_GetPaletteIndex(int display, int section);
 // contrast and brightness (an unchanged copy for a direction-finding channel).
 void SPECDISP_ApplyContrastBrightness(int display, int section);
 
+// An effective palette from a user palette: entry i is the user entry shift + gain x i / 256
+// (limited to 0..255).
+void SPECDISP_ScalePalette(const T_LogPalette& user, int32_t gain, int32_t shift, T_LogPalette* target);
+
 // Contrast gain and brightness shift of the effective palettes: index i shows user entry
 // shift + gain x i / 256.
 void SPECDISP_ContrastBrightnessGain(int32_t contrast, int32_t brightness, int32_t* gain,

@@ -158,12 +158,11 @@ void SPECDISP_DrawCaptureOverlays(int legendSection, const T_ScreenCaptureConfig
 void SPECDISP_DrawInfoTextBox(const T_ScreenCaptureConfig* capture, QImage* bitmap, T_CaptureBox* box)
 {
     if (capture == nullptr || bitmap == nullptr || bitmap->isNull()) return;
-    int used = 0;  // lines up to the last one that is used
-    for (int i = 0; i < CFG_NUM_CAPTURE_INFO_LINES; ++i) {
-        if (capture->InfoDef[i][0] != '\0') used = i + 1;
-    }
+    // An empty line keeps its row only in front of a used one: it spaces two entries apart.
+    auto used = [capture](int i) { return i < CFG_NUM_CAPTURE_INFO_LINES && capture->InfoDef[i][0] != '\0'; };
     std::vector<QString> lines;
-    for (int i = 0; i < used; ++i) {
+    for (int i = 0; i < CFG_NUM_CAPTURE_INFO_LINES; ++i) {
+        if (!used(i) && !used(i + 1)) continue;
         T_CLI_Context* context = CLI_GetContext(CLI_KIND_BITMAP_TEXT, capture->InfoDef[i]);
         char text[kInfoTextLength + 1] = "";
         const int result = CLI_EvalListToText(context, text, kInfoTextLength);

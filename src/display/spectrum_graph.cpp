@@ -542,10 +542,16 @@ void SPECDISP_DrawSpectrumGraph(T_MainFormDisplay* mainForm, QImage* bitmap,
             }
             T_SPECTRUM* average = CLI_LongTermAverageSpectra[slot];
             if (wanted && !style3D && average != nullptr && IsValidSpectrum(average)) {
+                // Corrected in a copy: the published average is drawn again by every repaint
+                // until the next spectrum, and read by the interpreter, so it must keep its
+                // own values.
+                T_SPECTRUM* corrected = nullptr;
                 if (UConfig.SpectrumRef.Subtract != 0 && ReferenceSpectrum != nullptr) {
-                    CorrectSpectrumByReference(average, ReferenceSpectrum, average);
+                    corrected = NewSpectrum(average->iDataType, average->iCompsPerBin, average->iNrOfBins);
+                    if (IsValidSpectrum(corrected)) CorrectSpectrumByReference(average, ReferenceSpectrum, corrected);
                 }
-                plot(average, d.SpectrumPenColor[4], lineFlags, 1);
+                plot(IsValidSpectrum(corrected) ? corrected : average, d.SpectrumPenColor[4], lineFlags, 1);
+                DeleteSpectrum(&corrected);
             }
         }
         SPECDISP_CallFilterDrawHook(mainForm, filter, &info, 4);

@@ -7,7 +7,9 @@
 #include "config/display_settings.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
+#include "display/spectrum_buffer.h"
 #include "display/spectrum_player.h"
+#include "dsp/spectrum_record.h"
 #include "util/small_dialogs.h"
 
 namespace {
@@ -54,6 +56,23 @@ int ShowSpectrumReplayWindow()
 void CloseSpectrumReplayWindow()
 {
     if (g_entries.Close != nullptr) g_entries.Close();
+}
+
+void SPECREPLAY_WholeBufferWhenNoRange(CSpectrumBuffer* buffer, CSpectrumPlayer* player)
+{
+    if (buffer == nullptr || player == nullptr || player->GetEndTime() > player->GetStartTime()) return;
+    const int32_t count = buffer->GetCount();
+    if (count < 1) return;
+    const uint64_t newest = buffer->GetLatestSpectrumIndex();
+    T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 0);
+    if (spectrum == nullptr) return;
+    double first = 0.0;
+    double last = 0.0;
+    const bool read = buffer->GetSpectrumByIndex(newest - static_cast<uint64_t>(count - 1), &spectrum) &&
+                      (first = spectrum->dblUnixTime, buffer->GetSpectrumByIndex(newest, &spectrum));
+    if (read) last = spectrum->dblUnixTime;
+    DeleteSpectrum(&spectrum);
+    if (read) player->SetTimeRange(first, last);
 }
 
 void SPECREPLAY_ConfigurePlayer(const T_UConfig& config, int32_t outputRate, CSpectrumPlayer* player)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+class CSpectrumBuffer;
 class CSpectrumPlayer;
 struct T_UConfig;
 
@@ -31,6 +32,10 @@ void CloseSpectrumReplayWindow();
 // Hands the [SpectrumPlayer] settings to the player: output rate, gain, end mode, speed (1.0
 // when not positive), input band and its limit, output base frequency and shift.
 void SPECREPLAY_ConfigurePlayer(const T_UConfig& config, int32_t outputRate, CSpectrumPlayer* player);
+
+// Nothing marked on the waterfall (the player's time range is empty): the range becomes the
+// whole buffer, from its oldest to its newest spectrum. Another range stays as it is.
+void SPECREPLAY_WholeBufferWhenNoRange(CSpectrumBuffer* buffer, CSpectrumPlayer* player);
 
 // The state line: "Stopped", "Playing;  buffered: %4.1lf sec", or "(?state?!)".
 std::string SPECREPLAY_StateText(int32_t state, double bufferedSeconds);

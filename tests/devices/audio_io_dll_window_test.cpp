@@ -20,6 +20,7 @@
 #include "config/user_config.h"
 #include "devices/sound_device.h"
 #include "devices/ui/audio_io_dll_window.h"
+#include "devices/help_button_probe.h"
 #include "support/gui_application.h"
 #include "support/modal_dialog.h"
 
@@ -195,6 +196,15 @@ TEST_F(AudioIODLLWindow, OkStoresTheFourFieldsAndCancelNone)
         EXPECT_STREQ(MConfig.AudioOutputDeviceOrDriver, c.stored ? "b.so" : "out.so");
         EXPECT_EQ(std::string(UConfig.AudioOutputStreamID), c.stored ? std::string(255, 'x') : "out-id");
     }
+}
+
+TEST_F(AudioIODLLWindow, HelpOpensThePageOfTheLibrarySettings)
+{
+    TAudioIODLLControlForm form;
+    form.show();
+    test_support::HelpButtonProbe help;
+    EXPECT_NE(help.Click(form.Btn_Help).find("settings.htm#audio_io_library"), std::string::npos);
+    EXPECT_TRUE(form.isVisible());
 }
 
 }  // namespace

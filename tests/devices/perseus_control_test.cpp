@@ -23,7 +23,9 @@
 #include "config/user_config.h"
 #include "devices/input_source.h"
 #include "devices/perseus_control.h"
+#include "devices/receiver_source_lines.h"
 #include "devices/receiver_sources.h"
+#include "devices/source_line_report.h"
 #include "util/error_history.h"
 
 namespace perseus_control_test {
@@ -326,6 +328,22 @@ TEST_F(PerseusControlTest, StreamedToneLandsInItsBin)
     EXPECT_LT(power[kN - 128], peakPower * 1e-6);   // no image
     EXPECT_NEAR(std::abs(std::complex<float>(i[0], q[0])), 64.0f, 0.01f);  // 2^21 of 2^23 is 64
     dev.StopInput();
+}
+
+// A hang report names the lines where the control and the driver's callback were last.
+TEST_F(PerseusControlTest, TheHangReportNamesWhereControlAndCallbackWereLast)
+{
+    CPerseusCtrl& dev = OpenWithAllBitstreams(7);
+    fake.SetStream(0.125, 1 << 20, 2, 0);
+    ASSERT_TRUE(dev.StartInput()) << dev.GetLastErrorText();
+    ASSERT_TRUE(WaitUntil([&] { return fake.BlocksSent() == 2; }));
+    dev.StopInput();
+    const int control = PERSEUS_Line.load();
+    EXPECT_GT(control, 0);
+    EXPECT_GT(PERSEUS_LineUsb.load(), 0);
+    const std::string report = test_support::LastSourceLinesReport();
+    const std::string line = "Perseus:" + std::to_string(control) + " PerseusUSB:" + std::to_string(PERSEUS_LineUsb.load());
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
 }
 
 TEST_F(PerseusControlTest, MostNegativeSampleIsMinus256)

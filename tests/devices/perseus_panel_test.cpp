@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -293,7 +294,7 @@ TEST_F(PerseusPanelTest, PopupReflectsRippleOptionAndFile)
     std::snprintf(UConfig.PerseusFftCompensationFile, sizeof UConfig.PerseusFftCompensationFile,
                   "/some/where/ripple.fcf");
     UConfig.SdrOptions |= CFG_SDR_FFT_RIPPLE_COMPENSATION;
-    form->PM_CfgPopup();
+    emit form->PM_Cfg->aboutToShow();
     EXPECT_TRUE(form->MI_UseRippleCompensation->isChecked());
     EXPECT_EQ(form->MI_SelectCompensationFile->text(), "Select FFT compensation file (ripple.fcf)");
     form->MI_UseRippleCompensation->trigger();

@@ -221,6 +221,37 @@ TEST_F(RigControlTest, ClientsGetRadioFramesOnlyAfterTheirFirstAndEchoIsEmulated
     EXPECT_EQ(Written[2].size(), 0u);  // rejects unsolicited frames
 }
 
+// The program's own meter reading is answered after its wait ran out and a client's question
+// went to the radio meanwhile: the late answer stays with the program, the client gets its own.
+TEST_F(RigControlTest, ALateAnswerToTheProgramsPollIsNotPassedToAClient)
+{
+    rig_->PollState = 10;
+    const Bytes question{0xFE, 0xFE, 0x94, 0xE0, 0x0F, 0xFD};
+    Feed(1, question);  // the client is known from now on
+    Feed(0, {0xFE, 0xFE, 0xE0, 0x94, 0x0F, 0x00, 0xFD});
+    ASSERT_EQ(Written[1].size(), 1u);
+
+    ASSERT_EQ(RigCtrl_RequestParameter(rig_.get(), 51), 1);
+    RigCtrl_PeriodicHandler(rig_.get(), 0);
+    ASSERT_EQ(Written[0].back(), (Bytes{0xFE, 0xFE, 0x94, 0xE0, 0x15, 0x02, 0xFD}));
+    const Bytes meter{0xFE, 0xFE, 0xE0, 0x94, 0x15, 0x02, 0x01, 0x20, 0xFD};
+    Feed(0, meter);  // in time
+    EXPECT_EQ(Written[1].size(), 1u);
+    EXPECT_NE(rig_->SMeterLevel, RIGCTRL_INT_NOT_READ);
+
+    ASSERT_EQ(RigCtrl_RequestParameter(rig_.get(), 51), 1);
+    RigCtrl_PeriodicHandler(rig_.get(), 0);
+    for (int t = 0; t <= RIGCTRL_RESPONSE_TIMEOUT_MS / RIGCTRL_POLL_PERIOD_MS; ++t) RigCtrl_PeriodicHandler(rig_.get(), 0);
+    ASSERT_EQ(rig_->AwaitedResponse, -1);
+    Feed(1, question);
+    EXPECT_EQ(Written[0].back(), question);
+    Feed(0, meter);  // late
+    EXPECT_EQ(Written[1].size(), 1u);
+    Feed(0, {0xFE, 0xFE, 0xE0, 0x94, 0x0F, 0x00, 0xFD});
+    ASSERT_EQ(Written[1].size(), 2u);
+    EXPECT_EQ(Written[1].back()[4], 0x0F);
+}
+
 TEST_F(RigControlTest, RejectedScopeQueryEndsTheWait)
 {
     rig_->AwaitedResponse = 0x2715;

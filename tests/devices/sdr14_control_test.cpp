@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "devices/receiver_source_lines.h"
+#include "devices/source_line_report.h"
 #include "support/sdr_iq_simulator.h"
 #include "util/error_history.h"
 
@@ -115,6 +117,23 @@ TEST_F(Sdr14Network, StartSendsRunAndSamplesShowTheTone)
     EXPECT_TRUE(WaitUntil([&] { return HasMessage(sim, {0x08, 0x00, 0x18, 0x00, 0x81, 0x01, 0x00, 0x00}); }, 2000));
     EXPECT_TRUE(WaitUntil([&] { return !sim.Running(); }, 2000));
     EXPECT_FALSE(ctrl.IsRunning());
+}
+
+// A hang report names the lines where the network and message workers were last.
+TEST_F(Sdr14Network, TheHangReportNamesWhereTheWorkersWereLast)
+{
+    StartStreaming();
+    std::vector<float> i(256), q(256);
+    ASSERT_TRUE(WaitUntil([&] { return ctrl.ReadSamples(i.data(), q.data(), 256, 1) == 256; }, 5000));
+    ctrl.Close();  // the workers have ended: their last lines stand still
+    const int tcp = SDR14_LineTcp.load();
+    const int fifo = SDR14_LineFifo.load();
+    EXPECT_GT(tcp, 0);
+    EXPECT_GT(fifo, 0);
+    const std::string report = test_support::LastSourceLinesReport();
+    EXPECT_NE(report.find("Last known sourcecode line numbers :"), std::string::npos) << report;
+    const std::string line = "SdrTcp:" + std::to_string(tcp) + " SdrFifo:" + std::to_string(fifo);
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
 }
 
 TEST_F(Sdr14Network, AllOrNothingReadsConsumeNothingWhenShort)

@@ -3,12 +3,12 @@
 // calibration with answered dialogs, the receiver's state in the information box, a refresh
 // asked for from outside, the compensation file, and the way the main window reaches it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -32,6 +32,7 @@
 #include "engine/node_rates.h"
 #include "support/gui_application.h"
 #include "support/sdr_iq_simulator.h"
+#include "support/test_support.h"
 #include "util/error_history.h"
 #include "util/input_dialog.h"
 #include "util/small_dialogs.h"
@@ -302,10 +303,11 @@ TEST_F(SdrIqPanelTest, RefreshAskedForFromOutsideShowsTheNewClock)
 
 TEST_F(SdrIqPanelTest, CompensationFileFromThePopup)
 {
-    const fs::path file = fs::temp_directory_path() / ("telvoro_sdriq_" + std::to_string(getpid()) + ".FCF");
+    test_support::TempDir dir;
+    const fs::path file = dir.file("ripple.FCF");
     std::ofstream(file) << "6.0\n  \t-6.0\nnot a number\n";
     std::snprintf(UConfig.SdrIqFftCompensationFile, sizeof UConfig.SdrIqFftCompensationFile, "%s", file.c_str());
-    form->PM_CfgPopup();
+    emit form->PM_Cfg->aboutToShow();
     EXPECT_FALSE(form->MI_UseRippleCompensation->isChecked());
     EXPECT_EQ(form->MI_SelectCompensationFile->text().toStdString(),
               "Select FFT compensation file (" + file.filename().string() + ")");
@@ -322,8 +324,6 @@ TEST_F(SdrIqPanelTest, CompensationFileFromThePopup)
     SdrIqPanel_ApplyCompensation(bins.data(), 8192);
     EXPECT_NEAR(bins[4097], (up + 1.0 / up) / 2, 1e-6);
     EXPECT_NEAR(bins[4096], up, 1e-6);
-    std::error_code ignored;
-    fs::remove(file, ignored);
 }
 
 TEST_F(SdrIqPanelTest, MainWindowReachesThePanelOnItsPages)

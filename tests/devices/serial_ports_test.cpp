@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -306,6 +307,9 @@ public:
         thread_.join();
     }
     std::atomic<double> Frequency{14100000.0};
+    // How long the radio takes to answer, so that requests of the program and of a client
+    // overlap.
+    std::atomic<int> AnswerDelayMs{0};
 
 private:
     void Send(std::vector<uint8_t> body)
@@ -318,6 +322,7 @@ private:
     void Answer(const std::vector<uint8_t>& f)
     {
         if (f.size() < 6 || f[2] != 0x94) return;
+        if (AnswerDelayMs.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(AnswerDelayMs.load()));
         const uint8_t c = f[4];
         if (c == 0x19) Send({0x19, 0x00, 0x94});
         if (c == 0x03) {
@@ -344,8 +349,12 @@ private:
             Send({0xFB});
         }
         if (c == 0x27) Send({0xFB});
+        if (c == 0x0F) Send({0x0F, 0x00});                              // split off
+        if (c == 0x15 && f.size() >= 7) Send({0x15, f[5], 0x01, 0x20});  // a meter reading
         // Everything else this radio does not know.
-        if (c != 0x19 && c != 0x03 && c != 0x04 && c != 0x05 && c != 0x27 && !(c == 0x25 && f.size() >= 12)) Send({0xFA});
+        const bool known = c == 0x19 || c == 0x03 || c == 0x04 || c == 0x05 || c == 0x27 || c == 0x0F ||
+                           (c == 0x15 && f.size() >= 7) || (c == 0x25 && f.size() >= 12);
+        if (!known) Send({0xFA});
     }
     void Run()
     {
@@ -388,6 +397,76 @@ TEST_F(SerialPortsTest, TheWorkerPollsTheSimulatedRigAndFollowsItsVfo)
     SERIAL_SetRadioFrequency(7074000.0);
     while (sim.Frequency.load() != 7074000.0 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_DOUBLE_EQ(sim.Frequency.load(), 7074000.0);
+}
+
+// The frames (up to FD) read from a pty master within the time, appended to `frames`.
+void ReadFrames(int fd, std::vector<uint8_t>& partial, std::vector<std::vector<uint8_t>>& frames, int ms)
+{
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        uint8_t b[256];
+        const ssize_t n = read(fd, b, sizeof b);
+        for (ssize_t i = 0; i < n; ++i) {
+            partial.push_back(b[i]);
+            if (b[i] == 0xFD) {
+                frames.push_back(partial);
+                partial.clear();
+            }
+        }
+    }
+}
+
+// The program reads the S-meter, as its main loop does, while a client on the second port asks
+// the radio for its split state again and again: the client gets the answer to each of its
+// questions and nothing of the program's readings, however the two interleave.
+TEST_F(SerialPortsTest, AClientPortGetsTheAnswersToItsQuestionsNotToTheProgramsPolls)
+{
+    Pty radioPty;
+    Pty clientPty;
+    ASSERT_GE(clientPty.master(), 0);
+    RigSimulator sim(radioPty.master());
+    sim.AnswerDelayMs = 15;
+    SetPort(MConfig.SerialPorts[0], radioPty.path());
+    SetPort(MConfig.SerialPorts[1], clientPty.path());
+    SERIAL_Init();
+    ASSERT_EQ(SERIAL_OpenPorts(), 1);
+    const auto limit = Clock::now() + std::chrono::seconds(10);
+    auto state = [] {
+        std::lock_guard<std::mutex> lock(SERIAL_RigLock);
+        return RigControl.PollState;
+    };
+    while (state() != 10 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(state(), 10);
+
+    const uint8_t splitQuery[] = {0xFE, 0xFE, 0x94, 0xE0, 0x0F, 0xFD};
+    std::vector<uint8_t> partial;
+    std::vector<std::vector<uint8_t>> frames;
+    constexpr int kQuestions = 12;
+    int answered = 0;
+    for (int q = 0; q < kQuestions; ++q) {
+        // A reading of the program just before, and one just after the client's question.
+        SERIAL_RequestRadioParameter(51);
+        ASSERT_EQ(write(clientPty.master(), splitQuery, sizeof splitQuery), static_cast<ssize_t>(sizeof splitQuery));
+        SERIAL_RequestRadioParameter(51);
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        const auto answers = [&frames] {
+            return std::count_if(frames.begin(), frames.end(), [](const auto& f) { return f.size() > 4 && f[4] == 0x0F; });
+        };
+        while (answers() <= answered && Clock::now() < until) ReadFrames(clientPty.master(), partial, frames, 20);
+        ASSERT_EQ(answers(), answered + 1) << "question " << q;
+        ++answered;
+    }
+    ReadFrames(clientPty.master(), partial, frames, 300);  // late ones
+    for (const auto& f : frames) {
+        ASSERT_GE(f.size(), 6u);
+        EXPECT_EQ(f[4], 0x0F) << "the client got a frame of command 0x" << std::hex << int(f[4]);
+        EXPECT_EQ(f[2], 0xE0);
+    }
+    // The program's readings did reach the radio and come back to the program.
+    std::lock_guard<std::mutex> lock(SERIAL_RigLock);
+    EXPECT_NE(RigControl.SMeterLevel, RIGCTRL_INT_NOT_READ);
 }
 
 // Runs hamlib's rigctl (an independent CI-V implementation) for the IC-7300 on a port; its

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -14,6 +15,7 @@
 #include "config/winamp_plugins.h"
 #include "devices/ui/winamp_plugin_window.h"
 #include "devices/winamp_host.h"
+#include "devices/help_button_probe.h"
 #include "support/gui_application.h"
 #include "support/winamp_host_reset.h"
 
@@ -94,6 +96,23 @@ TEST_F(WinampPluginWindow, ListsTheTableAndACheckClickAllowsThatPlugin)
     const std::string saved = WPH_GetEnabledPlugins();
     EXPECT_NE(saved.find("in_mp3.so"), std::string::npos) << saved;
     EXPECT_NE(saved.find("in_tone.so"), std::string::npos) << saved;
+}
+
+// The buttons below the lists: Help opens the plug-ins' help page, Configure does nothing (no
+// plug-in is configured from here), Close closes the window.
+TEST_F(WinampPluginWindow, HelpOpensItsPageConfigureNothingAndCloseClosesTheWindow)
+{
+    TWPH_GUI window;
+    window.show();
+    test_support::HelpButtonProbe help;
+    EXPECT_NE(help.Click(window.Btn_Help).find("waplugin.htm"), std::string::npos);
+    const int enabled[2] = {Entry(0).Enabled, Entry(1).Enabled};
+    EXPECT_EQ(help.Click(window.Btn_Configure), "");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(Entry(0).Enabled, enabled[0]);
+    EXPECT_EQ(Entry(1).Enabled, enabled[1]);
+    QTest::mouseClick(window.Btn_Close, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <cstring>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "display/main_form_display.h"
 #include "display/waterfall_state.h"
 #include "display/reference_spectrum.h"
+#include "display/spectrum_history_plot.h"
 #include "dsp/sample_ring.h"
 #include "dsp/spectrum_feed.h"
 #include "dsp/spectrum_record.h"
@@ -149,6 +152,33 @@ TEST_F(DisplayScriptObjectsTest, AnalyserPropertiesAndCursors)
     EXPECT_EQ(Evaluate("cursor.ampl = 5").error, CLI_ERR_COMMAND_UNKNOWN);
     MainFormDisplay.Cursors[0] = {};
     MainFormDisplay.Cursors[1] = {};
+}
+
+// "water.clear" restarts the history: requests for the painters, and in the "3D" style the
+// picture of the old spectra goes too, while the colour waterfall's style leaves it alone.
+TEST_F(DisplayScriptObjectsTest, WaterClearAlsoClearsTheThreeDimensionalHistory)
+{
+    const T_SpecPlot saved = SpecPlot;
+    struct Case {
+        int32_t style;
+        bool pictureCleared;
+    };
+    for (const Case c : {Case{CFG_STYLE_3D, true}, Case{0, false}}) {
+        SpecPlot.History = QImage(40, 30, QImage::Format_RGB32);
+        SpecPlot.History.fill(qRgb(200, 10, 10));
+        SpecPlot.Background = qRgb(0, 0, 0);
+        SpecPlot.LineCounter = 7;
+        UConfig.Display[0].SpectrumStyleNPos = c.style;
+        DisplayUpdateRequests[16] = DisplayUpdateRequests[9] = DisplayUpdateRequests[18] = 0;
+        EXPECT_EQ(Execute("water.clear"), 0);
+        EXPECT_EQ(DisplayUpdateRequests[16], 1);
+        EXPECT_EQ(DisplayUpdateRequests[9], 1);
+        EXPECT_EQ(DisplayUpdateRequests[18] & 2, 2);
+        EXPECT_EQ(SpecPlot.LineCounter, c.pictureCleared ? 0 : 7) << c.style;
+        EXPECT_EQ(SpecPlot.History.pixel(20, 15), c.pictureCleared ? qRgb(0, 0, 0) : qRgb(200, 10, 10)) << c.style;
+    }
+    SpecPlot = saved;
+    DisplayUpdateRequests[16] = DisplayUpdateRequests[9] = DisplayUpdateRequests[18] = 0;
 }
 
 TEST_F(DisplayScriptObjectsTest, RemoteCallersReadEveryValueAndChangeNone)

@@ -13,6 +13,7 @@
 #include "display_test_support.h"
 #include "util/graphics.h"
 #include "support/station_list.h"
+#include "support/test_support.h"
 
 namespace frequency_scale_test {
 
@@ -89,7 +90,10 @@ TEST_F(FrequencyScale, LinearLabelsEveryHundredHertzFirstOneWithUnit)
 {
     D().Section[0].FreqMax = 1000.0;
     const QImage image = Scale(800, 30);
-    image.save(QString::fromStdString(testing::TempDir() + "telvoro_scale_linear.png"));
+    {
+        const test_support::TempDir dir;
+        EXPECT_TRUE(image.save(QString::fromStdString(dir.file("telvoro_scale_linear.png"))));
+    }
     const QFontMetrics fm(GRAF_MakeFont(D().ScaleFontName, D().ScaleFontSize, 0));
     const int th = fm.height();
     // Labels sit in the top rows (yl = 0), ticks hang from the bottom.
@@ -119,7 +123,10 @@ TEST_F(FrequencyScale, LogarithmicAxisTicksAtOneToNineTimesPowersOfTen)
     D().Section[0].FreqMin = 150.0;
     D().Section[0].FreqMax = 20000.0;
     const QImage image = Scale(800, 30);
-    image.save(QString::fromStdString(testing::TempDir() + "telvoro_scale_log.png"));
+    {
+        const test_support::TempDir dir;
+        EXPECT_TRUE(image.save(QString::fromStdString(dir.file("telvoro_scale_log.png"))));
+    }
     T_SPECDISP_FREQ_AXIS axis;
     SPECDISP_InitFreqAxis(0, 0, -1, 800, 0.0, 0.0, &axis);
     std::vector<int> expected;

@@ -12,11 +12,15 @@
 #include <random>
 #include <string>
 
+#include "analysis/long_term_average.h"
+#include "config/user_config.h"
 #include "display/display_averaging.h"
+#include "display/reference_spectrum.h"
 #include "display/frequency_scale.h"
 #include "display/waterfall_annotations.h"
 #include "display/waterfall_painter.h"
 #include "display_test_support.h"
+#include "support/test_support.h"
 
 namespace spectrum_graph_test {
 
@@ -104,6 +108,38 @@ TEST_F(SpectrumGraph, CursorsAndGrids)
     EXPECT_EQ(graph.pixel(20, 100), qRgb(0x80, 0x80, 0x80));
 }
 
+// The long-term average shown after the reference is taken off: every repaint until the next
+// spectrum draws the same curve, and the published average keeps its own values.
+TEST_F(SpectrumGraph, ReferenceIsTakenOffTheLongTermAverageOncePerRepaint)
+{
+    const T_SpectrumRefConfig savedRef = UConfig.SpectrumRef;
+    T_SPECTRUM* const savedReference = ReferenceSpectrum;
+    T_SPECTRUM* const savedAverage = CLI_LongTermAverageSpectra[0];
+    const int32_t savedPublished = CLI_LongTermAverages[0].Published;
+    SpectrumPtr reference(MakeSpectrum(600, 2.0, 10.0f, {}));
+    SpectrumPtr average(MakeSpectrum(600, 2.0, -40.0f, {}));
+    ReferenceSpectrum = reference.get();
+    CLI_LongTermAverageSpectra[0] = average.get();
+    CLI_LongTermAverages[0].Published = 1;
+    UConfig.SpectrumRef.Subtract = 1;
+    UConfig.SpectrumRef.Visible = 0;
+    D().DrawingOptions = CFG_DRAW_LONG_TERM_AVERAGE;
+    D().SpectrumPenColor[4] = 0x00FF00;  // green
+    SpectrumPtr s(MakeSpectrum(600, 2.0, -95.0f, {}));
+    QImage graph(500, 201, QImage::Format_RGB32);
+    for (int repaint = 0; repaint < 3; ++repaint) {
+        SPECDISP_DrawSpectrumGraph(&MainFormDisplay, &graph, s.get(), nullptr, nullptr, nullptr);
+        // -40 dB less the reference's 10 dB: -50 dB, row 100 of -100..0 over rows 0..200.
+        EXPECT_EQ(graph.pixel(300, 100), qRgb(0, 255, 0)) << repaint;
+        EXPECT_NE(graph.pixel(300, 120), qRgb(0, 255, 0)) << repaint;
+        EXPECT_FLOAT_EQ(SpectrumFloats(average.get())[300], -40.0f) << repaint;
+    }
+    ReferenceSpectrum = savedReference;
+    CLI_LongTermAverageSpectra[0] = savedAverage;
+    CLI_LongTermAverages[0].Published = savedPublished;
+    UConfig.SpectrumRef = savedRef;
+}
+
 TEST(ShadeColour, LightensOrDarkens)
 {
     EXPECT_EQ(SPECDISP_ShadeColour(0x000000, 50), 0x323232);
@@ -177,9 +213,10 @@ TEST_F(SpectrumGraph, PictureOfGraphScaleAndWaterfall)
     p.drawImage(0, 200, scale);
     p.drawImage(0, 230, waterfall);
     p.end();
-    const std::string path = testing::TempDir() + "telvoro_spectrum_display.png";
+    // Saved where a person can look at it while the test runs; the folder goes with the test.
+    const test_support::TempDir dir;
+    const std::string path = dir.file("telvoro_spectrum_display.png");
     ASSERT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
-    std::printf("picture: %s\n", path.c_str());
     // The newest drifting carrier (bin 1200 + 299 x 4 = 2396 of 0.5 Hz, 1198 Hz) is bright at
     // the top of the waterfall; the steady line at 400 Hz everywhere.
     const T_LogPalette* palette = SPECDISP_GetPalette(0, 0);

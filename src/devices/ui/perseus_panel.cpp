@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,17 +11,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
-#include <QVBoxLayout>
 
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
-#include "app/help_menu.h"
 #include "app/ui/child_windows.h"
-#include "app/ui/file_dialog.h"
 #include "config/config_store.h"
 #include "config/machine_config.h"
 #include "config/receiver_settings.h"
@@ -30,12 +23,9 @@
 #include "config/user_config.h"
 #include "devices/perseus_control.h"
 #include "devices/receiver_compensation.h"
-#include "devices/ui/receiver_vfo_edit.h"
 #include "display/display_layout.h"
 #include "display/reference_file.h"
-#include "script/interpreter_context.h"
 #include "util/input_dialog.h"
-#include "util/small_dialogs.h"
 
 namespace {
 
@@ -55,44 +45,44 @@ int ItemOfRateIndex(int32_t index)
     return -1;
 }
 
-double AdClock()
-{
-    return MConfig.PerseusAdcClockFrequency > 0.0 ? MConfig.PerseusAdcClockFrequency : kNominalClockHz;
-}
-
 void CopyText(char* destination, size_t size, const QString& text)
 {
     std::snprintf(destination, size, "%s", text.toUtf8().constData());
 }
 
-void SetBit(bool on, int32_t mask)
+void SetAdClock(double hertz)
 {
-    auto flags = static_cast<uint32_t>(UConfig.SdrOptions);
-    CFG_SetOrClearBits(on, &flags, static_cast<uint32_t>(mask));
-    UConfig.SdrOptions = static_cast<int32_t>(flags);
+    if (PerseusDev != nullptr) PerseusDev->SetADClockFrequency(hertz);
 }
+
+const T_ReceiverPanelKind kPerseus = {
+    kMaxVfoHz / 1e6,
+    kMaxVfoHz,
+    kNominalClockHz,
+    &MConfig.PerseusAdcClockFrequency,
+    &UConfig.PerseusRefFrequency,
+    "#######0.0##",
+    "Enter reference frequency",
+    "Calibrate Perseus ADC clock frequency",
+    "Use the new 'calibrated' ADC clock frequency ?",
+    "#######0.###",
+    UConfig.PerseusFftCompensationFile,
+    sizeof UConfig.PerseusFftCompensationFile,
+    "Spectrum Reference Files (*.ref)|*.REF|SpectraVue FCF files (*.fcf)|*.FCF",
+    PerseusPanel_LoadCompensationFile,
+    SetAdClock,
+    TPerseusForm::SetVfoFrequency,
+};
 
 }  // namespace
 
-TPerseusForm::TPerseusForm(QWidget* parent) : TReceiverPanel(parent)
+TPerseusForm::TPerseusForm(QWidget* parent) : TReceiverPanel(parent, kPerseus)
 {
     setObjectName("PerseusForm");
     setWindowTitle("PERSEUS Control Panel");
-    auto* layout = new QVBoxLayout(this);
-    Tabs = new QTabWidget(this);
-    Tabs->addTab(BuildVfoPage(), "VFO");
-    Tabs->addTab(BuildCfgPage(), "cfg");
-    layout->addWidget(Tabs);
-
-    PM_Cfg = new QMenu(this);
-    MI_UseRippleCompensation = PM_Cfg->addAction("Use passband ripple compensation (for the FFT)");
-    MI_UseRippleCompensation->setCheckable(true);
-    MI_SelectCompensationFile = PM_Cfg->addAction("Select FFT compensation file");
+    MakePages(BuildVfoPage(), "VFO", BuildCfgPage());
     MI_TestTone = PM_Cfg->addAction("Generate test tone (1 kHz above VFO frequ)");
     MI_TestTone->setCheckable(true);
-    connect(PM_Cfg, &QMenu::aboutToShow, this, [this] { PM_CfgPopup(); });
-    connect(MI_UseRippleCompensation, &QAction::triggered, this, [this] { MI_UseRippleCompensationClick(); });
-    connect(MI_SelectCompensationFile, &QAction::triggered, this, [this] { MI_SelectCompensationFileClick(); });
     connect(MI_TestTone, &QAction::triggered, this, [this] { MI_TestToneClick(); });
     ApplyFormStyle();
 }
@@ -102,7 +92,7 @@ QWidget* TPerseusForm::BuildVfoPage()
     auto* page = new QWidget;
     page->setObjectName("VFO");
     auto* form = new QFormLayout(page);
-    form->addRow("VFO / MHz", MakeVfoEdit(page, [this] { Ed_NcoFreqChange(); }));
+    form->addRow("VFO / MHz", MakeVfoEdit(page));
 
     CB_Preselector = new QComboBox(page);
     CB_Preselector->setObjectName("CB_Preselector");
@@ -125,11 +115,7 @@ QWidget* TPerseusForm::BuildVfoPage()
     Chk_Preamp->setObjectName("Chk_Preamp");
     connect(Chk_Preamp, &QCheckBox::clicked, this, [this] { Chk_PreampClick(); });
     form->addRow("", Chk_Preamp);
-    Mem_Info = new QPlainTextEdit(page);
-    Mem_Info->setObjectName("Mem_Info");
-    Mem_Info->setReadOnly(true);
-    Mem_Info->setMaximumHeight(90);
-    form->addRow(Mem_Info);
+    form->addRow(MakeInfoBox(page));
     return page;
 }
 
@@ -145,24 +131,8 @@ QWidget* TPerseusForm::BuildCfgPage()
                              "2 MSample/sec (beware!!)"});
     connect(CB_SampleRate, &QComboBox::activated, this, [this] { MustApply(); });
     form->addRow("Sample rate", CB_SampleRate);
-    CB_StayOnTop = new QCheckBox("keep this panel on top of main window", page);
-    CB_StayOnTop->setObjectName("CB_StayOnTop");
-    CB_AddVfoInDisp = new QCheckBox("add VFO frequency in spectrum display", page);
-    CB_AddVfoInDisp->setObjectName("CB_AddVfoInDisp");
-    for (QCheckBox* box : {CB_StayOnTop, CB_AddVfoInDisp}) {
-        connect(box, &QCheckBox::clicked, this, [this] { MustApply(); });
-        form->addRow("", box);
-    }
-    Ed_SdrIqFrequency = new QLineEdit("80000000.0", page);
-    Ed_SdrIqFrequency->setObjectName("Ed_SdrIqFrequency");
-    connect(Ed_SdrIqFrequency, &QLineEdit::textEdited, this, [this] { MustApply(); });
-    Btn_CalibClockFreq = new QPushButton("Calibrate !", page);
-    Btn_CalibClockFreq->setObjectName("Btn_CalibClockFreq");
-    connect(Btn_CalibClockFreq, &QPushButton::clicked, this, [this] { Btn_CalibClockFreqClick(); });
-    auto* clockRow = new QHBoxLayout;
-    clockRow->addWidget(Ed_SdrIqFrequency, 1);
-    clockRow->addWidget(Btn_CalibClockFreq);
-    form->addRow("ADC clock / Hz", clockRow);
+    AddDisplayOptionRows(form, page, "keep this panel on top of main window");
+    AddClockRow(form, page);
 
     Ed_PathToDriver = new QLineEdit(page);
     Ed_PathToDriver->setObjectName("Ed_PathToDriver");
@@ -210,9 +180,7 @@ void TPerseusForm::UpdateInfo()
 void TPerseusForm::UpdateDisplay()
 {
     ++updating_;
-    const int caret = Ed_NcoFreq->cursorPosition();
-    Ed_NcoFreq->setText(RXVFO_Text(UConfig.NcoFreqHz));
-    Ed_NcoFreq->setCursorPosition(std::min(caret, static_cast<int>(Ed_NcoFreq->text().size())));
+    ShowVfo(true);
     CB_SampleRate->setCurrentIndex(ItemOfRateIndex(UConfig.PerseusBitstreamNr));
     const int32_t attenuation = UConfig.PerseusRFgain_dB;
     CB_Attenuator->setCurrentIndex(attenuation <= 0 && attenuation % 10 == 0 && attenuation >= -30 ? attenuation / -10
@@ -220,10 +188,7 @@ void TPerseusForm::UpdateDisplay()
     const int32_t mode = UConfig.PerseusPreselectorNr;
     CB_Preselector->setCurrentIndex(mode >= 0 && mode <= PERSEUS_PRESELECTOR_AUTO ? mode : -1);
     Chk_Preamp->setChecked((UConfig.SdrOptions & CFG_SDR_PERSEUS_PREAMP_OFF) == 0);
-    CB_AddVfoInDisp->setChecked((UConfig.SdrOptions & CFG_SDR_ADD_VFO_TO_FREQUENCIES) != 0);
-    CB_StayOnTop->setChecked((UConfig.SdrOptions & CFG_SDR_WINDOW_ON_TOP) != 0);
-    ApplyFormStyle();
-    Ed_SdrIqFrequency->setText(CfgFormatFloat(AdClock(), "#######0.0##"));
+    ShowDisplayOptions();
     UpdatePreselectorInfo();
     UpdateInfo();
     Ed_PathToDriver->setText(QString::fromUtf8(MConfig.PathToFPGAAndDriver));
@@ -247,14 +212,11 @@ void TPerseusForm::RefreshWhenAsked()
 
 void TPerseusForm::ApplySettings()
 {
-    SetBit(CB_AddVfoInDisp->isChecked(), CFG_SDR_ADD_VFO_TO_FREQUENCIES);
-    SetBit(CB_StayOnTop->isChecked(), CFG_SDR_WINDOW_ON_TOP);
+    TakeDisplayOptions();
     const int item = CB_SampleRate->currentIndex();
     // The receiver takes a new rate when the circuit settings are applied next.
     if (item >= 0 && item < PERSEUS_NUM_RATE_INDICES) UConfig.PerseusBitstreamNr = kRateIndexOfItem[item];
     CopyText(MConfig.PathToFPGAAndDriver, sizeof MConfig.PathToFPGAAndDriver, Ed_PathToDriver->text());
-    MConfig.PerseusAdcClockFrequency =
-        CFG_StrToFloatDef(Ed_SdrIqFrequency->text().toUtf8().constData(), MConfig.PerseusAdcClockFrequency);
     UpdatePreselectorInfo();
     ClearApplyMark();
 }
@@ -284,7 +246,7 @@ void TPerseusForm::CB_PreselectorChange()
 
 void TPerseusForm::Chk_PreampClick()
 {
-    SetBit(!Chk_Preamp->isChecked(), CFG_SDR_PERSEUS_PREAMP_OFF);
+    RXPANEL_SetOption(!Chk_Preamp->isChecked(), CFG_SDR_PERSEUS_PREAMP_OFF);
     if (PerseusDev != nullptr) PerseusDev->SetPreamp(Chk_Preamp->isChecked());
 }
 
@@ -297,42 +259,7 @@ void TPerseusForm::SetVfoFrequency(double hertz)
     SPECDISP_OnVfoFrequencyChanged(hertz);
 }
 
-void TPerseusForm::Ed_NcoFreqChange()
-{
-    if (updating_ != 0) return;
-    const double hertz = RXVFO_HzOfText(Ed_NcoFreq->text(), kMaxVfoHz / 1e6);
-    if (hertz >= 0.0) SetVfoFrequency(hertz);
-}
-
-bool TPerseusForm::Ed_NcoFreqKeyDown(int direction)
-{
-    T_VfoStep step;
-    if (!RXVFO_Step(Ed_NcoFreq->text(), Ed_NcoFreq->cursorPosition(), UConfig.NcoFreqHz, kMaxVfoHz / 1e6, kMaxVfoHz,
-                    direction, &step)) {
-        return true;
-    }
-    ++updating_;
-    Ed_NcoFreq->setText(step.Text);
-    Ed_NcoFreq->setCursorPosition(step.Caret);
-    --updating_;
-    SetVfoFrequency(step.Hertz);
-    return true;
-}
-
-// --- Clock calibration ---
-
-void TPerseusForm::Btn_CalibClockFreqClick()
-{
-    static const T_ClockCalibration kTexts = {"Enter reference frequency", "Calibrate Perseus ADC clock frequency",
-                                              "Use the new 'calibrated' ADC clock frequency ?", "#######0.###"};
-    double clock = 0.0;
-    if (!AskCalibratedClock(kTexts, &UConfig.PerseusRefFrequency, AdClock(), &clock)) return;
-    MConfig.PerseusAdcClockFrequency = clock;
-    if (PerseusDev != nullptr) PerseusDev->SetADClockFrequency(clock);
-    Ed_SdrIqFrequency->setText(CfgFormatFloat(clock, "#######0.0##"));
-}
-
-// --- Folder, popup and compensation file ---
+// --- Folder and popup ---
 
 void TPerseusForm::Btn_SelFPGAPathClick()
 {
@@ -344,7 +271,7 @@ void TPerseusForm::Btn_SelFPGAPathClick()
 
 void TPerseusForm::PM_CfgPopup()
 {
-    ShowRippleMenu(MI_UseRippleCompensation, MI_SelectCompensationFile, UConfig.PerseusFftCompensationFile);
+    TReceiverPanel::PM_CfgPopup();
     if (PerseusDev != nullptr) MI_TestTone->setChecked(false);
 }
 
@@ -352,23 +279,6 @@ void TPerseusForm::MI_TestToneClick()
 {
     if (PerseusDev == nullptr) return;
     UConfig.TestToneFreq = UConfig.TestToneFreq == 0.0 ? 1000.0 : 0.0;
-}
-
-void TPerseusForm::MI_UseRippleCompensationClick()
-{
-    UConfig.SdrOptions ^= CFG_SDR_FFT_RIPPLE_COMPENSATION;
-    if (UConfig.PerseusFftCompensationFile[0] != '\0') {
-        PerseusPanel_LoadCompensationFile(UConfig.PerseusFftCompensationFile);
-    }
-}
-
-void TPerseusForm::MI_SelectCompensationFileClick()
-{
-    if (!SelectCompensationFile(UConfig.PerseusFftCompensationFile, sizeof UConfig.PerseusFftCompensationFile,
-                                "Spectrum Reference Files (*.ref)|*.REF|SpectraVue FCF files (*.fcf)|*.FCF")) {
-        return;
-    }
-    PerseusPanel_LoadCompensationFile(UConfig.PerseusFftCompensationFile);
 }
 
 // --- The unit's functions ---

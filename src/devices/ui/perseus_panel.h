@@ -13,7 +13,8 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QPlainTextEdit;
+class QLineEdit;
+class QPushButton;
 
 class TPerseusForm : public TReceiverPanel {
 public:
@@ -24,7 +25,7 @@ public:
     // Takes over the "cfg" page's settings.
     void ApplySettings();
     // Stores the VFO frequency, tunes the receiver and tells the display.
-    void SetVfoFrequency(double hertz);
+    static void SetVfoFrequency(double hertz);
     void UpdatePreselectorInfo();
     void UpdateInfo();
     // The text the information label shows for a preselector band.
@@ -35,12 +36,7 @@ public:
     void CB_AttenuatorChange();
     void CB_PreselectorChange();
     void Chk_PreampClick();
-    void Ed_NcoFreqChange();
-    bool Ed_NcoFreqKeyDown(int direction) override;
-    void Btn_CalibClockFreqClick();
-    void PM_CfgPopup();
-    void MI_UseRippleCompensationClick();
-    void MI_SelectCompensationFileClick();
+    void PM_CfgPopup() override;
     void MI_TestToneClick();
     void Btn_SelFPGAPathClick();
 
@@ -48,16 +44,9 @@ public:
     QComboBox* CB_Attenuator = nullptr;
     QCheckBox* Chk_Preamp = nullptr;
     QLabel* Lab_PreselInfo = nullptr;
-    QPlainTextEdit* Mem_Info = nullptr;
     QComboBox* CB_SampleRate = nullptr;
-    QCheckBox* CB_StayOnTop = nullptr;
-    QCheckBox* CB_AddVfoInDisp = nullptr;
-    QLineEdit* Ed_SdrIqFrequency = nullptr;
     QLineEdit* Ed_PathToDriver = nullptr;
     QPushButton* Btn_SelFPGAPath = nullptr;
-    QPushButton* Btn_CalibClockFreq = nullptr;
-    QAction* MI_UseRippleCompensation = nullptr;
-    QAction* MI_SelectCompensationFile = nullptr;
     QAction* MI_TestTone = nullptr;
 
 protected:

@@ -1,18 +1,24 @@
 #include "devices/ui/receiver_panel.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "app/help_menu.h"
 #include "app/ui/child_windows.h"
@@ -20,7 +26,9 @@
 #include "config/config_store.h"
 #include "config/receiver_settings.h"
 #include "config/ui/config_bindings.h"
+#include "config/machine_config.h"
 #include "config/user_config.h"
+#include "devices/ui/receiver_vfo_edit.h"
 #include "script/interpreter_context.h"
 #include "util/input_dialog.h"
 #include "util/small_dialogs.h"
@@ -41,11 +49,13 @@ void SetBold(QPushButton* button, bool bold)
     button->setFont(font);
 }
 
+
 }  // namespace
 
 bool TReceiverPanel::PanelBusy = false;
 
-TReceiverPanel::TReceiverPanel(QWidget* parent) : QWidget(parent, Qt::Window)
+TReceiverPanel::TReceiverPanel(QWidget* parent, const T_ReceiverPanelKind& kind)
+    : QWidget(parent, Qt::Window), kind_(kind)
 {
     refreshTimer_ = new QTimer(this);
     connect(refreshTimer_, &QTimer::timeout, this, [this] {
@@ -54,14 +64,66 @@ TReceiverPanel::TReceiverPanel(QWidget* parent) : QWidget(parent, Qt::Window)
     refreshTimer_->start(kRefreshIntervalMs);
 }
 
-QLineEdit* TReceiverPanel::MakeVfoEdit(QWidget* page, std::function<void()> onChange)
+void TReceiverPanel::MakePages(QWidget* first, const char* firstName, QWidget* cfg)
+{
+    auto* layout = new QVBoxLayout(this);
+    Tabs = new QTabWidget(this);
+    Tabs->addTab(first, firstName);
+    Tabs->addTab(cfg, "cfg");
+    layout->addWidget(Tabs);
+
+    PM_Cfg = new QMenu(this);
+    MI_UseRippleCompensation = PM_Cfg->addAction("Use passband ripple compensation (for the FFT)");
+    MI_UseRippleCompensation->setCheckable(true);
+    MI_SelectCompensationFile = PM_Cfg->addAction("Select FFT compensation file");
+    connect(PM_Cfg, &QMenu::aboutToShow, this, [this] { PM_CfgPopup(); });
+    connect(MI_UseRippleCompensation, &QAction::triggered, this, [this] { MI_UseRippleCompensationClick(); });
+    connect(MI_SelectCompensationFile, &QAction::triggered, this, [this] { MI_SelectCompensationFileClick(); });
+}
+
+QLineEdit* TReceiverPanel::MakeVfoEdit(QWidget* page)
 {
     Ed_NcoFreq = new QLineEdit(page);
     Ed_NcoFreq->setObjectName("Ed_NcoFreq");
     Ed_NcoFreq->setToolTip("use mouse wheel or cursor keys to modify the VFO (NCO) frequency");
     Ed_NcoFreq->installEventFilter(this);
-    connect(Ed_NcoFreq, &QLineEdit::textEdited, this, [onChange] { onChange(); });
+    connect(Ed_NcoFreq, &QLineEdit::textEdited, this, [this] { Ed_NcoFreqChange(); });
     return Ed_NcoFreq;
+}
+
+QPlainTextEdit* TReceiverPanel::MakeInfoBox(QWidget* page)
+{
+    Mem_Info = new QPlainTextEdit(page);
+    Mem_Info->setObjectName("Mem_Info");
+    Mem_Info->setReadOnly(true);
+    Mem_Info->setMaximumHeight(90);
+    return Mem_Info;
+}
+
+void TReceiverPanel::AddDisplayOptionRows(QFormLayout* form, QWidget* page, const char* stayOnTopCaption)
+{
+    CB_StayOnTop = new QCheckBox(stayOnTopCaption, page);
+    CB_StayOnTop->setObjectName("CB_StayOnTop");
+    CB_AddVfoInDisp = new QCheckBox("add VFO frequency in spectrum display", page);
+    CB_AddVfoInDisp->setObjectName("CB_AddVfoInDisp");
+    for (QCheckBox* box : {CB_StayOnTop, CB_AddVfoInDisp}) {
+        connect(box, &QCheckBox::clicked, this, [this] { MustApply(); });
+        form->addRow("", box);
+    }
+}
+
+void TReceiverPanel::AddClockRow(QFormLayout* form, QWidget* page)
+{
+    Ed_SdrIqFrequency = new QLineEdit(CfgFormatFloat(kind_.NominalClockHz, "#######0.0##"), page);
+    Ed_SdrIqFrequency->setObjectName("Ed_SdrIqFrequency");
+    connect(Ed_SdrIqFrequency, &QLineEdit::textEdited, this, [this] { MustApply(); });
+    Btn_CalibClockFreq = new QPushButton("Calibrate !", page);
+    Btn_CalibClockFreq->setObjectName("Btn_CalibClockFreq");
+    connect(Btn_CalibClockFreq, &QPushButton::clicked, this, [this] { Btn_CalibClockFreqClick(); });
+    auto* clockRow = new QHBoxLayout;
+    clockRow->addWidget(Ed_SdrIqFrequency, 1);
+    clockRow->addWidget(Btn_CalibClockFreq);
+    form->addRow("ADC clock / Hz", clockRow);
 }
 
 QLayout* TReceiverPanel::MakeButtonRow(QWidget* page, std::function<void()> onApply)
@@ -77,6 +139,35 @@ QLayout* TReceiverPanel::MakeButtonRow(QWidget* page, std::function<void()> onAp
     buttons->addStretch(1);
     buttons->addWidget(Btn_Apply);
     return buttons;
+}
+
+double TReceiverPanel::AdClock() const
+{
+    return *kind_.AdcClock > 0.0 ? *kind_.AdcClock : kind_.NominalClockHz;
+}
+
+void TReceiverPanel::ShowVfo(bool keepCaret)
+{
+    const int caret = Ed_NcoFreq->cursorPosition();
+    Ed_NcoFreq->setText(RXVFO_Text(UConfig.NcoFreqHz));
+    const int end = static_cast<int>(Ed_NcoFreq->text().size());
+    Ed_NcoFreq->setCursorPosition(keepCaret ? std::min(caret, end) : end);
+    Ed_NcoFreq->deselect();
+}
+
+void TReceiverPanel::ShowDisplayOptions()
+{
+    CB_AddVfoInDisp->setChecked((UConfig.SdrOptions & CFG_SDR_ADD_VFO_TO_FREQUENCIES) != 0);
+    CB_StayOnTop->setChecked((UConfig.SdrOptions & CFG_SDR_WINDOW_ON_TOP) != 0);
+    ApplyFormStyle();
+    Ed_SdrIqFrequency->setText(CfgFormatFloat(AdClock(), kind_.ShownClockPattern));
+}
+
+void TReceiverPanel::TakeDisplayOptions()
+{
+    RXPANEL_SetOption(CB_AddVfoInDisp->isChecked(), CFG_SDR_ADD_VFO_TO_FREQUENCIES);
+    RXPANEL_SetOption(CB_StayOnTop->isChecked(), CFG_SDR_WINDOW_ON_TOP);
+    *kind_.AdcClock = CFG_StrToFloatDef(Ed_SdrIqFrequency->text().toUtf8().constData(), *kind_.AdcClock);
 }
 
 void TReceiverPanel::ApplyFormStyle()
@@ -148,55 +239,103 @@ bool TReceiverPanel::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool TReceiverPanel::AskCalibratedClock(const T_ClockCalibration& texts, double* reference, double previous,
-                                        double* clock)
+// --- The VFO ---
+
+void TReceiverPanel::Ed_NcoFreqChange()
+{
+    if (updating_ != 0) return;
+    const double hertz = RXVFO_HzOfText(Ed_NcoFreq->text(), kind_.MaxVfoMHz);
+    if (hertz >= 0.0) kind_.SetVfoFrequency(hertz);
+}
+
+bool TReceiverPanel::Ed_NcoFreqKeyDown(int direction)
+{
+    T_VfoStep step;
+    if (!RXVFO_Step(Ed_NcoFreq->text(), Ed_NcoFreq->cursorPosition(), UConfig.NcoFreqHz, kind_.MaxVfoMHz,
+                    kind_.MaxStepHz, direction, &step)) {
+        return true;
+    }
+    ++updating_;
+    Ed_NcoFreq->setText(step.Text);
+    Ed_NcoFreq->setCursorPosition(step.Caret);
+    --updating_;
+    kind_.SetVfoFrequency(step.Hertz);
+    return true;
+}
+
+// --- Clock calibration ---
+
+// Asks for a reference frequency (kept as the calibration reference) and its measured value; a
+// measurement within 10 % of the reference gives a new clock, which the user is asked to take.
+void TReceiverPanel::Btn_CalibClockFreqClick()
 {
     constexpr const char* kTitle = "Calibrate SDR ADC clock frequency";
+    double* reference = kind_.RefFrequency;
     char text[WIN_INPUT_TEXT_MAX + 1];
     const QString refText = CfgFormatFloat(*reference, "#######0.0###");
-    if (WIN_RunInputDialog(this, kTitle, texts.FirstLabel, nullptr, refText.toUtf8().constData(), 0, text,
+    if (WIN_RunInputDialog(this, kTitle, kind_.FirstLabel, nullptr, refText.toUtf8().constData(), 0, text,
                            sizeof text, kCalibrationHelp) != 1) {
-        return false;
+        return;
     }
     *reference = CLI_EvalEditText(text, *reference);
-    if (*reference <= 0.0) return false;
+    if (*reference <= 0.0) return;
     const std::string label = "Enter measured frequency (ideal:" + std::string(text) + ")";
     char measuredText[WIN_INPUT_TEXT_MAX + 1];
-    if (WIN_RunInputDialog(this, texts.SecondTitle, label.c_str(), nullptr, text, 0, measuredText,
+    if (WIN_RunInputDialog(this, kind_.SecondTitle, label.c_str(), nullptr, text, 0, measuredText,
                            sizeof measuredText, kCalibrationHelp) != 1) {
-        return false;
+        return;
     }
     const double measured = CLI_EvalEditText(measuredText, *reference);
-    if (!(measured > 0.9 * *reference && measured < 1.1 * *reference)) return false;
-    *clock = *reference / measured * previous;
-    const std::string question = std::string(texts.Question) + "\n Calculated ADC clock: " +
-                                 CfgFormatFloat(*clock, texts.ClockPattern).toStdString() +
+    if (!(measured > 0.9 * *reference && measured < 1.1 * *reference)) return;
+    const double previous = AdClock();
+    const double clock = *reference / measured * previous;
+    const std::string question = std::string(kind_.Question) + "\n Calculated ADC clock: " +
+                                 CfgFormatFloat(clock, kind_.ClockPattern).toStdString() +
                                  " Hz .\n Previous ADC clock  : " +
-                                 CfgFormatFloat(previous, texts.ClockPattern).toStdString() + " Hz .";
-    return YESNO_Ask("SDR Clock Calibration", question.c_str()) == YESNO_YES;
+                                 CfgFormatFloat(previous, kind_.ClockPattern).toStdString() + " Hz .";
+    if (YESNO_Ask("SDR Clock Calibration", question.c_str()) != YESNO_YES) return;
+    *kind_.AdcClock = clock;
+    kind_.SetAdClock(clock);
+    Ed_SdrIqFrequency->setText(CfgFormatFloat(clock, "#######0.0##"));
 }
 
-void TReceiverPanel::ShowRippleMenu(QAction* use, QAction* select, const char* fileName)
+// --- Popup and compensation file ---
+
+void TReceiverPanel::PM_CfgPopup()
 {
-    use->setChecked((UConfig.SdrOptions & CFG_SDR_FFT_RIPPLE_COMPENSATION) != 0);
-    select->setText("Select FFT compensation file (" + QFileInfo(QString::fromUtf8(fileName)).fileName() + ")");
+    MI_UseRippleCompensation->setChecked((UConfig.SdrOptions & CFG_SDR_FFT_RIPPLE_COMPENSATION) != 0);
+    MI_SelectCompensationFile->setText("Select FFT compensation file (" +
+                                       QFileInfo(QString::fromUtf8(kind_.CompensationFile)).fileName() + ")");
 }
 
-bool TReceiverPanel::SelectCompensationFile(char* fileName, size_t size, const char* filter)
+void TReceiverPanel::MI_UseRippleCompensationClick()
+{
+    UConfig.SdrOptions ^= CFG_SDR_FFT_RIPPLE_COMPENSATION;
+    if (kind_.CompensationFile[0] != '\0') kind_.LoadCompensation(kind_.CompensationFile);
+}
+
+void TReceiverPanel::MI_SelectCompensationFileClick()
 {
     T_FileDialogRequest request;
     request.Title = "Select FFT Compensation File";
     request.DefaultExtension = "FCF";
-    request.Filter = filter;
-    request.FileName = fileName;
-    request.InitialDirectory = GetDirectoryOrDataDir(fileName);
+    request.Filter = kind_.CompensationFilter;
+    request.FileName = kind_.CompensationFile;
+    request.InitialDirectory = GetDirectoryOrDataDir(kind_.CompensationFile);
     request.HelpContext = kCompensationFileHelp;
-    if (!APPUI_RunFileDialog(this, request, false)) return false;
-    std::snprintf(fileName, size, "%s", request.FileName.c_str());
-    return true;
+    if (!APPUI_RunFileDialog(this, request, false)) return;
+    std::snprintf(kind_.CompensationFile, kind_.CompensationFileSize, "%s", request.FileName.c_str());
+    kind_.LoadCompensation(kind_.CompensationFile);
 }
 
 // --- The unit functions ---
+
+void RXPANEL_SetOption(bool on, int32_t mask)
+{
+    auto flags = static_cast<uint32_t>(UConfig.SdrOptions);
+    CFG_SetOrClearBits(on, &flags, static_cast<uint32_t>(mask));
+    UConfig.SdrOptions = static_cast<int32_t>(flags);
+}
 
 bool RXPANEL_Show(QPointer<TReceiverPanel>& form, TReceiverPanel* (*make)(QWidget* parent), int page)
 {

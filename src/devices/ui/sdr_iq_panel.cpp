@@ -1,17 +1,13 @@
 // The SDR-IQ / SDR-14 receiver's control panel.
 #include "devices/ui/sdr_iq_panel.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
-#include <QVBoxLayout>
 
 #include <cstdio>
 #include <string>
@@ -26,7 +22,6 @@
 #include "devices/input_source.h"
 #include "devices/receiver_compensation.h"
 #include "devices/sdr14_control.h"
-#include "devices/ui/receiver_vfo_edit.h"
 #include "display/display_layout.h"
 #include "engine/node_rates.h"
 #include "engine/sound_module.h"
@@ -61,17 +56,29 @@ int ItemOfIfGain(int32_t dB)
     return dB >= 0 && dB <= 24 && dB % 6 == 0 ? (24 - dB) / 6 : -1;
 }
 
-double AdClock()
+void SetAdClock(double hertz)
 {
-    return MConfig.SdrIqAdcClockFrequency > 0.0 ? MConfig.SdrIqAdcClockFrequency : kNominalClockHz;
+    if (SDR14Dev != nullptr) SDR14Dev->SetADClockFrequency(hertz);
 }
 
-void SetBit(bool on, int32_t mask)
-{
-    auto flags = static_cast<uint32_t>(UConfig.SdrOptions);
-    CFG_SetOrClearBits(on, &flags, static_cast<uint32_t>(mask));
-    UConfig.SdrOptions = static_cast<int32_t>(flags);
-}
+const T_ReceiverPanelKind kSdrIq = {
+    kMaxTextMHz,
+    kMaxStepHz,
+    kNominalClockHz,
+    &MConfig.SdrIqAdcClockFrequency,
+    &UConfig.SdrIqRefFrequency,
+    "#######0.00###",
+    "Enter the nominal reference frequency",
+    "Calibrate SDR ADC clock frequency",
+    "Write the new 'calibrated' sample rate\n to the SDR's EEPROM memory ?",
+    "#######0.#",
+    UConfig.SdrIqFftCompensationFile,
+    sizeof UConfig.SdrIqFftCompensationFile,
+    "SpectraVue FCF files (*.fcf)|*.FCF",
+    SdrIqPanel_LoadCompensationFile,
+    SetAdClock,
+    SdrIqPanel_SetVfoFrequency,
+};
 
 // Stops the receiver's input, and starts it again with the present settings when it ran.
 void RestartReceiver(bool wasRunning)
@@ -85,23 +92,11 @@ void RestartReceiver(bool wasRunning)
 
 }  // namespace
 
-TSdrIqForm::TSdrIqForm(QWidget* parent) : TReceiverPanel(parent)
+TSdrIqForm::TSdrIqForm(QWidget* parent) : TReceiverPanel(parent, kSdrIq)
 {
     setObjectName("SdrIqForm");
     setWindowTitle("SDR-IQ / SDR-14 Control Panel");
-    auto* layout = new QVBoxLayout(this);
-    Tabs = new QTabWidget(this);
-    Tabs->addTab(BuildMainPage(), "main");
-    Tabs->addTab(BuildCfgPage(), "cfg");
-    layout->addWidget(Tabs);
-
-    PM_Cfg = new QMenu(this);
-    MI_UseRippleCompensation = PM_Cfg->addAction("Use passband ripple compensation (for the FFT)");
-    MI_UseRippleCompensation->setCheckable(true);
-    MI_SelectCompensationFile = PM_Cfg->addAction("Select FFT compensation file");
-    connect(PM_Cfg, &QMenu::aboutToShow, this, [this] { PM_CfgPopup(); });
-    connect(MI_UseRippleCompensation, &QAction::triggered, this, [this] { MI_UseRippleCompensationClick(); });
-    connect(MI_SelectCompensationFile, &QAction::triggered, this, [this] { MI_SelectCompensationFileClick(); });
+    MakePages(BuildMainPage(), "main", BuildCfgPage());
     ApplyFormStyle();
 }
 
@@ -110,7 +105,7 @@ QWidget* TSdrIqForm::BuildMainPage()
     auto* page = new QWidget;
     page->setObjectName("main");
     auto* form = new QFormLayout(page);
-    form->addRow("VFO / MHz", MakeVfoEdit(page, [this] { Ed_NcoFreqChange(); }));
+    form->addRow("VFO / MHz", MakeVfoEdit(page));
 
     CB_RF_gain = new QComboBox(page);
     CB_RF_gain->setObjectName("CB_RF_gain");
@@ -123,11 +118,7 @@ QWidget* TSdrIqForm::BuildMainPage()
     connect(CB_IF_gain, &QComboBox::activated, this, [this] { CB_IF_gainChange(); });
     form->addRow("IF gain", CB_IF_gain);
 
-    Mem_Info = new QPlainTextEdit(page);
-    Mem_Info->setObjectName("Mem_Info");
-    Mem_Info->setReadOnly(true);
-    Mem_Info->setMaximumHeight(90);
-    form->addRow(Mem_Info);
+    form->addRow(MakeInfoBox(page));
     return page;
 }
 
@@ -144,24 +135,8 @@ QWidget* TSdrIqForm::BuildCfgPage()
                             "190 kHz BW, 196.078 kHz sampling"});
     connect(CB_Bandwidth, &QComboBox::activated, this, [this] { MustApply(); });
     form->addRow("Bandwidth", CB_Bandwidth);
-    CB_StayOnTop = new QCheckBox("stay on top", page);
-    CB_StayOnTop->setObjectName("CB_StayOnTop");
-    CB_AddVfoInDisp = new QCheckBox("add VFO frequency in spectrum display", page);
-    CB_AddVfoInDisp->setObjectName("CB_AddVfoInDisp");
-    for (QCheckBox* box : {CB_StayOnTop, CB_AddVfoInDisp}) {
-        connect(box, &QCheckBox::clicked, this, [this] { MustApply(); });
-        form->addRow("", box);
-    }
-    Ed_SdrIqFrequency = new QLineEdit(page);
-    Ed_SdrIqFrequency->setObjectName("Ed_SdrIqFrequency");
-    connect(Ed_SdrIqFrequency, &QLineEdit::textEdited, this, [this] { MustApply(); });
-    Btn_CalibClockFreq = new QPushButton("Calibrate !", page);
-    Btn_CalibClockFreq->setObjectName("Btn_CalibClockFreq");
-    connect(Btn_CalibClockFreq, &QPushButton::clicked, this, [this] { Btn_CalibClockFreqClick(); });
-    auto* clockRow = new QHBoxLayout;
-    clockRow->addWidget(Ed_SdrIqFrequency, 1);
-    clockRow->addWidget(Btn_CalibClockFreq);
-    form->addRow("ADC clock / Hz", clockRow);
+    AddDisplayOptionRows(form, page, "stay on top");
+    AddClockRow(form, page);
 
     Chk_Remote = new QCheckBox("remote:", page);
     Chk_Remote->setObjectName("Chk_Remote");
@@ -204,18 +179,13 @@ void TSdrIqForm::UpdateInfo()
 void TSdrIqForm::UpdateDisplay()
 {
     ++updating_;
-    Ed_NcoFreq->setText(RXVFO_Text(UConfig.NcoFreqHz));
-    Ed_NcoFreq->setCursorPosition(static_cast<int>(Ed_NcoFreq->text().size()));
-    Ed_NcoFreq->deselect();
+    ShowVfo(false);
     CB_RF_gain->setCurrentIndex(ItemOfRfGain(UConfig.SdrIqRFgain_dB));
     CB_IF_gain->setCurrentIndex(ItemOfIfGain(UConfig.SdrIqIFgain_dB));
     CB_Bandwidth->setCurrentIndex(ItemOfBandwidth(UConfig.SdrIqFilterNr));
-    CB_AddVfoInDisp->setChecked((UConfig.SdrOptions & CFG_SDR_ADD_VFO_TO_FREQUENCIES) != 0);
-    CB_StayOnTop->setChecked((UConfig.SdrOptions & CFG_SDR_WINDOW_ON_TOP) != 0);
     Chk_Remote->setChecked((UConfig.SdrOptions & CFG_SDR_IQ_OVER_NETWORK) != 0);
-    ApplyFormStyle();
+    ShowDisplayOptions();
     Ed_NetAddr->setText(QString::fromUtf8(MConfig.SdrIqRemoteIPAddr));
-    Ed_SdrIqFrequency->setText(CfgFormatFloat(AdClock(), "#######0.00###"));
     UpdateInfo();
     SDRIQ_PanelNeedsRefresh.store(false);
     --updating_;
@@ -234,9 +204,8 @@ void TSdrIqForm::RefreshWhenAsked()
 
 void TSdrIqForm::ApplySettings()
 {
-    SetBit(CB_AddVfoInDisp->isChecked(), CFG_SDR_ADD_VFO_TO_FREQUENCIES);
-    SetBit(CB_StayOnTop->isChecked(), CFG_SDR_WINDOW_ON_TOP);
-    SetBit(Chk_Remote->isChecked(), CFG_SDR_IQ_OVER_NETWORK);
+    TakeDisplayOptions();
+    RXPANEL_SetOption(Chk_Remote->isChecked(), CFG_SDR_IQ_OVER_NETWORK);
     std::snprintf(MConfig.SdrIqRemoteIPAddr, 41, "%s", Ed_NetAddr->text().toUtf8().constData());
     const int item = CB_Bandwidth->currentIndex();
     if (item >= 0 && item < 7 && kBandwidthOfItem[item] != UConfig.SdrIqFilterNr) {
@@ -244,8 +213,6 @@ void TSdrIqForm::ApplySettings()
         // A running receiver restarts with the new bandwidth.
         if (SDR14Dev != nullptr) RestartReceiver(SDR14Dev->IsRunning());
     }
-    MConfig.SdrIqAdcClockFrequency =
-        CFG_StrToFloatDef(Ed_SdrIqFrequency->text().toUtf8().constData(), MConfig.SdrIqAdcClockFrequency);
     ClearApplyMark();
 }
 
@@ -268,69 +235,6 @@ void TSdrIqForm::CB_IF_gainChange()
     if (updating_ != 0 || CB_IF_gain->currentIndex() < 0) return;
     UConfig.SdrIqIFgain_dB = 24 - 6 * CB_IF_gain->currentIndex();
     if (SDR14Dev != nullptr) SDR14Dev->SetIFGain(UConfig.SdrIqIFgain_dB);
-}
-
-// --- The VFO ---
-
-void TSdrIqForm::Ed_NcoFreqChange()
-{
-    if (updating_ != 0) return;
-    const double hertz = RXVFO_HzOfText(Ed_NcoFreq->text(), kMaxTextMHz);
-    if (hertz >= 0.0) SdrIqPanel_SetVfoFrequency(hertz);
-}
-
-bool TSdrIqForm::Ed_NcoFreqKeyDown(int direction)
-{
-    T_VfoStep step;
-    if (!RXVFO_Step(Ed_NcoFreq->text(), Ed_NcoFreq->cursorPosition(), UConfig.NcoFreqHz, kMaxTextMHz, kMaxStepHz,
-                    direction, &step)) {
-        return true;
-    }
-    ++updating_;
-    Ed_NcoFreq->setText(step.Text);
-    Ed_NcoFreq->setCursorPosition(step.Caret);
-    --updating_;
-    SdrIqPanel_SetVfoFrequency(step.Hertz);
-    return true;
-}
-
-// --- Clock calibration ---
-
-void TSdrIqForm::Btn_CalibClockFreqClick()
-{
-    static const T_ClockCalibration kTexts = {"Enter the nominal reference frequency",
-                                              "Calibrate SDR ADC clock frequency",
-                                              "Write the new 'calibrated' sample rate\n to the SDR's EEPROM memory ?",
-                                              "#######0.#"};
-    double clock = 0.0;
-    if (!AskCalibratedClock(kTexts, &UConfig.SdrIqRefFrequency, AdClock(), &clock)) return;
-    MConfig.SdrIqAdcClockFrequency = clock;
-    if (SDR14Dev != nullptr) SDR14Dev->SetADClockFrequency(clock);
-    Ed_SdrIqFrequency->setText(CfgFormatFloat(clock, "#######0.0##"));
-}
-
-// --- Popup and compensation file ---
-
-void TSdrIqForm::PM_CfgPopup()
-{
-    ShowRippleMenu(MI_UseRippleCompensation, MI_SelectCompensationFile, UConfig.SdrIqFftCompensationFile);
-}
-
-void TSdrIqForm::MI_UseRippleCompensationClick()
-{
-    UConfig.SdrOptions ^= CFG_SDR_FFT_RIPPLE_COMPENSATION;
-    if (UConfig.SdrIqFftCompensationFile[0] != '\0') {
-        SdrIqPanel_LoadCompensationFile(UConfig.SdrIqFftCompensationFile);
-    }
-}
-
-void TSdrIqForm::MI_SelectCompensationFileClick()
-{
-    if (!SelectCompensationFile(UConfig.SdrIqFftCompensationFile, sizeof UConfig.SdrIqFftCompensationFile,
-                                "SpectraVue FCF files (*.fcf)|*.FCF")) {
-        return;
-    }
-    SdrIqPanel_LoadCompensationFile(UConfig.SdrIqFftCompensationFile);
 }
 
 // --- The unit's functions ---

@@ -6,10 +6,9 @@
 
 #include "devices/ui/receiver_panel.h"
 
-class QAction;
 class QCheckBox;
 class QComboBox;
-class QPlainTextEdit;
+class QLineEdit;
 
 class TSdrIqForm : public TReceiverPanel {
 public:
@@ -23,25 +22,12 @@ public:
     void Btn_ApplyClick();
     void CB_RF_gainChange();
     void CB_IF_gainChange();
-    void Ed_NcoFreqChange();
-    bool Ed_NcoFreqKeyDown(int direction) override;
-    void Btn_CalibClockFreqClick();
-    void PM_CfgPopup();
-    void MI_UseRippleCompensationClick();
-    void MI_SelectCompensationFileClick();
 
     QComboBox* CB_RF_gain = nullptr;
     QComboBox* CB_IF_gain = nullptr;
-    QPlainTextEdit* Mem_Info = nullptr;
     QComboBox* CB_Bandwidth = nullptr;
-    QCheckBox* CB_StayOnTop = nullptr;
-    QCheckBox* CB_AddVfoInDisp = nullptr;
-    QLineEdit* Ed_SdrIqFrequency = nullptr;
-    QPushButton* Btn_CalibClockFreq = nullptr;
     QCheckBox* Chk_Remote = nullptr;
     QLineEdit* Ed_NetAddr = nullptr;
-    QAction* MI_UseRippleCompensation = nullptr;
-    QAction* MI_SelectCompensationFile = nullptr;
 
 protected:
     void RefreshWhenAsked() override;

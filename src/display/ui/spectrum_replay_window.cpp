@@ -21,8 +21,10 @@
 #include "config/recorder_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
+#include "display/spectrum_history.h"
 #include "display/spectrum_player.h"
 #include "display/spectrum_replay.h"
+#include "engine/circuit_switching.h"
 #include "engine/sound_thread.h"
 #include "util/date_time.h"
 #include "util/help_launcher.h"
@@ -260,7 +262,10 @@ void TSpecReplayF::Btn_StartClick()
 {
     ApplyControls();
     SpectrumPlayer.ClearStatusText();
-    SpectrumPlayer.Start();
+    SPECREPLAY_WholeBufferWhenNoRange(&SpectrumBuffer, &SpectrumPlayer);
+    SpectrumPlayer.SetSpectrumLength(UConfig.Analyser[0].Channel[0].NrOfSamples);
+    // As from a range marked on the waterfall: the output is switched on for the replay.
+    SOUND_StartSpectrumReplay();
 }
 
 void TSpecReplayF::TB_TimeChange(int position)
