@@ -20,6 +20,11 @@ int32_t ChannelLimit(const T_PlotDiagram* diagram)
     return std::clamp(diagram->iChannelCount, 0, PLOT_MAX_CHANNELS);
 }
 
+bool IsEmpty(const T_PlotRect& r)
+{
+    return r.right < r.left || r.bottom < r.top;
+}
+
 void FillLegendAreas(TBitmap* bitmap, const T_PlotDiagram* diagram, uint32_t color)
 {
     for (int32_t d = 0; d < PLOT_DiagramCount(diagram); ++d) {
@@ -138,7 +143,11 @@ void PLOT_DrawLegend(TBitmap* bitmap, const T_PlotDiagram* diagram)
         FillLegendAreas(bitmap, diagram,
                         diagram->iDebugLayout ? kLegendDebugColor : diagram->dwBackgroundColor);
     }
-    const T_PlotRect& first = diagram->Rect[PLOT_RECT_LEGEND_ITEM];
+    // Text when the items are tall enough for it (the first item that is drawn tells).
+    int32_t firstDrawn = 0;
+    while (firstDrawn < ChannelLimit(diagram) - 1 && IsEmpty(diagram->Rect[PLOT_RECT_LEGEND_ITEM + firstDrawn]))
+        ++firstDrawn;
+    const T_PlotRect& first = diagram->Rect[PLOT_RECT_LEGEND_ITEM + firstDrawn];
     const bool withText = first.bottom - first.top > 6;
     if (withText) {
         const TBitmap probe = PLOT_LegendFontProbe(diagram);
@@ -149,6 +158,7 @@ void PLOT_DrawLegend(TBitmap* bitmap, const T_PlotDiagram* diagram)
     }
     for (int32_t c = 0; c < ChannelLimit(diagram); ++c) {
         const T_PlotRect& item = diagram->Rect[PLOT_RECT_LEGEND_ITEM + c];
+        if (IsEmpty(item)) continue;  // a channel that is not drawn
         const uint32_t color = diagram->Channel[c].dwColor;
         PLOT_FillRect(bitmap, &item, color);
         if (!withText) continue;

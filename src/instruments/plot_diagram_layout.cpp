@@ -75,6 +75,12 @@ void PlaceLegendItems(T_PlotDiagram* diagram, int32_t d, const LegendMetrics& m)
     int32_t k = 0;
     for (int32_t c = 0; c < channels; ++c) {
         if (PLOT_DiagramOfChannel(diagram, c) != d) continue;
+        // The room is shared by the channels that are drawn: one that is off takes none (and
+        // no place that a later channel's item would be pushed out of the legend by).
+        if (diagram->Channel[c].iGraphStyle == PLOT_GRAPH_OFF) {
+            diagram->Rect[PLOT_RECT_LEGEND_ITEM + c] = PLOT_NO_LEGEND_ITEM;
+            continue;
+        }
         T_PlotRect item{};
         if (column) {
             item.left = area.left + 2;

@@ -74,6 +74,8 @@ struct T_PlotRect {
     int32_t right;
     int32_t bottom;
 };
+// The legend item of a channel that is not drawn: empty, so that no point lies in it.
+inline constexpr T_PlotRect PLOT_NO_LEGEND_ITEM{0, 0, -1, -1};
 
 struct T_PlotScale {
     T_PlotRect rect;          // area of the scale

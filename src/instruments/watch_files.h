@@ -19,7 +19,7 @@ struct T_WatchPlotSize {
 T_WatchPlotSize WATCH_PlotSizeFromFields(const std::string& samples, const std::string& channels,
                                          int32_t defaultChannels);
 
-// "-> filesize=<KB> KB ,     sizeof(T_PlotSample)=3208 byte" for that size.
+// "-> filesize=<KB> KB ,     3208 bytes per sample record" for that size.
 std::string WATCH_FileSizeIndication(const T_WatchPlotSize& size);
 
 // Closes the buffer, takes the channel count into the diagram, evaluates the list afresh and

@@ -150,6 +150,48 @@ TEST(PlotLegend, NumberStyleItemsAreTwoEmsWideAndShowText)
     EXPECT_GT(white, black);
 }
 
+// A channel that is not drawn has no legend item: the drawn channels share the legend's width,
+// and one that is off before them pushes none of them out of the legend.
+TEST(PlotLegend, ChannelsThatAreOffTakeNoItem)
+{
+    DiagramFixture f;
+    f.diagram.iLegendPosition = PLOT_LEGEND_BOTTOM;
+    f.diagram.iChannelCount = 3;
+    f.diagram.Channel[0].iGraphStyle = PLOT_GRAPH_OFF;
+    f.diagram.Channel[0].dwColor = 0x0000FF;
+    f.diagram.Channel[1].dwColor = kGreen;
+    f.diagram.Channel[2].dwColor = kWhite;
+    f.Layout();
+    const T_PlotRect& area = f.diagram.Rect[PLOT_RECT_LEGEND];
+    const T_PlotRect* items = &f.diagram.Rect[PLOT_RECT_LEGEND_ITEM];
+    EXPECT_LT(items[0].right, items[0].left);
+    EXPECT_EQ(items[1].left, area.left);
+    EXPECT_EQ(items[2].left, area.left + 400 / 2);
+    ASSERT_GT(items[2].right, items[2].left + 10);
+    int32_t found = -1;
+    int32_t index = 0;
+    double value = 0.0;
+    EXPECT_EQ(PLOT_HitTest(&f.diagram, (items[2].left + items[2].right) / 2, (items[2].top + items[2].bottom) / 2, 0,
+                           &found, &index, &value),
+              PLOT_HIT_LEGEND);
+    EXPECT_EQ(found, 2);
+    EXPECT_NE(PLOT_HitTest(&f.diagram, 0, 0, 0, &found, &index, &value), PLOT_HIT_LEGEND);
+
+    PLOT_ClearDiagram(&f.bitmap, &f.diagram);
+    PLOT_DrawLegend(&f.bitmap, &f.diagram);
+    int32_t red = 0;
+    int32_t black = 0;
+    for (int32_t y = area.top; y <= area.bottom; ++y) {
+        for (int32_t x = area.left; x <= area.right; ++x) {
+            red += f.bitmap.Pixel(x, y) == 0x0000FFu;
+            black += x >= items[2].left && x <= items[2].right && f.bitmap.Pixel(x, y) == kBlack;
+        }
+    }
+    EXPECT_EQ(red, 0);    // the channel that is off shows nowhere
+    EXPECT_GT(black, 0);  // the drawn items carry their names
+    EXPECT_EQ(f.bitmap.Pixel(items[1].right - 1, items[1].bottom), kGreen);
+}
+
 TEST(PlotConversions, ValueToYAndBack)
 {
     DiagramFixture f;

@@ -95,7 +95,7 @@ TEST(WatchFileMenu, NewPlotFileTakesTheTypedSizeWithinItsLimits)
     o.Ed_Samples->setText("50");
     const std::string path = f.dir.file("archive.plt");
     ChooseFile(path);
-    f.form->Menu_ChangePlotFileNameClick();
+    f.Choose("Change plot file &name");
     EXPECT_EQ(o.Ed_PlotFileName->text().toStdString(), path);
     EXPECT_EQ(WatchPlotBuffer.iState, PLOT_BUFFER_FILE);
     EXPECT_EQ(WatchPlotBuffer.Header.dwCapacity, 100u);
@@ -114,11 +114,13 @@ TEST(WatchFileMenu, AnExistingFileKeepsItsChannelCount)
     WatchWindowFixture f;
     auto& o = f.form->Options();
     o.Ed_Channels->setText("5");
-    f.form->OpenPlotFile(o.Ed_PlotFileName->text());
+    ChooseFile(o.Ed_PlotFileName->text().toStdString());
+    f.Choose("Change plot file &name");
     EXPECT_EQ(WatchPlotBuffer.Header.dwChannels, 2u);
     EXPECT_EQ(o.Lab_ChannelsInUse->text(), "( 2 used in file)");
     o.Ed_Channels->setText("5");
-    f.form->OpenPlotFile(QString::fromStdString(f.dir.file("fresh.plt")));
+    ChooseFile(f.dir.file("fresh.plt"));
+    f.Choose("Change plot file &name");
     EXPECT_EQ(WatchPlotBuffer.Header.dwChannels, 5u);
     EXPECT_EQ(o.Lab_ChannelsInUse->text(), "( 5 used in file)");
 }
@@ -160,16 +162,29 @@ TEST(WatchFileMenu, EraseStartsAnEmptyFileAndReportsAFailedDelete)
     WatchWindowFixture f;
     f.Steps(20);
     EXPECT_EQ(WatchPlotBuffer.Header.dwValidRows, 20u);
-    f.form->Menu_EraseDataClick();
+    f.Choose("&Erase data memory");
     EXPECT_EQ(WatchPlotBuffer.iState, PLOT_BUFFER_FILE);
     EXPECT_EQ(WatchPlotBuffer.Header.dwValidRows, 0u);
     EXPECT_TRUE(std::filesystem::exists(f.dir.file("plotter_window.tmp")));
 
     ErrorHistoryHas("");  // drain
     f.form->Options().Ed_PlotFileName->setText(QString::fromStdString(f.dir.file("gone/plot.plt")));
-    f.form->Menu_EraseDataClick();
+    f.Choose("&Erase data memory");
     EXPECT_TRUE(ErrorHistoryHas("No such file or directory"));
     EXPECT_EQ(WatchPlotBuffer.iState, PLOT_BUFFER_RAM);
+}
+
+// Imports through the File menu and returns the message box's text.
+QString ImportThroughTheMenu(WatchWindowFixture& f, const std::string& file)
+{
+    ChooseFile(file);
+    QString message;
+    WhenModal<QMessageBox>([&message](QMessageBox* box) {
+        message = box->text();
+        box->accept();
+    });
+    f.Choose("&Import from text file");
+    return message;
 }
 
 TEST(WatchFileMenu, ExportWithADateTagThenImportItBack)
@@ -187,7 +202,7 @@ TEST(WatchFileMenu, ExportWithADateTagThenImportItBack)
         }
         d->Btn_OK->click();
     });
-    f.form->Menu_ExportToTextFileClick();
+    f.Choose("&Export to text file");
     EXPECT_EQ(std::string(UConfig.Watch.PlotExportName), pattern);
     EXPECT_EQ(UConfig.WatchListAndPlotter.TextExportFlags, 8);
     const std::string file = ThisYear(pattern);
@@ -197,16 +212,9 @@ TEST(WatchFileMenu, ExportWithADateTagThenImportItBack)
     EXPECT_EQ(text, ExpectedTable(&T_PlotChannelSample::dblAvg));
     EXPECT_NE(text.find("\n1700000004 "), std::string::npos) << text;
 
-    f.form->Menu_EraseDataClick();
+    f.Choose("&Erase data memory");
     ASSERT_EQ(WatchPlotBuffer.Header.dwValidRows, 0u);
-    ChooseFile(file);
-    QString message;
-    WhenModal<QMessageBox>([&message](QMessageBox* box) {
-        message = box->text();
-        box->accept();
-    });
-    f.form->Menu_ImportTextFileClick();
-    EXPECT_EQ(message, "1 columns could be decoded from the import file.");
+    EXPECT_EQ(ImportThroughTheMenu(f, file), "1 columns could be decoded from the import file.");
     EXPECT_EQ(WatchPlotBuffer.Header.dwValidRows, 5u);
     EXPECT_EQ(std::string(UConfig.Watch.PlotExportName), file);
 }
@@ -216,23 +224,32 @@ TEST(WatchFileMenu, ImportMessagesNameIgnoredColumnsAndFailures)
     WatchWindowFixture f(OneChannel);
     const std::string good = f.dir.file("mixed.txt");
     test_support::WriteFile(good, "YYYY-MM-DD hh:mm:ss,Level,Bogus,Other\n2023-11-14 22:13:20,5,6,7\n");
-    EXPECT_EQ(WATCH_ImportTextFile(good.c_str(), "0", ""),
+    f.form->Options().Ed_TimeColumn->setText("0");
+    EXPECT_EQ(ImportThroughTheMenu(f, good),
               "1 columns could be decoded from the import file.\nIgnored data columns:\n  Bogus\n  Other");
+    EXPECT_EQ(WatchPlotBuffer.Header.dwValidRows, 1u);
     const std::string none = f.dir.file("none.txt");
     test_support::WriteFile(none, "YYYY-MM-DD hh:mm:ss,Bogus\n2023-11-14 22:13:20,6\n");
-    const std::string message = WATCH_ImportTextFile(none.c_str(), "x", "");
-    EXPECT_EQ(message.rfind("No data imported: ", 0), 0u) << message;
+    f.form->Options().Ed_TimeColumn->setText("x");  // not a number: no time column given
+    const std::string message = ImportThroughTheMenu(f, none).toStdString();
+    EXPECT_EQ(message.rfind("No data imported: No column titles recognized.", 0), 0u) << message;
     EXPECT_NE(message.find("\nIgnored data columns:\n  Bogus"), std::string::npos) << message;
+    EXPECT_EQ(WatchPlotBuffer.Header.dwValidRows, 1u);
 }
 
 TEST(WatchFileMenu, ExportWithoutAValueKindWritesMaxima)
 {
     WatchWindowFixture f(OneChannel);
     f.Steps(3);
-    int32_t flags = WATCH_EXPORT_VISIBLE_ONLY;
     const std::string file = f.dir.file("visible.txt");
-    ASSERT_TRUE(WATCH_ExportTextFile(file.c_str(), &flags, ""));
-    EXPECT_EQ(flags, WATCH_EXPORT_VISIBLE_ONLY | WATCH_EXPORT_MAXIMUM);
+    ChooseFile(file);
+    WhenModal<TChkListF>([](TChkListF* d) {
+        // The visible range only, no value kind.
+        for (int i = 0; i < 4; ++i) d->Clb->item(i)->setCheckState(i == 0 ? Qt::Checked : Qt::Unchecked);
+        d->Btn_OK->click();
+    });
+    f.Choose("&Export to text file");
+    EXPECT_EQ(UConfig.WatchListAndPlotter.TextExportFlags, WATCH_EXPORT_VISIBLE_ONLY | WATCH_EXPORT_MAXIMUM);
     std::string text;
     if (!RunInstrumentsPython("read_plot_csv.py", {file, ","}, f.dir.file("out.txt"), &text)) GTEST_SKIP() << "no python3";
     EXPECT_EQ(text, ExpectedTable(&T_PlotChannelSample::dblMax));
@@ -245,7 +262,7 @@ TEST(WatchFileMenu, CaptureKeepsTheTagAndLoadsBack)
     f.Steps(50);
     const std::string pattern = f.dir.file("plot_<YYYY>.bmp");
     ChooseFile(pattern);
-    f.form->MI_CapturePlotScreenClick();
+    f.Choose("&Capture plot screen");
     EXPECT_EQ(f.form->Pages()->currentIndex(), 1);
     EXPECT_EQ(std::string(UConfig.Watch.CaptureFileName), pattern);
     const QImage loaded(QString::fromStdString(ThisYear(pattern)));

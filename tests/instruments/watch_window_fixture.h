@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -80,6 +83,20 @@ struct WatchWindowFixture {
             CLI_ReleaseContext(c);
             WATCH_PlotterStep(from + i);
         }
+    }
+    // Chooses the window's menu item (in its menu bar or any of its pop-ups) with that caption, as
+    // the user does: its menu is opened first, so that the items show their state.
+    void Choose(const QString& caption)
+    {
+        for (QMenu* menu : form->findChildren<QMenu*>()) {
+            for (QAction* a : menu->actions()) {
+                if (a->text() != caption) continue;
+                emit menu->aboutToShow();
+                a->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no menu item " << caption.toStdString();
     }
     test_support::TempDir dir;
     std::string saved;

@@ -348,7 +348,7 @@ TEST(WatchWindowPages, PlotOnlyLayoutComesAndGoesWithEscape)
     EXPECT_TRUE(f.form->HasBorderAndMenus());
     EXPECT_EQ(f.form->Pages()->currentIndex(), 0);
 
-    f.form->MI_HideMenuClick();
+    f.Choose("&Hide menu and title (press ESC to restore)");
     EXPECT_TRUE(f.form->isVisible());
     EXPECT_FALSE(f.form->menuBar()->isVisible());
     EXPECT_FALSE(f.form->Pages()->tabBar()->isVisible());

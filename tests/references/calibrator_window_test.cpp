@@ -4,7 +4,10 @@
 // scope tab's mouse and menu.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -17,6 +20,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,12 +38,15 @@
 #include "engine/circuit_nodes.h"
 #include "engine/node_rates.h"
 #include "engine/tap_points.h"
+#include "platform/process_spawn.h"
 #include "references/calibrator_view.h"
 #include "references/freq_calibrator.h"
 #include "references/gps_fix.h"
 #include "references/references_signals.h"
 #include "references/ui/calibrator_window.h"
 #include "support/gui_application.h"
+#include "support/test_support.h"
+#include "util/help_launcher.h"
 
 namespace calibrator_window_test {
 
@@ -135,6 +144,135 @@ TEST_F(CalibratorWindow, ReferencePresets)
     EXPECT_EQ(UConfig.Algorithm, CFG_SRCAL_ALGO_GOERTZEL);
     EXPECT_DOUBLE_EQ(UConfig.RefPeriodicity, 0.27777777);
     EXPECT_DOUBLE_EQ(UConfig.UpdateCycle, 60.0);
+}
+
+// The offset tab's Apply takes its fields (with the same fall-backs) and asks for the offset
+// calibrator's set-up.
+TEST_F(CalibratorWindow, OffsetTabAppliesItsFieldsAndAsksForTheCalibrator)
+{
+    FOCalibrator.ReinitRequest.store(0);
+    UConfig.FoCalBandwidth = 3.0;
+    form_->FormShow();
+    Find<QLineEdit>("Ed_FOC_RefFreq")->setText(QStringLiteral("77500"));
+    Find<QLineEdit>("Ed_FOC_Bandwidth")->setText(QStringLiteral("wide"));
+    Find<QLineEdit>("Ed_FOC_MaxOffset")->setText(QStringLiteral("0.5"));
+    Find<QLineEdit>("Ed_FOC_Averages")->setText(QStringLiteral("5000"));
+    Find<QLineEdit>("Ed_FOC_MinAmpl")->setText(QStringLiteral("x"));
+    QTest::mouseClick(Find<QPushButton>("Btn_ApplyFoCalib"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(UConfig.FoCalRefFrequency, 77500.0);
+    EXPECT_DOUBLE_EQ(UConfig.FoCalBandwidth, 3.0);  // unparsable: kept
+    EXPECT_DOUBLE_EQ(UConfig.MaxFreqOffset, 0.5);
+    EXPECT_EQ(UConfig.FoCalAverages, 1024);
+    EXPECT_EQ(UConfig.FoCalMinRefAmpl, -80);
+    EXPECT_EQ(FOCalibrator.ReinitRequest.load(), 1);
+    EXPECT_EQ(TextOf("Ed_FOC_Averages"), "1024");
+    QTest::mouseClick(Find<QPushButton>("Btn_CloseFoCalib"), Qt::LeftButton);
+    EXPECT_FALSE(form_->isVisible());
+}
+
+// The option boxes act at once (except "measure only", which waits for Apply); the resampling
+// choice and the scope option are stored when picked; the debug menu gives the pulse detector
+// its test commands.
+TEST_F(CalibratorWindow, OptionsActAtOnceAndTheDebugMenuGivesTestCommands)
+{
+    UConfig.SubtractPulseFromInput = 0;
+    UConfig.MeasureOnly = 0;
+    form_->FormShow();
+    QTest::mouseClick(Find<QCheckBox>("Chk_SubtractSyncPulse"), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+    EXPECT_EQ(UConfig.SubtractPulseFromInput, 1);
+    QTest::mouseClick(Find<QCheckBox>("Chk_MeasureOnly"), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+    EXPECT_EQ(UConfig.MeasureOnly, 0);
+    ClickApply();
+    EXPECT_EQ(UConfig.MeasureOnly, 1);
+
+    auto* resample = Find<QComboBox>("Cb_SyncdResample");
+    resample->setCurrentIndex(2);
+    emit resample->activated(2);
+    EXPECT_EQ(UConfig.ResampleInputMode, 2);
+    auto* scope = Find<QComboBox>("Cb_ScopeOption");
+    scope->setCurrentIndex(0);
+    emit scope->activated(0);
+    EXPECT_EQ(UConfig.ScopeOpt, 0);
+    EXPECT_EQ(Find<QTabWidget>("PageControl1")->currentWidget()->objectName(), "TS_Scope");
+
+    form_->activateWindow();
+    QTRY_VERIFY(form_->isActiveWindow());
+    QTest::mouseClick(Find<QPushButton>("Btn_Menu"), Qt::LeftButton);
+    QMenu* menu = form_->DebugMenu();
+    ASSERT_TRUE(menu->isVisible());
+    menu->hide();
+    const struct {
+        const char* item;
+        int command;
+    } items[] = {{"MI_SimDetectorGlitch", PULSEDET_CMD_DISCARD_PULSE},
+                 {"MI_SimLostSample", PULSEDET_CMD_DROP_SAMPLE},
+                 {"MI_DumpGpsPulseDetectorVariables", PULSEDET_CMD_DUMP_STATE}};
+    for (const auto& i : items) {
+        menu->findChild<QAction*>(QString::fromLatin1(i.item))->trigger();
+        EXPECT_EQ(SRCalibrator.PulseDetector.TestCommand.load(), i.command) << i.item;
+    }
+    SRCalibrator.PulseDetector.TestCommand.store(PULSEDET_CMD_NONE);
+}
+
+// The help buttons and the debug menu's help open their pages; "GPS" opens the GPS window, the
+// calibration-table button the configuration dialog's audio page; the copy buttons fill the
+// clipboard.
+TEST_F(CalibratorWindow, ButtonsOpenTheirPagesWindowsAndTheClipboard)
+{
+    test_support::TempDir dir;
+    HELP_Init(nullptr, dir.path().c_str(), dir.path().c_str(), HELP_ContextTable, 1);
+    std::strcpy(HELP_BrowserCommand, "true");
+    const auto opened = [](const std::function<void()>& action) {
+        HELP_LastCommandLine[0] = '\0';
+        action();
+        return std::string(HELP_LastCommandLine);
+    };
+    EXPECT_NE(opened([&] { QTest::mouseClick(Find<QPushButton>("Btn_HelpSRCalib"), Qt::LeftButton); }).find("frqcalib.htm\""),
+              std::string::npos);
+    EXPECT_NE(opened([&] { QTest::mouseClick(Find<QPushButton>("Btn_HelpFoCalib"), Qt::LeftButton); })
+                  .find("frqcalib.htm#frequency_offset_detector"),
+              std::string::npos);
+    EXPECT_NE(opened([&] { form_->DebugMenu()->findChild<QAction*>(QStringLiteral("MI_HelpDebug"))->trigger(); })
+                  .find("frqcalib.htm#debug"),
+              std::string::npos);
+    PLAT_WaitForAllDetachedPrograms();
+    HELP_Init(nullptr, nullptr, nullptr, nullptr, 1);
+    HELP_BrowserCommand[0] = '\0';
+    HELP_LastCommandLine[0] = '\0';
+
+    bool gpsShown = false;
+    T_ChildFormHooks gps;
+    gps.Exists = [] { return true; };
+    gps.Visible = [&] { return gpsShown; };
+    gps.Show = [&] { gpsShown = true; };
+    std::string page;
+    bool configShown = false;
+    T_ChildFormHooks config;
+    config.Exists = [] { return true; };
+    config.Visible = [&] { return configShown; };
+    config.Show = [&] { configShown = true; };
+    config.ShowPage = [&](const std::string& p, const std::string&) { page = p; };
+    const T_ChildFormHooks savedGps = APP_ChildFormHooks(CHILD_GPS_RECEIVER);
+    const T_ChildFormHooks savedConfig = APP_ChildFormHooks(CHILD_CONFIG_DIALOG);
+    APP_SetChildFormHooks(CHILD_GPS_RECEIVER, gps);
+    APP_SetChildFormHooks(CHILD_CONFIG_DIALOG, config);
+    QTest::mouseClick(Find<QPushButton>("Btn_ShowGPS"), Qt::LeftButton);
+    EXPECT_TRUE(gpsShown);
+    QTest::mouseClick(Find<QPushButton>("Lab_CalibTable"), Qt::LeftButton);
+    EXPECT_TRUE(configShown);
+    EXPECT_EQ(page, "TS_AudioSettings");
+    APP_SetChildFormHooks(CHILD_GPS_RECEIVER, savedGps);
+    APP_SetChildFormHooks(CHILD_CONFIG_DIALOG, savedConfig);
+
+    Find<QPlainTextEdit>("Mem_SR_History")->setPlainText(QStringLiteral(" +0.125 -0.250"));
+    QTest::mouseClick(Find<QPushButton>("Btn_CopySRHistory"), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), " +0.125 -0.250");
+    QTest::mouseClick(Find<QPushButton>("Btn_ClearSRHistory"), Qt::LeftButton);
+    EXPECT_TRUE(Find<QPlainTextEdit>("Mem_SR_History")->toPlainText().isEmpty());
+    Find<QPlainTextEdit>("Mem_Debug")->setPlainText(QStringLiteral("PulseDet: a line"));
+    QTest::mouseClick(Find<QPushButton>("Btn_Copy2Clipboard"), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), "PulseDet: a line");
+    EXPECT_FALSE(Find<QPlainTextEdit>("Mem_Debug")->textCursor().hasSelection());
 }
 
 TEST_F(CalibratorWindow, SampleRateTooLowForTheReference)
@@ -342,6 +480,19 @@ TEST_F(CalibratorWindow, ScopeMarkZoomAndMenu)
     EXPECT_DOUBLE_EQ(s.xmin, x1);
     EXPECT_DOUBLE_EQ(s.xmax, x2);
     EXPECT_FALSE(s.MarkerVisible);
+    // Scrolling moves the view by its width, zooming out widens it by its width on each side,
+    // both within the data.
+    const double width = x2 - x1;
+    ASSERT_LT(x2 + width, 99.0);
+    menu->findChild<QAction*>(QStringLiteral("MI_ScrollRight"))->trigger();
+    EXPECT_DOUBLE_EQ(s.xmax, x2 + width);
+    EXPECT_DOUBLE_EQ(s.xmin, x2);
+    menu->findChild<QAction*>(QStringLiteral("MI_ScrollLeft"))->trigger();
+    EXPECT_DOUBLE_EQ(s.xmin, x1);
+    EXPECT_DOUBLE_EQ(s.xmax, x2);
+    menu->findChild<QAction*>(QStringLiteral("MI_ZoomOut"))->trigger();
+    EXPECT_DOUBLE_EQ(s.xmin, std::max(x1 - width, -100.0));
+    EXPECT_DOUBLE_EQ(s.xmax, std::min(x2 + width, 99.0));
 
     // A click without dragging: no marker, zooming in is off, the menu still pops up.
     menu->hide();
@@ -362,6 +513,22 @@ TEST_F(CalibratorWindow, ScopeMarkZoomAndMenu)
     form_->Timer1Timer();
     EXPECT_DOUBLE_EQ(s.xmin, -100.0);
     EXPECT_DOUBLE_EQ(s.xmax, 99.0);
+
+    // With a GPS algorithm the two display options are offered and stored in the options.
+    UConfig.Algorithm = CFG_SRCAL_ALGO_GPS_PULSE_ONLY;
+    UConfig.SrCalOptions = 0;
+    QTest::mouseClick(image, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    ASSERT_TRUE(menu->isVisible());
+    menu->hide();
+    menu->findChild<QAction*>(QStringLiteral("MI_ShowInterpolatedSegment"))->trigger();
+    menu->findChild<QAction*>(QStringLiteral("MI_ShowSubtractedSyncPulse"))->trigger();
+    EXPECT_EQ(UConfig.SrCalOptions, CFG_SRCAL_SCOPE_INTERPOLATED | CFG_SRCAL_SCOPE_SUBTRACTED_PULSE);
+    // "Scope display mode" leads to the scope option on the first tab.
+    menu->findChild<QAction*>(QStringLiteral("MI_ScopeDisplayMode"))->trigger();
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    auto* option = Find<QComboBox>("Cb_ScopeOption");
+    EXPECT_TRUE(option->view()->isVisible());
+    option->hidePopup();
 }
 
 // GPS second pulses with NMEA fed through the sample-rate calibrator as the sound thread does:

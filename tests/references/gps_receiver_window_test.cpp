@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,10 +14,13 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "app/window_registry.h"
 #include "config/export_gps_settings.h"
 #include "config/machine_config.h"
 #include "config/receiver_settings.h"
@@ -25,8 +29,11 @@
 #include "references/gps_fix.h"
 #include "references/references_test_support.h"
 #include "references/ui/gps_receiver_window.h"
+#include "platform/process_spawn.h"
 #include "support/gui_application.h"
+#include "support/modal_dialog.h"
 #include "support/test_support.h"
+#include "util/help_launcher.h"
 
 namespace gps_receiver_window_test {
 
@@ -136,6 +143,75 @@ TEST_F(GpsReceiverWindow, NmeaWrittenIntoATypedPseudoTerminalShowsOnTheWindow)
         EXPECT_NE(pos.find(part), std::string::npos) << pos << " lacks " << part;
     }
     EXPECT_EQ(Text("Lab_nGGA"), "0");
+}
+
+// The buttons that lead elsewhere: the two help buttons open their pages, both "SR Det" buttons
+// the sample-rate calibrator, "More 'time' settings" the configuration dialog on the page of the
+// location, time zone and time source.
+TEST_F(GpsReceiverWindow, ButtonsOpenTheirHelpPagesAndWindows)
+{
+    test_support::TempDir dir;
+    HELP_Init(nullptr, dir.path().c_str(), dir.path().c_str(), HELP_ContextTable, 1);
+    std::strcpy(HELP_BrowserCommand, "true");
+    const struct {
+        const char* button;
+        const char* page;
+    } helps[] = {{"Btn_Help", "gps_decoder.htm\""}, {"Btn_HelpTimeSync", "gps_decoder.htm#time_sync_tab"}};
+    for (const auto& h : helps) {
+        HELP_LastCommandLine[0] = '\0';
+        QTest::mouseClick(Child<QPushButton>(h.button), Qt::LeftButton);
+        EXPECT_NE(std::string(HELP_LastCommandLine).find(h.page), std::string::npos) << h.button << ": " << HELP_LastCommandLine;
+    }
+    PLAT_WaitForAllDetachedPrograms();
+    HELP_Init(nullptr, nullptr, nullptr, nullptr, 1);
+    HELP_BrowserCommand[0] = '\0';
+    HELP_LastCommandLine[0] = '\0';
+
+    int calibratorShown = 0;
+    T_ChildFormHooks calibrator;
+    calibrator.Exists = [] { return true; };
+    calibrator.Visible = [&] { return calibratorShown > 0; };
+    calibrator.Show = [&] { ++calibratorShown; };
+    std::string page, subPage;
+    bool configShown = false;
+    T_ChildFormHooks config;
+    config.Exists = [] { return true; };
+    config.Visible = [&] { return configShown; };
+    config.Show = [&] { configShown = true; };
+    config.ShowPage = [&](const std::string& p, const std::string& sub) { page = p, subPage = sub; };
+    const T_ChildFormHooks savedCalibrator = APP_ChildFormHooks(CHILD_SR_CALIBRATOR);
+    const T_ChildFormHooks savedConfig = APP_ChildFormHooks(CHILD_CONFIG_DIALOG);
+    APP_SetChildFormHooks(CHILD_SR_CALIBRATOR, calibrator);
+    APP_SetChildFormHooks(CHILD_CONFIG_DIALOG, config);
+    QTest::mouseClick(Child<QPushButton>("Btn_SR_Det"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>("Btn_SR_Det_2"), Qt::LeftButton);
+    EXPECT_EQ(calibratorShown, 2);
+    QTest::mouseClick(Child<QPushButton>("Btn_MoreTimeSettings"), Qt::LeftButton);
+    EXPECT_TRUE(configShown);
+    EXPECT_EQ(page, "TS_System");
+    EXPECT_EQ(subPage, "TS2_Timezone");
+    APP_SetChildFormHooks(CHILD_SR_CALIBRATOR, savedCalibrator);
+    APP_SetChildFormHooks(CHILD_CONFIG_DIALOG, savedConfig);
+}
+
+// ".." chooses the log file: its name goes into the setting and the field, and logging is on.
+TEST_F(GpsReceiverWindow, ChosenLogFileSwitchesTheLogOn)
+{
+    test_support::TempDir dir;
+    const std::string path = dir.file("nmea.txt");
+    test_support::WhenModal<QFileDialog>([path](QFileDialog* d) {
+        d->selectFile(QString::fromStdString(path));
+        static_cast<QDialog*>(d)->accept();
+    });
+    QTest::mouseClick(Child<QPushButton>("Btn_SelectLogfile"), Qt::LeftButton);
+    EXPECT_STREQ(UConfig.Gps.RawLogfile, path.c_str());
+    EXPECT_EQ(Text("Ed_Logfile").toStdString(), path);
+    EXPECT_TRUE(Child<QCheckBox>("Chk_EnableGPSLog")->isChecked());
+    EXPECT_NE(UConfig.Gps.Options & CFG_GPS_OPEN_RAW_LOG, 0);
+    const std::string bytes = kRmc + "\r\n";
+    EXPECT_EQ(GPS_WriteLogFile(bytes.data(), static_cast<int>(bytes.size())), 1);
+    GPS_CloseLogFile();
+    EXPECT_EQ(test_support::ReadFile(path), bytes);
 }
 
 TEST_F(GpsReceiverWindow, PortChoicesTable)

@@ -17,6 +17,7 @@
 
 #include "config/sound_thread_settings.h"
 #include "config/user_config.h"
+#include "app/ui/context_help.h"
 #include "dsp/time_base.h"
 #include "platform/instance_info.h"
 #include "references/references_signals.h"
@@ -95,9 +96,11 @@ TEST_F(TimeSignalWindow, ADecodedSignalShowsOnTheWindow)
 // A second program instance names itself in the caption, before and after a signal is decoded.
 TEST_F(TimeSignalWindow, ASecondInstanceSaysSoInTheCaption)
 {
-    const int32_t savedInstance = InstanceInfo.InstanceNr;
+    const T_InstanceInfo saved = InstanceInfo;
     InstanceInfo.InstanceNr = 2;
     form_ = std::make_unique<TDCF77Form>();
+    EXPECT_STREQ(InstanceInfo.SplashText, "constructed DCF77 decoder");  // the window says it is made
+    EXPECT_EQ(APPUI_HelpContextOf(form_.get()), 1200);
     EXPECT_EQ(form_->windowTitle(), "Time Signal Decoder [3]");
     form_->show();
     ASSERT_NO_FATAL_FAILURE(DecodeDcf77());
@@ -105,7 +108,7 @@ TEST_F(TimeSignalWindow, ASecondInstanceSaysSoInTheCaption)
     EXPECT_EQ(form_->windowTitle(), "Time Sig Decoder: DCF [3]");
     form_->Timer1Timer();
     EXPECT_EQ(form_->windowTitle(), "Time Sig Decoder: DCF [3]");
-    InstanceInfo.InstanceNr = savedInstance;
+    InstanceInfo = saved;
 }
 
 TEST_F(TimeSignalWindow, PcClockDifferencesTable)
@@ -190,6 +193,18 @@ TEST_F(TimeSignalWindow, TheSampleClockAsSourceMovesTheAudioOffset)
     // Just after midnight by the program's clock, just before it by the decoded time: 3 s, not a day.
     DCF77WIN_Step(&window, &view, {t, t, true, t - 3.0}, 300);
     EXPECT_NEAR(TIM_AudioTimeOffset.load(), audioOffset - 3.0, 1e-6);
+}
+
+TEST_F(TimeSignalWindow, TheWindowComesBackWhereItWasClosed)
+{
+    UConfig.DCF77Form.Left = 150;
+    UConfig.DCF77Form.Top = 100;
+    form_ = std::make_unique<TDCF77Form>();
+    form_->show();
+    EXPECT_EQ(form_->geometry().topLeft(), QPoint(150, 100));
+    form_->close();
+    EXPECT_EQ(UConfig.DCF77Form.Left, 150);
+    EXPECT_EQ(UConfig.DCF77Form.Top, 100);
 }
 
 TEST_F(TimeSignalWindow, ClosingStopsTheDecoder)

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -48,6 +49,13 @@ protected:
         test_support::WriteFile(file_, script);
         form_ = std::make_unique<TCommandForm>();
         form_->show();
+    }
+    // The user's choice of a menu item of the window.
+    void Menu(const char* name)
+    {
+        QAction* item = form_->findChild<QAction*>(name);
+        ASSERT_NE(item, nullptr) << name;
+        item->trigger();
     }
     QString Label() const { return form_->findChild<QLabel*>("Lab_Commands")->text(); }
     QPlainTextEdit* Editor() const { return form_->findChild<QPlainTextEdit*>("Ed_Commands"); }
@@ -124,16 +132,16 @@ TEST_F(CommandFormTest, FindIsCaseSensitive)
         *text = "Abc";
         return true;
     };
-    form_->MI_FindClick();
+    Menu("MI_Find");
     EXPECT_EQ(Editor()->textCursor().selectedText(), "Abc");
     EXPECT_EQ(Editor()->textCursor().selectionStart(), 6);
     EXPECT_STREQ(UConfig.EditorFindText, "Abc");
     // Find again from the end of the selection: no further match, the selection stays.
-    form_->FindDialog1Find();
+    Menu("MI_FindAgain");
     EXPECT_EQ(Editor()->textCursor().selectionStart(), 6);
     std::strcpy(UConfig.EditorFindText, "ABC");
     Editor()->moveCursor(QTextCursor::Start);
-    form_->FindDialog1Find();
+    Menu("MI_FindAgain");
     EXPECT_FALSE(Editor()->textCursor().hasSelection());
 }
 
@@ -169,11 +177,15 @@ TEST_F(CommandFormTest, OptionsMenuShowsAndTogglesTheBits)
 {
     Open("");
     UConfig.Interpreter.MsgDisplay = CFG_MSG_FILE_ACTIONS;
-    form_->Menu_OptionsClick();
+    // Opening the menu shows the bits' state.
+    QMenu* options = form_->findChild<QMenu*>("Menu_Options");
+    ASSERT_NE(options, nullptr);
+    options->popup(QPoint(0, 0));
     EXPECT_TRUE(form_->findChild<QAction*>("Menu_MsgFileActions")->isChecked());
     EXPECT_FALSE(form_->findChild<QAction*>("Menu_MsgErrors")->isChecked());
     form_->findChild<QAction*>("MI_MsgShowInterApplComms")->trigger();
     EXPECT_EQ(UConfig.Interpreter.MsgDisplay, CFG_MSG_FILE_ACTIONS | CFG_MSG_INTER_APPLICATION);
+    options->close();
 }
 
 TEST_F(CommandFormTest, SaveWritesTheEditorLinesAndTakesTheName)
@@ -188,12 +200,12 @@ TEST_F(CommandFormTest, SaveWritesTheEditorLinesAndTakesTheName)
         request.FileName = saved;
         return true;
     };
-    form_->Menu_SaveCommandsClick();
+    Menu("Menu_SaveCommands");
     EXPECT_EQ(test_support::ReadFile(saved), "p = 1\r\nprint p\r\n");
     EXPECT_STREQ(UConfig.Interpreter.CommandFileName, saved.c_str());
     TCommandForm::FileDialog = [](QWidget*, T_FileDialogRequest&, bool) { return false; };
     Editor()->setPlainText("changed");
-    form_->Menu_LoadCommandsClick();  // cancelled: nothing loaded
+    Menu("Menu_LoadCommands");  // cancelled: nothing loaded
     EXPECT_EQ(Editor()->toPlainText(), "changed");
 }
 

@@ -4,27 +4,40 @@
 // result, and the conditional-action table is loaded, saved, paused and given breakpoints.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/capture_script.h"
 #include "config/action_settings.h"
 #include "config/user_config.h"
+#include "display/main_form_display.h"
+#include "platform/process_spawn.h"
 #include "script/conditional_actions.h"
 #include "script/periodic_action_window.h"
 #include "script/ui/periodic_action_form.h"
 #include "script_test_support.h"
 #include "support/gui_application.h"
 #include "support/test_support.h"
+#include "util/help_launcher.h"
 
 namespace periodic_action_form_test {
 
@@ -257,6 +270,72 @@ TEST_F(PeriodicActionFormTest, HoveringAWordShowsItsValueWithoutSideEffects)
     EXPECT_EQ(CondTestResultState, CA_RESULT_NOTHING);
 }
 
+// The right mouse button over the grid opens its menu: over a word of a condition the
+// breakpoint item names the line and toggles its breakpoint, and the help item names the word
+// and opens the interpreter's help page at it.
+TEST_F(PeriodicActionFormTest, TheGridsMenuTogglesTheLinesBreakpointAndShowsHelpOnTheWord)
+{
+    test_support::TempDir dir;
+    std::filesystem::create_directories(dir.file("html"));
+    ASSERT_EQ(HELP_Init(nullptr, dir.file("html").c_str(), "", HELP_ContextTable, 1), 1);
+    std::strcpy(HELP_BrowserCommand, "true");
+    struct Restored {
+        ~Restored()
+        {
+            PLAT_WaitForAllDetachedPrograms();
+            HELP_Init(nullptr, nullptr, nullptr, nullptr, 1);
+            HELP_BrowserCommand[0] = HELP_LastCommandLine[0] = '\0';
+        }
+    } restored;
+    ASSERT_EQ(script_test::Execute("level = 12"), 0);
+    SetCell("SG_ConditionalActions", 6, 1, "level>3");
+    Click("Btn_Apply");  // a line's breakpoint can be toggled once it has a condition
+    QTabWidget* tabs = Find<QTabWidget>("PC_Tabs");
+    tabs->setCurrentWidget(tabs->findChild<QWidget*>("TS_CondActions"));
+    QTableWidget* grid = Find<QTableWidget>("SG_ConditionalActions");
+    const QRect cell = grid->visualItemRect(grid->item(6, 1));
+    const QPoint overWord(cell.left() + 6, cell.center().y());
+    // Chooses the item whose text begins with `item` from the menu the right button opens.
+    const auto choose = [&](const QString& item) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(overWord), grid->viewport()->mapToGlobal(QPointF(overWord)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+        QString seen;
+        // Once the menu is up, its item is chosen (any other menu is closed unchosen).
+        QTimer picker;
+        picker.setInterval(10);
+        QObject::connect(&picker, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* menu = qobject_cast<QMenu*>(w);
+                if (menu == nullptr || !menu->isVisible()) continue;
+                picker.stop();
+                for (QAction* a : menu->actions()) {
+                    if (!a->text().startsWith(item)) continue;
+                    seen = a->text();
+                    if (!a->isEnabled()) {
+                        seen += " (disabled)";
+                        break;
+                    }
+                    menu->setActiveAction(a);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+                menu->close();
+            }
+        });
+        picker.start();
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, overWord, grid->viewport()->mapToGlobal(overWord));
+        QApplication::sendEvent(grid->viewport(), &rightClick);
+        return seen;
+    };
+    EXPECT_EQ(choose("toggle breakpoint"), "toggle breakpoint in line 7");
+    EXPECT_EQ(ConditionBreakpoints[6], 1);
+    EXPECT_EQ(choose("toggle breakpoint"), "toggle breakpoint in line 7");
+    EXPECT_EQ(ConditionBreakpoints[6], 0);
+    EXPECT_EQ(choose("Show help on"), "Show help on \"level\"");
+    EXPECT_NE(std::string(HELP_LastCommandLine).find("interpr.htm#level"), std::string::npos) << HELP_LastCommandLine;
+}
+
 TEST_F(PeriodicActionFormTest, CaStartShowsTheCallingOptionsWithoutApplying)
 {
     ASSERT_EQ(CA_RegisterScriptHandler(), 0);
@@ -282,6 +361,135 @@ TEST_F(PeriodicActionFormTest, ConditionAndReactionColumnsKeepTheirShareWhenTheW
     ASSERT_GT(width, 600);
     EXPECT_NEAR(grid->columnWidth(1), width / 4, 2);
     EXPECT_EQ(grid->columnWidth(1) + grid->columnWidth(2), width);
+}
+
+// A single step shows the line it ran in yellow-green and the next true line, where the table
+// resumes, in yellow; when that is the same line, its number cell is split between both colours.
+TEST_F(PeriodicActionFormTest, TheNumberColumnShowsTheSteppedAndTheResumeLine)
+{
+    const QRgb yellow = qRgb(255, 255, 0), yellowGreen = qRgb(191, 255, 0);
+    struct Case {
+        std::vector<int> trueLines;
+        int line;  // the number cell looked at
+        QRgb upperLeft, lowerRight;
+    };
+    int run = 0;
+    for (const Case& c : {Case{{5, 8}, 5, yellowGreen, yellowGreen}, Case{{5, 8}, 8, yellow, yellow},
+                          Case{{5}, 5, yellow, yellowGreen}}) {
+        SCOPED_TRACE(c.line);
+        const std::string counter = "stepped" + std::to_string(++run);
+        CA_ResetRunState();
+        CFG_SetConditionalActionDefaults(&UConfig.ConditionalActions);
+        for (const int line : c.trueLines) {
+            std::strcpy(UConfig.ConditionalActions.IF[line], "1");
+            std::snprintf(UConfig.ConditionalActions.THEN[line], sizeof UConfig.ConditionalActions.THEN[line],
+                          "%s = %s + 1", counter.c_str(), counter.c_str());
+        }
+        Click("Btn_CA_SingleStep");
+        RunConditionalActions();  // the next pass of the main timer
+        form_->RefreshStatus();   // which the main timer calls after the pass
+        EXPECT_EQ(Variable(counter).d, 1.0) << "one reaction per step";
+        QTableWidget* grid = Find<QTableWidget>("SG_ConditionalActions");
+        const QRect cell = grid->visualItemRect(grid->item(c.line, 0));
+        const QImage image = grid->viewport()->grab().toImage();
+        EXPECT_EQ(image.pixel(cell.topLeft() + QPoint(3, 3)), c.upperLeft);
+        EXPECT_EQ(image.pixel(cell.bottomRight() - QPoint(3, 3)), c.lowerRight);
+    }
+}
+
+// A condition typed into the grid but not applied survives a new activation of the window while
+// the focus stays in the grid; once the focus has left the grid, activation refills it from the
+// settings like every other control.
+TEST_F(PeriodicActionFormTest, ATypedConditionSurvivesActivationUntilTheFocusLeavesTheGrid)
+{
+    const auto activate = [this] {
+        QEvent e(QEvent::WindowActivate);
+        QApplication::sendEvent(form_.get(), &e);
+    };
+    std::strcpy(UConfig.ConditionalActions.IF[2], "a>1");
+    QTabWidget* tabs = Find<QTabWidget>("PC_Tabs");
+    tabs->setCurrentWidget(tabs->findChild<QWidget*>("TS_CondActions"));
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    activate();
+    QTableWidget* grid = Find<QTableWidget>("SG_ConditionalActions");
+    ASSERT_EQ(grid->item(2, 1)->text(), "a>1");
+
+    grid->setFocus();
+    grid->setCurrentCell(2, 1);
+    grid->editItem(grid->item(2, 1));
+    QLineEdit* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->hasFocus(); }, 5000));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "a>2");
+    QTest::keyClick(editor, Qt::Key_Return);  // the cell takes the text in the event loop
+    ASSERT_TRUE(QTest::qWaitFor([grid] { return grid->item(2, 1)->text() == "a>2"; }, 5000));
+    activate();
+    EXPECT_EQ(grid->item(2, 1)->text(), "a>2") << "the focus is still in the grid";
+
+    Find<QLineEdit>("Ed_WatchExpr")->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Find<QLineEdit>("Ed_WatchExpr")->hasFocus(); }, 5000));
+    activate();
+    EXPECT_EQ(grid->item(2, 1)->text(), "a>1");
+    EXPECT_STREQ(UConfig.ConditionalActions.IF[2], "a>1");
+}
+
+// A capture nesting left over (a capture macro that never returned) does not block the
+// captures of a new window.
+TEST_F(PeriodicActionFormTest, ANewWindowClearsTheCaptureNesting)
+{
+    CaptureNestingCount = 1;
+    form_ = std::make_unique<TPeriodicActionForm>();
+    EXPECT_EQ(CaptureNestingCount, 0);
+}
+
+// The preview shows the capture as it would be written, with the overlay settings the window
+// shows: the info box moves with the position box, without Apply.
+TEST_F(PeriodicActionFormTest, ThePreviewShowsTheCaptureWithTheOverlaysWhereTheBoxesPutThem)
+{
+    const T_MainFormDisplay savedDisplay = MainFormDisplay;
+    MainFormDisplay.PanelWidth = 400;
+    MainFormDisplay.PanelHeight = 300;
+    MainFormDisplay.Arrangement.GraphVisible = false;
+    MainFormDisplay.Arrangement.WaterfallVisible = false;
+    MainFormDisplay.Arrangement.ScaleVisible = false;
+    MainFormDisplay.Arranged = 1;  // a black display
+
+    QTabWidget* tabs = Find<QTabWidget>("PC_Tabs");
+    tabs->setCurrentWidget(tabs->findChild<QWidget*>("TS_ScreenCapture"));
+    Find<QPlainTextEdit>("Mem_InfoDefs")->setPlainText("\"WWWWWWWW\"");
+    Find<QComboBox>("CB_ShowCaptureInfoAs")->setCurrentIndex(1);  // in a solid box
+    Find<QComboBox>("CB_CaptureInfoPos")->setCurrentIndex(0);     // Left,Top
+    QCheckBox* legend = Find<QCheckBox>("Chk_ColorLegend");
+    if (legend->isChecked()) legend->click();
+    QCheckBox* compass = Find<QCheckBox>("CHK_RDFcompass");
+    if (compass->isChecked()) compass->click();
+    Click("Btn_UpdPreview");
+
+    QLabel* preview = Find<QLabel>("Img_Preview");
+    const auto shown = [preview] { return preview->pixmap().toImage(); };
+    const auto whiteIn = [](const QImage& image, int x0, int y0, int x1, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) count += image.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
+        }
+        return count;
+    };
+    QImage image = shown();
+    ASSERT_EQ(image.size(), preview->size());
+    const int w = image.width(), h = image.height();
+    EXPECT_EQ(image.pixel(w / 2, h / 2), qRgb(0, 0, 0)) << "the display, not the blank preview";
+    EXPECT_GT(whiteIn(image, 0, 0, w / 2, h / 2), 10) << "the info box at the left top";
+    EXPECT_EQ(whiteIn(image, w / 2, h / 2, w, h), 0);
+
+    Find<QComboBox>("CB_CaptureInfoPos")->setCurrentIndex(3);  // Right,Bottom: shown at once
+    image = shown();
+    EXPECT_EQ(whiteIn(image, 0, 0, w / 2, h / 2), 0);
+    EXPECT_GT(whiteIn(image, w / 2, h / 2, w, h), 10) << "the info box at the right bottom";
+    EXPECT_EQ(UConfig.ScreenCapture.InfoPos, 1) << "nothing applied";
+
+    MainFormDisplay = savedDisplay;
 }
 
 TEST(ConditionGridWords, IdentifierAroundACharacter)

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/monitor_scopes.h"
+#include "app/splash_screen.h"
 #include "app/ui/child_windows.h"
 #include "config/ui/config_dialog.h"
 #include "config/user_config.h"
@@ -55,6 +56,7 @@ void TMonitorImage::paintEvent(QPaintEvent*)
 
 TMonitorScope::TMonitorScope(int index, QWidget* parent) : QWidget(parent, Qt::Window)
 {
+    SplashScreen_SetText(nullptr, "creating monitor scope");
     State.Index = index == 1 ? 1 : 0;
     g_forms[State.Index] = this;
     setObjectName(State.Index == 0 ? "MonitorScope" : "OutputScope");
@@ -127,9 +129,13 @@ TMonitorScope::~TMonitorScope()
 void TMonitorScope::LoadSettings()
 {
     State.Initialised = false;
-    const T_WindowPosition& p = Settings().Position[State.Index];
-    if (p.Left > -9999 && p.Top > -9999) move(p.Left, p.Top);
-    if (p.Width > 10 && p.Height > 10) resize(p.Width, p.Height);
+    // A place stored on a screen that has since gone comes back onto the desktop.
+    T_WindowPosition p = Settings().Position[State.Index];
+    const T_WindowPosition current{geometry().left(), geometry().top(), width(), height(), 0, 0};
+    CFG_ClampWindowRect(&p.Left, &p.Top, &p.Width, &p.Height, &current);
+    // The client area's place and size, as saved (move() would put the frame there: the window
+    // crept at every close and show).
+    setGeometry(p.Left, p.Top, p.Width, p.Height);
     Ed_YAmpl->setText(QString::number(Settings().YMagnify[State.Index], 'f', 1));
     Ed_Timebase->setText(QString::number(Settings().XMagnify[State.Index], 'f', 1));
     Menu_Trigger->setChecked(Settings().Trigger[State.Index] != 0);

@@ -28,6 +28,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/splash_screen.h"
+#include "app/window_registry.h"
 #include "config/user_config.h"
 #include "dsp/sample_ring.h"
 #include "engine/circuit_node_lists.h"
@@ -194,6 +196,7 @@ void TTdsImage::resizeEvent(QResizeEvent*)
 
 TTDS_Form::TTDS_Form(QWidget* parent) : QWidget(parent, Qt::Window)
 {
+    SplashScreen_SetText(nullptr, "creating TD-scope window");
     g_form = this;
     setObjectName("TDS_Form");
     setWindowTitle("Time domain scope");
@@ -237,6 +240,7 @@ TTDS_Form::TTDS_Form(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(Timer1, &QTimer::timeout, this, &TTDS_Form::Timer1Timer);
     Timer1->start(50);
     resize(900, 520);
+    SplashScreen_SetText(nullptr, "created TD-scope window");
 }
 
 TTDS_Form::~TTDS_Form()
@@ -284,6 +288,16 @@ void TTDS_Form::BuildMenus(QVBoxLayout* layout)
     presets->addAction("&Loran Monitor", this, [this] { Preset(3); });
     presets->addAction("&Lissajous Figure", this, [this] { Preset(1); });
     QMenu* view = bar->addMenu("&View");
+    MI_ViewControls = view->addAction("&Controls", this, [this] { Scb_Controls->setVisible(!Scb_Controls->isVisible()); });
+    MI_ViewComponents = view->addAction("Telvoro components", this, [] { ShowWindowByNumber(5, APP_SHOW_RESTORE); });
+    QAction* toggle = view->addAction("Switch between application's windows", this, [] { ActivateNextWindow(7); });
+    toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F6));
+    MI_ViewControls->setCheckable(true);
+    MI_ViewComponents->setCheckable(true);
+    connect(view, &QMenu::aboutToShow, this, [this] {
+        MI_ViewControls->setChecked(Scb_Controls->isVisible());
+        MI_ViewComponents->setChecked(APP_ChildFormVisible(CHILD_CIRCUIT));
+    });
     view->addAction("Clear persistence", this, [this] {
         TDS_ClearPersistence(&Display);
         Img_Plot->update();
@@ -317,6 +331,7 @@ QWidget* TTDS_Form::BuildChannelPage(int c)
 QWidget* TTDS_Form::BuildControls()
 {
     auto* area = new QWidget;
+    Scb_Controls = area;
     area->setObjectName("Scb_Controls");
     area->setFixedWidth(200);
     auto* v = new QVBoxLayout(area);
@@ -328,6 +343,10 @@ QWidget* TTDS_Form::BuildControls()
     PageControl1->addTab(BuildChannelPage(0), "Ch1");
     PageControl1->addTab(BuildChannelPage(1), "Ch2");
     v->addWidget(PageControl1);
+    auto* hide = new QPushButton("Hide Controls");
+    hide->setObjectName("Btn_HideControls");
+    connect(hide, &QPushButton::clicked, area, &QWidget::hide);
+    v->addWidget(hide);
     Pnl_TriggerStatus = new QPushButton("<triggered ?>");
     connect(Pnl_TriggerStatus, &QPushButton::clicked, this, [] {
         if (Cfg().Active == 0) Cfg().Active = 1;
@@ -382,6 +401,16 @@ QWidget* TTDS_Form::BuildVerticalPage()
         g->addWidget(Chk_ShowMax[c], 1, 1);
         g->addWidget(Chk_ShowAvg[c], 2, 0);
         g->addWidget(Cb_Style[c], 2, 1);
+        // The channel's source and frequency live in the control area: it comes back with the
+        // channel's page in front.
+        auto* show = new QPushButton("Show Controls");
+        show->setObjectName(c == 0 ? "Btn_ShowCh1Controls" : "Btn_ShowCh2Controls");
+        connect(show, &QPushButton::clicked, this, [this, c] {
+            Scb_Controls->show();
+            PageControl1->setCurrentIndex(c);
+            Cb_Source[c]->setFocus();
+        });
+        g->addWidget(show, 3, 1);
         if (c == 1) {
             Btn_Chn2OnOff = new QPushButton("turn off");
             connect(Btn_Chn2OnOff, &QPushButton::clicked, this, [this] {
@@ -960,9 +989,10 @@ void TTDS_Form::SaveWindowPosition()
 void TTDS_Form::RestoreWindowPosition()
 {
     const T_WindowPosition& p = UConfig.TDScopeWindow;
-    const int left = p.Left < -19 ? x() : p.Left;
-    const int top = p.Top < -19 ? y() : p.Top;
-    move(left, top);
+    const int left = p.Left < -19 ? geometry().left() : p.Left;
+    const int top = p.Top < -19 ? geometry().top() : p.Top;
+    // The client area's place, as saved (move() would put the frame there: the window crept).
+    setGeometry(left, top, width(), height());
     if (p.Width > 10 && p.Height > 10) resize(p.Width, p.Height);
 }
 

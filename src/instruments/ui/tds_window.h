@@ -91,6 +91,9 @@ public:
     // Controls the tests reach by name as well.
     TTdsImage* Img_Plot = nullptr;
     TTdsImage* Img_HorzIndicator = nullptr;
+    QWidget* Scb_Controls = nullptr;  // the control area left of the plot
+    QAction* MI_ViewControls = nullptr;
+    QAction* MI_ViewComponents = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QTabWidget* PageControl2 = nullptr;
     QLineEdit* Ed_Freq[2] = {};

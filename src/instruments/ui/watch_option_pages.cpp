@@ -313,10 +313,7 @@ QWidget* TWatchForm::BuildMemoryPage()
     opt_.Chk_EnableDebugging = new QCheckBox(tr("Enable debugging"), page);
     opt_.Chk_EnableDebugging->setObjectName(QStringLiteral("Chk_EnableDebugging"));
     // Debugging paints the diagram's layout rectangles in colours.
-    connect(opt_.Chk_EnableDebugging, &QCheckBox::clicked, this, [this](bool on) {
-        WatchDiagram.iDebugLayout = on ? 1 : 0;
-        DrawPlot(false);
-    });
+    connect(opt_.Chk_EnableDebugging, &QCheckBox::clicked, this, [this] { DrawPlot(false); });
     form->addRow(opt_.Chk_EnableDebugging);
     return page;
 }
@@ -360,6 +357,8 @@ void TWatchForm::SettingsToControls()
     const T_WatchWindowConfig& w = UConfig.Watch;
     ShowCursorControls();
     WATCH_SettingsToState();
+    // Every redraw takes the grid style from its box: the box shows the stored one at once.
+    opt_.Cb_GridStyle->setCurrentIndex(std::clamp(WatchDiagram.iGridStyle, 0, opt_.Cb_GridStyle->count() - 1));
     FillGrid();
     opt_.Ed_CmdsAfterStep->setText(Text(w.CmdsAfterScrollStep, sizeof w.CmdsAfterScrollStep));
     opt_.Ed_Samples->setText(QString::number(w.PlotMaxSamples));

@@ -208,6 +208,7 @@ TWatchForm::TWatchForm(QWidget* parent) : QMainWindow(parent, Qt::Window)
     caption_ = QStringLiteral("Telvoro Watch List and Plotter");
     if (InstanceInfo.InstanceNr > 0) caption_ += QStringLiteral(" [%1]").arg(InstanceInfo.InstanceNr + 1);
     setWindowTitle(caption_);
+    setProperty("helpContext", 1810);  // F1
     // Without its own task-bar button the window is a tool window of the program.
     if (UConfig.ShowWindowsInTaskBar == 0) setWindowFlag(Qt::Tool, true);
     resize(640, 420);
@@ -437,6 +438,9 @@ void TWatchForm::UpdateTimeScrollBar()
 
 void TWatchForm::DrawPlot(bool scroll)
 {
+    // The grid style and the debug view are taken from their controls at every redraw.
+    WatchDiagram.iGridStyle = std::max(opt_.Cb_GridStyle->currentIndex(), 0);
+    WatchDiagram.iDebugLayout = opt_.Chk_EnableDebugging->isChecked() ? 1 : 0;
     if (bitmap_.Width() != img_plotter_->width() || bitmap_.Height() != img_plotter_->height())
         bitmap_ = TBitmap(std::max(1, img_plotter_->width()), std::max(1, img_plotter_->height()));
     WATCH_DrawPlot(&bitmap_, scroll);

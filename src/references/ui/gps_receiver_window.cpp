@@ -25,6 +25,7 @@
 #include "config/user_config.h"
 #include "devices/gps_port.h"
 #include "devices/ui/gps_port_combo.h"
+#include "platform/instance_info.h"
 #include "references/gps_position.h"
 #include "util/help_launcher.h"
 
@@ -388,6 +389,7 @@ void TGPSReceiverForm::Btn_SelectLogfileClick()
 {
     T_FileDialogRequest request;
     request.Title = "Save NMEA as textfile";
+    request.InitialDirectory = InstanceInfo.StartDirectory;  // the program's start folder
     request.DefaultExtension = "txt";
     request.Filter = "Plain Text Files (*.txt)|*.txt";
     request.HelpContext = 1210;

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/splash_screen.h"
 #include "app/ui/child_windows.h"
 #include "config/user_config.h"
 #include "dsp/time_base.h"
@@ -56,8 +57,11 @@ QColor ColourOf(uint32_t rgb)
 
 TDCF77Form::TDCF77Form(QWidget* parent) : QWidget(parent, Qt::Window)
 {
+    SplashScreen_SetText(nullptr, "constructing DCF77 decoder");
+    SplashScreen_SetText(nullptr, "creating DCF77 decoder");
     setObjectName(QStringLiteral("DCF77Form"));
     setWindowTitle(WithInstance(QStringLiteral("Time Signal Decoder")));
+    setProperty("helpContext", 1200);  // F1
     Shp_AmplitudeIndicator = Named(new QFrame, "Shp_AmplitudeIndicator");
     Shp_AmplitudeIndicator->setFixedHeight(8);
     Shp_AmplitudeIndicator->setAutoFillBackground(true);
@@ -86,6 +90,8 @@ TDCF77Form::TDCF77Form(QWidget* parent) : QWidget(parent, Qt::Window)
     Timer1->start();
     resize(330, 190);
     RestoreWindowPosition();
+    SplashScreen_SetText(nullptr, "created DCF77 decoder");
+    SplashScreen_SetText(nullptr, "constructed DCF77 decoder");
 }
 
 QWidget* TDCF77Form::BuildDisplayTab()
@@ -264,10 +270,11 @@ void TDCF77Form::PMenu_TimeDecoderPopup()
 void TDCF77Form::RestoreWindowPosition()
 {
     T_WindowPosition& p = UConfig.DCF77Form;
-    int32_t left = p.Left < -19 ? x() : p.Left;
-    int32_t top = p.Top < -19 ? y() : p.Top;
+    int32_t left = p.Left < -19 ? geometry().left() : p.Left;
+    int32_t top = p.Top < -19 ? geometry().top() : p.Top;
     CFG_ClampPointToScreen(&left, &top);
-    move(left, top);
+    // The client area's place, as saved (move() would put the frame there: the window crept).
+    setGeometry(left, top, width(), height());
 }
 
 void TDCF77Form::SaveWindowPosition()

@@ -1,6 +1,7 @@
 // The periodic action window in Qt Widgets.
 #include "script/ui/periodic_action_form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,10 +19,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/capture_script.h"
 #include "app/help_menu.h"
 #include "app/ui/file_dialog.h"
 #include "config/data_folders.h"
 #include "config/user_config.h"
+#include "display/screen_capture.h"
 #include "platform/instance_info.h"
 #include "platform/process_spawn.h"
 #include "script/conditional_action_events.h"
@@ -30,6 +34,7 @@
 #include "script/periodic_actions.h"
 #include "script/string_expressions.h"
 #include "util/colour_conversion.h"
+#include "util/help_launcher.h"
 #include "util/str_lib.h"
 
 namespace {
@@ -98,6 +103,37 @@ QIcon BreakpointIcon()
     return QIcon(dot);
 }
 
+// Marks the number cell of a line that is both the resume line and the line just stepped.
+constexpr int kHaltAndStepRole = Qt::UserRole + 1;
+
+// Draws such a cell yellow with its lower right half (below the diagonal from the upper right
+// corner) a yellow-green triangle, under the number.
+class NumberCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.data(kHaltAndStepRole).toBool()) {
+            const QRect r = option.rect;
+            painter->save();
+            painter->fillRect(r, Colour(kYellow));
+            const QPoint triangle[3] = {r.topRight(), r.bottomRight(), r.bottomLeft()};
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(Colour(kYellowGreen));
+            painter->drawPolygon(triangle, 3);
+            painter->restore();
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(kHaltAndStepRole).toBool()) option->backgroundBrush = QBrush();
+    }
+};
+
 }  // namespace
 
 std::function<bool(QWidget*, T_FileDialogRequest&, bool)> TPeriodicActionForm::FileDialog = APPUI_RunFileDialog;
@@ -135,6 +171,7 @@ TPeriodicActionForm::TPeriodicActionForm(QWidget* parent)
     resize(640, 480);
     RestoreWindowPosition();
     gridEdited_ = false;
+    CaptureNestingCount = 0;  // a capture whose macros never returned blocks no further capture
     lastTableFile_ = CFG_GetDataSubfolder("conditional_actions") + "test1.txt";
     UpdateControls();  // inside the lock that lasts until the first activation
     InstallViews();
@@ -142,6 +179,9 @@ TPeriodicActionForm::TPeriodicActionForm(QWidget* parent)
 
 TPeriodicActionForm::~TPeriodicActionForm()
 {
+    // The focus moves and an open cell editor commits while the children go.
+    disconnect(focusWatch_);
+    SG_ConditionalActions->disconnect(this);
     PERISCED_SetFormView({});
     CA_View = {};
 }
@@ -343,6 +383,7 @@ void TPeriodicActionForm::CreateConditionsTab()
     SG_ConditionalActions->setColumnWidth(1, 190);
     SG_ConditionalActions->setColumnWidth(2, 380);
     SG_ConditionalActions->setContextMenuPolicy(Qt::CustomContextMenu);
+    SG_ConditionalActions->setItemDelegateForColumn(0, new NumberCellDelegate(SG_ConditionalActions));
     layout->addWidget(SG_ConditionalActions, 1);
     auto* test = new QHBoxLayout();
     Btn_TestCondAction = new QPushButton("Test line X ->", tab);
@@ -375,6 +416,14 @@ void TPeriodicActionForm::CreateConditionsTab()
     connect(SG_ConditionalActions, &QTableWidget::itemChanged, this, [this] {
         if (updating_ == 0) gridEdited_ = true;  // SG_ConditionalActionsSetEditText
     });
+    // SG_ConditionalActionsExit: once the focus leaves the grid (and its cell editor), the
+    // next activation refills the grid like every other control.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto inGrid = [this](QWidget* w) {
+            return w != nullptr && (w == SG_ConditionalActions || SG_ConditionalActions->isAncestorOf(w));
+        };
+        if (inGrid(old) && !inGrid(now)) gridEdited_ = false;
+    });
     SG_ConditionalActions->setMouseTracking(true);
     SG_ConditionalActions->viewport()->installEventFilter(this);
     connect(SG_ConditionalActions, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -394,8 +443,7 @@ void TPeriodicActionForm::CreateConditionsTab()
                                            : QString("Show help on \"%1\"").arg(QString::fromStdString(hoveredWord_)));
         QAction* chosen = menu.exec(SG_ConditionalActions->viewport()->mapToGlobal(at));
         if (chosen == toggle) MI_CA_ToggleBreakpointClick(line);
-        // The interpreter's help (its commands and functions), or the conditional actions'.
-        if (chosen == help) APP_ShowHelpTopic(hoveredWord_.empty() ? 1007 : 1650);
+        if (chosen == help) MI_CA_HelpOnKeywordClick();
     });
     PC_Tabs->addTab(tab, "Conditional Actions");
 }
@@ -636,6 +684,9 @@ void TPeriodicActionForm::PaintConditionGrid()
     ++updating_;
     static const QIcon breakpoint = BreakpointIcon();
     const bool paused = ConditionalActionsPaused != 0;
+    marksPainted_[0] = ConditionalActionsPaused;
+    marksPainted_[1] = ConditionHaltLine;
+    marksPainted_[2] = ConditionLastStepLine;
     const bool on = UConfig.ConditionalActions.Active != 0;
     for (int i = 0; i < CFG_NUM_CONDITIONAL_ACTIONS; ++i) {
         QTableWidgetItem* nr = SG_ConditionalActions->item(i, 0);
@@ -643,6 +694,7 @@ void TPeriodicActionForm::PaintConditionGrid()
         QTableWidgetItem* reaction = SG_ConditionalActions->item(i, 2);
         if (nr == nullptr || condition == nullptr || reaction == nullptr) continue;
         QBrush nrBrush;
+        nr->setData(kHaltAndStepRole, paused && i == ConditionHaltLine && i == ConditionLastStepLine);
         if (paused && i == ConditionHaltLine) {
             nrBrush = Colour(kYellow);
         } else if (paused && i == ConditionLastStepLine) {
@@ -719,6 +771,9 @@ void TPeriodicActionForm::RefreshStatus()
     if (copy_->Conditions.Active != 0 && ConditionFlagsChanged != 0) {
         PaintConditionGrid();
         ConditionFlagsChanged = 0;
+    } else if (marksPainted_[0] != ConditionalActionsPaused || marksPainted_[1] != ConditionHaltLine ||
+               marksPainted_[2] != ConditionLastStepLine) {
+        PaintConditionGrid();  // a step or a breakpoint moved the marks of the number column
     }
 }
 
@@ -736,9 +791,18 @@ void TPeriodicActionForm::ClearPreview(bool withText)
 void TPeriodicActionForm::UpdatePreview()
 {
     ReadControls();
-    // The composition of the capture image comes with the screen-capture code; until then the
-    // preview stays blank.
     ClearPreview(false);
+    // The capture as it would be written now, with the window's overlay settings, shrunk into
+    // the preview; nothing but gray while the main window has no display to capture.
+    QImage capture;
+    if (SPECDISP_ComposeCapture(&copy_->Capture, &capture) == 0) return;
+    const QImage shown = capture.scaled(Img_Preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage image(Img_Preview->size(), QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QPainter painter(&image);
+    painter.drawImage((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2, shown);
+    painter.end();
+    Img_Preview->setPixmap(QPixmap::fromImage(image));
 }
 
 void TPeriodicActionForm::FormActivate()
@@ -1010,6 +1074,11 @@ void TPeriodicActionForm::SG_ConditionalActionsMouseMove(const QPoint& at)
         }
     }
     if (!shown && CondTestResultState == CA_RESULT_READY) ShowCondResult("", kButtonFace, CA_RESULT_NOTHING);
+}
+
+void TPeriodicActionForm::MI_CA_HelpOnKeywordClick()
+{
+    if (!hoveredWord_.empty()) HELP_OpenFile("interpr.htm", hoveredWord_.c_str());
 }
 
 void TPeriodicActionForm::MI_CA_ToggleBreakpointClick(int line)

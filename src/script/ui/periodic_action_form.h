@@ -62,6 +62,8 @@ public:
     void Chk_CA_CallingOptionsModified();
     void SG_ConditionalActionsSelectCell(int row);
     void MI_CA_ToggleBreakpointClick(int line);
+    // The interpreter's help page at the hovered word; nothing without one.
+    void MI_CA_HelpOnKeywordClick();
     void SG_ConditionalActionsMouseMove(const QPoint& at);
     const std::string& HoveredWord() const { return hoveredWord_; }
 
@@ -90,10 +92,13 @@ private:
     std::unique_ptr<T_PeriodicFormConfig> copy_;
     int updating_ = 1;  // the update lock: 1 from creation until the first activation
     bool gridEdited_ = false;
+    QMetaObject::Connection focusWatch_;  // clears gridEdited_ when the focus leaves the grid
     std::string lastTableFile_;
     std::string lastEditedFile_;
     int32_t pausedShown_ = -1;
     int32_t stepShown_ = -1;
+    // The pause, resume line and stepped line the number column was last painted with.
+    int32_t marksPainted_[3] = {-1, -1, -1};
     int hoveredRow_ = -1;
     std::string hoveredWord_;
 
