@@ -10,10 +10,14 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <cstdio>
 #include <cstring>
@@ -60,6 +64,17 @@ inline bool WaitFor(Condition condition, int timeoutMs)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// Brings a page of the dialog to the front by a click on its tab's caption.
+inline void ClickTab(QWidget* dialog, const char* caption)
+{
+    QTabBar* bar = dialog->findChild<QTabWidget*>(QStringLiteral("PC_Config"))->tabBar();
+    for (int i = 0; i < bar->count(); ++i) {
+        if (bar->tabText(i) == QLatin1String(caption)) QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(bar->tabText(bar->currentIndex()), QLatin1String(caption));
 }
 
 // Every control the dialog's own pages bind, snapshot as text: what a user sees.
@@ -160,6 +175,16 @@ protected:
         combo->setEditText(QString::fromUtf8(text));
     }
     void Apply() { Click("Btn_Apply"); }
+    void ClickTab(const char* caption) { config_dialog_test::ClickTab(dialog_.get(), caption); }
+    // A click on the middle of a link label's caption (the caption starts at the label's left).
+    void ClickLink(const char* name)
+    {
+        auto* label = Find<QLabel>(name);
+        const int width = label->fontMetrics().horizontalAdvance(label->property("caption").toString());
+        const QRect inside = label->contentsRect();
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(inside.left() + label->margin() + width / 2, inside.center().y()));
+        QApplication::processEvents();
+    }
 
     // Saves the user settings to SETTINGS.INI in a temporary folder; its path.
     std::string SaveSettings()

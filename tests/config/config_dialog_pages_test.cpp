@@ -22,6 +22,9 @@
 #include "config/sample_rates.h"
 #include "devices/asio_wrap.h"
 #include "devices/asio_wrap_jack_server.h"
+#include "display/spectrum_buffer.h"
+#include "display/spectrum_history.h"
+#include "dsp/spectrum_record.h"
 #include "dsp/time_base.h"
 #include "engine/file_servers.h"
 #include "engine/recorder.h"
@@ -254,6 +257,15 @@ TEST_F(ConfigPages, AnAddedDriverTakesAFreeSlotAndItsParameters)
     EXPECT_STREQ(MConfig.ExtraInputDev[1], lib.c_str());
     EXPECT_STREQ(MConfig.AudioInputDeviceOrDriver, lib.c_str());
     EXPECT_EQ(Find<QComboBox>("CB_SoundInputDevice")->currentText().toStdString(), lib);
+    // The output's button fills the output's list of extra devices, its first free slot.
+    WhenModal<QFileDialog>([lib](QFileDialog* d) {
+        d->selectFile(QString::fromStdString(lib));
+        static_cast<QDialog*>(d)->accept();
+    });
+    Click("Btn_AddOutputDevice");
+    EXPECT_STREQ(MConfig.ExtraOutputDev[0], lib.c_str());
+    EXPECT_STREQ(MConfig.AudioOutputDeviceOrDriver, lib.c_str());
+    EXPECT_EQ(Find<QComboBox>("CB_SoundOutputDevice")->currentText().toStdString(), lib);
 }
 
 // ---- Audio I/O: sample rates and the calibration table ----
@@ -476,6 +488,25 @@ TEST_F(ConfigPages, TheRamSizeIsHeldToFiveMegabytesAtLeast)
     EXPECT_EQ(lines[lines.size() - 1], " (Spectrum Buffer size: min 5 MByte)");
 }
 
+// "Clear buffer" stores the Memory tab first and empties the spectrum buffer.
+TEST_F(ConfigPages, ClearBufferStoresTheTabAndEmptiesTheBuffer)
+{
+    CSpectrumBuffer buffer;
+    ASSERT_TRUE(buffer.Init(1 << 20, nullptr, SPECTRUM_TYPE_REAL, 64, 0, false));
+    T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 1, 64);
+    for (int i = 0; i < 3; ++i) buffer.AppendSpectrum(spectrum);
+    ASSERT_EQ(buffer.GetCount(), 3);
+    CSpectrumBuffer* const saved = MainSpectrumBuffer;
+    MainSpectrumBuffer = &buffer;
+    ClickTab("Memory");
+    Type("Ed_PeriodicSaveSpecBuf", "7");
+    Click("Btn_DeleteBufferFile");
+    EXPECT_EQ(buffer.GetCount(), 0);
+    EXPECT_EQ(MConfig.PeriodicallySave, 7);
+    MainSpectrumBuffer = saved;
+    DeleteSpectrum(&spectrum);
+}
+
 TEST_F(ConfigPages, TheFileLineCountFollowsTheTypedSizes)
 {
     auto* label = Find<QLabel>("Lab_SpectraInFile");
@@ -637,6 +668,61 @@ TEST_F(ConfigPages, TheTimerPagesApplyStoresHertz)
     Click("Btn_ApplyTimerCalibration");
     EXPECT_DOUBLE_EQ(MConfig.PerformanceTimerFrequency, 1000.5e6);
     TIM_SetPerformanceCounterFrequency(CFG_OS_COUNTER_FREQUENCY_HZ);
+}
+
+TEST_F(ConfigPages, TheTimeControlMonitorShowsTheClocksAndTheSampleClockLoop)
+{
+    const double savedDifference = TIM_LastTimeDifference.load();
+    const double savedIntegrator = TIM_OffsetIntegrator.load();
+    const double savedOffset = TIM_AudioTimeOffset.load();
+    TIM_LastTimeDifference.store(0.125);
+    TIM_OffsetIntegrator.store(-3.5);
+    TIM_AudioTimeOffset.store(42.0);  // the loop's accumulated correction is not one of the four
+    ClickTab("System");
+    QTabWidget* system = Find<QTabWidget>("PC_System");
+    QTest::mouseClick(system->tabBar(), Qt::LeftButton, {}, system->tabBar()->tabRect(system->indexOf(Find("TS2_TimerCalib"))).center());
+    EXPECT_EQ(system->currentWidget()->objectName(), "TS2_TimerCalib");
+    auto* offset1 = Find<QLineEdit>("Ed_TimeOffset1");
+    auto* integral1 = Find<QLineEdit>("Ed_TimeIntegral1");
+    auto* offset2 = Find<QLineEdit>("Ed_TimeOffset2");
+    auto* integral2 = Find<QLineEdit>("Ed_TimeIntegral2");
+    for (QLineEdit* field : {offset1, integral1, offset2, integral2}) field->clear();
+    EXPECT_TRUE(WaitFor([&] { return !offset2->text().isEmpty(); }, 10000));
+    EXPECT_EQ(offset2->text(), "0.1250");
+    EXPECT_EQ(integral2->text(), "-3.5000");
+    EXPECT_EQ(integral1->text(), "0.0000");
+    bool isNumber = false;
+    const double systemMinusProgram = offset1->text().toDouble(&isNumber);
+    EXPECT_TRUE(isNumber) << offset1->text().toStdString();
+    EXPECT_LT(std::fabs(systemMinusProgram), 0.01);
+    // The refresh follows the loop.
+    TIM_LastTimeDifference.store(-0.5);
+    EXPECT_TRUE(WaitFor([&] { return offset2->text() == "-0.5000"; }, 10000)) << offset2->text().toStdString();
+    TIM_LastTimeDifference.store(savedDifference);
+    TIM_OffsetIntegrator.store(savedIntegrator);
+    TIM_AudioTimeOffset.store(savedOffset);
+}
+
+// The counter test: "Start" shows the counter's frequency and its ticks since the start while
+// the System tab is in front; "Stop" ends it.
+TEST_F(ConfigPages, TheCounterTestRunsBetweenStartAndStop)
+{
+    ClickTab("System");
+    dialog_->SelectPage(QString(), QStringLiteral("TS2_HRTimerTest"));
+    auto* run = Find<QPushButton>("Btn_RunStopQPFTest");
+    auto* frequency = Find<QLabel>("Lab_QPF_Frequency");
+    auto* ticks = Find<QLabel>("Lab_QPF_Value");
+    Click("Btn_RunStopQPFTest");
+    EXPECT_EQ(run->text(), "Stop");
+    EXPECT_TRUE(WaitFor([&] { return ticks->text().endsWith(" (ticks since start)"); }, 10000)) << ticks->text().toStdString();
+    EXPECT_EQ(frequency->text(), QStringLiteral("%1 (ticks/second)").arg(static_cast<qint64>(CFG_OS_COUNTER_FREQUENCY_HZ)));
+    Click("Btn_RunStopQPFTest");
+    EXPECT_EQ(run->text(), "Start");
+    ticks->setText(QStringLiteral("-"));
+    auto* offset = Find<QLineEdit>("Ed_TimeOffset1");
+    offset->setText(QStringLiteral("-"));
+    EXPECT_TRUE(WaitFor([&] { return offset->text() != "-"; }, 10000));  // a refresh has passed
+    EXPECT_EQ(ticks->text(), "-");
 }
 
 TEST_F(ConfigPages, TheJitterFreeTestBoxActsAtOnce)

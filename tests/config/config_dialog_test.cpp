@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +40,18 @@
 #include <vector>
 
 #include "app/ui/child_windows.h"
+#include "analysis/channel_spectrum.h"
+#include "analysis/long_term_average.h"
+#include "analysis/triggered_average.h"
+#include "display/display_averaging.h"
+#include "display/reference_spectrum.h"
+#include "dsp/spectrum_record.h"
+#include "engine/ui/circuit_window.h"
+#include "references/ui/calibrator_window.h"
+#include "references/ui/gps_receiver_window.h"
+#include "util/debug_window.h"
+#include "util/error_history.h"
+#include "util/ui/debug_form.h"
 #include "app/window_registry.h"
 #include "config/color_df_settings.h"
 #include "config/config_hooks.h"
@@ -142,7 +156,17 @@ struct BindingCase {
     const char* Saved;   // the value configparser reads
 };
 
-class ConfigDialogBindings : public ConfigDialog, public testing::WithParamInterface<BindingCase> {};
+class ConfigDialogBindings : public ConfigDialog, public testing::WithParamInterface<BindingCase> {
+protected:
+    void SetUp() override
+    {
+        ConfigDialog::SetUp();
+        // File names are saved as typed, not relative to the data folder (a form of its own,
+        // tested with that folder's own files).
+        UConfig.UseRelativePaths = 0;
+        dialog_->UpdateControls(0, 0);
+    }
+};
 
 TEST_P(ConfigDialogBindings, TheControlsValueReachesTheSettingsFile)
 {
@@ -852,6 +876,239 @@ TEST_F(ConfigDialog, ARefreshRequestShowsTheRecordsAgain)
     auto* edit = Find<QLineEdit>("Ed_SpecGraphArea");
     EXPECT_TRUE(WaitFor([edit] { return edit->text() == "321"; }, 10000));
     EXPECT_EQ(CfgDlgRefreshRequest, 0);
+}
+
+TEST_F(ConfigDialog, TheCircuitLinksShowTheCircuitWindowWithTheirPopupAtThePointer)
+{
+    CIRCUITUI_Install(nullptr);
+    const struct {
+        const char* Tab;
+        const char* Link;
+        const char* Popup;
+    } cases[] = {
+        {".. (3)", "Lab_LinkToCircuit1", "PM_Trigger"},
+        {"Audio Files", "Lab_WSTrigCfg", "PM_Trigger"},
+        {"Audio I/O", "Lab_IQ_Adjustment", "Popup_ADC"},
+    };
+    const QPoint pointer(120, 90);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Link);
+        ClickTab(c.Tab);
+        QCursor::setPos(pointer);
+        ClickLink(c.Link);
+        ASSERT_NE(CircuitForm, nullptr);
+        EXPECT_TRUE(CircuitForm->isVisible());
+        auto* menu = CircuitForm->findChild<QMenu*>(c.Popup);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(WaitFor([menu] { return menu->isVisible(); }, 5000));
+        EXPECT_EQ(menu->pos(), pointer);
+        menu->hide();
+        CircuitForm->hide();
+    }
+    APPUI_UnregisterChildForm(CHILD_CIRCUIT);
+    delete CircuitForm;
+}
+
+// The links and buttons that lead to another page: each brings that page to the front, and
+// where it says so puts the cursor into the control to edit there.
+TEST_F(ConfigDialog, TheLinksLeadToTheirPages)
+{
+    const struct {
+        const char* tab;
+        const char* subPage;  // the System tab's page to show first, or null
+        const char* control;  // a link label (name begins with "Lab" or "Label") or a button
+        const char* page;     // the tab in front afterwards
+        const char* innerPage;
+        const char* focus;
+    } rows[] = {
+        {"Spectrum (1)", nullptr, "Btn_SpectrumTrigger", "TS_Spectrum3", nullptr, nullptr},
+        {"Spectrum (1)", nullptr, "Lab_MoreSpDisp", "TS_Spectrum2", nullptr, nullptr},
+        {"Spectrum (1)", nullptr, "Label130", "TS_Spectrum2", nullptr, nullptr},
+        {"Spectrum (1)", nullptr, "Lab_Link2RDF", "TS_CDF", nullptr, nullptr},
+        {".. (2)", nullptr, "Pnl_AmplUnit1", "TS_FFT_Settings", nullptr, "CB_FftOutUnit"},
+        {".. (2)", nullptr, "Lab_Link2AmplCalib", "TS_System", "TS_AdcInput", nullptr},
+        {".. (2)", nullptr, "Lab_MoreCorrel", "TS_Spectrum4", nullptr, nullptr},
+        {".. (2)", nullptr, "Lab_Link2Spec1", "TS_Spectrum1", nullptr, nullptr},
+        {".. (2)", nullptr, "Lab_Link2Spec3", "TS_Spectrum3", nullptr, nullptr},
+        {".. (3)", nullptr, "Lab_LinkSpec3To2", "TS_Spectrum2", nullptr, nullptr},
+        {"Audio I/O", nullptr, "Lab_AudioInReplaced", "TS_AudioServer", nullptr, nullptr},
+        {"Audio I/O", nullptr, "Lab_AudioOutReplaced", "TS_AudioServer", nullptr, nullptr},
+        {"Freq-Resp", nullptr, "Lab_SpecRefFilename", "TS_Directories", nullptr, "Ed_SpecRefFilename"},
+        {"System", "TS_AdcInput", "Lab_Link2AmplRange", "TS_Spectrum2", nullptr, "Ed_AmplMax"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.control);
+        ClickTab(r.tab);
+        if (r.subPage != nullptr) dialog_->SelectPage(QStringLiteral("TS_System"), QString::fromLatin1(r.subPage));
+        if (std::strncmp(r.control, "Lab", 3) == 0) {
+            ClickLink(r.control);
+        } else {
+            Click(r.control);
+        }
+        EXPECT_EQ(Find<QTabWidget>("PC_Config")->currentWidget()->objectName().toStdString(), r.page);
+        if (r.innerPage != nullptr) EXPECT_EQ(Find<QTabWidget>("PC_System")->currentWidget()->objectName().toStdString(), r.innerPage);
+        if (r.focus != nullptr) EXPECT_EQ(dialog_->focusWidget(), Find(r.focus));
+    }
+}
+
+// The buttons and links that open another window: each shows it, on the page it names.
+TEST_F(ConfigDialog, TheWindowButtonsOpenTheirWindowOnItsPage)
+{
+    SRCALUI_Install(nullptr);
+    GPSUI_Install(nullptr);
+    DEBUGFORM_Install(nullptr, true);
+    CIRCUITUI_Install(nullptr);
+    const struct {
+        const char* tab;
+        const char* innerPage;  // a page of the tab's own page control, or null
+        const char* control;
+        T_ChildForm window;
+        const char* windowPage;  // the page the window shows, or null
+    } rows[] = {
+        {"Audio I/O", nullptr, "Btn_DriftCalib", CHILD_SR_CALIBRATOR, "TS_SRCalibrator"},
+        {"FFT", nullptr, "Btn_OpenFOCal", CHILD_SR_CALIBRATOR, "TS_FOCalibrator"},
+        {"System", "TS2_Timezone", "Btn_GpsCfg", CHILD_GPS_RECEIVER, nullptr},
+        {"TRX Control", "TS_GPS", "Btn_OpenGPSctrl", CHILD_GPS_RECEIVER, nullptr},
+        {"Spectrum (1)", nullptr, "Btn_SpectrumChannels", CHILD_CIRCUIT, nullptr},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.control);
+        ClickTab(r.tab);
+        if (r.innerPage != nullptr) dialog_->SelectPage(QString(), QString::fromLatin1(r.innerPage));
+        Click(r.control);
+        QWidget* window = APPUI_ChildForm(r.window);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        if (r.windowPage != nullptr) {
+            EXPECT_EQ(window->findChild<QTabWidget*>("PageControl1")->currentWidget()->objectName().toStdString(), r.windowPage);
+        }
+        window->hide();
+    }
+    // The traffic monitor link: the debug window on its "Comms" page, and a pending request to
+    // open it on the error history is dropped.
+    ClickTab("TRX Control");
+    DEBUG_OpenWindowRequest.store(1);
+    ClickLink("LinkToCatTrafficMonitor");
+    EXPECT_TRUE(DEBUG_IsPageVisible(4));
+    EXPECT_EQ(DEBUG_OpenWindowRequest.load(), 0);
+    DEBUGFORM_Install(nullptr, false);
+    APPUI_UnregisterChildForm(CHILD_CIRCUIT);
+    delete CircuitForm;
+    GPSUI_Remove();
+    SRCALUI_Remove();
+}
+
+// The buttons that act at once, without Apply: the reference spectrum copied from the newest
+// spectrum, the long-term average and the peak-holding graph; the long-term averages and the
+// triggered averages of both analysers cleared.
+TEST_F(ConfigDialog, TheButtonsThatActAtOnce)
+{
+    // A real spectrum of 8 bins whose values name where it came from.
+    auto spectrumOf = [](float first) {
+        T_SPECTRUM* s = NewSpectrum(SPECTRUM_TYPE_REAL, 1, 8);
+        for (int i = 0; i < 8; ++i) SpectrumFloats(s)[i] = first + static_cast<float>(i);
+        return s;
+    };
+    T_SPECTRUM* const savedNewest = NewestSpectra[0];
+    T_SPECTRUM* const savedLta = CLI_LongTermAverageSpectra[0];
+    T_SPECTRUM* const savedPeak = PeakHoldSpectra[0][0];
+    T_SPECTRUM* const savedReference = ReferenceSpectrum;
+    NewestSpectra[0] = spectrumOf(100.0f);
+    CLI_LongTermAverageSpectra[0] = spectrumOf(200.0f);
+    PeakHoldSpectra[0][0] = spectrumOf(300.0f);
+    ReferenceSpectrum = NewDefaultSpectrum();  // as the main window makes it
+    ClickTab("Freq-Resp");
+    for (const auto& [button, first] : {std::pair{"Btn_DefineRef", 100.0}, std::pair{"Btn_DefineRefFromLTA", 200.0},
+                                        std::pair{"Btn_DefineRefFromPeakSpectrum", 300.0}}) {
+        Click(button);
+        ASSERT_NE(ReferenceSpectrum, nullptr) << button;
+        EXPECT_DOUBLE_EQ(GetSpectrumBinMagnitude(ReferenceSpectrum, 3), first + 3.0) << button;
+    }
+
+    // Long-term averages of channels 1 and 2.
+    for (int channel = 0; channel < 2; ++channel) CLI_LongTermAverages[channel].Weight = 5.0 + channel;
+    ClickTab("Spectrum (1)");
+    Click("Btn_ClearLongTermAvrg");
+    EXPECT_EQ(CLI_LongTermAverages[0].Weight, 0.0);
+    EXPECT_EQ(CLI_LongTermAverages[1].Weight, 0.0);
+
+    // Triggered averages of both analysers, whichever one the dialog edits: after "Reset" a
+    // line's mean is the next spectrum alone.
+    T_SPECTRUM* low = spectrumOf(10.0f);
+    T_SPECTRUM* high = spectrumOf(30.0f);
+    T_SPECTRUM* mean = spectrumOf(0.0f);
+    for (int analyser = 0; analyser < 2; ++analyser) {
+        ASSERT_TRUE(SPECDISP_AccumulateTriggeredAverage(analyser, 0, 4, low, mean));
+    }
+    ClickTab(".. (3)");
+    Click("Btn_ResetTrigAverages");
+    for (int analyser = 0; analyser < 2; ++analyser) {
+        ASSERT_TRUE(SPECDISP_AccumulateTriggeredAverage(analyser, 0, 4, high, mean));
+        EXPECT_DOUBLE_EQ(GetSpectrumBinMagnitude(mean, 0), 30.0) << analyser;
+    }
+    SPECDISP_FreeTriggeredAverages();
+    for (T_SPECTRUM** s : {&low, &high, &mean, &NewestSpectra[0], &CLI_LongTermAverageSpectra[0], &PeakHoldSpectra[0][0],
+                           &ReferenceSpectrum}) {
+        DeleteSpectrum(s);
+    }
+    NewestSpectra[0] = savedNewest;
+    CLI_LongTermAverageSpectra[0] = savedLta;
+    PeakHoldSpectra[0][0] = savedPeak;
+    ReferenceSpectrum = savedReference;
+}
+
+// A font taken for the frequency scale, the spectrum graph or the waterfall labels applies the
+// whole dialog at once, other pending edits included; the 3D scale's font waits for Apply.
+TEST_F(ConfigDialog, AFontTakenForScaleGraphOrWaterfallAppliesTheDialog)
+{
+    const QStringList families = QFontDatabase::families();
+    ASSERT_FALSE(families.isEmpty());
+    T_DisplayConfig& d = UConfig.Display[0];
+    const struct {
+        const char* panel;
+        char* field;
+        bool atOnce;
+    } rows[] = {
+        {"Pnl_ScaleFont", d.ScaleFontName, true},
+        {"Pnl_SpecGraphGrid", d.SpectrumGridFontName, true},
+        {"Pnl_WaterFont", d.WaterLabelFontName, true},
+        {"Pnl_3DScaleFont", d.TDFontName, false},
+    };
+    int area = 101;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.panel);
+        const std::string before = r.field;
+        const QString family = families.value(families.indexOf(QString::fromUtf8(r.field)) == 0 ? 1 : 0, families.first());
+        ClickTab("Spectrum (1)");
+        Type("Ed_SpecGraphArea", std::to_string(++area).c_str());
+        ClickTab(r.panel == std::string("Pnl_3DScaleFont") ? ".. (4)" : ".. (3)");
+        WhenModal<QFontDialog>([family](QFontDialog* dialog) {
+            dialog->setCurrentFont(QFont(family, 13));
+            dialog->accept();
+        });
+        Click(r.panel);
+        EXPECT_TRUE(Find<QPushButton>(r.panel)->text().startsWith(family)) << Find<QPushButton>(r.panel)->text().toStdString();
+        if (r.atOnce) {
+            EXPECT_EQ(QString::fromUtf8(r.field), family);
+            EXPECT_EQ(d.SpecGraphArea, area);
+        } else {
+            EXPECT_EQ(std::string(r.field), before);
+            EXPECT_NE(d.SpecGraphArea, area);
+            Apply();
+            EXPECT_EQ(QString::fromUtf8(r.field), family);
+        }
+    }
+    // The same font underlined is a new font too.
+    ClickTab(".. (3)");
+    const QFont grid = Find<QPushButton>("Pnl_SpecGraphGrid")->font();
+    WhenModal<QFontDialog>([grid](QFontDialog* dialog) {
+        QFont underlined = grid;
+        underlined.setUnderline(true);
+        dialog->setCurrentFont(underlined);
+        dialog->accept();
+    });
+    Click("Pnl_SpecGraphGrid");
+    EXPECT_NE(d.SpectrumGridFontStyle & CFG_GRID_FONT_STYLE_BITS, 0);
 }
 
 TEST_F(ConfigDialog, StayOnTopIsACheckableItemOfTheWindowMenu)

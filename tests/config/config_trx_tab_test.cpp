@@ -1,14 +1,19 @@
 // The configuration dialog's "TRX Control" page offscreen: port lists with absent ports, a
-// network address typed for the radio, an unknown protocol, and the line tests on a real
-// pseudo-terminal.
+// network address typed for the radio and Apply on the page reconnecting it, an unknown
+// protocol, the line tests and the input states of a real pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -20,7 +25,12 @@
 #include "config/machine_config.h"
 #include "config/ui/config_dialog.h"
 #include "config/user_config.h"
+#include "devices/rig_control.h"
 #include "devices/serial_ports.h"
+#include "util/debug_window.h"
+#include "util/ui/debug_form.h"
+
+#include "config_dialog_fixture.h"
 #include "startup_defaults.h"
 
 namespace config_trx_tab_test {
@@ -53,6 +63,22 @@ protected:
         T* w = dialog_->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
         return w;
+    }
+    void ClickTab(const char* caption) { config_dialog_test::ClickTab(dialog_.get(), caption); }
+    // A pseudo-terminal as the PTT port, switched by its RTS line; its master side.
+    int UsePttTerminal()
+    {
+        int master = -1;
+        int slave = -1;
+        char name[256] = "";
+        EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        if (slave >= 0) close(slave);
+        const std::string port = name;
+        EXPECT_LT(port.size(), sizeof MConfig.PttFullPortName);
+        std::snprintf(MConfig.PttFullPortName, sizeof MConfig.PttFullPortName, "%s", port.c_str());
+        MConfig.PttPortNumber = 0;
+        MConfig.PttLineNr = 2;
+        return master;
     }
     std::unique_ptr<TConfigDlg> dialog_;
     std::unique_ptr<T_MConfig> savedMachine_;
@@ -90,6 +116,62 @@ TEST_F(TrxControlPage, ANetworkAddressIsStoredWithNumberZeroAndGreysTheLineLabel
     EXPECT_EQ(Find<QComboBox>("CB_RadioPortNr")->currentText(), "tcp://host:4532");
 }
 
+// A UDP port on the loopback that nothing answers from, standing in for the radio's address.
+class QuietUdpPort {
+public:
+    QuietUdpPort()
+    {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) == 0) {
+            port_ = ntohs(a.sin_port);
+        }
+    }
+    ~QuietUdpPort()
+    {
+        if (fd_ >= 0) close(fd_);
+    }
+    QuietUdpPort(const QuietUdpPort&) = delete;
+    QuietUdpPort& operator=(const QuietUdpPort&) = delete;
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST_F(TrxControlPage, ApplyOnThisTabWithANetworkRadioOpensTheTrafficMonitorAndReconnects)
+{
+    QuietUdpPort radio;
+    ASSERT_NE(radio.Port(), 0);
+    const std::string address = "udp://127.0.0.1:" + std::to_string(radio.Port());
+    std::snprintf(MConfig.SerialPorts[0].FullPortName, sizeof MConfig.SerialPorts[0].FullPortName, "%s", address.c_str());
+    DEBUGFORM_Install(nullptr, true);
+    Open();
+    ClickTab("Memory");
+    Find<QPushButton>("Btn_Apply")->click();
+    // Elsewhere, Apply hands the address over but leaves the connection alone.
+    EXPECT_FALSE(Find<QPlainTextEdit>("Memo_Messages")->toPlainText().contains("re-connecting"));
+    EXPECT_FALSE(DEBUG_IsPageVisible(4));
+    EXPECT_LT(RigControl.Lan.Ports[RIGCTRL_UDP_CONTROL].Socket, 0);
+
+    ClickTab("TRX Control");
+    Find<QPushButton>("Btn_Apply")->click();
+    const QString memo = Find<QPlainTextEdit>("Memo_Messages")->toPlainText();
+    EXPECT_TRUE(memo.contains("'Port' is a network address;")) << memo.toStdString();
+    EXPECT_TRUE(memo.contains("opening traffic monitor and re-connecting")) << memo.toStdString();
+    EXPECT_TRUE(DEBUG_IsPageVisible(4));
+    EXPECT_GE(RigControl.Lan.Ports[RIGCTRL_UDP_CONTROL].Socket, 0);
+    EXPECT_EQ(RigControl.NetworkPort, radio.Port());
+    dialog_.reset();
+    SERIAL_Exit();
+    DEBUGFORM_Install(nullptr, false);
+}
+
 TEST_F(TrxControlPage, AStoredUdpAddressComesFirstAndGreysTheLineLabels)
 {
     std::snprintf(MConfig.SerialPorts[0].FullPortName, sizeof MConfig.SerialPorts[0].FullPortName, "udp://192.168.1.50:50001");
@@ -108,18 +190,59 @@ TEST_F(TrxControlPage, AnUnknownProtocolShowsNoneAndIsStoredAsZero)
     EXPECT_EQ(MConfig.CtrlProtocol, 0);
 }
 
+TEST_F(TrxControlPage, ThePttPortInputsShowOnlyWhileThePortIsOpenAndTheTabInFront)
+{
+    const int master = UsePttTerminal();
+    ASSERT_GE(master, 0);
+    Open();
+    ClickTab("TRX Control");
+    auto* inputs = Find<QLabel>("Lab_PttPortInputs");
+    inputs->setText(QStringLiteral("<input states>"));
+    EXPECT_TRUE(config_dialog_test::WaitFor([&] { return inputs->text().isEmpty(); }, 10000)) << "closed port: " << inputs->text().toStdString();
+    Find<QPushButton>("Btn_TestCWKey")->click();
+    ASSERT_EQ(SERIAL_IsPttPortOpen(), 1);
+    EXPECT_TRUE(config_dialog_test::WaitFor([&] { return inputs->text().startsWith("COM inputs: CTS="); }, 10000)) << inputs->text().toStdString();
+    EXPECT_TRUE(inputs->text().contains(" DCD=") && inputs->text().contains(" DSR=") && inputs->text().contains(" RI="));
+    // Another tab in front: the timer serves that tab and leaves the label alone.
+    ClickTab("System");
+    inputs->setText(QStringLiteral("<input states>"));
+    auto* systemField = Find<QLineEdit>("Ed_TimeOffset1");
+    systemField->setText(QStringLiteral("-"));
+    EXPECT_TRUE(config_dialog_test::WaitFor([&] { return systemField->text() != "-"; }, 10000));
+    EXPECT_EQ(inputs->text(), "<input states>");
+    dialog_->close();
+    QApplication::processEvents();
+    close(master);
+}
+
+// The CW key's and the bell's Test buttons switch the line chosen for each, on and off.
+TEST_F(TrxControlPage, TheKeyAndBellTestButtonsSwitchTheirLines)
+{
+    const int master = UsePttTerminal();
+    ASSERT_GE(master, 0);
+    MConfig.KeyerLineNr = SERIAL_LINE_DTR;
+    MConfig.AlertBellLineNr = SERIAL_LINE_TXD;
+    Open();
+    ClickTab("TRX Control");
+    for (const auto& [button, line] : {std::pair{"Btn_TestCWKey", SERIAL_LINE_DTR}, std::pair{"Btn_TestBell", SERIAL_LINE_TXD}}) {
+        auto* test = Find<QPushButton>(button);
+        test->click();
+        EXPECT_EQ(test->text(), "On") << button;
+        EXPECT_EQ(SERIAL_GetPttPortOutput(line), 1) << button;
+        test->click();
+        EXPECT_EQ(test->text(), "Off") << button;
+        EXPECT_EQ(SERIAL_GetPttPortOutput(line), 0) << button;
+    }
+    dialog_->close();
+    QApplication::processEvents();
+    EXPECT_EQ(SERIAL_IsPttPortOpen(), 0);
+    close(master);
+}
+
 TEST_F(TrxControlPage, TestButtonsSwitchTheLineAndClosingSwitchesOffAndCloses)
 {
-    int master = -1;
-    int slave = -1;
-    char name[256] = "";
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    close(slave);
-    const std::string port = name;
-    ASSERT_LT(port.size(), sizeof MConfig.PttFullPortName);
-    std::memcpy(MConfig.PttFullPortName, port.c_str(), port.size() + 1);
-    MConfig.PttPortNumber = 0;
-    MConfig.PttLineNr = 2;
+    const int master = UsePttTerminal();
+    ASSERT_GE(master, 0);
     Open();
     auto* test = Find<QPushButton>("Btn_TestPTT");
     test->click();

@@ -83,6 +83,18 @@ protected:
 
 TEST_F(HelpContexts, EachStepOpensItsPage)
 {
+    // The file dialog that a click or a double-click opens, answered by its Help button.
+    auto fileDialogOf = [this](const char* control, bool doubleClick = false) {
+        return std::function<void()>([this, control, doubleClick] {
+            WhenModal<QFileDialog>([](QFileDialog* d) { HelpThenCancel(d); });
+            if (!doubleClick) {
+                Click(control);
+                return;
+            }
+            ShowPage("TS_Directories");
+            QTest::mouseDClick(Find<QWidget>(control), Qt::LeftButton);
+        });
+    };
     const struct {
         const char* step;
         std::function<void()> act;
@@ -95,24 +107,15 @@ TEST_F(HelpContexts, EachStepOpensItsPage)
              Click("Btn_AudioInControl");
          },
          "settings.htm#audio_via_COM_port"},
-        {"driver file",
-         [&] {
-             WhenModal<QFileDialog>([](QFileDialog* d) { HelpThenCancel(d); });
-             Click("Btn_AddInputDevice");
-         },
-         "settings.htm#special_drivers"},
-        {"ADC file",
-         [&] {
-             WhenModal<QFileDialog>([](QFileDialog* d) { HelpThenCancel(d); });
-             Click("Btn_ConsADCfname");
-         },
-         "settings.htm#audio_server"},
-        {"server program",
-         [&] {
-             WhenModal<QFileDialog>([](QFileDialog* d) { HelpThenCancel(d); });
-             Click("Btn_StartAdServer");
-         },
-         "settings.htm#audio_server"},
+        {"driver file", fileDialogOf("Btn_AddInputDevice"), "settings.htm#special_drivers"},
+        {"ADC file", fileDialogOf("Btn_ConsADCfname"), "settings.htm#audio_server"},
+        {"server program", fileDialogOf("Btn_StartAdServer"), "settings.htm#audio_server"},
+        {"calibration file of the direction finder", fileDialogOf("Btn_SelCdfCalFile"), "colourdf.htm"},
+        {"reference spectrum to load", fileDialogOf("Btn_LoadSpectrumRef"), "refcurve.htm"},
+        {"reference spectrum to save", fileDialogOf("Btn_SaveSpectrumRef"), "refcurve.htm"},
+        {"recorder file", fileDialogOf("Ed_FnRecordedAudio", true), "wavfiles.htm"},
+        {"station lists", fileDialogOf("Ed_StationFrequencyList", true), "freqlist.htm"},
+        {"browser", fileDialogOf("Ed_HtmlBrowser", true), "controls.htm#help_on_help"},
         {"serial port picture",
          [&] {
              ShowPage("TS_TrxControl");
@@ -133,6 +136,53 @@ TEST_F(HelpContexts, EachStepOpensItsPage)
         Opened();
         r.act();
         EXPECT_EQ(Opened(), Page(r.page)) << r.step;
+    }
+}
+
+// Each tab's "Help" button opens the topic of the tab in front; the help buttons and links on
+// the pages open theirs.
+TEST_F(HelpContexts, EachTabAndEachHelpButtonOpensItsTopic)
+{
+    const struct {
+        const char* tab;
+        const char* control;  // a button, or a link label when it begins with "Lab_"
+        const char* page;
+    } rows[] = {
+        {"Spectrum (1)", "Btn_Help", "settings.htm#display_settings"},
+        {".. (2)", "Btn_Help", "settings.htm#display_settings"},
+        {".. (3)", "Btn_Help", "settings.htm#display_settings"},
+        {".. (4)", "Btn_Help", "settings.htm"},
+        {"Radio DF", "Btn_Help", "colourdf.htm"},
+        {"FFT", "Btn_Help", "settings.htm#fft_settings"},
+        {"Audio I/O", "Btn_Help", "settings.htm#audio_settings"},
+        {"AD/DA Server", "Btn_Help", "settings.htm#audio_server"},
+        {"TRX Control", "Btn_Help", "RigControl.htm#trx_interface"},
+        {"Memory", "Btn_Help", "settings.htm"},
+        {"Filenames", "Btn_Help", "settings.htm"},
+        {"Audio Files", "Btn_Help", "wavfiles.htm"},
+        {"Markers", "Btn_Help", "settings.htm#freq_markers"},
+        {"System", "Btn_Help", "settings.htm#timer_calib"},
+        {"Freq-Resp", "Btn_Help", "refcurve.htm"},
+        {".. (2)", "Btn_HelpOnSpectrumDisplayWidths", "settings.htm#spectrum_display_widths"},
+        {"Radio DF", "Lab_RdfAntSetup", "colourdf.htm#antenna_setup"},
+        {"Radio DF", "Lab_RdfRotDir", "colourdf.htm#rotational_direction"},
+        {"Audio I/O", "Btn_HelpAudioParamString", "settings.htm#audio_settings"},
+        {"Audio I/O", "Btn_Help_SRcal", "frqcalib.htm"},
+        {"Memory", "Btn_HelpSpecBuf", "settings.htm#specbuf_settings"},
+        {"Audio Files", "Btn_HelpTrigAudioRecorder", "trig_rec.htm"},
+        {"Markers", "Btn_HelpMarkers", "settings.htm#freq_markers"},
+        {"System", "Btn_HelpTimerCalibration", "settings.htm#timer_calib"},
+        {"System", "HelpAmplCalib", "settings.htm#ampl_calib"},
+    };
+    for (const auto& r : rows) {
+        Opened();
+        ClickTab(r.tab);
+        if (std::string(r.control).rfind("Lab_", 0) == 0) {
+            ClickLink(r.control);
+        } else {
+            Click(r.control);
+        }
+        EXPECT_EQ(Opened(), Page(r.page)) << r.tab << " / " << r.control;
     }
 }
 

@@ -71,6 +71,13 @@ bool IsPluginName(const QString& name)
 
 }  // namespace
 
+void TConfigDlg::ShowCalibratorPage(const char* page)
+{
+    if (!ShowSRCalibForm() || !APP_ChildFormVisible(CHILD_SR_CALIBRATOR)) return;
+    const T_ChildFormHooks& hooks = APP_ChildFormHooks(CHILD_SR_CALIBRATOR);
+    if (hooks.ShowPage) hooks.ShowPage(page, "");
+}
+
 QWidget* TConfigDlg::BuildAudioPage()
 {
     auto* input = Combo("CB_SoundInputDevice", {}, nullptr, true);
@@ -126,10 +133,7 @@ QWidget* TConfigDlg::BuildAudioPage()
         Row({Link("Lab_AudioInReplaced", "other sources...", switchToServer), nullptr, inCtrl}),
         Row({Label("params:"), Edit("Ed_InputDrvParams", paramHint, 0), paramHelp}),
         Row({Label("timeout/ms"), Edit("Ed_InputTimeout", nullptr, 50), Label("latency/ms"), Edit("Ed_InputLatencyComp_ms", nullptr, 50)}),
-        Row({Link("Lab_IQ_Adjustment", "I/Q input adjustment...", [] {
-            ShowWindowByNumber(5, 0);
-            CIRCUITUI_ShowAdcPopup();
-        })}),
+        Row({Link("Lab_IQ_Adjustment", "I/Q input adjustment...", [] { OpenCircuitMenu(CIRCUITUI_ShowAdcPopup); })}),
     });
     auto* outGroup = Group("Output Device / Pipe / Driver", {
         Row({output, addOut}),
@@ -177,7 +181,7 @@ QWidget* TConfigDlg::BuildAudioPage()
     auto* calibOut = Button("Btn_CalibrateOutputSR", "Calibrate Output SR");
     connect(calibOut, &QPushButton::clicked, this, [this] { CalibrateSampleRate(true); });
     auto* drift = Button("Btn_DriftCalib", "Continuous Calib...");
-    connect(drift, &QPushButton::clicked, this, [] { ShowSRCalibForm(); });
+    connect(drift, &QPushButton::clicked, this, [] { ShowCalibratorPage("TS_SRCalibrator"); });
     auto* srHelp = Button("Btn_Help_SRcal", "about SR calib.");
     connect(srHelp, &QPushButton::clicked, this, [] { HELP_ShowTopic(770); });
     for (QPushButton* b : {calibIn, calibOut, drift, srHelp}) b->setAutoDefault(false);

@@ -215,6 +215,12 @@ T_CfgDlgScope TConfigDlg::Scope(int analyser, int channel, bool sameForAll) cons
     return s;
 }
 
+bool TConfigDlg::IsPageInFront(const QWidget* page) const
+{
+    const QWidget* front = pages_->currentWidget();
+    return front != nullptr && page != nullptr && (front == page || front->isAncestorOf(page));
+}
+
 void TConfigDlg::SetApplyError(const char* text)
 {
     if (!applyError_) {
@@ -297,6 +303,8 @@ void TConfigDlg::UpdateControls(int analyser, int channel)
     ShowMarkerTable(3);
     ShowAdcInputTab();
     ShowFreqRespTab();
+    // The box chooses the form the names show in, so it is set before they are.
+    Child<QCheckBox>("Chk_UseRelativePaths")->setChecked(UConfig.UseRelativePaths != 0);
     FillFilenamesPage();
 
     ConfigChangeFlags &= ~CFG_CHANGE_DIALOG_CONTROLS;
@@ -350,7 +358,7 @@ void TConfigDlg::OnApply()
 {
     ApplyControls(editedAnalyser_, editedChannel_);
     DisplayUpdateRequests[17] = 1;  // the circuit window redraws its diagram
-    if (pages_->currentWidget() == trxPage_) trxPage_->OnApplyWhileShown();
+    if (IsPageInFront(trxPage_)) trxPage_->OnApplyWhileShown();
 }
 
 void TConfigDlg::OnClose()
@@ -395,7 +403,7 @@ void TConfigDlg::OnTimer()
     const QWidget* page = pages_->currentWidget();
     const QString name = page != nullptr ? page->objectName() : QString();
     if (name == QLatin1String("TS_System")) ShowLiveSystemValues();
-    if (page == trxPage_) trxPage_->ShowPttPortInputs();
+    if (IsPageInFront(trxPage_)) trxPage_->ShowPttPortInputs();
     if (name == QLatin1String("TS_Memory")) ShowSpectrumBufferUsage();
     if (name == QLatin1String("TS_Markers")) {
         auto* grid = Child<QTableWidget>("Sg_Markers");

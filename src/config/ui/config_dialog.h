@@ -70,6 +70,8 @@ protected:
 
 private:
     T_CfgDlgScope Scope(int analyser, int channel, bool sameForAll) const;
+    // Whether the tab in front holds this page; a tab may wrap its page in a scrolling frame.
+    bool IsPageInFront(const QWidget* page) const;
     void SetApplyError(const char* text);
     void OnTimer();
     void OnApply();
@@ -172,7 +174,14 @@ private:
     void CalibrateAdcRange();
     void ShowAudioBufferInfo();
     void ShowLiveSystemValues();
-    void ChooseFont(TColorButton* panel, bool blackColour);
+    // The links into the circuit window: the window shown and, where the pointer can be read,
+    // one of its popups there (the trigger's for the display and audio-file pages).
+    static void OpenCircuitMenu(bool (*popup)());
+    static void OpenCircuitTriggerMenu();
+    // Shows the sample-rate calibrator's window on one of its pages.
+    static void ShowCalibratorPage(const char* page);
+    // The font dialog for a font panel; true when the user took a font (the panel shows it).
+    bool ChooseFont(TColorButton* panel, bool blackColour);
     static void ShowFontPanel(TColorButton* panel, const char* name, int size, int style, bool sizeWord);
 
     template <typename T>

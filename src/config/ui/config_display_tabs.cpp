@@ -18,9 +18,11 @@
 #include "display/display_averaging.h"
 #include "analysis/long_term_average.h"
 #include "display/waterfall_state.h"
+#include "engine/ui/circuit_window.h"
 #include "script/interpreter_context.h"
 #include "util/graphics_text.h"
 #include "util/help_launcher.h"
+#include "util/ui/desktop_state.h"
 #include "util/units.h"
 
 using namespace cfgdlg;
@@ -91,6 +93,17 @@ bool Checked(QWidget* form, const char* name)
 }
 
 }  // namespace
+
+void TConfigDlg::OpenCircuitMenu(bool (*popup)())
+{
+    // The window comes up without taking the focus: an activation would close the popup again.
+    ShowWindowByNumber(5, 0);
+    int x = 0;
+    int y = 0;
+    if (WIN_GetCursorPosIfDesktopActive(&x, &y) != 0) popup();
+}
+
+void TConfigDlg::OpenCircuitTriggerMenu() { OpenCircuitMenu(CIRCUITUI_ShowTriggerPopup); }
 
 // ---------------------------------------------------------------------------------------------
 // Spectrum (1)
@@ -549,14 +562,15 @@ void TConfigDlg::ShowFontPanel(TColorButton* panel, const char* name, int size, 
                             : QStringLiteral("%1, %2 pt").arg(QString::fromUtf8(name)).arg(size));
 }
 
-void TConfigDlg::ChooseFont(TColorButton* panel, bool /*blackColour*/)
+bool TConfigDlg::ChooseFont(TColorButton* panel, bool /*blackColour*/)
 {
     QFontDialog dialog(panel->font(), this);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted) return false;
     const QFont font = dialog.selectedFont();
     panel->setFont(font);
     panel->setText(QStringLiteral("%1, %2 pt").arg(font.family()).arg(font.pointSize()));
+    return true;
 }
 
 QWidget* TConfigDlg::BuildSpectrum3Page()
@@ -606,23 +620,16 @@ QWidget* TConfigDlg::BuildSpectrum3Page()
     auto* scaleFont = Panel("Pnl_ScaleFont", "", "font used for the frequency scale(s)");
     auto* waterFont = Panel("Pnl_WaterFont", "", "font for labels in the waterfall");
     auto* gridFont = Panel("Pnl_SpecGraphGrid", "", "font for amplitude scale in the spectrum graph");
+    // A font taken for the scale, the graph or the waterfall applies the whole dialog at once
+    // (a style alone, bold or italic, counts as a new font).
     connect(scaleFont, &QPushButton::clicked, this, [this, scaleFont] {
-        if (updating_ > 0) return;
-        const QString before = scaleFont->text();
-        ChooseFont(scaleFont, false);
-        if (scaleFont->text() != before) ApplyControls(editedAnalyser_, editedChannel_);
+        if (updating_ == 0 && ChooseFont(scaleFont, false)) ApplyControls(editedAnalyser_, editedChannel_);
     });
     connect(gridFont, &QPushButton::clicked, this, [this, gridFont] {
-        if (updating_ > 0) return;
-        const QString before = gridFont->text();
-        ChooseFont(gridFont, true);
-        if (gridFont->text() != before) ApplyControls(editedAnalyser_, editedChannel_);
+        if (updating_ == 0 && ChooseFont(gridFont, true)) ApplyControls(editedAnalyser_, editedChannel_);
     });
     connect(waterFont, &QPushButton::clicked, this, [this, waterFont] {
-        if (updating_ > 0) return;
-        const QString before = waterFont->text();
-        ChooseFont(waterFont, false);
-        if (waterFont->text() == before) return;
+        if (updating_ > 0 || !ChooseFont(waterFont, false)) return;
         // The font's colour is the label text colour; Qt's font dialog has none, so the
         // panel's text colour stays and is stored now.
         UConfig.Display[editedAnalyser_].WaterLabelTextColor = waterFont->ForeColor();
@@ -643,7 +650,7 @@ QWidget* TConfigDlg::BuildSpectrum3Page()
     });
     auto* trigger = Group("Options for Triggered Spectrogram", {
         Row({Label("The trigger input can be configured in the"),
-             Link("Lab_LinkToCircuit1", "circuit window", [] { ShowWindowByNumber(5, APP_SHOW_FOCUS); }),
+             Link("Lab_LinkToCircuit1", "circuit window", OpenCircuitTriggerMenu),
              Label("(set source, level, threshold, ..)")}),
         Row({trig2, Label("controls :"), Combo("CB_SpecTrigCtrl", {"one LINE in spectrogram", "one SWEEP of spectrogram"})}),
         Row({Label("Averages (one per line) :"), Edit("Ed_SpecTrigAvrg", nullptr, 50), reset}),

@@ -85,7 +85,7 @@ QWidget* TConfigDlg::BuildFftPage()
     auto* source = Combo("CB_FFT_SignalSource", {});
     auto* centre = Edit("Ed_FftCenterFreq", "frequency shift caused by FFT preprocessor (decimator), without  the 'external VFO' offset", 110);
     auto* calib = Button("Btn_OpenFOCal", "what's that ?");
-    connect(calib, &QPushButton::clicked, this, [] { ShowSRCalibForm(); });
+    connect(calib, &QPushButton::clicked, this, [] { ShowCalibratorPage("TS_FOCalibrator"); });
     auto* input = Group("FFT Input", {
         Row({Label("Type"), type}),
         Row({Label("Source"), source}),

@@ -218,6 +218,7 @@ QWidget* TConfigDlg::BuildFreqRespPage()
                            QStringLiteral("Spectrum Reference Files (*.ref *.REF)"));
         dialog.setObjectName(QStringLiteral("LoadRefDialog"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
+        AddHelpButton(&dialog, 284);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setDefaultSuffix(QStringLiteral("REF"));
         if (ref.FileName[0] != '\0') dialog.selectFile(QString::fromUtf8(ref.FileName));
@@ -237,6 +238,7 @@ QWidget* TConfigDlg::BuildFreqRespPage()
         dialog.setObjectName(QStringLiteral("SaveRefDialog"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
+        AddHelpButton(&dialog, 284);  // after the mode, which sets the dialog's buttons anew
         dialog.setDefaultSuffix(QStringLiteral("REF"));
         if (ref.FileName[0] != '\0') dialog.selectFile(QString::fromUtf8(ref.FileName));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
@@ -251,7 +253,10 @@ QWidget* TConfigDlg::BuildFreqRespPage()
         if (EditSpectrumInOstrane(this, scratch.c_str(), &ReferenceSpectrum)) UConfig.SpectrumRef.Visible = 1;
     });
     auto* group = Group("Spectrum Reference", {
-        Row({Link("Lab_SpecRefFilename", "_", [this] { SelectPage(QStringLiteral("TS_Directories")); })}),
+        Row({Link("Lab_SpecRefFilename", "_", [this] {
+            SelectPage(QStringLiteral("TS_Directories"));
+            Child<QLineEdit>("Ed_SpecRefFilename")->setFocus();
+        })}),
         Row({Check("Chk_RefVisible", "Visible graph", "show reference in the spectrum graph"),
              Check("Chk_RefSubtract", "Subtract (for display only)", "subtract ref from the displayed spectrum"), colour}),
         Row({fromCurrent, fromLta, fromPeak}),

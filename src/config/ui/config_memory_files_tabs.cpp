@@ -259,6 +259,7 @@ QWidget* TConfigDlg::BuildFilenamesPage()
             dialog.setObjectName(QStringLiteral("BrowserDialog"));
             dialog.setOption(QFileDialog::DontUseNativeDialog);
             dialog.setAcceptMode(QFileDialog::AcceptSave);
+            AddHelpButton(&dialog, 115);  // after the mode, which sets the dialog's buttons anew
             if (!name.isEmpty()) dialog.selectFile(name);
             if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) edit->setText(dialog.selectedFiles().first());
         });
@@ -360,6 +361,7 @@ void TConfigDlg::SelectRecorderFile(const char* from)
     dialog.setObjectName(QStringLiteral("RecorderFileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    AddHelpButton(&dialog, 1400);  // after the mode, which sets the dialog's buttons anew
     dialog.setDefaultSuffix(QStringLiteral("wav"));
     const QStringList filters = dialog.nameFilters();
     if (INET_GetFileTypeFromName(full.c_str(), 0) == AUDIO_FILE_TYPE_OGG && filters.size() > 1) dialog.selectNameFilter(filters[1]);
@@ -377,6 +379,7 @@ int CFGDLG_SelectFrequencyListFiles(QWidget* owner, const char* currentList)
                        QStringLiteral("Text files (*.txt *.TXT);;CSV semicolon-separated lists (*.csv *.CSV)"));
     dialog.setObjectName(QStringLiteral("StationListDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    AddHelpButton(&dialog, 277);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setDefaultSuffix(QStringLiteral("CSV"));
     if (!first.isEmpty()) dialog.selectFile(QString::fromStdString(CFG_FullFileName(first.toStdString(), DataDir())));
@@ -471,7 +474,7 @@ QWidget* TConfigDlg::BuildWaveFilePage()
     });
     auto* recorder = Group("Audio Recorder Options", {
         Row({Check("Chk_TrigRecording", "Triggered"), Check("Chk_WSUseUniTrig", "use"),
-             Link("Lab_WSTrigCfg", "universal trigger", [] { ShowWindowByNumber(5, 0); }), Label("PRE-Trigger"),
+             Link("Lab_WSTrigCfg", "universal trigger", OpenCircuitTriggerMenu), Label("PRE-Trigger"),
              Edit("Ed_WS_Pretrig", nullptr, 50), Label("Post-Trigger"), Edit("Ed_WS_Posttrig", nullptr, 50), Label("sec")}),
         Row({Label("File index"), fileNr, Label("Mode"), mode}),
         Row({Label("Name"), name2}),

@@ -38,6 +38,7 @@ QWidget* TConfigDlg::BuildRadioDfPage()
                            QStringLiteral("Frequency Response Files (*.fre)"));
         dialog.setObjectName(QStringLiteral("CalFileDialog"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
+        AddHelpButton(&dialog, 190);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setDefaultSuffix(QStringLiteral("fre"));
         if (!edit->text().isEmpty()) dialog.selectFile(edit->text());

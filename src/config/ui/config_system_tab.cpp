@@ -365,10 +365,15 @@ void TConfigDlg::ShowLiveSystemValues()
     Child<QLabel>("Lab_TimestampValue")->setText(TimeText(TIM_GetCurrentUnixTime()));
     const double period = TIM_CounterPeriod.load();
     Child<QLineEdit>("Ed_CurrentTimerFrequency")->setText(CfgFormatFloat(period > 0.0 ? 1e-6 / period : 0.0, "#0.00000000##"));
-    Child<QLineEdit>("Ed_TimeOffset1")->setText(CfgFormatFloat(TIM_LastTimeDifference.load(), "###0.0000"));
-    Child<QLineEdit>("Ed_TimeIntegral1")->setText(CfgFormatFloat(TIM_OffsetIntegrator.load(), "###0.0000"));
-    Child<QLineEdit>("Ed_TimeOffset2")->setText(CfgFormatFloat(TIM_AudioTimeOffset.load(), "###0.0000"));
-    Child<QLineEdit>("Ed_TimeIntegral2")->setText(CfgFormatFloat(0.0, "###0.0000"));
+    // Row 1, "system - intern": the program's clock reads the system clock, so no loop runs
+    // between the two; the row shows how far apart they are read now, and no integral.
+    const double systemTime = TIM_GetSystemUnixTime();
+    const double programTime = TIM_GetCurrentUnixTime();
+    Child<QLineEdit>("Ed_TimeOffset1")->setText(CfgFormatFloat(systemTime - programTime, "###0.0000"));
+    Child<QLineEdit>("Ed_TimeIntegral1")->setText(CfgFormatFloat(0.0, "###0.0000"));
+    // Row 2, "intern - sample": the time base's control loop, its last difference and its integrator.
+    Child<QLineEdit>("Ed_TimeOffset2")->setText(CfgFormatFloat(TIM_LastTimeDifference.load(), "###0.0000"));
+    Child<QLineEdit>("Ed_TimeIntegral2")->setText(CfgFormatFloat(TIM_OffsetIntegrator.load(), "###0.0000"));
     if (counterTestRunning_) {
         int64_t now = 0;
         TIM_ReadPerformanceCounter(&now);

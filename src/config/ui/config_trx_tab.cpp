@@ -384,8 +384,11 @@ void TTrxControlPage::ApplyTrxSettings()
         p.SerialParity = std::max(0, Child<QComboBox>((n + "Parity").c_str())->currentIndex());
         p.SerialStopbits = std::max(0, Child<QComboBox>((n + "Stopbits").c_str())->currentIndex());
         p.FlowControl = std::max(0, Child<QComboBox>((n + "FlowCtrl").c_str())->currentIndex());
-        p.ClientOptions = (Child<QCheckBox>((k + "RejectUnsolicitedMsgs").c_str())->isChecked() ? 1 : 0) |
-                          (Child<QCheckBox>((k + "EmulateEcho").c_str())->isChecked() ? 2 : 0);
+        // Each box sets or clears its own bit; the other bits of the word stay.
+        auto options = static_cast<uint32_t>(p.ClientOptions);
+        CFG_SetOrClearBits(Child<QCheckBox>((k + "RejectUnsolicitedMsgs").c_str())->isChecked(), &options, RIGCTRL_CLIENT_REJECT_UNSOLICITED);
+        CFG_SetOrClearBits(Child<QCheckBox>((k + "EmulateEcho").c_str())->isChecked(), &options, RIGCTRL_CLIENT_EMULATE_ECHO);
+        p.ClientOptions = static_cast<int32_t>(options);
     }
     {
         std::lock_guard<std::mutex> lock(SERIAL_RigLock);
