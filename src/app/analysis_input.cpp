@@ -24,6 +24,7 @@
 #include "app/start_stop_menu.h"
 #include "app/stream_open.h"
 #include "config/audio_io_settings.h"
+#include "config/export_gps_settings.h"
 #include "config/config_hooks.h"
 #include "config/fft_filter_settings.h"
 #include "app/file_analysis_commands.h"
@@ -187,7 +188,8 @@ void ReportOpenFailure(const std::string& name, bool interactive, bool stream)
 void OpenFileObject(T_InputOpening& o)
 {
     char info[kInfoTextSize] = "";
-    if (AnalysisInputFile.InOpen(o.Name.c_str(), o.Kind, o.OpenOptions, info, kInfoTextSize) != 0) {
+    if (AnalysisInputFile.InOpen(o.Name.c_str(), o.Kind, o.OpenOptions, info, kInfoTextSize) != 0 &&
+        AnalysisInputFile.RefuseRateBelow(AUDIO_LOWEST_INPUT_RATE) != 0) {
         DEBUG_EnterErrorHistory(5, 0, -1.0, "Opened %s for input", o.Name.c_str());
         o.Opened = true;
         o.Info = info;
@@ -973,6 +975,25 @@ bool DirectAnalysisGoesOn(long double analysisTimeBefore)
 
 }  // namespace
 
+namespace {
+
+// The update counter of the position that the analysed file's samples last carried.
+int32_t g_fileGpsSequence = 0;
+
+// A file recorded with a GPS receiver carries its track: each new position goes to the
+// direction-finding program as the live position would.
+void SendTrackPointOfChunk(const T_ChunkInfo& chunkInfo)
+{
+    if ((UConfig.Gps.Options & CFG_GPS_SEND_TRACK_POINTS) == 0) return;
+    // Update count 0: no position came with the recording here, only the file's own data.
+    const int32_t sequence = chunkInfo.GpsSequence;
+    if (sequence == 0 || sequence == g_fileGpsSequence || !(chunkInfo.GpsLatitude > CHUNK_INFO_NO_LATITUDE)) return;
+    g_fileGpsSequence = sequence;
+    APP_SendTrackPoint(chunkInfo.GpsLatitude, chunkInfo.GpsLongitude, chunkInfo.GpsHeightASL, chunkInfo.GpsSpeedKmh);
+}
+
+}  // namespace
+
 int FillRingsFromFile(uint64_t startIndex, int needed, int blocks)
 {
     T_BigBuf* ring0 = BigBuffers[0].load();
@@ -1018,6 +1039,7 @@ int FillRingsFromFile(uint64_t startIndex, int needed, int blocks)
         chunkInfo.ChannelsPerSample = valuesPerPoint;
         if (!(chunkInfo.PrecSamplingRate > 0.0)) chunkInfo.PrecSamplingRate = rate;
         UpdatePlayListPosition(&AudioPlayList);
+        SendTrackPointOfChunk(chunkInfo);
         if (iq) {
             if (AudioFileParams.QInverted != 0) {
                 for (int i = 1; i < n; i += 2) first[static_cast<size_t>(i)] = -first[static_cast<size_t>(i)];
@@ -1040,17 +1062,18 @@ int FillRingsFromFile(uint64_t startIndex, int needed, int blocks)
 
 void AnalyseWithoutSoundThread()
 {
+    // Slow makes one line per tick, a waterfall that scrolls smoothly enough to watch; medium
+    // ten and any other setting five. Fast makes passes of fifty back to back until the tick's
+    // time slice is used (a file becomes a picture as fast as the machine can), with the timer
+    // at 20 ms at most.
     int spectraPerPass = 5;
-    bool onePassPerTick = false;
+    bool passesUntilSliceUsed = false;
     switch (UConfig.WaveAnalysisSp) {
-        case CFG_FILE_ANALYSIS_SPEED_SLOW:
-            // A waterfall that scrolls smoothly enough to watch.
-            spectraPerPass = 1;
-            onePassPerTick = true;
-            break;
+        case CFG_FILE_ANALYSIS_SPEED_SLOW: spectraPerPass = 1; break;
         case CFG_FILE_ANALYSIS_SPEED_MEDIUM: spectraPerPass = 10; break;
         case CFG_FILE_ANALYSIS_SPEED_FAST:
             spectraPerPass = 50;
+            passesUntilSliceUsed = true;
             if (MainTimerIntervalMs > 20) MainTimerIntervalMs = 20;
             break;
         default: break;
@@ -1059,7 +1082,7 @@ void AnalyseWithoutSoundThread()
     for (;;) {
         const long double before = GetAnalysisTime();
         RunSpectrumAnalysis(ANALYSIS_MODE_DIRECT, spectraPerPass);
-        if (onePassPerTick || !DirectAnalysisGoesOn(before) || slice.Over()) break;
+        if (!passesUntilSliceUsed || !DirectAnalysisGoesOn(before) || slice.Over()) break;
     }
     if (!StreamOpenRunning() && AnalysisInputFile.IsInputOpen() == 0) {
         if (AudioFileParams.SpeedIndex >= 2) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;

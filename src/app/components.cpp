@@ -284,6 +284,7 @@ constexpr T_AppComponent Components[] = {
     // --- Only served in the main loop, or only taken down at shut-down ---
     Row("Bearvane position").Serve<SendPositionToBearvane>(40),
     Row("command line").Serve<ServeCommandLine>(80),
+    Row("script requests").Serve<ServeScriptRequests>(85),
     Row("web stream requests").Serve<ServiceWebStreamRequests>(100),
     // A stream opened on a worker is finished here; the program's end waits for its worker.
     Row("stream open").Serve<ServiceStreamOpen>(105).Exit<WaitForStreamOpen>(95),
@@ -291,6 +292,7 @@ constexpr T_AppComponent Components[] = {
     Row("audio messages").Serve<AUDIOMSG_FindReceivingWindow>(130),
     Row("audio-message input").Serve<ServeAudioMessageInput>(135).Exit<APP_CloseAudioMessageInput>(175),
     Row("analysis input").Serve<HandleAnalysisInputEnd>(140).Exit<CloseAnalysisInputForExit>(100),
+    Row("sound thread after direct analysis").Serve<ResumeSoundThreadAfterDirectAnalysis>(145),
     Row("macro hot keys").Serve<PollHotKeys>(150),
     Row("alert bell").Serve<CountDownAlertBell>(160),
     Row("clock").Serve<KeepTime>(180),

@@ -45,7 +45,7 @@ T_PopupState MI_ViewClick(const T_MainWindow& form)
     c["MultiToneGenerator1"] = APP_ChildFormVisible(CHILD_GENERATOR);
     c["FilterControlWindow1"] = APP_ChildFormVisible(CHILD_FILTER_CONTROL);
     const int input = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver);
-    c["MI_SDR_Control"] = input == CFG_INPUT_DLL ? APP_ChildFormVisible(CHILD_AUDIO_IO_DLL)
+    c["MI_SDR_Control"] = input == CFG_INPUT_DLL ? AIO_DllIsControlPanelVisible(true)
                                                   : UConfig.ReceiverPanelPosition.Visible == 1;
     c["DCF77decoder"] = APP_ChildFormVisible(CHILD_TIME_SIGNAL_DECODER);
     c["Menu_SRCalibrator"] = UConfig.SrCalEnabled != 0;

@@ -1,5 +1,6 @@
 // The mouse on the spectrum graph and the waterfall.
 #include "app/display_mouse.h"
+#include "app/time_navigation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -385,6 +386,9 @@ void Img_WaterfallMouseUp(T_MainWindow& form, const T_MouseEvent& event)
         r.Freq2 = form.ClickFreq;
         r.Time2 = form.ClickTime;
         FinishRange(form);
+    } else if ((event.Buttons & APP_BUTTON_LEFT) != 0) {
+        // A logged event near the clicked line is shown (without jumping to it).
+        ShowEventLogInfo(form, form.ClickTime, 2);
     }
 }
 

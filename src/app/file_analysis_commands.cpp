@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/analysis_input.h"
+#include "app/engine_link.h"
 #include "app/main_window_services.h"
 #include "app/sound_thread_start.h"
 #include "config/config_page_rules.h"
@@ -34,11 +35,16 @@ const char* const kImageSaveDialogFilter =
 namespace {
 
 bool g_recording = false;
+// The sound thread ran until an analysis stopped it: once a direct analysis (which reads the file
+// without the thread) is over, the thread runs again.
+bool g_threadStoppedForAnalysis = false;
+bool g_resumeAfterDirectAnalysis = false;
 
 // Stops what reads the analysis input now, before the user chooses a new one.
 void StopCurrentInput()
 {
     AudioFileParams.Paused = 1;
+    g_threadStoppedForAnalysis = EngineLink.ThreadExists() || g_resumeAfterDirectAnalysis;
     SOUND_TerminateAndDeleteThread();
     if (StreamOpenRunning() || IsAnalysisInputFileOpen()) CloseAnalysisInput();
 }
@@ -56,8 +62,9 @@ bool ReplaceInputByChosenFiles(const char* title)
     return true;
 }
 
-// The analysis of the opened entry begins, or the failure is shown.
-void StartAnalysingEntry(bool opened)
+// The analysis of the opened entry begins, or the failure is shown. Through the processing
+// chain the sound thread reads the file: it starts again.
+void StartAnalysingEntry(bool opened, int mode)
 {
     if (!opened) {
         SPECDISP_SetStatusMessage(4, "File-Open-error");
@@ -67,7 +74,11 @@ void StartAnalysingEntry(bool opened)
     UConfig.Display[0].SpectrumActive = 1;
     ShownThreadExitCount = SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].load();
     UpdateAudioSettings();
+    // The chain reads the file on the sound thread, which stopped when the file was chosen.
+    if (AudioFileParams.Mode == ANALYSIS_MODE_CHAIN && !SOUND_IsThreadRunning()) StartSoundThread();
     SPECDISP_SetStatusMessage(12, "");
+    g_resumeAfterDirectAnalysis = mode == ANALYSIS_MODE_DIRECT && g_threadStoppedForAnalysis;
+    if (mode == ANALYSIS_MODE_CHAIN) StartSoundThread();
 }
 
 // The opened entry plays through the sound thread.
@@ -84,8 +95,8 @@ void StartPlayingEntry(bool opened)
 // (then is called with the outcome after the analysis began). False when it failed at once.
 bool AnalyseCurrentEntry(int mode, bool interactive, const T_StreamOpenDone& then = nullptr)
 {
-    auto done = [then](bool opened) {
-        StartAnalysingEntry(opened);
+    auto done = [then, mode](bool opened) {
+        StartAnalysingEntry(opened, mode);
         if (then) then(opened);
     };
     return OpenAnalysisInputThen(&AudioPlayList, mode, ANALYSIS_OPEN_CONFIGURE_RINGS, done,
@@ -129,6 +140,22 @@ void AnalyseAndPlayURL()
     AudioFileParams.Paused = 1;
     SOUND_TerminateAndDeleteThread();
     CloseAnalysisInput();
+    WEBSTREAM_ShowForm();
+}
+
+void ResumeSoundThreadAfterDirectAnalysis(T_MainWindow& form)
+{
+    if (!g_resumeAfterDirectAnalysis || AudioFileParams.Mode != ANALYSIS_MODE_NONE || StreamOpenRunning()) return;
+    g_resumeAfterDirectAnalysis = false;
+    if (EngineLink.ThreadExists()) return;
+    // As "Start Sound Thread" does; an analyser the user paused stays paused.
+    const int32_t paused = AnalyserPaused;
+    Menu_StartSoundThdClick(form);
+    AnalyserPaused = paused;
+}
+
+void ShowInputStreamPanel()
+{
     WEBSTREAM_ShowForm();
 }
 
@@ -273,6 +300,7 @@ void ProgressButtonClick(int shownSlot)
                 ShowPeriodicActionPage("TS_Schedule");
             }
             SPECDISP_SetStatusMessage(3, "");
+            SpecDispCurrentStatusSlot = 0;
             break;
         case 4:
             if (IsAnalysisInputFileOpen()) {
@@ -286,9 +314,11 @@ void ProgressButtonClick(int shownSlot)
         case 8:
             AnalyserPaused = 0;
             SPECDISP_SetStatusMessage(8, "");
+            SpecDispCurrentStatusSlot = 0;
             break;
         case 12:
             SPECDISP_SetStatusMessage(12, "");
+            SpecDispCurrentStatusSlot = 0;
             ShownThreadExitCount = SOUND_PublishedComponentStates[SOUND_PUB_LOOP_EXITS].load();
             DEBUG_ShowWindow(1);
             break;

@@ -9,6 +9,8 @@
 
 #include "media/play_list.h"
 
+struct T_MainWindow;
+
 // Commands of PlaylistCommand.
 constexpr int PLAYLIST_CMD_PLAY = 1;
 constexpr int PLAYLIST_CMD_STOP = 2;
@@ -27,6 +29,11 @@ void AnalyseAndPlayURL();
 // a stream is opened on a worker and its analysis starts when the main timer has it (true
 // meanwhile).
 bool AnalysePlayListEntry(int playMode);
+// Main timer: a direct analysis that stopped the running sound thread is over (its end, a stop,
+// a failed open): the thread runs again, as "Start Sound Thread" starts it.
+void ResumeSoundThreadAfterDirectAnalysis(T_MainWindow& form);
+// "Show webstream control panel".
+void ShowInputStreamPanel();
 // "Stop file analysis".
 void StopFileAnalysis();
 
@@ -40,8 +47,8 @@ int StopRecording();
 // True while the recorder's file is open.
 bool IsRecording();
 
-// The status line button shows a slot (the forced one, else the rotating one); a click acts on
-// it.
+// The status line button shows a slot (the forced one, else the rotating one, see
+// APP_StatusLineSlot); a click acts on it.
 void ProgressButtonClick(int shownSlot);
 
 // What the image save dialog proposes for a name: its default extension ("png", "jpg" or

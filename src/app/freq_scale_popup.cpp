@@ -14,6 +14,7 @@
 #include "config/user_config.h"
 #include "devices/serial_ports.h"
 #include "digimodes/digimode_channels.h"
+#include "display/display_menu_texts.h"
 #include "display/display_layout.h"
 #include "display/frequency_scale.h"
 #include "display/frequency_scale_mapping.h"
@@ -67,6 +68,7 @@ T_PopupState Popup_FreqScalePopup(T_MainWindow& form)
     const std::string F = FormatSignificant(form.ClickFreq, 7, u);
     const int channel = s < CFG_NUM_ANALYSER_CHANNELS ? s : 0;
     const double bin = CFG_GetFftBinWidth(CFG_GetDecimatedInputSampleRate(), UConfig.Analyser[0].Channel, channel);
+    p.Captions["FS_Menu_FFTsettings"] = SPECDISP_GetFftSettingsMenuText(channel);
     for (int i = 0; i < 2; ++i) {
         const std::string name = i == 0 ? "MI_FSC_User1" : "MI_FSC_User2";
         bool visible = false;

@@ -27,6 +27,9 @@ namespace {
 constexpr int CORRELOGRAM_SECTION = 4;
 constexpr int32_t UNIT_HZ = 17;
 constexpr int32_t UNIT_SECONDS = 18;
+constexpr int MAX_INTEGER_DIGITS = 12;
+
+T_ReceiverPanelVfo ReceiverPanels;
 
 bool IsDigit(char c)
 {
@@ -64,6 +67,21 @@ void ShowVfo(T_MainWindow& form)
     ShowFrequencyInEdit(form.Ed_VFO, UConfig.NcoFreqHz, 0, UConfig.FreqInputFieldsNumDecimalPlaces, ' ');
 }
 
+// The receivers' panels retune their receiver to NcoFreqHz; true when one took part.
+bool TuneReceiverPanels()
+{
+    bool any = false;
+    if (SDR14Dev != nullptr) {
+        if (ReceiverPanels.SdrIq != nullptr) ReceiverPanels.SdrIq();
+        any = true;
+    }
+    if (PerseusDev != nullptr) {
+        if (ReceiverPanels.Perseus != nullptr) ReceiverPanels.Perseus();
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 std::string FormatFrequencyText(double value, int decimals, char separator)
@@ -79,14 +97,17 @@ std::string FormatFrequencyText(double value, int decimals, char separator)
         }
         reversed += '.';
     }
-    // Every integer digit, exactly as the double holds it: a large value is never shortened.
+    // The integer digits exactly as the double holds them; the field shows the lowest twelve,
+    // and a separator before them tells that more digits were left out.
     char integer[400];
     std::snprintf(integer, sizeof integer, "%.0f", std::floor(x));
     const int digits = static_cast<int>(std::char_traits<char>::length(integer));
-    for (int i = 0; i < digits; ++i) {
+    const int shown = std::min(digits, MAX_INTEGER_DIGITS);
+    for (int i = 0; i < shown; ++i) {
         if (i > 0 && i % 3 == 0 && separator != 0) reversed += separator;
         reversed += integer[digits - 1 - i];
     }
+    if (digits > shown && separator != 0) reversed += separator;
     if (negative) reversed += '-';
     const size_t width = decimals > 0 ? static_cast<size_t>(decimals) + 11 : 10;
     if (reversed.size() < width) reversed.append(width - reversed.size(), ' ');
@@ -297,6 +318,11 @@ bool ConfirmOnePixelPerBinOff(T_MainWindow& form, int section)
     return true;
 }
 
+void APP_SetReceiverPanelVfo(const T_ReceiverPanelVfo& panels)
+{
+    ReceiverPanels = panels;
+}
+
 bool IsInputDeviceTunable()
 {
     const int32_t kind = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver);
@@ -317,13 +343,15 @@ void Ed_VFOChange(T_MainWindow& form)
             UpdateFreqRangeEdits(form, form.SelectedDisplaySection);
         }
     }
-    bool tuned = false;
+    // The receivers follow even an unchanged value: the user may retune a receiver that drifted.
+    bool tuned = TuneReceiverPanels();
     if (SoundDev != nullptr && IsInputDeviceTunable()) {
         form.Ed_VFO.Colour = SoundDev->SetInputVFO(static_cast<int>(v)) == 0 ? APP_FREQ_EDIT_TAKEN
                                                                                : APP_FREQ_EDIT_REFUSED;
         tuned = true;
     }
-    if (!tuned && SDR14Dev == nullptr && PerseusDev == nullptr) form.Ed_VFO.Colour = APP_FREQ_EDIT_NORMAL;
+    OWRX_SyncClientParams();
+    if (!tuned) form.Ed_VFO.Colour = APP_FREQ_EDIT_NORMAL;
     Changed(form);
 }
 
@@ -338,7 +366,7 @@ void SPECDISP_SetVfoFrequency(T_MainWindow& form, double frequency)
         if ((UConfig.SdrOptions & CFG_SDR_ADD_VFO_TO_FREQUENCIES) != 0) UpdateFreqRangeEdits(form, form.SelectedDisplaySection);
         if ((UConfig.SdrOptions & CFG_SDR_VFO_FOLLOWS_TRANSCEIVER) != 0) SERIAL_SetRadioFrequency(frequency);
     }
-    bool tuned = false;
+    bool tuned = TuneReceiverPanels();
     if (SoundDev != nullptr && IsInputDeviceTunable()) {
         // The driver answers 0 when it took the frequency, else its highest frequency or minus
         // its lowest: the VFO then goes to that limit and the field shows what the device tuned.

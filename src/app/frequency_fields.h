@@ -9,7 +9,8 @@
 #include "app/main_window.h"
 
 // The text of a frequency: right-aligned in 10 characters (without decimals) or decimals + 11,
-// groups of three integer digits parted by `separator` (0: none); never shortened.
+// groups of three integer digits parted by `separator` (0: none); of a value with more than
+// twelve integer digits only the lowest twelve, after one separator.
 std::string FormatFrequencyText(double value, int decimals, char separator);
 // The caret index before the digit whose place value is 10^caretDigit (0 units, -1 first
 // decimal), at most the last character.
@@ -38,10 +39,19 @@ double GetOnePixelPerBinEndFreq(T_MainWindow& form, int section, double start);
 // True when the operation may go on; asks to switch "One Pixel per FFT bin" off when it is on.
 bool ConfirmOnePixelPerBinOff(T_MainWindow& form, int section);
 bool IsInputDeviceTunable();
+// The receivers' control panels follow a changed VFO: each retunes its receiver to NcoFreqHz and
+// shows it. The panels' window layer installs them; each is called while its receiver's control
+// object exists.
+struct T_ReceiverPanelVfo {
+    void (*SdrIq)() = nullptr;
+    void (*Perseus)() = nullptr;
+};
+void APP_SetReceiverPanelVfo(const T_ReceiverPanelVfo& panels);
 // Sets the VFO frequency: stored, the scale redrawn, the range fields rewritten and the radio
 // tuned when the options ask for it; a tunable input gets it too (the field turns lime when
-// taken; light red, showing the device's limit, when refused); the web receiver's clients learn
-// it.
+// taken; light red, showing the device's limit, when refused), the receivers' panels retune;
+// the web receiver's clients learn it.
 void SPECDISP_SetVfoFrequency(T_MainWindow& form, double frequency);
-// The user edited Ed_VFO (its Text and Caret hold what the user typed).
+// The user edited Ed_VFO (its Text and Caret hold what the user typed): the VFO, the receivers,
+// a tunable input and the web receiver's clients follow.
 void Ed_VFOChange(T_MainWindow& form);

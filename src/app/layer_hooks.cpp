@@ -55,6 +55,7 @@
 #include "media/server/audio_stream_output.h"
 #include "media/server/audio_stream_server.h"
 #include "media/server/export.h"
+#include "media/server/http_images.h"
 #include "media/server/web_receiver.h"
 #include "media/server/web_receiver_audio.h"
 #include "script/interpreter.h"
@@ -185,6 +186,19 @@ void InstallScopeHooks()
     TDS_Hooks.CheckSourceNode = CIRCUIT_CheckSourceNode;
 }
 
+// The web server's legend and compass images start from the main window's pictures.
+void InstallHttpImageHooks()
+{
+    HTTPIMG_Hooks.LegendPicture = []() -> const QImage* {
+        const T_MainWindow* form = APP_MainWindow();
+        return form != nullptr ? &form->ColorLegendImage : nullptr;
+    };
+    HTTPIMG_Hooks.CompassPicture = []() -> const QImage* {
+        const T_MainWindow* form = APP_MainWindow();
+        return form != nullptr ? &form->Compass.Bitmap : nullptr;
+    };
+}
+
 }  // namespace
 
 void APP_InstallLayerHooks()
@@ -197,6 +211,7 @@ void APP_InstallLayerHooks()
     InstallDisplayHooks();
     InstallAnalyserHooks();
     InstallScopeHooks();
+    InstallHttpImageHooks();
 }
 
 namespace {

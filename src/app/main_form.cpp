@@ -257,6 +257,7 @@ void LoadReceiverCompensation()
     if (UConfig.PerseusFftCompensationFile[0] != '\0') {
         PERSEUS_LoadCompensationFile(UConfig.PerseusFftCompensationFile, LoadSpectrumFromRefFile);
     }
+    if (UConfig.SdrIqFftCompensationFile[0] != '\0') SDRIQ_LoadCompensationFile(UConfig.SdrIqFftCompensationFile);
 }
 
 void InitSoundEngine()

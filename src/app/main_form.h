@@ -44,7 +44,7 @@ void InitGpsDecoder();
 void InitSerialPorts();
 void CreateWorkingSpectra();
 void LoadReferenceSpectrum();
-// The Perseus ripple-compensation table from its file, when one is named.
+// The Perseus and SDR-IQ ripple-compensation tables from their files, when they are named.
 void LoadReceiverCompensation();
 void InitSoundEngine();
 void InitGenerator();

@@ -57,6 +57,40 @@ int TakeNewLines(T_MainWindow& form)
     return static_cast<int>(1 + (form.GraphFeed.Gaps - gaps));
 }
 
+// The graph of the current spectra: channel 0's, with channel 1's beside it.
+void DrawGraphOfCurrentSpectra(T_MainWindow& form, int analyser, int channels)
+{
+    const T_DisplayConfig& display = UConfig.Display[analyser];
+    T_SPECTRUM* a = CurrentSpectra[0];
+    const int math = display.SpectrumMathOptions;
+    T_SPECTRUM* b = channels >= 2 && math != 1 && math != 2 ? CurrentSpectra[1] : nullptr;
+    if (form.GraphHoldTimeMs <= 0 || display.SpectrumStyleNPos == CFG_STYLE_GRAPH_ONLY) {
+        GraphSpectra[0] = &CurrentSpectra[0];
+        const bool second = UConfig.Analyser[analyser].ConnectSpectrumCh2To > 0 && IsValidSpectrum(a) &&
+                            a->iDataType != SPECTRUM_TYPE_RDF;
+        GraphSpectra[1] = second ? &CurrentSpectra[1] : &CurrentSpectra[0];
+    }
+    T_SPECTRUM* work = nullptr;
+    if (UConfig.SpectrumRef.Subtract != 0 && IsValidSpectrum(a)) {
+        work = NewSpectrum(a->iDataType, a->iCompsPerBin, a->iNrOfBins);
+        if (work != nullptr) {
+            CorrectSpectrumByReference(a, ReferenceSpectrum, work);
+            a = work;
+        }
+    }
+    if ((UConfig.ReadCursorOpts & CFG_CURSOR_FOLLOWS_MOUSE) != 0 || UConfig.ReadCursorMode == CFG_CURSOR_DELTA) {
+        UpdateReadoutCursor(form, (UConfig.ReadCursorOpts & CFG_CURSOR_FOLLOWS_MOUSE) != 0 ? 1 : 0);
+    }
+    if (IsValidSpectrum(a)) {
+        if (IsValidSpectrum(b) && a->iDataType != SPECTRUM_TYPE_RDF) {
+            APP_DrawSpectrumGraph(form, a, b);
+        } else {
+            APP_DrawSpectrumGraph(form, a, nullptr);
+        }
+    }
+    DeleteSpectrum(&work);
+}
+
 // After each pass of the main analyser that made FFTs: the graph, then the new waterfall lines.
 // The lines are taken from the feed only then, so none is lost to a pass that drew nothing.
 void DrawAfterPass(T_MainWindow& form, T_AnalysisPass& p, bool lineAveragerAdvanced)
@@ -67,37 +101,11 @@ void DrawAfterPass(T_MainWindow& form, T_AnalysisPass& p, bool lineAveragerAdvan
     const int64_t drawStart = APP_Counter(form);
     const double sinceGraph = form.TimeNowUtc - form.LastGraphTime;
     const bool delayOver = std::fabs(sinceGraph) > 0.05 && !(newLines == 0 && !lineAveragerAdvanced && sinceGraph < 1.0);
+    form.GraphChannels = p.channels;
     if (TimeScrollOffset == 0 && display.SpectrumStyleNPos != CFG_STYLE_WATERFALL_ONLY && delayOver) {
         form.LastGraphTime = form.TimeNowUtc;
         if (newLines == 0) BuildInterimSpectra(p);
-        T_SPECTRUM* a = CurrentSpectra[0];
-        const int math = display.SpectrumMathOptions;
-        T_SPECTRUM* b = p.channels >= 2 && math != 1 && math != 2 ? CurrentSpectra[1] : nullptr;
-        if (form.GraphHoldTimeMs <= 0 || display.SpectrumStyleNPos == CFG_STYLE_GRAPH_ONLY) {
-            GraphSpectra[0] = &CurrentSpectra[0];
-            const bool second = UConfig.Analyser[p.an.Index].ConnectSpectrumCh2To > 0 && IsValidSpectrum(a) &&
-                                a->iDataType != SPECTRUM_TYPE_RDF;
-            GraphSpectra[1] = second ? &CurrentSpectra[1] : &CurrentSpectra[0];
-        }
-        T_SPECTRUM* work = nullptr;
-        if (UConfig.SpectrumRef.Subtract != 0 && IsValidSpectrum(a)) {
-            work = NewSpectrum(a->iDataType, a->iCompsPerBin, a->iNrOfBins);
-            if (work != nullptr) {
-                CorrectSpectrumByReference(a, ReferenceSpectrum, work);
-                a = work;
-            }
-        }
-        if ((UConfig.ReadCursorOpts & CFG_CURSOR_FOLLOWS_MOUSE) != 0 || UConfig.ReadCursorMode == CFG_CURSOR_DELTA) {
-            UpdateReadoutCursor(form, (UConfig.ReadCursorOpts & CFG_CURSOR_FOLLOWS_MOUSE) != 0 ? 1 : 0);
-        }
-        if (IsValidSpectrum(a)) {
-            if (IsValidSpectrum(b) && a->iDataType != SPECTRUM_TYPE_RDF) {
-                APP_DrawSpectrumGraph(form, a, b);
-            } else {
-                APP_DrawSpectrumGraph(form, a, nullptr);
-            }
-        }
-        DeleteSpectrum(&work);
+        DrawGraphOfCurrentSpectra(form, p.an.Index, p.channels);
     }
     if (TimeScrollOffset == 0 && newLines > 0 && display.SpectrumStyleNPos != CFG_STYLE_GRAPH_ONLY) {
         UpdateWaterfallFromBuffer(form, newLines);
@@ -122,6 +130,16 @@ void HandleAnalysedFileEnd()
 }
 
 }  // namespace
+
+void APP_CatchUpGraph(T_MainWindow& form)
+{
+    const T_SPECTRUM* newest = CurrentSpectra[0];
+    if (TimeScrollOffset != 0 || UConfig.Display[0].SpectrumStyleNPos == CFG_STYLE_WATERFALL_ONLY ||
+        !IsValidSpectrum(newest) || !(form.GraphSpectrumTime < newest->dblUnixTime)) {
+        return;
+    }
+    DrawGraphOfCurrentSpectra(form, 0, form.GraphChannels);
+}
 
 void StoreNewSpectrum(T_MainWindow& form, T_SPECTRUM* spectrum)
 {

@@ -44,6 +44,11 @@ bool RunSpectrumAnalysis(T_MainWindow& form, int maxSpectra, int mode);
 // already closed.
 int RunSpectrumAnalysis(int mode, int maxSpectra);
 
+// Draws the graph now when it shows an older spectrum than the newest (it is drawn at most every
+// 50 ms, the waterfall with every line): a capture then never shows a graph older than the
+// waterfall's newest line.
+void APP_CatchUpGraph(T_MainWindow& form);
+
 // Keeps the spectrum as its channel's current spectrum, updates the peak hold and appends it to
 // the spectrum history. Spectra of channels without a current-spectrum slot (the transceiver's
 // scope, channel 16) are appended to the history only.

@@ -63,6 +63,8 @@
 #include "script/messages.h"
 #include "script/periodic_action_window.h"
 #include "script/periodic_actions.h"
+#include "script/interpreter_context.h"
+#include "script/statements.h"
 #include "util/cpu_load.h"
 #include "util/crc16.h"
 #include "util/date_time.h"
@@ -162,9 +164,7 @@ void SendPositionToBearvane(T_MainWindow& form)
     GPS_GetFix(nullptr, &lat, &lon, &masl, &kmh, &updateCount, nullptr, nullptr);
     if (updateCount == form.LastGpsUpdateCount) return;
     form.LastGpsUpdateCount = updateCount;
-    char text[200];
-    std::snprintf(text, sizeof text, "track addpoint lat=%.6lf lon=%.6lf masl=%.1lf kmh=%.1lf", lat, lon, masl, kmh);
-    IPC_SendCommand("Bearvane", -1, "CLEC", text);
+    APP_SendTrackPoint(lat, lon, masl, kmh);
 }
 
 // --- The sound engine, servers, messages and the command line ---
@@ -194,6 +194,20 @@ T_TickResult ServeCommandLine()
 {
     if (APP_ServePendingClose()) return APP_TICK_STOP_CYCLE;
     return CMDLINE_ServiceMainTimer() || Closing() ? APP_TICK_STOP_CYCLE : APP_TICK_GO_ON;
+}
+
+// A script's "click" beeps (one beep per tick, so that several are heard apart); its
+// "terminate" closes the program without asking, as an unattended script expects.
+T_TickResult ServeScriptRequests(T_MainWindow& form)
+{
+    if (CLI_BeepRequests > 0) {
+        --CLI_BeepRequests;
+        if (form.Hooks.Beep) form.Hooks.Beep();
+    }
+    if (MainWindowTerminateRequest == 0) return APP_TICK_GO_ON;
+    MainWindowTerminateRequest = 0;
+    APP_CloseWithoutAsking("\"terminate\" command of a script");
+    return APP_TICK_STOP_CYCLE;
 }
 
 void CountDownAlertBell()
@@ -643,6 +657,12 @@ void AgeStatusMessages()
             lifetime = 0;
         }
     }
+}
+
+int APP_StatusLineSlot(const T_MainWindow& form)
+{
+    const int forced = SpecDispCurrentStatusSlot;
+    return forced >= 1 && forced <= 15 ? forced : form.StatusShownSlot;
 }
 
 void UpdateStatusLine(T_MainWindow& form)

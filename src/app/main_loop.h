@@ -20,6 +20,8 @@ void RunStartupPhase(T_MainWindow& form, int phase);
 // Ages the status-message slots by one timer interval and shows the current one.
 void AgeStatusMessages();
 void UpdateStatusLine(T_MainWindow& form);
+// The slot the status line shows: the one forced into view, else the rotating one.
+int APP_StatusLineSlot(const T_MainWindow& form);
 
 // The service steps of the main window's own components, in the order of the cycle.
 void ServeSoundEngine();
@@ -27,6 +29,7 @@ void SendPositionToBearvane(T_MainWindow& form);
 T_TickResult ServeInterProgramMessages();
 void ServeResizeRequest(T_MainWindow& form);
 T_TickResult ServeCommandLine();
+T_TickResult ServeScriptRequests(T_MainWindow& form);
 void HandleAnalysisInputEnd(T_MainWindow& form);
 void PollHotKeys(T_MainWindow& form);
 void CountDownAlertBell();

@@ -75,6 +75,7 @@ struct T_MainWindowHooks {
     std::function<void(const std::string&)> SetMacroButtonCaption0;  // Btn_Macro1
     std::function<void()> ClearMacroButtonCaptions;
     std::function<void()> Close;        // close the main window (runs the shut-down)
+    std::function<void()> Beep;         // the system's default beep
     std::function<void()> FormResize;
     // Places graph, scale and waterfall inside Grp_Spectra as the display arranged them.
     std::function<void()> PlaceSpectrumImages;
@@ -257,6 +258,10 @@ struct T_MainWindow {
     // it last drew the graph, and its place in the main analyser's feed (the lines it took to
     // draw, and those it skipped).
     double LastGraphTime = 0.0;
+    // The graph waits for its turn while the waterfall takes every new line: what it shows (Unix
+    // seconds of its spectrum), and the channels of the analyser's last pass.
+    double GraphSpectrumTime = 0.0;
+    int32_t GraphChannels = 1;
     T_SpectrumFeedReader GraphFeed{0, 0, 0};
 
     // Waterfall.

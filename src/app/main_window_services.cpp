@@ -1,6 +1,8 @@
 // The main window's services to the rest of the program, acting through its hooks.
 #include "app/main_window_services.h"
 
+#include <cstdio>
+
 #include "analysis/analyser.h"
 #include "app/main_form.h"
 #include "app/main_window.h"
@@ -10,6 +12,7 @@
 #include "instruments/watch_list.h"
 #include "platform/instance_info.h"
 #include "util/error_history.h"
+#include "util/inter_program_messages.h"
 #include "util/text_utils.h"
 
 std::string MainWindowCaption;
@@ -71,4 +74,12 @@ void RestartAveraging()
 {
     T_MainWindow* form = APP_MainWindow();
     if (form != nullptr) ANALYSER_Get(0).RestartAveraging = 1;
+}
+
+void APP_SendTrackPoint(double latitude, double longitude, double heightAsl, double speedKmh)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "track addpoint lat=%.6lf lon=%.6lf masl=%.1lf kmh=%.1lf", latitude, longitude,
+                  heightAsl, speedKmh);
+    IPC_SendCommand("Bearvane", -1, "CLEC", text);
 }

@@ -33,6 +33,10 @@ void CloseMainWindow();
 // Shows or hides the main window's menus and border.
 void ShowMenusAndBorder(bool show);
 
+// A point of the receiver's track (degrees, metres above sea level, km/h) to the direction-finding
+// program Bearvane.
+void APP_SendTrackPoint(double latitude, double longitude, double heightAsl, double speedKmh);
+
 // A message box of the main window with an OK button; without a window the text goes to the
 // error history.
 void APP_ShowMessageBox(const char* text, const char* caption);

@@ -1,11 +1,14 @@
 // The context menus of the spectrum graph and the waterfall.
 #include "app/popup_menus.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 
 #include "app/main_graph.h"
+#include "app/readout_cursors.h"
+#include "app/time_navigation.h"
 #include "app/options_menu.h"
 #include "app/frequency_fields.h"
 #include "app/help_menu.h"
@@ -14,9 +17,15 @@
 #include "config/display_settings.h"
 #include "config/macro_settings.h"
 #include "config/receiver_settings.h"
+#include "config/color_df_settings.h"
 #include "config/user_config.h"
 #include "devices/serial_ports.h"
+#include "media/server/web_receiver.h"
+#include "analysis/analyser_queries.h"
 #include "display/display_layout.h"
+#include "display/display_menu_texts.h"
+#include "display/spectrum_frequencies.h"
+#include "display/main_form_display.h"
 #include "analysis/long_term_average.h"
 #include "script/formatting.h"
 #include "script/interpreter.h"
@@ -27,6 +36,8 @@
 #include "util/value_format.h"
 
 namespace {
+
+constexpr int kDirectionFinderPhaseMode = 1;  // the channel runs the colour direction finder
 
 T_DisplayConfig& D()
 {
@@ -61,8 +72,52 @@ void SetVfoToClick(T_MainWindow& form)
     UConfig.NcoFreqHz = form.ClickFreq;
     ShowFrequencyInEdit(form.Ed_VFO, UConfig.NcoFreqHz, 0, UConfig.FreqInputFieldsNumDecimalPlaces, ' ');
     if ((UConfig.SdrOptions & CFG_SDR_VFO_FOLLOWS_TRANSCEIVER) != 0) SERIAL_SetRadioFrequency(UConfig.NcoFreqHz);
+    OWRX_SyncClientParams();
     DisplayUpdateRequests[9] = 1;
     if (form.Hooks.FreqControlsChanged) form.Hooks.FreqControlsChanged();
+}
+
+// The direction finder's angle at the clicked waterfall point (the line the click read back into
+// the cursor spectrum), or NaN when the selected channel runs no colour direction finder.
+double AzimuthAtClick(const T_MainWindow& form)
+{
+    const int section = form.SelectedDisplaySection;
+    if (section < 0 || section > 3 || SPECDISP_GetPhaseMode(0, section) != kDirectionFinderPhaseMode) return NAN;
+    const T_SPECTRUM* s = MainFormDisplay.CursorSpectra[0];
+    if (!IsValidSpectrum(s) || s->iDataType != SPECTRUM_TYPE_RDF || !(s->dblBinWidth_Hz > 0.0)) return NAN;
+    const double bin = (form.ClickFreq - CLI_GetFreqOffset(0, section) - s->dblFreqOffset_Hz) / s->dblBinWidth_Hz;
+    const long k = std::lround(bin);
+    if (k < 0 || k >= s->iNrOfBins) return NAN;
+    return reinterpret_cast<const T_RdfBin*>(SpectrumFloats(s))[k].i16Azimuth * 0.1;
+}
+
+// "Add marker for <time,freq>": a note of the user's for the clicked time and frequency goes into
+// the event log, and the waterfall is drawn again to show it.
+void AddNoteForClickedPos(T_MainWindow& form)
+{
+    if (!EventLogDialog) return;
+    char time[40] = "";
+    UTL_FormatDateTime("YYYY-MM-DD hh:mm:ss  ", form.ClickTime, time, sizeof time);
+    char freq[21] = "";
+    UTL_FormatValueWithUnit(freq, sizeof freq, 263, 17, form.ClickFreq);
+    std::string note;
+    if (EventLogDialog("Add note for time & frequency", std::string(time) + freq, note, nullptr, nullptr) != 1) return;
+    SpecEventLog.AddEvent(form.ClickTime, form.ClickFreq, 0, note.substr(0, 1999).c_str());
+    if ((D().DrawingOptions & CFG_DRAW_NO_REDRAW_ON_CHANGE) == 0) DisplayUpdateRequests[8] = 1;
+}
+
+// "Suppress signals from this direction": the cardioid's null turns to the clicked azimuth.
+void SetNullToClickedAzimuth(T_MainWindow& form)
+{
+    ColorDFConfig.NullDirection[0] = static_cast<float>(form.ClickAzimuth);
+    if (ColorDFConfig.NullingCardioid == 0) ColorDFConfig.NullingCardioid = 1;
+    Flags();
+}
+
+void ShowDirectionFinderOptions(T_MainWindow& form)
+{
+    if (form.Hooks.ShowControlPage) form.Hooks.ShowControlPage("TS_Compass");
+    ConfigPage(form, "TS_CDF");
 }
 
 }  // namespace
@@ -137,6 +192,7 @@ T_PopupState PopupSpectrumPopup(T_MainWindow& form)
         {"MI_LTA_AGC", (d.LongTermAvrgOptions & 0x2) != 0},
     };
     p.Captions["MI_Graph_RadioStationFilename"] = UConfig.FrequencyListFile;
+    p.Captions["SG_Menu_FFTsettings"] = SPECDISP_GetFftSettingsMenuText(form.SelectedDisplaySection < 4 ? form.SelectedDisplaySection : 0);
     p.Captions["MI_LTA_Clear"] =
         "&Clear (restart integration, currently N=" + Formatted("#0", CLI_LongTermAverages[0].Weight) + " )";
     return p;
@@ -172,11 +228,19 @@ T_PopupState Popup_WaterfallPopup(T_MainWindow& form)
         bar += " (with plotter channels)";
     }
     p.Captions["MI_AmplBar"] = bar;
-    p.Captions["PWMenu_CDFAngle"] = "(CDF not enabled)";
-    p.Captions["PWMenu_FixCrs1"] = Formatted("'Fix Cursor 1 at '####0.0' Hz'", form.ClickFreq);
+    const double azimuth = AzimuthAtClick(form);
+    if (std::isnan(azimuth)) {
+        p.Captions["PWMenu_CDFAngle"] = "(CDF not enabled)";
+    } else {
+        form.ClickAzimuth = azimuth;
+        p.Captions["PWMenu_CDFAngle"] = "Azimuth angle = " + Formatted("###0.0'\xC2\xB0'", azimuth);
+    }
+    p.Captions["PWMenu_FixCrs1"] = "Fix Cursor 1 at " + Formatted("####0.0' Hz'", form.ClickFreq);
     char time[40] = "";
     UTL_FormatDateTime("YYYY-MM-DD hh:mm:ss", form.ClickTime, time, sizeof time);
-    p.Captions["PWMenu_AddNoteForClickedPos"] = Formatted("'Add a note for '####0.0' Hz, '", form.ClickFreq) + time;
+    p.Captions["PWMenu_AddNoteForClickedPos"] = "Add a note for " + Formatted("####0.0' Hz, '", form.ClickFreq) + time;
+    p.Enabled["PWMenu_UnlockCrs"] = (ReadoutCursors[0].Flags & APP_CURSOR_FIXED) != 0;
+    p.Captions["WF_Menu_FFTsettings"] = SPECDISP_GetFftSettingsMenuText(form.SelectedDisplaySection < 4 ? form.SelectedDisplaySection : 0);
     return p;
 }
 
@@ -217,6 +281,14 @@ bool APP_RunPopupItem(T_MainWindow& form, const std::string& name)
         {"MI_SPC_User2", [](T_MainWindow&) { RunPopupUserItem(1); }},
         {"MI_WF_User1", [](T_MainWindow&) { RunPopupUserItem(4); }},
         {"MI_WF_User2", [](T_MainWindow&) { RunPopupUserItem(5); }},
+        {"MI_Spc_SetCrs1", MI_Crs_Set1Click},
+        {"MI_Spc_SetCrs2", MI_Crs_Set2Click},
+        {"PWMenu_FixCrs1", PWMenu_FixCrs1Click},
+        {"PWMenu_UnlockCrs", PWMenu_UnlockCrsClick},
+        {"PWMenu_AddNoteForClickedPos", AddNoteForClickedPos},
+        {"PWMenu_JumpToNearestMarker", [](T_MainWindow& f) { ShowEventLogInfo(f, f.ClickTime, 5); }},
+        {"PWMenu_CDFSetNullAngle", SetNullToClickedAzimuth},
+        {"PWMenu_CDFOptions", ShowDirectionFinderOptions},
     };
     const auto found = items.find(name);
     if (found == items.end()) return false;

@@ -15,7 +15,10 @@
 #include "app/colour_controls.h"
 #include "app/frequency_fields.h"
 #include "app/help_menu.h"
+#include "app/flag_list_edit.h"
 #include "app/main_form.h"
+#include "app/sound_thread_start.h"
+#include "app/sr_calibration_question.h"
 #include "app/string_edit.h"
 #include "app/user_menus.h"
 #include "app/user_settings_files.h"
@@ -24,6 +27,10 @@
 #include "config/color_df_settings.h"
 #include "config/config_store.h"
 #include "config/data_folders.h"
+#include "config/macro_settings.h"
+#include "config/digimode_settings.h"
+#include "config/action_settings.h"
+#include "config/blackbox_settings.h"
 #include "config/display_settings.h"
 #include "config/export_gps_settings.h"
 #include "config/input_devices.h"
@@ -32,9 +39,15 @@
 #include "config/quick_settings.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
+#include "devices/perseus_control.h"
+#include "digimodes/digimode_channels.h"
+#include "digimodes/terminal_requests.h"
 #include "display/frequency_list.h"
+#include "display/display_arrangement.h"
 #include "display/display_layout.h"
+#include "display/spectrum_frequencies.h"
 #include "display/palettes.h"
+#include "display/reassigned_cells.h"
 #include "engine/circuit_switching.h"
 #include "engine/signal_generator.h"
 #include "engine/sound_module.h"
@@ -52,6 +65,10 @@ const T_QuickSettingsMenuItem kQuickSettingsMenu[] = {
     {"Menu_SlowCW30", "Slow CW, 30 sec/dot"},
     {"Menu_SlowCW60", "Slow CW, 60 sec/dot"},
     {"Menu_SlowCW120", "Slow CW, 120 sec/dot"},
+    {"MI_Info_ModesWithSRcalib", "'Very slow' modes with SR calibration per MSK:"},
+    {"Menu_Slow_CAL_60_4", "60 sec/step, 4 mHz resolution, with SR CAL"},
+    {"Menu_Slow_CAL_120_2", "120 sec/step, 2 mHz resolution, with SR CAL"},
+    {"Menu_Slow_CAL_600_1", "600 sec/step, 1 mHz resolution, with SR CAL"},
     {"QSMenu_MtHell10Hz", "MT HELL, 0.7 sec/pixel, 10 Hz BW"},
     {"QSMenu_MtHell5Hz", "MT HELL, 1.5 sec/pixel, 5 Hz BW"},
     {"Menu_FastCW1", "Fast Morse \"Tape Reader\""},
@@ -70,6 +87,9 @@ const T_QuickSettingsMenuItem kQuickSettingsMenu[] = {
     {"QSMenu_CDF_HybridCombi_CurrentParams", "2 loops + 1 E-field ant, current FFT params"},
     {"<", ""},
     {"", ""},
+    {"QSMenu_Tweeks", "Sferics and Tweeks (fast broadband waterfall)"},
+    {"QSMenu_TweeksFiltered", "Sferics, Tweeks, Whistlers with filtered audio output"},
+    {"QSMenu_TweeksFilteredRASpec", "  \" \" \" , with Reassigned spectrogram display"},
     {"QSM_AnimalVoices", "Animal Voices (non-scrolling medium speed waterfall)"},
     {"QSM_BatConverter", "Bat Converter (fast spectrogram + downconverter)"},
     {">Hydrophone", "Hydrophone (PALAOA)"},
@@ -145,12 +165,6 @@ void HideBottomBar(T_MainWindow& form)
     form.ResizePending = 1;
 }
 
-void RaspSetMode(int32_t flags)
-{
-    UConfig.Analyser[0].Channel[0].NeedPhaseInfo = 2;
-    D().ReassignmentFlags = flags;
-}
-
 void SetMenuText(const char* text)
 {
     std::snprintf(UConfig.MenuText, sizeof UConfig.MenuText, "%s", text);
@@ -203,12 +217,25 @@ void MusicalNotes(T_MainWindow& form, double fmin, double fmax, const char* name
                   "frequencies\\piano_key_notes.txt");
     FREQLIST_LoadFiles(UConfig.FrequencyListFile);
     SetMenuText(name);
-    RaspSetMode(3);
+    RASP_SetMode(3);
     ApplyAndReopen(form);
 }
 
-// The QRSS transmit set-up: asks whether the terminal shall transmit too. The terminal and its
-// transmit options come with the digimode terminal; until then only the question is asked.
+// Symbol rate (baud) and frequency shift (Hz) of QRSS and DFCW with d seconds per dot.
+void QrssTiming(int d, bool dfcw, double* symbolRate, double* shift)
+{
+    switch (d) {
+        case 1: *symbolRate = 1.0; *shift = 5.0; return;
+        case 3: *symbolRate = dfcw ? 0.3 : 0.3333; *shift = 2.0; return;
+        case 10: *symbolRate = 0.1; *shift = 0.66; return;
+        case 30: *symbolRate = 0.03333; *shift = 0.2; return;
+        case 60: *symbolRate = 0.01667; *shift = 0.1; return;
+        default: *symbolRate = 1.0 / d; *shift = 6.0 / d; return;
+    }
+}
+
+// The QRSS transmit set-up of a digimode channel (d seconds per dot, centre frequency f): asked
+// first, then its options in the check list, then the channel's settings, and its terminal opens.
 void ConfigureQrssTerminal(T_MainWindow& form, int channel, int d, double f)
 {
     char text[200];
@@ -217,6 +244,39 @@ void ConfigureQrssTerminal(T_MainWindow& form, int channel, int d, double f)
                   "frequency of %6.1lf Hz ?",
                   d, d, f);
     if (!form.Hooks.AskYesNoCancel || form.Hooks.AskYesNoCancel("Telvoro", text) != ANSWER_YES) return;
+    if (channel < 0 || channel >= CFG_NUM_DIGIMODE_CHANNELS) return;
+    if (!DIGIMODE_Initialised.load()) DIGIMODE_Init();
+    t_DigM_Settings& s = DigiModeSettings[channel];
+    constexpr int32_t kDfcw = 1, kSoftEdges = 2, kBeacon = 4;
+    int32_t options = (s.Modulation == DIGIM_MOD_A_FSK ? kDfcw : 0) | (s.pulse_shaping == 1 ? kSoftEdges : 0) |
+                      (s.BeaconMode != 0 ? kBeacon : 0);
+    static const T_FlagListEntry kOptions[] = {{kDfcw, "DFCW (dual-frequency morse, not QRSS)"},
+                                               {kSoftEdges, "soft amplitude transitions (avoid clicks)"},
+                                               {kBeacon, "Beacon mode (repeat transmission endlessly)"}};
+    if (!FLAGLIST_EditFlags("Select DFCW / QRSS transmit options",
+                            "You can 'tweak' the settings in the terminal's menu later.", 223, kOptions, 3, &options)) {
+        return;
+    }
+    s.OperMode = DIGIM_OPMODE_CHARACTERS;
+    s.Modulation = (options & kDfcw) != 0 ? DIGIM_MOD_A_FSK : DIGIM_MOD_ASK;
+    s.CodesetNr = DIGIM_CODESET_MORSE;
+    s.BitEncoding = 1;
+    if ((options & kSoftEdges) != 0) {
+        s.pulse_shaping = 1;
+        s.shape_percent = s.Modulation == DIGIM_MOD_A_FSK ? 10.0 : 25.0;
+    } else {
+        s.pulse_shaping = 0;
+    }
+    s.BeaconMode = (options & kBeacon) != 0 ? 1 : 0;
+    s.output_level = 75.0;
+    s.use_afc = 0;
+    s.fc_rx = f;
+    s.fc_tx = f;
+    QrssTiming(d, s.Modulation == DIGIM_MOD_A_FSK, &s.symbol_rate, &s.f_shift);
+    s.fc_stepwidth = s.f_shift;
+    // The engine and the terminal take the new settings (the terminal with its Hell font).
+    TerminalSettingsChanged[channel].store(1);
+    TerminalRefreshRequest[channel].store(1);
     ShowTerminalForm(channel, 3);
 }
 
@@ -389,6 +449,117 @@ void SdrIq37k(T_MainWindow& form, int variant)
     ApplyAndReopen(form);
 }
 
+void SetMacroButton(int index, const char* caption, const char* commands, int32_t options)
+{
+    T_MacroDef& button = MacroButtonTable[index];
+    std::snprintf(button.Caption, sizeof button.Caption, "%s", caption);
+    std::snprintf(button.Commands, sizeof button.Commands, "%s", commands);
+    button.Options = options;
+}
+
+// The sferics presets' common extras: the first digimode channel prepared to send Hell text into
+// the output, and a periodic capture action (not yet active) that stamps the time.
+void PresetSfericsCapture()
+{
+    DIGIMODE_SetHellPreset(0, 12345.0, 4.0);
+    DigiModeSettings[0].ModulatorDest1 = 1;
+    T_PeriodicActionConfig& a = UConfig.PeriodicActions;
+    a.Time_From = 0.0;
+    a.Time_To = 86399.0;
+    a.TimeInterval = 60.0;
+    a.TimerActive = 0;
+    for (auto& line : a.PeriodicAction) line[0] = '\0';
+    std::snprintf(a.PeriodicAction[0], sizeof a.PeriodicAction[0], "%s",
+                  "di.tx(\"|  \"+str(\"hh:mm:ss\",now)) :  REM send some text with the digimode terminal");
+}
+
+void Sferics(T_MainWindow& form)
+{
+    if (!RateQuestionWhereSelectable(form)) return;
+    CFG_ApplyQuickSettings(CFG_QS_SFERICS, 0, 0);
+    CFG_AddDefaultURLsToHistory();
+    UConfig.Analyser[0].ConnectSpectrumTo = 1;  // circuit node L1
+    PresetSfericsCapture();
+    Flags();
+}
+
+// Sferics with filtered audio output; false when cancelled.
+bool ApplyFilteredSfericsPreset(T_MainWindow& form)
+{
+    if (!RateQuestionWhereSelectable(form)) return false;
+    UConfig.ADC_Channels = 1;
+    CFG_ApplyQuickSettings(CFG_QS_SFERICS, 0, 0);
+    PresetSfericsCapture();
+    SetMenuText("Sferics, Tweeks, Whistlers; filtered");
+    UConfig.ResampleQuality1 = 1;
+    T_AnalyserChannelConfig& c = UConfig.Analyser[0].Channel[0];
+    UConfig.Analyser[0].ConnectSpectrumTo = 3;  // circuit node L5, the processed output
+    c.NrOfSamples = 2048;
+    c.NeedPhaseInfo = 2;
+    c.WindowFunc = 2;
+    CopyFirstFftChannelToSecond();
+    D().AutoScrollSpeed = 1;
+    D().WaterScrollEnabled = 0;
+    D().SmoothScroll = 1;
+    UConfig.ADC_Channels = 1;
+    T_BlackboxConfig& box = UConfig.Blackbox[0];
+    box.HumFiltTrackAlgo = 11;
+    box.HumFiltSlewRate = 0.1;
+    box.CompType = 0;
+    CFG_PresetGeneratorTones(0);
+    CFG_PresetSfericsFftFilter(13000, 6800);
+    Flags();
+    return true;
+}
+
+// QRSS far below a hertz per pixel, its sample rate calibrated against a reference signal (s seconds
+// per step, r Hz resolution). Audio processing stops for the questions and starts again in any case.
+void ApplyVerySlowPreset(T_MainWindow& form, double s, double r)
+{
+    if (!RateQuestionWhereSelectable(form)) return;
+    SOUND_TerminateAndDeleteThread();
+    double f = UConfig.PrefRxAudioCenterFreq;
+    if (AskAudioCenterFreq(form, &f, HELP_QUICK_SETTINGS) != 0) {
+        UConfig.PrefRxAudioCenterFreq = f;
+        UConfig.Analyser[0].Channel[0].CenterFrequency = f;
+        AskSrCalibration(form);
+        double x = f;
+        if (UConfig.SrCalEnabled != 0 && UConfig.SrCalRefFrequency > x) {
+            x = UConfig.SrCalRefFrequency;
+        }
+        switch (CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver)) {
+            case CFG_INPUT_PERSEUS:
+                UConfig.PerseusBitstreamNr = 0;
+                UConfig.SampleRate =
+                    static_cast<int32_t>(CPerseusCtrl::SampleRateForRateIndex(MConfig.PerseusAdcClockFrequency, 0));
+                break;
+            case CFG_INPUT_SDR_IQ:
+                UConfig.SdrIqFilterNr = 2;
+                UConfig.SampleRate = 37793;
+                break;
+            default: {
+                const int r0 = CFG_PickStandardSampleRate(x + 100);
+                if (UConfig.SampleRate < r0) {
+                    const int chosen = SelectSoundcardSampleRate(r0);
+                    if (chosen > 100) UConfig.SampleRate = chosen;
+                }
+                break;
+            }
+        }
+        CFG_ApplyQuickSettings(CFG_QS_QRSS_WITH_SR_CAL, s, r);
+        FREQLIST_LoadFiles(UConfig.FrequencyListFile);
+        SetMacroButton(0, "\"Capture now\"", "capture(\"capt\"+str(\"YYMMDDhhmmss\",now)+\".jpg\")", 1);
+        SetMacroButton(1, "str(\"YYYY-MM-DD hh:mm:ss\",now)", "", 2);
+        char peak[200];
+        std::snprintf(peak, sizeof peak, "\"peak at \"+str(\"###0.00 Hz\",peak_f(%d,%d))", static_cast<int>(f - 0.5),
+                      static_cast<int>(f + 1.5));
+        SetMacroButton(2, peak, "", 2);
+        Flags();
+    }
+    SOUND_RequestInitAudioDevices();
+    StartAudioProcessing();
+}
+
 using T_Item = std::function<void(T_MainWindow&)>;
 
 // The colour direction finder with the current FFT parameters, for one antenna arrangement.
@@ -427,6 +598,23 @@ const std::map<std::string, T_Item>& Items()
              if (AskAudioCenterFreq(f, &fc, HELP_QUICK_SETTINGS) == 0) return;
              CFG_ApplyQuickSettings(CFG_QS_MT_HELL_5HZ, fc, 0);
              Flags();
+         }},
+        {"MI_Info_ModesWithSRcalib", [](T_MainWindow&) {}},  // a heading of the three items below
+        {"Menu_Slow_CAL_60_4", [](T_MainWindow& f) { ApplyVerySlowPreset(f, 60, 0.004); }},
+        {"Menu_Slow_CAL_120_2", [](T_MainWindow& f) { ApplyVerySlowPreset(f, 120, 0.002); }},
+        {"Menu_Slow_CAL_600_1", [](T_MainWindow& f) { ApplyVerySlowPreset(f, 600, 0.001); }},
+        {"QSMenu_Tweeks", Sferics},
+        {"QSMenu_TweeksFiltered",
+         [](T_MainWindow& f) {
+             if (ApplyFilteredSfericsPreset(f)) CFG_AddDefaultURLsToHistory();
+         }},
+        {"QSMenu_TweeksFilteredRASpec",
+         [](T_MainWindow& f) {
+             if (!ApplyFilteredSfericsPreset(f)) return;
+             RASP_SetMode(3);
+             D().AutoScrollOverlap = 2;
+             UConfig.Analyser[0].Channel[0].NrOfSamples = 1024;
+             CFG_AddDefaultURLsToHistory();
          }},
         {"Menu_FastCW1",
          [](T_MainWindow& f) {
@@ -516,11 +704,11 @@ const std::map<std::string, T_Item>& Items()
              d.AutoScrollSpeed = 1;
              d.AutoScrollOverlap = 4;
              SetMenuText("Voices (reassigned)");
-             RaspSetMode(3);
+             RASP_SetMode(3);
              ApplyAndReopen(f);
          }},
-        {"MI_QS_UseReassignedSpectrogram", [](T_MainWindow&) { RaspSetMode(3); }},
-        {"MI_QS_OnlyFreqReassigned", [](T_MainWindow&) { RaspSetMode(1); }},
+        {"MI_QS_UseReassignedSpectrogram", [](T_MainWindow&) { RASP_SetMode(3); }},
+        {"MI_QS_OnlyFreqReassigned", [](T_MainWindow&) { RASP_SetMode(1); }},
         {"MI_QS_UseClassicSpectrogram",
          [](T_MainWindow&) {
              UConfig.Analyser[0].Channel[0].NeedPhaseInfo = 2;
@@ -617,17 +805,26 @@ int SelectSoundcardSampleRate(int rate)
     return chosen >= 0 && chosen < static_cast<int>(rates.size()) ? rates[static_cast<size_t>(chosen)] : 0;
 }
 
-int AskAudioCenterFreq(T_MainWindow& /*form*/, double* frequency, int helpContext)
+int AskAudioCenterFreq(T_MainWindow& form, double* frequency, int helpContext)
 {
+    // The default: the given frequency, else the centre of the FFT the selected display channel
+    // uses, else the first digimode channel's receive frequency in baseband, else 650 Hz.
     double f = *frequency;
     if (!(f > 0.0)) {
-        const double centre = UConfig.Analyser[0].Channel[0].CenterFrequency;
-        f = centre > 0.0 ? centre : 650.0;
+        const int set = SPECDISP_GetFftParamSetOfChannel(form.SelectedDisplaySection < 4 ? form.SelectedDisplaySection : 0);
+        f = UConfig.Analyser[0].Channel[set].CenterFrequency;
     }
+    if (!(f > 0.0)) f = CLI_ToBasebandFreq(0, 0, DigiModeSettings[0].fc_rx, CLI_FREQ_AUTO);
+    if (!(f > 0.0)) f = 650.0;
     char text[40];
     std::snprintf(text, sizeof text, "%.10g", f);
-    if (STREDIT_EditString("Telvoro", "Enter AUDIO center frequency [Hz]", text, 19, helpContext) == 0) return 0;
+    int remember = 0;
+    if (APP_EditStringWithOption("Telvoro", "Enter AUDIO center frequency [Hz]", "Remember this answer", &remember, text,
+                                 20, helpContext) == 0) {
+        return 0;
+    }
     *frequency = CLI_EvalNumericText(CLI_KIND_DISPLAY, text, *frequency);
+    if (remember != 0) UConfig.PrefRxAudioCenterFreq = *frequency;
     return 1;
 }
 

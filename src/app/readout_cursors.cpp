@@ -7,6 +7,7 @@
 
 #include "app/main_graph.h"
 #include "app/main_window.h"
+#include "app/string_edit.h"
 #include "app/window_procedure.h"
 #include "config/color_df_settings.h"
 #include "config/user_config.h"
@@ -233,6 +234,25 @@ void MI_Crs_Set1Click(T_MainWindow& form)
     c.Ampl = PointerView.ClickAmpl;
     MainFormDisplay.Cursors[0].Frequency = c.Freq;
     MainFormDisplay.Cursors[0].Amplitude = c.Ampl;
+}
+
+void MI_EditCursorExpressionClick(T_MainWindow& /*form*/)
+{
+    char text[sizeof UConfig.UserCursorExpr1];
+    std::snprintf(text, sizeof text, "%s", UConfig.UserCursorExpr1);
+    if (STREDIT_EditString("Edit cursor display macro", "(enter a string expression here)", text, sizeof text, 0) == 0) return;
+    std::snprintf(UConfig.UserCursorExpr1, sizeof UConfig.UserCursorExpr1, "%s", text);
+}
+
+void PWMenu_FixCrs1Click(T_MainWindow& form)
+{
+    ReadoutCursors[0].Flags |= APP_CURSOR_FIXED;
+    ReadoutCursors[0].FixedFreq = form.ClickFreq;
+}
+
+void PWMenu_UnlockCrsClick(T_MainWindow& /*form*/)
+{
+    ReadoutCursors[0].Flags &= ~APP_CURSOR_FIXED;
 }
 
 void MI_Crs_Set2Click(T_MainWindow& form)

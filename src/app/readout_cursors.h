@@ -80,4 +80,10 @@ void MI_Crs_NoAmplMeasClick(T_MainWindow& form);
 void MI_CrsFollowMouseClick(T_MainWindow& form);
 void MI_Crs_MovingInfoClick(T_MainWindow& form);
 void MI_Crs_Set1Click(T_MainWindow& form);
+// "Edit programmable cursor function": UserCursorExpr1 in the string edit dialog.
+void MI_EditCursorExpressionClick(T_MainWindow& form);
+// The waterfall popup's "Fix Cursor 1 at ..." (cursor 1 stays at the clicked frequency) and
+// "Unlock cursor".
+void PWMenu_FixCrs1Click(T_MainWindow& form);
+void PWMenu_UnlockCrsClick(T_MainWindow& form);
 void MI_Crs_Set2Click(T_MainWindow& form);

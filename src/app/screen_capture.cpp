@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include "app/main_graph.h"
 #include "app/main_window.h"
 #include "config/config_store.h"
 #include "config/user_config.h"
@@ -28,6 +29,7 @@ void CaptureScreenToFile(T_MainWindow& form, const T_ScreenCaptureConfig* captur
                          int jpegQuality)
 {
     ConfigChangeFlags |= CFG_CHANGE_USER_CONFIG;  // the sequence number moved on
+    APP_CatchUpGraph(form);
     QImage bitmap;
     if (SPECDISP_ComposeCapture(capture, &bitmap) != 0) {
         // Not the current directory: a file dialog may have changed it since.

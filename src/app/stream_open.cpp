@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -18,7 +19,9 @@
 #include "engine/sound_module.h"
 #include "engine/sound_thread.h"
 #include "media/analysis_input_record.h"
+#include "media/audio_file_types.h"
 #include "media/inet_client.h"
+#include "media/stream_blocks.h"
 #include "media/stream_names.h"
 #include "media/webstream.h"
 #include "script/formatting.h"
@@ -49,6 +52,68 @@ std::string Format(const char* format, const std::string& a, const std::string& 
     char line[700];
     std::snprintf(line, sizeof line, format, a.c_str(), b.c_str());
     return line;
+}
+
+// What the first bytes of a stream tell about its samples.
+struct T_DetectedFormat {
+    const char* SampleType = "unknown";
+    int Channels = 0;
+    long Rate = 0;
+};
+
+// The block header at `at` (as many of its bytes as arrived) gives sample type, channels and rate.
+void TakeVtBlock(const uint8_t* bytes, int received, int at, T_DetectedFormat* format)
+{
+    VT_BLOCK block{};
+    std::memcpy(&block, bytes + at, static_cast<size_t>(std::min<int>(received - at, sizeof block)));
+    format->SampleType = VORBIS_SampleTypeName(block.flags);
+    format->Channels = static_cast<int>(block.chans);
+    format->Rate = static_cast<long>(block.sample_rate);
+}
+
+// A stream that is not known by its first bytes may still carry blocks further on: an
+// audio-message block header (the kind of uncompressed streams and their logs), else a bare
+// VT_BLOCK header (the VLF-RX tools' streams).
+void FindBlockHeader(T_InputOpening& o, const uint8_t* bytes, int received, T_DetectedFormat* format)
+{
+    const int k = o.Kind;
+    if (received <= 15 || (k != AUDIO_FILE_TYPE_STREAM_UNKNOWN && k != AUDIO_FILE_TYPE_RAW &&
+                           k != AUDIO_FILE_TYPE_STREAM_LOG && k != AUDIO_FILE_TYPE_VT_BLOCK)) {
+        return;
+    }
+    const int sync = VORBIS_FindSyncHeader(bytes, received);
+    if (sync >= 0) {
+        o.Kind = AUDIO_FILE_TYPE_STREAM_LOG;
+        if (sync + STREAM_SYNC_HEADER_SIZE > received) return;
+        T_StreamSyncHeader header;
+        std::memcpy(&header, bytes + sync, sizeof header);
+        uint32_t magic = 0;
+        std::memcpy(&magic, bytes + sync + sizeof header, sizeof magic);
+        if (header.BlockType == 1 && (magic & 0xFFFF) == VT_BLOCK_MAGIC) {
+            TakeVtBlock(bytes, received, sync + static_cast<int>(sizeof header), format);
+        }
+        return;
+    }
+    const int block = VORBIS_FindVtBlock(bytes, received);
+    if (block < 0) return;
+    o.Kind = AUDIO_FILE_TYPE_VT_BLOCK;
+    TakeVtBlock(bytes, received, block, format);
+}
+
+void LogDetectedFormat(T_InputOpening& o, const uint8_t* bytes, int received)
+{
+    T_DetectedFormat format;
+    FindBlockHeader(o, bytes, received, &format);
+    if (o.Kind == AUDIO_FILE_TYPE_STREAM_UNKNOWN) {
+        Note(o, T_InputOpening::kStreamLog, 8, "  Could not detect format from received bytes; dump below:");
+        Note(o, T_InputOpening::kStreamLogDump, 0,
+             std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(received)));
+        return;
+    }
+    char line[200];
+    std::snprintf(line, sizeof line, "  Format seems to be '%s', dtype=%s, chns=%d, SR=%ld .", INET_MimeTypeName(o.Kind),
+                  format.SampleType, format.Channels, format.Rate);
+    Note(o, T_InputOpening::kStreamLog, 8, line);
 }
 
 // The received audio goes into a log file whose name carries the time of the open.
@@ -255,6 +320,7 @@ void IdentifyStream(T_InputOpening& o)
         o.Kind = INET_GetFileTypeFromName(target.c_str(), AUDIO_FILE_TYPE_STREAM_UNKNOWN);
     } else {
         o.Kind = INET_SniffStreamType(bytes, received, o.Kind);
+        LogDetectedFormat(o, bytes, received);
     }
     o.Identified = true;
     Note(o, T_InputOpening::kSplash, 0, "Trying to open stream");
@@ -272,6 +338,9 @@ void ShowOpeningNotes(const T_InputOpening& o)
         switch (n.Target) {
             case T_InputOpening::kClientMessage: OnStreamClientMessage(n.Flags, n.Text.c_str()); break;
             case T_InputOpening::kStreamLog: WEBSTREAM_Log(n.Flags, n.Text.c_str()); break;
+            case T_InputOpening::kStreamLogDump:
+                WEBSTREAM_LogHexDump(reinterpret_cast<const uint8_t*>(n.Text.data()), static_cast<int>(n.Text.size()));
+                break;
             case T_InputOpening::kErrorHistory: DEBUG_EnterErrorHistory(n.Flags, 0, -1.0, "%s", n.Text.c_str()); break;
             case T_InputOpening::kSplash: SplashScreen_SetText(nullptr, n.Text.c_str()); break;
         }

@@ -17,7 +17,8 @@
 // connection and open have to say on the way is kept in Notes and shown on the main thread
 // afterwards, in order.
 struct T_InputOpening {
-    enum NoteTarget { kClientMessage, kStreamLog, kErrorHistory, kSplash };
+    // kStreamLogDump: the Text's bytes as a dump in the stream log.
+    enum NoteTarget { kClientMessage, kStreamLog, kStreamLogDump, kErrorHistory, kSplash };
     struct Note {
         NoteTarget Target;
         int Flags;

@@ -4,6 +4,7 @@
 namespace {
 
 T_StringEditDialog g_dialog = nullptr;
+T_StringEditWithOptionDialog g_optionDialog = nullptr;
 
 }  // namespace
 
@@ -16,4 +17,16 @@ int STREDIT_EditString(const char* caption, const char* label, char* text, int m
 {
     if (g_dialog == nullptr) return 0;
     return g_dialog(caption, label, text, maxLength, helpContext);
+}
+
+void STREDIT_SetOptionDialog(T_StringEditWithOptionDialog dialog)
+{
+    g_optionDialog = dialog;
+}
+
+int APP_EditStringWithOption(const char* caption, const char* label, const char* checkCaption, int* option,
+                             char* text, int maxLength, int helpContext)
+{
+    if (g_optionDialog == nullptr) return 0;
+    return g_optionDialog(caption, label, checkCaption, option, text, maxLength, helpContext);
 }

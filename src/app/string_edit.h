@@ -13,3 +13,11 @@ using T_StringEditDialog = int (*)(const char* caption, const char* label, char*
 void STREDIT_SetDialog(T_StringEditDialog dialog);
 
 int STREDIT_EditString(const char* caption, const char* label, char* text, int maxLength, int helpContext);
+
+// The same with a check box under the edit (its caption, checked from *option; on OK *option
+// becomes 1 or 0). Without a dialog every edit is cancelled.
+using T_StringEditWithOptionDialog = int (*)(const char* caption, const char* label, const char* checkCaption,
+                                             int* option, char* text, int maxLength, int helpContext);
+void STREDIT_SetOptionDialog(T_StringEditWithOptionDialog dialog);
+int APP_EditStringWithOption(const char* caption, const char* label, const char* checkCaption, int* option,
+                             char* text, int maxLength, int helpContext);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/main_form.h"
 #include "app/main_graph.h"
 #include "app/colour_controls.h"
 #include "app/frequency_fields.h"
@@ -14,9 +15,15 @@
 #include "config/config_store.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
+#include "devices/perseus_control.h"
+#include "devices/sdr14_control.h"
+#include "digimodes/terminal_requests.h"
 #include "display/display_layout.h"
+#include "display/display_arrangement.h"
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
+#include "display/reference_file.h"
+#include "display/reference_spectrum.h"
 #include "display/waterfall_state.h"
 #include "engine/circuit_switching.h"
 #include "engine/node_rates.h"
@@ -24,6 +31,7 @@
 #include "engine/sound_module.h"
 #include "instruments/watch_list.h"
 #include "platform/instance_info.h"
+#include "script/conditional_action_events.h"
 #include "script/timers_events.h"
 
 namespace {
@@ -38,6 +46,33 @@ std::string InFolder(const std::string& folder, const std::string& name)
     }
     if (path.empty() || path[0] == '/' || folder.empty()) return path;
     return (std::filesystem::path(folder) / path).lexically_normal().string();
+}
+
+// A profile that shows the reference spectrum brings the file it was made with (a relative name
+// is one in the data-files folder); a file that is gone leaves the spectrum loaded before.
+void ReloadReferenceSpectrum()
+{
+    if (UConfig.SpectrumRef.Visible == 0 || UConfig.SpectrumRef.FileName[0] == '\0') return;
+    const std::string path = InFolder(APP_DataFilesDirectory(), UConfig.SpectrumRef.FileName);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return;
+    LoadSpectrumFromRefFile(path.c_str(), &ReferenceSpectrum);
+}
+
+// The receivers' panels show the profile's settings at their next refresh, and the ripple
+// compensation files it names are read.
+void ReapplyReceiverSettings()
+{
+    SDRIQ_PanelNeedsRefresh.store(true);
+    PERSEUS_PanelNeedsRefresh.store(true);
+    LoadReceiverCompensation();
+}
+
+// Each open terminal takes the channel's settings anew on its next tick, the Hell transmit
+// font among them.
+void RequestTerminalSettings()
+{
+    for (auto& changed : TerminalSettingsChanged) changed.store(1);
 }
 
 }  // namespace
@@ -66,8 +101,11 @@ int SPECDISP_LoadSettings(T_MainWindow& form, const char* name)
     SPECDISP_SetStatusMessage(12, "");
     ConfigChangeFlags = 0xFFFFFFFFu;
     CLI_SetEventFlags(1, 0xFFFF);
+    InitEvent = 1;
     if (UConfig.Display[1].SpectrumActive <= 0) CloseWindowByNumber(SETTINGS_SECOND_SPECTROGRAM);
     RestoreWindowStates();
+    ReloadReferenceSpectrum();
+    RequestTerminalSettings();
     SOUND_ApplyCircuitSettings();
     GENERATOR_InitArbitraryWaveform();
     ResetZoomHistory(form);
@@ -75,9 +113,13 @@ int SPECDISP_LoadSettings(T_MainWindow& form, const char* name)
     SPECDISP_UpdateFrequencyScale(&MainFormDisplay, 1);
     ApplyCursorTextColours(form);
     RefreshPaletteControls(form);
+    SPECDISP_SetWaterfallPalettes();
     RedrawCompassImage(form);
     SPECDISP_RequestWaterfallRestart(0);
+    ReapplyReceiverSettings();
     if (UConfig.Display[1].SpectrumActive > 0) ShowWindowByNumber(SETTINGS_SECOND_SPECTROGRAM, 0);
+    ShowOrCloseDCF77Form();
+    SOUND_CalibratorRequest.store(1);
     SOUND_RequestInitAudioDevices();
 
     if (form.SettingsLoadNesting > 0) --form.SettingsLoadNesting;

@@ -533,6 +533,7 @@ void RefreshUserDbOffset(T_MainWindow& form, bool force)
 void APP_DrawSpectrumGraph(T_MainWindow& form, const T_SPECTRUM* a, const T_SPECTRUM* b)
 {
     SPECDISP_DrawSpectrumGraph(&MainFormDisplay, &form.SpectrumPlotImage, a, nullptr, b, nullptr);
+    if (a != nullptr) form.GraphSpectrumTime = a->dblUnixTime;
     if (form.Hooks.ImagesChanged) form.Hooks.ImagesChanged();
 }
 

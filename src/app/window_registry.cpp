@@ -10,6 +10,7 @@
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
+#include "devices/sound_device_plugins.h"
 
 int32_t CurrentTerminal = -1;
 
@@ -369,6 +370,7 @@ void RestoreWindowStates()
         RestorePosition(CHILD_PLAYLIST);
     }
     openOrClose(18, CHILD_HTTP_SERVER);
+    RestorePosition(CHILD_TIME_SIGNAL_DECODER);
 }
 
 void APP_DestroyChildForm(T_ChildForm form)
@@ -491,6 +493,15 @@ void CloseDCF77Form()
     Destroy(CHILD_TIME_SIGNAL_DECODER);
 }
 
+void ShowOrCloseDCF77Form()
+{
+    if (UConfig.DCF77Active > 0) {
+        ShowDCF77Form();
+    } else {
+        CloseDCF77Form();
+    }
+}
+
 int ShowExportForm(int flag)
 {
     if (!ShowOnDemand(CHILD_EXPORT) && !APP_ChildFormExists(CHILD_EXPORT)) return 0;
@@ -531,7 +542,8 @@ int ShowInputDeviceControlPanel(int page)
         if (page == 0 || page == 1) ShowPage(form, page == 0 ? first : "cfg");
         return 1;
     }
-    if (kind == CFG_INPUT_DLL) return ShowAudioIODLLControlForm(1) ? 1 : 0;
+    // A library device (an ExtIO receiver's driver): its own panel, through the sound device.
+    if (kind == CFG_INPUT_DLL) return AIO_DllShowControlPanel(true) ? 1 : 0;
     return ShowConfigDialogPage(0, 0, "TS_TrxControl");
 }
 

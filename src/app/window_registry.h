@@ -123,6 +123,8 @@ bool ShowStreamOutputForm();
 bool ShowStreamServerForm();
 int ShowDCF77Form();
 void CloseDCF77Form();
+// The time-signal decoder window as its settings ask ([DCF77] Active): shown, or closed.
+void ShowOrCloseDCF77Form();
 // flag 0 selects the page "TS_FileContents".
 int ShowExportForm(int flag);
 // Channel 0..3; 1 when the terminal exists afterwards.

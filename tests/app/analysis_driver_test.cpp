@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_graph.h"
@@ -15,6 +16,7 @@
 #include "display/color_direction_finder.h"
 #include "analysis/analyser.h"
 #include "app/analysis_input.h"
+#include "app/main_window_services.h"
 #include "analysis/channel_spectrum.h"
 #include "app/waterfall_update.h"
 #include "config/analyser_settings.h"
@@ -24,6 +26,7 @@
 #include "config/user_config.h"
 #include "display/display_averaging.h"
 #include "display/display_layout.h"
+#include "display/main_form_display.h"
 #include "display/spectrum_player.h"
 #include "display/spectrum_replay.h"
 #include "display/spectrum_history.h"
@@ -604,6 +607,7 @@ protected:
     {
         for (std::atomic<T_BigBuf*>& ring : BigBuffers) BIGBUF_Delete(&ring);
         UConfig.WaveAnalysisSp = savedSpeed_;
+        MainTimerIntervalMs = savedInterval_;
         AnalysisPath::TearDown();
     }
 
@@ -638,19 +642,20 @@ protected:
     test_support::TempDir dir_;
     std::string path_;
     const int32_t savedSpeed_ = UConfig.WaveAnalysisSp;
+    const int32_t savedInterval_ = MainTimerIntervalMs;
 };
 
-// Medium speed makes 10 lines a pass. The passes run back to back: the 60 passes of the file
-// take far fewer main-timer ticks than 60 (on the test's clock, which stands still within a
-// tick, the time slice never runs out), and the lines are the very ones that the slow speed
-// makes at one line per tick.
-TEST_F(DirectAnalysisSpeed, PassesRunBackToBackAndMakeTheSameLines)
+// Fast speed makes 50 lines a pass. The passes run back to back: the 12 passes of the file take
+// far fewer main-timer ticks than 12 (on the test's clock, which stands still within a tick, the
+// time slice never runs out), and the lines are the very ones that the slow speed makes at one
+// line per tick.
+TEST_F(DirectAnalysisSpeed, FastPassesRunBackToBackAndMakeTheSameLines)
 {
     StartWithoutSoundThread();
-    const Run fast = Analyse(CFG_FILE_ANALYSIS_SPEED_MEDIUM);
+    const Run fast = Analyse(CFG_FILE_ANALYSIS_SPEED_FAST);
     ASSERT_GE(fast.lines.size(), 590u);
     ASSERT_LE(fast.lines.size(), 600u);
-    const int passes = static_cast<int>(fast.lines.size()) / 10;
+    const int passes = static_cast<int>(fast.lines.size()) / 50;
     EXPECT_LE(fast.ticks, 3) << passes << " passes";
     const Run slow = Analyse(CFG_FILE_ANALYSIS_SPEED_SLOW);
     EXPECT_GE(slow.ticks, static_cast<int>(slow.lines.size()));  // one line a tick: a scroll to watch
@@ -659,22 +664,77 @@ TEST_F(DirectAnalysisSpeed, PassesRunBackToBackAndMakeTheSameLines)
         EXPECT_EQ(fast.lines[i].time, slow.lines[i].time) << "line " << i;
         EXPECT_EQ(fast.lines[i].bins, slow.lines[i].bins) << "line " << i;
     }
+    EXPECT_LE(MainTimerIntervalMs, 20);
 }
 
-// Once a tick's time slice is used the analysis gives the event loop its turn: on a clock that
-// moves 1 ms at every reading, the file takes several ticks, each of several passes, and the
+// Each other speed makes its number of lines per main-timer tick, one pass a tick: slow one,
+// medium ten, any other setting five; the lines are the same whatever the speed.
+TEST_F(DirectAnalysisSpeed, EachSpeedMakesItsLinesPerTick)
+{
+    StartWithoutSoundThread();
+    const Run reference = Analyse(CFG_FILE_ANALYSIS_SPEED_SLOW);
+    ASSERT_GE(reference.lines.size(), 590u);
+    const int lines = static_cast<int>(reference.lines.size());
+    EXPECT_GE(reference.ticks, lines);
+    EXPECT_LE(reference.ticks, lines + 10);
+    for (const auto& [speed, perTick] : {std::pair{CFG_FILE_ANALYSIS_SPEED_MEDIUM, 10}, std::pair{7, 5}}) {
+        SCOPED_TRACE(speed);
+        const Run run = Analyse(speed);
+        ASSERT_EQ(run.lines.size(), reference.lines.size());
+        EXPECT_GE(run.ticks, lines / perTick);
+        EXPECT_LE(run.ticks, lines / perTick + 10);
+        for (size_t i = 0; i < run.lines.size(); ++i) {
+            EXPECT_EQ(run.lines[i].time, reference.lines[i].time) << "line " << i;
+            EXPECT_EQ(run.lines[i].bins, reference.lines[i].bins) << "line " << i;
+        }
+    }
+}
+
+// Once a tick's time slice is used the fast analysis gives the event loop its turn: on a clock
+// that moves 1 ms at every reading, the file takes several ticks, each of several passes, and the
 // window shows the analysis moving on from tick to tick.
-TEST_F(DirectAnalysisSpeed, ATickGivesWayWhenItsSliceIsUsed)
+TEST_F(DirectAnalysisSpeed, AFastTickGivesWayWhenItsSliceIsUsed)
 {
     StartWithoutSoundThread();
     form_.Clock.Counter = [this] { return counter_ += 1000000; };
-    const Run run = Analyse(CFG_FILE_ANALYSIS_SPEED_MEDIUM);
+    const Run run = Analyse(CFG_FILE_ANALYSIS_SPEED_FAST);
     ASSERT_GE(run.lines.size(), 590u);
     ASSERT_LE(run.lines.size(), 600u);
-    const int passes = static_cast<int>(run.lines.size()) / 10;
-    EXPECT_GT(run.ticks, 3);
-    EXPECT_LT(run.ticks, passes / 2);
-    EXPECT_GT(run.shownTimes.size(), 3u);
+    const int passes = static_cast<int>(run.lines.size()) / 50;
+    EXPECT_GT(run.ticks, 1);
+    EXPECT_LT(run.ticks, passes);
+    EXPECT_GT(run.shownTimes.size(), 1u);
+}
+
+// The graph is drawn at most every 50 ms, the waterfall with every line: between two turns of
+// the graph the waterfall moves on. A capture then draws the graph first, so the picture never
+// shows a graph older than the waterfall's newest line.
+TEST_F(DirectAnalysisSpeed, ACaptureNeverShowsAGraphOlderThanTheWaterfall)
+{
+    StartWithoutSoundThread();
+    form_.SpectrumPlotImage = QImage(320, 80, QImage::Format_RGB32);
+    form_.SpectrumPlotImage.fill(Qt::black);
+    UConfig.Display[0].SpectrumStyleNPos = CFG_STYLE_GRAPH_LEFT;
+    UConfig.WaveAnalysisSp = CFG_FILE_ANALYSIS_SPEED_MEDIUM;
+    PLAYLIST_Clear(&AudioPlayList);
+    PLAYLIST_Add(&AudioPlayList, path_.c_str(), 0, PLAYLIST_ADD_APPEND);
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, ANALYSIS_OPEN_CONFIGURE_RINGS, false));
+    // Until the graph shows an older spectrum than the waterfall's newest line.
+    const auto behind = [this] {
+        return IsValidSpectrum(CurrentSpectra[0]) && form_.GraphSpectrumTime > 0.0 &&
+               form_.GraphSpectrumTime < CurrentSpectra[0]->dblUnixTime;
+    };
+    for (int i = 0; i < 200 && !behind() && AudioFileParams.Mode != ANALYSIS_MODE_NONE; ++i) Tick();
+    ASSERT_TRUE(behind());
+    const double newest = CurrentSpectra[0]->dblUnixTime;
+
+    const std::string file = dir_.file("now.png");
+    const std::string command = "capture(\"" + file + "\")";
+    T_CLI_Context* context = CLI_GetContext(CLI_KIND_COMMAND_WINDOW, command.c_str());
+    EXPECT_EQ(CLI_ExecuteLine(context), CLI_ERR_NONE);
+    CLI_ReleaseContext(context);
+    EXPECT_EQ(form_.GraphSpectrumTime, newest);
+    CloseAnalysisInput();
 }
 
 // The line average is the root of the mean power of the FFTs added.

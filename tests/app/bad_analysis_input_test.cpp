@@ -1,8 +1,8 @@
 // Files that cannot be analysed, given to the main window (offscreen) on its real command line
 // or forwarded to it over the message socket as a second instance would: the status line and
-// the error history say why, a FIFO or device never blocks the main thread, a file that ends
-// before its header says plays what it holds and says how much, and the settings file keeps
-// everything but the file's name.
+// the error history say why (also for a rate too low to analyse), a FIFO or device never blocks
+// the main thread, a file that ends before its header says plays what it holds and says how
+// much, and the settings file keeps everything but the file's name.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -17,6 +17,7 @@
 #include "app_test_support.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
+#include "media/audio_file_types.h"
 #include "media/media_test_support.h"
 #include "platform/instance_info.h"
 #include "support/alsa_config.h"
@@ -125,6 +126,9 @@ TEST_F(BadAnalysisInput, TheCommandLineFileSaysWhyOnTheStatusLineAndInTheErrorHi
     const std::string cut = media_test::WaveEndingEarly(rate, 2U * rate, 478);
     ASSERT_EQ(cut.size(), 1000U);
     test_support::WriteFile(inputs_.file("cut.wav"), cut);
+    // A header that claims 2 samples per second (read as the standard rate within 1 Hz of it):
+    // 600 samples would be played over four minutes.
+    media_test::WriteFile(inputs_.file("slow.wav"), AUDIO_FILE_TYPE_WAVE, 16, 1, 2.0, std::vector<float>(600, 0.25f));
     // A data size of 12 hours around 1 s of samples.
     test_support::WriteFile(inputs_.file("twelve_hours.wav"),
                             media_test::WaveEndingEarly(rate, 43200U * rate, rate));
@@ -141,6 +145,7 @@ TEST_F(BadAnalysisInput, TheCommandLineFileSaysWhyOnTheStatusLineAndInTheErrorHi
         {"folder.wav", "- is a directory", false},
         {"device.wav", "- is a device", false},
         {"pipe.wav", "- is a FIFO (named pipe)", false},
+        {"slow.wav", "- sample rate 2.52058 S/s: the analyser needs 32 S/s", false},
         {"cut.wav", "ends early: " + Seconds(478.0 / rate) + " s of the 2.000 s in its header", true},
         {"twelve_hours.wav", "ends early: 1.000 s of the 43200.000 s in its header", true},
     };

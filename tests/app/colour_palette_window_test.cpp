@@ -12,11 +12,16 @@
 
 #include <filesystem>
 
+#include "analysis/analyser.h"
 #include "app/colour_controls.h"
 #include "app/shutdown.h"
+#include "app/waterfall_update.h"
 #include "config/user_config.h"
 #include "display/palettes.h"
 #include "display/display_layout.h"
+#include "display/spectrum_history.h"
+#include "display/waterfall_state.h"
+#include "dsp/spectrum_record.h"
 #include "palette_editor_answers.h"
 #include "support/test_support.h"
 #include "util/palette_files.h"
@@ -73,6 +78,93 @@ protected:
         QApplication::sendEvent(widget, &release);
     }
     int32_t individual_ = 0;
+};
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    int Paints() const { return paints_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints_;
+        return false;
+    }
+
+private:
+    int paints_ = 0;
+};
+
+// The share of a row's pixels in one colour.
+double ShareOfRowIn(const QImage& image, int y, QColor colour)
+{
+    int same = 0;
+    for (int x = 0; x < image.width(); ++x) same += QColor(image.pixel(x, y)) == colour ? 1 : 0;
+    return image.width() > 0 ? static_cast<double>(same) / image.width() : 0.0;
+}
+
+// The colour box with a waterfall full of lines, fed and ticked by the test as the analysis and
+// the main timer would.
+class PaletteOnTheWaterfall : public ColourPaletteWindow {
+protected:
+    void SetUp() override
+    {
+        ColourPaletteWindow::SetUp();
+        ANALYSER_Get(0).SetPaused(true);
+        waterfall_ = window_->findChild<QWidget*>("Img_Waterfall");
+        legend_ = window_->findChild<QWidget*>("Img_ColorLegend");
+        ASSERT_NE(waterfall_, nullptr);
+        ASSERT_NE(legend_, nullptr);
+        for (int i = 0; i < 2 * WaterfallStates[0].Lines; ++i) {
+            Append();
+            UpdateWaterfallFromBuffer(window_->Core(), 1);
+        }
+        TickUntilRepainted();
+    }
+    void TearDown() override
+    {
+        ANALYSER_Get(0).SetPaused(false);
+        ColourPaletteWindow::TearDown();
+    }
+    void Append()
+    {
+        const double binWidth = 5.0;
+        const int bins = static_cast<int>(UConfig.Display[0].Section[0].FreqMax / binWidth) + 2;
+        T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, bins);
+        spectrum->iChannel = 0;
+        spectrum->dblBinWidth_Hz = binWidth;
+        spectrum->dblFreqOffset_Hz = 0.0;
+        spectrum->dblUnixTime = time_;
+        float* values = SpectrumFloats(spectrum);
+        for (int i = 0; i < bins; ++i) values[i] = 1.0f + static_cast<float>(i % 7);
+        SpectrumBuffer.AppendSpectrum(spectrum);
+        DeleteSpectrum(&spectrum);
+        time_ += 1.0;
+    }
+    // Main-timer ticks until no repaint of the whole waterfall is asked for or under way.
+    void TickUntilRepainted()
+    {
+        for (int i = 0; i < 5000; ++i) {
+            window_->Timer1Timer();
+            QApplication::processEvents();
+            if (DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] == 0 && WaterfallStates[0].NewStripIndex < 0) {
+                return;
+            }
+        }
+    }
+    // Most of a row in the middle of the waterfall, and the legend's strip, show the colour.
+    void ExpectShown(QColor colour, const char* step)
+    {
+        const QImage waterfall = waterfall_->grab().toImage();
+        EXPECT_GT(ShareOfRowIn(waterfall, waterfall.height() / 2, colour), 0.5) << step;
+        const QImage legend = legend_->grab().toImage();
+        EXPECT_EQ(QColor(legend.pixel(legend.width() / 2, 2)), colour) << step;
+    }
+    QWidget* waterfall_ = nullptr;
+    QWidget* legend_ = nullptr;
+    double time_ = 1.7e9;
 };
 
 TEST_F(ColourPaletteWindow, TheLegendListsThePalettesWithPreviewsAndAClickLoadsOne)
@@ -156,6 +248,34 @@ TEST_F(ColourPaletteWindow, ALeftClickOnTheBoxStepsTheSection)
     }
 }
 
+// The box's caption names the section its controls work on, as the main loop finds the selected
+// section changed: the channel, or the correlogram; plainly "Color Palette" while the channels
+// share one set of colour settings and only the first section is shown.
+TEST_F(ColourPaletteWindow, TheCaptionNamesTheSectionTheControlsWorkOn)
+{
+    auto* box = window_->findChild<QGroupBox*>("Grp_Color");
+    ASSERT_NE(box, nullptr);
+    const QPoint edge(1, box->height() - 2);
+    T_MainWindow& core = window_->Core();
+    UConfig.Display[0].ChnIndividualContrast = 1;
+    UConfig.Display[0].SpectrumStyleNPos = 1;
+    UConfig.Display[0].SplitFreqScale = 1;
+    core.SelectedDisplaySection = 1;
+    window_->Timer1->start();
+    QTest::mouseClick(box, Qt::LeftButton, {}, edge);  // to section 2
+    EXPECT_TRUE(WaitFor([&] { return box->title() == "Color Palette [Ch 3]"; }, 10000)) << box->title().toStdString();
+    QTest::mouseClick(box, Qt::LeftButton, {}, edge);
+    QTest::mouseClick(box, Qt::LeftButton, {}, edge);  // to section 4, the correlogram
+    ASSERT_EQ(core.SelectedDisplaySection, 4);
+    EXPECT_TRUE(WaitFor([&] { return box->title() == "Color Palette [Correl]"; }, 10000)) << box->title().toStdString();
+    UConfig.Display[0].ChnIndividualContrast = 0;
+    UConfig.Display[0].SplitFreqScale = 0;
+    UConfig.Display[0].CorrelogramVisible = 0;
+    core.SelectedDisplaySection = 0;
+    EXPECT_TRUE(WaitFor([&] { return box->title() == "Color Palette"; }, 10000)) << box->title().toStdString();
+    window_->Timer1->stop();
+}
+
 TEST_F(ColourPaletteWindow, TheFileMenuEditsThePaletteAndOpensTheList)
 {
     auto* list = window_->findChild<QMenu*>("PM_SpectrogramPalettes");
@@ -181,6 +301,50 @@ TEST_F(ColourPaletteWindow, TheFileMenuEditsThePaletteAndOpensTheList)
     ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }, 5000));
     EXPECT_EQ(list->actions().size(), 2);
     list->hide();
+
+    // The Options menu's item edits the same palette.
+    QAction* options = window_->findChild<QAction*>("EditWaterfallColorPalette1");
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->text(), "Edit Waterfall Color &Palette");
+    {
+        test_support::PaletteEditorAnswers editor(120);
+        options->trigger();
+        EXPECT_EQ(editor.Shown(), 1);
+    }
+    EXPECT_EQ(SpecDispUserPalettes[0].palPalEntry[3].peBlue, 120);
+    PaletteModified = 0;
+}
+
+// Choosing another palette from the legend's list, and editing the palette with OK, recolour
+// the legend and the waterfall at once, and both are painted anew.
+TEST_F(PaletteOnTheWaterfall, AChosenOrEditedPaletteRecoloursLegendAndWaterfallAtOnce)
+{
+    auto* list = window_->findChild<QMenu*>("PM_SpectrogramPalettes");
+    ASSERT_NE(list, nullptr);
+    LoadPaletteIntoSlot(window_->Core(), 0, (data_.path() + "/palettes/AllRed.pal"));
+    TickUntilRepainted();
+    ExpectShown(QColor(255, 0, 0), "before");
+
+    PaintCounter legendPaints(legend_), waterfallPaints(waterfall_);
+    Click(legend_, {legend_->width() / 2, 2});
+    ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }, 5000));
+    QWidget* blue = list->findChild<QWidget*>("PM_SpPalette_AllBlue");
+    ASSERT_NE(blue, nullptr);
+    Click(blue, {150, 8});
+    TickUntilRepainted();
+    ASSERT_TRUE(WaitFor([&] { return legendPaints.Paints() > 0 && waterfallPaints.Paints() > 0; }, 5000));
+    ExpectShown(QColor(0, 0, 255), "chosen from the list");
+
+    const int legendBefore = legendPaints.Paints(), waterfallBefore = waterfallPaints.Paints();
+    {
+        test_support::PaletteEditorAnswers editor(200);
+        window_->findChild<QAction*>("EditColorPalette1")->trigger();
+        ASSERT_EQ(editor.Shown(), 1);
+    }
+    TickUntilRepainted();
+    ASSERT_TRUE(WaitFor(
+        [&] { return legendPaints.Paints() > legendBefore && waterfallPaints.Paints() > waterfallBefore; }, 5000));
+    ExpectShown(QColor(0, 0, 200), "edited");
 }
 
 }  // namespace

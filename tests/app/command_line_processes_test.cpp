@@ -68,6 +68,25 @@ TEST_F(CommandLineProcesses, AFileIsAnalysedAndQuitEndsWhateverTheSavedSoundThre
     }
 }
 
+// A script's "terminate" ends the real program by itself, without a "quit".
+TEST_F(CommandLineProcesses, AScriptsTerminateEndsTheProgram)
+{
+    const pid_t running = Launch({"/terminate"});
+    ASSERT_GT(running, 0);
+    EXPECT_EQ(WaitForExit(running), 0) << "the program still runs";
+}
+
+// A wave file whose header claims 2 samples per second is refused, not played for minutes:
+// "quit" ends the program at once.
+TEST_F(CommandLineProcesses, AFileTooSlowToAnalyseIsRefusedAndQuitEnds)
+{
+    const std::string slow = data_.file("two_per_second.wav");
+    media_test::WriteFile(slow, AUDIO_FILE_TYPE_WAVE, 16, 1, 2.0, std::vector<float>(7200, 0.25f));
+    const pid_t running = Launch({slow, "/quit"});
+    ASSERT_GT(running, 0);
+    EXPECT_EQ(WaitForExit(running), 0) << "the program still plays the file";
+}
+
 }  // namespace
 
 }  // namespace command_line_processes_test

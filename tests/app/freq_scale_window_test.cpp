@@ -1,14 +1,21 @@
 // The frequency scale and the VFO field of the running main window under the offscreen
-// platform, driven by Qt's mouse, wheel and key events as a user's would be.
+// platform, driven by Qt's mouse, wheel and key events as a user's would be. A double click on a
+// frequency marker's glyph shows that marker on the settings' markers page.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstdio>
 
+#include "app/ui/child_windows.h"
+#include "config/freq_marker_settings.h"
+#include "config/ui/config_dialog.h"
 #include "config/user_config.h"
 #include "display/frequency_scale_mapping.h"
 #include "display/main_form_display.h"
@@ -125,6 +132,33 @@ TEST_F(FreqScaleWindow, UpStepsTheVfoDigitAtTheCaretAndReturnApplies)
     vfo->setText("7.05M");
     QTest::keyClick(vfo, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(UConfig.NcoFreqHz, 7050000.0);
+}
+
+TEST_F(FreqScaleWindow, ADoubleClickOnAMarkersGlyphShowsItOnTheMarkersPage)
+{
+    const T_FreqMarkersConfig saved = UConfig.FreqMarkers;
+    T_FreqMarker& marker = UConfig.FreqMarkers.Marker[2];
+    std::snprintf(marker.Name, sizeof marker.Name, "%s", "beacon");
+    std::snprintf(marker.Type, sizeof marker.Type, "%s", "s");
+    marker.GetFunc[0] = '\0';
+    UConfig.FreqMarkers.Hidden = 0;
+    FreqMarkerState[2].CurrValue = 1500.0;
+    DisplayUpdateRequests[10] = 1;
+    QWidget* glyph = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        scale_->update();
+        glyph = window_->findChild<QWidget*>("Img_FreqMarker2");
+        return glyph != nullptr && glyph->isVisible();
+    }, 20000));
+    QTest::mouseDClick(glyph, Qt::LeftButton, {}, QPoint(4, 4));
+    auto* dialog = qobject_cast<TConfigDlg*>(APPUI_ChildForm(CHILD_CONFIG_DIALOG));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->findChild<QTabWidget*>("PC_Config")->currentWidget()->objectName(), "TS_Markers");
+    EXPECT_EQ(dialog->SelectedMarker(), 2);
+    EXPECT_EQ(dialog->findChild<QTableWidget*>("Sg_Markers")->currentRow(), 3);
+    dialog->hide();
+    UConfig.FreqMarkers = saved;
 }
 
 }  // namespace

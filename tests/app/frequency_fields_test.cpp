@@ -13,6 +13,7 @@
 #include "config/user_config.h"
 #include "devices/rig_control.h"
 #include "engine/node_rates.h"
+#include "media/server/web_receiver.h"
 
 namespace frequency_fields_test {
 
@@ -48,9 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{10000000000.0, 0, ' ', 9, "10 000 000 000", 1},
                     FormatCase{14200000.0, 0, ',', 3, "14,200,000", 5},
                     FormatCase{0.25, 2, ' ', -1, "         0.25", 11},
-                    // More than twelve integer digits: every digit shows.
-                    FormatCase{1234567890123456.0, 0, ' ', 0, "1 234 567 890 123 456", 20},
-                    FormatCase{-9876543210987.0, 0, 0, 0, "-9876543210987", 13}));
+                    // More than twelve integer digits: the lowest twelve show, after a separator.
+                    FormatCase{1234567890123456.0, 0, ' ', 0, " 567 890 123 456", 15},
+                    FormatCase{1234567890123456.0, 0, ',', 0, ",567,890,123,456", 15},
+                    FormatCase{-9876543210987.0, 0, 0, 0, "-876543210987", 12},
+                    FormatCase{999999999999.0, 0, ' ', 0, "999 999 999 999", 14}));
 
 struct ParseCase {
     const char* text;
@@ -177,6 +180,23 @@ TEST_F(FreqControls, TypingIntoTheVfoFieldTunes)
     UConfig.PlainFreqInputFields = 1;
     Ed_VFOChange(form_);
     EXPECT_DOUBLE_EQ(UConfig.NcoFreqHz, 7050000.0);
+}
+
+// The main timer syncs the web receiver's clients too, but only on its next cycle: the field
+// hands the new VFO to them at once.
+TEST_F(FreqControls, TypedVfoReachesTheWebReceiversClientsAtOnce)
+{
+    const T_OWRX_CLIENT saved = OWRX_Clients[0];
+    OWRX_Clients[0].iState = OWRX_STATE_ACTIVE;
+    OWRX_Clients[0].iVfoFreq = 0;
+    OWRX_Clients[0].iDemodChanged = 0;
+    UConfig.PlainFreqInputFields = 0;
+    form_.Ed_VFO.Text = "3.5M";
+    Ed_VFOChange(form_);
+    EXPECT_EQ(OWRX_Clients[0].iVfoFreq, 3500000);
+    EXPECT_EQ(OWRX_Clients[0].iDemodChanged, 1);
+    EXPECT_EQ(form_.Ed_VFO.Colour, APP_FREQ_EDIT_NORMAL);  // no receiver, no tunable input
+    OWRX_Clients[0] = saved;
 }
 
 TEST_F(FreqControls, RadioVfoIsTakenOnlyWhenFollowing)

@@ -10,11 +10,14 @@
 
 #include "app/main_graph.h"
 #include "config/config_store.h"
+#include "config/machine_config.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "display/spectrum_history.h"
 #include "engine/input_sources.h"
 #include "main_loop_harness.h"
+#include "script/interpreter_context.h"
+#include "script/statements.h"
 #include "util/crc16.h"
 #include "util/error_history.h"
 
@@ -396,6 +399,34 @@ TEST_F(MainTimer, CommandLineSettingReachesTheSettings)
     Start({"cfg.ReadCursorMode=3"});
     Ticks(APP_STARTUP_COUNTDOWN + 50);
     EXPECT_EQ(UConfig.ReadCursorMode, 3);
+}
+
+// Script commands of the command line: "click" beeps once per request, "terminate" closes the
+// program without asking, even with ConfirmExit set.
+TEST_F(MainTimer, AScriptsClickBeepsAndItsTerminateClosesTheProgram)
+{
+    int beeps = 0;
+    int closes = 0;
+    form_.Hooks.Beep = [&] { ++beeps; };
+    form_.Hooks.Close = [&] { ++closes; };
+    form_.Hooks.AskYesNoCancel = [](const char*, const char*) { return 2; };  // a question would cancel
+    Start({"/click", "/click"});
+    Ticks(APP_STARTUP_COUNTDOWN + 50);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(closes, 0);
+
+    MConfig.ConfirmExit = 1;
+    const char* line = "terminate";
+    T_CLI_Context* context = CLI_GetContext(CLI_KIND_COMMAND_WINDOW, line);
+    ASSERT_EQ(CLI_ExecuteLine(context), 0);
+    CLI_ReleaseContext(context);
+    Ticks(2);
+    MConfig.ConfirmExit = 0;
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(form_.ExitWithoutAsking, 1);
+    EXPECT_TRUE(FormCloseQuery(form_));
+    Ticks(2);
+    EXPECT_EQ(closes, 1) << "the request is served once";
 }
 
 }  // namespace main_loop_test

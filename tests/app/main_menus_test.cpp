@@ -393,6 +393,25 @@ TEST_F(MainMenus, AutomationItemsOpenTheirTabAndTheCommandWindowOpensByNumber)
     CloseWindow();
 }
 
+// The Options menu's "Filenames, Directories, and Stream I/O" opens the configuration dialog on
+// its file names page; the View menu's "Audio file playlist" shows the play list window.
+TEST_F(MainMenus, DirectoriesAndPlayListItemsOpenTheirWindows)
+{
+    StartWindow();
+    Trigger("MI_Options", "Menu_OptionsDirectories");
+    QWidget* dialog = APPUI_ChildForm(CHILD_CONFIG_DIALOG);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->findChild<QTabWidget*>("PC_Config")->currentWidget()->objectName(), "TS_Directories");
+    dialog->hide();
+    Trigger("MI_View", "MI_Window_Playlist");
+    QWidget* playList = APPUI_ChildForm(CHILD_PLAYLIST);
+    ASSERT_NE(playList, nullptr);
+    EXPECT_TRUE(playList->isVisible());
+    playList->hide();
+    CloseWindow();
+}
+
 }  // namespace
 
 }  // namespace main_menus_test

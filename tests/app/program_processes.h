@@ -25,7 +25,7 @@ extern char** environ;
 
 namespace program_processes {
 
-// The process holding the flock of the file, or 0.
+// The process holding the record lock of the file, or 0.
 inline pid_t LockHolder(const std::string& file)
 {
     struct stat st {};
@@ -37,7 +37,7 @@ inline pid_t LockHolder(const std::string& file)
         std::string number, kind, mode, access, device;
         pid_t pid = 0;
         fields >> number >> kind >> mode >> access >> pid >> device;
-        if (kind != "FLOCK") continue;
+        if (kind != "POSIX") continue;
         const size_t colon = device.rfind(':');
         if (colon == std::string::npos) continue;
         if (std::stoull(device.substr(colon + 1)) == static_cast<unsigned long long>(st.st_ino)) return pid;

@@ -2,11 +2,17 @@
 // keys and names the configuration, a user entry with that name is then checked, free entries
 // are "for rent" and greyed, the factory reset answered "No" changes nothing at all, the
 // reassigned modes are checked as set, and the sample-rate question is skipped when the user
-// asked not to be bugged again.
+// asked not to be bugged again. The sferics items prepare the Hell text and the capture action,
+// the filtered one the processed output and its filter; the slow Morse items configure the
+// terminal's QRSS transmitter as chosen in the check list; the very slow items ask the centre
+// frequency (remembered when asked to) and the calibration, and start processing again.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -26,6 +32,10 @@
 #include "config/user_config.h"
 #include "digimodes/ui/terminal_dialog.h"
 #include "digimodes/ui/terminal_form.h"
+#include "config/digimode_settings.h"
+#include "engine/sound_module.h"
+#include "util/ui/check_list_dialog.h"
+#include "util/ui/string_edit_dialog.h"
 #include "support/alsa_config.h"
 #include "util/ui/yes_no_dialog.h"
 #include "menu_test_support.h"
@@ -357,6 +367,122 @@ TEST_F(QuickSettingsMenu, PredefinedDigimodesOpensTheTerminalsPresets)
     EXPECT_EQ(shown, 1);
     EXPECT_NE(TerminalForms[0], nullptr);
     EXPECT_EQ(TerminalDialog, nullptr);
+    CloseWindow();
+}
+
+// The three sferics items: the broadband waterfall, then with filtered audio output, then with the
+// reassigned display on top.
+TEST_F(QuickSettingsMenu, SfericsItemsPrepareHellTextCaptureAndTheFilteredOutput)
+{
+    StartWindow();
+    const t_DigM_Settings digimode = DigiModeSettings[0];
+    MConfig.StopBuggingMe |= 1;  // no rate question
+    Open("MI_QSet");
+    Item("QSMenu_Tweeks")->trigger();
+    EXPECT_EQ(UConfig.Analyser[0].ConnectSpectrumTo, 1);
+    EXPECT_EQ(DigiModeSettings[0].ModulatorDest1, 1);
+    EXPECT_DOUBLE_EQ(DigiModeSettings[0].fc_tx, 12345.0);
+    const T_PeriodicActionConfig& a = UConfig.PeriodicActions;
+    EXPECT_DOUBLE_EQ(a.Time_To, 86399.0);
+    EXPECT_DOUBLE_EQ(a.TimeInterval, 60.0);
+    EXPECT_EQ(a.TimerActive, 0);
+    EXPECT_STREQ(a.PeriodicAction[0], "di.tx(\"|  \"+str(\"hh:mm:ss\",now)) :  REM send some text with the digimode terminal");
+    EXPECT_EQ(ConfigChangeFlags & 0xFFFF, 0xFFFFu);
+
+    Item("QSMenu_TweeksFiltered")->trigger();
+    EXPECT_STREQ(UConfig.MenuText, "Sferics, Tweeks, Whistlers; filtered");
+    EXPECT_EQ(UConfig.Analyser[0].ConnectSpectrumTo, 3);
+    EXPECT_EQ(UConfig.Analyser[0].Channel[1].NrOfSamples, 2048);
+    EXPECT_EQ(UConfig.ADC_Channels, 1);
+    EXPECT_EQ(UConfig.Blackbox[0].HumFiltTrackAlgo, 11);
+    EXPECT_EQ(UConfig.Display[0].SmoothScroll, 1);
+
+    Item("QSMenu_TweeksFilteredRASpec")->trigger();
+    EXPECT_EQ(UConfig.Display[0].ReassignmentFlags, 3);
+    EXPECT_EQ(UConfig.Display[0].AutoScrollOverlap, 2);
+    EXPECT_EQ(UConfig.Analyser[0].Channel[0].NrOfSamples, 1024);
+    EXPECT_EQ(UConfig.Analyser[0].Channel[1].NrOfSamples, 2048);  // the first channel only
+    MConfig.StopBuggingMe &= ~1;
+    DigiModeSettings[0] = digimode;
+    CloseWindow();
+}
+
+// Slow Morse with 120 s per dot: after the centre frequency the terminal's transmitter is set up
+// as chosen in the check list (DFCW here) with the timing of 120 s per dot, and the terminal opens.
+TEST_F(QuickSettingsMenu, SlowMorseConfiguresTheTerminalsQrssTransmitter)
+{
+    StartWindow();
+    const t_DigM_Settings digimode = DigiModeSettings[0];
+    MConfig.StopBuggingMe |= 1;
+    WhenShown<TStringEditForm>([this](TStringEditForm* edit) {
+        edit->Edit->setText("800");
+        WhenShown<QMessageBox>([this](QMessageBox* box) {
+            EXPECT_TRUE(box->text().startsWith("Also configure the digimode terminal to TRANSMIT QRSS120"));
+            WhenShown<TChkListF>([](TChkListF* list) {
+                EXPECT_EQ(list->windowTitle(), "Select DFCW / QRSS transmit options");
+                ASSERT_EQ(list->Clb->count(), 3);
+                list->Clb->item(0)->setCheckState(Qt::Checked);   // DFCW
+                list->Clb->item(1)->setCheckState(Qt::Checked);   // soft edges
+                list->Clb->item(2)->setCheckState(Qt::Unchecked);
+                list->Btn_OK->click();
+            });
+            box->button(QMessageBox::Yes)->click();
+        });
+        edit->Btn_Ok->click();
+    });
+    Open("MI_QSet");
+    Item("Menu_SlowCW120")->trigger();
+    const t_DigM_Settings& d = DigiModeSettings[0];
+    EXPECT_EQ(d.Modulation, DIGIM_MOD_A_FSK);
+    EXPECT_EQ(d.CodesetNr, DIGIM_CODESET_MORSE);
+    EXPECT_EQ(d.pulse_shaping, 1);
+    EXPECT_DOUBLE_EQ(d.shape_percent, 10.0);
+    EXPECT_EQ(d.BeaconMode, 0);
+    EXPECT_DOUBLE_EQ(d.symbol_rate, 1.0 / 120);
+    EXPECT_DOUBLE_EQ(d.f_shift, 0.05);
+    EXPECT_DOUBLE_EQ(d.fc_stepwidth, 0.05);
+    EXPECT_DOUBLE_EQ(d.fc_tx, 800.0);
+    EXPECT_DOUBLE_EQ(d.fc_rx, 800.0);
+    EXPECT_NE(TerminalForms[0], nullptr);
+    MConfig.StopBuggingMe &= ~1;
+    DigiModeSettings[0] = digimode;
+    CloseWindow();
+}
+
+// A very slow item: the centre frequency (remembered, as asked), the calibration declined, the
+// preset with its three macro buttons, and processing started again.
+TEST_F(QuickSettingsMenu, VerySlowItemsAskTheCentreAndCalibrationAndStartAgain)
+{
+    StartWindow();
+    const auto macros = std::make_unique<T_MacroTables>(MacroTables);
+    const double preferred = UConfig.PrefRxAudioCenterFreq;
+    MConfig.StopBuggingMe |= 1;
+    ASSERT_TRUE(app_test::WaitFor([] { return SOUND_IsThreadRunning(); }, 20000));
+    bool optionShown = false;
+    WhenShown<TStringEditForm>([this, &optionShown](TStringEditForm* edit) {
+        optionShown = edit->CheckBox1->isVisible() && edit->CheckBox1->text() == "Remember this answer";
+        edit->Edit->setText("1200");
+        edit->CheckBox1->setChecked(true);
+        WhenShown<QMessageBox>([](QMessageBox* box) {
+            EXPECT_TRUE(box->text().startsWith("Turn on the sample rate 'calibration'"));
+            box->button(QMessageBox::No)->click();
+        });
+        edit->Btn_Ok->click();
+    });
+    Open("MI_QSet");
+    EXPECT_TRUE(Item("MI_Info_ModesWithSRcalib")->isEnabled());
+    Item("Menu_Slow_CAL_120_2")->trigger();
+    EXPECT_TRUE(optionShown);
+    EXPECT_DOUBLE_EQ(UConfig.PrefRxAudioCenterFreq, 1200.0);
+    EXPECT_DOUBLE_EQ(UConfig.Analyser[0].Channel[0].CenterFrequency, 1200.0);
+    EXPECT_EQ(UConfig.SrCalEnabled, 0);
+    EXPECT_STREQ(MacroButtonTable[0].Caption, "\"Capture now\"");
+    EXPECT_STREQ(MacroButtonTable[2].Caption, "\"peak at \"+str(\"###0.00 Hz\",peak_f(1199,1201))");
+    EXPECT_EQ(MacroButtonTable[1].Options, 2);
+    EXPECT_TRUE(app_test::WaitFor([] { return SOUND_IsThreadRunning(); }, 20000));
+    MacroTables = *macros;
+    UConfig.PrefRxAudioCenterFreq = preferred;
+    MConfig.StopBuggingMe &= ~1;
     CloseWindow();
 }
 

@@ -4,11 +4,14 @@
 // tone must show where it is on the air: at the tuned frequency plus the tone's offset, within
 // a bin in the spectrum and within a pixel in the waterfall (whose scale adds the tuned
 // frequency). The SDR-IQ is the simulated receiver on loopback TCP; the Perseus is the tests'
-// driver library in a driver folder of its own.
+// driver library in a driver folder of its own. Typing a new frequency into the main window's VFO
+// field retunes the running receiver, and the tone then shows at the new frequency.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QImage>
+#include <QLineEdit>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -105,6 +108,15 @@ protected:
         return place;
     }
 
+    // Types the frequency into the VFO field, as the user retunes.
+    void TypeVfo(const char* text)
+    {
+        auto* field = window_->findChild<QLineEdit*>("Ed_VFO");
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+
     static void ExpectToneAt(const T_TonePlace& place, double expected)
     {
         ASSERT_GT(place.BinWidth, 0.0) << "no spectrum";
@@ -117,6 +129,17 @@ protected:
 };
 
 constexpr double kSdrIqRate = 66666667.0 / 340;  // bandwidth index 12
+
+// True when the simulated receiver was sent the frequency (control item 0x0020).
+bool ReceiverToldFrequency(test_support::SdrIqSimulator& sim, uint32_t hertz)
+{
+    for (const std::vector<uint8_t>& m : sim.Received()) {
+        if (m.size() < 9 || m[2] != 0x20 || m[3] != 0x00) continue;
+        const uint32_t f = m[5] | (m[6] << 8) | (m[7] << 16) | (static_cast<uint32_t>(m[8]) << 24);
+        if (f == hertz) return true;
+    }
+    return false;
+}
 constexpr double kSdrIqTuned = 10000000.0;
 constexpr int kSdrIqToneBin = 100;  // of 2048: +9,574 Hz
 
@@ -137,6 +160,14 @@ TEST_F(ReceiverWaterfall, SimulatedSdrIqOnTheNetworkShowsItsToneAtTheTunedFreque
     ExpectToneAt(place, kSdrIqTuned + kSdrIqToneBin * kSdrIqRate / 2048);
     EXPECT_NEAR(place.BinWidth, kSdrIqRate / UConfig.Analyser[0].Channel[0].NrOfSamples, 1e-6);
     EXPECT_EQ(SDR14Dev->LostFrames(), 0);
+
+    // Retuned from the VFO field: the receiver is told (control item 0x0020, the frequency in
+    // little-endian bytes), and the tone moves with the tuned frequency.
+    TypeVfo("12M");
+    EXPECT_DOUBLE_EQ(UConfig.NcoFreqHz, 12000000.0);
+    EXPECT_TRUE(WaitFor([&sim] { return ReceiverToldFrequency(sim, 12000000); }, 10000));
+    ASSERT_TRUE(WaitForLines(30));
+    ExpectToneAt(FindTone(window_->Core()), 12000000.0 + kSdrIqToneBin * kSdrIqRate / 2048);
     CloseWindow();
 }
 
@@ -163,6 +194,13 @@ TEST_F(ReceiverWaterfall, PerseusDriverLibraryShowsItsToneAtTheTunedFrequency)
     const T_TonePlace place = FindTone(window_->Core());
     ExpectToneAt(place, tuned + kPerseusToneCycles * kPerseusRate);
     EXPECT_NEAR(PerseusDev->GetVFOFrequency(), tuned, 1.0);
+
+    // Retuned from the VFO field: the receiver follows, and so does the tone.
+    TypeVfo("7.2M");
+    EXPECT_DOUBLE_EQ(UConfig.NcoFreqHz, 7200000.0);
+    EXPECT_NEAR(PerseusDev->GetVFOFrequency(), 7200000.0, 1.0);
+    ASSERT_TRUE(WaitForLines(30));
+    ExpectToneAt(FindTone(window_->Core()), 7200000.0 + kPerseusToneCycles * kPerseusRate);
     CloseWindow();
 }
 

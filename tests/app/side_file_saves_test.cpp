@@ -4,6 +4,7 @@
 // failure; a read-only folder with a writable file still gets the file saved; temporary files
 // of a dead process go at the next start.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -300,8 +301,15 @@ protected:
             const pid_t child = StartSavingChild(file, folder, true, &channel);
             if (child < 0) return longest;
             int64_t micros = 0;
-            if (read(channel, &micros, sizeof micros) == sizeof micros && micros > longest) longest = micros;
+            // A child that never reports (a lock another thread of this process held at the fork
+            // stays held in the child for ever) is ended rather than waited for.
+            pollfd report{channel, POLLIN, 0};
+            if (poll(&report, 1, 20000) == 1 && read(channel, &micros, sizeof micros) == sizeof micros &&
+                micros > longest) {
+                longest = micros;
+            }
             close(channel);
+            kill(child, SIGKILL);  // nothing when it has ended; it is reaped just below
             waitpid(child, nullptr, 0);
         }
         return longest;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,9 +20,12 @@
 #include "app/ui/about_form.h"
 #include "util/ui/string_edit_dialog.h"
 #include "config/user_config.h"
+#include "config/machine_config.h"
 #include "engine/sound_module.h"
+#include "engine/sound_thread.h"
 #include "media/analysis_input_record.h"
 #include "support/alsa_config.h"
+#include "menu_test_support.h"
 #include "window_test_support.h"
 
 namespace start_stop_and_help_menus_test {
@@ -135,6 +139,86 @@ TEST_F(Menus, HelpItemsShowTheDeviceReportAndTheAboutBox)
     EXPECT_EQ(text, "owned by the main window");
     EXPECT_EQ(answered_, 3);
     Item("MultiToneGenerator1")->trigger();  // no generator window yet
+    CloseWindow();
+}
+
+}  // namespace
+
+}  // namespace start_stop_and_help_menus_test
+
+namespace start_stop_and_help_menus_test {
+
+namespace {
+
+// The "Audio input" item of the Start/Stop menu as the user sees it when the menu opens, with the
+// generator on: its check mark and caption follow whether the input component is active: on with
+// a sound card that delivers, off while a card that failed leaves the generator alone to feed the
+// chain, off when the card fails while running, and off when the item switches the input off.
+class InputItem : public app_test::TelvoroWindow {
+protected:
+    void TearDown() override
+    {
+        UConfig.StartSignalGenerator = generator_;
+        UConfig.StartSoundInput = input_;
+        TelvoroWindow::TearDown();
+    }
+    void Start()
+    {
+        StartWindow();
+        UConfig.StartSignalGenerator = 1;
+        UConfig.StartSoundInput = 1;
+    }
+    QAction* Item(const char* name) { return window_->findChild<QAction*>(name); }
+    // Opens the menu until the item reads the caption (the sound thread needs a moment to find
+    // out); false when it never does.
+    bool Shows(const std::string& caption, bool checked)
+    {
+        return app_test::WaitFor(
+            [&] {
+                app_test::OpenMenu(window_.get(), "MI_StartStop");
+                QAction* item = Item("Menu_AudioInputActive");
+                return item->text().toStdString() == caption && item->isChecked() == checked;
+            },
+            20000);
+    }
+    std::string Shown() { return Item("Menu_AudioInputActive")->text().toStdString(); }
+
+    const int32_t generator_ = UConfig.StartSignalGenerator;
+    const int32_t input_ = UConfig.StartSoundInput;
+};
+
+class InputItemWorkingCard : public InputItem {
+protected:
+    test_support::ScopedAlsaConfig alsa_{test_support::kAlsaDefaultNull};
+};
+
+class InputItemMissingCard : public InputItem {
+protected:
+    test_support::ScopedAlsaConfig alsa_{test_support::kAlsaDefaultMissing};
+};
+
+TEST_F(InputItemWorkingCard, IsCheckedWhileTheCardDeliversAndNotOnceItFails)
+{
+    Start();
+    EXPECT_TRUE(Shows("Audio input: from ADC, active", true)) << Shown();
+    // The card goes away: the devices are opened again and the input's one fails.
+    const std::string device = MConfig.AudioInputDeviceOrDriver;
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "%s", "hw:97,0");
+    Item("Menu_StartSoundThd")->trigger();
+    EXPECT_TRUE(Shows("Audio input: from ADC, waiting for something", false)) << Shown();
+    CloseWindow();
+    std::snprintf(MConfig.AudioInputDeviceOrDriver, sizeof MConfig.AudioInputDeviceOrDriver, "%s", device.c_str());
+}
+
+TEST_F(InputItemMissingCard, IsNotCheckedWhileTheGeneratorAloneFeedsTheChain)
+{
+    Start();
+    ASSERT_TRUE(app_test::WaitFor([] { return SOUND_IsThreadRunning(); }, 20000));
+    EXPECT_TRUE(Shows("Audio input: from ADC, waiting for something", false)) << Shown();
+    Item("Menu_AudioInputActive")->trigger();  // the input off
+    EXPECT_TRUE(Shows("Audio input: from ADC, switched off", false)) << Shown();
+    Item("Menu_AudioInputActive")->trigger();  // on again: the card is still missing
+    EXPECT_TRUE(Shows("Audio input: from ADC, waiting for something", false)) << Shown();
     CloseWindow();
 }
 

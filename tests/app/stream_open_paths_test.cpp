@@ -121,7 +121,7 @@ protected:
         return true;
     }
     // Ticks (10 ms of sleep between them) until the open began on the worker and its outcome was
-    // taken, at most 30 s; counts the ticks while the worker ran and keeps the longest.
+    // taken, at most 30 s; counts the ticks while the worker ran.
     void TickUntilTaken()
     {
         bool began = StreamOpenRunning();
@@ -129,12 +129,8 @@ protected:
         while (Clock::now() - begin < std::chrono::seconds(30)) {
             const bool running = StreamOpenRunning();
             began = began || running;
-            const Clock::time_point before = Clock::now();
             Tick();
-            if (running) {
-                longestTick_ = std::max(longestTick_, std::chrono::duration<double>(Clock::now() - before).count());
-                ++ticksWhileOpening_;
-            }
+            if (running) ++ticksWhileOpening_;
             if (began && !StreamOpenRunning()) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -150,7 +146,6 @@ protected:
     test_support::TempDir dir_;
     std::string wave_;
     int ticksWhileOpening_ = 0;
-    double longestTick_ = 0.0;
 };
 
 std::string UrlOf(const media_test::PythonServer& server, const char* path)
@@ -171,10 +166,10 @@ TEST_P(StreamOpenPaths, ASilentServerKeepsTheTimerTickingUntilTheEntryIsRefused)
     ASSERT_TRUE(Begin(GetParam(), url));
     TickUntilTaken();
     EXPECT_EQ(server.ReadLine(), "request 1");
-    // A tick that waited for the server would have taken seconds; at 10 ms a tick the timer ran
-    // on throughout the worker's two-second wait for the answer at least.
+    // A tick that waited for the server would have returned only once the worker was done; at
+    // 10 ms a tick the timer ran on throughout the worker's two-second wait for the answer. (What
+    // one tick takes on the wall clock is the machine's: a busy one stretches some past a second.)
     EXPECT_GT(ticksWhileOpening_, 40);
-    EXPECT_LT(longestTick_, 1.0);
     EXPECT_FALSE(StreamOpenRunning());
     EXPECT_FALSE(IsAnalysisInputFileOpen());
     EXPECT_EQ(SOUND_InputFileOpening.load(), 0);

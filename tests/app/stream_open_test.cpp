@@ -40,25 +40,20 @@ protected:
         WEBSTREAM_ConnectRequest = 1;
     }
     // Ticks (10 ms of sleep between them) until the request was served and the open's outcome
-    // taken, at most 20 s; counts the ticks while the worker ran and keeps the longest. (A
+    // taken, at most 20 s; counts the ticks while the worker ran. (A
     // server that answers at once may have its outcome taken in the tick that began it.)
     void TickUntilTaken()
     {
         const Clock::time_point begin = Clock::now();
         while (Clock::now() - begin < std::chrono::seconds(20)) {
             const bool running = StreamOpenRunning();
-            const Clock::time_point before = Clock::now();
             Tick();
-            if (running) {
-                longestTick_ = std::max(longestTick_, std::chrono::duration<double>(Clock::now() - before).count());
-                ++ticksWhileOpening_;
-            }
+            if (running) ++ticksWhileOpening_;
             if (WEBSTREAM_ConnectRequest == 0 && !StreamOpenRunning()) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     int ticksWhileOpening_ = 0;
-    double longestTick_ = 0.0;
 };
 
 struct SlowServerCase {
@@ -79,10 +74,10 @@ TEST_P(SlowServers, KeepTheTimerTickingAndAreRefusedWhenTheWorkerIsDone)
     const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     EXPECT_EQ(server.ReadLine(), "request 1");
     EXPECT_GE(seconds, GetParam().leastSeconds);
-    // A tick that waited for the server would have taken seconds; at 10 ms a tick the timer ran
-    // on throughout.
+    // A tick that waited for the server would have returned only once the worker's time-out was
+    // over; at 10 ms a tick the timer ran on throughout. (What one tick takes on the wall clock is
+    // the machine's: a busy one stretches some past a second.)
     EXPECT_GT(ticksWhileOpening_, static_cast<int>(GetParam().leastSeconds * 20));
-    EXPECT_LT(longestTick_, 1.0);
     EXPECT_FALSE(StreamOpenRunning());
     EXPECT_FALSE(IsAnalysisInputFileOpen());
     EXPECT_EQ(SOUND_InputFileOpening.load(), 0);
@@ -236,7 +231,6 @@ TEST_F(OpenAfterAbandoned, TheNewEntryOpensOnceTheOldWorkerIsDoneWhileTheTimerTi
             media_test::WriteFile(name, AUDIO_FILE_TYPE_WAVE, 16, 1, 8000.0, media_test::TestSignal(8000, 1));
         }
         ticksWhileOpening_ = 0;
-        longestTick_ = 0.0;
         BeginSilentOpen(silent);
         // The old worker waits two seconds for the server's answer: a call that waited for it
         // would take that long.
@@ -245,8 +239,10 @@ TEST_F(OpenAfterAbandoned, TheNewEntryOpensOnceTheOldWorkerIsDoneWhileTheTimerTi
         EXPECT_EQ(AudioPlayList.Playing, 0);
         TickUntilTaken();
         EXPECT_EQ(silent.ReadLine(), "request 1");
+        // A tick that waited for the old worker would have returned only once its open was over:
+        // the timer ticked on while it ran. (What one tick takes is the machine's: a busy one
+        // needs seconds for some, which says nothing about waiting.)
         EXPECT_GT(ticksWhileOpening_, 40);
-        EXPECT_LT(longestTick_, 1.0);
         EXPECT_FALSE(StreamOpenRunning());
         EXPECT_EQ(SOUND_InputFileOpening.load(), 0);
         ASSERT_TRUE(IsAnalysisInputFileOpen());

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRect>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "app/saved_files.h"
+#include "app/start_stop_menu.h"
 #include "config/machine_config.h"
 #include "config/user_config.h"
 #include "display/waterfall_state.h"
@@ -159,6 +161,27 @@ TEST_F(TelvoroWindow, WithoutASoundCardTheStatusLineSaysSo)
     // It stays in view while the main loop rotates its status texts.
     EXPECT_TRUE(WaitFor([] { return TimerCallCount > 200; }));
     EXPECT_EQ(status->text(), expected);
+    CloseWindow();
+}
+
+// The status line reads "INITIALIZING..." until the main loop writes its status texts; a click on
+// it acts on the text it shows: "Analyzer paused" resumes the analyser.
+TEST_F(TelvoroWindow, TheStatusLineStartsInitializingAndItsClickResumesThePausedAnalyser)
+{
+    test_support::ScopedAlsaConfig alsa(test_support::kAlsaDefaultNull);
+    window_ = std::make_unique<TTelvoro>();
+    auto* status = window_->findChild<QPushButton*>("ProgressButton");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), "INITIALIZING...");
+    window_->show();
+    ASSERT_TRUE(WaitFor([this] { return window_->Core().InitCountdown == 0 && TimerCallCount > 30; }));
+    ASSERT_TRUE(WaitFor([&] { return status->text() != "INITIALIZING..."; }, 20000));
+
+    AnalyserPaused = 1;
+    ASSERT_TRUE(WaitFor([&] { return status->text() == "Analyzer paused"; }, 30000)) << status->text().toStdString();
+    QTest::mouseClick(status, Qt::LeftButton);
+    EXPECT_EQ(AnalyserPaused, 0);
+    EXPECT_TRUE(WaitFor([&] { return status->text() != "Analyzer paused"; }, 30000));
     CloseWindow();
 }
 

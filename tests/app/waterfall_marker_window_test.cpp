@@ -1,16 +1,24 @@
 // A range marked on the main window's waterfall, offscreen, with the spectrum buffer filled
 // as the analysis fills it: the frame stays on the waterfall after the button is released and
-// while the main timer goes on, together with its popup, and scrolls with the marked lines.
+// while the main timer goes on, together with its popup, and scrolls with the marked lines. A
+// plain left click shows a logged event near the clicked line, without bringing it into view.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <QApplication>
 #include <QFrame>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 
 #include "analysis/analyser.h"
 #include "app/display_mouse.h"
 #include "app/readout_cursors.h"
+#include "app/time_navigation.h"
+#include "util/ui/memo_dialog.h"
 #include "app/waterfall_update.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
@@ -163,6 +171,48 @@ TEST_F(WaterfallMarker, TheFrameMovesWithTheMarkedLinesAsNewLinesArrive)
     EXPECT_NEAR(shape_->geometry().height(), marked.height(), 2);
     EXPECT_NEAR(shape_->geometry().left(), marked.left(), 2);
     EXPECT_NEAR(shape_->geometry().top(), marked.top() + 5 * UConfig.Display[0].WaterLineWidth, 2);
+}
+
+// A plain left click into the waterfall shows the logged event near the clicked line (within
+// eight scroll intervals) in the event-log dialog, and leaves the view where it is; a click far
+// from any event shows nothing.
+TEST_F(WaterfallMarker, APlainClickShowsANearLoggedEvent)
+{
+    const double interval = UConfig.Display[0].WaterScrollInterval;
+    UConfig.Display[0].WaterScrollInterval = 1.0;
+    SpecEventLog.Clear();
+    int dialogs = 0;
+    QString shown;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* memo = qobject_cast<TMemoForm*>(QApplication::activeModalWidget())) {
+            ++dialogs;
+            shown = memo->Memo1->toPlainText();
+            memo->BitBtn2->click();  // Cancel
+        }
+    });
+    answer.start();
+    const QPoint near{120, 40}, far{120, 140};
+    Send(QEvent::MouseButtonPress, near, Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, near, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(dialogs, 0);  // nothing logged yet
+    const double clicked = window_->Core().ClickTime;
+    ASSERT_GT(clicked, 1.7e9);
+    SpecEventLog.AddEvent(clicked + 3.0, 1000.0, 0, "sprite");
+    TimeScrollRequest = 0.0;
+    Send(QEvent::MouseButtonPress, near, Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, near, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(shown, "sprite");
+    EXPECT_EQ(TimeScrollRequest, 0.0);  // shown, not brought into view
+    Send(QEvent::MouseButtonPress, far, Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, far, Qt::LeftButton, Qt::NoButton);
+    EXPECT_GT(std::fabs(window_->Core().ClickTime - clicked), 8.0);
+    EXPECT_EQ(dialogs, 1);
+    answer.stop();
+    SpecEventLog.Clear();
+    UConfig.Display[0].WaterScrollInterval = interval;
 }
 
 }  // namespace

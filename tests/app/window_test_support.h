@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/splash_screen.h"
+#include "app/start_stop_menu.h"
 #include "app/ui/splash_window.h"
 #include "app/ui/telvoro_form.h"
 #include "main_loop_harness.h"
@@ -38,6 +39,9 @@ class TelvoroWindow : public testing::Test {
 protected:
     void SetUp() override
     {
+        // The main analyser runs, as in a new process: a test before may have left it paused,
+        // and a window started now would then never draw a line.
+        AnalyserPaused = 0;
         SplashScreen_ResetForTest();
         std::filesystem::create_directories(config_.path() + "/telvoro");
         test_support::WriteFile(config_.path() + "/telvoro/data_file_paths.txt", "data_files=" + data_.path() + "\n");

@@ -9,6 +9,7 @@
 
 #include <array>
 
+#include "app/frequency_fields.h"
 #include "config/ui/config_dialog.h"
 #include "engine/ui/filter_control_window.h"
 #include "engine/ui/circuit_window.h"
@@ -335,6 +336,8 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
     HUMCTRLUI_Install(mainWindow);
     AIODLLUI_Install(mainWindow);
     SDRIQUI_Install(mainWindow);
+    // A changed VFO field retunes the receivers through their panels.
+    APP_SetReceiverPanelVfo({SdrIqPanel_OnVFOChanged, PerseusPanel_OnVFOChanged});
     EXPORTUI_Install(mainWindow);
     SPECREPLAYUI_Install(mainWindow);
     PALEDITUI_Install(mainWindow);
@@ -343,6 +346,7 @@ void APPUI_InstallChildForms(QWidget* mainWindow)
 
 void APPUI_RemoveChildForms()
 {
+    APP_SetReceiverPanelVfo({});
     APPUI_UnregisterChildForm(CHILD_MAIN_WINDOW);
     delete CMDWIN_Form();
     delete PERIFORM_Form();

@@ -15,6 +15,7 @@
 #include "app/components_view_menus.h"
 #include "app/control_panel.h"
 #include "app/main_window_services.h"
+#include "app/colour_controls.h"
 #include "app/marker_frame_zoom.h"
 #include "app/options_menu_states.h"
 #include "app/popup_menus.h"
@@ -283,6 +284,9 @@ void TTelvoro::CreateOptionsDeviceItems()
             [this] { Menu_AudioInputControlClick(core_); });
     AddItem(m, "Menu_AudioOutputControl", "Volume control for \"&Play\" (audio out)",
             [this] { Menu_AudioOutputControlClick(core_); });
+    AddItem(m, "Menu_OptionsDirectories", "Filenames, Directories, and Stream I/O",
+            [this] { ShowConfigDialogPage(0, core_.SelectedDisplaySection, "TS_Directories"); }, CHILD_CONFIG_DIALOG);
+    AddItem(m, "EditWaterfallColorPalette1", "Edit Waterfall Color &Palette", [this] { EditColorPalette1Click(core_); });
     connect(m, &QMenu::aboutToShow, this, [this] { ApplyPopupState(MI_Options, MI_OptionsClick(core_)); });
 }
 
@@ -343,6 +347,8 @@ void TTelvoro::CreateComponentsAndViewMenus()
     checkable(AddItem(v, "Menu_ViewPlotWindow", "&Plot window", [this] { Menu_ViewPlotWindowClick(core_); }, CHILD_WATCH));
     checkable(AddItem(v, "Menu_ViewCmdInterpreter", "Command Interpreter window",
                       [this] { Menu_ViewCmdInterpreterClick(core_); }, CHILD_COMMAND));
+    AddItem(v, "MI_Window_Playlist", "&Audio file playlist", [] { ShowWindowByNumber(10, APP_SHOW_FOCUS); },
+            CHILD_PLAYLIST);
     AddItem(v, "MI_ToggleWindows", "Switch between Telvoro's windows", [this] { MI_ToggleWindowsClick(core_); });
     AddItem(v, "MI_ShowCmdLine", "Show command line", [this] { MI_ShowCmdLineClick(core_); });
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTableWidget>
 #include <QWheelEvent>
 
 #include "app/freq_scale_mouse.h"
@@ -13,6 +14,9 @@
 #include "app/freq_scale_popup.h"
 #include "app/freq_scale_zoom.h"
 #include "app/ui/telvoro_form.h"
+#include "app/ui/child_windows.h"
+#include "app/window_registry.h"
+#include "config/ui/config_dialog.h"
 #include "app/vfo_keys.h"
 #include "config/user_config.h"
 #include "display/main_form_display.h"
@@ -160,6 +164,12 @@ void TTelvoro::InstallFreqScaleHandlers()
             if (t == QEvent::MouseButtonRelease) Img_FreqScale1MouseUp(Button(m->button()), m->position().x(), m->position().y());
             return false;
         }
+        if (t == QEvent::MouseButtonDblClick) {
+            if (auto* g = dynamic_cast<TMarkerGlyph*>(watched)) {
+                Img_FreqMarkerDblClick(g->Marker);
+                return true;
+            }
+        }
         const bool mouse = t == QEvent::MouseButtonPress || t == QEvent::MouseMove || t == QEvent::MouseButtonRelease;
         if (auto* g = mouse ? dynamic_cast<TMarkerGlyph*>(watched) : nullptr) {
             auto* m = static_cast<QMouseEvent*>(event);
@@ -259,4 +269,17 @@ void TTelvoro::InstallFreqScaleHandlers()
         item(spectrum, "MI_SPC_ZoomIn", "Zoom in", ::MI_SPC_ZoomInClick);
         item(spectrum, "MI_SPC_ZoomOut", "Zoom out", ::MI_SPC_ZoomOutClick);
     }
+}
+
+void TTelvoro::Img_FreqMarkerDblClick(int marker)
+{
+    // The marker's row on the configuration dialog's markers page, ready to be edited.
+    if (marker < 0 || ShowConfigDialogPage(0, core_.SelectedDisplaySection, "Ts_Markers") == 0) return;
+    auto* dialog = qobject_cast<TConfigDlg*>(APPUI_ChildForm(CHILD_CONFIG_DIALOG));
+    if (dialog == nullptr) return;
+    if (auto* grid = dialog->findChild<QTableWidget*>("Sg_Markers")) {
+        grid->setFocus();
+        grid->selectRow(marker + 1);
+    }
+    dialog->ShowMarker(marker);
 }

@@ -4,6 +4,7 @@
 // have are disabled with a status tip saying so.
 #include <QAction>
 #include <QClipboard>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QFileDialog>
 #include <QMenuBar>
@@ -127,6 +128,7 @@ void TTelvoro::CreateFileMenu()
     AddItem(m, "AnalyseAndPlayWAV", "Analyse and play file[s] (with DSP and playback)", [] { AnalyseAndPlayWAV(); })
         ->setCheckable(true);
     AddItem(m, "AnalyseAndPlayURL", "Analyse and play stream / URL", [] { AnalyseAndPlayURL(); })->setCheckable(true);
+    AddItem(m, "ShowInputStreamPanel", "Show webstream control panel", [] { ShowInputStreamPanel(); });
     AddItem(m, "MI_StopFileAnalysis", "Stop file analysis", [] { StopFileAnalysis(); });
     AddItem(m, "MI_ShowAudioPlaylist", "Audio File Playlist", [] { ShowWindowByNumber(10, APP_SHOW_FOCUS); },
             CHILD_PLAYLIST);
@@ -379,7 +381,10 @@ void TTelvoro::CreatePopupMenus()
     };
     QMenu* spectrum = new QMenu(this);
     spectrum->setObjectName("PopupSpectrum");
-    addItems(spectrum, {{"Menu_SpecAmplitudeScale", "Amplitude Grid"},
+    addItems(spectrum, {{"MI_Spc_SetCrs1", "Set crs1"},
+                        {"MI_Spc_SetCrs2", "Set crs2"},
+                        {"", ""},
+                        {"Menu_SpecAmplitudeScale", "Amplitude Grid"},
                         {"Menu_SpecFrequencyScale", "Frequency Grid"},
                         {"Menu_SpecRotated", "Rotated by 90 degrees"},
                         {"", ""},
@@ -394,6 +399,8 @@ void TTelvoro::CreatePopupMenus()
                         {"MI_SPC_User1", ""},
                         {"MI_SPC_User2", ""},
                         {"Menu_SpecHelp", "Help"}});
+    // The readout cursor's own menu, at the pointer.
+    AddItem(spectrum, "SGMenu_ReadoutCrs", "Readout cursor options ...", [this] { PopupCursor->popup(QCursor::pos()); });
     QAction* copy = AddItem(spectrum, "MI_Spc_CopyFreqToClipboard", "Copy", [this] {
         char text[40];
         std::snprintf(text, sizeof text, "%.4f", core_.ClickFreq);
@@ -416,7 +423,15 @@ void TTelvoro::CreatePopupMenus()
                          {"Menu_WaterTimeScale", "Time grid"},
                          {"Menu_WaterFreqScale", "Frequency grid"},
                          {"Menu_WaterRotated90", "Rotated by 90 degrees"},
-                         {"MI_AmplBarOnOff", "Toggle on/off"},
+                         {"", ""},
+                         {"PWMenu_CDFAngle", "(CDF not enabled)"},
+                         {"PWMenu_CDFSetNullAngle", "Suppress signals from this direction (adjust cardioid)"},
+                         {"PWMenu_CDFOptions", "Colour Direction Finder options ..."},
+                         {"", ""},
+                         {"PWMenu_FixCrs1", "Fix Cursor 1"},
+                         {"PWMenu_UnlockCrs", "Unlock cursor"},
+                         {"PWMenu_AddNoteForClickedPos", "Add marker for <time,freq>"},
+                         {"PWMenu_JumpToNearestMarker", "Jump to nearest marker in \"event log\""},
                          {"", ""},
                          {"Menu_WaterConfig", "Display settings ..."},
                          {"Menu_WaterDisplayColors", "Display colours and fonts ..."},
@@ -425,6 +440,18 @@ void TTelvoro::CreatePopupMenus()
                          {"MI_WF_User1", ""},
                          {"MI_WF_User2", ""},
                          {"Menu_WaterHelp", "Help"}});
+    AddItem(waterfall, "PWMenu_OtherCrsFuncs", "Readout cursor options ...",
+            [this] { PopupCursor->popup(QCursor::pos()); });
+    // The amplitude bar's own submenu, its caption telling whether the bar is on.
+    QMenu* bar = waterfall->addMenu("Amplitude bar");
+    bar->menuAction()->setObjectName("MI_AmplBar");
+    addItems(bar, {{"MI_AmplBarOnOff", "Toggle on/off"}, {"MI_ConfigureAmplBar", "Configure..."}});
+    Item("MI_ConfigureAmplBar")->setProperty("telvoroNeeds", static_cast<int>(CHILD_CONFIG_DIALOG));
+    for (const char* name : {"MI_Spc_SetCrs1", "MI_Spc_SetCrs2", "PWMenu_CDFAngle", "PWMenu_CDFSetNullAngle",
+                             "PWMenu_CDFOptions", "PWMenu_FixCrs1", "PWMenu_UnlockCrs", "PWMenu_AddNoteForClickedPos",
+                             "PWMenu_JumpToNearestMarker", "MI_ConfigureAmplBar"}) {
+        Item(name)->setCheckable(false);
+    }
     for (const char* name : {"PM_WFall_SetVFO", "MI_AmplBarOnOff", "Menu_WaterConfig", "Menu_WaterDisplayColors",
                              "WF_Menu_FFTsettings", "MI_WF_User1", "MI_WF_User2", "Menu_WaterHelp",
                              "MI_SPC_User1", "MI_SPC_User2", "Menu_SpecHelp", "MI_LTA_Clear"}) {

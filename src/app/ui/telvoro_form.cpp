@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -15,10 +16,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 #include <functional>
 
+#include "app/file_analysis_commands.h"
+#include "app/flag_list_edit.h"
 #include "app/form_resize.h"
 #include "app/frequency_fields.h"
 #include "app/ui/compass_tab.h"
@@ -61,6 +66,18 @@
 #include "util/ui/yes_no_dialog.h"
 
 namespace {
+
+// The check list with the commands' flag table.
+bool ShowFlagList(const char* caption, const char* label, int helpContext, const T_FlagListEntry* entries, int count,
+                  int32_t* flags)
+{
+    std::vector<T_ChkListEntry> table(static_cast<size_t>(std::clamp(count, 0, CHKLIST_MAX_ENTRIES - 1)) + 1);
+    for (size_t i = 0; i + 1 < table.size(); ++i) {
+        table[i].Mask = entries[i].Mask;
+        std::snprintf(table[i].Text, sizeof table[i].Text, "%s", entries[i].Text);
+    }
+    return CHKLIST_EditFlags(caption, label, helpContext, table.data(), flags, nullptr, nullptr);
+}
 
 // Calls back when the watched widget changes its size.
 class TResizeWatcher : public QObject {
@@ -160,6 +177,8 @@ TTelvoro::TTelvoro(QWidget* owner) : QMainWindow(owner)
 TTelvoro::~TTelvoro()
 {
     STREDIT_SetDialog(nullptr);
+    STREDIT_SetOptionDialog(nullptr);
+    FLAGLIST_SetDialog(nullptr);
     APPUI_InstallInputFileChooser(nullptr);
     WIN_InstallDialogs(false);
     AFILEPROP_SetDialog(nullptr);
@@ -213,8 +232,11 @@ void TTelvoro::CreateControls()
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(m.Left, m.Top, m.Width - 1, m.Height - 1);
     };
-    ProgressButton = new QPushButton(spectraColumn);
+    // The main loop replaces the caption with its status texts once it runs.
+    ProgressButton = new QPushButton("INITIALIZING...", spectraColumn);
     ProgressButton->setObjectName("ProgressButton");
+    core_.StatusLine = "INITIALIZING...";
+    connect(ProgressButton, &QPushButton::clicked, this, [this] { ProgressButtonClick(APP_StatusLineSlot(core_)); });
     spectra->addWidget(Grp_Spectra, 1);
     spectra->addWidget(CreateBottomControls(spectraColumn));
     spectra->addWidget(ProgressButton);
@@ -357,6 +379,7 @@ void TTelvoro::InstallHooks()
         for (QPushButton* button : Btn_Macro) button->setText("");
     };
     h.Close = [this] { close(); };
+    h.Beep = [] { QApplication::beep(); };
     h.FormResize = [this] { FormResize(); };
     h.PlaceSpectrumImages = [this] { PlaceSpectrumImages(); };
     h.ShowMenusAndBorder = [this](bool show) { ShowMenusAndBorder(show); };
@@ -365,6 +388,8 @@ void TTelvoro::InstallHooks()
         Img_FreqScale1->update();
         Img_Waterfall->update();
         Img_Timescale->update();
+        // The legend is redrawn with every palette, brightness or contrast change.
+        if (Img_ColorLegend != nullptr) Img_ColorLegend->update();
     };
     h.AskYesNoCancel = [this](const char* caption, const char* text) {
         const auto answer = QMessageBox::question(this, QString::fromUtf8(caption), QString::fromUtf8(text),
@@ -399,8 +424,7 @@ void TTelvoro::InstallHooks()
         *height = Img_SpectrumPlot->height();
     };
     h.IsActiveWindow = [this] { return isActiveWindow(); };
-    h.SetColorGroupCaption = [](const std::string&) {};
-    h.IsBottomPanelVisible = [] { return true; };
+    h.SetColorGroupCaption = [this](const std::string& text) { Grp_Color->setTitle(QString::fromStdString(text)); };
     h.MessageBox = [this](const char* caption, const char* text) {
         const bool columns = std::strchr(text, '\t') != nullptr;
         QMessageBox box(QMessageBox::Information, QString::fromUtf8(caption),
@@ -425,6 +449,8 @@ void TTelvoro::InstallHooks()
     InstallDialogHooks();
     InstallWindowProcedureHooks();
     STREDIT_SetDialog(STREDIT_ShowDialog);
+    STREDIT_SetOptionDialog(STREDIT_EditStringWithOption);
+    FLAGLIST_SetDialog(ShowFlagList);
     APPUI_InstallInputFileChooser(this);
     WIN_InstallDialogs(true);
     AFILEPROP_SetDialog(AFILEPROP_ShowDialog);

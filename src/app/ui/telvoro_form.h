@@ -72,6 +72,8 @@ public:
     // The frequency scale's mouse, its popups, the VFO field's keys and the wheel
     // (app/ui/freq_scale_events.cpp); positions in pixels of Img_FreqScale1.
     void Img_FreqScale1MouseDown(int button, int x, int y);
+    // A double click on a frequency marker's glyph: the marker on the settings' markers page.
+    void Img_FreqMarkerDblClick(int marker);
     void Img_FreqScale1MouseMove(int x, int y);
     void Img_FreqScale1MouseUp(int button, int x, int y);
     // True when the key was consumed.

@@ -376,6 +376,10 @@ void TTelvoro::PopupCursorPopup()
     QAction* set2 = PopupCursor->addAction(QString::fromStdString(s.Set2Caption));
     set2->setObjectName("MI_Crs_Set2");
     connect(set2, &QAction::triggered, this, [this] { MI_Crs_Set2Click(core_); });
+    PopupCursor->addSeparator();
+    QAction* expression = PopupCursor->addAction("Edit programmable cursor function");
+    expression->setObjectName("MI_EditCursorExpression");
+    connect(expression, &QAction::triggered, this, [this] { MI_EditCursorExpressionClick(core_); });
 }
 
 void TTelvoro::SBR_BrightnessChange(int position)

@@ -1,6 +1,7 @@
-// The "Time" page with TBR_Time, and the memo dialog of the spectrum event log.
+// The "Time" page with TBR_Time and the "Display Settings" button, and the memo dialog of the spectrum event log.
 #include "app/ui/time_tab.h"
 
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
@@ -8,6 +9,7 @@
 
 #include <vector>
 
+#include "app/control_panel.h"
 #include "app/main_window.h"
 #include "app/time_navigation.h"
 #include "util/ui/memo_dialog.h"
@@ -22,11 +24,15 @@ void TIMETAB_Build(QWidget* owner, QTabWidget* tabs, T_MainWindow& core)
     bar->setToolTip("scrolls waterfall back in time");
     bar->setTickPosition(QSlider::TicksBelow);
     layout->addWidget(bar);
+    QPushButton* settings = new QPushButton("Display Settings", page);
+    settings->setObjectName("Btn_DisplaySettings");
+    layout->addWidget(settings);
     layout->addStretch(1);
     tabs->addTab(page, "Time");
 
     T_MainWindow* form = &core;
     QObject::connect(bar, &QSlider::valueChanged, owner, [form](int position) { TBR_TimeChange(*form, position); });
+    QObject::connect(settings, &QPushButton::clicked, owner, [form] { Btn_DisplaySettingsClick(*form); });
     core.Hooks.UpdateTimeScrollBar = [bar] {
         // The form sets the position itself here; GuiBusyCount already keeps the change event
         // from acting, the blocker spares the call.
