@@ -130,6 +130,14 @@ void BM_CalcSpectrumRealMeasured(benchmark::State& state)
 BENCHMARK(BM_CalcSpectrumRealMeasured)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareFftwReal)->Arg(FFTW_PATIENT)->Unit(benchmark::kMicrosecond);
 
+// An earlier benchmark of the run measured the 65,536-point plan while no upgrades were asked
+// for, which leaves that plan done for good, never upgraded. The upgraded benchmarks start from
+// an empty table, so that each plan goes the program's way: estimated, measured, upgraded.
+void ForgetEarlierPlans()
+{
+    FFTPLAN_ForgetPlans();
+}
+
 // The planner thread upgrades every plan made so far to FFTW_PATIENT, as it does in the
 // program. False (the benchmark skipped) when the plan of n points was not upgraded: its
 // figure would be the measured plan's.
@@ -150,6 +158,7 @@ bool UpgradeEveryPlan(benchmark::State& state, int n)
 void BM_CalcSpectrumRealUpgraded(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
+    ForgetEarlierPlans();
     Cfft fft(n, false, false, DSP_WINDOW_HANN, 2);
     if (!UpgradeEveryPlan(state, n)) return;
     auto x = Signal(n, 1);
@@ -199,6 +208,7 @@ double ThreadSeconds()
 void BM_AnalyserAgainstPatientInTurns(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
+    ForgetEarlierPlans();
     Cfft fft(n, false, false, DSP_WINDOW_HANN, 2);
     if (!UpgradeEveryPlan(state, n)) return;
     float* in = fftwf_alloc_real(static_cast<size_t>(n));

@@ -84,5 +84,5 @@ BENCHMARK(BM_WindowTickWithNothingNew)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksOffscreen(argc, argv);
+    return RunBenchmarksOffscreen<QApplication>(argc, argv);
 }

@@ -5,6 +5,7 @@
 // filling the black-box popup as it opens (under 5 ms).
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QMenu>
 #include <QPixmap>
 
@@ -114,5 +115,5 @@ BENCHMARK(BM_FillBlackBoxPopup)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksOffscreen(argc, argv);
+    return RunBenchmarksOffscreen<QApplication>(argc, argv);
 }

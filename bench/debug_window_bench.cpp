@@ -94,5 +94,5 @@ BENCHMARK(BM_BarePosixSpawnOfTheSameProgram)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksOffscreen(argc, argv);
+    return RunBenchmarksOffscreen<QApplication>(argc, argv);
 }

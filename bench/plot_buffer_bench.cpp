@@ -22,20 +22,9 @@
 #include "instruments/plot_diagram.h"
 #include "instruments/plotter_display.h"
 #include "instruments/watch_list.h"
+#include "offscreen_bench_main.h"
 
 namespace {
-
-void EnsureGuiApplication()
-{
-    static int argc = 1;
-    static char name[] = "plot_buffer_bench";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> app;
-    if (QGuiApplication::instance() == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-}
 
 std::string ScratchPath(const char* name)
 {
@@ -107,7 +96,6 @@ CurveData& Curves()
 // Eight curves of a million points into 1,920 columns (several samples share a column).
 void BM_DrawCurvesMillionPoints(benchmark::State& state)
 {
-    EnsureGuiApplication();
     CurveData& data = Curves();
     TBitmap bitmap(1924, 400);
     T_PlotDiagram d;
@@ -152,7 +140,6 @@ BENCHMARK(BM_MinMaxPassYardstick)->Unit(benchmark::kMillisecond);
 // A full redraw of the plotter, 1,920 columns of eight channels from a full ring.
 void BM_PlotterRedraw1920(benchmark::State& state)
 {
-    EnsureGuiApplication();
     CFG_SetWatchDefaults();
     UConfig.Watch.GridColor = 0xCFCFCF;
     UConfig.Watch.LabelColor = 0xFFFFFF;
@@ -178,3 +165,8 @@ void BM_PlotterRedraw1920(benchmark::State& state)
 BENCHMARK(BM_PlotterRedraw1920)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarksOffscreen<QGuiApplication>(argc, argv);
+}

@@ -76,7 +76,10 @@ void BM_SdrIqReadSamples(benchmark::State& state)
     ctrl.Stop();
     ctrl.Close();
 }
-BENCHMARK(BM_SdrIqReadSamples)->UseManualTime();
+// The simulated receiver delivers about 250,000 pairs a second, some 60 reads, while each read
+// takes microseconds: left to itself the library would wait for half a second of timed reads,
+// nearly an hour. A fixed count of reads, some ten seconds of streaming, gives a steady figure.
+BENCHMARK(BM_SdrIqReadSamples)->UseManualTime()->Iterations(600);
 
 void BM_Int16PairsToFloat(benchmark::State& state)
 {

@@ -5,6 +5,7 @@
 // timed alone, with the clocks advanced by 0.3 s each time.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdint>
@@ -95,5 +96,5 @@ BENCHMARK(BM_TimeSignalFullDisplayStep)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksOffscreen(argc, argv);
+    return RunBenchmarksOffscreen<QApplication>(argc, argv);
 }

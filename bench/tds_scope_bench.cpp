@@ -20,20 +20,9 @@
 #include "instruments/tds_acquisition.h"
 #include "instruments/tds_display.h"
 #include "util/memory.h"
+#include "offscreen_bench_main.h"
 
 namespace {
-
-void EnsureGuiApplication()
-{
-    static int argc = 1;
-    static char name[] = "tds_scope_bench";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> app;
-    if (QGuiApplication::instance() == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-}
 
 constexpr int kValues = TDS_READ_PASSES * TDS_READ_CHUNK;
 
@@ -109,7 +98,6 @@ BENCHMARK(BM_RingReadsAlone);
 struct SweepDisplay {
     SweepDisplay()
     {
-        EnsureGuiApplication();
         UTL_Init();
         CFG_SetTDScopeDefaults(&UConfig.TDScope);
         UConfig.TDScope.DispBufSamples = TDS_MAX_BUFFER_LENGTH;
@@ -150,7 +138,6 @@ BENCHMARK(BM_PlotDrawCurves200kAlone)->Unit(benchmark::kMillisecond);
 
 void BM_MonitorDrawScope1024(benchmark::State& state)
 {
-    EnsureGuiApplication();
     T_MonitorScopeState scope;
     scope.Initialised = true;
     UConfig.MonitorScopes.Options[0] = MONSCOPE_OPTION_GRID;
@@ -165,3 +152,8 @@ void BM_MonitorDrawScope1024(benchmark::State& state)
 BENCHMARK(BM_MonitorDrawScope1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarksOffscreen<QGuiApplication>(argc, argv);
+}

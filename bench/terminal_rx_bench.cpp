@@ -113,5 +113,5 @@ BENCHMARK(BM_InsertSameTextIntoTheReceiveWindow)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksOffscreen(argc, argv);
+    return RunBenchmarksOffscreen<QApplication>(argc, argv);
 }

@@ -46,5 +46,5 @@ BENCHMARK(BM_TerminalTickWithNothingChanged)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksOffscreen(argc, argv);
+    return RunBenchmarksOffscreen<QApplication>(argc, argv);
 }

@@ -17,24 +17,13 @@
 #include "config/digimode_settings.h"
 #include "digimodes/digimode_records.h"
 #include "digimodes/tuning_scope.h"
+#include "offscreen_bench_main.h"
 
 namespace {
 
 constexpr int kTraces = 8;
 constexpr int kWidth = 400;
 constexpr int kHeight = 200;
-
-void EnsureGuiApplication()
-{
-    static int argc = 1;
-    static char name[] = "tuning_scope_bench";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> app;
-    if (QGuiApplication::instance() == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-}
 
 float Value(int point, int trace) { return static_cast<float>(std::sin(point * 0.05 + trace)); }
 
@@ -69,7 +58,6 @@ struct ScopeBuffer {
 
 void BM_DrawTuningScope8Traces4096Points(benchmark::State& state)
 {
-    EnsureGuiApplication();
     ScopeBuffer scope;
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     for (auto _ : state) {
@@ -87,7 +75,6 @@ BENCHMARK(BM_DrawTuningScope8Traces4096Points)->Unit(benchmark::kMicrosecond);
 // The yardstick: the same eight lines, each in its eighth of the height, across the width.
 void BM_DrawPolylineOfTheSameLines(benchmark::State& state)
 {
-    EnsureGuiApplication();
     std::vector<QPolygonF> lines(kTraces);
     const double band = static_cast<double>(kHeight) / kTraces;
     for (int k = 0; k < kTraces; ++k) {
@@ -108,3 +95,8 @@ void BM_DrawPolylineOfTheSameLines(benchmark::State& state)
 BENCHMARK(BM_DrawPolylineOfTheSameLines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarksOffscreen<QGuiApplication>(argc, argv);
+}
