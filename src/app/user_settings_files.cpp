@@ -68,13 +68,6 @@ void ReapplyReceiverSettings()
     LoadReceiverCompensation();
 }
 
-// Each open terminal takes the channel's settings anew on its next tick, the Hell transmit
-// font among them.
-void RequestTerminalSettings()
-{
-    for (auto& changed : TerminalSettingsChanged) changed.store(1);
-}
-
 }  // namespace
 
 std::string APP_SettingsLoadPath(const std::string& name)
@@ -105,7 +98,7 @@ int SPECDISP_LoadSettings(T_MainWindow& form, const char* name)
     if (UConfig.Display[1].SpectrumActive <= 0) CloseWindowByNumber(SETTINGS_SECOND_SPECTROGRAM);
     RestoreWindowStates();
     ReloadReferenceSpectrum();
-    RequestTerminalSettings();
+    DIGIMODE_SettingsLoaded();
     SOUND_ApplyCircuitSettings();
     GENERATOR_InitArbitraryWaveform();
     ResetZoomHistory(form);

@@ -208,6 +208,10 @@ void SOUND_Init()
     SOUND_InitAudioDevicesRequest.store(0);
     SOUND_ImmediateDeviceRequest.store(0);
     SOUND_ResetDeviceRetries();
+    // Audio starts anew: a device that failed to open before is tried again (without this, a
+    // failure left from an earlier start kept the thread from ever asking for the input).
+    SOUND_InputOpenFailed.store(0);
+    SOUND_OutputOpenFailed.store(0);
     SetDecimatedRates();
     DEC_InitCosTable();
     SOUND_ClearArbitraryWaveform(1024);

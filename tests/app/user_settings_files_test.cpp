@@ -13,6 +13,7 @@
 #include "config/machine_config.h"
 #include "config/sample_rates.h"
 #include "config/user_config.h"
+#include "digimodes/terminal_requests.h"
 #include "display/main_form_display.h"
 #include "media/analysis_input_record.h"
 #include "platform/instance_info.h"
@@ -99,7 +100,10 @@ TEST_F(SettingsProfiles, SavedChangedLoadedGivesTheValuesBack)
     UConfig.Display[0].WaterTimeGrid = 0;
     UConfig.Display[0].Section[0].FreqMax = 100.0;
     std::filesystem::copy_file(start_.file("profile.usr"), data_.file("profile.usr"));
+    for (auto& changed : TerminalSettingsChanged) changed.store(0);
     EXPECT_EQ(SPECDISP_LoadSettings(form_, "profile"), 1);
+    // Every terminal takes its channel's loaded settings at its next tick.
+    for (auto& changed : TerminalSettingsChanged) EXPECT_EQ(changed.exchange(0), 1);
     EXPECT_DOUBLE_EQ(UConfig.NcoFreqHz, 7050000.0);
     EXPECT_EQ(UConfig.Display[0].WaterTimeGrid, 3);
     EXPECT_DOUBLE_EQ(UConfig.Display[0].Section[0].FreqMax, 4321.5);

@@ -482,6 +482,56 @@ TEST_F(ModemLoopbackTest, GeneratedFskInNoiseDecodes)
     }
 }
 
+// minimodem's own transmissions in white noise at several levels (in 3 kHz, against a sine of
+// the transmission's own amplitude), at the program's default rate and at 48,000 S/s: the text
+// arrives with at most the given number of errors, beside the first character that the carrier
+// start may take.
+TEST_F(ModemLoopbackTest, MinimodemFskInNoiseDecodes)
+{
+    const std::string text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG";
+    struct Row {
+        int mode;  // of kMinimodemModes
+        double snrDb;
+        size_t errors;
+    };
+    const Row rows[] = {
+        {0, 30.0, 0}, {0, 10.0, 0}, {0, 5.0, 1},  // RTTY
+        {1, 30.0, 0}, {1, 10.0, 0}, {1, 5.0, 2},  // 300 Bd
+        {2, 30.0, 0}, {2, 10.0, 2},               // 1,200 Bd
+    };
+    for (const int rate : {11025, 48000}) {
+        for (const Row& r : rows) {
+            const T_MinimodemMode& m = kMinimodemModes[r.mode];
+            SCOPED_TRACE(std::string(m.name) + ", " + std::to_string(rate) + " S/s, " + std::to_string(r.snrDb) + " dB");
+            test_support::TempDir dir;
+            test_support::WriteFile(dir.file("text.txt"), text + "\n");
+            const std::string wave = dir.file("theirs.wav");
+            ASSERT_EQ(modem_test::RunTool({"minimodem", "--tx", m.mode, "-R", std::to_string(rate), "-f", wave},
+                                          dir.file("text.txt"))
+                          .exitCode,
+                      0);
+            const std::string raw = dir.file("theirs.raw");
+            ASSERT_EQ(modem_test::RunTool({"sox", wave, "-t", "raw", "-e", "signed", "-b", "16", "-c", "1", raw}).exitCode, 0);
+            std::vector<float> samples = modem_test::ReadRaw16(raw);
+            ASSERT_FALSE(samples.empty());
+            double power = 0.0;
+            for (const float x : samples) power += static_cast<double>(x) * x;
+            const double amplitude = std::sqrt(2.0 * power / static_cast<double>(samples.size()));
+            samples.resize(samples.size() + static_cast<size_t>(rate) / 2, 0.0f);
+            const std::vector<float> noise = Noise(samples.size(), rate, amplitude, r.snrDb, false, 7);
+            for (size_t i = 0; i < samples.size(); ++i) samples[i] += noise[i];
+            gRate = rate;
+            Configure([&](t_DigM_Settings& s) {
+                SetFsk(s, m);
+                s.rev_keying = static_cast<uint8_t>(m.reversed);
+            });
+            std::string received = Receive(samples);
+            while (!received.empty() && (received.back() == '\n' || received.back() == '\r')) received.pop_back();
+            EXPECT_LE(EditDistance(received, text), r.errors + 1) << "\"" << received << "\"";
+        }
+    }
+}
+
 // Six seconds of noise alone, over the whole band or only over a receiver's pass band (which
 // the tone filters of 1,200 Bd take in almost whole), weak and strong, at both rates: at most a
 // few characters in any mode.

@@ -417,8 +417,6 @@ TEST_F(TerminalFormTest, EachTerminalKeepsItsOwnCommand)
     EXPECT_EQ(one->TxPosition(), 10);
 }
 
-// Closing a terminal (by its close button or its menu) asks the main window to redraw its
-// frequency scale, where the channel's tuning was marked.
 // The Settings menu names the channel's signal source and input type, and its items set them;
 // the circuit item shows window 5.
 TEST_F(TerminalFormTest, SettingsMenuSetsSignalSourceAndInputType)
@@ -553,6 +551,8 @@ TEST_F(TerminalFormTest, HelpItemsOpenTheirPages)
     HELP_LastCommandLine[0] = '\0';
 }
 
+// Closing a terminal (by its close button or its menu) asks the main window to redraw its
+// frequency scale, where the channel's tuning was marked.
 TEST_F(TerminalFormTest, ClosingAsksForTheFrequencyScale)
 {
     Configure({"BPSK31", DIGIM_MOD_BPSK, DIGIM_CODESET_VARICODE, 31.25, 0.0, 8, 1, ""});

@@ -49,6 +49,7 @@ TEST_P(GoertzelAgainstDft, EachFilterGivesItsDftBin)
 {
     const DftCase& c = GetParam();
     const double rate = 8000.0;
+    DEC_InitCosTable();  // the expected windows below read the table before the bank sets it up
     std::vector<int> bins = dft_reference::BinsToCheck(c.n);
     if (bins.size() > 64) bins.resize(64);
     const std::vector<double> re = dft_reference::Noise(c.n, 7);

@@ -329,17 +329,35 @@ TEST_F(TdsWindow, MouseButtonsOverviewAndWheelMoveTheView)
     QTRY_COMPARE(form_->PageControl1->currentIndex(), 0);
 }
 
-// The window comes back at its stored place, and a close and show moves it nowhere.
+// The window comes back at its stored place, and a close and show moves it nowhere; a place
+// left from a screen that has gone is brought onto the desktop.
 TEST_F(TdsWindow, ShownAgainAtItsStoredPlace)
 {
-    form_->close();
-    UConfig.TDScopeWindow.Left = 150;
-    UConfig.TDScopeWindow.Top = 100;
-    form_->show();
-    EXPECT_EQ(form_->geometry().topLeft(), QPoint(150, 100));
-    form_->close();
-    EXPECT_EQ(UConfig.TDScopeWindow.Left, 150);
-    EXPECT_EQ(UConfig.TDScopeWindow.Top, 100);
+    const T_InstanceInfo savedDesktop = InstanceInfo;
+    InstanceInfo.DesktopLeft = 0;
+    InstanceInfo.DesktopTop = 0;
+    InstanceInfo.DesktopRight = 1023;
+    InstanceInfo.DesktopBottom = 767;
+    struct Case {
+        int32_t left, top;
+        QPoint placed;
+    };
+    const Case cases[] = {
+        {150, 100, QPoint(150, 100)},
+        {5000, 3000, QPoint(999, 755)},
+        {-5, 9000, QPoint(0, 755)},
+    };
+    for (const Case& c : cases) {
+        form_->close();
+        UConfig.TDScopeWindow.Left = c.left;
+        UConfig.TDScopeWindow.Top = c.top;
+        form_->show();
+        EXPECT_EQ(form_->geometry().topLeft(), c.placed) << c.left << ", " << c.top;
+        form_->close();
+        EXPECT_EQ(UConfig.TDScopeWindow.Left, c.placed.x());
+        EXPECT_EQ(UConfig.TDScopeWindow.Top, c.placed.y());
+    }
+    InstanceInfo = savedDesktop;
 }
 
 // "Clear persistence" in the View menu starts a persisting image afresh.

@@ -989,8 +989,10 @@ void TTDS_Form::SaveWindowPosition()
 void TTDS_Form::RestoreWindowPosition()
 {
     const T_WindowPosition& p = UConfig.TDScopeWindow;
-    const int left = p.Left < -19 ? geometry().left() : p.Left;
-    const int top = p.Top < -19 ? geometry().top() : p.Top;
+    int32_t left = p.Left < -19 ? geometry().left() : p.Left;
+    int32_t top = p.Top < -19 ? geometry().top() : p.Top;
+    // A place stored on a screen that has gone since would leave the window out of reach.
+    CFG_ClampPointToScreen(&left, &top);
     // The client area's place, as saved (move() would put the frame there: the window crept).
     setGeometry(left, top, width(), height());
     if (p.Width > 10 && p.Height > 10) resize(p.Width, p.Height);

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <cmath>
@@ -26,6 +28,7 @@
 #include "http_test_support.h"
 #include "media/media_test_support.h"
 #include "media/server/audio_stream_resource.h"
+#include "media/server/audio_via_tcp_ring.h"
 #include "media/server/http_server.h"
 #include "media/vorbis_file_io.h"
 #include "media/webstream.h"
@@ -450,6 +453,16 @@ TEST_F(AudioViaTcpRing, BareSamplesAreInterleavedSixteenBitFrames)
     }
 }
 
+// The largest buffer the kernel lets a TCP socket grow to, for sending ("tcp_wmem") or for
+// receiving ("tcp_rmem"): the last of the three numbers in its file.
+uint64_t LargestTcpBuffer(const char* name)
+{
+    const std::string text = test_support::ReadFile(std::string("/proc/sys/net/ipv4/") + name);
+    uint64_t low = 0, initial = 0, largest = 0;
+    if (std::sscanf(text.c_str(), "%lu %lu %lu", &low, &initial, &largest) != 3) return 64u << 20;
+    return largest;
+}
+
 // A client that stops reading is overtaken by the ring: it loses whole blocks, the log says
 // so, and its stream stays readable, with the times of the blocks it gets.
 TEST_F(AudioViaTcpRing, ASlowClientLosesWholeBlocksAndReadsOn)
@@ -458,22 +471,19 @@ TEST_F(AudioViaTcpRing, ASlowClientLosesWholeBlocksAndReadsOn)
     UConfig.DataTypeFlags = CFG_STREAM_DATA_FLOAT;
     UConfig.SizeOfDataType = 8;
     ASSERT_EQ(STREAMSRV_Start(), 1);
-    // Blocks of 8192 stereo float64 frames (128 KiB) until the ring overtakes the reader, which
-    // waits meanwhile; then four more, up to the last of which it reads.
+    // Blocks of 8192 stereo float64 frames (128 KiB) while the reader waits, until more was
+    // written than the ring and the largest socket buffers on both sides can hold: the ring has
+    // then overtaken the reader, whatever the kernel gave the connection. (The server finds out
+    // once the reader takes bytes again and what was under way has gone out.) Then four more,
+    // up to the last of which it reads.
     pause_ = [this](C_AnyAudioFileIO&) {
-        for (int i = 0; i < 60000; ++i) {
-            bool fell = false;
-            for (int k = 0; k < STREAMSRV_LogLineCount; ++k) {
-                fell = fell || std::string(STREAMSRV_LogRing[k].Text).find(" Byte behind; continues with the newest block") != std::string::npos;
-            }
-            if (fell) {
-                chunkLimit_ = chunksWritten_.load() + 4;
-                endFrame_ = int64_t{chunkLimit_.load()} * 8192;
-                return;
-            }
-            poll(nullptr, 0, 1);
-        }
-        ADD_FAILURE() << "the ring never overtook the client";
+        const uint64_t held = AUDIO_VIA_TCP_RING_SIZE + LargestTcpBuffer("tcp_wmem") + LargestTcpBuffer("tcp_rmem");
+        const int chunks = static_cast<int>(held / (8192 * 2 * sizeof(double))) + 4;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (chunksWritten_.load() < chunks && std::chrono::steady_clock::now() < until) poll(nullptr, 0, 5);
+        if (chunksWritten_.load() < chunks) ADD_FAILURE() << "only " << chunksWritten_.load() << " blocks were written";
+        chunkLimit_ = chunksWritten_.load() + 4;
+        endFrame_ = int64_t{chunkLimit_.load()} * 8192;
     };
     StartSoundThread(2, 8192, INT32_MAX);
     const std::vector<int64_t> starts = ReadBack(2, INT64_MAX, 0.0, true);
@@ -488,6 +498,11 @@ TEST_F(AudioViaTcpRing, ASlowClientLosesWholeBlocksAndReadsOn)
         }
     }
     EXPECT_TRUE(gap);
+    bool said = false;
+    for (int k = 0; k < STREAMSRV_LogLineCount; ++k) {
+        said = said || std::string(STREAMSRV_LogRing[k].Text).find(" Byte behind; continues with the newest block") != std::string::npos;
+    }
+    EXPECT_TRUE(said);
 }
 
 // The output does not fill the ring: the port serves the Ogg/Vorbis stream, and says so.
