@@ -497,7 +497,7 @@ TEST_F(ModemLoopbackTest, MinimodemFskInNoiseDecodes)
     const Row rows[] = {
         {0, 30.0, 0}, {0, 10.0, 0}, {0, 5.0, 1},  // RTTY
         {1, 30.0, 0}, {1, 10.0, 0}, {1, 5.0, 2},  // 300 Bd
-        {2, 30.0, 0}, {2, 10.0, 2},               // 1,200 Bd
+        {2, 30.0, 0}, {2, 12.0, 1},               // 1,200 Bd (9 samples a bit at 11,025 S/s)
     };
     for (const int rate : {11025, 48000}) {
         for (const Row& r : rows) {
