@@ -297,7 +297,8 @@ class AudioViaTcpRing : public AudioStreamServer {
     static float Right(int64_t i) { return static_cast<float>(0.25 * std::cos(2 * M_PI * kHertz * static_cast<double>(i) / kRate)); }
 
     // The sound thread's side and the main loop's serving round on one thread: while a client
-    // is connected, a chunk into the ring every other round until `chunks` were written.
+    // is connected, a chunk into the ring every other round until `chunks` were written; after
+    // each serving round, afterServe_ when set.
     void StartSoundThread(int channels, int frames, int chunks)
     {
         running_ = true;
@@ -317,6 +318,7 @@ class AudioViaTcpRing : public AudioStreamServer {
                     ++chunksWritten_;
                 }
                 AudioViaTCP_Serve();
+                if (afterServe_) afterServe_();
                 poll(nullptr, 0, 1);
             }
         });
@@ -374,6 +376,7 @@ class AudioViaTcpRing : public AudioStreamServer {
     std::atomic<int> chunkLimit_{0};
     std::atomic<int64_t> endFrame_{INT64_MAX};
     std::function<void(C_AnyAudioFileIO&)> pause_;
+    std::function<void()> afterServe_;
     int32_t savedViaIp_ = 0;
     int32_t savedFormat_ = 0;
     int32_t savedFlags_ = 0;
@@ -471,23 +474,40 @@ TEST_F(AudioViaTcpRing, ASlowClientLosesWholeBlocksAndReadsOn)
     UConfig.DataTypeFlags = CFG_STREAM_DATA_FLOAT;
     UConfig.SizeOfDataType = 8;
     ASSERT_EQ(STREAMSRV_Start(), 1);
-    // Blocks of 8192 stereo float64 frames (128 KiB) while the reader waits, until more was
-    // written than the ring and the largest socket buffers on both sides can hold: the ring has
-    // then overtaken the reader, whatever the kernel gave the connection. (The server finds out
-    // once the reader takes bytes again and what was under way has gone out.) Then four more,
-    // up to the last of which it reads.
-    pause_ = [this](C_AnyAudioFileIO&) {
+    // Blocks of 8192 stereo float64 frames (128 KiB) until the server finds the reader
+    // overtaken (on the serving thread, as the log says it); then four more, up to the last of
+    // which the reader reads.
+    std::atomic<bool> overtaken{false};
+    afterServe_ = [this, &overtaken] {
+        if (overtaken.load()) return;
+        for (int k = 0; k < STREAMSRV_LogLineCount; ++k) {
+            if (std::string(STREAMSRV_LogRing[k].Text).find(" Byte behind; continues with the newest block") != std::string::npos) {
+                chunkLimit_ = chunksWritten_.load() + 4;
+                endFrame_ = int64_t{chunkLimit_.load()} * 8192;
+                overtaken = true;
+                return;
+            }
+        }
+    };
+    // The reader waits until then, or until more was written than the ring and the largest
+    // socket buffers on both sides hold: the server notices a reader whose socket is full only
+    // once it takes bytes again.
+    pause_ = [this, &overtaken](C_AnyAudioFileIO&) {
         const uint64_t held = AUDIO_VIA_TCP_RING_SIZE + LargestTcpBuffer("tcp_wmem") + LargestTcpBuffer("tcp_rmem");
         const int chunks = static_cast<int>(held / (8192 * 2 * sizeof(double))) + 4;
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        while (chunksWritten_.load() < chunks && std::chrono::steady_clock::now() < until) poll(nullptr, 0, 5);
-        if (chunksWritten_.load() < chunks) ADD_FAILURE() << "only " << chunksWritten_.load() << " blocks were written";
-        chunkLimit_ = chunksWritten_.load() + 4;
-        endFrame_ = int64_t{chunkLimit_.load()} * 8192;
+        while (!overtaken.load() && chunksWritten_.load() < chunks && std::chrono::steady_clock::now() < until) {
+            poll(nullptr, 0, 5);
+        }
+        if (!overtaken.load() && chunksWritten_.load() < chunks) {
+            ADD_FAILURE() << "only " << chunksWritten_.load() << " blocks were written";
+        }
     };
     StartSoundThread(2, 8192, INT32_MAX);
     const std::vector<int64_t> starts = ReadBack(2, INT64_MAX, 0.0, true);
     StopSender();
+    afterServe_ = nullptr;
+    EXPECT_TRUE(overtaken.load());
     ASSERT_GE(starts.size(), 2u);
     bool gap = false;
     for (size_t k = 1; k < starts.size(); ++k) {
@@ -498,11 +518,6 @@ TEST_F(AudioViaTcpRing, ASlowClientLosesWholeBlocksAndReadsOn)
         }
     }
     EXPECT_TRUE(gap);
-    bool said = false;
-    for (int k = 0; k < STREAMSRV_LogLineCount; ++k) {
-        said = said || std::string(STREAMSRV_LogRing[k].Text).find(" Byte behind; continues with the newest block") != std::string::npos;
-    }
-    EXPECT_TRUE(said);
 }
 
 // The output does not fill the ring: the port serves the Ogg/Vorbis stream, and says so.
