@@ -259,6 +259,24 @@ void VORBIS_AddTimestampFromVtBlock(T_StreamBlockState* s, const VT_BLOCK* heade
     tq_add(s, &record);
 }
 
+namespace {
+
+// Two stamps further apart in time than the frames between them last (by more than a per cent
+// and a millisecond) enclose a gap: blocks were lost (a receiver's dropout, a server that left
+// blocks out for a client that fell behind). Interpolated across it, the frames before the gap
+// would take times inside it.
+bool GapBetween(const T_StreamBlockState* s, const VT_OGG_BLK& a, const VT_OGG_BLK& b)
+{
+    const long double rate = static_cast<long double>(a.srcal > 0.0 ? a.srcal : 1.0) * s->NominalRate;
+    if (!(rate > 0.0L)) return false;
+    const long double ta = static_cast<long double>(a.secs) + static_cast<long double>(a.nsec) * 1e-9L;
+    const long double tb = static_cast<long double>(b.secs) + static_cast<long double>(b.nsec) * 1e-9L;
+    const long double span = static_cast<long double>(b.posn - a.posn) / rate;
+    return std::fabs(static_cast<double>((tb - ta) - span)) > static_cast<double>(0.01L * span + 0.001L);
+}
+
+}  // namespace
+
 int VORBIS_LookupTimestamp(const T_StreamBlockState* s, uint64_t i, long double* time,
                            double* calibration, uint32_t* flags, VT_OGG_BLK* older,
                            int64_t* updateCount)
@@ -282,7 +300,7 @@ int VORBIS_LookupTimestamp(const T_StreamBlockState* s, uint64_t i, long double*
     long double t;
     double cal;
     uint32_t f;
-    if (b.posn > a.posn) {
+    if (b.posn > a.posn && !GapBetween(s, a, b)) {
         const long double frac = (static_cast<long double>(i) - static_cast<long double>(a.posn)) /
                                  static_cast<long double>(b.posn - a.posn);
         t = (1.0L - frac) * ta + frac * tb;

@@ -167,7 +167,7 @@ TEST(StreamBlocksTest, TheHundredAndFirstStampDropsTheFirst)
     EXPECT_EQ(r.s->StampCount, 101u);
 }
 
-TEST(StreamBlocksTest, LookupInterpolatesBetweenAndExtrapolatesFromTheNewest)
+TEST(StreamBlocksTest, LookupInterpolatesBetweenRunsOnOverAGapAndExtrapolatesFromTheNewest)
 {
     Reader r;
     r.s->NominalRate = 1000;
@@ -191,6 +191,11 @@ TEST(StreamBlocksTest, LookupInterpolatesBetweenAndExtrapolatesFromTheNewest)
     EXPECT_EQ(older.posn, 0u);
     EXPECT_EQ(updates, 1);
     tq_add(r.s.get(), &c);
+    // Before the gap: from the stamp before it, at its rate, not spread over the lost 48 s.
+    ASSERT_EQ(VORBIS_LookupTimestamp(r.s.get(), 1500, &t, &cal, &flags, &older, &updates), 1);
+    EXPECT_NEAR(static_cast<double>(t), 101.0 + 500.0 / 1002.0, 1e-9);
+    EXPECT_EQ(cal, 1.002);
+    EXPECT_EQ(older.posn, 1000u);
     // Beyond the newest: from the newest record with its own calibration factor, after the gap
     // (from the oldest the time would be 103 s, before the newest stamp's own).
     ASSERT_EQ(VORBIS_LookupTimestamp(r.s.get(), 3004, &t, &cal, &flags, &older, &updates), 1);
