@@ -307,11 +307,14 @@ int VORBIS_LookupTimestamp(const T_StreamBlockState* s, uint64_t i, long double*
         cal = static_cast<double>((1.0L - frac) * a.srcal + frac * b.srcal);
         f = (a.flags != 0 || b.flags != 0) ? 1u : 0u;
     } else {
-        const long double rate = static_cast<long double>(a.srcal) * s->NominalRate;
-        const long double frames = static_cast<long double>(i) - static_cast<long double>(a.posn);
-        t = rate > 0.0L ? ta + frames / rate : ta;
-        cal = a.srcal;
-        f = a.flags;
+        // Across a gap a frame belongs to the stamp at or before it.
+        const VT_OGG_BLK& from = i >= b.posn ? b : a;
+        const long double tf = i >= b.posn ? tb : ta;
+        const long double rate = static_cast<long double>(from.srcal) * s->NominalRate;
+        const long double frames = static_cast<long double>(i) - static_cast<long double>(from.posn);
+        t = rate > 0.0L ? tf + frames / rate : tf;
+        cal = from.srcal;
+        f = from.flags;
     }
     if (time != nullptr) *time = t;
     if (calibration != nullptr) *calibration = cal;

@@ -196,6 +196,10 @@ TEST(StreamBlocksTest, LookupInterpolatesBetweenRunsOnOverAGapAndExtrapolatesFro
     EXPECT_NEAR(static_cast<double>(t), 101.0 + 500.0 / 1002.0, 1e-9);
     EXPECT_EQ(cal, 1.002);
     EXPECT_EQ(older.posn, 1000u);
+    // The first frame behind the gap takes the stamp that begins there.
+    ASSERT_EQ(VORBIS_LookupTimestamp(r.s.get(), 2000, &t, &cal, &flags, &older, &updates), 1);
+    EXPECT_NEAR(static_cast<double>(t), 150.0, 1e-9);
+    EXPECT_EQ(cal, 1.004);
     // Beyond the newest: from the newest record with its own calibration factor, after the gap
     // (from the oldest the time would be 103 s, before the newest stamp's own).
     ASSERT_EQ(VORBIS_LookupTimestamp(r.s.get(), 3004, &t, &cal, &flags, &older, &updates), 1);
