@@ -157,6 +157,7 @@ void ReadFile(TSoundThread* thread, int n)
     // which opens, closes and changes them under this lock: the whole step holds it, so that a
     // file closed or replaced in between is never read.
     std::unique_lock<std::mutex> lock(thread->FileAccessLock);
+    SOUND_PublishAnalysedFileChannels();
     int total = 0;
     if (SOUND_InputFileOpening.load() != 0) {
         // Another thread is opening the file: this pass gets silence, and the input has not ended.

@@ -68,6 +68,9 @@ std::atomic<bool> s_lockCreated{false};
 std::atomic<int32_t> s_nesting{0};
 bool s_firstInit = true;
 std::atomic<bool> s_fatalError{false};
+// The analysed file's channels as the analysis record had them when the file lock was last let
+// go: the processing chain reads them on the sound thread outside the lock.
+std::atomic<int32_t> s_fileChannels{0};
 
 void CreateFftInputRings()
 {
@@ -316,8 +319,14 @@ int SOUND_GetInputChannelCount()
     // the Audio I/O page says one for the input device. A one-channel file still goes to both
     // channels when two are configured (the reader copies it).
     const int configured = SOUND_Settings().ADC_Channels;
-    if (!SOUND_IsFileAnalysisRunning() || AudioFileParams.Channels <= configured) return configured;
-    return std::min<int>(AudioFileParams.Channels, 4);
+    const int file = s_fileChannels.load();
+    if (!SOUND_IsFileAnalysisRunning() || file <= configured) return configured;
+    return std::min<int>(file, 4);
+}
+
+void SOUND_PublishAnalysedFileChannels()
+{
+    s_fileChannels.store(AudioFileParams.Channels);
 }
 
 int SOUND_GetChainChannelCount()

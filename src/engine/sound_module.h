@@ -109,6 +109,9 @@ void SOUND_UpdateBigBufferFrequencies(int analyser);
 // --- Small services ---
 // The input's channels: [SOUND_THREAD] ADC_Channels, or more when an analysed file has more.
 int SOUND_GetInputChannelCount();
+// Whoever holds the sound thread's file lock (the main thread as it lets go, the thread in its
+// source step): publishes the analysed file's channel count for readers outside the lock.
+void SOUND_PublishAnalysedFileChannels();
 int SOUND_GetChainChannelCount();
 // Channels the processing chain carries: 2 with two input channels or when both channels
 // are chained, else 1.

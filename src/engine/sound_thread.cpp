@@ -252,6 +252,10 @@ bool TSoundThread::BeginExecute()
     SOUND_ProcessingSampleRate.store(SOUND_DecimatedSampleRate.load());
     SOUND_OutputOk.store(1);
     SOUND_PublishedComponentStates[SOUND_PUB_EXTRA_SLEEP_MS].store(0);
+    {
+        std::lock_guard<std::mutex> hold(FileAccessLock);
+        SOUND_PublishAnalysedFileChannels();
+    }
     AdcChannels = SOUND_GetInputChannelCount();
     ChainChannels = SOUND_GetChainWidth();
     if (!parkedAtStart) {
@@ -739,6 +743,7 @@ CSoundFileAccessLock::CSoundFileAccessLock() : m_Thread(SOUND_Thread)
 
 CSoundFileAccessLock::~CSoundFileAccessLock()
 {
+    SOUND_PublishAnalysedFileChannels();
     if (m_Thread != nullptr) m_Thread->FileAccessLock.unlock();
 }
 
