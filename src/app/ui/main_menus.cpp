@@ -4,7 +4,6 @@
 // have are disabled with a status tip saying so.
 #include <QAction>
 #include <QClipboard>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QFileDialog>
 #include <QMenuBar>
@@ -32,10 +31,20 @@
 #include "app/window_registry.h"
 #include "config/config_store.h"
 #include "devices/ui/winamp_plugin_window.h"
+#include "util/ui/desktop_state.h"
 
 namespace {
 
 constexpr const char* kNeedsProperty = "telvoroNeeds";
+
+// A menu that pops up at the mouse: nothing when the position cannot be read (the screen is
+// locked).
+void PopUpAtPointer(QMenu* menu)
+{
+    int x = 0;
+    int y = 0;
+    if (WIN_GetCursorPosIfDesktopActive(&x, &y) != 0) menu->popup(QPoint(x, y));
+}
 
 }  // namespace
 
@@ -400,7 +409,7 @@ void TTelvoro::CreatePopupMenus()
                         {"MI_SPC_User2", ""},
                         {"Menu_SpecHelp", "Help"}});
     // The readout cursor's own menu, at the pointer.
-    AddItem(spectrum, "SGMenu_ReadoutCrs", "Readout cursor options ...", [this] { PopupCursor->popup(QCursor::pos()); });
+    AddItem(spectrum, "SGMenu_ReadoutCrs", "Readout cursor options ...", [this] { PopUpAtPointer(PopupCursor); });
     QAction* copy = AddItem(spectrum, "MI_Spc_CopyFreqToClipboard", "Copy", [this] {
         char text[40];
         std::snprintf(text, sizeof text, "%.4f", core_.ClickFreq);
@@ -440,8 +449,7 @@ void TTelvoro::CreatePopupMenus()
                          {"MI_WF_User1", ""},
                          {"MI_WF_User2", ""},
                          {"Menu_WaterHelp", "Help"}});
-    AddItem(waterfall, "PWMenu_OtherCrsFuncs", "Readout cursor options ...",
-            [this] { PopupCursor->popup(QCursor::pos()); });
+    AddItem(waterfall, "PWMenu_OtherCrsFuncs", "Readout cursor options ...", [this] { PopUpAtPointer(PopupCursor); });
     // The amplitude bar's own submenu, its caption telling whether the bar is on.
     QMenu* bar = waterfall->addMenu("Amplitude bar");
     bar->menuAction()->setObjectName("MI_AmplBar");
