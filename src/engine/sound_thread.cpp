@@ -253,8 +253,10 @@ bool TSoundThread::BeginExecute()
     SOUND_OutputOk.store(1);
     SOUND_PublishedComponentStates[SOUND_PUB_EXTRA_SLEEP_MS].store(0);
     {
-        std::lock_guard<std::mutex> hold(FileAccessLock);
-        SOUND_PublishAnalysedFileChannels();
+        // Whatever the main thread changed under the lock it published as it let go; a lock
+        // held now is not waited for (the set-up must not block on the main thread).
+        std::unique_lock<std::mutex> hold(FileAccessLock, std::try_to_lock);
+        if (hold.owns_lock()) SOUND_PublishAnalysedFileChannels();
     }
     AdcChannels = SOUND_GetInputChannelCount();
     ChainChannels = SOUND_GetChainWidth();

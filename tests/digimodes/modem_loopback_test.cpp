@@ -451,42 +451,30 @@ std::vector<float> Noise(size_t count, double rate, double amplitude, double snr
     return out;
 }
 
-// Generated FSK in white noise at the program's default rate and at 48,000 S/s (the
-// signal-to-noise ratios are in 3 kHz; at 48,000 S/s most of the noise lies far from the tones):
-// the text arrives with at most the given number of errors.
-TEST_F(ModemLoopbackTest, GeneratedFskInNoiseDecodes)
+// minimodem's own transmission of the text at the rate, with half a second of silence after it
+// (empty when minimodem or sox failed).
+std::vector<float> MinimodemFrames(const T_MinimodemMode& m, int rate, const std::string& text)
 {
-    const std::string text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG";
-    struct Row {
-        int mode;  // of kMinimodemModes
-        double snrDb;
-        size_t errors;
-    };
-    const Row rows[] = {
-        {0, 30.0, 0}, {0, 10.0, 0}, {0, 5.0, 1},  // RTTY
-        {1, 30.0, 0}, {1, 10.0, 0}, {1, 5.0, 2},  // 300 Bd
-        {2, 30.0, 0}, {2, 10.0, 2},               // 1,200 Bd
-    };
-    for (const int rate : {11025, 48000}) {
-        gRate = rate;
-        for (const Row& r : rows) {
-            const T_MinimodemMode& m = kMinimodemModes[r.mode];
-            SCOPED_TRACE(std::string(m.name) + ", " + std::to_string(rate) + " S/s, " + std::to_string(r.snrDb) + " dB");
-            Configure([&](t_DigM_Settings& s) { SetFsk(s, m); });
-            std::vector<float> samples = FskFrames(m, rate, text, 0.3);
-            const std::vector<float> noise = Noise(samples.size(), rate, 0.3, r.snrDb, false, 7);
-            for (size_t i = 0; i < samples.size(); ++i) samples[i] += noise[i];
-            const std::string received = Receive(samples);
-            EXPECT_LE(EditDistance(received, text), r.errors) << "\"" << received << "\"";
-        }
+    test_support::TempDir dir;
+    test_support::WriteFile(dir.file("text.txt"), text + "\n");
+    const std::string wave = dir.file("theirs.wav");
+    const std::string raw = dir.file("theirs.raw");
+    if (modem_test::RunTool({"minimodem", "--tx", m.mode, "-R", std::to_string(rate), "-f", wave}, dir.file("text.txt"))
+                .exitCode != 0 ||
+        modem_test::RunTool({"sox", wave, "-t", "raw", "-e", "signed", "-b", "16", "-c", "1", raw}).exitCode != 0) {
+        return {};
     }
+    std::vector<float> samples = modem_test::ReadRaw16(raw);
+    if (!samples.empty()) samples.resize(samples.size() + static_cast<size_t>(rate) / 2, 0.0f);
+    return samples;
 }
 
-// minimodem's own transmissions in white noise at several levels (in 3 kHz, against a sine of
-// the transmission's own amplitude), at the program's default rate and at 48,000 S/s: the text
-// arrives with at most the given number of errors, beside the first character that the carrier
-// start may take.
-TEST_F(ModemLoopbackTest, MinimodemFskInNoiseDecodes)
+// FSK in white noise, from an independent transmitter of our own and from minimodem, at the
+// program's default rate and at 48,000 S/s (the signal-to-noise ratios are in 3 kHz against a
+// sine of the transmission's amplitude; at 48,000 S/s most of the noise lies far from the
+// tones): the text arrives with at most the given number of errors, beside the first character
+// that minimodem's carrier start may take.
+TEST_F(ModemLoopbackTest, FskInNoiseDecodes)
 {
     const std::string text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG";
     struct Row {
@@ -494,40 +482,45 @@ TEST_F(ModemLoopbackTest, MinimodemFskInNoiseDecodes)
         double snrDb;
         size_t errors;
     };
-    const Row rows[] = {
-        {0, 30.0, 0}, {0, 10.0, 0}, {0, 5.0, 1},  // RTTY
-        {1, 30.0, 0}, {1, 10.0, 0}, {1, 5.0, 2},  // 300 Bd
-        {2, 30.0, 0}, {2, 12.0, 1},               // 1,200 Bd (9 samples a bit at 11,025 S/s)
+    struct Transmitter {
+        const char* name;
+        bool minimodem;
+        std::vector<Row> rows;
     };
-    for (const int rate : {11025, 48000}) {
-        for (const Row& r : rows) {
-            const T_MinimodemMode& m = kMinimodemModes[r.mode];
-            SCOPED_TRACE(std::string(m.name) + ", " + std::to_string(rate) + " S/s, " + std::to_string(r.snrDb) + " dB");
-            test_support::TempDir dir;
-            test_support::WriteFile(dir.file("text.txt"), text + "\n");
-            const std::string wave = dir.file("theirs.wav");
-            ASSERT_EQ(modem_test::RunTool({"minimodem", "--tx", m.mode, "-R", std::to_string(rate), "-f", wave},
-                                          dir.file("text.txt"))
-                          .exitCode,
-                      0);
-            const std::string raw = dir.file("theirs.raw");
-            ASSERT_EQ(modem_test::RunTool({"sox", wave, "-t", "raw", "-e", "signed", "-b", "16", "-c", "1", raw}).exitCode, 0);
-            std::vector<float> samples = modem_test::ReadRaw16(raw);
-            ASSERT_FALSE(samples.empty());
-            double power = 0.0;
-            for (const float x : samples) power += static_cast<double>(x) * x;
-            const double amplitude = std::sqrt(2.0 * power / static_cast<double>(samples.size()));
-            samples.resize(samples.size() + static_cast<size_t>(rate) / 2, 0.0f);
-            const std::vector<float> noise = Noise(samples.size(), rate, amplitude, r.snrDb, false, 7);
-            for (size_t i = 0; i < samples.size(); ++i) samples[i] += noise[i];
+    const Transmitter transmitters[] = {
+        {"own", false, {{0, 30.0, 0}, {0, 10.0, 0}, {0, 5.0, 1},  // RTTY
+                        {1, 30.0, 0}, {1, 10.0, 0}, {1, 5.0, 2},  // 300 Bd
+                        {2, 30.0, 0}, {2, 10.0, 2}}},             // 1,200 Bd
+        {"minimodem", true, {{0, 30.0, 0}, {0, 10.0, 0}, {0, 5.0, 1},
+                             {1, 30.0, 0}, {1, 10.0, 0}, {1, 5.0, 2},
+                             {2, 30.0, 0}, {2, 12.0, 1}}},  // 1,200 Bd: 9 samples a bit at 11,025 S/s
+    };
+    for (const Transmitter& tx : transmitters) {
+        for (const int rate : {11025, 48000}) {
             gRate = rate;
-            Configure([&](t_DigM_Settings& s) {
-                SetFsk(s, m);
-                s.rev_keying = static_cast<uint8_t>(m.reversed);
-            });
-            std::string received = Receive(samples);
-            while (!received.empty() && (received.back() == '\n' || received.back() == '\r')) received.pop_back();
-            EXPECT_LE(EditDistance(received, text), r.errors + 1) << "\"" << received << "\"";
+            for (const Row& r : tx.rows) {
+                const T_MinimodemMode& m = kMinimodemModes[r.mode];
+                SCOPED_TRACE(std::string(tx.name) + ", " + m.name + ", " + std::to_string(rate) + " S/s, " +
+                             std::to_string(r.snrDb) + " dB");
+                std::vector<float> samples = tx.minimodem ? MinimodemFrames(m, rate, text) : FskFrames(m, rate, text, 0.3);
+                ASSERT_FALSE(samples.empty());
+                double amplitude = 0.3;
+                if (tx.minimodem) {
+                    double power = 0.0;
+                    for (const float x : samples) power += static_cast<double>(x) * x;
+                    const size_t sounding = samples.size() - static_cast<size_t>(rate) / 2;
+                    amplitude = std::sqrt(2.0 * power / static_cast<double>(sounding));
+                }
+                const std::vector<float> noise = Noise(samples.size(), rate, amplitude, r.snrDb, false, 7);
+                for (size_t i = 0; i < samples.size(); ++i) samples[i] += noise[i];
+                Configure([&](t_DigM_Settings& s) {
+                    SetFsk(s, m);
+                    if (tx.minimodem) s.rev_keying = static_cast<uint8_t>(m.reversed);
+                });
+                std::string received = Receive(samples);
+                while (!received.empty() && (received.back() == '\n' || received.back() == '\r')) received.pop_back();
+                EXPECT_LE(EditDistance(received, text), r.errors + (tx.minimodem ? 1 : 0)) << "\"" << received << "\"";
+            }
         }
     }
 }
