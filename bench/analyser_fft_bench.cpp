@@ -2,8 +2,10 @@
 // transform, magnitudes) against a bare FFTW real transform of the same size planned the
 // same way. Target: CalcSpectrum at most 1.3 times the bare transform. Also the analyser FFT
 // with its measured plan (the planner thread running, as in the program) against a bare
-// FFTW_PATIENT plan, the best FFTW finds; and at 4,096 to 262,144 points the analyser FFT
-// once the planner has upgraded its plan against a bare FFTW_PATIENT plan of the same size.
+// FFTW_PATIENT plan, the best FFTW finds; and at 4,096 to 65,536 points (262,144 too when
+// TELVORO_FFT_BENCH_LARGEST=262144 is set: FFTW takes over half a minute to plan that size
+// patiently, more than a whole run of the rest) the analyser FFT once the planner has upgraded
+// its plan against a bare FFTW_PATIENT plan of the same size.
 // Target: at most 1.1 times the bare patient plan (averaging over 4 spectra, as the analyser
 // usually runs). A benchmark whose plan the planner did not measure or upgrade is skipped with
 // that reason rather than timing the plan it had before.
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <ctime>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "dsp/analyser_fft.h"
@@ -188,8 +191,16 @@ void BM_BarePatientReal(benchmark::State& state)
     fftwf_free(out);
 }
 
-BENCHMARK(BM_CalcSpectrumRealUpgraded)->Arg(4096)->Arg(16384)->Arg(65536)->Arg(262144)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BarePatientReal)->Arg(4096)->Arg(16384)->Arg(65536)->Arg(262144)->Unit(benchmark::kMicrosecond);
+// The sizes of the patient comparisons: 4,096 to 65,536 points, and 262,144 when asked for.
+void PatientSizes(benchmark::internal::Benchmark* b)
+{
+    for (const int n : {4096, 16384, 65536}) b->Arg(n);
+    const char* largest = std::getenv("TELVORO_FFT_BENCH_LARGEST");
+    if (largest != nullptr && std::atoi(largest) >= 262144) b->Arg(262144);
+}
+
+BENCHMARK(BM_CalcSpectrumRealUpgraded)->Apply(PatientSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarePatientReal)->Apply(PatientSizes)->Unit(benchmark::kMicrosecond);
 
 // The two above in turns within one benchmark: on a shared machine the load changes from one
 // benchmark to the next by more than the margin asked for, so the counter `ratio` (the
@@ -242,6 +253,6 @@ void BM_AnalyserAgainstPatientInTurns(benchmark::State& state)
     fftwf_free(in);
     fftwf_free(bins);
 }
-BENCHMARK(BM_AnalyserAgainstPatientInTurns)->Arg(4096)->Arg(16384)->Arg(65536)->Arg(262144)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnalyserAgainstPatientInTurns)->Apply(PatientSizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
