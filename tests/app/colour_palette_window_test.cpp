@@ -130,17 +130,7 @@ protected:
     }
     void Append()
     {
-        const double binWidth = 5.0;
-        const int bins = static_cast<int>(UConfig.Display[0].Section[0].FreqMax / binWidth) + 2;
-        T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, bins);
-        spectrum->iChannel = 0;
-        spectrum->dblBinWidth_Hz = binWidth;
-        spectrum->dblFreqOffset_Hz = 0.0;
-        spectrum->dblUnixTime = time_;
-        float* values = SpectrumFloats(spectrum);
-        for (int i = 0; i < bins; ++i) values[i] = 1.0f + static_cast<float>(i % 7);
-        SpectrumBuffer.AppendSpectrum(spectrum);
-        DeleteSpectrum(&spectrum);
+        app_test::AppendPatternLine(time_);
         time_ += 1.0;
     }
     // Main-timer ticks until no repaint of the whole waterfall is asked for or under way.

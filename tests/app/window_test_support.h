@@ -17,10 +17,30 @@
 #include "app/start_stop_menu.h"
 #include "app/ui/splash_window.h"
 #include "app/ui/telvoro_form.h"
+#include "config/user_config.h"
+#include "display/spectrum_history.h"
+#include "dsp/spectrum_record.h"
 #include "main_loop_harness.h"
 #include "support/gui_application.h"
 
 namespace app_test {
+
+// Appends to the spectrum buffer one real line of the first display's range at `unixTime`:
+// 5-Hz bins whose values step through 1..7, so that every line paints the same pattern.
+inline void AppendPatternLine(double unixTime)
+{
+    const double binWidth = 5.0;
+    const int bins = static_cast<int>(UConfig.Display[0].Section[0].FreqMax / binWidth) + 2;
+    T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, bins);
+    spectrum->iChannel = 0;
+    spectrum->dblBinWidth_Hz = binWidth;
+    spectrum->dblFreqOffset_Hz = 0.0;
+    spectrum->dblUnixTime = unixTime;
+    float* values = SpectrumFloats(spectrum);
+    for (int i = 0; i < bins; ++i) values[i] = 1.0f + static_cast<float>(i % 7);
+    SpectrumBuffer.AppendSpectrum(spectrum);
+    DeleteSpectrum(&spectrum);
+}
 
 // Processes events until the condition holds; false after the time-out.
 template <typename Condition>
