@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "media/stream_names.h"
 #include "platform/clock.h"
 
 namespace {
@@ -249,16 +250,14 @@ int INET_WaitReadable(T_INET_CLIENT* c, int timeMs)
     const int64_t start = NowMs();
     const int r = poll(&pfd, 1, std::max(0, timeMs));
     if (r < 0 && errno != EINTR) {
-        CloseSocket(c);
+        INET_CloseClient(c, "after 'select()' failed");
         c->Error = 1;
-        Log(c, 8, 0, "Closing socket connection after 'select()' failed");
         return INET_ERR_SOCKET;
     }
     if (r > 0 && (pfd.revents & POLLIN) != 0) return 1;
     if (r > 0 && (pfd.revents & (POLLERR | POLLNVAL)) != 0) {
-        CloseSocket(c);
+        INET_CloseClient(c, "after an 'Exceptional' socket error");
         c->Error = 1;
-        Log(c, 8, 0, "Closing socket connection after an 'Exceptional' socket error");
         return INET_ERR_SOCKET;
     }
     if (r > 0 && (pfd.revents & POLLHUP) != 0) return 1;  // the read tells the end
@@ -290,11 +289,7 @@ int OpenAndRead(T_INET_CLIENT* c, const char* url, int timeoutMs, int flags, voi
     c->HttpStatus = c->HttpMajor = c->HttpMinor = 0;
     c->ContentType[0] = '\0';
     c->OpenedAtMs = started;
-    const bool isUrl = [&] {
-        const char* colon = std::strchr(url, ':');
-        return colon != nullptr && colon - url >= 3 && colon[1] == '/' && colon[2] == '/';
-    }();
-    if (!isUrl) {
+    if (!INET_IsURL(url)) {
         c->Network = 0;
         c->Error = 0;
         Log(c, 8, 0, "OpenAndRead(\"%s\") successful", url);
@@ -371,13 +366,10 @@ int OpenAndRead(T_INET_CLIENT* c, const char* url, int timeoutMs, int flags, voi
     c->State = 1;
     c->Error = 0;
     if (parts.SchemeCode == INET_SCHEME_HTTP) {
-        // Servers behind one address with several names need the Host line to pick the stream.
-        std::string request = "GET /";
+        std::string request = "GET ";
+        if (parts.Path == nullptr || parts.Path[0] != '/') request += '/';
         if (parts.Path != nullptr) request += parts.Path;
-        request += " HTTP/1.0\r\nHost: ";
-        request += parts.Host;
-        if (parts.Port > 0) request += ":" + std::to_string(parts.Port);
-        request += "\r\n\r\n";
+        request += " HTTP/1.0\r\n\r\n";
         if (SendAll(c, request)) {
             c->State = 2;
             Log(c, 0, 1, "%s", request.c_str());
@@ -432,7 +424,8 @@ int OpenAndRead(T_INET_CLIENT* c, const char* url, int timeoutMs, int flags, voi
         Log(c, 8, 0, "OpenAndRead(\"%s\") returns %d bytes, wanted: %d, %d ms .", url, placed, bufferSize,
             static_cast<int>(NowMs() - started));
     }
-    if (c->Socket < 0) return INET_ERR_SOCKET;
+    // Data that came before the peer hung up is the caller's all the same.
+    if (c->Socket < 0 && placed == 0) return INET_ERR_SOCKET;
     return placed;
 }
 

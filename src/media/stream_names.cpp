@@ -34,7 +34,8 @@ int INET_GetFileTypeFromName(const char* name, int hint)
 
 bool INET_IsURL(const char* name)
 {
-    return name != nullptr &&
-           (strncasecmp(name, "http://", 7) == 0 || strncasecmp(name, "https://", 8) == 0 ||
-            strncasecmp(name, "rawtcp://", 9) == 0 || strncasecmp(name, "tcp://", 6) == 0);
+    // A scheme of at least three letters keeps a drive letter ("C://...") a file name.
+    if (name == nullptr) return false;
+    const char* colon = std::strchr(name, ':');
+    return colon != nullptr && colon - name >= 3 && colon[1] == '/' && colon[2] == '/';
 }

@@ -8,5 +8,6 @@
 // everything else keeps the hint.
 int INET_GetFileTypeFromName(const char* name, int hint);
 
-// True for a name that addresses a network stream (http, https, rawtcp or tcp).
+// True for a name written as a URL: its first ':' follows at least three characters and is
+// followed by "//" ("http://", "rawtcp://", "udp://", ...).
 bool INET_IsURL(const char* name);

@@ -13,6 +13,7 @@
 #include <new>
 #include <thread>
 
+#include "media/stream_names.h"
 #include "media/vorbis_io_context.h"
 #include "util/date_time.h"
 #include "util/memory.h"
@@ -543,7 +544,7 @@ int C_VorbisFileIO::InOpenEx(const char* name, int options, int raw)
     if (raw != 0) {
         return QFILE_Open(&c->InFile, n.c_str(), 2) != 0 ? 1 : 0;
     }
-    if (n.find("://") != std::string::npos) {
+    if (INET_IsURL(n.c_str())) {
         c->Network = true;
         c->WaitingForConnection = true;
         c->LastClientError.clear();

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "media/media_test_support.h"
+#include "media/stream_names.h"
 #include "media/vorbis_file_io.h"
 
 extern char** environ;
@@ -84,19 +86,25 @@ struct StreamCase {
     const char* mode;
     int kind;  // stream kind set before the open; 0 = detected from the bytes
     int fileType;
+    const char* path;     // behind the port in the URL
+    const char* request;  // what the server got, as Python shows bytes
 };
 
-TEST(InetClientTest, HttpStreamsOfBlocksKeepTheSendersTimesAndTheRequestNamesTheHost)
+TEST(InetClientTest, HttpStreamsOfBlocksKeepTheSendersTimesAndTheRequestIsTheGetLineAlone)
 {
     const StreamCase cases[] = {
-        {"vlfrx", 8, 8}, {"uncompressed", 7, 8}, {"uncompressed", 0, 8}, {"raw", 8, 8}};
+        {"vlfrx", 8, 8, "/live.dat", "b'GET /live.dat HTTP/1.0\\r\\n\\r\\n'"},
+        {"uncompressed", 7, 8, "/live.dat", "b'GET /live.dat HTTP/1.0\\r\\n\\r\\n'"},
+        {"uncompressed", 0, 8, "", "b'GET / HTTP/1.0\\r\\n\\r\\n'"},
+        {"vlfrx", 8, 8, "//a/b?c=1", "b'GET /a/b?c=1 HTTP/1.0\\r\\n\\r\\n'"},
+        {"raw", 8, 8, "/live.dat", "b''"}};
     for (const StreamCase& c : cases) {
-        SCOPED_TRACE(std::string(c.mode) + " kind " + std::to_string(c.kind));
+        SCOPED_TRACE(std::string(c.mode) + " kind " + std::to_string(c.kind) + " path " + c.path);
         PythonServer server(kServer, c.mode);
         ASSERT_GT(server.Port(), 0);
         const bool raw = std::string(c.mode) == "raw";
         const std::string url = (raw ? "rawtcp://127.0.0.1:" : "http://127.0.0.1:") +
-                                std::to_string(server.Port()) + "/live.dat";
+                                std::to_string(server.Port()) + c.path;
         C_VorbisFileIO in;
         Log log;
         in.SetMessageCallback(CollectStream, &log);
@@ -123,11 +131,236 @@ TEST(InetClientTest, HttpStreamsOfBlocksKeepTheSendersTimesAndTheRequestNamesThe
         }
         EXPECT_EQ(in.GetFileType(), c.fileType);
         in.CloseFile("done");
-        const std::string request = server.ReadLine();
-        EXPECT_EQ(request, raw ? std::string("b''")
-                               : "b'GET /live.dat HTTP/1.0\\r\\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
-                                     "\\r\\n\\r\\n'");
+        EXPECT_EQ(server.ReadLine(), c.request);
     }
+}
+
+// Answers one request with a response header of the mode's shape and ten data bytes behind it
+// ("split": the header in two parts 0.2 s apart; "long": a header that never ends; "silent":
+// no answer at all), hangs up with the last part and prints the request it got.
+const char* kHeaderServer = R"PY(
+import socket, sys, time
+mode = sys.argv[1]
+srv = socket.socket(); srv.bind(('127.0.0.1', 0)); srv.listen(1)
+print(srv.getsockname()[1], flush=True)
+conn, _ = srv.accept()
+conn.settimeout(5)
+req = b''
+while b'\r\n\r\n' not in req:
+    d = conn.recv(1024)
+    if not d: break
+    req += d
+if mode == 'silent':
+    time.sleep(30)
+body = b'0123456789'
+parts = {
+    'crlf': [b'HTTP/1.1 206 Partial Content\r\nContent-Type:   audio/ogg\r\n\r\n' + body],
+    'lf': [b'HTTP/1.0 200 OK\nContent-Type: audio/vlfrx\n\n' + body],
+    'lfcrlf': [b'HTTP/1.0 404 Not Found\r\nContent-Type: text/html\n\r\n' + body],
+    'split': [b'HTTP/1.0 200 OK\r\n', b'Content-Type: audio/mpeg\r\n\r\n' + body],
+    'long': [b'HTTP/1.0 200 OK\r\nX-Pad: ' + b'a' * 1500],
+}[mode]
+for i, p in enumerate(parts):
+    if i: time.sleep(0.2)
+    # The last part corked: the end of the stream travels with it, as from a server that
+    # hangs up at once.
+    if i == len(parts) - 1: conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_CORK, 1)
+    conn.sendall(p)
+conn.shutdown(socket.SHUT_WR)
+try:
+    while conn.recv(1024): pass
+except OSError: pass
+print(repr(req), flush=True)
+)PY";
+
+struct Event {
+    int category;
+    std::string text;
+    long value;
+};
+
+void CollectEvents(void* user, T_INET_CLIENT*, int category, const char* text, long value)
+{
+    static_cast<std::vector<Event>*>(user)->push_back({category, text, value});
+}
+
+const Event* FindEvent(const std::vector<Event>& events, int category)
+{
+    for (const Event& e : events) {
+        if (e.category == category) return &e;
+    }
+    return nullptr;
+}
+
+// A header server of the mode and a client that records what it reports.
+struct HeaderPeer {
+    explicit HeaderPeer(const char* mode) : server(kHeaderServer, mode), client(std::make_unique<T_INET_CLIENT>())
+    {
+        INET_InitClient(client.get(), CollectEvents, &events);
+    }
+    std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(server.Port()) + path; }
+
+    PythonServer server;
+    std::unique_ptr<T_INET_CLIENT> client;
+    std::vector<Event> events;
+};
+
+struct HeaderCase {
+    const char* mode;
+    int bufferSize;  // 0: the open returns once the header is in
+    int result;
+    int status;
+    int major;
+    int minor;
+    const char* contentType;
+    int fileType;        // of the Content-Type, with hint 0
+    const char* header;  // as the callback got it
+};
+
+TEST(InetClientTest, TheResponseHeaderEndsAtAnEmptyLineOfEitherFormAndTheDataBehindItIsKept)
+{
+    const HeaderCase cases[] = {
+        {"crlf", 0, 0, 206, 1, 1, "audio/ogg", 3, "HTTP/1.1 206 Partial Content\r\nContent-Type:   audio/ogg\r\n\r\n"},
+        {"lf", 0, 0, 200, 1, 0, "audio/vlfrx", 8, "HTTP/1.0 200 OK\nContent-Type: audio/vlfrx\n\n"},
+        {"lfcrlf", 0, 0, 404, 1, 0, "text/html", 0, "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\n\r\n"},
+        {"split", 0, 0, 200, 1, 0, "audio/mpeg", 9, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n"},
+        // With a buffer the data comes back from the open, even when the peer hung up behind it.
+        {"lf", 64, 10, 200, 1, 0, "audio/vlfrx", 8, "HTTP/1.0 200 OK\nContent-Type: audio/vlfrx\n\n"},
+    };
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " buffer " + std::to_string(c.bufferSize));
+        HeaderPeer peer(c.mode);
+        ASSERT_GT(peer.server.Port(), 0);
+        T_INET_CLIENT* client = peer.client.get();
+        const std::string url = peer.Url("/x");
+        std::vector<char> buffer(static_cast<size_t>(std::max(c.bufferSize, 1)), '#');
+        const int result = c.bufferSize == 0
+                               ? OpenAndRead(client, url.c_str(), 2000, INET_OPEN_HEADER_ONLY, nullptr, 0)
+                               : OpenAndRead(client, url.c_str(), 2000, 0, buffer.data(), c.bufferSize);
+        ASSERT_EQ(result, c.result);
+        EXPECT_EQ(client->State, 3);
+        EXPECT_EQ(client->HttpStatus, c.status);
+        EXPECT_EQ(client->HttpMajor, c.major);
+        EXPECT_EQ(client->HttpMinor, c.minor);
+        EXPECT_STREQ(client->ContentType, c.contentType);
+        EXPECT_EQ(INET_FileTypeFromMimeType(client->ContentType, 0), c.fileType);
+        const Event* request = FindEvent(peer.events, 0);
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(request->text, "GET /x HTTP/1.0\r\n\r\n");
+        EXPECT_EQ(request->value, 1);
+        const Event* header = FindEvent(peer.events, 2);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->text, c.header);
+        EXPECT_EQ(header->value, static_cast<long>(std::strlen(c.header)));
+
+        std::string data(buffer.data(), static_cast<size_t>(result));
+        if (c.bufferSize > result) EXPECT_EQ(buffer[static_cast<size_t>(result)], '\0');
+        // Then the rest of the data, and once the peer has hung up the client is closed.
+        int n = 0;
+        for (int k = 0; k < 5 && n >= 0; ++k) {
+            char more[64];
+            n = INET_Receive(client, 2000, INET_RECV_WAIT_ALL, more, sizeof more, nullptr);
+            if (n > 0) data.append(more, static_cast<size_t>(n));
+        }
+        EXPECT_EQ(n, INET_ERR_SOCKET);
+        EXPECT_EQ(client->Socket, -1);
+        EXPECT_EQ(data, "0123456789");
+        EXPECT_EQ(peer.server.ReadLine(), "b'GET /x HTTP/1.0\\r\\n\\r\\n'");
+    }
+}
+
+struct HeaderlessCase {
+    const char* mode;
+    int result;
+    int state;
+    bool open;
+    const char* error;
+};
+
+TEST(InetClientTest, AHeaderThatDoesNotFitOrDoesNotComeEndsTheWait)
+{
+    const HeaderlessCase cases[] = {
+        {"long", INET_ERR_SOCKET, 2, false, "Response header too long"},
+        {"silent", 0, 2, true, "Timed out (300 ms) waiting for response"},
+    };
+    for (const HeaderlessCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        HeaderPeer peer(c.mode);
+        ASSERT_GT(peer.server.Port(), 0);
+        T_INET_CLIENT* client = peer.client.get();
+        const std::string url = peer.Url("/");
+        EXPECT_EQ(OpenAndRead(client, url.c_str(), 300, INET_OPEN_HEADER_ONLY, nullptr, 0), c.result);
+        EXPECT_EQ(client->State, c.state);
+        EXPECT_EQ(client->Socket >= 0, c.open);
+        const Event* error = FindEvent(peer.events, 1);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->text, c.error);
+        EXPECT_EQ(FindEvent(peer.events, 2), nullptr);
+        INET_CloseClient(client, "done");
+    }
+}
+
+struct RefusedOpen {
+    std::string url;
+    int result;
+};
+
+TEST(InetClientTest, OpenAndReadRefusesWhatItCannotConnectAndLeavesNamesWithoutSchemeToFiles)
+{
+    EXPECT_EQ(INET_InitClient(nullptr, nullptr, nullptr), 2134);
+    EXPECT_EQ(OpenAndRead(nullptr, "http://127.0.0.1/", 100, 0, nullptr, 0), INET_ERR_NULL_CLIENT);
+    const RefusedOpen cases[] = {
+        {"", -1},
+        {"http://h/" + std::string(503, 'a'), -1},  // 512 characters
+        {std::string(511, 'a'), INET_ERR_NO_HOST},
+        {"http:/x", INET_ERR_NO_HOST},
+        {"mailto:me@example.org", INET_ERR_NO_HOST},
+        {"http://:80/x", INET_ERR_NO_HOST},
+        // A host, but no URL: nothing is connected, the name is no network name.
+        {"//127.0.0.1/path", 0},
+    };
+    for (const RefusedOpen& c : cases) {
+        SCOPED_TRACE(c.url.substr(0, 40));
+        auto client = std::make_unique<T_INET_CLIENT>();
+        INET_InitClient(client.get(), nullptr, nullptr);
+        client->Network = 1;
+        EXPECT_EQ(OpenAndRead(client.get(), c.url.c_str(), 100, INET_OPEN_HEADER_ONLY, nullptr, 0), c.result);
+        EXPECT_EQ(client->Socket, -1);
+        if (c.result == 0) EXPECT_EQ(client->Network, 0);
+    }
+}
+
+struct NameCase {
+    const char* name;
+    int hint;
+    int type;
+};
+
+struct UrlCase {
+    const char* text;
+    bool url;
+};
+
+TEST(InetClientTest, NamesGiveTheirTypesAndUrlsAreKnownByTheirForm)
+{
+    const NameCase names[] = {
+        {"stream.VLFRX", 0, 8},   {"x.dat", 7, 7},          {"x.dat", 0, 1},
+        {"x.dat", 6, 6},          {"x.dat", 8, 8},          {"x.dat", 3, 1},
+        {"a.raw", 5, 1},          {"a.Wav", 0, 2},          {"a.ogg", 0, 3},
+        {"a.ogx", 0, 3},          {"http://h/a.OGA", 0, 3}, {"a.txt", 0, 4},
+        {"list.m3u", 0, 10},      {"a.mp3", 0, 9},          {"noextension", 5, 5},
+        {"tcp://1.2.3.4:4000", 0, 11}, {"tcp://1.2.3.4:4000", 3, 3}, {"HTTP://host/live", 0, 11},
+        {"rawtcp://h:1", 0, 11},  {"https://h/live", 0, 0}, {"udp://h:1", 0, 0},
+    };
+    for (const NameCase& c : names) {
+        EXPECT_EQ(INET_GetFileTypeFromName(c.name, c.hint), c.type) << c.name << " hint " << c.hint;
+    }
+    const UrlCase urls[] = {
+        {"http://h", true},   {"udp://h:1", true}, {"file:///x.wav", true}, {"HTTPS://h/", true},
+        {"ab://x", false},    {"C://x", false},    {"C:\\x.wav", false},    {"http:/x", false},
+        {"//host/path", false}, {"a.wav", false},  {"", false},
+    };
+    for (const UrlCase& c : urls) EXPECT_EQ(INET_IsURL(c.text), c.url) << c.text;
 }
 
 TEST(InetClientTest, HttpsIsRefusedAndAClosedPortFailsWithItsReason)

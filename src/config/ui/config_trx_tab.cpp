@@ -21,6 +21,7 @@
 #include "devices/rig_lan.h"
 #include "devices/serial_ports.h"
 #include "media/inet_client.h"
+#include "media/stream_names.h"
 #include "util/error_history.h"
 #include "util/help_launcher.h"
 #include "util/debug_window.h"
@@ -116,14 +117,6 @@ int ParseAddress(const QString& text, int old)
     const char* cursor = s.c_str();
     const int value = UTL_ParseInt(&cursor, 4);
     return cursor == s.c_str() ? old : value;
-}
-
-// A URL by its form: at least three characters before the first ':', then "//" ("udp://",
-// "tcp://", ...).
-bool IsUrl(const char* text)
-{
-    const char* colon = std::strchr(text, ':');
-    return colon != nullptr && colon - text >= 3 && std::strncmp(colon + 1, "//", 2) == 0;
 }
 
 QString PortText(const QComboBox* combo)
@@ -288,7 +281,7 @@ QWidget* TTrxControlPage::BuildGpsPage()
 void TTrxControlPage::ShowRadioLineLabels()
 {
     const QByteArray name = Child<QComboBox>("CB_RadioPortNr")->currentText().toUtf8();
-    const bool url = IsUrl(name.constData());
+    const bool url = INET_IsURL(name.constData());
     for (const char* label : {"Lab_RadioPortSpeed", "Lab_RadioPortBits", "Lab_RadioPortParity", "Lab_RadioPortStopbits",
                               "Lab_RadioPortFlowCtrl"}) {
         Child<QLabel>(label)->setEnabled(!url);
@@ -428,7 +421,7 @@ void TTrxControlPage::ApplyNetworkParameters()
 
 void TTrxControlPage::OnApplyWhileShown()
 {
-    if (!IsUrl(MConfig.SerialPorts[0].FullPortName)) return;
+    if (!INET_IsURL(MConfig.SerialPorts[0].FullPortName)) return;
     addMessage_(QStringLiteral("'Port' is a network address;"));
     addMessage_(QStringLiteral("opening traffic monitor and re-connecting"));
     DEBUG_ShowWindow(4);
