@@ -12,6 +12,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "media/inet_client.h"
 #include "media/server/http_server.h"
 
 const T_HTTP_KEYWORD HTTP_Methods[] = {
@@ -162,9 +163,8 @@ bool BuildFilePath(T_HTTP_CONNECTION* c)
     char root[MAX_ROOT + 1];
     const char* configured = c->pParams != nullptr ? c->pParams->sz255RootDir : "";
     std::snprintf(root, sizeof root, "%s", configured);
-    for (char* q = root; *q != '\0'; ++q) {
-        if (*q == '\\') *q = '/';
-    }
+    // A root written with Windows separators still names the folder here.
+    INET_ReplaceChar(root, MAX_ROOT, '\\', '/');
     size_t rootLength = std::strlen(root);
     while (rootLength > 0 && root[rootLength - 1] == '/') root[--rootLength] = '\0';
     char* path = c->sz511FilePath;

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -119,6 +120,15 @@ TEST_F(RequestParser, IndexFilesInTheirOrder)
     test_support::WriteFile(dir_.file("index.html"), "h");
     ASSERT_EQ(Parse("GET / HTTP/1.1\r\n\r\n"), 0);
     EXPECT_EQ(c_->sz511FilePath, dir_.path() + "/index.html");
+}
+
+TEST_F(RequestParser, ARootWrittenWithBackslashesNamesTheSameFolder)
+{
+    std::string root = dir_.path() + "\\";
+    std::replace(root.begin(), root.end(), '/', '\\');
+    std::snprintf(params_.sz255RootDir, sizeof params_.sz255RootDir, "%s", root.c_str());
+    ASSERT_EQ(Parse("GET /x.txt HTTP/1.1\r\n\r\n"), 0);
+    EXPECT_EQ(c_->sz511FilePath, dir_.path() + "/x.txt");
 }
 
 TEST_F(RequestParser, PathsStayInsideTheRoot)
