@@ -356,13 +356,12 @@ int VORBIS_PullPages(VorbisIO* ctx, bool forRead)
     return pages;
 }
 
+// The client's own error line names the cause best; without one, the text of its code.
 std::string OpenFailureText(const VorbisIO* ctx, int code)
 {
-    switch (code) {
-        case INET_ERR_NO_HOST: return "no host in the URL";
-        case -1: return "invalid URL";
-        default: return ctx->LastClientError.empty() ? "connection failed" : ctx->LastClientError;
-    }
+    if (!ctx->LastClientError.empty()) return ctx->LastClientError;
+    if (code == -1) return "invalid URL";  // empty or too long: the code has no text of its own
+    return SOUND_ErrorCodeToString(code < 0 ? -code : INET_ERR_SOCKET);
 }
 
 // Queues bytes for the network peer; only the first failure of the context is reported.

@@ -483,6 +483,30 @@ TEST(VorbisFileIoTest, BlockStreamsNameTheirFormatAndCountTheBytesRead)
     }
 }
 
+// A stream that cannot be opened, for reading or for sending, names the cause: the network
+// client's own line when it gave one, else the text of its error code.
+TEST(VorbisFileIoTest, StreamsThatCannotOpenNameTheCause)
+{
+    const std::string closed = "http://127.0.0.1:" + std::to_string(media_test::FreeLoopbackPort()) + "/x";
+    const struct {
+        std::string url;
+        const char* text;
+    } cases[] = {
+        {"http:///no-host", "Couldn't open URL: Bad URL syntax"},
+        {closed, "Couldn't open URL: Failed to connect 127.0.0.1 : "},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.url);
+        C_VorbisFileIO in;
+        EXPECT_EQ(in.InOpen(k.url.c_str(), 0), 0);
+        EXPECT_EQ(in.GetLastErrorText().rfind(k.text, 0), 0u) << in.GetLastErrorText();
+        C_VorbisFileIO out;
+        EXPECT_EQ(out.OutOpen(k.url.c_str(), 0, 1, 8000, 0.5, kStart), 0);
+        EXPECT_EQ(out.GetLastErrorText().rfind(k.text, 0), 0u) << out.GetLastErrorText();
+        EXPECT_FALSE(out.IsOutputOpen());
+    }
+}
+
 // A network stream counts the bytes it received; once its server has gone, a read says why
 // nothing more comes, in the words of the error code.
 TEST(VorbisFileIoTest, NetworkStreamCountsItsBytesAndNamesTheReadError)
