@@ -507,6 +507,30 @@ TEST(VorbisFileIoTest, StreamsThatCannotOpenNameTheCause)
     }
 }
 
+// A stream whose first bytes come too slowly for the format to be told times out; one that
+// brings enough bytes of no known format lacks the headers.
+TEST(VorbisFileIoTest, AStreamTooSlowToTellItsFormatTimesOut)
+{
+    if (!HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    const struct {
+        const char* mode;
+        const char* text;
+    } cases[] = {
+        {"drip", "OV error: timeout"},
+        {"trickle", "OV error: missing headers"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.mode);
+        media_test::PythonServer server(media_test::kSlowHttpServer, k.mode);
+        ASSERT_GT(server.Port(), 0);
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/live";
+        C_VorbisFileIO in;
+        EXPECT_EQ(in.InOpen(url.c_str(), 0), 0);
+        EXPECT_EQ(in.GetLastErrorText(), k.text);
+        EXPECT_FALSE(in.IsInputOpen());
+    }
+}
+
 // A network stream counts the bytes it received; once its server has gone, a read says why
 // nothing more comes, in the words of the error code.
 TEST(VorbisFileIoTest, NetworkStreamCountsItsBytesAndNamesTheReadError)
