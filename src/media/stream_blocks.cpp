@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dsp/audio_error_codes.h"
 #include "platform/clock.h"
 #include "util/date_time.h"
 
@@ -234,7 +235,9 @@ void tq_add(T_StreamBlockState* s, const VT_OGG_BLK* record)
     const long double t =
         static_cast<long double>(record->secs) + static_cast<long double>(record->nsec) * 1e-9L;
     if (s->StampCount == 0) s->FirstStampTime = t;
-    if (record->posn >= s->LastStampPosn) {
+    // The first stamp of an open has no predecessor to agree with: compared with time 0 it
+    // would be reported as implausible on every open.
+    if (s->StampCount > 0 && record->posn >= s->LastStampPosn) {
         const double d1 = static_cast<double>(t - s->LastStampTime);
         const double rate = record->srcal * s->NominalRate;
         const double d2 = static_cast<double>(record->posn - s->LastStampPosn) / rate;
@@ -357,10 +360,11 @@ int VORBIS_ApplyVtBlock(T_StreamBlockState* s, const VT_BLOCK* h)
             s->ChunkInfo.ValidityFlags |= CHUNK_INFO_SAMPLE_RATE_OK;
         }
         if (t > 0.0L) s->ChunkInfo.ValidityFlags |= CHUNK_INFO_VALID_DATE | CHUNK_INFO_TIME_OK;
+        // Only a valid time becomes a stamp: the reader marks the times it looks up as valid.
+        VORBIS_AddTimestampFromVtBlock(s, h);
     } else {
         s->ChunkInfo.ValidityFlags &= ~CHUNK_INFO_VALID_DATE;
     }
-    VORBIS_AddTimestampFromVtBlock(s, h);
     s->HeadersComplete = true;
     Advance(s, static_cast<int>(sizeof(VT_BLOCK)));
     return 1;
@@ -438,7 +442,7 @@ int ReadAndDecodeNonCompressed(T_StreamBlockState* s, int framesWanted, int valu
                 int got = s->ReadFn(s->ReadUser, s->Buffer + s->Fill, count, timeout, whole);
                 if (!s->SourceIsFile) waitedMs += static_cast<int>(NowMs() - before);
                 if (got < 0) {
-                    Report(s, 1, "Stream read error: %d", got);
+                    Report(s, 1, "Stream read error: %s", SOUND_ErrorCodeToString(-got));
                     got = 0;
                 }
                 got = std::min(got, count);

@@ -13,6 +13,8 @@
 #include <new>
 #include <thread>
 
+#include "dsp/audio_error_codes.h"
+#include "media/audio_file_io.h"
 #include "media/stream_names.h"
 #include "media/vorbis_io_context.h"
 #include "util/date_time.h"
@@ -82,7 +84,7 @@ int VORBIS_ReadInput(VorbisIO* ctx, uint8_t* destination, int count, int timeout
         const int waited = static_cast<int>(NowMs() - before);
         ctx->WaitMs = std::max(ctx->WaitMs, 0) + waited;
         if (got < 0) {
-            ERROR_LINE(ctx, "Stream read error: %s", "connection lost");
+            ERROR_LINE(ctx, "Stream read error: %s", SOUND_ErrorCodeToString(-got));
             got = 0;
         }
     } else {
@@ -92,6 +94,8 @@ int VORBIS_ReadInput(VorbisIO* ctx, uint8_t* destination, int count, int timeout
     if (got > 0) {
         KeepFirstBytes(ctx, destination, got);
         CountAndLogBytes(ctx, destination, got);
+        *ctx->ByteCounter += static_cast<uint32_t>(got);
+        *ctx->ByteHighest = std::max(*ctx->ByteHighest, *ctx->ByteCounter);
     }
     return got;
 }
@@ -353,13 +357,12 @@ int VORBIS_PullPages(VorbisIO* ctx, bool forRead)
     return pages;
 }
 
+// The client's own error line names the cause best; without one, the text of its code.
 std::string OpenFailureText(const VorbisIO* ctx, int code)
 {
-    switch (code) {
-        case INET_ERR_NO_HOST: return "no host in the URL";
-        case -1: return "invalid URL";
-        default: return ctx->LastClientError.empty() ? "connection failed" : ctx->LastClientError;
-    }
+    if (!ctx->LastClientError.empty()) return ctx->LastClientError;
+    if (code == -1) return "invalid URL";  // empty or too long: the code has no text of its own
+    return SOUND_ErrorCodeToString(code < 0 ? -code : INET_ERR_SOCKET);
 }
 
 // Queues bytes for the network peer; only the first failure of the context is reported.
@@ -414,6 +417,8 @@ bool C_VorbisFileIO::CreateContext()
     const auto address = (reinterpret_cast<uintptr_t>(m_ctxMemory) + align - 1) & ~(align - 1);
     m_ctx = new (reinterpret_cast<void*>(address)) VorbisIO();
     m_ctx->Owner = this;
+    m_ctx->ByteCounter = &m_bytesCounted;
+    m_ctx->ByteHighest = &m_bytesHighest;
     m_ctx->Blocks.MessageFn = ForwardBlockMessage;
     m_ctx->Blocks.MessageUser = m_ctx;
     m_ctx->Blocks.ReadFn = BlockReadFn;
@@ -505,6 +510,7 @@ int C_VorbisFileIO::InOpenEx(const char* name, int options, int raw)
     CloseFile("to re-open");
     m_endOfInput = false;
     m_framesDelivered = 0;
+    m_bytesCounted = 0;
     m_errorText.clear();
     m_totalFrames = 1024;
     if (!CreateContext()) {
@@ -578,14 +584,7 @@ int C_VorbisFileIO::InOpenEx(const char* name, int options, int raw)
             m_errorText = std::string("OV error: ") + VORBIS_ErrorText(r < 0 ? r : -133);
             open = false;
         } else {
-            m_sampleRate = c->Blocks.NominalRate;
-            m_channels = c->Blocks.Channels;
-            c->NominalRate = c->Blocks.NominalRate;
-            c->StreamChannels = c->Blocks.Channels;
-            m_bytesPerSample = c->Blocks.BytesPerSample;
-            m_dataTypeFlags = c->Blocks.DataTypeFlags;
-            INFO(c, "Format=%s, dtype=%s, chns=%d, SR=%ld .", VORBIS_StreamKindName(c->Blocks.Kind),
-                 VORBIS_SampleTypeName(c->Blocks.SampleType), m_channels, static_cast<long>(m_sampleRate));
+            TakeBlockFormat();
         }
     } else if (open) {
         if (c->SyncInit) ogg_sync_clear(&c->Sync);
@@ -607,16 +606,16 @@ int C_VorbisFileIO::InOpenEx(const char* name, int options, int raw)
             } else if (c->Blocks.Kind == STREAM_KIND_UNCOMPRESSED || c->Blocks.Kind == STREAM_KIND_VT_BLOCK) {
                 // Not Ogg: read the bytes as blocks of that kind, a file from its start again.
                 c->Blocks.Offset = 0;
-                if (!c->Network && QFILE_Seek(&c->InFile, 0, SEEK_SET) == 0) c->Blocks.Fill = 0;
+                if (!c->Network && QFILE_Seek(&c->InFile, 0, SEEK_SET) == 0) {
+                    c->Blocks.Fill = 0;
+                    m_bytesCounted = 0;
+                }
                 const int k = ReadAndDecodeNonCompressed(&c->Blocks, 0, 1, nullptr, nullptr);
                 if (k < 0 || !c->Blocks.HeadersComplete) {
                     m_errorText = "OV error: missing headers";
                     open = false;
                 } else {
-                    m_sampleRate = c->Blocks.NominalRate;
-                    m_channels = c->Blocks.Channels;
-                    c->NominalRate = c->Blocks.NominalRate;
-                    c->StreamChannels = c->Blocks.Channels;
+                    TakeBlockFormat();
                 }
             } else {
                 m_errorText = "OV error: missing headers";
@@ -633,6 +632,20 @@ int C_VorbisFileIO::InOpenEx(const char* name, int options, int raw)
     }
     m_name = n.substr(0, 255);
     return 1;
+}
+
+// The format of an uncompressed or VT_BLOCK stream comes from its first header.
+void C_VorbisFileIO::TakeBlockFormat()
+{
+    VorbisIO* c = m_ctx;
+    m_sampleRate = c->Blocks.NominalRate;
+    m_channels = c->Blocks.Channels;
+    c->NominalRate = c->Blocks.NominalRate;
+    c->StreamChannels = c->Blocks.Channels;
+    m_bytesPerSample = c->Blocks.BytesPerSample;
+    m_dataTypeFlags = c->Blocks.DataTypeFlags;
+    INFO(c, "Format=%s, dtype=%s, chns=%d, SR=%ld .", VORBIS_StreamKindName(c->Blocks.Kind),
+         AudioSampleTypeName(m_bytesPerSample, m_dataTypeFlags), m_channels, static_cast<long>(m_sampleRate));
 }
 
 int C_VorbisFileIO::ReadSamples(int, int count, float* first, float* second, T_ChunkInfo* ci)
@@ -778,7 +791,8 @@ int C_VorbisFileIO::GetFileType() const
 
 int64_t C_VorbisFileIO::GetParameterByID(int id) const
 {
-    if (m_ctx == nullptr) return -1;
+    // Before the first operation there is no context yet: the answers are a fresh one's.
+    const VorbisIO* c = m_ctx;
     switch (id) {
         case 1: return GetFileType();
         case 2: return m_bytesCounted / 1024;
@@ -786,14 +800,14 @@ int64_t C_VorbisFileIO::GetParameterByID(int id) const
         case 4: return m_framesDelivered;
         case 5: return m_totalFrames;
         case 6: return static_cast<int64_t>(m_bytesPerSample) * m_channels;
-        case 10: return m_ctx->Client.Error != 0 ? 1 : 0;
-        case 20: return static_cast<int64_t>(m_ctx->Blocks.StampCount);
+        case 10: return c != nullptr && c->Client.Error != 0 ? 1 : 0;
+        case 20: return c != nullptr ? static_cast<int64_t>(c->Blocks.StampCount) : 0;
         case 21:
             if ((m_dataTypeFlags & 2) == 0) {
                 return m_bytesPerSample == 1 ? 4 : m_bytesPerSample == 2 ? 6 : m_bytesPerSample == 4 ? 8 : 0;
             }
             return m_bytesPerSample == 4 ? 2 : 0;
-        case 22: return m_ctx->WaitMs;
+        case 22: return c != nullptr ? c->WaitMs : -1;
         default: return -1;
     }
 }
@@ -819,13 +833,7 @@ int C_VorbisFileIO::SetParameterByID(int id, int64_t value)
                                  : value == 8 ? STREAM_KIND_VT_BLOCK
                                               : m_ctx->Blocks.Kind;
             return 1;
-        case 4:
-            if (!m_ctx->Network && QFILE_IsOpen(&m_ctx->InFile) && QFILE_Seek(&m_ctx->InFile, 0, SEEK_SET) == 0) {
-                m_ctx->Blocks.Fill = m_ctx->Blocks.Offset = 0;
-                m_bytesCounted = 0;
-                return 1;
-            }
-            return 0;
+        case 4: return Rewind();
         case 10:
             m_ctx->Client.Error = value != 0 ? 1 : 0;
             return 1;
@@ -840,6 +848,22 @@ int C_VorbisFileIO::SetParameterByID(int id, int64_t value)
         }
         default: return 0;
     }
+}
+
+// Plays a file input again from its start (a file played in a loop). Seeking alone would leave
+// the input ended and the decoder past its headers: the file is read as if just opened, from
+// the same start time.
+int C_VorbisFileIO::Rewind()
+{
+    VorbisIO* c = m_ctx;
+    if (c->Network || !c->Receiving || !QFILE_IsOpen(&c->InFile)) return 0;
+    const std::string name = m_name;
+    const long double start = c->StartTime;
+    const bool startFromStamp = c->StartTimeFromStamp;
+    if (InOpen(name.c_str(), c->Options) == 0) return 0;
+    m_ctx->StartTime = start;
+    m_ctx->StartTimeFromStamp = startFromStamp;
+    return 1;
 }
 
 int C_VorbisFileIO::SetNrChannels(int channels)

@@ -94,6 +94,8 @@ class C_VorbisFileIO {
     bool CreateContext();
     void ReportError(const char* text);
     void FailOnFileWriteError();
+    void TakeBlockFormat();
+    int Rewind();
 
     int m_bytesPerSample = 1;
     int m_dataTypeFlags = 0;

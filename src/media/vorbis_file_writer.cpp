@@ -144,6 +144,7 @@ int C_VorbisFileIO::OutOpen(const char* destination, int options, int channels, 
     } else if (d.find("://") != std::string::npos) {
         c->Network = true;
         INFO(c, "Trying to connect %s", d.c_str());
+        c->LastClientError.clear();
         const int r = OpenAndRead(&c->Client, d.c_str(), 5000, INET_OPEN_HEADER_ONLY, nullptr, 0);
         if (r < 0 || c->Client.Socket < 0) {
             ReportError((std::string("Couldn't open URL: ") + OpenFailureText(c, r)).c_str());

@@ -44,6 +44,9 @@ struct PageIndexEntry {
 
 struct VorbisIO {
     C_VorbisFileIO* Owner = nullptr;
+    // The owner's count of bytes read or written since the open, and its highest value.
+    uint32_t* ByteCounter = nullptr;
+    uint32_t* ByteHighest = nullptr;
     T_VorbisMessageCallback Callback = nullptr;
     void* CallbackUser = nullptr;
     T_StreamBlockState Blocks;  // buffer, time-stamp queue, uncompressed reader and writer

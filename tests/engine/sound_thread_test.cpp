@@ -388,6 +388,30 @@ TEST_F(SoundThread, LoopingPlayListReplaysItsFirstEntry)
     EXPECT_EQ(SOUND_FileFinished.load(), 0);
 }
 
+// One file played in a loop starts again from its beginning when it ends, whatever its type:
+// every pass after the first end still reads the tone.
+class SoundThreadLoop : public SoundThread, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SoundThreadLoop, OneFilePlayedInALoopStartsAgainAtItsEnd)
+{
+    const std::string path = dir.file(GetParam());
+    WriteTone(path, 48000.0, 0.25, 1000.0);
+    UConfig.PlayInLoops = 1;
+    PlayFile(path);
+    TSoundThread* thread = Driven();
+    for (int pass = 0; pass < 8; ++pass) {
+        ASSERT_TRUE(thread->RunPass());
+        ASSERT_TRUE(thread->GotInput) << "pass " << pass;
+        double sum = 0.0;
+        for (int i = 0; i < 4096; ++i) sum += static_cast<double>(SndChunks[SND_L0][i]) * SndChunks[SND_L0][i];
+        EXPECT_GT(std::sqrt(sum / 4096), 0.2) << "pass " << pass;
+    }
+    EXPECT_EQ(SOUND_FileFinished.load(), 0);
+    UConfig.PlayInLoops = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(FileTypes, SoundThreadLoop, ::testing::Values("loop.wav", "loop.ogg"));
+
 TEST_F(SoundThread, SingleFileEndsOnceWithItsNotice)
 {
     const std::string path = dir.file("short.wav");

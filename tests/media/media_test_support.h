@@ -333,7 +333,7 @@ while True:
 
 // An HTTP peer on loopback that holds its clients up. The argument says how: "silent" never
 // answers (the connection stays open until the server ends), "trickle" sends an answer header
-// and then one byte of no known format every 5 ms, a number of seconds answers the first request
+// and then one byte of no known format every 5 ms ("drip": every 200 ms), a number of seconds answers the first request
 // with "404 Not Found" after that time and later ones at once. Every connection is printed as
 // "request N" when it comes; the server ends after 20 s, so that a reader waiting for a line gets
 // the end.
@@ -348,12 +348,12 @@ mode = sys.argv[1]
 def serve(conn, first):
     try:
         conn.recv(1024)
-        if mode == 'trickle':
+        if mode in ('trickle', 'drip'):
             conn.sendall(b'HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n')
             end = time.time() + 20
             while time.time() < end:
                 conn.sendall(b'x')
-                time.sleep(0.005)
+                time.sleep(0.005 if mode == 'trickle' else 0.2)
         elif mode == 'silent':
             time.sleep(20)
         else:

@@ -140,7 +140,7 @@ TEST(StreamBlocksTest, PlausibleStampsPassAndAShiftedOneIsReported)
     r.s->NominalRate = 48000;
     const VT_OGG_BLK first = Stamp(0, 1000.0);
     tq_add(r.s.get(), &first);
-    r.msgs.lines.clear();
+    EXPECT_EQ(r.msgs.Count("not plausible"), 0);  // nothing before it to disagree with
     const VT_OGG_BLK good = Stamp(48000, 1001.0);
     tq_add(r.s.get(), &good);
     EXPECT_EQ(r.msgs.Count("not plausible"), 0);

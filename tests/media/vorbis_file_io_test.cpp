@@ -288,7 +288,8 @@ TEST(VorbisFileIoTest, ReadingBackGivesTheStampedTimePositionAndAllFrames)
     EXPECT_EQ(lines.Count(", 2 chans, 48000 S/s"), 1);
     EXPECT_EQ(lines.Count("Received 1st VT_OGG_BLK, serial "), 1);
     EXPECT_EQ(lines.Count("Found vorbis stream, serial "), 1);
-    EXPECT_EQ(lines.Count("not plausible"), 1);  // only the first stamp, against time 0
+    EXPECT_EQ(lines.Count("not plausible"), 0);  // the first stamp has nothing to disagree with
+    EXPECT_EQ(in.GetParameterByID(2), static_cast<int64_t>(std::filesystem::file_size(path) / 1024));
 }
 
 TEST(VorbisFileIoTest, PeerEncodedFilesReadWithTheirRateChannelsAndTone)
@@ -366,6 +367,14 @@ TEST(VorbisFileIoTest, WriterWaitsForAValidDateAndReportsGaps)
 TEST(VorbisFileIoTest, SettersKeepTheirLimitsAndTextsStayExact)
 {
     C_VorbisFileIO io;
+    // Asked before anything made its context, it answers as a fresh one.
+    EXPECT_EQ(io.GetParameterByID(1), 0);
+    EXPECT_EQ(io.GetParameterByID(3), 1);
+    EXPECT_EQ(io.GetParameterByID(6), 1);
+    EXPECT_EQ(io.GetParameterByID(10), 0);
+    EXPECT_EQ(io.GetParameterByID(20), 0);
+    EXPECT_EQ(io.GetParameterByID(22), -1);
+    EXPECT_EQ(io.GetParameterByID(99), -1);
     EXPECT_EQ(io.SetNrChannels(9), 0);
     EXPECT_EQ(io.GetNrChannels(), 1);
     EXPECT_EQ(io.SetNrChannels(2), 2);
@@ -428,6 +437,168 @@ TEST(VorbisFileIoTest, UncompressedFileRoundTripKeepsFramesAndTimes)
     std::vector<float> expect;
     ToneChunk(4800, 4800, 2, &expect);
     for (int i = 0; i < 4800; i += 97) EXPECT_FLOAT_EQ(a[i], expect[2 * i]);
+}
+
+// Streams of uncompressed blocks, whether their type was given or found in their first bytes,
+// open with a line that names their format, and count the bytes they read. Their blocks carry
+// valid times, which makes them VT_BLOCK streams ("VLF-RX") from the first header on.
+struct BlockFormatCase {
+    int fileType;  // given before the open; 0 = found in the first bytes
+    int sampleType;
+    int channels;
+    const char* formatLine;
+};
+
+TEST(VorbisFileIoTest, BlockStreamsNameTheirFormatAndCountTheBytesRead)
+{
+    const BlockFormatCase cases[] = {
+        {7, VT_SAMPLE_INT16, 1, "Format=VLF-RX, dtype=int16, chns=1, SR=48000 ."},
+        {7, VT_SAMPLE_FLOAT64, 2, "Format=VLF-RX, dtype=float64, chns=2, SR=48000 ."},
+        {0, VT_SAMPLE_FLOAT32, 2, "Format=VLF-RX, dtype=float32, chns=2, SR=48000 ."},
+        {0, VT_SAMPLE_INT8, 1, "Format=VLF-RX, dtype=int8, chns=1, SR=48000 ."},
+    };
+    for (const BlockFormatCase& k : cases) {
+        SCOPED_TRACE(k.formatLine);
+        test_support::TempDir dir;
+        const std::string path = dir.file("blocks.dat");
+        {
+            C_VorbisFileIO out;
+            out.SetParameterByID(1, 7);
+            out.SetParameterByID(21, k.sampleType);
+            ASSERT_EQ(out.OutOpen(path.c_str(), 0, k.channels, 48000, 0.5, kStart), 1);
+            WriteTone(out, 0.5, 4800, k.channels);
+            out.CloseFile("done");
+        }
+        C_VorbisFileIO in;
+        Lines lines;
+        in.SetMessageCallback(Collect, &lines);
+        if (k.fileType != 0) in.SetParameterByID(1, k.fileType);
+        ASSERT_EQ(in.InOpen(path.c_str(), 0), 1) << in.GetLastErrorText();
+        EXPECT_EQ(lines.Count(k.formatLine), 1) << ::testing::PrintToString(lines.text);
+        EXPECT_EQ(in.GetParameterByID(6), VORBIS_SampleSize(static_cast<uint32_t>(k.sampleType)) * k.channels);
+        std::vector<float> second;
+        EXPECT_EQ(ReadAll(in, k.channels > 1 ? &second : nullptr).size(), 24000u);
+        EXPECT_EQ(in.GetParameterByID(2), static_cast<int64_t>(std::filesystem::file_size(path) / 1024));
+        EXPECT_EQ(lines.Count("not plausible"), 0);
+    }
+}
+
+// A stream that cannot be opened, for reading or for sending, names the cause: the network
+// client's own line when it gave one, else the text of its error code.
+TEST(VorbisFileIoTest, StreamsThatCannotOpenNameTheCause)
+{
+    const std::string closed = "http://127.0.0.1:" + std::to_string(media_test::FreeLoopbackPort()) + "/x";
+    const struct {
+        std::string url;
+        const char* text;
+    } cases[] = {
+        {"http:///no-host", "Couldn't open URL: Bad URL syntax"},
+        {closed, "Couldn't open URL: Failed to connect 127.0.0.1 : "},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.url);
+        C_VorbisFileIO in;
+        EXPECT_EQ(in.InOpen(k.url.c_str(), 0), 0);
+        EXPECT_EQ(in.GetLastErrorText().rfind(k.text, 0), 0u) << in.GetLastErrorText();
+        C_VorbisFileIO out;
+        EXPECT_EQ(out.OutOpen(k.url.c_str(), 0, 1, 8000, 0.5, kStart), 0);
+        EXPECT_EQ(out.GetLastErrorText().rfind(k.text, 0), 0u) << out.GetLastErrorText();
+        EXPECT_FALSE(out.IsOutputOpen());
+    }
+}
+
+// A stream whose first bytes come too slowly for the format to be told times out; one that
+// brings enough bytes of no known format lacks the headers.
+TEST(VorbisFileIoTest, AStreamTooSlowToTellItsFormatTimesOut)
+{
+    if (!HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    const struct {
+        const char* mode;
+        const char* text;
+    } cases[] = {
+        {"drip", "OV error: timeout"},
+        {"trickle", "OV error: missing headers"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.mode);
+        media_test::PythonServer server(media_test::kSlowHttpServer, k.mode);
+        ASSERT_GT(server.Port(), 0);
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/live";
+        C_VorbisFileIO in;
+        EXPECT_EQ(in.InOpen(url.c_str(), 0), 0);
+        EXPECT_EQ(in.GetLastErrorText(), k.text);
+        EXPECT_FALSE(in.IsInputOpen());
+    }
+}
+
+// A network stream counts the bytes it received; once its server has gone, a read says why
+// nothing more comes, in the words of the error code.
+TEST(VorbisFileIoTest, NetworkStreamCountsItsBytesAndNamesTheReadError)
+{
+    if (!HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    media_test::PythonServer server(media_test::kToneSource, "1");
+    ASSERT_GT(server.Port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/tone";
+    C_VorbisFileIO in;
+    Lines lines;
+    in.SetMessageCallback(Collect, &lines);
+    in.SetParameterByID(1, 7);
+    ASSERT_EQ(in.InOpen(url.c_str(), 0), 1) << in.GetLastErrorText();
+    std::vector<float> a(1000);
+    int total = 0;
+    for (int k = 0; k < 100 && total < 8000; ++k) {
+        total += std::max(0, in.ReadSamples(0, 1000, a.data(), nullptr, nullptr));
+    }
+    EXPECT_EQ(total, 8000);
+    EXPECT_EQ(in.ReadSamples(0, 1000, a.data(), nullptr, nullptr), 0);
+    EXPECT_GE(lines.Count("Stream read error: Socket not open"), 1);
+    EXPECT_EQ(lines.Count("Stream read error: "), lines.Count("Stream read error: Socket not open"));
+    EXPECT_EQ(in.GetParameterByID(2), 10 * (64 + 800 * 2) / 1024);
+    EXPECT_EQ(in.GetParameterByID(20), 10);
+    EXPECT_EQ(lines.Count("not plausible"), 0);
+}
+
+// A bare VT_BLOCK stream says in each header whether its time is valid: only valid times become
+// time stamps, so the reader's chunks carry a valid date only then.
+TEST(VorbisFileIoTest, VtBlockStreamGivesAValidDateOnlyForValidTimes)
+{
+    for (const uint32_t valid : {1u, 0u}) {
+        SCOPED_TRACE(valid);
+        test_support::TempDir dir;
+        const std::string path = dir.file("stream.vlfrx");
+        std::vector<uint8_t> bytes;
+        for (int block = 0; block < 4; ++block) {
+            VT_BLOCK h{};
+            h.magic = VT_BLOCK_MAGIC;
+            h.flags = VT_SAMPLE_INT16;
+            h.bsize = 800;
+            h.chans = 1;
+            h.sample_rate = 8000;
+            h.secs = 1700000000u + static_cast<uint32_t>(block / 10);
+            h.nsec = static_cast<uint32_t>(block % 10) * 100000000u;
+            h.valid = valid;
+            h.srcal = 1.0;
+            const auto* p = reinterpret_cast<const uint8_t*>(&h);
+            bytes.insert(bytes.end(), p, p + sizeof h);
+            bytes.insert(bytes.end(), 800 * 2, 0x10);
+        }
+        test_support::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+        C_VorbisFileIO in;
+        in.SetParameterByID(1, 8);
+        ASSERT_EQ(in.InOpen(path.c_str(), 0), 1) << in.GetLastErrorText();
+        EXPECT_EQ(in.GetFileType(), 8);
+        in.SetStartTime(1000.0L);
+        std::vector<float> a(1200);
+        for (int read = 0; read < 2; ++read) {
+            T_ChunkInfo ci;
+            ChunkInfo_Init(&ci);
+            ASSERT_EQ(in.ReadSamples(0, 1200, a.data(), nullptr, &ci), 1200);
+            const long double expected = valid != 0 ? 1700000000.0L + 0.15L * read : 1000.0L + 0.15L * read;
+            EXPECT_NEAR(static_cast<double>(static_cast<long double>(ci.UnixTime) - expected), 0.0, 1e-6);
+            EXPECT_EQ((ci.ValidityFlags & CHUNK_INFO_VALID_DATE) != 0, valid != 0);
+        }
+        EXPECT_EQ(in.GetParameterByID(20), valid != 0 ? 4 : 0);
+    }
 }
 
 // The feeder keeps the newest pages; a listener that joins late gets the headers, then the
@@ -509,6 +680,7 @@ TEST(VorbisFileIoTest, FrontEndWritesAndReadsOggFilesWithTheirTimes)
         T_ChunkInfo ci = ToneChunk(0, 4800, 2, &data);
         ASSERT_EQ(out->OutOpen(path.c_str(), 0, 0, AUDIO_OUT_TIME_STAMPS, 16, 2, &ci, 0.0, ' '), 1)
             << out->GetLastErrorText();
+        EXPECT_EQ(out->GetSampleRate(), 48000.0);  // the rate the recording is written at
         for (int64_t first = 0; first < 48000; first += 4800) {
             ci = ToneChunk(first, 4800, 2, &data);
             ASSERT_EQ(out->WriteSamples(data.data(), &ci, nullptr), 4800) << out->GetLastErrorText();
