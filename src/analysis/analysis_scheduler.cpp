@@ -17,7 +17,8 @@ constexpr int32_t kTriggerAwaited = 1;
 constexpr int32_t kTriggerDataAwaited = 3;
 
 // The smooth-scroll budget from the time since the last productive and the last idle call.
-int SmoothScrollBudget(int display, T_AnalysisPaceStamps stamps, int64_t now, int64_t counterFrequency)
+int SmoothScrollBudget(int display, double interval, T_AnalysisPaceStamps stamps, int64_t now,
+                       int64_t counterFrequency)
 {
     double since = 999.0;
     double idle = 999.0;
@@ -25,7 +26,6 @@ int SmoothScrollBudget(int display, T_AnalysisPaceStamps stamps, int64_t now, in
         since = static_cast<double>(now - stamps.LastProductiveCall) / static_cast<double>(counterFrequency);
         idle = static_cast<double>(now - stamps.LastIdleCall) / static_cast<double>(counterFrequency);
     }
-    const double interval = SPECDISP_GetLineInterval(display);
     if (UConfig.Display[display].SmoothScroll == 0 || !(interval <= 0.5)) return kUnlimited;
     if (since >= 0.0 && since <= 2.0 * interval + 0.05) return static_cast<int>(since / interval + 0.1 * idle + 0.01);
     stamps.LastProductiveCall = stamps.LastIdleCall = now;
@@ -36,7 +36,8 @@ int SmoothScrollBudget(int display, T_AnalysisPaceStamps stamps, int64_t now, in
 
 int ANALYSIS_ScheduleBudget(T_Analyser& an, T_AnalysisPaceStamps stamps, int64_t now, int64_t counterFrequency)
 {
-    int budget = SmoothScrollBudget(an.Index, stamps, now, counterFrequency);
+    const double interval = SPECDISP_GetLineInterval(an.Index);
+    int budget = SmoothScrollBudget(an.Index, interval, stamps, now, counterFrequency);
     T_BigBuf* ring = an.Ring(0);
     T_BigBufStatus status{};
     if (ring == nullptr || BIGBUF_GetStatus(ring, &status) == 0 || status.CapacityPoints == 0 ||
@@ -50,7 +51,7 @@ int ANALYSIS_ScheduleBudget(T_Analyser& an, T_AnalysisPaceStamps stamps, int64_t
     } else if ((UConfig.Analyser[an.Index].TrigOptions & CFG_TRIG_SPECTRUM) != 0 &&
                (sweep == kTriggerAwaited || sweep == kTriggerDataAwaited)) {
         budget = kWaitingOrReset;
-    } else if (status.NewestUnixTime < an.AnalysisTime - 2.0L * SPECDISP_GetLineInterval(an.Index)) {
+    } else if (status.NewestUnixTime < an.AnalysisTime - 2.0L * interval) {
         an.AnalysisTime = status.NewestUnixTime;  // the clock went back
         budget = kWaitingOrReset;
     }
