@@ -1,14 +1,16 @@
 // An analyser as an object of its own: analyser 0 feeds the main window, analyser 1 the second
 // spectrogram. Each reads its sample rings and its settings (UConfig.Analyser[index]) and owns
 // what turns samples into lines: the channel FFTs, the input blocks, the FFT outputs, the line
-// averages, the analysis time cursor and the pause. Its finished lines go to the spectrum feed
+// averages, the triggered average, the correlogram, the analysis time cursor and the pause. Its finished lines go to the spectrum feed
 // (dsp/spectrum_feed.h); whoever shows or uses them pulls them from there. Main thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "analysis/checked_float_array.h"
+#include "analysis/triggered_average.h"
 #include "dsp/analyser_fft.h"
+#include "dsp/chunk_info.h"
 #include "dsp/sample_ring.h"
 #include "dsp/spectrum_record.h"
 
@@ -107,6 +109,20 @@ struct T_Analyser {
     int32_t AcquisitionPercent = 0;
     uint64_t PublishedReadIndex = 0;  // ReadIndex when the interpreter's debug values were set
     long double AnalysisTime = 0.0L;  // the time cursor
+    T_ChunkInfo NewestChunkInfo{};    // of the newest block read for channel 0
+    // The mean of each waterfall line position in single-sweep mode, and the triggered lines
+    // averaged since it was last scaled down.
+    T_TriggeredAverage TriggeredAverage{};
+    int32_t TriggeredAverageCount = 0;
+    // Smoothed times for the debug window, microseconds: analysis per FFT, and one channel's FFT.
+    uint64_t AnalysisTimePerFft_us = 0;
+    uint64_t FftTime_us = 0;
+    // The user dB offset, written into new spectra as their scale offset (the main window
+    // evaluates it and hands it to both analysers).
+    double UserDbOffset = 0.0;
+    // The correlogram of the first two channels, while the display shows it; the display that
+    // shows it makes and frees the record.
+    T_SPECTRUM* Correlogram = nullptr;
     T_AnalyserWaterfall Waterfall;    // registered by the display
 };
 

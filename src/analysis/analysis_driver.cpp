@@ -19,10 +19,7 @@
 #include "media/analysis_input_record.h"
 #include "script/interpreter_context.h"
 
-T_ChunkInfo NewestChunkInfo = {};
-int32_t TriggeredAverageCount = 0;
-uint64_t AnalysisTimePerFft_us = 0;
-double UserDbOffsetValue = 0.0;
+double& UserDbOffsetValue = ANALYSER_Get(0).UserDbOffset;
 
 namespace {
 
@@ -211,7 +208,7 @@ void ReadBlocks(T_AnalysisPass& p)
         const int read = BIGBUF_ReadSamples(p.rings[c], BIGBUF_READ_FROM_OLDEST, values, &index, &info, block.pfltData);
         if (c == 0) {
             p.chunk = info;
-            if (p.an.Index == 0) NewestChunkInfo = info;
+            p.an.NewestChunkInfo = info;
         }
         if (info.PrecSamplingRate > 0.0) p.timing.ChannelRate[c] = info.PrecSamplingRate;
         const long double blockTime = info.UnixTime;
@@ -243,7 +240,7 @@ void ANALYSIS_BuildChannelSpectrum(T_AnalysisPass& p, int c, int outputValues, d
     if (Newest(p, c) == nullptr) Newest(p, c) = NewDefaultSpectrum();
     if (phase == 0 || phase == 2 || phase == 4) {
         MakeSpectrumFromFft(&Newest(p, c), phase, set.WindowFunc, 0, p.an.FftOutputs[c].pfltData, nullptr,
-                            outputValues, p.timing.ChannelRate[c], frequencyOffset, p.timing.FftSize, UserDbOffsetValue,
+                            outputValues, p.timing.ChannelRate[c], frequencyOffset, p.timing.FftSize, p.an.UserDbOffset,
                             0, c, p.rings[c], &p.chunk);
     } else if (phase == 1 && c == p.channels - 1 && p.channels >= 2) {
         c = 0;
@@ -253,7 +250,7 @@ void ANALYSIS_BuildChannelSpectrum(T_AnalysisPass& p, int c, int outputValues, d
         }
         MakeSpectrumFromFft(&Newest(p, 0), SPECSRC_DIRECTION_FINDER, set.WindowFunc, 0,
                             p.an.FftOutputs[0].pfltData, p.an.FftOutputs[1].pfltData, outputValues,
-                            p.timing.ChannelRate[0], frequencyOffset, p.timing.FftSize, UserDbOffsetValue, 0, 0,
+                            p.timing.ChannelRate[0], frequencyOffset, p.timing.FftSize, p.an.UserDbOffset, 0, 0,
                             p.rings[0], &p.chunk);
     } else {
         return;
@@ -288,7 +285,7 @@ bool AccumulateDirectionLine(T_AnalysisPass& p, int outputValues)
     if (!IsValidSpectrum(triples) ||
         !MakeSpectrumFromFft(&triples, SPECSRC_DIRECTION_FINDER, set.WindowFunc, SPECTRUM_TYPE_TRIPLES,
                              p.an.FftOutputs[0].pfltData, p.an.FftOutputs[1].pfltData, outputValues,
-                             p.timing.ChannelRate[0], offset, p.timing.FftSize, UserDbOffsetValue, 0, 0, p.rings[0],
+                             p.timing.ChannelRate[0], offset, p.timing.FftSize, p.an.UserDbOffset, 0, 0, p.rings[0],
                              &p.chunk)) {
         return false;
     }
@@ -327,9 +324,9 @@ void AverageTriggeredLine(const T_AnalysisPass& p, int c, int line)
         UConfig.Display[p.an.Index].WaterScrollEnabled != 0 || analyser.TriggeredAverages <= 1) {
         return;
     }
-    if (line == 0 && ++TriggeredAverageCount > analyser.TriggeredAverages) {
+    if (line == 0 && ++p.an.TriggeredAverageCount > analyser.TriggeredAverages) {
         SPECDISP_ScaleTriggeredAverage(p.an.Index, 50.0);
-        TriggeredAverageCount /= 2;
+        p.an.TriggeredAverageCount /= 2;
     }
     SPECDISP_AccumulateTriggeredAverage(p.an.Index, line, p.an.Waterfall.LineCapacity(), Newest(p, c), Newest(p, c));
 }
@@ -406,7 +403,7 @@ void ComputeChannels(T_AnalysisPass& p)
             if (display.CorrelogramVisible != 0 && c == last) {
                 SPECDISP_ComputeCorrelogram(p.an.FftOutputs[0].pfltData,
                                             p.channels >= 2 ? p.an.FftOutputs[1].pfltData : nullptr, &p.chunk,
-                                            p.timing.FftSize / 2, &CorrelogramSpectrum);
+                                            p.timing.FftSize / 2, &p.an.Correlogram);
             }
         }
         ++p.fftCount;
@@ -431,7 +428,7 @@ void RunPass(T_AnalysisPass& p)
     bool averagerAdvanced = false;
     for (;;) {
         if (p.mode == ANALYSIS_MODE_DIRECT) {
-            if (!run.FillFromFile || run.FillFromFile(p.an.Waterfall.ReadIndex(), p.timing.FftSize, p.timing.FftSize) == 0) {
+            if (run.FillFromFile == nullptr || run.FillFromFile(p.an.Waterfall.ReadIndex(), p.timing.FftSize, p.timing.FftSize) == 0) {
                 p.guard = 0;
                 p.resultState = kStateMissingInput;
             }
@@ -463,7 +460,7 @@ void RunPass(T_AnalysisPass& p)
     }
     if (p.fftCount > 0 && !p.an.IsPaused() && UConfig.Display[p.an.Index].SpectrumActive != 0) {
         const uint64_t micros = static_cast<uint64_t>((PassCounter(run) - passStart) * 1000000 / PassCounterFrequency(run));
-        FollowRise(&AnalysisTimePerFft_us, micros / static_cast<uint64_t>(p.fftCount));
+        FollowRise(&p.an.AnalysisTimePerFft_us, micros / static_cast<uint64_t>(p.fftCount));
     }
     if (run.AfterPass) run.AfterPass(p, averagerAdvanced);
 }

@@ -1,9 +1,9 @@
 // The spectrum analysis of an analyser: the driver reads blocks from the analyser's sample rings
 // at its time cursor, has each channel transformed, averages FFTs into waterfall lines and
 // publishes each finished line to the spectrum feed (dsp/spectrum_feed.h). What the analyser's
-// owner adds (its clock, the scale offset of new spectra, where it keeps them, the file that
-// feeds a direct analysis, what it draws after a pass) is handed in with each run; what the
-// analyser shares with the waterfall of its display, the display registers (T_AnalyserWaterfall).
+// owner adds (its clock, where it keeps new spectra, the file that feeds a direct analysis, what
+// it draws after a pass) is handed in with each run; what the analyser shares with the
+// waterfall of its display, the display registers (T_AnalyserWaterfall).
 // Main thread only; the rings are read without a lock while the sound thread writes them.
 #pragma once
 
@@ -16,15 +16,8 @@
 #include "dsp/sample_ring.h"
 #include "dsp/spectrum_record.h"
 
-// Of the newest block read for channel 0 of the main analyser.
-extern T_ChunkInfo NewestChunkInfo;
-// Triggered lines averaged since the average was last scaled down.
-extern int32_t TriggeredAverageCount;
-// Analysis time per FFT for the debug window, microseconds.
-extern uint64_t AnalysisTimePerFft_us;
-// The user dB offset, written into new spectra as their scale offset (the main window
-// re-evaluates it as it keeps spectra).
-extern double UserDbOffsetValue;
+// The main analyser's user dB offset (T_Analyser::UserDbOffset).
+extern double& UserDbOffsetValue;
 
 struct T_AnalysisRun;
 
@@ -65,7 +58,7 @@ struct T_AnalysisRun {
     std::function<void(T_SPECTRUM*)> KeepSpectrum;
     // The direct analysis's input: fills the rings from the analysed file from the sample index
     // on; 0 when the file has nothing more. Null: no direct input.
-    std::function<int(uint64_t startIndex, int needed, int blocks)> FillFromFile;
+    int (*FillFromFile)(uint64_t startIndex, int needed, int blocks) = nullptr;
     // After each read of blocks: the owner deals with an analysed input that has ended.
     std::function<void()> AfterRead;
     // After each pass (lineAveragerAdvanced: FFTs went into the pending line average).

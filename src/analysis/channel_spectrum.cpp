@@ -19,7 +19,6 @@
 #include "engine/tap_points.h"
 
 T_SPECTRUM* NewestSpectra[SPECFEED_SLOTS] = {};
-uint64_t FftTime_us = 0;
 
 namespace {
 
@@ -126,5 +125,5 @@ void ComputeChannelSpectrum(T_Analyser& an, int channel, int valuesToMeasure, in
                                           chunkInfo);
         }
     }
-    FollowRise(&FftTime_us, static_cast<uint64_t>(std::max(0, TIM_GetElapsedMicroseconds(&start))));
+    FollowRise(&an.FftTime_us, static_cast<uint64_t>(std::max(0, TIM_GetElapsedMicroseconds(&start))));
 }

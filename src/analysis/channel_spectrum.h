@@ -14,8 +14,6 @@ struct T_Analyser;
 // The spectra just built from the current FFTs, one per analyser channel (SPECFEED_Slot). (The
 // copies that displays, export and the interpreter read are the feed's CurrentSpectra.)
 extern T_SPECTRUM* NewestSpectra[SPECFEED_SLOTS];
-// Time of one channel FFT for the debug window, microseconds (FollowRise).
-extern uint64_t FftTime_us;
 
 // The analyser channel's FftOutputs entry holds the spectrum afterwards. levels: minimum and
 // maximum of the block's centre part, as a fraction of full scale.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/analyser.h"
 #include "analysis/analyser_queries.h"
 #include "analysis/spectra_from_analyser.h"
 #include "config/user_config.h"
@@ -151,7 +152,7 @@ bool CLI_GetLongTermAverageSpectrum(int channel) {
     const T_AnalyserChannelConfig& params = UConfig.Analyser[0].Channel[channel];
     if (!MakeSpectrumFromFft(&spectrum, SPECSRC_REAL_MAGNITUDES, params.WindowFunc,
                              SPECTRUM_TYPE_REAL, nullptr, nullptr, n, rate, 0.0, params.NrOfSamples,
-                             AnalyserScaleOffsets[0], 0, channel, ring, &average.ChunkInfo)) {
+                             ANALYSER_Get(0).UserDbOffset, 0, channel, ring, &average.ChunkInfo)) {
         return false;
     }
     spectrum->iChannel = channel;

@@ -11,8 +11,6 @@
 #include "config/user_config.h"
 #include "util/units.h"
 
-double AnalyserScaleOffsets[2] = {0.0, 0.0};
-
 namespace {
 
 // 32-bit words of one bin as the reference correction copies them.

@@ -10,10 +10,6 @@
 #include "dsp/sample_ring.h"
 #include "dsp/spectrum_record.h"
 
-// The scale offset (dB) that the main window keeps for each analyser (the display's user dB
-// offset) and passes on into the spectra it makes.
-extern double AnalyserScaleOffsets[2];
-
 // Source kinds of MakeSpectrumFromFft.
 inline constexpr int32_t SPECSRC_REAL_MAGNITUDES = 0;   // normalised amplitude, 1.0 = full scale
 inline constexpr int32_t SPECSRC_DIRECTION_FINDER = 1;  // two antenna channels, complex

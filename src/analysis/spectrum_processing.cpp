@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "analysis/analyser.h"
 #include "analysis/analyser_queries.h"
 #include "config/recorder_settings.h"
 #include "config/sample_rates.h"
@@ -17,7 +18,7 @@
 #include "util/memory.h"
 #include "util/units.h"
 
-T_SPECTRUM* CorrelogramSpectrum = nullptr;
+T_SPECTRUM*& CorrelogramSpectrum = ANALYSER_Get(0).Correlogram;
 
 CCorrelator Correlator;
 

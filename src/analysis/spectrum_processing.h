@@ -25,8 +25,9 @@ struct T_SPECDISP_FFT_TIMING {
     int32_t FftsPerLine;
 };
 
-// The correlogram spectrum shared by the painters and the interpreter.
-extern T_SPECTRUM* CorrelogramSpectrum;
+// The main analyser's correlogram (T_Analyser::Correlogram), which the painters and the
+// interpreter show.
+extern T_SPECTRUM*& CorrelogramSpectrum;
 
 // The correlator that computes it, for the program's lifetime; the main window frees its
 // buffers at shut-down.

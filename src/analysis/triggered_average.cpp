@@ -5,31 +5,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/analyser.h"
 #include "config/color_df_settings.h"
 #include "dsp/cosine_table.h"
 #include "dsp/dsp_maths.h"
 #include "util/memory.h"
 #include "util/units.h"
 
-namespace {
-
-struct T_TriggeredAverage {
-    int32_t FloatsAllocated;
-    int32_t Lines;
-    int32_t Three;
-    int32_t FloatsPerLine;
-    float* Buffer;  // "SpAvrg"
-    int32_t DirectionFinding;
-    int32_t Zero;
-};
-T_TriggeredAverage TriggeredAverages[2];
-
-}  // namespace
-
 void SPECDISP_ScaleTriggeredAverage(int analyser, double percent)
 {
     if (analyser < 0 || analyser > 1) return;
-    T_TriggeredAverage& t = TriggeredAverages[analyser];
+    T_TriggeredAverage& t = ANALYSER_Get(analyser).TriggeredAverage;
     if (t.Buffer == nullptr) return;
     const float factor = percent > 0.0 ? static_cast<float>(percent / 100.0) : 0.0f;
     for (int32_t i = 0; i < t.FloatsAllocated; ++i) t.Buffer[i] *= factor;
@@ -44,7 +30,7 @@ bool SPECDISP_AccumulateTriggeredAverage(int analyser, int32_t line, int32_t lin
     const int32_t bins = input->iNrOfBins;
     if (lines <= 0 || line < 0 || bins <= 0 || GetSpectrumMaxBins(output) < bins) return false;
     const int32_t row = line % lines;
-    T_TriggeredAverage& t = TriggeredAverages[analyser];
+    T_TriggeredAverage& t = ANALYSER_Get(analyser).TriggeredAverage;
     const int32_t perLine = 3 * bins + 1;
     const int64_t needed = static_cast<int64_t>(perLine) * lines;
     const int32_t df = type == SPECTRUM_TYPE_RDF ? 1 : 0;
@@ -108,7 +94,8 @@ bool SPECDISP_AccumulateTriggeredAverage(int analyser, int32_t line, int32_t lin
 
 void SPECDISP_FreeTriggeredAverages()
 {
-    for (T_TriggeredAverage& t : TriggeredAverages) {
+    for (int a = 0; a < ANALYSER_COUNT; ++a) {
+        T_TriggeredAverage& t = ANALYSER_Get(a).TriggeredAverage;
         UTL_free(t.Buffer);
         t = T_TriggeredAverage{};
     }

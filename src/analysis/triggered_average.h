@@ -8,6 +8,17 @@
 
 #include "dsp/spectrum_record.h"
 
+// The sums and counts of every line position (an analyser holds one).
+struct T_TriggeredAverage {
+    int32_t FloatsAllocated;
+    int32_t Lines;
+    int32_t Three;
+    int32_t FloatsPerLine;
+    float* Buffer;  // "SpAvrg"
+    int32_t DirectionFinding;
+    int32_t Zero;
+};
+
 // Multiplies every sum and count of the analyser's average by percent / 100 (0 for a percentage
 // of 0 or below): the older lines then weigh less.
 void SPECDISP_ScaleTriggeredAverage(int analyser, double percent);

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "analysis/analyser.h"
 #include "app/main_graph.h"
 #include "app/main_window.h"
 #include "app/splash_screen.h"
@@ -173,7 +174,7 @@ bool APP_DebugDisplayLoads(double* spectrumLoad, double* displayLoad)
     const double interval = UConfig.Display[0].WaterScrollInterval;
     if (!(interval > 0.0)) return false;
     // Microseconds per spectrum against the seconds between spectra, in percent.
-    *spectrumLoad = static_cast<double>(AnalysisTimePerFft_us) * 0.0001 / interval;
+    *spectrumLoad = static_cast<double>(ANALYSER_Get(0).AnalysisTimePerFft_us) * 0.0001 / interval;
     *displayLoad = static_cast<double>(DrawTimePerSpectrum_us) * 0.0001 / interval;
     return true;
 }
@@ -183,7 +184,7 @@ std::vector<std::pair<std::string, std::string>> APP_DebugLabelTexts()
     std::vector<std::pair<std::string, std::string>> labels;
     const int fftSize = UConfig.Analyser[0].Channel[0].NrOfSamples;
     labels.emplace_back("Lab_AnalyserFftTime", "Analyser FFT calculation time (" + std::to_string(fftSize) +
-                                                   " pts) = " + Fixed(static_cast<double>(FftTime_us) * 0.001, 1, 2, 2) +
+                                                   " pts) = " + Fixed(static_cast<double>(ANALYSER_Get(0).FftTime_us) * 0.001, 1, 2, 2) +
                                                    " ms");
     const CFftFilter& filter = FftFilters[0];
     labels.emplace_back("Lab_FilterFftTime", "Filter fwd.+inv. FFT calc. time (" +

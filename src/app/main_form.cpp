@@ -156,7 +156,7 @@ void CreateWorkingSpectra()
         if (CurrentSpectra[slot] != nullptr) CurrentSpectra[slot]->i64Index = ~0ull;
     }
     APP_CheckIntegrity('m', __LINE__);
-    if (CorrelogramSpectrum == nullptr) CorrelogramSpectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 1);
+    if (ANALYSER_Get(0).Correlogram == nullptr) ANALYSER_Get(0).Correlogram = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 1);
     if (ReferenceSpectrum == nullptr) ReferenceSpectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 1);
     for (T_SPECTRUM*& spectrum : WaterfallReadSpectra) {
         if (spectrum == nullptr) spectrum = NewSpectrum(type, 0, analyser.Channel[0].NrOfSamples);
@@ -473,7 +473,7 @@ void MainWindow_DeleteWorkingSpectra()
         DeleteSpectrum(&CurrentSpectra[slot]);
     }
     APP_CheckIntegrity('m', __LINE__);
-    DeleteSpectrum(&CorrelogramSpectrum);
+    DeleteSpectrum(&ANALYSER_Get(0).Correlogram);
     DeleteSpectrum(&ReferenceSpectrum);
     for (T_SPECTRUM*& spectrum : WaterfallReadSpectra) DeleteSpectrum(&spectrum);
     APP_CheckIntegrity('m', __LINE__);

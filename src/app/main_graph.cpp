@@ -1,5 +1,5 @@
-// The main window's graph and waterfall as a reader of the main analyser: the scheduler that
-// runs the analyser once per main-loop cycle with the window's clock, the store of new spectra,
+// The main window's graph and waterfall as a reader of the main analyser: its run once per
+// main-loop cycle on the budget the analysis scheduler gives it, the store of new spectra,
 // and the drawing after each pass from the lines the analyser published to the feed.
 #include "app/main_graph.h"
 
@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "analysis/analyser_queries.h"
+#include "analysis/analysis_scheduler.h"
 #include "analysis/spectra_from_analyser.h"
 #include "app/analysis_input.h"
 #include "app/main_window.h"
@@ -21,7 +22,6 @@
 #include "display/reference_spectrum.h"
 #include "display/spectrum_history.h"
 #include "display/waterfall_state.h"
-#include "dsp/sample_ring.h"
 #include "dsp/spectrum_feed.h"
 #include "dsp/time_base.h"
 #include "engine/input_sources.h"
@@ -157,7 +157,7 @@ void StoreNewSpectrum(T_MainWindow& form, T_SPECTRUM* spectrum)
         SPECDISP_UpdatePeakHold(channel, spectrum);
     }
     if (channel == 0) RefreshUserDbOffset(form, false);
-    current->dblScaleOffset = UserDbOffsetValue;
+    current->dblScaleOffset = ANALYSER_Get(0).UserDbOffset;
     SpectrumBuffer.AppendSpectrum(current);
     if (channel == 0) {
         if (form.PreviewRequestTime < 0.0) form.PreviewRequestTime = form.TimeNowUtc;
@@ -181,46 +181,12 @@ long double GetAnalysisTime()
 void ScheduleSpectrumAnalysis(T_MainWindow& form)
 {
     if (InstanceInfo.Closing != 0) return;
-    T_Analyser& an = ANALYSER_Get(0);
     T_WATERFALL_STATE& w = WaterfallStates[0];
+    const T_AnalysisPaceStamps stamps{w.LastProductiveCall, w.LastIdleCall};
     const int64_t now = APP_Counter(form);
-    const int64_t frequency = form.Clock.CounterFrequency;
-    double since = 999.0;
-    double idle = 999.0;
-    if (frequency > 1) {
-        since = static_cast<double>(now - w.LastProductiveCall) / static_cast<double>(frequency);
-        idle = static_cast<double>(now - w.LastIdleCall) / static_cast<double>(frequency);
-    }
-    const double interval = SPECDISP_GetLineInterval(0);
-    int budget = 9999;
-    if (UConfig.Display[0].SmoothScroll != 0 && interval <= 0.5) {
-        if (since >= 0.0 && since <= 2.0 * interval + 0.05) {
-            budget = static_cast<int>(since / interval + 0.1 * idle + 0.01);
-        } else {
-            w.LastProductiveCall = w.LastIdleCall = now;
-            budget = 250;
-        }
-    }
-    T_BigBuf* ring = BigBuffers[0].load();
-    T_BigBufStatus status{};
-    if (ring != nullptr && BIGBUF_GetStatus(ring, &status) != 0 && status.CapacityPoints > 0 && status.FilledPoints > 0) {
-        if (an.AnalysisTime < status.OldestUnixTime) {
-            an.AnalysisTime = status.OldestUnixTime;  // the analysis fell behind by more than the ring holds
-            budget = 999;
-        } else if ((UConfig.Analyser[0].TrigOptions & CFG_TRIG_SPECTRUM) != 0 &&
-                   (w.State == 1 || w.State == 3)) {
-            budget = 50;
-        } else if (status.NewestUnixTime < an.AnalysisTime - 2.0L * interval) {
-            an.AnalysisTime = status.NewestUnixTime;  // the clock went back
-            budget = 50;
-        }
-    }
+    const int budget = ANALYSIS_ScheduleBudget(ANALYSER_Get(0), stamps, now, form.Clock.CounterFrequency);
     if (budget <= 0) return;
-    if (RunSpectrumAnalysis(form, budget, ANALYSIS_MODE_NONE)) {
-        w.LastProductiveCall = now;
-    } else {
-        w.LastIdleCall = now;
-    }
+    ANALYSIS_NoteScheduledRun(stamps, now, RunSpectrumAnalysis(form, budget, ANALYSIS_MODE_NONE));
 }
 
 bool RunSpectrumAnalysis(T_MainWindow& form, int maxSpectra, int mode)

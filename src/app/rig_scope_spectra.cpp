@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/main_graph.h"
+#include "analysis/analyser.h"
 #include "analysis/channel_spectrum.h"
 #include "app/frequency_fields.h"
 #include "app/main_window.h"
@@ -48,7 +49,7 @@ bool TakeScopeSpectrum(T_MainWindow& form, const T_RigScopeSpectrum& entry, int3
     }
     // Only the converted levels go into the record, so a 1,025th value never shows unconverted.
     if (!MakeSpectrumFromFft(&spectrum, SPECSRC_READY_VALUES, 2, SPECTRUM_TYPE_REAL, levels, nullptr, levelCount,
-                             span, centre, n, UserDbOffsetValue, 0, 0, nullptr, nullptr)) {
+                             span, centre, n, ANALYSER_Get(0).UserDbOffset, 0, 0, nullptr, nullptr)) {
         return false;
     }
     spectrum->iChannel = APP_RIG_SCOPE_CHANNEL;

@@ -15,6 +15,7 @@
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
+#include "analysis/analyser.h"
 #include "analysis/analyser_queries.h"
 #include "display/display_layout.h"
 #include "display/frequency_scale.h"
@@ -389,7 +390,7 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
         if (d.SpectrumStyleNPos == CFG_STYLE_3D) {
             SPECPLOT_DrawSpectrum(&UConfig.Display[0], &SpecPlot, items[0], items[1]);
         } else {
-            SPECDISP_DrawWaterfallLine(0, &UConfig.Display[0], target, row, items, k, CorrelogramSpectrum);
+            SPECDISP_DrawWaterfallLine(0, &UConfig.Display[0], target, row, items, k, ANALYSER_Get(0).Correlogram);
         }
         ++state.LineCounter;
         ++state.StripLineCount;
@@ -480,7 +481,7 @@ bool RedrawWaterfallFromBuffer(T_MainWindow& form)
                     state.NewStripIndex = -1;
                     break;
                 }
-                SPECDISP_DrawWaterfallLine(0, &UConfig.Display[0], target, row, items, k, CorrelogramSpectrum);
+                SPECDISP_DrawWaterfallLine(0, &UConfig.Display[0], target, row, items, k, ANALYSER_Get(0).Correlogram);
                 drew = true;
                 RedrawTimeLabel(state, target, index);
                 if (state.UpdateIndex >= 0 && state.UpdateIndex + 4 < row) {
@@ -526,8 +527,8 @@ void RefreshUserDbOffset(T_MainWindow& form, bool force)
     form.LastUserDbOffsetTime = now;
     double value = CLI_EvalNumericText(6, Display().UserDbOffset, 0.0);
     if (value < -200.0 || value > 200.0) value = 0.0;
-    UserDbOffsetValue = value;
-    AnalyserScaleOffsets[0] = value;
+    // Both analysers' new spectra carry the offset.
+    for (int a = 0; a < ANALYSER_COUNT; ++a) ANALYSER_Get(a).UserDbOffset = value;
 }
 
 void APP_DrawSpectrumGraph(T_MainWindow& form, const T_SPECTRUM* a, const T_SPECTRUM* b)

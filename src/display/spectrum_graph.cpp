@@ -15,6 +15,7 @@
 
 #include "analysis/spectrum_processing.h"
 #include "config/user_config.h"
+#include "analysis/analyser.h"
 #include "analysis/analyser_queries.h"
 #include "display/click_areas.h"
 #include "display/display_averaging.h"
@@ -432,7 +433,7 @@ void SPECDISP_DrawSpectrumGraph(T_MainFormDisplay* mainForm, QImage* bitmap,
         const T_SPECTRUM* second = nullptr;
         char label[16];
         if (s == CFG_DISPLAY_SECTION_CORRELOGRAM) {
-            spectrum = CorrelogramSpectrum;
+            spectrum = ANALYSER_Get(0).Correlogram;
             std::snprintf(label, sizeof label, "Correlation");
         } else {
             const bool useSecond = channel2 != nullptr && s > 0;

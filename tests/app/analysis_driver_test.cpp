@@ -15,6 +15,7 @@
 #include "dsp/spectrum_feed.h"
 #include "display/color_direction_finder.h"
 #include "analysis/analyser.h"
+#include "analysis/analyser_test_support.h"
 #include "app/analysis_input.h"
 #include "app/main_window_services.h"
 #include "analysis/channel_spectrum.h"
@@ -72,29 +73,9 @@ protected:
         UConfig.SampleRateDivisor = 1;
         SOUND_UpdateSampleRates(NODE_L1);
         ASSERT_EQ(SOUND_GetNodeSampleRate(NODE_L1), kRate);
-        T_AnalyserConfig& a = UConfig.Analyser[0];
-        for (T_AnalyserChannelConfig& c : a.Channel) {
-            c.NrOfSamples = kFftSize;
-            c.RateDivisor = 1;
-            c.ComplexFFT = CFG_FFT_REAL;
-            c.WindowFunc = CFG_WINDOW_HANN;
-            c.Average = 1;
-            c.NeedPhaseInfo = CFG_OUTPUT_AMPLITUDE;
-        }
-        a.ConnectSpectrumTo = 1;
-        a.ConnectSpectrumCh2To = 0;
-        a.ConnectSpectrumCh3To = 0;
-        a.ConnectSpectrumCh4To = 0;
-        a.TrigOptions = 0;
+        analyser_test::SetOneRealChannel(UConfig.Analyser[0], kFftSize);
         T_DisplayConfig& d = UConfig.Display[0];
-        d.WaterScrollInterval = lineInterval;
-        d.AutoScrollSpeed = 0;
-        d.SmoothScroll = 0;
-        d.WaterfallAveraging = 0;
-        d.SpectrumActive = 1;
-        d.CorrelogramVisible = 0;
-        d.SpectrumMathOptions = 0;
-        d.ReassignmentFlags = 0;
+        analyser_test::SetPlainLines(d, lineInterval);
         d.WaterLineWidth = 1;
         d.WaterScrollEnabled = 1;
         // The tests read the newest line's colours; the time grid would paint that line in its own
