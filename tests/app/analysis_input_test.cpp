@@ -731,7 +731,18 @@ TEST_F(ChainAnalysis, TheScriptReadsTheAuxRowOfTheBlockPlayedAndTheRowsRestartWi
     const std::vector<std::string> expected = {"first 50", "second 51", " 50", "first 50",
                                                "second 51", " 50", "first 50", "second 51"};
     EXPECT_EQ(seen, expected);
+    ASSERT_TRUE(SOUND_Thread->RunPass());  // a text handed over that the script never read
     ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
+
+    // The next file, analysed directly, has no rows: the script reads its (empty) text, not the
+    // one the thread left.
+    const std::string plain = dir_.file("plain.wav");
+    media_test::WriteFile(plain, AUDIO_FILE_TYPE_WAVE, 16, 1, kRate, media_test::TestSignal(8000, 1));
+    PLAYLIST_Clear(&AudioPlayList);
+    PLAYLIST_Add(&AudioPlayList, plain.c_str(), 0, PLAYLIST_ADD_APPEND);
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, ANALYSIS_OPEN_CONFIGURE_RINGS, false));
+    ASSERT_EQ(FillRingsFromFile(0, 1024, 1024), 1);
+    EXPECT_EQ(script_test::Evaluate("wave.rd_info").s, "");
 }
 
 // A stream asked for from the web-stream window replaces the play list and the analysis mode
