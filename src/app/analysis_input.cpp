@@ -43,6 +43,7 @@
 #include "display/waterfall_annotations.h"
 #include "display/waterfall_state.h"
 #include "engine/audio_settings.h"
+#include "engine/input_sources.h"
 #include "engine/sound_module.h"
 #include "engine/sound_thread.h"
 #include "media/inet_client.h"
@@ -1016,6 +1017,8 @@ int FillRingsFromFile(uint64_t startIndex, int needed, int blocks)
         const int frames = std::min(std::max(1, blocks), kMaxFramesPerRead);
         T_ChunkInfo chunkInfo;
         ChunkInfo_Init(&chunkInfo);
+        // A row text the sound thread handed over while it played is older than this read's.
+        SOUND_TakeAnalysisAuxText();
         // In I/Q mode the file object counts values, two per point.
         const int n = AnalysisInputFile.IsInputOpen() != 0
                           ? AnalysisInputFile.ReadSamples(iq ? AUDIO_READ_IQ : 0, frames * valuesPerPoint,

@@ -15,6 +15,7 @@
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "display/script_object_support.h"
+#include "engine/input_sources.h"
 #include "engine/recorder.h"
 #include "engine/sound_module.h"
 #include "media/analysis_input_record.h"
@@ -204,6 +205,8 @@ int SPECDISP_HandleWave(T_CLI_Context* context, T_CLI_Value* result)
     if (member == "recorded_kByte" && !assign) {
         return SetResultInt(result, static_cast<int32_t>(SOUND_RecorderFile.GetParameterByID(2)));
     }
+    // The row text of a file the sound thread plays; the file analysis puts its own there.
+    if (member == "rd_info") SOUND_TakeAnalysisAuxText();
     char* text = member == "rd_info"          ? SOUND_AnalysisAuxText
                  : member == "wr_info"        ? SOUND_RecorderAuxText
                  : member == "wr_info_header" ? SOUND_RecorderAuxColumns

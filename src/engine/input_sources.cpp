@@ -16,6 +16,7 @@
 #include "dsp/dsp_maths.h"
 #include "dsp/time_base.h"
 #include "engine/engine_hooks.h"
+#include "engine/recorder.h"
 #include "engine/sound_module.h"
 #include "engine/sound_thread.h"
 #include "media/analysis_input_record.h"
@@ -46,7 +47,20 @@ T_AUDIO_MSG_BUFFER* s_audioMsgInput = nullptr;
 std::atomic<T_AUDIO_MSG_BUFFER*> s_audioMsgInputShown{nullptr};  // what the main thread fills
 int s_stoppedLines = 0;
 int s_kickLines = 0;
-char s_infoText[84];
+// The ".aux" row text of the last read: the sound thread writes it under the file lock and
+// hands it over to the main thread under its own lock (the interpreter reads and assigns
+// SOUND_AnalysisAuxText there, while the thread goes on reading).
+char s_auxText[sizeof SOUND_AnalysisAuxText];
+std::mutex s_auxHandOverLock;
+char s_auxHandedOver[sizeof SOUND_AnalysisAuxText];
+bool s_auxHandOverPending = false;
+
+void HandOverAuxText()
+{
+    std::lock_guard<std::mutex> guard(s_auxHandOverLock);
+    std::memcpy(s_auxHandedOver, s_auxText, sizeof s_auxHandedOver);
+    s_auxHandOverPending = true;
+}
 
 bool SwapInputs()
 {
@@ -176,7 +190,7 @@ void ReadFile(TSoundThread* thread, int n)
             s_readChunkInfo.PrecSamplingRate = AudioFileParams.FileSampleRate;
             SOUND_LineAudioThd.store(__LINE__);
             const int r = SOUND_InputFile.ReadSamples(0, n - total, Left() + total, Right() + total,
-                                                      &s_readChunkInfo, s_infoText, 83);
+                                                      &s_readChunkInfo, s_auxText, sizeof s_auxText);
             if (stream && SOUND_InputFile.GetParameterByID(22) > 0) thread->Pacer = 1;
             if (r > 0) {
                 TakeRead(thread, r, total);
@@ -197,6 +211,7 @@ void ReadFile(TSoundThread* thread, int n)
         }
         if (total > 0) {
             thread->GotInput = true;
+            HandOverAuxText();
             SOUND_SetPrivateComponentState(kWaveFileInput, COMPONENT_ACTIVE);
             if (thread->AdcChannels > 1) {
                 SOUND_SetPrivateComponentState(kAudioInput2, COMPONENT_ACTIVE);
@@ -546,4 +561,12 @@ void SOUND_FreeAudioMessageInput()
 T_AUDIO_MSG_BUFFER* SOUND_GetAudioMessageInput()
 {
     return s_audioMsgInputShown.load();
+}
+
+void SOUND_TakeAnalysisAuxText()
+{
+    std::lock_guard<std::mutex> guard(s_auxHandOverLock);
+    if (!s_auxHandOverPending) return;
+    std::memcpy(SOUND_AnalysisAuxText, s_auxHandedOver, sizeof SOUND_AnalysisAuxText);
+    s_auxHandOverPending = false;
 }

@@ -36,6 +36,10 @@ void SOUND_AdjustInput(TSoundThread* thread, int n);
 // entry, which becomes the current one. False when the list has no further entry or the open
 // failed.
 bool SOUND_PlayNextFile(T_PLAYLIST* playList, T_ChunkInfo* chunkInfo);
+// Main thread: takes the free text of the ".aux" row that covers the block the sound thread
+// read last from the input file into SOUND_AnalysisAuxText (engine/recorder.h), when the
+// thread has read since the last call; the text stays as it was otherwise.
+void SOUND_TakeAnalysisAuxText();
 int SOUND_GetFileInputPacing();
 bool SOUND_IsInputRunning();
 // True while the sound module's input is an audio file, a stream or a serial port.

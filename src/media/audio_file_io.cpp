@@ -144,6 +144,7 @@ int C_AnyAudioFileIO::InOpen(const char* fileName, int typeHint, int openOptions
     m_auxRowsRead = 0;
     m_auxActive = false;
     m_totalSampleCounter = 0;
+    m_sampleIndex = 0;
     m_secondsSinceStart = 0.0;
     m_openName = fileName != nullptr ? fileName : "";
     m_fileType = INET_GetFileTypeFromName(fileName, typeHint);
@@ -189,6 +190,7 @@ int C_AnyAudioFileIO::InOpen(const char* fileName, int typeHint, int openOptions
     m_auxRow.ChunkInfo.PrecSamplingRate = m_sampleRate;
     m_auxRow.ChunkInfo.TotalSampleCounter = 0;  // the record describes the file's first sample
     m_auxRowAhead = m_auxRow;
+    m_storedAtOpen = m_auxRow.ChunkInfo;
     NoteWhetherStream();
     return ok ? 1 : 0;
 }
@@ -228,7 +230,7 @@ void C_AnyAudioFileIO::FillChunkInfoTime(T_ChunkInfo* chunkInfo) const {
 
 int C_AnyAudioFileIO::ReadSamples(int options, int count, float* first, float* second,
                                   T_ChunkInfo* chunkInfo, char* auxText, int auxTextSize) {
-    const bool rowCovers = m_auxActive && ReadAuxDataLine(m_totalSampleCounter) != 0;
+    const bool rowCovers = m_auxActive && ReadAuxDataLine(m_sampleIndex) != 0;
     if (chunkInfo != nullptr) {
         const T_ChunkInfo& stored = m_auxRow.ChunkInfo;
         if (rowCovers) {
@@ -240,7 +242,7 @@ int C_AnyAudioFileIO::ReadSamples(int options, int count, float* first, float* s
             // caller's record reaches, moved along its time axis to this block's first sample.
             T_ChunkInfo advanced;
             ChunkInfo_CopyAndAdvance(
-                &stored, static_cast<double>(static_cast<int64_t>(m_totalSampleCounter) - stored.TotalSampleCounter),
+                &stored, static_cast<double>(static_cast<int64_t>(m_sampleIndex) - stored.TotalSampleCounter),
                 &advanced);
             ChunkInfo_Copy(&advanced, chunkInfo, chunkInfo->StructSize);
         }
@@ -260,6 +262,7 @@ int C_AnyAudioFileIO::ReadSamples(int options, int count, float* first, float* s
     if (result > 0) {
         const int frames = m_backEnd->FramesRead(result, options);
         m_totalSampleCounter += static_cast<uint64_t>(frames);
+        m_sampleIndex += static_cast<uint64_t>(frames);
         if (m_nominalSampleRate > 0.0) {
             const double seconds = frames / m_nominalSampleRate;
             m_secondsSinceStart += seconds;
@@ -382,7 +385,22 @@ int C_AnyAudioFileIO::SetParameterByID(int id, int64_t value) {
         SelectBackEnd();
         NoteWhetherStream();
     }
-    return m_backEnd->SetParameterByID(id, value);
+    const int result = m_backEnd->SetParameterByID(id, value);
+    if (id == AUDIO_PARAM_CURRENT_INDEX && result == 1 && value >= 0 && IsInputOpen() != 0)
+        MoveToSampleIndex(static_cast<uint64_t>(value));
+    return result;
+}
+
+void C_AnyAudioFileIO::MoveToSampleIndex(uint64_t index) {
+    if (m_nominalSampleRate > 0.0) {
+        const double seconds =
+            (static_cast<double>(index) - static_cast<double>(m_sampleIndex)) / m_nominalSampleRate;
+        m_secondsSinceStart += seconds;
+        m_nextSampleTime += seconds;
+    }
+    m_sampleIndex = index;
+    // The rows are read forwards only: a seek before the current row reads them from the start.
+    if (m_auxActive && (!m_auxRow.Valid || index < m_auxRow.SampleNr)) RestartAuxRows();
 }
 
 double C_AnyAudioFileIO::GetSampleRate() const {
@@ -434,9 +452,10 @@ double C_AnyAudioFileIO::GetStartTime() const {
 }
 
 void C_AnyAudioFileIO::SetStartTime(double unixSeconds) {
-    m_auxRow.ChunkInfo.UnixTime = unixSeconds;
-    if (unixSeconds > 0.0)
-        m_auxRow.ChunkInfo.ValidityFlags |= CHUNK_INFO_VALID_DATE | CHUNK_INFO_TIME_OK;
+    for (T_ChunkInfo* stored : {&m_auxRow.ChunkInfo, &m_storedAtOpen}) {
+        stored->UnixTime = unixSeconds;
+        if (unixSeconds > 0.0) stored->ValidityFlags |= CHUNK_INFO_VALID_DATE | CHUNK_INFO_TIME_OK;
+    }
     m_backEnd->SetStartTime(unixSeconds);
 }
 

@@ -146,6 +146,10 @@ class C_AnyAudioFileIO {
     bool CreateAuxFile();
     bool ReadNextAuxRow();
     void ApplyAuxRow(T_ChunkInfo* chunkInfo) const;
+    // After a seek of the input: the index, the times and the ".aux" rows follow it.
+    void MoveToSampleIndex(uint64_t index);
+    // The ".aux" file read again from its first row, as after the open.
+    void RestartAuxRows();
 
     T_AudioFileMessageCallback m_messageCallback = nullptr;
     void* m_messageUser = nullptr;
@@ -153,6 +157,7 @@ class C_AnyAudioFileIO {
     int m_outChannels = 0;
     int m_outBytesPerFrame = 0;
     uint64_t m_totalSampleCounter = 0;  // frames read or written since the open
+    uint64_t m_sampleIndex = 0;  // input: index of the next frame in the file (follows seeks)
     int64_t m_lastAuxUpdate = -1;       // update counter of the last ".aux" row written
     double m_sampleRate = 0.0;
     double m_nominalSampleRate = 0.0;
@@ -180,6 +185,8 @@ class C_AnyAudioFileIO {
     int32_t m_auxRowsRead = 0;
     T_AuxDataRow m_auxRow;  // the row whose data is delivered; before that the stored chunk info
     T_AuxDataRow m_auxRowAhead;  // the row read ahead: its sample number ends the current one
+    T_ChunkInfo m_storedAtOpen{};  // the stored chunk info as the open made it (and the start
+                                   // time set since): what a seek back to the rows' start finds
 };
 
 // File-dialog filter and default extension of a file type.

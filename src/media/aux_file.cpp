@@ -217,6 +217,20 @@ int C_AnyAudioFileIO::ReadAuxDataLine(uint64_t sampleIndex) {
     }
 }
 
+void C_AnyAudioFileIO::RestartAuxRows() {
+    if (QFILE_Seek(&m_auxFile, 0, 0) != 0) {
+        // Where the rows are cannot be found again: the blocks get the file's own record.
+        QFILE_Close(&m_auxFile);
+        m_auxActive = false;
+    }
+    m_auxRow.ChunkInfo = m_storedAtOpen;
+    m_auxRow.Text.clear();
+    m_auxRow.SampleNr = 0;
+    m_auxRow.Valid = false;
+    m_auxRowAhead = m_auxRow;
+    m_auxRowsRead = 0;
+}
+
 // The current row's position, rate and radio frequency go into a block read from the file,
 // over what the file's own header says.
 void C_AnyAudioFileIO::ApplyAuxRow(T_ChunkInfo* chunkInfo) const {

@@ -1,6 +1,7 @@
 // Analysis input from files made by sox: opening wave, raw and text files, the direct (fast)
 // analysis into the analysers' sample rings and from there, through the analyser FFT, into the
-// spectrum buffer; the analysis through the processing chain by the real sound thread; moving
+// spectrum buffer; the analysis through the processing chain by the real sound thread (with the
+// rows of a recording's ".aux" file, which the script reads, also when the file loops); moving
 // through a play list; streams from a loopback source and refused streams; and the M3U
 // redirector rule.
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "app/main_window_services.h"
 #include "app/start_stop_menu.h"
 #include "app/stream_open.h"
+#include "app/window_script_objects.h"
 #include "app_test_support.h"
 #include "config/defaults.h"
 #include "config/audio_io_settings.h"
@@ -35,10 +37,15 @@
 #include "engine/audio_devices.h"
 #include "engine/audio_settings.h"
 #include "engine/engine_test_support.h"
+#include "engine/input_sources.h"
+#include "engine/recorder.h"
 #include "engine/sound_module.h"
+#include "media/audio_file_io.h"
 #include "media/media_test_support.h"
 #include "media/stream_log.h"
 #include "media/webstream.h"
+#include "script/interpreter.h"
+#include "script/script_test_support.h"
 #include "support/test_support.h"
 
 namespace analysis_input_test {
@@ -648,6 +655,94 @@ TEST_F(ChainAnalysis, ThePlayListsIndexFollowsTheSoundThread)
     const bool bothSeen = indices == std::vector<int>{0, 1};
     EXPECT_TRUE(bothSeen || indices == std::vector<int>{1}) << "indices seen: " << ::testing::PrintToString(indices);
     ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
+}
+
+// The main window's script objects ("wave" and the others) over a main window of hooks only,
+// for as long as the object lives.
+class WindowScriptObjects {
+  public:
+    WindowScriptObjects() : savedWindow_(InstanceInfo.MainWindow)
+    {
+        CLI_Init();
+        InstanceInfo.MainWindow = &form_;
+        EXPECT_EQ(APP_RegisterWindowScriptObjects(), 0);
+    }
+    ~WindowScriptObjects()
+    {
+        for (const char* keyword : {"rec", "wave", "window", "application"}) CLI_RegisterHandler(keyword, nullptr, 0);
+        InstanceInfo.MainWindow = savedWindow_;
+        SOUND_TakeAnalysisAuxText();  // nothing the thread handed over stays for later tests
+        SOUND_AnalysisAuxText[0] = '\0';
+    }
+    WindowScriptObjects(const WindowScriptObjects&) = delete;
+    WindowScriptObjects& operator=(const WindowScriptObjects&) = delete;
+
+  private:
+    T_MainWindow form_;
+    void* savedWindow_;
+};
+
+// A recording of 12000 frames with "inf1" and ".aux" file: rows at 0 ("first", 50 N), 4000
+// ("second", 51 N) and 8000 (52 N, which only ends the second row's range).
+std::string RecordWithAuxRows(const std::string& path)
+{
+    C_AnyAudioFileIO out;
+    T_ChunkInfo ci = media_test::MakeChunkInfo(kRate, 4000, 1);
+    ci.UnixTime = 1700000000.0L;
+    EXPECT_EQ(out.OutOpen(path.c_str(), 0, 0, AUDIO_OUT_INF1 | AUDIO_OUT_AUX_FILE, 16, 1, &ci, 1.0, ' '), 1);
+    const std::vector<float> block(4000, 0.25f);
+    const char* texts[] = {"first", "second", "third"};
+    for (int row = 0; row < 3; ++row) {
+        ci.GpsSequence = row + 1;
+        ci.GpsLatitude = 50.0 + row;
+        ci.GpsLongitude = 10.0;
+        EXPECT_EQ(out.WriteSamples(block.data(), &ci, texts[row]), 4000);
+    }
+    out.CloseFile();
+    return path;
+}
+
+// The script's "wave.rd_info" follows the free text of the ".aux" row that covers the block the
+// sound thread read last, and each block carries its row's position; when the player loops, the
+// rows start again with the file.
+TEST_F(ChainAnalysis, TheScriptReadsTheAuxRowOfTheBlockPlayedAndTheRowsRestartWithTheLoop)
+{
+    WindowScriptObjects scriptObjects;
+    UConfig.PlayInLoops = 1;
+    PLAYLIST_Add(&AudioPlayList, RecordWithAuxRows(dir_.file("rec.wav")).c_str(), 0, PLAYLIST_ADD_APPEND);
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_CHAIN, ANALYSIS_OPEN_CONFIGURE_RINGS, false));
+    UpdateAudioSettings();
+    SOUND_CircuitRequest.store(1);
+    SOUND_Housekeeping();
+    SOUND_Thread = new TSoundThread(true);
+    ASSERT_TRUE(SOUND_Thread->BeginExecute());
+    // What the script and the block showed after each pass, each change noted once: two and a
+    // half times through the file, so the loop goes back to its first frame twice.
+    std::vector<std::string> seen;
+    for (int pass = 0; pass < 200 && seen.size() < 8; ++pass) {
+        ASSERT_TRUE(SOUND_Thread->RunPass());
+        const script_test::Result text = script_test::Evaluate("wave.rd_info");
+        ASSERT_EQ(text.error, 0);
+        const double latitude = SOUND_Thread->WorkingChunkInfo.GpsLatitude;
+        const std::string shown = text.s + " " + std::to_string(static_cast<int>(latitude + 0.5));
+        if (seen.empty() || seen.back() != shown) seen.push_back(shown);
+    }
+    // After the rows the file's own record applies: its "inf1" text holds the first position.
+    const std::vector<std::string> expected = {"first 50", "second 51", " 50", "first 50",
+                                               "second 51", " 50", "first 50", "second 51"};
+    EXPECT_EQ(seen, expected);
+    ASSERT_TRUE(SOUND_Thread->RunPass());  // a text handed over that the script never read
+    ASSERT_TRUE(SOUND_TerminateAndDeleteThread());
+
+    // The next file, analysed directly, has no rows: the script reads its (empty) text, not the
+    // one the thread left.
+    const std::string plain = dir_.file("plain.wav");
+    media_test::WriteFile(plain, AUDIO_FILE_TYPE_WAVE, 16, 1, kRate, media_test::TestSignal(8000, 1));
+    PLAYLIST_Clear(&AudioPlayList);
+    PLAYLIST_Add(&AudioPlayList, plain.c_str(), 0, PLAYLIST_ADD_APPEND);
+    ASSERT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_DIRECT, ANALYSIS_OPEN_CONFIGURE_RINGS, false));
+    ASSERT_EQ(FillRingsFromFile(0, 1024, 1024), 1);
+    EXPECT_EQ(script_test::Evaluate("wave.rd_info").s, "");
 }
 
 // A stream asked for from the web-stream window replaces the play list and the analysis mode

@@ -1,7 +1,8 @@
 // The recorder: recordings made through the chain (the generator into L1) checked with soxi,
 // sox and our own reader; triggered runs from the trigger-time ring; file naming; the
 // trigger-time ring; a released trigger without post-trigger time; a file that cannot be
-// opened; and a pump that stalls shorter and longer than its buffer.
+// opened; a pump that stalls shorter and longer than its buffer; and the ".aux" file beside a
+// recording.
 #include "engine/recorder.h"
 
 #include <sys/stat.h>
@@ -79,6 +80,9 @@ protected:
     {
         for (int i = 0; i < kN; ++i) SndChunks[SND_L0][i] = SndChunks[SND_R0][i] = 0.0f;
         T_ChunkInfo ci = engine_test::Chunk(kN, kRate, time);
+        ci.GpsSequence = gpsFix;
+        ci.GpsLatitude = 50.0 + gpsFix;
+        ci.GpsLongitude = 10.0;
         ASSERT_EQ(SOUND_RunProcessingChain(kN, &ci), 1);
         time += static_cast<long double>(kN) / kRate;
         ++chunks;
@@ -124,6 +128,7 @@ protected:
     std::string dir;
     long double time = kStart;
     int chunks = 0;
+    int gpsFix = 0;  // the position's update counter; the latitude is 50 degrees plus it
 };
 
 TEST_F(Recorder, MonoRecordingThroughTheChainReadsBackInSoxAndOurReader)
@@ -149,6 +154,49 @@ TEST_F(Recorder, MonoRecordingThroughTheChainReadsBackInSoxAndOurReader)
     ChunkInfo_Init(&ci);
     ASSERT_GT(in.ReadSamples(0, 100, first.data(), second.data(), &ci, nullptr, 0), 0);
     EXPECT_DOUBLE_EQ(ci.RadioFrequency, 7.0e6);
+}
+
+// With "save extra data in auxiliary files" the recording gets its ".aux" file: a row with the
+// position and the script's row text wherever the position changed, and a wave header that
+// names the file, so that playing the recording gives each block its row.
+TEST_F(Recorder, ARecordingWithAuxFileGetsARowWhereverThePositionChanged)
+{
+    UConfig.WriteAuxFile = 1;
+    UConfig.Gps.PosEmitInterval = 10;
+    UConfig.Gps.ExportColumnSeparator = '\t';
+    std::snprintf(SOUND_RecorderAuxText, sizeof SOUND_RecorderAuxText, "%s", "antenna north");
+    ASSERT_EQ(SOUND_OpenRecorderFile(static_cast<double>(kStart)), 1);
+    for (gpsFix = 1; gpsFix <= 3; ++gpsFix) RunAndPump(gpsFix == 2 ? 2 : 1);
+    SOUND_CloseRecorderFile();
+    SOUND_RecorderAuxText[0] = '\0';
+
+    const std::string path = dir + "/rec_0000.wav";
+    const std::vector<std::string> lines = test_support::SplitLines(test_support::ReadFile(dir + "/rec_0000.aux"));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "; Telvoro auxiliary data file for \"rec_0000.wav\"\r");
+    EXPECT_EQ(lines[1], ";sample_nr\tunix_date_sec\tlatitude_d\tlongitude_d\th_m_asl\tsp_kmh\r");
+    // The second position lasted two chunks; each row starts where its position did.
+    const char* rows[] = {"0000000000", "0000004800", "0000014400"};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const std::string& line = lines[2 + static_cast<size_t>(row)];
+        EXPECT_EQ(line.rfind(std::string(rows[row]) + "\t", 0), 0u) << line;
+        EXPECT_NE(line.find("\t+" + std::to_string(51 + row) + ".000000\t"), std::string::npos) << line;
+        EXPECT_NE(line.find("\tantenna north\r"), std::string::npos) << line;
+    }
+    EXPECT_NE(test_support::ReadFile(path).find(" auxfile=1"), std::string::npos);
+
+    C_AnyAudioFileIO in;
+    ASSERT_EQ(in.InOpen(path.c_str(), 0, 0, nullptr, 0), 1);
+    std::vector<float> samples(kN);
+    for (double latitude : {51.0, 52.0, 52.0}) {
+        T_ChunkInfo ci;
+        ChunkInfo_Init(&ci);
+        char text[84] = "";
+        ASSERT_EQ(in.ReadSamples(0, kN, samples.data(), nullptr, &ci, text, sizeof text), kN);
+        EXPECT_NEAR(ci.GpsLatitude, latitude, 1e-6);
+        EXPECT_STREQ(text, "antenna north");
+    }
 }
 
 // While the stream server runs, the pump hands every block to its feeder, and no recorder

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/audio_file_io.h"
@@ -169,6 +170,30 @@ TEST(AuxFile, ARecordingWritesARowWheneverThePositionChanges) {
     EXPECT_NE(ReadFile(path).find(" auxfile=1"), std::string::npos);
 }
 
+// What a block read through the front end got from the rows: its position, rate, radio
+// frequency, row text and the seconds of its first frame after the recording's start.
+struct T_RowData {
+    double Latitude;
+    double Rate;
+    double Frequency;
+    const char* Text;
+    double Seconds;
+};
+
+void ExpectBlockOfRow(C_AnyAudioFileIO& in, int frames, const T_RowData& e, const std::string& label) {
+    T_ChunkInfo ci;
+    ChunkInfo_Init(&ci);
+    std::vector<float> samples(static_cast<size_t>(frames));
+    char text[84] = "stale";
+    ASSERT_EQ(in.ReadSamples(0, frames, samples.data(), nullptr, &ci, text, sizeof text), frames) << label;
+    EXPECT_NEAR(ci.GpsLatitude, e.Latitude, 1e-6) << label;
+    EXPECT_EQ(ci.PrecSamplingRate, e.Rate) << label;
+    EXPECT_EQ(ci.RadioFrequency, e.Frequency) << label;
+    EXPECT_STREQ(text, e.Text) << label;
+    EXPECT_NEAR(static_cast<double>(static_cast<long double>(ci.UnixTime) - 1700000000.0L), e.Seconds, 1e-9)
+        << label;
+}
+
 TEST(AuxFile, PlaybackGivesEachBlockTheDataOfItsRow) {
     TempDir dir;
     const std::string path = Record(dir, "rec.wav", ',');
@@ -176,33 +201,42 @@ TEST(AuxFile, PlaybackGivesEachBlockTheDataOfItsRow) {
     char info[1024];
     ASSERT_EQ(in->InOpen(path.c_str(), 0, 0, info, sizeof info), 1);
     EXPECT_EQ(in->GetLastErrorText(), "");
-    std::vector<float> samples(500);
-    struct Expected {
-        double latitude;
-        double rate;
-        double frequency;
-        const char* text;
-    };
     // Rows start at 0, 1000 and 2000; from 2000 on no row covers the samples (the last row
     // only ends the range of the one before), and the file's own data applies.
     // The file's own position is that of the first block (its "inf1" text).
-    const Expected expected[] = {
-        {50, 1000, 0, "first"}, {50, 1000, 0, "first"}, {51, 1000, 198000, ""},
-        {51, 1000, 198000, ""}, {50, 1000, 0, ""},      {50, 1000, 0, ""},
+    const T_RowData expected[] = {
+        {50, 1000, 0, "first", 0.0}, {50, 1000, 0, "first", 0.5}, {51, 1000, 198000, "", 1.0},
+        {51, 1000, 198000, "", 1.5}, {50, 1000, 0, "", 2.0},       {50, 1000, 0, "", 2.5},
     };
     for (int block = 0; block < 6; ++block) {
-        T_ChunkInfo ci;
-        ChunkInfo_Init(&ci);
-        char text[84] = "stale";
-        ASSERT_EQ(in->ReadSamples(0, 500, samples.data(), nullptr, &ci, text, sizeof text), 500);
-        const Expected& e = expected[block];
-        EXPECT_NEAR(ci.GpsLatitude, e.latitude, 1e-6) << block;
-        EXPECT_EQ(ci.PrecSamplingRate, e.rate) << block;
-        EXPECT_EQ(ci.RadioFrequency, e.frequency) << block;
-        EXPECT_STREQ(text, e.text) << block;
-        EXPECT_NEAR(static_cast<double>(static_cast<long double>(ci.UnixTime) - 1700000000.0L),
-                    block * 0.5, 1e-9);
+        ExpectBlockOfRow(*in, 500, expected[block], "block " + std::to_string(block));
     }
+}
+
+// A seek (the player's loop goes back to frame 0) moves the rows with it: the block after it
+// gets the data and time of the row that covers its first frame, backwards as well as forwards.
+TEST(AuxFile, AfterASeekTheRowThatCoversTheNewPositionApplies) {
+    TempDir dir;
+    const std::string path = Record(dir, "rec.wav", ',');
+    auto in = std::make_unique<C_AnyAudioFileIO>();
+    ASSERT_EQ(in->InOpen(path.c_str(), 0, 0, nullptr, 0), 1);
+    std::vector<float> samples(4000);
+    ASSERT_EQ(in->ReadSamples(0, 4000, samples.data(), nullptr, nullptr, nullptr, 0), 4000);
+    // Rows at 0, 1000 and 2000 (the last one only ends the range of the one before); from
+    // 2000 on the file's own position applies.
+    const std::pair<int64_t, T_RowData> cases[] = {
+        {0, {50, 1000, 0, "first", 0.0}},   {1500, {51, 1000, 198000, "", 1.5}},
+        {500, {50, 1000, 0, "first", 0.5}}, {2500, {50, 1000, 0, "", 2.5}},
+        {1000, {51, 1000, 198000, "", 1.0}}, {999, {50, 1000, 0, "first", 0.999}},
+    };
+    for (const auto& [frame, row] : cases) {
+        ASSERT_EQ(in->SetParameterByID(AUDIO_PARAM_CURRENT_INDEX, frame), 1) << frame;
+        ExpectBlockOfRow(*in, 1, row, "frame " + std::to_string(frame));
+    }
+    // A seek the file refuses moves nothing: the next frame is 1000, the second row's first.
+    EXPECT_EQ(in->SetParameterByID(AUDIO_PARAM_CURRENT_INDEX, 4000), 0);
+    ExpectBlockOfRow(*in, 1, {51, 1000, 198000, "", 1.0}, "after the refused seek");
+    EXPECT_EQ(in->GetTotalSampleCount(), 4007u);  // frames read since the open, seeks or not
 }
 
 TEST(AuxFile, ARowsRateFarFromTheFilesRateIsReplacedByTheNominalRate) {
