@@ -1,20 +1,15 @@
+// The main thread's hold on the input file object beside the other threads that open it.
 #include "app/input_file_lock.h"
-
-#include <chrono>
-#include <thread>
 
 #include "engine/sound_module.h"
 
 CIdleInputFileLock::CIdleInputFileLock()
 {
-    for (;;) {
-        m_lock.emplace();
-        // What the re-open would open is replaced or closed by the caller: it is withdrawn, and
-        // no other begins meanwhile.
-        if (!WithdrawSoundThreadReopen()) return;
-        m_lock.reset();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    m_lock.emplace();
+    // What the re-open would open is replaced or closed by the caller: it is withdrawn (it closes
+    // what it opened), and no other begins until an open clears the withdrawal. The sound thread
+    // signals the re-open's end under the lock, so the wait ends holding it with none pending.
+    if (WithdrawSoundThreadReopen()) m_lock->WaitWhileSoundThreadReopens();
 }
 
 bool InputFileBeingOpened()
