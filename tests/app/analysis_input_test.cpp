@@ -19,7 +19,7 @@
 #include "app/main_loop.h"
 #include "app/main_window_services.h"
 #include "app/start_stop_menu.h"
-#include "app/stream_open.h"
+#include "analysis/input/stream_open.h"
 #include "app_test_support.h"
 #include "config/defaults.h"
 #include "config/audio_io_settings.h"

@@ -1,5 +1,5 @@
 // The main thread's hold on the input file object beside the other threads that open it.
-#include "app/input_file_lock.h"
+#include "analysis/input/input_file_lock.h"
 
 #include "engine/sound_module.h"
 
