@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/main_graph.h"
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/engine_link.h"
 #include "app/main_form.h"
 #include "app/main_loop.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "analysis/analyser.h"
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "analysis/channel_spectrum.h"
 #include "app/colour_controls.h"
 #include "app/engine_link.h"

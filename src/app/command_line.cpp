@@ -9,13 +9,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/engine_link.h"
 #include "app/main_window_services.h"
 #include "app/shutdown.h"
 #include "app/splash_screen.h"
 #include "app/sound_thread_start.h"
-#include "app/stream_open.h"
+#include "analysis/input/stream_open.h"
 #include "engine/audio_settings.h"
 #include "media/play_list.h"
 #include "platform/instance_info.h"

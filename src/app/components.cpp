@@ -11,7 +11,7 @@
 
 #include "analysis/direction_finder.h"
 #include "app/adapt_config.h"
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/audio_message_input.h"
 #include "app/colour_controls.h"
 #include "app/file_analysis_commands.h"
@@ -24,7 +24,7 @@
 #include "app/readout_cursors.h"
 #include "app/saved_files.h"
 #include "app/shutdown.h"
-#include "app/stream_open.h"
+#include "analysis/input/stream_open.h"
 #include "app/window_registry.h"
 #include "app/window_script_objects.h"
 #include "devices/winamp_host.h"

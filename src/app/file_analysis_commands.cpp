@@ -1,33 +1,42 @@
-// File analysis commands, the play-list command interface, recording and the status line.
+// File analysis commands, the play-list command interface, the web-stream window's connect
+// requests and the streams connected at start, recording and the status line.
 #include "app/file_analysis_commands.h"
 
 #include "app/start_stop_menu.h"
-#include "app/stream_open.h"
+#include "analysis/input/stream_open.h"
 #include "app/window_registry.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/engine_link.h"
 #include "app/main_window_services.h"
 #include "app/sound_thread_start.h"
+#include "config/audio_io_settings.h"
 #include "config/config_page_rules.h"
+#include "config/input_devices.h"
+#include "config/machine_config.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
-#include "dsp/chunk_info.h"
 #include "display/display_layout.h"
+#include "dsp/chunk_info.h"
 #include "dsp/time_base.h"
 #include "engine/audio_settings.h"
 #include "engine/recorder.h"
 #include "engine/sound_module.h"
+#include "engine/sound_thread.h"
+#include "media/analysis_input_record.h"
+#include "media/play_list.h"
 #include "media/webstream.h"
 #include "platform/instance_info.h"
 #include "script/interpreter.h"
-#include "util/error_history.h"
 #include "util/debug_window.h"
+#include "util/error_history.h"
+#include "util/str_lib.h"
 
 const char* const kImageSaveDialogFilter =
     "JPEG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|Bitmaps (*.bmp)|*.bmp";
@@ -215,6 +224,70 @@ int PlaylistCommand(T_PLAYLIST* list, int command, int value)
             return GetPlayListIndex(list);
         default:
             return 0;
+    }
+}
+
+namespace {
+
+// The outcome of the stream-input request's open.
+void TakeRequestedStream(bool opened)
+{
+    if (opened) {
+        UConfig.StartSoundInput = 1;
+        UConfig.StartSoundOutput = 1;
+        STR_SafeStrncpy(MConfig.AudioInputDeviceOrDriver, UConfig.AnalysedStream,
+                        sizeof MConfig.AudioInputDeviceOrDriver);
+        UpdateAudioSettings();
+        if (!SOUND_IsThreadRunning()) StartSoundThread();
+        if (CloseWebStreamForm != 0) WEBSTREAM_CloseWindow();
+        CloseWebStreamForm = 0;
+        ReconnectCountdown = 0;
+    } else if ((UConfig.StreamOptions & CFG_STREAM_RECONNECT_INPUT) != 0) {
+        WEBSTREAM_Log(1, "Will try again to connect in ~ 10 seconds...");
+        ReconnectCountdown = 10000 / std::max(1, MainTimerIntervalMs);
+    }
+}
+
+}  // namespace
+
+void ServiceWebStreamRequests()
+{
+    // A new connection waits until the one being made is done; a stop abandons it.
+    if (WEBSTREAM_ConnectRequest == 1 && StreamOpenRunning()) return;
+    const int request = WEBSTREAM_ConnectRequest;
+    WEBSTREAM_ConnectRequest = 0;
+    if (request == 1) {
+        {
+            CSoundFileAccessLock lock;
+            PLAYLIST_Clear(&AudioPlayList);
+            PLAYLIST_Add(&AudioPlayList, UConfig.AnalysedStream, UConfig.StreamFormat,
+                         PLAYLIST_ADD_APPEND);
+            AudioFileParams.Mode = ANALYSIS_MODE_PLAY;
+        }
+        OpenAnalysisInputThen(&AudioPlayList, ANALYSIS_MODE_PLAY, ANALYSIS_OPEN_CONFIGURE_RINGS,
+                              TakeRequestedStream);
+    } else if (request == 2) {
+        AnalyserPaused = 1;
+        CloseAnalysisInput();
+    }
+}
+
+void StartConfiguredStreams(T_MainWindow& /*form*/)
+{
+    const bool streamDevice = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver) == CFG_INPUT_STREAM;
+    if (streamDevice) {
+        STR_SafeStrncpy(UConfig.AnalysedStream, MConfig.AudioInputDeviceOrDriver, sizeof UConfig.AnalysedStream);
+    }
+    if (streamDevice || (UConfig.StreamOptions & CFG_STREAM_CONNECT_INPUT_AT_START) != 0) {
+        WEBSTREAM_ConnectRequest = 1;
+        // The window shows a connection's progress; once the stream runs it goes unless kept.
+        if ((UConfig.StreamOptions & CFG_STREAM_KEEP_WINDOW_OPEN) == 0) CloseWebStreamForm = 1;
+    }
+    if (UConfig.Playlist.Visible != 1) return;
+    const int index = GetPlayListIndex(&AudioPlayList);
+    if (index >= 0 && index < AudioPlayList.Count && index < PLAYLIST_MAX_ENTRIES &&
+        AudioPlayList.Entries[index].Name[0] != '\0') {
+        PlaylistCommand(&AudioPlayList, PLAYLIST_CMD_PLAY, index);
     }
 }
 

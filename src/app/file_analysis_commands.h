@@ -39,6 +39,11 @@ void StopFileAnalysis();
 
 // Play (1, value = the entry), stop (2), "is playing" (10), current index (11).
 int PlaylistCommand(T_PLAYLIST* list, int command, int value);
+// Main timer: the web-stream window's request, a connection to the configured stream or its end.
+void ServiceWebStreamRequests();
+// Start-up: the stream the settings name as input or ask to connect at start is requested, and
+// the play list that was open at the last exit plays on at its current entry.
+void StartConfiguredStreams(T_MainWindow& form);
 
 // Opens the recorder's output (the name may hold date and time tags). 1 when recording.
 int StartRecording(const char* fileNamePattern, int openMode);

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/file_analysis_commands.h"
 #include "app/help_menu.h"
 #include "app/integrity_check.h"

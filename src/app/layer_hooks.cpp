@@ -34,6 +34,11 @@
 #include "display/display_hooks.h"
 #include "display/display_layout.h"
 #include "analysis/long_term_average.h"
+#include "analysis/input/analysis_input.h"
+#include "analysis/input/analysis_input_hooks.h"
+#include "display/display_arrangement.h"
+#include "display/waterfall_annotations.h"
+#include "display/waterfall_state.h"
 #include "engine/fft_filter_hooks.h"
 #include "dsp/sample_ring.h"
 #include "dsp/time_base.h"
@@ -69,6 +74,8 @@ void InstallUtilHooks()
     // Start-up and shut-down progress of the engine and the displays.
     UTL_Hooks.ShowStartupProgress = [](const char* text) { SplashScreen_SetText(nullptr, text); };
     UTL_Hooks.ShowCloseProgress = ShowCloseProgress;
+    UTL_Hooks.HideStartupProgress = SplashScreen_Hide;
+    UTL_Hooks.ShowMessage = APP_ShowMessageBox;
     // The error history's clock and debug window.
     UTL_Hooks.CurrentUnixTime = TIM_GetCurrentUnixTime;
     // Called from whichever thread logs an error, while the debug window may change the flag.
@@ -176,6 +183,30 @@ void InstallAnalyserHooks()
     ANALYSER_Engine.NextTriggerTime = [](double afterTime) { return EngineLink.GetNextTriggerTime(afterTime); };
 }
 
+// What the analysis input shows of itself, and what a new input resets in the main window.
+void InstallAnalysisInputHooks()
+{
+    static_assert(ANALYSIS_INPUT_STATUS_WIDTH == SPECDISP_STATUS_TEXT_SIZE - 1);
+    INPUT_Hooks.SetStatusLifetime = [](int slot, int32_t ms) {
+        SpecDispStatusLifetimeMs[slot & SPECDISP_STATUS_SLOT_MASK] = ms;
+    };
+    INPUT_Hooks.FrequencyRangeChanged = [] {
+        APP_RefreshFreqControls();
+        DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 1;
+    };
+    INPUT_Hooks.WaterfallLines = [] { return DisplayImageHeight[0]; };
+    INPUT_Hooks.InsertWaterfallText = SPECDISP_InsertWaterfallText;
+    INPUT_Hooks.DirectAnalysisBegins = [] {
+        WaterfallStates[0].ReadIndex = 0;
+        WaterfallStates[0].LineCounter = 0;
+    };
+    INPUT_Hooks.NewInputTaken = [] {
+        RestartAveraging();
+        TimeScrollOffset = 0;
+    };
+    INPUT_Hooks.SendTrackPoint = APP_SendTrackPoint;
+}
+
 // The time-domain scope's view of the engine's rates, trigger times and circuit.
 void InstallScopeHooks()
 {
@@ -210,6 +241,7 @@ void APP_InstallLayerHooks()
     InstallDigimodeHooks();
     InstallDisplayHooks();
     InstallAnalyserHooks();
+    InstallAnalysisInputHooks();
     InstallScopeHooks();
     InstallHttpImageHooks();
 }

@@ -10,7 +10,7 @@
 #include "analysis/analyser_queries.h"
 #include "analysis/analysis_scheduler.h"
 #include "analysis/spectra_from_analyser.h"
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/main_window.h"
 #include "app/main_window_services.h"
 #include "app/readout_cursors.h"

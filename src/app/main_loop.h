@@ -31,6 +31,8 @@ void ServeResizeRequest(T_MainWindow& form);
 T_TickResult ServeCommandLine();
 T_TickResult ServeScriptRequests(T_MainWindow& form);
 void HandleAnalysisInputEnd(T_MainWindow& form);
+// One tick of a file analysed without the sound thread: its passes of the main analyser.
+void AnalyseWithoutSoundThread();
 void PollHotKeys(T_MainWindow& form);
 void CountDownAlertBell();
 void ResumeSuspendedSoundThread();

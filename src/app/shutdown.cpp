@@ -14,7 +14,7 @@
 #include "analysis/analyser.h"
 #include "analysis/spectrum_processing.h"
 #include "app/main_graph.h"
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/colour_controls.h"
 #include "app/command_line.h"
 #include "app/engine_link.h"

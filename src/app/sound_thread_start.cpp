@@ -2,7 +2,7 @@
 #include "app/sound_thread_start.h"
 
 #include "app/main_graph.h"
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/engine_link.h"
 #include "app/main_window.h"
 #include "app/main_window_services.h"

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/file_analysis_commands.h"
 #include "app/main_window.h"
 #include "app/main_window_services.h"
-#include "app/stream_open.h"
+#include "analysis/input/stream_open.h"
 #include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "display/script_object_support.h"

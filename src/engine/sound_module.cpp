@@ -48,6 +48,7 @@ C_AnyAudioFileIO SOUND_InputFile;
 C_AnyAudioFileIO& AnalysisInputFile = SOUND_InputFile;
 std::atomic<int32_t> SOUND_InputFileOpening{0};
 std::atomic<int32_t> SOUND_ReopenAbandoned{0};
+std::condition_variable SOUND_ReopenEnded;
 C_AnyAudioFileIO SOUND_RecorderFile;
 T_PhaseAmplMeter SOUND_PhaseAmplMeters[PAM_NUM_METERS];
 T_CounterTimer SOUND_Counter{};
@@ -388,6 +389,7 @@ bool SOUND_ReopenInputStream(std::unique_lock<std::mutex>& fileLock)
         ok = false;
     }
     SOUND_InputFileOpening.store(0);
+    SOUND_ReopenEnded.notify_all();
     if (ok && SOUND_Thread != nullptr) SOUND_Thread->RunningTime = -1.0L;
     return ok;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -73,6 +74,9 @@ constexpr int32_t SOUND_INPUT_REOPENING = 2;
 // the main thread opens an input again (which clears it). Else a server that keeps hanging would
 // have the sound thread re-open the old stream again and again, and a new open wait for ever.
 extern std::atomic<int32_t> SOUND_ReopenAbandoned;
+// Notified, under the thread's FileAccessLock, when the sound thread's re-open is over (opened,
+// failed or abandoned): the main thread that withdrew it waits on it for the file object.
+extern std::condition_variable SOUND_ReopenEnded;
 extern C_AnyAudioFileIO SOUND_RecorderFile;  // the recorder's output (main thread)
 // The sound thread's, in its chunks; the main thread sets them up in SOUND_Init and frees
 // them after the thread ended.

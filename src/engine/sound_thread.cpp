@@ -743,6 +743,14 @@ CSoundFileAccessLock::CSoundFileAccessLock() : m_Thread(SOUND_Thread)
     if (m_Thread != nullptr) m_Thread->FileAccessLock.lock();
 }
 
+void CSoundFileAccessLock::WaitWhileSoundThreadReopens()
+{
+    if (m_Thread == nullptr) return;
+    std::unique_lock<std::mutex> held(m_Thread->FileAccessLock, std::adopt_lock);
+    SOUND_ReopenEnded.wait(held, [] { return SOUND_InputFileOpening.load() != SOUND_INPUT_REOPENING; });
+    held.release();  // still locked: the destructor lets go
+}
+
 CSoundFileAccessLock::~CSoundFileAccessLock()
 {
     SOUND_PublishAnalysedFileChannels();

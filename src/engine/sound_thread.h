@@ -184,6 +184,10 @@ public:
     ~CSoundFileAccessLock();
     CSoundFileAccessLock(const CSoundFileAccessLock&) = delete;
     CSoundFileAccessLock& operator=(const CSoundFileAccessLock&) = delete;
+    // While the sound thread re-opens the input (SOUND_INPUT_REOPENING), lets go of the lock and
+    // waits for the re-open's end, then holds the lock again. Without a thread it returns at once:
+    // no re-open runs then.
+    void WaitWhileSoundThreadReopens();
 
 private:
     TSoundThread* m_Thread;

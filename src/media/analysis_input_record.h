@@ -1,6 +1,6 @@
 // The analysis input's record: how the analysed file or stream is read (the analysis mode) and
 // its parameters as the "Audio file analysis" dialog edits them. The main window's analysis
-// input (app/analysis_input.h) fills it; the sound thread and the displays read it.
+// input (analysis/input/analysis_input.h) fills it; the sound thread and the displays read it.
 #pragma once
 
 #include <cstdint>

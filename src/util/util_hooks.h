@@ -1,8 +1,8 @@
 // What the foundation asks of the layers above it, through hooks that the program installs at
 // start (app/layer_hooks.cpp): the progress texts of start-up and shut-down, which the splash
-// window and the main window show; the program's clock and the machine setting that lets
-// errors open the debug window, for the error history; and the interpreter and command line
-// that execute inter-program commands. Until a hook is installed its call does nothing; the
+// window and the main window show, and a message for the user to acknowledge; the program's
+// clock and the machine setting that lets errors open the debug window, for the error history;
+// and the interpreter and command line that execute inter-program commands. Until a hook is installed its call does nothing; the
 // clock is then the system clock, and errors open no window.
 #pragma once
 
@@ -15,6 +15,10 @@ struct T_UtilHooks {
     void (*ShowStartupProgress)(const char* text);
     // A step of the shut-down, shown on the main window and the splash window while closing.
     void (*ShowCloseProgress)(const char* step);
+    // The splash window goes once what it announced is done (an input opened at start).
+    void (*HideStartupProgress)();
+    // A message the user must acknowledge (OK), over the main window.
+    void (*ShowMessage)(const char* text, const char* caption);
 
     // The program's clock (UTC, Unix seconds), which stamps the error history's entries.
     double (*CurrentUnixTime)();
@@ -47,6 +51,16 @@ inline void UTL_ShowStartupProgress(const char* text)
 inline void UTL_ShowCloseProgress(const char* step)
 {
     if (UTL_Hooks.ShowCloseProgress != nullptr) UTL_Hooks.ShowCloseProgress(step);
+}
+
+inline void UTL_HideStartupProgress()
+{
+    if (UTL_Hooks.HideStartupProgress != nullptr) UTL_Hooks.HideStartupProgress();
+}
+
+inline void UTL_ShowMessage(const char* text, const char* caption)
+{
+    if (UTL_Hooks.ShowMessage != nullptr) UTL_Hooks.ShowMessage(text, caption);
 }
 
 inline double UTL_GetProgramTime()

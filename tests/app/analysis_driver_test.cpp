@@ -16,7 +16,7 @@
 #include "display/color_direction_finder.h"
 #include "analysis/analyser.h"
 #include "analysis/analyser_test_support.h"
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/main_window_services.h"
 #include "analysis/channel_spectrum.h"
 #include "app/waterfall_update.h"

@@ -20,7 +20,7 @@
 #include "app/main_loop.h"
 #include "app/main_window_services.h"
 #include "app/start_stop_menu.h"
-#include "app/stream_open.h"
+#include "analysis/input/stream_open.h"
 #include "app/window_script_objects.h"
 #include "app_test_support.h"
 #include "config/defaults.h"
@@ -875,6 +875,17 @@ class SilentReopen : public ChainAnalysis {
         test_support::WriteFile(down, "silent");
         ASSERT_TRUE(WaitFor([] { return SOUND_InputFileOpening.load() == SOUND_INPUT_REOPENING; }));
     }
+    // The re-open begins, and a wave file becomes the play list's current entry meanwhile: long
+    // enough that the sound thread, which reads as fast as it can, is still in it afterwards.
+    std::string ChooseWaveDuringReopen()
+    {
+        const std::string wave = Tone("next.wav", 20.0, 500.0);
+        BeginSilentReopen();
+        CSoundFileAccessLock lock;
+        PLAYLIST_Add(&AudioPlayList, wave.c_str(), 0, PLAYLIST_ADD_APPEND);
+        AudioPlayList.CurrentIndex = 1;
+        return wave;
+    }
     void TearDown() override
     {
         WaitFor([] { return SOUND_InputFileOpening.load() == 0; });
@@ -908,14 +919,7 @@ TEST_F(SilentReopen, AStopDoesNotWaitAndAbandonsTheReopen)
 
 TEST_F(SilentReopen, ANewOpenBeginsOnTheMainTimerOnceTheReopenIsOver)
 {
-    // Long enough that the sound thread, which reads as fast as it can, is still in it below.
-    const std::string wave = Tone("next.wav", 20.0, 500.0);
-    BeginSilentReopen();
-    {
-        CSoundFileAccessLock lock;
-        PLAYLIST_Add(&AudioPlayList, wave.c_str(), 0, PLAYLIST_ADD_APPEND);
-        AudioPlayList.CurrentIndex = 1;
-    }
+    const std::string wave = ChooseWaveDuringReopen();
     int outcomes = 0;
     bool opened = false;
     std::string openName;
@@ -935,6 +939,23 @@ TEST_F(SilentReopen, ANewOpenBeginsOnTheMainTimerOnceTheReopenIsOver)
     EXPECT_EQ(openName, wave);
     EXPECT_EQ(AnalysisInputFile.IsStream(), 0);
     EXPECT_EQ(AudioFileParams.Mode, ANALYSIS_MODE_CHAIN);
+}
+
+// An open that needs the file object at once (not one of the main timer's) while the re-open
+// still waits for the server: the re-open is withdrawn, and the open goes on once the sound
+// thread says that the re-open is over. What the re-open connected is closed; the file is the
+// input.
+TEST_F(SilentReopen, AnOpenThatNeedsTheFileAtOnceWakesWhenTheReopenEnds)
+{
+    const std::string wave = ChooseWaveDuringReopen();
+    ASSERT_EQ(SOUND_InputFileOpening.load(), SOUND_INPUT_REOPENING);
+    EXPECT_TRUE(OpenAnalysisInput(&AudioPlayList, ANALYSIS_MODE_CHAIN, ANALYSIS_OPEN_CONFIGURE_RINGS, false));
+    EXPECT_EQ(SOUND_InputFileOpening.load(), 0);
+    EXPECT_FALSE(StreamOpenRunning());
+    CSoundFileAccessLock lock;
+    EXPECT_EQ(AnalysisInputFile.GetOpenName(), wave);
+    EXPECT_EQ(AnalysisInputFile.IsStream(), 0);
+    EXPECT_NE(AnalysisInputFile.IsInputOpen(), 0);
 }
 
 TEST(M3URedirector, OnlyAnHttpFirstLineIsFollowed)

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/command_line.h"
 #include "app_test_support.h"
 #include "config/user_config.h"

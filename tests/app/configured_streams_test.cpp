@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "config/user_config.h"
 #include "main_loop_harness.h"
 #include "media/media_test_support.h"

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "display/display_layout.h"
 #include "dsp/spectrum_feed.h"
 #include "dsp/spectrum_record.h"

@@ -125,6 +125,7 @@ TEST(IncludeLayers, TheTablePlacesEveryKindOfPath)
         {"media/play_list.h", 4},
         {"engine/sound_thread.h", 5},
         {"analysis/analyser.h", 5.5},
+        {"analysis/input/analysis_input.h", 5.5},
         {"display/spectrum_buffer.h", 6},
         {"media/server/http_server.h", 7},
         {"app/main_loop.h", 8},

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/window_registry.h"
 #include "config/user_config.h"
 #include "display/palettes.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/engine_link.h"
 #include "app/sound_thread_start.h"
 #include "app/start_stop_menu.h"

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/command_line.h"
-#include "app/stream_open.h"
+#include "analysis/input/stream_open.h"
 #include "main_loop_harness.h"
 #include "media/media_test_support.h"
 #include "media/stream_blocks.h"

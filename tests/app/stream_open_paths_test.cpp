@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/file_analysis_commands.h"
-#include "app/stream_open.h"
+#include "analysis/input/stream_open.h"
 #include "app_test_support.h"
 #include "config/audio_io_settings.h"
 #include "config/user_config.h"

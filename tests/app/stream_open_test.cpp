@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/file_analysis_commands.h"
-#include "app/stream_open.h"
+#include "analysis/input/stream_open.h"
 #include "config/audio_io_settings.h"
 #include "config/user_config.h"
 #include "main_loop_harness.h"

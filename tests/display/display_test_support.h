@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "config/user_config.h"
 #include "display/display_layout.h"
 #include "display/palettes.h"

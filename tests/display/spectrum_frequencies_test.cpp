@@ -8,7 +8,7 @@
 
 #include "config/receiver_settings.h"
 #include "config/user_config.h"
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "engine/node_rates.h"
 
 namespace spectrum_frequencies_test {

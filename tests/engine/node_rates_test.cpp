@@ -2,7 +2,7 @@
 // the calibration table, the rate variables and the small component and node maps.
 #include "engine/node_rates.h"
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 
 #include "engine_test_support.h"
 

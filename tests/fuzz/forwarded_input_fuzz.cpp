@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "util/inter_program_messages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "fuzz_support.h"
 #include "media/play_list.h"
 

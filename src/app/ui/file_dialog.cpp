@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/help_menu.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/analysis_input.h"
+#include "analysis/input/analysis_input.h"
 #include "app/file_analysis_commands.h"
 #include "config/data_folders.h"
 #include "config/user_config.h"

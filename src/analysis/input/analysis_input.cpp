@@ -1,7 +1,6 @@
-// Opening, moving through and closing the analysis input, and the direct analysis.
-#include "app/analysis_input.h"
-#include "app/frequency_fields.h"
-#include "app/input_file_lock.h"
+// Opening, moving through and closing the analysis input, and the direct analysis's reading of
+// the file into the analysers' rings.
+#include "analysis/input/analysis_input.h"
 
 #include <strings.h>
 
@@ -16,49 +15,44 @@
 #include <thread>
 #include <vector>
 
-#include "app/main_graph.h"
-#include "app/main_window.h"
-#include "app/main_window_services.h"
-#include "app/sound_thread_start.h"
-#include "app/splash_screen.h"
-#include "app/start_stop_menu.h"
-#include "app/stream_open.h"
+#include "analysis/analyser.h"
+#include "analysis/input/analysis_input_hooks.h"
+#include "analysis/input/input_file_lock.h"
+#include "analysis/input/stream_open.h"
 #include "config/audio_io_settings.h"
-#include "config/export_gps_settings.h"
 #include "config/config_hooks.h"
+#include "config/export_gps_settings.h"
 #include "config/fft_filter_settings.h"
-#include "app/file_analysis_commands.h"
 #include "config/input_devices.h"
 #include "config/machine_config.h"
 #include "config/recorder_settings.h"
-#include "engine/recorder.h"
 #include "config/sample_rates.h"
 #include "config/side_files.h"
 #include "config/user_config.h"
 #include "dsp/chunk_info.h"
 #include "dsp/sample_ring.h"
+#include "dsp/spectrum_record.h"
 #include "dsp/time_base.h"
-#include "display/display_layout.h"
-#include "display/display_arrangement.h"
-#include "display/waterfall_annotations.h"
-#include "display/waterfall_state.h"
 #include "engine/audio_settings.h"
+#include "engine/engine_hooks.h"
 #include "engine/input_sources.h"
+#include "engine/recorder.h"
 #include "engine/sound_module.h"
 #include "engine/sound_thread.h"
-#include "media/inet_client.h"
 #include "media/file_analysis_dialog.h"
-#include "media/webstream.h"
+#include "media/inet_client.h"
 #include "media/stream_log.h"
 #include "media/stream_names.h"
+#include "media/webstream.h"
 #include "platform/instance_info.h"
 #include "script/conditional_action_events.h"
 #include "script/interpreter.h"
 #include "util/error_history.h"
-#include "util/small_dialogs.h"
 #include "util/qfile.h"
+#include "util/small_dialogs.h"
 #include "util/str_lib.h"
 #include "util/text_utils.h"
+#include "util/util_hooks.h"
 
 int32_t EndHandled = 0;
 int32_t MoreFileData = 0;
@@ -143,14 +137,14 @@ int KindForOpen(const std::string& name, int tag, bool* stream)
 void ShowInputProblem(const std::string& name, const std::string& before, const std::string& after,
                       int32_t lifetimeMs)
 {
-    constexpr int kWidth = SPECDISP_STATUS_TEXT_SIZE - 1;
+    constexpr int kWidth = ANALYSIS_INPUT_STATUS_WIDTH;
     // The reason must stay readable: a long name gives way.
     const int room = std::clamp(kWidth - static_cast<int>(before.size() + after.size()), 12, kWidth);
-    char shortName[SPECDISP_STATUS_TEXT_SIZE];
+    char shortName[kWidth + 1];
     UTL_ShortenText(shortName, QFILE_GetFileNameWithoutPath(name.c_str()), room, room);
     const std::string line = before + shortName + after;
-    SPECDISP_SetStatusMessage(ANALYSIS_INPUT_STATUS_SLOT | SPECDISP_STATUS_MAKE_CURRENT, line.c_str());
-    SpecDispStatusLifetimeMs[ANALYSIS_INPUT_STATUS_SLOT] = lifetimeMs;
+    SOUND_ShowStatusMessage(ANALYSIS_INPUT_STATUS_SLOT, true, line.c_str());
+    INPUT_SetStatusLifetime(ANALYSIS_INPUT_STATUS_SLOT, lifetimeMs);
 }
 
 // What the server sent before the open failed, for telling a wrong format from a wrong address.
@@ -178,7 +172,7 @@ void ReportOpenFailure(const std::string& name, bool interactive, bool stream)
     g_reportedEarlyEnd.clear();
     const std::string text = "Problem:\r\nCould not open \"" + name +
                              "\"\r for analysis. Possibly wrong file format ?\r\n (" + error + ")";
-    if (interactive) APP_ShowMessageBox(text.c_str(), "Telvoro");
+    if (interactive) UTL_ShowMessage(text.c_str(), "Telvoro");
     if (stream) {
         WEBSTREAM_Log(9, text.c_str());
         LogFirstReceivedBytes();
@@ -205,8 +199,8 @@ void OpenFileObject(T_InputOpening& o)
 void ReportEarlyEnd(const std::string& name, const std::string& missing, bool interactive)
 {
     if (missing.empty()) {
-        SPECDISP_SetStatusMessage(ANALYSIS_INPUT_STATUS_SLOT, nullptr);
-        SpecDispStatusLifetimeMs[ANALYSIS_INPUT_STATUS_SLOT] = 0;
+        SOUND_ShowStatusMessage(ANALYSIS_INPUT_STATUS_SLOT, false, nullptr);
+        INPUT_SetStatusLifetime(ANALYSIS_INPUT_STATUS_SLOT, 0);
         return;
     }
     if (!interactive && name == g_reportedEarlyEnd) return;
@@ -339,8 +333,7 @@ void ApplyRateAndBandwidth(int mode, int flags)
             section.FreqMax > nyquist) {
             section.FreqMin = 0.0;
             section.FreqMax = nyquist;
-            APP_RefreshFreqControls();
-            DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 1;
+            INPUT_FrequencyRangeChanged();
         }
     }
     if ((flags & ANALYSIS_OPEN_CONFIGURE_RINGS) != 0) ConfigureAnalyserRings(true);
@@ -349,8 +342,8 @@ void ApplyRateAndBandwidth(int mode, int flags)
 void SetLineIntervalAndStatus(const std::string& name)
 {
     T_AudioFileParams& p = AudioFileParams;
-    RestartAveraging();
-    AcquisitionPercent = 0;
+    INPUT_NewInputTaken();
+    ANALYSER_Get(0).AcquisitionPercent = 0;
     const T_AnalyserChannelConfig& set = MainParamSet();
     const double divisor = std::max(1, set.RateDivisor);
     const double rate = p.Mode == ANALYSIS_MODE_DIRECT ? p.FileSampleRate : p.ProcessingSampleRate;
@@ -358,13 +351,12 @@ void SetLineIntervalAndStatus(const std::string& name)
         FileAnalysisLineInterval = set.NrOfSamples * 0.5 / (rate / divisor);
     } else if (p.ScrollMode == CFG_FILE_ANALYSIS_SCROLL_WHOLE_FILE && rate > 0.0) {
         const double samples = static_cast<double>(p.NumberOfSamples) - set.NrOfSamples * divisor;
-        const int capacity = DisplayImageHeight[0];
+        const int capacity = INPUT_WaterfallLines();
         if (samples > 0.0 && capacity > 0) FileAnalysisLineInterval = samples / rate / capacity;
     }
-    TimeScrollOffset = 0;
     p.Paused = 0;
-    SPECDISP_SetStatusMessage(4, "Input file opened");
-    SPECDISP_SetStatusMessage(5, QFILE_GetFileNameWithoutPath(name.c_str()));
+    SOUND_ShowStatusMessage(4, false, "Input file opened");
+    SOUND_ShowStatusMessage(5, false, QFILE_GetFileNameWithoutPath(name.c_str()));
     if ((UConfig.Interpreter.MsgDisplay & CFG_MSG_FILE_ACTIONS) != 0) {
         CLI_PrintTimedMessage(5, 0, "Opened audio file for input: \"%s\"", name.c_str());
     }
@@ -372,7 +364,7 @@ void SetLineIntervalAndStatus(const std::string& name)
     SOUND_InputEnabled.store(1);
     SOUND_FileFinished.store(0);
     SOUND_FinishedNoticeGiven.store(0);
-    AnalyserPaused = 0;
+    ANALYSER_Get(0).Paused = 0;
     EndHandled = 0;
 }
 
@@ -408,8 +400,7 @@ void PrepareChainOrDirect(int mode)
             InputFileLock lock;
             AudioFileParams.Mode = ANALYSIS_MODE_DIRECT;
         }
-        WaterfallStates[0].ReadIndex = 0;
-        WaterfallStates[0].LineCounter = 0;
+        INPUT_DirectAnalysisBegins();
     }
 }
 
@@ -521,7 +512,7 @@ void PrepareInputOpening(T_PLAYLIST* list, T_InputOpening& o)
     PLAYLIST_CheckIndex(list);
     o.Name = list->Entries[list->CurrentIndex].Name;
     o.Kind = KindForOpen(o.Name, list->Entries[list->CurrentIndex].Tag, &o.Stream);
-    if (o.Stream) SplashScreen_SetText(nullptr, "Trying to detect type");
+    if (o.Stream) UTL_ShowStartupProgress("Trying to detect type");
     AnalysisInputFile.SetParameterByID(AUDIO_PARAM_FILE_TYPE, o.Kind);
     if ((o.Flags & ANALYSIS_OPEN_KEEP_PARAMS) == 0) LoadHeaderlessParams();
     if (o.Kind == AUDIO_FILE_TYPE_RAW) GiveHeaderlessParamsToFile();
@@ -537,7 +528,7 @@ namespace {
 bool TakeOpeningUnderLock(T_InputOpening& o, std::string* missing)
 {
     ShowOpeningNotes(o);
-    SplashScreen_Hide();
+    UTL_HideStartupProgress();
     bool opened = o.Opened;
     if (opened) {
         TakeInfoText(o.Info.c_str(), o.Stream, o.Name);
@@ -570,7 +561,7 @@ bool CompleteOpening(const T_InputOpening& o, bool opened, const std::string& mi
             WEBSTREAM_Log(8, line);
         }
     } else {
-        SPECDISP_SetStatusMessage(4, "File-Open-error");
+        SOUND_ShowStatusMessage(4, false, "File-Open-error");
         if (o.Stream) {
             char line[600];
             std::snprintf(line, sizeof line, "Cannot read samples from %s .", o.Name.c_str());
@@ -620,7 +611,7 @@ bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive)
     {
         CIdleInputFileLock lock;
         PrepareInputOpening(list, o);
-        if (NeedsStreamIdentification(o.Kind)) SplashScreen_SetText(nullptr, "Initialising client");
+        if (NeedsStreamIdentification(o.Kind)) UTL_ShowStartupProgress("Initialising client");
         if (o.Stream) {
             RunStreamOpening(o);
         } else {
@@ -652,7 +643,7 @@ void CloseInputFileUnderLock(const char* reason)
             text.iRotation = -1;
             text.dblUnixTime = 0.0;  // now
             std::snprintf(text.szText, sizeof text.szText, "Closing %s", name);
-            SPECDISP_InsertWaterfallText(&text);
+            INPUT_InsertWaterfallText(&text);
         }
     }
     AnalysisInputFile.CloseFile(reason);
@@ -681,13 +672,13 @@ void CloseAnalysisInput()
             ClosedAnalysisWasDirect = AudioFileParams.Mode == ANALYSIS_MODE_DIRECT ? 1 : 0;
         }
         AudioFileParams.Mode = ANALYSIS_MODE_NONE;
-        if (AudioFileParams.SpeedIndex > 1) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
+        if (AudioFileParams.SpeedIndex > 1) SOUND_RequestWaterfallRestart();
         CloseInputFileUnderLock(nullptr);
     }
     g_reportedEarlyEnd.clear();
     if (wasRunning) {
-        SPECDISP_SetStatusMessage(4, "File analysis done");
-        SPECDISP_SetStatusMessage(5, "");
+        SOUND_ShowStatusMessage(4, false, "File analysis done");
+        SOUND_ShowStatusMessage(5, false, "");
         if ((UConfig.Interpreter.MsgDisplay & CFG_MSG_FILE_ACTIONS) != 0) {
             CLI_PrintTimedMessage(5, 0, "Closed audio input file.");
         }
@@ -739,7 +730,7 @@ void EndDirectAnalysis()
 {
     MoreFileData = 0;
     CloseAnalysisInputFile(nullptr);
-    if (AudioFileParams.SpeedIndex >= 2) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
+    if (AudioFileParams.SpeedIndex >= 2) SOUND_RequestWaterfallRestart();
     if (AudioFileParams.EndlessLoop == 0) CloseAnalysisInput();
 }
 
@@ -813,70 +804,6 @@ int RestartPlayList(T_MoveOnFailed whenFailed)
                             whenFailed);
 }
 
-namespace {
-
-// The outcome of the stream-input request's open.
-void TakeRequestedStream(bool opened)
-{
-    if (opened) {
-        UConfig.StartSoundInput = 1;
-        UConfig.StartSoundOutput = 1;
-        STR_SafeStrncpy(MConfig.AudioInputDeviceOrDriver, UConfig.AnalysedStream,
-                        sizeof MConfig.AudioInputDeviceOrDriver);
-        UpdateAudioSettings();
-        if (!SOUND_IsThreadRunning()) StartSoundThread();
-        if (CloseWebStreamForm != 0) WEBSTREAM_CloseWindow();
-        CloseWebStreamForm = 0;
-        ReconnectCountdown = 0;
-    } else if ((UConfig.StreamOptions & CFG_STREAM_RECONNECT_INPUT) != 0) {
-        WEBSTREAM_Log(1, "Will try again to connect in ~ 10 seconds...");
-        ReconnectCountdown = 10000 / std::max(1, MainTimerIntervalMs);
-    }
-}
-
-}  // namespace
-
-void ServiceWebStreamRequests()
-{
-    // A new connection waits until the one being made is done; a stop abandons it.
-    if (WEBSTREAM_ConnectRequest == 1 && StreamOpenRunning()) return;
-    const int request = WEBSTREAM_ConnectRequest;
-    WEBSTREAM_ConnectRequest = 0;
-    if (request == 1) {
-        {
-            InputFileLock lock;
-            PLAYLIST_Clear(&AudioPlayList);
-            PLAYLIST_Add(&AudioPlayList, UConfig.AnalysedStream, UConfig.StreamFormat,
-                         PLAYLIST_ADD_APPEND);
-            AudioFileParams.Mode = ANALYSIS_MODE_PLAY;
-        }
-        OpenAnalysisInputThen(&AudioPlayList, ANALYSIS_MODE_PLAY, ANALYSIS_OPEN_CONFIGURE_RINGS,
-                              TakeRequestedStream);
-    } else if (request == 2) {
-        AnalyserPaused = 1;
-        CloseAnalysisInput();
-    }
-}
-
-void StartConfiguredStreams(T_MainWindow& /*form*/)
-{
-    const bool streamDevice = CFG_GetInputDeviceType(MConfig.AudioInputDeviceOrDriver) == CFG_INPUT_STREAM;
-    if (streamDevice) {
-        STR_SafeStrncpy(UConfig.AnalysedStream, MConfig.AudioInputDeviceOrDriver, sizeof UConfig.AnalysedStream);
-    }
-    if (streamDevice || (UConfig.StreamOptions & CFG_STREAM_CONNECT_INPUT_AT_START) != 0) {
-        WEBSTREAM_ConnectRequest = 1;
-        // The window shows a connection's progress; once the stream runs it goes unless kept.
-        if ((UConfig.StreamOptions & CFG_STREAM_KEEP_WINDOW_OPEN) == 0) CloseWebStreamForm = 1;
-    }
-    if (UConfig.Playlist.Visible != 1) return;
-    const int index = GetPlayListIndex(&AudioPlayList);
-    if (index >= 0 && index < AudioPlayList.Count && index < PLAYLIST_MAX_ENTRIES &&
-        AudioPlayList.Entries[index].Name[0] != '\0') {
-        PlaylistCommand(&AudioPlayList, PLAYLIST_CMD_PLAY, index);
-    }
-}
-
 bool GetAnalysisInputPosition(double* seconds, std::string* name)
 {
     if (StreamOpenRunning()) return false;
@@ -945,39 +872,6 @@ void ConfigureAnalyserRings(bool force)
 
 namespace {
 
-// How long one main-timer tick may analyse a file directly before the event loop gets its turn
-// (input, repaints, the rest of the main loop): the passes run back to back until then.
-constexpr double kDirectAnalysisSliceSeconds = 0.025;
-
-// The tick's time slice, on the main window's counter (which tests drive).
-class DirectAnalysisSlice {
-public:
-    DirectAnalysisSlice() : form_(APP_MainWindow())
-    {
-        if (form_ == nullptr) return;
-        const int64_t frequency = form_->Clock.CounterFrequency > 0 ? form_->Clock.CounterFrequency : 1;
-        end_ = APP_Counter(*form_) + static_cast<int64_t>(static_cast<double>(frequency) * kDirectAnalysisSliceSeconds);
-    }
-    bool Over() const { return form_ == nullptr || APP_Counter(*form_) >= end_; }
-
-private:
-    const T_MainWindow* form_;
-    int64_t end_ = 0;
-};
-
-// Another pass may follow at once: the file is still analysed directly and the last pass moved
-// the analysis on (a paused analyser, a trigger that waits, or the file's end make none).
-bool DirectAnalysisGoesOn(long double analysisTimeBefore)
-{
-    return AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && AudioFileParams.Paused == 0 &&
-           AnalysisInputFile.IsInputOpen() != 0 && InstanceInfo.Closing == 0 &&
-           GetAnalysisTime() > analysisTimeBefore;
-}
-
-}  // namespace
-
-namespace {
-
 // The update counter of the position that the analysed file's samples last carried.
 int32_t g_fileGpsSequence = 0;
 
@@ -990,7 +884,7 @@ void SendTrackPointOfChunk(const T_ChunkInfo& chunkInfo)
     const int32_t sequence = chunkInfo.GpsSequence;
     if (sequence == 0 || sequence == g_fileGpsSequence || !(chunkInfo.GpsLatitude > CHUNK_INFO_NO_LATITUDE)) return;
     g_fileGpsSequence = sequence;
-    APP_SendTrackPoint(chunkInfo.GpsLatitude, chunkInfo.GpsLongitude, chunkInfo.GpsHeightASL, chunkInfo.GpsSpeedKmh);
+    INPUT_SendTrackPoint(chunkInfo.GpsLatitude, chunkInfo.GpsLongitude, chunkInfo.GpsHeightASL, chunkInfo.GpsSpeedKmh);
 }
 
 }  // namespace
@@ -1063,42 +957,12 @@ int FillRingsFromFile(uint64_t startIndex, int needed, int blocks)
     }
 }
 
-void AnalyseWithoutSoundThread()
-{
-    // Slow makes one line per tick, a waterfall that scrolls smoothly enough to watch; medium
-    // ten and any other setting five. Fast makes passes of fifty back to back until the tick's
-    // time slice is used (a file becomes a picture as fast as the machine can), with the timer
-    // at 20 ms at most.
-    int spectraPerPass = 5;
-    bool passesUntilSliceUsed = false;
-    switch (UConfig.WaveAnalysisSp) {
-        case CFG_FILE_ANALYSIS_SPEED_SLOW: spectraPerPass = 1; break;
-        case CFG_FILE_ANALYSIS_SPEED_MEDIUM: spectraPerPass = 10; break;
-        case CFG_FILE_ANALYSIS_SPEED_FAST:
-            spectraPerPass = 50;
-            passesUntilSliceUsed = true;
-            if (MainTimerIntervalMs > 20) MainTimerIntervalMs = 20;
-            break;
-        default: break;
-    }
-    DirectAnalysisSlice slice;
-    for (;;) {
-        const long double before = GetAnalysisTime();
-        RunSpectrumAnalysis(ANALYSIS_MODE_DIRECT, spectraPerPass);
-        if (!passesUntilSliceUsed || !DirectAnalysisGoesOn(before) || slice.Over()) break;
-    }
-    if (!StreamOpenRunning() && AnalysisInputFile.IsInputOpen() == 0) {
-        if (AudioFileParams.SpeedIndex >= 2) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
-        if (MoreFileData == 0 && AudioFileParams.EndlessLoop == 0) CloseAnalysisInput();
-    }
-}
-
 // ---------------------------------------------------------------- messages
 
 void OnStreamClientMessage(int flags, const char* text)
 {
     if (text == nullptr) return;
-    SplashScreen_SetText(nullptr, text);
+    UTL_ShowStartupProgress(text);
     WEBSTREAM_Log(flags, text);
     if (flags == 1 || flags == 9) DEBUG_EnterErrorHistory(20, 0, -1.0, "%s", text);
 }

@@ -1,6 +1,6 @@
 // The stream's connection, identification and open, and the worker that runs them for the main
 // timer.
-#include "app/stream_open.h"
+#include "analysis/input/stream_open.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,9 +12,8 @@
 #include <thread>
 #include <utility>
 
-#include "app/analysis_input.h"
-#include "app/input_file_lock.h"
-#include "app/splash_screen.h"
+#include "analysis/input/analysis_input.h"
+#include "analysis/input/input_file_lock.h"
 #include "dsp/time_base.h"
 #include "engine/sound_module.h"
 #include "engine/sound_thread.h"
@@ -26,6 +25,7 @@
 #include "media/webstream.h"
 #include "script/formatting.h"
 #include "util/error_history.h"
+#include "util/util_hooks.h"
 
 namespace {
 
@@ -195,7 +195,7 @@ void DismissOpening(const T_StreamOpenJob& job)
     // An interactive open paused the sound thread for the file it was to read.
     if (job.Opening.Interactive) SOUND_PauseFlag.store(0);
     ShowOpeningNotes(job.Opening);
-    SplashScreen_Hide();
+    UTL_HideStartupProgress();
 }
 
 // Main thread: the outcome of the open, told to whoever began it. False for an abandoned one.
@@ -234,7 +234,7 @@ bool BeginOnWorker(T_PLAYLIST* list, int mode, int flags, T_StreamOpenDone done,
         AudioFileParams.Mode = ANALYSIS_MODE_NONE;
         SOUND_InputFileOpening.store(SOUND_INPUT_OPENING_BY_WORKER);
     }
-    if (NeedsStreamIdentification(o.Kind)) SplashScreen_SetText(nullptr, "Initialising client");
+    if (NeedsStreamIdentification(o.Kind)) UTL_ShowStartupProgress("Initialising client");
     s_job = job;
     try {
         s_worker = std::thread([job] {
@@ -342,7 +342,7 @@ void ShowOpeningNotes(const T_InputOpening& o)
                 WEBSTREAM_LogHexDump(reinterpret_cast<const uint8_t*>(n.Text.data()), static_cast<int>(n.Text.size()));
                 break;
             case T_InputOpening::kErrorHistory: DEBUG_EnterErrorHistory(n.Flags, 0, -1.0, "%s", n.Text.c_str()); break;
-            case T_InputOpening::kSplash: SplashScreen_SetText(nullptr, n.Text.c_str()); break;
+            case T_InputOpening::kSplash: UTL_ShowStartupProgress(n.Text.c_str()); break;
         }
     }
 }

@@ -9,8 +9,9 @@
 
 // The file lock, taken once the sound thread does not re-open the object: for the opens and closes
 // that need the object at once (a worker of the main thread has been waited for before). A
-// re-open still running is withdrawn and waited for, a rare wait (one that began just before);
-// the main timer's own opens and closes go round it instead.
+// re-open still running is withdrawn and waited for until the sound thread signals its end, a
+// rare wait (one that began just before); the main timer's own opens and closes go round it
+// instead.
 class CIdleInputFileLock {
   public:
     CIdleInputFileLock();

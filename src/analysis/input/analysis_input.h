@@ -4,6 +4,8 @@
 // analysis that reads a file on the main thread straight into the analysers' sample rings
 // without the sound thread. Main thread only, except the message callback; what the sound thread
 // shares (the file, the play list, the analysis input's record) is changed under its file lock.
+// What the user sees of it (status line, splash texts, messages, the waterfall's labels) goes
+// through the hooks of the layers above (analysis_input_hooks.h); the window reads the rest.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +18,6 @@
 #include "media/audio_file_io.h"
 #include "media/play_list.h"
 
-struct T_MainWindow;
 struct T_InputOpening;
 
 // Flags of OpenAnalysisInput.
@@ -26,6 +27,8 @@ constexpr int32_t ANALYSIS_OPEN_KEEP_PARAMS = 2;  // a play list moves on
 // The status slot in which the analysis input says why a file could not be opened, or that a
 // file ends before its header says; forced into view. Slot 4 keeps its short state text.
 constexpr int ANALYSIS_INPUT_STATUS_SLOT = 9;
+// The characters a slot of the status line shows.
+constexpr int ANALYSIS_INPUT_STATUS_WIDTH = 80;
 // How long the notice of a file that ends early stays on the status line.
 constexpr int32_t ANALYSIS_INPUT_NOTICE_MS = 30000;
 
@@ -68,11 +71,8 @@ bool SelectInputFiles(const char* title, T_PLAYLIST* list);
 
 // --- Opening and closing ---
 
-// Start-up: the stream the settings name as input or ask to connect at start is requested, and
-// the play list that was open at the last exit plays on at its current entry.
-void StartConfiguredStreams(T_MainWindow& form);
 // Opens the list's current entry and waits for it, a stream's connection included (the main
-// timer's callers use OpenAnalysisInputThen, app/stream_open.h).
+// timer's callers use OpenAnalysisInputThen, stream_open.h).
 bool OpenAnalysisInput(T_PLAYLIST* list, int mode, int flags, bool interactive);
 // What an open that the user asked for does first: the sound thread and the analysis paused
 // until the new input is taken.
@@ -97,7 +97,6 @@ int RestartPlayList(T_MoveOnFailed whenFailed);
 bool AdvancePlayListOrClose();
 // The list's position and duration (seconds) from the open input file.
 void UpdatePlayListPosition(T_PLAYLIST* list);
-void ServiceWebStreamRequests();
 
 // True while a file, stream or serial port is analysed and its end has not been dealt with.
 bool IsAnalysisInputRunning();
@@ -118,7 +117,6 @@ bool ResolveM3URedirector(const char* text, int length, std::string* url);
 
 void ConfigureAnalyserRings(bool force);
 int FillRingsFromFile(uint64_t startIndex, int needed, int blocks);
-void AnalyseWithoutSoundThread();
 
 // --- Messages ---
 
