@@ -138,6 +138,9 @@ void SOUND_FreeBlackboxes()
         box.HumFilter.FreeBuffer();
         box.ChirpFilter.FreeBuffers();
         box.NoiseBlanker.FreeBuffer();
+        // The settings copy outlives the buffers: without this, a restarted sound module would
+        // find its settings unchanged and run the box without its delay line and filters.
+        box.ReinitFlag = 1;
     }
 }
 

@@ -22,6 +22,11 @@ using engine_test::EngineTest;
 
 class Blackboxes : public EngineTest {
 protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        SOUND_ResetBlackboxes();  // each test starts from boxes that another test has not set
+    }
     tSoundBlackbox& Box(int i = 0) { return SOUND_Blackboxes[i]; }
 
     // Gives box i the settings and configures it at the rate of its node.
@@ -52,6 +57,14 @@ protected:
         std::vector<float> x(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k) x[static_cast<size_t>(k)] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * f * k / rate));
         return x;
+    }
+    // Box 0 of the settings becomes a delay line of the given length, published to the chain.
+    void SetDelayBoxInSettings(double seconds)
+    {
+        UConfig.Blackbox[0] = Plain();
+        UConfig.Blackbox[0].CompType = CFG_BB_DELAY_LINE;
+        UConfig.Blackbox[0].DelaySeconds = seconds;
+        SOUND_PublishSettings();
     }
     std::vector<float> secondary;
 };
@@ -274,10 +287,7 @@ TEST_F(Blackboxes, FirstBoxSetsThePulseBlankersParameters)
 // A change of the settings reaches the running box through the chain's comparison.
 TEST_F(Blackboxes, ChainReconfiguresAChangedBox)
 {
-    UConfig.Blackbox[0] = Plain();
-    UConfig.Blackbox[0].CompType = CFG_BB_DELAY_LINE;
-    UConfig.Blackbox[0].DelaySeconds = 0.01;
-    SOUND_PublishSettings();
+    SetDelayBoxInSettings(0.01);
     T_ChunkInfo ci = engine_test::Chunk(256);
     ASSERT_EQ(SOUND_RunProcessingChain(256, &ci), 1);
     EXPECT_EQ(Box().DelayLength, 480);
@@ -285,6 +295,23 @@ TEST_F(Blackboxes, ChainReconfiguresAChangedBox)
     SOUND_PublishSettings();
     ASSERT_EQ(SOUND_RunProcessingChain(256, &ci), 1);
     EXPECT_EQ(Box().DelayLength, 960);
+}
+
+// A restart of the sound module (as a change of the audio settings makes) builds each configured
+// box anew, although its settings did not change.
+TEST_F(Blackboxes, ARestartedSoundModuleRebuildsTheBoxesItFreed)
+{
+    SetDelayBoxInSettings(0.01);
+    T_ChunkInfo ci = engine_test::Chunk(256);
+    ASSERT_EQ(SOUND_RunProcessingChain(256, &ci), 1);
+    ASSERT_EQ(Box().DelayLength, 480);
+    SOUND_TerminateAll();
+    ASSERT_EQ(Box().DelayLine, nullptr);
+    SOUND_Init();
+    SOUND_PublishSettings();
+    ASSERT_EQ(SOUND_RunProcessingChain(256, &ci), 1);
+    EXPECT_EQ(Box().DelayLength, 480);
+    EXPECT_NE(Box().DelayLine, nullptr);
 }
 
 // The sound module's end frees each box's delay line and shows that as a shut-down step, once
