@@ -62,6 +62,9 @@ protected:
         // The main analyser runs, as in a new process: a test before may have left it paused,
         // and a window started now would then never draw a line.
         AnalyserPaused = 0;
+        // The window loads its own settings; what a test's clicks change in them must not reach
+        // the tests that run after it in the same process.
+        savedSettings_ = std::make_unique<T_UConfig>(UConfig);
         SplashScreen_ResetForTest();
         std::filesystem::create_directories(config_.path() + "/telvoro");
         test_support::WriteFile(config_.path() + "/telvoro/data_file_paths.txt", "data_files=" + data_.path() + "\n");
@@ -74,6 +77,7 @@ protected:
         window_.reset();
         SplashScreen_SetWindowHooks({});
         SplashScreen_ResetForTest();
+        if (savedSettings_) UConfig = *savedSettings_;
     }
 
     // Starts the window and waits until its main loop runs.
@@ -106,6 +110,7 @@ protected:
     app_test::ScopedEnvironment runtimeVariable_{"XDG_RUNTIME_DIR", runtime_.path()};
     app_test::ScopedEnvironment configVariable_{"XDG_CONFIG_HOME", config_.path()};
     std::unique_ptr<TTelvoro> window_;
+    std::unique_ptr<T_UConfig> savedSettings_;
 };
 
 }  // namespace app_test
