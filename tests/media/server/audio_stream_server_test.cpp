@@ -67,6 +67,29 @@ class AudioStreamServer : public http_test::ServerFixture {
         ServerFixture::TearDown();
     }
 
+    // Starts the server. The port the set-up found free can be taken before the start by an
+    // outgoing connection of a test program running beside this one; only a start refused at
+    // its bind() moves on to another free port. Any other failure shows the server's log.
+    bool StartServer()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            STREAMSRV_ClearLog();
+            if (STREAMSRV_Start() == 1) return true;
+            if (!ServerLogSays("bind() error")) break;
+            STREAMSRV_Stop();
+            UConfig.AudioStreamServerPort = http_test::FreePort();
+        }
+        for (int i = 0; i < STREAMSRV_LogLineCount; ++i) ADD_FAILURE() << STREAMSRV_LogRing[i].Text;
+        return false;
+    }
+    static bool ServerLogSays(const char* text)
+    {
+        for (int i = 0; i < STREAMSRV_LogLineCount; ++i) {
+            if (std::string(STREAMSRV_LogRing[i].Text).find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
     // Writes one tone chunk into the feeder, stamped from kStart on.
     void WriteChunk()
     {
@@ -160,7 +183,7 @@ class AudioStreamServer : public http_test::ServerFixture {
 
 TEST_F(AudioStreamServer, ListenersGetTheSendersTimesAlsoWhenTheyJoinLate)
 {
-    ASSERT_EQ(STREAMSRV_Start(), 1);
+    ASSERT_TRUE(StartServer());
     EXPECT_NE(UConfig.StreamOptions & CFG_STREAM_SERVER_RUNNING, 0);
     EXPECT_TRUE(AudioViaTCP_IsServerRunning());
     EXPECT_GT(STREAMSRV_FeederSampleRate(), 0.0);
@@ -187,7 +210,7 @@ TEST_F(AudioStreamServer, ListenersGetTheSendersTimesAlsoWhenTheyJoinLate)
 // starts again on the same port.
 TEST_F(AudioStreamServer, RawTcpClientsGetTheStreamAndStopClosesThePort)
 {
-    ASSERT_EQ(STREAMSRV_Start(), 1);
+    ASSERT_TRUE(StartServer());
     const std::string url = "rawtcp://127.0.0.1:" + std::to_string(UConfig.AudioStreamServerPort);
     WriteChunk();
     StartSender();
@@ -230,7 +253,7 @@ TEST_F(AudioStreamServer, ATakenPortFailsTheStart)
 // and where, besides what the stream delivers; the log on disk holds what the status says.
 TEST_F(AudioStreamServer, TheStreamStatusShowsTheLogsSizeAndName)
 {
-    ASSERT_EQ(STREAMSRV_Start(), 1);
+    ASSERT_TRUE(StartServer());
     WriteChunk();
     StartSender();
     const std::string log = dir_.file("stream log.ogg");
@@ -410,7 +433,7 @@ TEST_F(AudioViaTcpRing, UncompressedFormatsCarryTheOutputAndItsTimes)
         UConfig.DataTypeFlags = c.Flags;
         UConfig.SizeOfDataType = c.Size;
         STREAMSRV_ClearLog();
-        ASSERT_EQ(STREAMSRV_Start(), 1);
+        ASSERT_TRUE(StartServer());
         bool said = false;
         for (int i = 0; i < STREAMSRV_LogLineCount; ++i) {
             said = said || std::string(STREAMSRV_LogRing[i].Text).find(c.Logged) != std::string::npos;
@@ -432,7 +455,7 @@ TEST_F(AudioViaTcpRing, UncompressedFormatsCarryTheOutputAndItsTimes)
 TEST_F(AudioViaTcpRing, BareSamplesAreInterleavedSixteenBitFrames)
 {
     UConfig.AudioStreamServerFormatAndCompression = CFG_STREAM_FORMAT_UNCOMPRESSED;
-    ASSERT_EQ(STREAMSRV_Start(), 1);
+    ASSERT_TRUE(StartServer());
     const int s = media_test::ConnectLoopback(UConfig.AudioStreamServerPort);
     ASSERT_GE(s, 0);
     StartSoundThread(2, 800, 10);
@@ -473,7 +496,7 @@ TEST_F(AudioViaTcpRing, ASlowClientLosesWholeBlocksAndReadsOn)
     UConfig.AudioStreamServerFormatAndCompression = CFG_STREAM_FORMAT_VT_BLOCKS;
     UConfig.DataTypeFlags = CFG_STREAM_DATA_FLOAT;
     UConfig.SizeOfDataType = 8;
-    ASSERT_EQ(STREAMSRV_Start(), 1);
+    ASSERT_TRUE(StartServer());
     // Blocks of 8192 stereo float64 frames (128 KiB) until the server finds the reader
     // overtaken (on the serving thread, as the log says it); then four more, up to the last of
     // which the reader reads.
@@ -525,7 +548,7 @@ TEST_F(AudioViaTcpRing, WithoutTheOutputsBitThePortServesOggAndSaysSo)
 {
     UConfig.AudioViaIPOptions = 0;
     UConfig.AudioStreamServerFormatAndCompression = CFG_STREAM_FORMAT_VT_BLOCKS;
-    ASSERT_EQ(STREAMSRV_Start(), 1);
+    ASSERT_TRUE(StartServer());
     bool said = false;
     for (int i = 0; i < STREAMSRV_LogLineCount; ++i) {
         said = said || std::string(STREAMSRV_LogRing[i].Text)
