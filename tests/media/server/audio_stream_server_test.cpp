@@ -68,14 +68,16 @@ class AudioStreamServer : public http_test::ServerFixture {
     }
 
     // Starts the server. The port the set-up found free can be taken before the start by an
-    // outgoing connection of a test program running beside this one; only a start refused at
-    // its bind() moves on to another free port. Any other failure shows the server's log.
+    // outgoing connection of a test program running beside this one; only a start whose feeder
+    // opened but whose TCP listener did not (the listener's own reason goes to the server
+    // window, which no test shows) moves on to another free port. Any other failure shows the
+    // server's log.
     bool StartServer()
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
             STREAMSRV_ClearLog();
             if (STREAMSRV_Start() == 1) return true;
-            if (!ServerLogSays("bind() error")) break;
+            if (!ServerLogSays("Opened output stream") || AudioViaTCP_IsServerRunning()) break;
             STREAMSRV_Stop();
             UConfig.AudioStreamServerPort = http_test::FreePort();
         }
