@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "analysis/analyser_queries.h"
 #include "analysis/channel_spectrum.h"
@@ -23,6 +24,34 @@ double& UserDbOffsetValue = ANALYSER_Get(0).UserDbOffset;
 
 namespace {
 
+// The analysis input's step at an ended input (null until the input registers it).
+ANALYSIS_InputEndStep g_inputEndStep = nullptr;
+
+// One pass of the driver: the FFTs of as many hops as the budget allows.
+struct T_AnalysisPass {
+    T_Analyser& an;
+    const T_AnalysisRun* run;
+    double nowUtc;
+    int mode;
+    int maxSpectra;
+    T_SPECDISP_FFT_TIMING timing{};
+    int channels = 1;
+    int guard = 500;
+    bool ok = true;
+    int resultState = 0;
+    T_ChunkInfo chunk{};
+    T_BigBuf* rings[4] = {};
+    T_BigBufStatus status[4] = {};
+    long double oldest = 0.0L;  // the smallest oldest time over the channels
+    long double newest = 0.0L;  // the smallest newest time
+    int fftCount = 0;
+    int spectraCount = 0;
+    bool mathReduced = false;  // spectrum maths: one spectrum per hop
+    double levels[4][2] = {};
+    bool directionLineMade = false;  // the direction finder made slot 0 of this line itself
+    bool averagerAdvanced = false;   // FFTs of the pass went into the pending line average
+};
+
 constexpr int kComponentMainAnalyser = 50;
 constexpr int kStateActive = 1;
 constexpr int kStateMissingInput = 6;
@@ -39,20 +68,16 @@ T_SPECTRUM*& Newest(const T_AnalysisPass& p, int c)
     return NewestSpectra[SPECFEED_Slot(p.an.Index, c)];
 }
 
-// The performance counter: the owner's (which tests may drive), else the system's.
-int64_t PassCounter(const T_AnalysisRun& run)
+// The system's performance counter, in nanoseconds: the analysis time per FFT is the processor
+// time the passes take, whatever clock paces the owner.
+int64_t PassCounter()
 {
-    if (run.Counter) return run.Counter();
     int64_t counter = 0;
     TIM_ReadPerformanceCounter(&counter);
     return counter;
 }
 
-int64_t PassCounterFrequency(const T_AnalysisRun& run)
-{
-    if (run.Counter) return run.CounterFrequency > 0 ? run.CounterFrequency : 1;
-    return 1000000000;  // the system counter counts nanoseconds
-}
+constexpr int64_t kPassCounterFrequency = 1000000000;
 
 bool PerSpectrumActions()
 {
@@ -228,9 +253,8 @@ void ReadBlocks(T_AnalysisPass& p)
     }
 }
 
-}  // namespace
-
-void ANALYSIS_BuildChannelSpectrum(T_AnalysisPass& p, int c, int outputValues, double frequencyOffset)
+// The spectrum of channel c as the analyser's NewestSpectra entry from its current FFT output.
+void BuildChannelSpectrum(T_AnalysisPass& p, int c, int outputValues, double frequencyOffset)
 {
     const int phase = SPECDISP_GetPhaseMode(p.an.Index, c);
     const T_AnalyserChannelConfig& set = UConfig.Analyser[p.an.Index].Channel[SPECDISP_GetFftParamSet(p.an.Index, c)];
@@ -260,6 +284,8 @@ void ANALYSIS_BuildChannelSpectrum(T_AnalysisPass& p, int c, int outputValues, d
         Newest(p, c)->iAvrgCount = p.timing.FftsPerLine > 1 ? -1 : 1;
     }
 }
+
+}  // namespace
 
 double ANALYSIS_ChannelFrequencyOffset(const T_Analyser& analyser, int c)
 {
@@ -340,19 +366,16 @@ void StoreLevels(T_SPECTRUM* spectrum, const double levels[4][2])
     spectrum->fltInputMax2 = static_cast<float>(levels[1][1]);
 }
 
-// A spectrum of the line becomes its channel's current spectrum: through the owner's store
-// (the main window's peak hold, scale offset and spectrum history), else as a plain copy.
+// A spectrum of the line becomes its channel's current spectrum, which is published: the line
+// carries the analyser's user dB offset as its scale offset.
 void KeepCurrent(T_AnalysisPass& p, T_SPECTRUM* spectrum)
 {
-    if (p.run->KeepSpectrum) {
-        p.run->KeepSpectrum(spectrum);
-        return;
-    }
     if (!IsValidSpectrum(spectrum)) return;
     const int slot = SPECFEED_Slot(p.an.Index, spectrum->iChannel);
     if (slot < 0) return;
     if (CurrentSpectra[slot] == nullptr) CurrentSpectra[slot] = NewDefaultSpectrum();
     if (CurrentSpectra[slot] != spectrum) CopySpectrum(spectrum, &CurrentSpectra[slot]);
+    if (IsValidSpectrum(CurrentSpectra[slot])) CurrentSpectra[slot]->dblScaleOffset = p.an.UserDbOffset;
 }
 
 // The spectra of one waterfall line are complete: keep them and publish the line. Export, the
@@ -411,7 +434,7 @@ void ComputeChannels(T_AnalysisPass& p)
         if (!EmissionDue(p, c, nOut)) continue;
         p.resultState = kStateActive;
         const int line = (w.CurrentLine() > 0 ? w.Lines() - w.CurrentLine() : 0) + p.spectraCount;
-        if (!(p.mathReduced && c != last)) ANALYSIS_BuildChannelSpectrum(p, c, nOut, offset);
+        if (!(p.mathReduced && c != last)) BuildChannelSpectrum(p, c, nOut, offset);
         AverageTriggeredLine(p, c, line);
         if (c == last) lineDone = true;
     }
@@ -423,9 +446,9 @@ void RunPass(T_AnalysisPass& p)
     const T_AnalysisRun& run = *p.run;
     p.fftCount = 0;
     p.spectraCount = 0;
-    const int64_t passStart = PassCounter(run);
+    const int64_t passStart = PassCounter();
     const int32_t averagerCount = p.an.LineAverages[0].Count;
-    bool averagerAdvanced = false;
+    p.averagerAdvanced = false;
     for (;;) {
         if (p.mode == ANALYSIS_MODE_DIRECT) {
             if (run.FillFromFile == nullptr || run.FillFromFile(p.an.Waterfall.ReadIndex(), p.timing.FftSize, p.timing.FftSize) == 0) {
@@ -446,9 +469,9 @@ void RunPass(T_AnalysisPass& p)
             WaitForData(p);
         }
         if (p.ok && !p.an.IsPaused()) ReadBlocks(p);
-        if (run.AfterRead) run.AfterRead();
+        if (run.FollowInputEnd && g_inputEndStep != nullptr) g_inputEndStep();
         if (p.ok && !p.an.IsPaused() && UConfig.Display[p.an.Index].SpectrumActive != 0) ComputeChannels(p);
-        if (p.an.LineAverages[0].Count != averagerCount) averagerAdvanced = true;
+        if (p.an.LineAverages[0].Count != averagerCount) p.averagerAdvanced = true;
         p.an.Waterfall.ReadIndex() += static_cast<uint64_t>(p.timing.InputValuesPerHop);
         if (--p.guard < 0) break;
         if (p.mode == ANALYSIS_MODE_NONE && p.an.IsPaused()) break;  // nothing is read while paused
@@ -459,16 +482,30 @@ void RunPass(T_AnalysisPass& p)
         if (p.mode == ANALYSIS_MODE_NONE) ReadStatus(p);
     }
     if (p.fftCount > 0 && !p.an.IsPaused() && UConfig.Display[p.an.Index].SpectrumActive != 0) {
-        const uint64_t micros = static_cast<uint64_t>((PassCounter(run) - passStart) * 1000000 / PassCounterFrequency(run));
+        const uint64_t micros = static_cast<uint64_t>((PassCounter() - passStart) * 1000000 / kPassCounterFrequency);
         FollowRise(&p.an.AnalysisTimePerFft_us, micros / static_cast<uint64_t>(p.fftCount));
     }
-    if (run.AfterPass) run.AfterPass(p, averagerAdvanced);
+}
+
+// What the pass did goes into the run's result: the counts add up, the state is the last pass's.
+void NotePass(const T_AnalysisPass& p, T_AnalysisResult& result)
+{
+    result.Produced = p.spectraCount > 0;
+    result.Ffts += p.fftCount;
+    result.Channels = p.channels;
+    result.LineAveragerAdvanced = result.LineAveragerAdvanced || p.averagerAdvanced;
+    result.Timing = p.timing;
+    result.Chunk = p.chunk;
+    result.DirectionLineMade = p.directionLineMade;
 }
 
 }  // namespace
 
-bool ANALYSIS_Run(T_Analyser& an, const T_AnalysisRun& run)
+bool ANALYSIS_Run(T_Analyser& an, const T_AnalysisRun& run, T_AnalysisResult* result)
 {
+    T_AnalysisResult ignored;
+    T_AnalysisResult& r = result != nullptr ? *result : ignored;
+    r = T_AnalysisResult{};
     T_AnalysisPass p{an, &run, run.NowUtc, run.Mode, run.MaxSpectra};
     const bool main = an.Index == 0;
     p.resultState = main ? ANALYSER_Engine.GetComponentState(kComponentMainAnalyser) : 0;
@@ -484,17 +521,35 @@ bool ANALYSIS_Run(T_Analyser& an, const T_AnalysisRun& run)
     ReadStatus(p);
     if (p.oldest > 0.0L && an.AnalysisTime < p.oldest) an.AnalysisTime = p.oldest;
     if (an.AnalysisTime > p.newest + p.timing.LineInterval) an.AnalysisTime = p.newest;
-    bool produced = false;
     for (;;) {
         RunPass(p);
-        produced = p.spectraCount > 0;
+        NotePass(p, r);
         if (--p.guard < 0 || !PerSpectrumActions() || p.spectraCount >= run.MaxSpectra ||
             !(p.ok || run.Mode == ANALYSIS_MODE_DIRECT))
             break;
         ReadStatus(p);
     }
     if (main) ANALYSER_Engine.SetComponentState(kComponentMainAnalyser, p.resultState);
-    return produced;
+    return r.Produced;
+}
+
+void ANALYSIS_BuildInterimSpectra(T_Analyser& an, const T_AnalysisResult& run)
+{
+    T_AnalysisPass p{an, nullptr, 0.0, ANALYSIS_MODE_NONE, 0};
+    p.timing = run.Timing;
+    p.channels = run.Channels;
+    p.chunk = run.Chunk;
+    p.directionLineMade = run.DirectionLineMade;
+    for (int c = 0; c < p.channels; ++c) p.rings[c] = an.Ring(c);
+    for (int c = 0; c < p.channels; ++c) {
+        const int nOut = std::min(static_cast<int>(TFloatAr_GetSize(&an.FftOutputs[c])), p.timing.InputValuesPerFft);
+        BuildChannelSpectrum(p, c, nOut, ANALYSIS_ChannelFrequencyOffset(an, c));
+    }
+}
+
+ANALYSIS_InputEndStep ANALYSIS_SetInputEndStep(ANALYSIS_InputEndStep step)
+{
+    return std::exchange(g_inputEndStep, step);
 }
 
 bool RunAnalyserWithoutWindow(T_Analyser& analyser, double nowUtc, int maxSpectra)

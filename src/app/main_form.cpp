@@ -55,6 +55,7 @@
 #include "display/reference_spectrum.h"
 #include "display/spectrum_display_unit.h"
 #include "display/spectrum_history.h"
+#include "display/spectrum_history_feed.h"
 #include "display/waterfall_state.h"
 #include "dsp/spectrum_feed.h"
 #include "dsp/time_base.h"
@@ -190,6 +191,7 @@ void LoadConfiguration(T_MainWindow& form)
     if (MConfig.PerformanceTimerFrequency > 0.0) TIM_SetPerformanceCounterFrequency(MConfig.PerformanceTimerFrequency);
     SetAnalysisTime(APP_NowUtc(form));
     form.GraphFeed = T_SpectrumFeedReader{0, SPECFEED_Sequence(0), 0};  // lines from now on
+    SPECHIST_StartFeedReader();
 
     if (!form.CommandLineUserConfigFile.empty()) {
         SPECDISP_AddRecentSettingsFile(form, form.CommandLineUserConfigFile.c_str());
@@ -363,7 +365,9 @@ void APP_ForgetMainWindow(T_MainWindow& form)
     forget(MainFormDisplay.FreqScaleImage, &form.FreqScaleImage);
     forget(MainFormDisplay.SpectrumPlotImage, &form.SpectrumPlotImage);
     SpectrumBufferPreview.ForgetImage(&form.TimescaleImage);
-    if (InstanceInfo.MainWindow == &form) InstanceInfo.MainWindow = nullptr;
+    if (InstanceInfo.MainWindow != &form) return;
+    InstanceInfo.MainWindow = nullptr;
+    SPECHIST_StopFeedReader();
 }
 
 T_MainWindow::~T_MainWindow()

@@ -1,6 +1,6 @@
 // The main window's graph and waterfall as a reader of the main analyser: its run once per
-// main-loop cycle on the budget the analysis scheduler gives it, the store of new spectra,
-// and the drawing after each pass from the lines the analyser published to the feed.
+// main-loop cycle on the budget the analysis scheduler gives it, and the drawing after the run
+// from the lines the analyser published to the feed.
 #include "app/main_graph.h"
 
 #include <algorithm>
@@ -18,14 +18,11 @@
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
 #include "config/user_config.h"
-#include "display/display_averaging.h"
 #include "display/reference_spectrum.h"
-#include "display/spectrum_history.h"
+#include "display/spectrum_history_feed.h"
 #include "display/waterfall_state.h"
 #include "dsp/spectrum_feed.h"
 #include "dsp/time_base.h"
-#include "engine/input_sources.h"
-#include "engine/sound_thread.h"
 #include "media/analysis_input_record.h"
 #include "platform/instance_info.h"
 #include "util/date_time.h"
@@ -36,16 +33,6 @@ int32_t& AcquisitionPercent = ANALYSER_Get(0).AcquisitionPercent;
 uint64_t DrawTimePerSpectrum_us = 0;
 
 namespace {
-
-// Interim spectra while FFTs are still being averaged: the latest unaveraged FFT of each
-// channel, so the graph can show it beside the averaged curve.
-void BuildInterimSpectra(T_AnalysisPass& p)
-{
-    for (int c = 0; c < p.channels; ++c) {
-        const int nOut = std::min(static_cast<int>(TFloatAr_GetSize(&p.an.FftOutputs[c])), p.timing.InputValuesPerFft);
-        ANALYSIS_BuildChannelSpectrum(p, c, nOut, ANALYSIS_ChannelFrequencyOffset(p.an, c));
-    }
-}
 
 // The lines the analyser published since the graph last looked: the newest is what the graph
 // shows; a reader that fell behind counts the lines it skipped in its gaps.
@@ -91,21 +78,23 @@ void DrawGraphOfCurrentSpectra(T_MainWindow& form, int analyser, int channels)
     DeleteSpectrum(&work);
 }
 
-// After each pass of the main analyser that made FFTs: the graph, then the new waterfall lines.
-// The lines are taken from the feed only then, so none is lost to a pass that drew nothing.
-void DrawAfterPass(T_MainWindow& form, T_AnalysisPass& p, bool lineAveragerAdvanced)
+// After a run of the main analyser that made FFTs: the graph, then the new waterfall lines. The
+// lines are taken from the feed only then, so none is lost to a run that drew nothing.
+void DrawAfterRun(T_MainWindow& form, const T_AnalysisResult& run)
 {
-    const T_DisplayConfig& display = UConfig.Display[p.an.Index];
-    if (p.an.IsPaused() || display.SpectrumActive == 0 || p.fftCount == 0) return;
+    T_Analyser& analyser = ANALYSER_Get(0);
+    const T_DisplayConfig& display = UConfig.Display[0];
+    if (analyser.IsPaused() || display.SpectrumActive == 0 || run.Ffts == 0) return;
     const int newLines = TakeNewLines(form);
+    if (newLines > 0 && form.PreviewRequestTime < 0.0) form.PreviewRequestTime = form.TimeNowUtc;
     const int64_t drawStart = APP_Counter(form);
     const double sinceGraph = form.TimeNowUtc - form.LastGraphTime;
-    const bool delayOver = std::fabs(sinceGraph) > 0.05 && !(newLines == 0 && !lineAveragerAdvanced && sinceGraph < 1.0);
-    form.GraphChannels = p.channels;
+    const bool delayOver = std::fabs(sinceGraph) > 0.05 && !(newLines == 0 && !run.LineAveragerAdvanced && sinceGraph < 1.0);
+    form.GraphChannels = run.Channels;
     if (TimeScrollOffset == 0 && display.SpectrumStyleNPos != CFG_STYLE_WATERFALL_ONLY && delayOver) {
         form.LastGraphTime = form.TimeNowUtc;
-        if (newLines == 0) BuildInterimSpectra(p);
-        DrawGraphOfCurrentSpectra(form, p.an.Index, p.channels);
+        if (newLines == 0) ANALYSIS_BuildInterimSpectra(analyser, run);
+        DrawGraphOfCurrentSpectra(form, 0, run.Channels);
     }
     if (TimeScrollOffset == 0 && newLines > 0 && display.SpectrumStyleNPos != CFG_STYLE_GRAPH_ONLY) {
         UpdateWaterfallFromBuffer(form, newLines);
@@ -119,14 +108,6 @@ void DrawAfterPass(T_MainWindow& form, T_AnalysisPass& p, bool lineAveragerAdvan
         const uint64_t perSpectrum = static_cast<uint64_t>(elapsed * 1000000 / frequency) / static_cast<uint64_t>(newLines);
         DrawTimePerSpectrum_us = (15 * DrawTimePerSpectrum_us + perSpectrum) / 16;
     }
-}
-
-// An analysed file, stream or serial port that has reported its end: the next play-list entry,
-// else a restart of the list when it plays in loops, else the input closed.
-void HandleAnalysedFileEnd()
-{
-    if (!IsInputFromFileStreamOrSerial() || SOUND_InputEnabled.load() == 0 || SOUND_FileFinished.load() == 0) return;
-    AdvancePlayListOrClose();
 }
 
 }  // namespace
@@ -143,29 +124,8 @@ void APP_CatchUpGraph(T_MainWindow& form)
 
 void StoreNewSpectrum(T_MainWindow& form, T_SPECTRUM* spectrum)
 {
-    if (!IsValidSpectrum(spectrum)) return;
-    const int channel = spectrum->iChannel;
-    const int slot = GetNewestSpectrumSlot(0, channel);
-    if (slot < 0) {
-        SpectrumBuffer.AppendSpectrum(spectrum);
-        return;
-    }
-    if (CurrentSpectra[slot] != spectrum) CopySpectrum(spectrum, &CurrentSpectra[slot]);
-    T_SPECTRUM* current = CurrentSpectra[slot];
-    if (!IsValidSpectrum(current)) return;
-    if ((UConfig.Display[0].DrawingOptions & CFG_DRAW_PEAK_HOLD) != 0 && (channel == 0 || channel == 1)) {
-        SPECDISP_UpdatePeakHold(channel, spectrum);
-    }
-    if (channel == 0) RefreshUserDbOffset(form, false);
-    current->dblScaleOffset = ANALYSER_Get(0).UserDbOffset;
-    SpectrumBuffer.AppendSpectrum(current);
-    if (channel == 0) {
-        if (form.PreviewRequestTime < 0.0) form.PreviewRequestTime = form.TimeNowUtc;
-        const T_WATERFALL_STATE& state = WaterfallStates[0];
-        if (TimeScrollOffset > 0 && SpectrumBuffer.GetCount() - state.Lines > TimeScrollOffset) {
-            ++TimeScrollOffset;
-        }
-    }
+    if (IsValidSpectrum(spectrum) && spectrum->iChannel == 0) RefreshUserDbOffset(form, false);
+    if (SPECHIST_StoreSpectrum(spectrum) && form.PreviewRequestTime < 0.0) form.PreviewRequestTime = form.TimeNowUtc;
 }
 
 void SetAnalysisTime(long double unixTime)
@@ -191,17 +151,18 @@ void ScheduleSpectrumAnalysis(T_MainWindow& form)
 
 bool RunSpectrumAnalysis(T_MainWindow& form, int maxSpectra, int mode)
 {
+    // The lines of this run are published with the user dB offset of now.
+    RefreshUserDbOffset(form, false);
     T_AnalysisRun run;
     run.NowUtc = form.TimeNowUtc;
     run.MaxSpectra = maxSpectra;
     run.Mode = mode;
-    run.Counter = [&form] { return APP_Counter(form); };
-    run.CounterFrequency = form.Clock.CounterFrequency;
-    run.KeepSpectrum = [&form](T_SPECTRUM* spectrum) { StoreNewSpectrum(form, spectrum); };
     run.FillFromFile = FillRingsFromFile;
-    run.AfterRead = HandleAnalysedFileEnd;
-    run.AfterPass = [&form](T_AnalysisPass& pass, bool averagerAdvanced) { DrawAfterPass(form, pass, averagerAdvanced); };
-    return ANALYSIS_Run(ANALYSER_Get(0), run);
+    run.FollowInputEnd = true;
+    T_AnalysisResult result;
+    const bool produced = ANALYSIS_Run(ANALYSER_Get(0), run, &result);
+    DrawAfterRun(form, result);
+    return produced;
 }
 
 int RunSpectrumAnalysis(int mode, int maxSpectra)

@@ -1,8 +1,8 @@
 // The main window's graph and waterfall as a reader of the main analyser (analysis/): the
 // scheduler that runs the analyser once per main-loop cycle with the window's clock and budget,
-// the store of a finished spectrum (current spectrum, peak hold, user dB offset, spectrum
-// history), and after each pass the graph and the new waterfall lines, drawn from the lines the
-// analyser published to the spectrum feed. Main thread only.
+// and after the run the graph and the new waterfall lines, drawn from the lines the analyser
+// published to the spectrum feed (the spectrum history takes them there itself). Main thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +49,7 @@ int RunSpectrumAnalysis(int mode, int maxSpectra);
 // waterfall's newest line.
 void APP_CatchUpGraph(T_MainWindow& form);
 
-// Keeps the spectrum as its channel's current spectrum, updates the peak hold and appends it to
-// the spectrum history. Spectra of channels without a current-spectrum slot (the transceiver's
-// scope, channel 16) are appended to the history only.
+// A spectrum that no analyser line brings (the transceiver's scope, one put in by hand) into the
+// spectrum history (SPECHIST_StoreSpectrum), with the user dB offset of now; a new channel-0
+// spectrum asks for the history's preview.
 void StoreNewSpectrum(T_MainWindow& form, T_SPECTRUM* spectrum);

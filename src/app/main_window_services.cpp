@@ -19,7 +19,6 @@ std::string MainWindowCaption;
 std::string ApplicationTitle;
 int32_t CaptionSetByScript = 0;
 int32_t MainTimerIntervalMs = APP_TIMER_INTERVAL_MS;
-int32_t TimeScrollOffset = 0;
 int32_t ShownThreadExitCount = 0;
 std::string MainWindowSettingsCaption;
 int32_t MainWindowSettingsCaptionRequest = 0;

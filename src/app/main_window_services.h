@@ -1,14 +1,16 @@
 // What other parts of the program ask of the main window directly: its caption and the
 // application's title as the command line and scripts set them, the settings caption and what
 // the window takes over after a script loaded settings, closing it, hiding its menus and
-// border, a message box, the main timer's interval, the waterfall's time-scroll offset, the
-// sound thread's loop exits the status line has shown, and restarting the averaging of the
-// analysers' spectra. Main thread only. Without a main window (tests, start-up) the requests
-// are kept and the window takes them when it exists.
+// border, a message box, the main timer's interval, the sound thread's loop exits the status
+// line has shown, and restarting the averaging of the analysers' spectra. Main thread only.
+// Without a main window (tests, start-up) the requests are kept and the window takes them when
+// it exists.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "display/spectrum_history_feed.h"
 
 // The caption and the application's (task-bar) title; whether a script set the caption in
 // this run (the command line's title then no longer overrides it).
@@ -44,8 +46,7 @@ void APP_ShowMessageBox(const char* text, const char* caption);
 // The main timer's interval in ms (10; the fastest file analysis lowers it to 20 at most).
 extern int32_t MainTimerIntervalMs;
 
-// How many spectra the waterfall view lies behind the newest one (0 = live).
-extern int32_t TimeScrollOffset;
+// TimeScrollOffset, the waterfall's time-scroll offset, belongs to the spectrum history.
 
 // The sound thread's loop-exit count for which "Audio Thread Stopped" was last posted.
 extern int32_t ShownThreadExitCount;

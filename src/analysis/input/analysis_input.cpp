@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analysis/analyser.h"
+#include "analysis/analysis_driver.h"
 #include "analysis/input/analysis_input_hooks.h"
 #include "analysis/input/input_file_lock.h"
 #include "analysis/input/stream_open.h"
@@ -781,6 +782,18 @@ bool AdvancePlayListOrClose()
     CloseAnalysisInput();
     return true;
 }
+
+void HandleAnalysedInputEnd()
+{
+    if (!IsInputFromFileStreamOrSerial() || SOUND_InputEnabled.load() == 0 || SOUND_FileFinished.load() == 0) return;
+    AdvancePlayListOrClose();
+}
+
+namespace {
+
+const bool g_inputEndStepRegistered = (ANALYSIS_SetInputEndStep(HandleAnalysedInputEnd), true);
+
+}  // namespace
 
 void UpdatePlayListPosition(T_PLAYLIST* list)
 {

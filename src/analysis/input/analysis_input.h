@@ -95,6 +95,9 @@ int RestartPlayList(T_MoveOnFailed whenFailed);
 // An input that has reported its end: the next play-list entry, else the list from its start
 // when it plays in loops, else the input closed. True when it closed.
 bool AdvancePlayListOrClose();
+// The same as the analysis reads it, after each read of blocks: only an analysed file, stream or
+// serial port that is enabled and has reported its end moves on.
+void HandleAnalysedInputEnd();
 // The list's position and duration (seconds) from the open input file.
 void UpdatePlayListPosition(T_PLAYLIST* list);
 
