@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -137,6 +138,26 @@ TEST_F(AnalysisRun, ReportsWhatItMade)
     EXPECT_FALSE(idle.Produced);
     EXPECT_EQ(idle.Ffts, 0);
     EXPECT_EQ(SPECFEED_Sequence(0), before + static_cast<uint64_t>(lines));
+}
+
+// The lines are published with the user dB offset the owner set before the run as their scale
+// offset: the spectrum history and the other consumers take them with it.
+TEST_F(AnalysisRun, PublishedLinesCarryTheUserDbOffsetOfTheRun)
+{
+    Write(0.5);
+    Run(false);
+    for (const double offset : {7.0, -12.5}) {
+        ANALYSER_Get(0).UserDbOffset = offset;
+        const uint64_t before = SPECFEED_Sequence(0);
+        Write(0.5);
+        Run(false);
+        T_SpectrumFeedReader reader{0, before, 0};
+        std::shared_ptr<const T_SpectrumLine> line;
+        ASSERT_TRUE(SPECFEED_Pull(&reader, &line)) << offset;
+        ASSERT_GE(line->Count, 1);
+        EXPECT_EQ(line->Spectra[0]->dblScaleOffset, offset);
+        EXPECT_EQ(CurrentSpectra[SPECFEED_Slot(0, 0)]->dblScaleOffset, offset);
+    }
 }
 
 // The interim spectrum is made from the run's last FFT output: the tone's peak, at the time of
