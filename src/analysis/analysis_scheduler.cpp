@@ -2,6 +2,7 @@
 #include "analysis/analysis_scheduler.h"
 
 #include "analysis/analyser_queries.h"
+#include "analysis/analysis_driver.h"
 #include "analysis/input/analysis_input.h"
 #include "analysis/input/stream_open.h"
 #include "config/analyser_settings.h"
@@ -101,6 +102,16 @@ void ANALYSIS_NoteScheduledRun(T_AnalysisPaceStamps stamps, int64_t now, bool pr
     } else {
         stamps.LastIdleCall = now;
     }
+}
+
+bool ANALYSIS_ServeAnalyser(T_Analyser& an, int64_t now, int64_t counterFrequency, double nowUtc)
+{
+    const T_AnalysisPaceStamps stamps{an.LastProductiveRun, an.LastIdleRun};
+    const int budget = ANALYSIS_ScheduleBudget(an, stamps, now, counterFrequency);
+    if (budget <= 0) return false;
+    const bool produced = RunAnalyserWithoutWindow(an, nowUtc, budget);
+    ANALYSIS_NoteScheduledRun(stamps, now, produced);
+    return produced;
 }
 
 int ANALYSIS_RunDirectTick(T_Analyser& an, const T_DirectAnalysisTick& tick, int timerIntervalMs)

@@ -24,6 +24,11 @@ int ANALYSIS_ScheduleBudget(T_Analyser& an, T_AnalysisPaceStamps stamps, int64_t
 // After the run the budget allowed: produced, whether it made a line.
 void ANALYSIS_NoteScheduledRun(T_AnalysisPaceStamps stamps, int64_t now, bool produced);
 
+// One main-loop cycle of an analyser without a window (the second spectrogram's): the budget by
+// its line interval from its own pace stamps, its run over the rings that the sound thread fills,
+// and its stamps. nowUtc: the time of the run. True when it made a line.
+bool ANALYSIS_ServeAnalyser(T_Analyser& an, int64_t now, int64_t counterFrequency, double nowUtc);
+
 // One main-timer tick of a file analysed directly (read by sample index, without the sound
 // thread). The file-analysis speed setting paces it: slow makes one line a tick, a waterfall that
 // scrolls smoothly enough to watch; medium ten and any other setting five; fast makes passes of

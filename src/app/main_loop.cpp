@@ -45,6 +45,7 @@
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
 #include "display/palettes.h"
+#include "display/second_spectrogram.h"
 #include "display/display_arrangement.h"
 #include "display/spectrum_buffer_preview.h"
 #include "display/spectrum_history.h"
@@ -403,6 +404,7 @@ void ServeCaption(T_MainWindow& form)
 
 void ServeAnalysis(T_MainWindow& form)
 {
+    SCNDGRAM_ServeAnalyser(APP_Counter(form), form.Clock.CounterFrequency);
     if (AnalysingDirectly()) {
         if (AudioFileParams.Paused == 0) AnalyseWithoutSoundThread();
         return;
