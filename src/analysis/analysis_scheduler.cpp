@@ -1,4 +1,5 @@
-// The budget of an analyser's lines per main-loop cycle and the corrections of its time cursor.
+// The budget of an analyser's lines per main-loop cycle and the corrections of its time cursor,
+// the cycle of an analyser without a window, and the ticks of a directly analysed file.
 #include "analysis/analysis_scheduler.h"
 
 #include "analysis/analyser_queries.h"

@@ -2,7 +2,9 @@
 // corrections of its time cursor against its first ring before it runs. Smooth scrolling
 // spreads a backlog over the cycles (a line per line interval since the last productive call);
 // a cursor that fell behind what the ring holds, or ahead of the data after the clock went
-// back, is put back onto the data. Main thread only.
+// back, is put back onto the data. The main loop's analysis row serves both analysers with it
+// (the second one, which has no window of its own, on pace stamps it keeps itself), and a file
+// analysed directly is paced here by its speed setting. Main thread only.
 #pragma once
 
 #include <cstdint>

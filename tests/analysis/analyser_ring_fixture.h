@@ -1,6 +1,7 @@
 // A main analyser over a real sample ring with no window at all: a tone is written into the ring
 // tick by tick as the sound thread would, the analysis scheduler paces the analyser, and a feed
-// consumer notes the sequence number and time of every line it publishes. The engine the
+// consumer notes the sequence number and time of every line it publishes (and of the second
+// analyser's lines, for a test that gives it a ring of the same tone). The engine the
 // analyser asks is the fixture's: component states in a table, rings that are not rebuilt (the
 // calls are counted) and a trigger time the test sets.
 #pragma once
@@ -46,12 +47,16 @@ inline int ComponentStates[64] = {};
 inline int RingRebuilds = 0;
 inline double TriggerTime = -1.0;  // the next trigger after any time before it; -1: none
 
+// The same for the second analyser, while a test runs it.
+inline std::vector<T_SeenLine> SeenSecondLines;
+inline T_SpectrumFeedReader SeenSecondReader{1, 0, 0};
+
 inline void SeeLine(int analyser)
 {
-    if (analyser != 0) return;
+    const bool second = analyser == 1;
     std::shared_ptr<const T_SpectrumLine> line;
-    if (!SPECFEED_Pull(&SeenReader, &line) || line->Count < 1) return;
-    SeenLines.push_back({line->Sequence, line->Spectra[0]->dblUnixTime});
+    if (!SPECFEED_Pull(second ? &SeenSecondReader : &SeenReader, &line) || line->Count < 1) return;
+    (second ? SeenSecondLines : SeenLines).push_back({line->Sequence, line->Spectra[0]->dblUnixTime});
 }
 
 class AnalyserRing : public testing::Test {
@@ -79,6 +84,8 @@ protected:
         ring_ = BigBuffers[0].load();
         SeenLines.clear();
         SeenReader = T_SpectrumFeedReader{0, SPECFEED_Sequence(0), 0};
+        SeenSecondLines.clear();
+        SeenSecondReader = T_SpectrumFeedReader{1, SPECFEED_Sequence(1), 0};
         SPECFEED_AddConsumer(SeeLine, 100);
     }
     void TearDown() override
@@ -107,6 +114,9 @@ protected:
             tone_.Fill(block.data(), kRingChunk);
             const T_ChunkInfo info = ring_test::BlockInfo(kRingRate, kRingChunk, written_, kStreamStart);
             ASSERT_EQ(BIGBUF_WriteSamples(ring_, BIGBUF_PART_FIRST, block.data(), kRingChunk, &info), 1);
+            if (secondRing_ != nullptr) {
+                ASSERT_EQ(BIGBUF_WriteSamples(secondRing_, BIGBUF_PART_FIRST, block.data(), kRingChunk, &info), 1);
+            }
             written_ += kRingChunk;
         }
     }
@@ -140,6 +150,7 @@ protected:
     int32_t savedRate_ = 0;
     int32_t savedDivisor_ = 0;
     T_BigBuf* ring_ = nullptr;
+    T_BigBuf* secondRing_ = nullptr;  // the second analyser's ring, when a test made one
     double elapsed_ = 0.0;
     int64_t counter_ = 5000000000;
     int64_t written_ = 0;

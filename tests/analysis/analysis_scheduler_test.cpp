@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "analysis/analyser.h"
 #include "analysis/analyser_ring_fixture.h"
@@ -83,6 +84,47 @@ TEST_F(AnalysisScheduler, ACursorThatLeftTheDataReturnsToThem)
     EXPECT_EQ(an.AnalysisTime, status.NewestUnixTime);
     // On the data: everything due.
     EXPECT_EQ(ANALYSIS_ScheduleBudget(an, stamps, counter_, kCounterFrequency), 9999);
+}
+
+// The second analyser served from the same cycle as the main one, on pace stamps of its own
+// over a ring of the same tone: each makes one line per line interval on the line grid with
+// consecutive sequence numbers on its own feed, and the second one's stamps follow its own runs.
+TEST_F(AnalysisScheduler, TheSecondAnalyserIsServedOnItsOwnStamps)
+{
+    constexpr int kSecondRing = 4;
+    ASSERT_EQ(BIGBUF_Configure(&BigBuffers[kSecondRing], 1, 0, kRate, 1, 0.0, 0.0, BIGBUF_TYPE_REAL, 1, 65536), 1);
+    secondRing_ = BigBuffers[kSecondRing].load();
+    const T_AnalyserConfig savedSecond = UConfig.Analyser[1];
+    const T_DisplayConfig savedSecondDisplay = UConfig.Display[1];
+    SetOneRealChannel(UConfig.Analyser[1], kFftSize);
+    SetPlainLines(UConfig.Display[1], kLineInterval);
+    T_Analyser& second = ANALYSER_Get(1);
+    second.Reset();
+    int64_t lastMade = 0;
+    for (int i = 0; i < 300; ++i) {
+        RunFor(0.01);
+        if (ANALYSIS_ServeAnalyser(second, counter_, kCounterFrequency, Now())) lastMade = counter_;
+    }
+    const int64_t secondProductive = second.LastProductiveRun;
+    BIGBUF_Delete(&BigBuffers[kSecondRing]);
+    secondRing_ = nullptr;
+    second.Reset();
+    UConfig.Analyser[1] = savedSecond;
+    UConfig.Display[1] = savedSecondDisplay;
+
+    const double blockMiddle = kFftSize * 0.5 / kRate;
+    for (const std::vector<T_SeenLine>* lines : {&SeenLines, &SeenSecondLines}) {
+        ASSERT_GE(lines->size(), 29u);
+        ASSERT_LE(lines->size(), 30u);
+        for (size_t k = 0; k < lines->size(); ++k) {
+            EXPECT_EQ((*lines)[k].Sequence, (*lines)[0].Sequence + k);
+            EXPECT_NEAR((*lines)[k].Time - static_cast<double>(kStreamStart),
+                        static_cast<double>(k) * kLineInterval + blockMiddle, 1e-4)
+                << "line " << k;
+        }
+    }
+    EXPECT_EQ(SeenSecondLines.size(), SeenLines.size());
+    EXPECT_EQ(secondProductive, lastMade);
 }
 
 }  // namespace
