@@ -83,6 +83,8 @@ void T_Analyser::Reset()
     AcquisitionPercent = 0;
     PublishedReadIndex = 0;
     AnalysisTime = 0.0L;
+    LastProductiveRun = 0;
+    LastIdleRun = 0;
 }
 
 T_Analyser& ANALYSER_Get(int index)

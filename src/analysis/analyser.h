@@ -124,6 +124,10 @@ struct T_Analyser {
     // shows it makes and frees the record.
     T_SPECTRUM* Correlogram = nullptr;
     T_AnalyserWaterfall Waterfall;    // registered by the display
+    // The performance-counter stamps of the scheduler's last runs of an analyser it paces itself
+    // (one without a window) that made a line and that made none.
+    int64_t LastProductiveRun = 0;
+    int64_t LastIdleRun = 0;
 };
 
 // What the analysers ask of the sound engine. The defaults call the engine; the program

@@ -1,11 +1,20 @@
-// The budget of an analyser's lines per main-loop cycle and the corrections of its time cursor.
+// The budget of an analyser's lines per main-loop cycle and the corrections of its time cursor,
+// the cycle of an analyser without a window, and the ticks of a directly analysed file.
 #include "analysis/analysis_scheduler.h"
 
 #include "analysis/analyser_queries.h"
+#include "analysis/analysis_driver.h"
+#include "analysis/input/analysis_input.h"
+#include "analysis/input/stream_open.h"
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
+#include "config/recorder_settings.h"
 #include "config/user_config.h"
 #include "dsp/sample_ring.h"
+#include "engine/engine_hooks.h"
+#include "engine/sound_module.h"
+#include "media/analysis_input_record.h"
+#include "platform/instance_info.h"
 
 namespace {
 
@@ -30,6 +39,35 @@ int SmoothScrollBudget(int display, double interval, T_AnalysisPaceStamps stamps
     if (since >= 0.0 && since <= 2.0 * interval + 0.05) return static_cast<int>(since / interval + 0.1 * idle + 0.01);
     stamps.LastProductiveCall = stamps.LastIdleCall = now;
     return kAfterPause;
+}
+
+// How long one main-timer tick may analyse a file directly before the event loop gets its turn
+// (input, repaints, the rest of the main loop): the passes run back to back until then.
+constexpr double kDirectAnalysisSliceSeconds = 0.025;
+constexpr int kFastTimerIntervalMs = 20;
+
+// The tick's time slice, on the owner's counter.
+class DirectAnalysisSlice {
+public:
+    explicit DirectAnalysisSlice(const T_DirectAnalysisTick& tick) : tick_(tick)
+    {
+        if (!tick_.Counter) return;
+        const int64_t frequency = tick_.CounterFrequency > 0 ? tick_.CounterFrequency : 1;
+        end_ = tick_.Counter() + static_cast<int64_t>(static_cast<double>(frequency) * kDirectAnalysisSliceSeconds);
+    }
+    bool Over() const { return !tick_.Counter || tick_.Counter() >= end_; }
+
+private:
+    const T_DirectAnalysisTick& tick_;
+    int64_t end_ = 0;
+};
+
+// Another pass may follow at once: the file is still analysed directly and the last pass moved
+// the analysis on (a paused analyser, a trigger that waits, or the file's end make none).
+bool DirectAnalysisGoesOn(const T_Analyser& an, long double analysisTimeBefore)
+{
+    return AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && AudioFileParams.Paused == 0 &&
+           AnalysisInputFile.IsInputOpen() != 0 && InstanceInfo.Closing == 0 && an.AnalysisTime > analysisTimeBefore;
 }
 
 }  // namespace
@@ -65,4 +103,41 @@ void ANALYSIS_NoteScheduledRun(T_AnalysisPaceStamps stamps, int64_t now, bool pr
     } else {
         stamps.LastIdleCall = now;
     }
+}
+
+bool ANALYSIS_ServeAnalyser(T_Analyser& an, int64_t now, int64_t counterFrequency, double nowUtc)
+{
+    const T_AnalysisPaceStamps stamps{an.LastProductiveRun, an.LastIdleRun};
+    const int budget = ANALYSIS_ScheduleBudget(an, stamps, now, counterFrequency);
+    if (budget <= 0) return false;
+    const bool produced = RunAnalyserWithoutWindow(an, nowUtc, budget);
+    ANALYSIS_NoteScheduledRun(stamps, now, produced);
+    return produced;
+}
+
+int ANALYSIS_RunDirectTick(T_Analyser& an, const T_DirectAnalysisTick& tick, int timerIntervalMs)
+{
+    int spectraPerPass = 5;
+    bool passesUntilSliceUsed = false;
+    switch (UConfig.WaveAnalysisSp) {
+        case CFG_FILE_ANALYSIS_SPEED_SLOW: spectraPerPass = 1; break;
+        case CFG_FILE_ANALYSIS_SPEED_MEDIUM: spectraPerPass = 10; break;
+        case CFG_FILE_ANALYSIS_SPEED_FAST:
+            spectraPerPass = 50;
+            passesUntilSliceUsed = true;
+            if (timerIntervalMs > kFastTimerIntervalMs) timerIntervalMs = kFastTimerIntervalMs;
+            break;
+        default: break;
+    }
+    DirectAnalysisSlice slice(tick);
+    for (;;) {
+        const long double before = an.AnalysisTime;
+        if (tick.RunPass) tick.RunPass(spectraPerPass);
+        if (!passesUntilSliceUsed || !DirectAnalysisGoesOn(an, before) || slice.Over()) break;
+    }
+    if (!StreamOpenRunning() && AnalysisInputFile.IsInputOpen() == 0) {
+        if (AudioFileParams.SpeedIndex >= 2) SOUND_RequestWaterfallRestart();
+        if (MoreFileData == 0 && AudioFileParams.EndlessLoop == 0) CloseAnalysisInput();
+    }
+    return timerIntervalMs;
 }

@@ -10,6 +10,7 @@
 
 #include "app/adapt_config.h"
 #include "app/main_graph.h"
+#include "analysis/analysis_scheduler.h"
 #include "analysis/input/analysis_input.h"
 #include "app/display_mouse.h"
 #include "app/frequency_fields.h"
@@ -44,6 +45,7 @@
 #include "display/frequency_scale.h"
 #include "display/main_form_display.h"
 #include "display/palettes.h"
+#include "display/second_spectrogram.h"
 #include "display/display_arrangement.h"
 #include "display/spectrum_buffer_preview.h"
 #include "display/spectrum_history.h"
@@ -255,67 +257,16 @@ void HandleAnalysisInputEnd(T_MainWindow& form)
     }
 }
 
-namespace {
-
-// How long one main-timer tick may analyse a file directly before the event loop gets its turn
-// (input, repaints, the rest of the main loop): the passes run back to back until then.
-constexpr double kDirectAnalysisSliceSeconds = 0.025;
-
-// The tick's time slice, on the main window's counter (which tests drive).
-class DirectAnalysisSlice {
-public:
-    DirectAnalysisSlice() : form_(APP_MainWindow())
-    {
-        if (form_ == nullptr) return;
-        const int64_t frequency = form_->Clock.CounterFrequency > 0 ? form_->Clock.CounterFrequency : 1;
-        end_ = APP_Counter(*form_) + static_cast<int64_t>(static_cast<double>(frequency) * kDirectAnalysisSliceSeconds);
-    }
-    bool Over() const { return form_ == nullptr || APP_Counter(*form_) >= end_; }
-
-private:
-    const T_MainWindow* form_;
-    int64_t end_ = 0;
-};
-
-// Another pass may follow at once: the file is still analysed directly and the last pass moved
-// the analysis on (a paused analyser, a trigger that waits, or the file's end make none).
-bool DirectAnalysisGoesOn(long double analysisTimeBefore)
-{
-    return AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && AudioFileParams.Paused == 0 &&
-           AnalysisInputFile.IsInputOpen() != 0 && InstanceInfo.Closing == 0 &&
-           GetAnalysisTime() > analysisTimeBefore;
-}
-
-}  // namespace
-
 void AnalyseWithoutSoundThread()
 {
-    // Slow makes one line per tick, a waterfall that scrolls smoothly enough to watch; medium
-    // ten and any other setting five. Fast makes passes of fifty back to back until the tick's
-    // time slice is used (a file becomes a picture as fast as the machine can), with the timer
-    // at 20 ms at most.
-    int spectraPerPass = 5;
-    bool passesUntilSliceUsed = false;
-    switch (UConfig.WaveAnalysisSp) {
-        case CFG_FILE_ANALYSIS_SPEED_SLOW: spectraPerPass = 1; break;
-        case CFG_FILE_ANALYSIS_SPEED_MEDIUM: spectraPerPass = 10; break;
-        case CFG_FILE_ANALYSIS_SPEED_FAST:
-            spectraPerPass = 50;
-            passesUntilSliceUsed = true;
-            if (MainTimerIntervalMs > 20) MainTimerIntervalMs = 20;
-            break;
-        default: break;
+    T_DirectAnalysisTick tick;
+    const T_MainWindow* form = APP_MainWindow();
+    if (form != nullptr) {
+        tick.Counter = [form] { return APP_Counter(*form); };
+        tick.CounterFrequency = form->Clock.CounterFrequency;
     }
-    DirectAnalysisSlice slice;
-    for (;;) {
-        const long double before = GetAnalysisTime();
-        RunSpectrumAnalysis(ANALYSIS_MODE_DIRECT, spectraPerPass);
-        if (!passesUntilSliceUsed || !DirectAnalysisGoesOn(before) || slice.Over()) break;
-    }
-    if (!StreamOpenRunning() && AnalysisInputFile.IsInputOpen() == 0) {
-        if (AudioFileParams.SpeedIndex >= 2) DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL] = 1;
-        if (MoreFileData == 0 && AudioFileParams.EndlessLoop == 0) CloseAnalysisInput();
-    }
+    tick.RunPass = [](int maxSpectra) { RunSpectrumAnalysis(ANALYSIS_MODE_DIRECT, maxSpectra); };
+    MainTimerIntervalMs = ANALYSIS_RunDirectTick(ANALYSER_Get(0), tick, MainTimerIntervalMs);
 }
 
 // --- Hot keys of the macro buttons ---
@@ -453,6 +404,7 @@ void ServeCaption(T_MainWindow& form)
 
 void ServeAnalysis(T_MainWindow& form)
 {
+    SCNDGRAM_ServeAnalyser(APP_Counter(form), form.Clock.CounterFrequency);
     if (AnalysingDirectly()) {
         if (AudioFileParams.Paused == 0) AnalyseWithoutSoundThread();
         return;

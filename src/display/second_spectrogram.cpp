@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "analysis/analyser.h"
+#include "analysis/analysis_scheduler.h"
 #include "config/analyser_settings.h"
 #include "config/data_folders.h"
 #include "config/display_settings.h"
@@ -20,6 +21,7 @@
 #include "display/frequency_range.h"
 #include "display/palettes.h"
 #include "display/waterfall_painter.h"
+#include "dsp/time_base.h"
 #include "engine/tap_points.h"
 #include "instruments/graph_renderer.h"
 #include "instruments/plot_scale.h"
@@ -141,7 +143,76 @@ void MoveOrZoom(int action)
     s.FreqMax = r.Max;
 }
 
+// The lines kept for a window whose timer is late: beyond them the oldest are dropped and count
+// as the reader's gaps (a timer that keeps up takes about one line a tick).
+constexpr size_t kMaxPendingLines = 64;
+
+T_SecondSpectrogram* g_shownState = nullptr;
+
+// Every line of the second analyser is kept for the shown window until its timer paints it.
+void KeepPublishedLine(int analyser)
+{
+    if (analyser != SCNDGRAM_DISPLAY || g_shownState == nullptr) return;
+    std::shared_ptr<const T_SpectrumLine> line;
+    if (!SPECFEED_Pull(&g_shownState->Reader, &line)) return;
+    std::deque<std::shared_ptr<const T_SpectrumLine>>& pending = g_shownState->Pending;
+    pending.push_back(std::move(line));
+    while (pending.size() > kMaxPendingLines) {
+        pending.pop_front();
+        ++g_shownState->Reader.Gaps;
+    }
+}
+
+const bool g_lineStepRegistered = (SPECFEED_AddConsumer(KeepPublishedLine, 30), true);
+
+// A line can be painted: the ring has a status, the line width is at least 1 and the plot area
+// is not empty. A line interval below the shortest becomes the shortest.
+bool LineDrawable(const T_SecondSpectrogram* state)
+{
+    T_DisplayConfig& d = Display();
+    T_BigBuf* ring = ANALYSER_Get(SCNDGRAM_DISPLAY).Ring(0);
+    T_BigBufStatus status{};
+    const T_PlotRect& area = state->PlotArea;
+    if (ring == nullptr || BIGBUF_GetStatus(ring, &status) == 0 || d.WaterLineWidth < 1 ||
+        area.right <= area.left || area.bottom <= area.top) {
+        return false;
+    }
+    if (d.WaterScrollInterval < SCNDGRAM_MIN_LINE_INTERVAL) d.WaterScrollInterval = SCNDGRAM_MIN_LINE_INTERVAL;
+    return true;
+}
+
+// The oldest kept line, else the feed's newest one that the reader has not taken.
+bool TakeLine(T_SecondSpectrogram* state, std::shared_ptr<const T_SpectrumLine>* line)
+{
+    if (state->Pending.empty()) return SPECFEED_Pull(&state->Reader, line);
+    *line = std::move(state->Pending.front());
+    state->Pending.pop_front();
+    return true;
+}
+
 }  // namespace
+
+void SCNDGRAM_SetShownState(T_SecondSpectrogram* state)
+{
+    g_shownState = state;
+}
+
+void SCNDGRAM_ForgetState(const T_SecondSpectrogram* state)
+{
+    if (g_shownState == state) g_shownState = nullptr;
+}
+
+bool SCNDGRAM_ServeAnalyser(int64_t now, int64_t counterFrequency)
+{
+    T_SecondSpectrogram* state = g_shownState;
+    if (state == nullptr || Display().SpectrumActive < 1 || !LineDrawable(state)) return false;
+    const int32_t sum = SCNDGRAM_SettingsChecksum();
+    if (sum != state->AnalyserChecksum) {
+        SCNDGRAM_PrepareFft();
+        state->AnalyserChecksum = SCNDGRAM_SettingsChecksum();
+    }
+    return ANALYSIS_ServeAnalyser(ANALYSER_Get(SCNDGRAM_DISPLAY), now, counterFrequency, TIM_GetCurrentUnixTime());
+}
 
 int32_t SCNDGRAM_SettingsChecksum()
 {
@@ -254,18 +325,10 @@ bool SCNDGRAM_FollowSettings(T_SecondSpectrogram* state, TBitmap* bitmap, int* t
 
 int SCNDGRAM_DrawNextLine(T_SecondSpectrogram* state, TBitmap* bitmap, const SCNDGRAM_AnalyserStep& analyse)
 {
-    T_DisplayConfig& d = Display();
-    T_BigBuf* ring = ANALYSER_Get(SCNDGRAM_DISPLAY).Ring(0);
-    T_BigBufStatus status{};
-    const T_PlotRect& area = state->PlotArea;
-    if (ring == nullptr || BIGBUF_GetStatus(ring, &status) == 0 || d.WaterLineWidth < 1 ||
-        area.right <= area.left || area.bottom <= area.top) {
-        return 0;
-    }
-    if (d.WaterScrollInterval < SCNDGRAM_MIN_LINE_INTERVAL) d.WaterScrollInterval = SCNDGRAM_MIN_LINE_INTERVAL;
+    if (!LineDrawable(state)) return 0;
     if (analyse) analyse();
     std::shared_ptr<const T_SpectrumLine> line;
-    if (!SPECFEED_Pull(&state->Reader, &line) || line == nullptr || line->Count < 1 ||
+    if (!TakeLine(state, &line) || line == nullptr || line->Count < 1 ||
         !IsValidSpectrum(line->Spectra[0])) {
         return 1;  // no new line yet: the analyser waits for samples
     }

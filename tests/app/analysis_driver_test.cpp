@@ -1,21 +1,26 @@
 // The analysis path end to end: a fake sound thread writes a tone into a real sample ring tick
 // by tick, the main loop's scheduler and driver turn it into spectra, and the spectrum buffer
-// then holds spectra whose peak is the tone. Also the driver's budget, cursor and trigger rules.
+// then holds spectra whose peak is the tone; the analysis scheduler alone, with no window in the
+// cycle, makes the same lines. Also what the window draws and keeps of the lines, and files
+// analysed without the sound thread. (The driver's rules over a ring without a window are
+// tests/analysis/analysis_driver_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/main_graph.h"
-#include "analysis/line_average.h"
 #include "analysis/spectrum_processing.h"
 #include "dsp/spectrum_feed.h"
 #include "display/color_direction_finder.h"
 #include "analysis/analyser.h"
 #include "analysis/analyser_test_support.h"
+#include "analysis/analysis_driver.h"
+#include "analysis/analysis_scheduler.h"
 #include "analysis/input/analysis_input.h"
 #include "app/main_window_services.h"
 #include "analysis/channel_spectrum.h"
@@ -248,49 +253,6 @@ TEST_F(AnalysisPath, SpectraAreOneLineIntervalApart)
     DeleteSpectrum(&b);
 }
 
-// Waiting for the next block is no missing input; data that stop coming are.
-TEST_F(AnalysisPath, StalledInputShowsMissingInput)
-{
-    StartAnalyser();
-    RunFor(1.0);
-    EXPECT_EQ(engine_.componentStates[50], 1);
-    for (int i = 0; i < 150; ++i) {  // the thread runs, but no samples arrive for 1.5 s
-        now_ += 0.01;
-        counter_ += 10000000;
-        Timer1Timer(form_);
-    }
-    EXPECT_EQ(engine_.componentStates[50], 6);
-    RunFor(0.5);
-    EXPECT_EQ(engine_.componentStates[50], 1);
-}
-
-// Without a ring the analyser shows the missing input and makes nothing.
-TEST_F(AnalysisPath, NoRingNoSpectrum)
-{
-    StartAnalyser();
-    BIGBUF_Delete(&BigBuffers[0]);
-    EXPECT_FALSE(RunSpectrumAnalysis(form_, 10, 0));
-    EXPECT_EQ(engine_.componentStates[50], 6);
-}
-
-// While the ring fills for the first time the acquisition rises to 99; the first FFT then
-// starts at the oldest sample.
-TEST_F(AnalysisPath, AcquisitionRisesWhileTheRingFills)
-{
-    StartAnalyser();
-    std::vector<int> seen;
-    for (int i = 0; i < 20; ++i) {
-        RunFor(0.01);
-        if (seen.empty() || seen.back() != AcquisitionPercent) seen.push_back(AcquisitionPercent);
-    }
-    ASSERT_GE(seen.size(), 3u);
-    EXPECT_EQ(seen.back(), -1);
-    for (size_t i = 1; i + 1 < seen.size(); ++i) {
-        EXPECT_GT(seen[i], seen[i - 1]);
-        EXPECT_LE(seen[i], 99);
-    }
-}
-
 // The smooth-scroll budget: a call 0.25 s after the last productive one (line interval 0.1 s,
 // a fresh idle stamp) releases 2 lines; a call after a longer pause releases everything due.
 TEST_F(AnalysisPath, SmoothScrollBudget)
@@ -312,106 +274,6 @@ TEST_F(AnalysisPath, SmoothScrollBudget)
     ScheduleSpectrumAnalysis(form_);
     EXPECT_GE(SpectrumBuffer.GetCount() - before, 8);
     EXPECT_EQ(w.LastProductiveCall, counter_);
-}
-
-// Without smooth scrolling all lines due are made in one call.
-TEST_F(AnalysisPath, BacklogWithoutSmoothScrolling)
-{
-    StartAnalyser();
-    RunFor(0.3);
-    engine_.threadExists = false;
-    now_ += 1.0;
-    counter_ += 1000000000;
-    Produce();
-    const int32_t before = SpectrumBuffer.GetCount();
-    ScheduleSpectrumAnalysis(form_);
-    EXPECT_GE(SpectrumBuffer.GetCount() - before, 9);
-    EXPECT_LE(SpectrumBuffer.GetCount() - before, 11);
-}
-
-// A cursor 5 hops ahead of the newest data waits for them; 11 hops ahead it jumps back.
-TEST_F(AnalysisPath, CursorAheadOfTheData)
-{
-    StartAnalyser(1.0);
-    UConfig.Display[0].WaterfallAveraging = 1;  // several FFTs per line: hop < line interval
-    RunFor(1.0);
-    engine_.threadExists = false;
-    T_SPECDISP_FFT_TIMING timing{};
-    SPECDISP_CalcFftTiming(&UConfig.Analyser[0], &UConfig.Display[0], &timing);
-    ASSERT_GT(timing.FftsPerLine, 1);
-    T_BigBufStatus status{};
-    ASSERT_EQ(BIGBUF_GetStatus(ring_, &status), 1);
-    const long double newest = status.NewestUnixTime;
-    SetAnalysisTime(newest + 5 * timing.HopTime);
-    EXPECT_FALSE(RunSpectrumAnalysis(form_, 100, 0));
-    EXPECT_NEAR(static_cast<double>(GetAnalysisTime() - newest), 5 * timing.HopTime, 1e-6);
-    SetAnalysisTime(newest + 11 * timing.HopTime);
-    RunSpectrumAnalysis(form_, 100, 0);
-    EXPECT_LE(static_cast<double>(GetAnalysisTime() - newest), timing.HopTime + 1e-6);
-}
-
-// Complex output with several FFTs per line keeps every n-th FFT as the line. Each timer tick
-// brings the driver at most one FFT, so the count has to run on from call to call.
-TEST_F(AnalysisPath, ComplexOutputWithSeveralFftsPerLineMakesOneLinePerInterval)
-{
-    StartAnalyser(0.5);
-    UConfig.Display[0].WaterfallAveraging = 1;
-    for (T_AnalyserChannelConfig& c : UConfig.Analyser[0].Channel) c.NeedPhaseInfo = CFG_OUTPUT_COMPLEX;
-    T_SPECDISP_FFT_TIMING timing{};
-    SPECDISP_CalcFftTiming(&UConfig.Analyser[0], &UConfig.Display[0], &timing);
-    ASSERT_GT(timing.FftsPerLine, 2);
-    ASSERT_GT(timing.HopTime, 0.01) << "a tick of 10 ms holds at most one FFT";
-    RunFor(1.0);
-    const uint64_t before = SPECFEED_Sequence(0);
-    RunFor(3.0);
-    EXPECT_NEAR(static_cast<double>(SPECFEED_Sequence(0) - before), 6.0, 1.0);
-    const T_Analyser& an = ANALYSER_Get(0);
-    EXPECT_LT(an.FftsSinceLine[0], timing.FftsPerLine);
-}
-
-// Trigger-synchronous FFTs (trigger bit 0 alone): the block starts at the trigger time.
-TEST_F(AnalysisPath, TriggerSynchronousFft)
-{
-    StartAnalyser();
-    RunFor(0.5);
-    const double trigger = streamStart_ + 0.8;
-    engine_.threadExists = false;
-    EngineLink.GetNextTriggerTime = [trigger](double after) { return after < trigger ? trigger : -1.0; };
-    UConfig.Analyser[0].TrigOptions = 1;
-    SetAnalysisTime(streamStart_ + 0.45);
-    const int32_t before = SpectrumBuffer.GetCount();
-    RunSpectrumAnalysis(form_, 1, 0);  // the data do not reach the trigger + one FFT yet
-    EXPECT_EQ(SpectrumBuffer.GetCount(), before);
-    EXPECT_EQ(WaterfallStates[0].State, 1);
-    engine_.threadExists = true;
-    RunFor(1.0);
-    engine_.threadExists = false;
-    SetAnalysisTime(streamStart_ + 0.45);
-    RunSpectrumAnalysis(form_, 1, 0);
-    ASSERT_GT(SpectrumBuffer.GetCount(), before);
-    T_SPECTRUM* spectrum = NewSpectrum(SPECTRUM_TYPE_REAL, 0, 1);
-    ASSERT_TRUE(SpectrumBuffer.GetSpectrumByIndex(SpectrumBuffer.GetLastAppendedIndex(), &spectrum));
-    EXPECT_NEAR(spectrum->dblUnixTime, trigger + kFftSize * 0.5 / kRate, 1e-3);
-    DeleteSpectrum(&spectrum);
-}
-
-// Changing the window function recreates the channel's FFT, rebuilds the input rings once and
-// restarts the averaging.
-TEST_F(AnalysisPath, WindowChangeRecreatesTheFft)
-{
-    StartAnalyser();
-    RunFor(0.5);
-    T_Analyser& analyser = ANALYSER_Get(0);
-    ASSERT_NE(analyser.ChannelFft[0], nullptr);
-    engine_.calls.clear();
-    UConfig.Analyser[0].Channel[0].WindowFunc = CFG_WINDOW_HAMMING;
-    PrepareChannelFft(analyser, 0, kFftSize, CFG_WINDOW_HAMMING);
-    EXPECT_EQ(std::count(engine_.calls.begin(), engine_.calls.end(), "InitBigBuffers"), 1);
-    EXPECT_EQ(analyser.RestartAveraging, 1);
-    ASSERT_NE(analyser.ChannelFft[0], nullptr);
-    EXPECT_EQ(analyser.ChannelFft[0]->GetWindowType(), CFG_WINDOW_HAMMING);
-    PrepareChannelFft(analyser, 0, kFftSize, CFG_WINDOW_HAMMING);  // unchanged: kept
-    EXPECT_EQ(std::count(engine_.calls.begin(), engine_.calls.end(), "InitBigBuffers"), 1);
 }
 
 // The main window's graph reads the main analyser's lines from the feed: it takes each line as the
@@ -440,6 +302,69 @@ TEST_F(AnalysisPath, GraphTakesTheNewestLineAndCountsTheGap)
     EXPECT_EQ(form_.GraphFeed.LastSequence, behind + 1);
     EXPECT_EQ(form_.GraphFeed.Gaps, 2u);
     EXPECT_EQ(WaterfallStates[0].LineCounter, SpectrumBuffer.GetCount());
+}
+
+// The lines the main analyser published to the feed, as a consumer of every line sees them.
+struct T_PublishedLine {
+    uint64_t Sequence;
+    double Time;
+};
+std::vector<T_PublishedLine> g_published;
+T_SpectrumFeedReader g_publishedReader;
+
+void NotePublishedLine(int analyser)
+{
+    std::shared_ptr<const T_SpectrumLine> line;
+    if (analyser != 0 || !SPECFEED_Pull(&g_publishedReader, &line) || line->Count < 1) return;
+    g_published.push_back({line->Sequence, line->Spectra[0]->dblUnixTime});
+}
+
+// The same tone written into the main analyser's ring tick by tick, once analysed by the main
+// window's cycle and once by the analysis scheduler alone with no window in the cycle: both
+// publish the same lines, at the same times from the stream's start and with the same run of
+// sequence numbers.
+TEST_F(AnalysisPath, TheSchedulerWithoutTheWindowMakesTheSameLines)
+{
+    StartAnalyser();
+    struct ConsumerGuard {
+        ConsumerGuard() { SPECFEED_AddConsumer(NotePublishedLine, 100); }
+        ~ConsumerGuard() { SPECFEED_RemoveConsumer(NotePublishedLine); }
+    } consumer;
+    g_published.clear();
+    g_publishedReader = T_SpectrumFeedReader{0, SPECFEED_Sequence(0), 0};
+    RunFor(3.0);
+    const std::vector<T_PublishedLine> withWindow = std::exchange(g_published, {});
+    const double windowStart = streamStart_;
+
+    engine_.threadExists = false;  // the window's cycle analyses no more
+    T_Analyser& an = ANALYSER_Get(0);
+    an.Reset();
+    BIGBUF_Delete(&BigBuffers[0]);
+    ASSERT_EQ(BIGBUF_Configure(&BigBuffers[0], 1, 0, kRate, 1, 0.0, 0.0, BIGBUF_TYPE_REAL, 1, 65536), 1);
+    ring_ = BigBuffers[0].load();
+    written_ = 0;
+    tone_ = ring_test::ToneGenerator{{{kTone / kRate, 0.5}}};
+    streamStart_ = now_;
+    g_publishedReader = T_SpectrumFeedReader{0, SPECFEED_Sequence(0), 0};
+    int64_t lastProductive = 0;
+    int64_t lastIdle = 0;
+    for (int i = 0; i < 300; ++i) {
+        now_ += 0.01;
+        counter_ += 10000000;
+        Produce();
+        const T_AnalysisPaceStamps stamps{lastProductive, lastIdle};
+        const int budget = ANALYSIS_ScheduleBudget(an, stamps, counter_, form_.Clock.CounterFrequency);
+        if (budget > 0) ANALYSIS_NoteScheduledRun(stamps, counter_, RunAnalyserWithoutWindow(an, now_, budget));
+    }
+    const std::vector<T_PublishedLine> alone = std::exchange(g_published, {});
+
+    ASSERT_GE(withWindow.size(), 29u);
+    ASSERT_EQ(alone.size(), withWindow.size());
+    for (size_t k = 0; k < alone.size(); ++k) {
+        EXPECT_EQ(alone[k].Sequence - alone[0].Sequence, withWindow[k].Sequence - withWindow[0].Sequence) << "line " << k;
+        EXPECT_NEAR(alone[k].Time - streamStart_, withWindow[k].Time - windowStart, 1e-6) << "line " << k;
+    }
+    EXPECT_EQ(alone.front().Sequence, withWindow.back().Sequence + 1);
 }
 
 // A spectrum of the transceiver's scope (channel 16) has no current-spectrum slot: it goes to
@@ -716,31 +641,6 @@ TEST_F(DirectAnalysisSpeed, ACaptureNeverShowsAGraphOlderThanTheWaterfall)
     CLI_ReleaseContext(context);
     EXPECT_EQ(form_.GraphSpectrumTime, newest);
     CloseAnalysisInput();
-}
-
-// The line average is the root of the mean power of the FFTs added.
-TEST(LineAverage, RootMeanSquare)
-{
-    T_LINE_AVERAGE average{};
-    const float a[3] = {1.0f, 3.0f, 0.0f};
-    const float b[3] = {7.0f, 4.0f, 0.0f};
-    AccumulateLineAverage(a, &average, 3);
-    AccumulateLineAverage(b, &average, 3);
-    EXPECT_EQ(average.Count, 2);
-    float out[3] = {-1.0f, -1.0f, -1.0f};
-    TakeLineAverage(&average, out, 3);
-    EXPECT_NEAR(out[0], 5.0f, 1e-5f);
-    EXPECT_NEAR(out[1], std::sqrt(12.5f), 1e-5f);
-    EXPECT_EQ(out[2], 0.0f);
-    EXPECT_EQ(average.Count, 0);
-    // A longer spectrum replaces the buffer; the next output covers it.
-    const float c[5] = {2.0f, 2.0f, 2.0f, 2.0f, 2.0f};
-    AccumulateLineAverage(c, &average, 5);
-    EXPECT_EQ(average.Capacity, 5u);
-    float out5[5] = {};
-    TakeLineAverage(&average, out5, 5);
-    EXPECT_NEAR(out5[4], 2.0f, 1e-6f);
-    UTL_free(average.Values);
 }
 
 // With the reassigned display on, the analysis stores reassigned spectra whose strongest bin

@@ -122,6 +122,15 @@ protected:
         return samples;
     }
 
+    // One turn of the program for the window: the main loop's analysis row (which runs the second
+    // analyser while the shown window wants lines), then the window's timer.
+    void Tick(TSecondSpectrogram& form)
+    {
+        counter_ += 100000000;  // 0.1 s of a nanosecond counter
+        SCNDGRAM_ServeAnalyser(counter_, 1000000000);
+        form.Timer1Timer();
+    }
+
     TSecondSpectrogram& ShowWindow()
     {
         form_ = std::make_unique<TSecondSpectrogram>();
@@ -158,10 +167,11 @@ protected:
     T_DisplayConfig savedDisplay_{};
     T_LogPalette savedPalette_{};
     std::string savedDataDir_;
+    int64_t counter_ = 1000000000;
 };
 
-// A sox-made 1 kHz tone in the second analyser's ring: the window's ticks have the analyser
-// make lines, and the newest line (at the top) is brightest at 1 kHz of the frequency scale.
+// A sox-made 1 kHz tone in the second analyser's ring: the analysis row has the analyser make
+// lines and the window's ticks paint them, and the newest line (at the top) is brightest at 1 kHz of the frequency scale.
 TEST_F(SecondSpectrogramTest, AToneInTheSecondRingPeaksAtItsFrequencyOnTheScale)
 {
     const std::vector<float> tone = SoxTone(1000.0, 2.0);
@@ -169,7 +179,7 @@ TEST_F(SecondSpectrogramTest, AToneInTheSecondRingPeaksAtItsFrequencyOnTheScale)
     FillRing(tone, BIGBUF_TYPE_REAL, 1);
     TSecondSpectrogram& form = ShowWindow();
     ASSERT_FALSE(form.Bitmap.Image.isNull());
-    for (int tick = 0; tick < 10; ++tick) form.Timer1Timer();
+    for (int tick = 0; tick < 10; ++tick) Tick(form);
     EXPECT_GE(form.State.LinesDrawn, 10);
     int expected = 0;
     ASSERT_TRUE(PLOT_ValueToPixel(&form.State.Scales[SCNDGRAM_BOTTOM_SCALE], 1000.0, &expected));
@@ -194,7 +204,7 @@ TEST_F(SecondSpectrogramTest, WithoutItsPaletteFileTheToneStillShows)
     std::snprintf(UConfig.Display[1].Section[0].WaterColorPalette, 256, "%s", "sunrise");
     FillRing(tone, BIGBUF_TYPE_REAL, 1);
     TSecondSpectrogram& form = ShowWindow();
-    for (int tick = 0; tick < 10; ++tick) form.Timer1Timer();
+    for (int tick = 0; tick < 10; ++tick) Tick(form);
     ASSERT_GE(form.State.LinesDrawn, 5);
     int toneColumn = 0;
     int emptyColumn = 0;
@@ -228,14 +238,14 @@ TEST_F(SecondSpectrogramTest, NoLinesBeforeShownOrWhileTheAnalyserIsOff)
     FillRing(tone, BIGBUF_TYPE_REAL, 1);
     TSecondSpectrogram hidden;
     hidden.Timer1->stop();
-    hidden.Timer1Timer();
+    Tick(hidden);
     EXPECT_EQ(hidden.State.LinesDrawn, 0);
     TSecondSpectrogram& form = ShowWindow();
     UConfig.Display[1].SpectrumActive = 0;
-    form.Timer1Timer();
+    Tick(form);
     EXPECT_EQ(form.State.LinesDrawn, 0);
     UConfig.Display[1].SpectrumActive = 1;
-    form.Timer1Timer();
+    Tick(form);
     EXPECT_GT(form.State.LinesDrawn, 0);
 }
 
@@ -248,9 +258,9 @@ TEST_F(SecondSpectrogramTest, TooShortLineIntervalBecomesFiveMilliseconds)
     FillRing(tone, BIGBUF_TYPE_REAL, 1);
     UConfig.Display[1].WaterScrollInterval = 0.001;
     TSecondSpectrogram& form = ShowWindow();
-    form.Timer1Timer();
+    Tick(form);
     EXPECT_DOUBLE_EQ(UConfig.Display[1].WaterScrollInterval, 0.005);
-    form.Timer1Timer();
+    Tick(form);
     EXPECT_EQ(form.Timer1->interval(), 5);
 }
 
@@ -272,7 +282,7 @@ TEST_F(SecondSpectrogramTest, ComplexFftIsLimitedTo32768PointsAndKeptAcrossOther
     }
     FillRing(iq, BIGBUF_TYPE_IQ, 2);
     TSecondSpectrogram& form = ShowWindow();
-    for (int tick = 0; tick < 5; ++tick) form.Timer1Timer();
+    for (int tick = 0; tick < 5; ++tick) Tick(form);
     T_Analyser& an = ANALYSER_Get(1);
     EXPECT_EQ(UConfig.Analyser[1].Channel[0].NrOfSamples, 32768);
     ASSERT_NE(an.ChannelFft[0], nullptr);
@@ -282,7 +292,7 @@ TEST_F(SecondSpectrogramTest, ComplexFftIsLimitedTo32768PointsAndKeptAcrossOther
     EXPECT_EQ(TFloatAr_GetSize(&an.InputBlocks[0]), 65536u);
     const Cfft* kept = an.ChannelFft[0];
     UConfig.Display[1].Section[0].FreqMax = 3000.0;
-    form.Timer1Timer();
+    Tick(form);
     EXPECT_EQ(an.ChannelFft[0], kept);
 }
 
@@ -390,6 +400,29 @@ TEST_F(SecondSpectrogramLines, WithoutScrollingLinesClimbAndTheCounterWraps)
     EXPECT_FALSE(PeakAt(x1000, a.top));  // rows below the plot area's top edge only
     ASSERT_EQ(Draw(3000.0), 1);  // the counter started again at the bottom
     EXPECT_FALSE(PeakAt(x1000, a.bottom));
+}
+
+// The shown window keeps every line the analyser publishes between two of its ticks: a late
+// tick paints them all, oldest first, and none counts as missed.
+TEST_F(SecondSpectrogramLines, ShownWindowPaintsEveryLinePublishedBetweenTicks)
+{
+    state_.Reader.LastSequence = SPECFEED_Sequence(1);
+    SCNDGRAM_UpdateScales(&state_, &bitmap_);
+    SCNDGRAM_SetShownState(&state_);
+    const T_PlotRect a = state_.PlotArea;
+    int x1000 = 0;
+    ASSERT_TRUE(PLOT_ValueToPixel(&state_.Scales[SCNDGRAM_BOTTOM_SCALE], 1000.0, &x1000));
+    Publisher(1000.0)();
+    Publisher(3000.0)();
+    Publisher(3000.0)();
+    SCNDGRAM_ForgetState(&state_);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(SCNDGRAM_DrawNextLine(&state_, &bitmap_, nullptr), 1);
+    EXPECT_EQ(state_.LinesDrawn, 3);
+    EXPECT_EQ(state_.Reader.Gaps, 0u);
+    EXPECT_TRUE(PeakAt(x1000, a.top + 2));  // the oldest line, two lines down
+    EXPECT_FALSE(PeakAt(x1000, a.top));
+    EXPECT_EQ(SCNDGRAM_DrawNextLine(&state_, &bitmap_, nullptr), 1);  // nothing new
+    EXPECT_EQ(state_.LinesDrawn, 3);
 }
 
 // Nothing is done without the ring, with a line width below 1 or an empty plot area; without

@@ -21,7 +21,6 @@
 #include <cstdio>
 
 #include "analysis/analyser.h"
-#include "analysis/analysis_driver.h"
 #include "app/colour_controls.h"
 #include "app/splash_screen.h"
 #include "app/ui/child_windows.h"
@@ -31,7 +30,6 @@
 #include "config/display_settings.h"
 #include "config/user_config.h"
 #include "display/palettes.h"
-#include "dsp/time_base.h"
 #include "engine/circuit_editor.h"
 #include "engine/circuit_node_lists.h"
 #include "instruments/graph_renderer.h"
@@ -71,11 +69,6 @@ private:
     std::function<void(QMouseEvent*)> click_;
 };
 
-bool AnalyseOnce()
-{
-    return RunAnalyserWithoutWindow(ANALYSER_Get(SCNDGRAM_DISPLAY), TIM_GetCurrentUnixTime(), 1);
-}
-
 QString FrequencyText(double hz)
 {
     return QString::number(hz, 'f', 1);
@@ -100,7 +93,10 @@ TSecondSpectrogram::TSecondSpectrogram(QWidget* owner) : QWidget(owner, Qt::Wind
     SplashScreen_SetText(nullptr, "created 2nd spectrogram");
 }
 
-TSecondSpectrogram::~TSecondSpectrogram() = default;
+TSecondSpectrogram::~TSecondSpectrogram()
+{
+    SCNDGRAM_ForgetState(&State);
+}
 
 void TSecondSpectrogram::BuildMenus()
 {
@@ -396,6 +392,7 @@ void TSecondSpectrogram::FormShow()
     if (ResizeImageBitmap()) UpdateScales();
     PLOT_FillRect(&Bitmap, &State.PlotArea, kBlue);
     Shown = true;
+    SCNDGRAM_SetShownState(&State);
     --Updating;
 }
 
@@ -425,7 +422,7 @@ void TSecondSpectrogram::Timer1Timer()
     }
     for (int i = 0; i < kMaxLinesPerTick; ++i) {
         const int64_t before = State.LinesDrawn;
-        if (SCNDGRAM_DrawNextLine(&State, &Bitmap, AnalyseOnce) == 0 || State.LinesDrawn == before) break;
+        if (SCNDGRAM_DrawNextLine(&State, &Bitmap, nullptr) == 0 || State.LinesDrawn == before) break;
     }
     Image1->update();
 }
