@@ -264,6 +264,19 @@ void Curve(QImage* image, const QColor& colour, const float* values, int kind, i
     FFTFILT_DrawCurve(image, values, kind, count, offset);
 }
 
+// The painter's copy of the newest capture of one tap. The sound thread writes the shared
+// array only while the pending word is clear, so the painter copies it while the word is set
+// and clears the word afterwards; a redraw without a new capture draws the copy again.
+const std::vector<float>& TakeCapture(const float* shared, std::atomic<int32_t>& pending, std::vector<float>& copy)
+{
+    const int32_t n = pending.load(std::memory_order_acquire);
+    if (n > 0) {
+        copy.assign(shared, shared + std::min(n, FFTFILT_MAX_CAPTURE_POINTS));
+        pending.store(0, std::memory_order_release);
+    }
+    return copy;
+}
+
 void Arrow(QImage* image, const QColor& colour, bool left, int x, int y, int tail)
 {
     g_pen = colour;
@@ -368,13 +381,19 @@ void FFTFILT_DrawResponseGraph(QImage* image, int k)
 
     // Captured spectra of the filter's input and output.
     const int32_t displayOptions = settings.DisplayOptions;
-    if ((displayOptions & 1) != 0 && FftCapturedInputCount > 0) {
-        Curve(image, dark ? QColor(0, 255, 0) : QColor(0, 128, 0), FftCapturedInput, 1, std::min(FftCapturedInputCount, points));
-        FftCaptureInputPending.store(0);
+    static std::vector<float> drawnInput, drawnOutput;
+    if ((displayOptions & 1) != 0) {
+        const std::vector<float>& input = TakeCapture(FftCapturedInput, FftCaptureInputPending, drawnInput);
+        if (!input.empty()) {
+            Curve(image, dark ? QColor(0, 255, 0) : QColor(0, 128, 0), input.data(), 1,
+                  std::min(static_cast<int>(input.size()), points));
+        }
     }
-    if ((displayOptions & 2) != 0 && FftCapturedOutputCount > 0) {
-        Curve(image, QColor(0, 255, 255), FftCapturedOutput, 1, std::min(FftCapturedOutputCount, points));
-        FftCaptureOutputPending.store(0);
+    if ((displayOptions & 2) != 0) {
+        const std::vector<float>& output = TakeCapture(FftCapturedOutput, FftCaptureOutputPending, drawnOutput);
+        if (!output.empty()) {
+            Curve(image, QColor(0, 255, 255), output.data(), 1, std::min(static_cast<int>(output.size()), points));
+        }
     }
 
     // Inversion marks.

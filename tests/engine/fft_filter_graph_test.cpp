@@ -110,6 +110,47 @@ TEST_F(FftFilterGraph, TapsHandOverOneCaptureAtATime)
     EXPECT_FLOAT_EQ(FftCapturedOutput[5], 4.0f / 100.0f);
 }
 
+// The painter draws from its own copy of a capture: once it has taken a capture, the sound
+// thread may write the next one into the shared array, and a redraw meanwhile must not draw that
+// half-written array.
+TEST_F(FftFilterGraph, ARedrawDrawsTheTakenCaptureNotTheArrayTheSoundThreadRefills)
+{
+    T_FftFilterConfig& s = UConfig.FftFilters.Filter[0];
+    s.FilterFftSize = 1024;
+    s.FftFilterType = CFG_FFTF_TYPE_BANDPASS;
+    s.FftFilterFC = 2000.0;
+    s.FftFilterBW = 1000.0;
+    s.FftFilterSW = 0.0;
+    s.FftFilterOptions = 0;
+    FFTFILT_ApplyConfig();
+    UConfig.FftGraphFmin = 0.0;
+    UConfig.FftGraphFmax = 4000.0;
+    UConfig.FftFilters.DisplayOptions = CFG_FFTF_SHOW_INPUT_SPECTRUM;
+    // A flat input spectrum at full scale: 0 dB, the top row.
+    const int bins = 512;
+    std::vector<float> re(bins, bins * 0.5f), im(bins, 0.0f);
+    FFTFILT_CaptureInputSpectrum(re.data(), im.data(), bins, 1.0f);
+    const QRgb curve = qRgb(0, 128, 0);
+    const auto rowsWithCurve = [&](const QImage& image) {
+        std::vector<int> rows;
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(100, y) == curve) rows.push_back(y);
+        }
+        return rows;
+    };
+    QImage image(400, 200, QImage::Format_RGB32);
+    FFTFILT_DrawResponseGraph(&image, 0);
+    EXPECT_EQ(FftCaptureInputPending.load(), 0);  // taken: the sound thread may capture again
+    const std::vector<int> first = rowsWithCurve(image);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front(), 0);
+    // The sound thread is half-way through its next capture (-60 dB) when the window redraws.
+    for (int i = 0; i < bins / 2; ++i) FftCapturedInput[i] = 0.001f;
+    image.fill(Qt::red);
+    FFTFILT_DrawResponseGraph(&image, 0);
+    EXPECT_EQ(rowsWithCurve(image), first);
+}
+
 TEST_F(FftFilterGraph, DisplayedChannelAndScale)
 {
     FftFilterPluginGridRefresh.store(0);
