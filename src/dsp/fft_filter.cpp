@@ -159,20 +159,12 @@ int CFftFilter::GetResponse(float* dst, int count) const
 }
 
 namespace {
-int SetHook(T_FftFilterSpectrumHook& stored, T_FftFilterSpectrumHook fn, bool enable)
+int SetHook(std::atomic<T_FftFilterSpectrumHook>& stored, T_FftFilterSpectrumHook fn, bool enable)
 {
-    if (enable) {
-        if (fn != nullptr && stored == nullptr) {
-            stored = fn;
-            return 1;
-        }
-        return 0;
-    }
-    if (fn == stored && stored != nullptr) {
-        stored = nullptr;
-        return 1;
-    }
-    return 0;
+    if (fn == nullptr) return 0;
+    // Installs fn only into a free slot, removes it only if it is the one installed.
+    T_FftFilterSpectrumHook expected = enable ? nullptr : fn;
+    return stored.compare_exchange_strong(expected, enable ? fn : nullptr, std::memory_order_acq_rel) ? 1 : 0;
 }
 }  // namespace
 
@@ -587,7 +579,7 @@ void CFftFilter::BlockStep(double blockTime)
     }
     const auto c1 = std::chrono::steady_clock::now();
 
-    if (InputHook != nullptr) InputHook(BlockRe, BlockIm, bins, ValueRange);
+    if (const auto hook = InputHook.load(std::memory_order_acquire)) hook(BlockRe, BlockIm, bins, ValueRange);
     if (plugin && PluginBlock.CallMode == 1) {
         FftPluginCall call(*this);
         if (auto fn = EpProcessSpectrum.load()) fn(&PluginBlock, BlockRe, BlockIm, bins);
@@ -633,7 +625,7 @@ void CFftFilter::BlockStep(double blockTime)
         FftPluginCall call(*this);
         if (auto fn = EpProcessSpectrum.load()) fn(&PluginBlock, BlockRe, BlockIm, bins);
     }
-    if (OutputHook != nullptr) OutputHook(BlockRe, BlockIm, bins, ValueRange);
+    if (const auto hook = OutputHook.load(std::memory_order_acquire)) hook(BlockRe, BlockIm, bins, ValueRange);
 
     const auto c2 = std::chrono::steady_clock::now();
     const int d = Decimation >= 2 ? Decimation : 1;

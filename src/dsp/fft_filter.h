@@ -180,8 +180,9 @@ public:
     int32_t ShiftBins = 0;
     double InvertFrom = 0.0;
     double InvertTo = 0.0;
-    T_FftFilterSpectrumHook InputHook = nullptr;
-    T_FftFilterSpectrumHook OutputHook = nullptr;
+    // Set by the window that shows the spectra, called by the sound thread.
+    std::atomic<T_FftFilterSpectrumHook> InputHook{nullptr};
+    std::atomic<T_FftFilterSpectrumHook> OutputHook{nullptr};
     std::atomic<int32_t> PluginOk{0};
     void* PluginModule = nullptr;
 

@@ -31,6 +31,21 @@ protected:
         FftCapturedInputCount = FftCapturedOutputCount = 0;
     }
     void TearDown() override { settings_.reset(); }
+    // Filter 0 as a 1-kHz bandpass at 2 kHz, on a graph of 0..4 kHz.
+    static T_FftFilterConfig& ApplyBandpass()
+    {
+        T_FftFilterConfig& s = UConfig.FftFilters.Filter[0];
+        s.FilterFftSize = 1024;
+        s.FftFilterType = CFG_FFTF_TYPE_BANDPASS;
+        s.FftFilterFC = 2000.0;
+        s.FftFilterBW = 1000.0;
+        s.FftFilterSW = 0.0;
+        s.FftFilterOptions = 0;
+        FFTFILT_ApplyConfig();
+        UConfig.FftGraphFmin = 0.0;
+        UConfig.FftGraphFmax = 4000.0;
+        return s;
+    }
     std::unique_ptr<fftf_test::SettingsScope> settings_;
 };
 
@@ -115,16 +130,7 @@ TEST_F(FftFilterGraph, TapsHandOverOneCaptureAtATime)
 // half-written array.
 TEST_F(FftFilterGraph, ARedrawDrawsTheTakenCaptureNotTheArrayTheSoundThreadRefills)
 {
-    T_FftFilterConfig& s = UConfig.FftFilters.Filter[0];
-    s.FilterFftSize = 1024;
-    s.FftFilterType = CFG_FFTF_TYPE_BANDPASS;
-    s.FftFilterFC = 2000.0;
-    s.FftFilterBW = 1000.0;
-    s.FftFilterSW = 0.0;
-    s.FftFilterOptions = 0;
-    FFTFILT_ApplyConfig();
-    UConfig.FftGraphFmin = 0.0;
-    UConfig.FftGraphFmax = 4000.0;
+    ApplyBandpass();
     UConfig.FftFilters.DisplayOptions = CFG_FFTF_SHOW_INPUT_SPECTRUM;
     // A flat input spectrum at full scale: 0 dB, the top row.
     const int bins = 512;
@@ -176,16 +182,7 @@ TEST_F(FftFilterGraph, DisplayedChannelAndScale)
 
 TEST_F(FftFilterGraph, APaintedBandpass)
 {
-    T_FftFilterConfig& s = UConfig.FftFilters.Filter[0];
-    s.FilterFftSize = 1024;
-    s.FftFilterType = CFG_FFTF_TYPE_BANDPASS;
-    s.FftFilterFC = 2000.0;
-    s.FftFilterBW = 1000.0;
-    s.FftFilterSW = 0.0;
-    s.FftFilterOptions = 0;
-    FFTFILT_ApplyConfig();
-    UConfig.FftGraphFmin = 0.0;
-    UConfig.FftGraphFmax = 4000.0;
+    T_FftFilterConfig& s = ApplyBandpass();
     QImage image(400, 200, QImage::Format_RGB32);
     image.fill(Qt::red);
     FFTFILT_DrawResponseGraph(&image, 0);
