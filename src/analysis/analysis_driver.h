@@ -2,8 +2,8 @@
 // at its time cursor, has each channel transformed, averages FFTs into waterfall lines and
 // publishes each finished line to the spectrum feed (dsp/spectrum_feed.h). What the analyser's
 // owner adds (its clock, where it keeps new spectra, the file that feeds a direct analysis, what
-// it draws after a pass) is handed in with each run; what the analyser shares with the
-// waterfall of its display, the display registers (T_AnalyserWaterfall).
+// it draws after a pass) is handed in with each run; what it needs of the waterfall of its
+// display, the display writes into it (T_Analyser::Waterfall).
 // Main thread only; the rings are read without a lock while the sound thread writes them.
 #pragma once
 

@@ -353,6 +353,8 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
     const T_DisplayConfig& d = Display();
     if (Closing() || (d.WaterLineWidth != 1 && d.WaterLineWidth != 2)) return;
     T_WATERFALL_STATE& state = WaterfallStates[0];
+    T_AnalyserSweep& sweep = ANALYSER_Get(0).Sweep;
+    SPECDISP_ShareWaterfallsWithAnalysers();  // a sweep the analyser started begins here
     // A waterfall that does not scroll keeps every line where it was drawn, so the new lines go
     // straight into the shown bitmap: bringing the hidden one up to date first would copy the
     // whole bitmap (40 MB for 10,000 lines) on every update to paint a few lines.
@@ -378,7 +380,7 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
             if (CheckWaterfallNewStrip(form, &state, items[0]->dblUnixTime, target) || state.CurrentLine < 0 ||
                 state.CurrentLine > state.Lines - 1) {
                 SPECDISP_ClampWaterfallLine(0);
-                if (SingleSweep()) state.NextLine = 0;
+                if (SingleSweep()) sweep.LinesLeft = 0;
             }
             row = state.CurrentLine;
             if (state.StripState != 3) --state.CurrentLine;
@@ -395,9 +397,9 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
         ++state.LineCounter;
         ++state.StripLineCount;
         CheckWaterfallNewStrip(form, &state, items[0]->dblUnixTime, target);
-        if (state.State == 2 && (UConfig.Analyser[0].TrigOptions & CFG_TRIG_SPECTRUM) != 0) {
-            if (state.NextLine > 0) --state.NextLine;
-            if (state.NextLine == 0) state.State = 1;
+        if (sweep.State == ANALYSER_SWEEP_SCROLLING && (UConfig.Analyser[0].TrigOptions & CFG_TRIG_SPECTRUM) != 0) {
+            if (sweep.LinesLeft > 0) --sweep.LinesLeft;
+            if (sweep.LinesLeft == 0) sweep.State = ANALYSER_SWEEP_TRIGGER_AWAITED;
         }
         const double dt = items[0]->dblUnixTime - state.NewestTime;
         state.NewestTime = items[0]->dblUnixTime;
@@ -412,6 +414,7 @@ void UpdateWaterfallFromBuffer(T_MainWindow& form, int n)
         }
         LiveTimeLabel(state, target, row);
     }
+    SPECDISP_ShareWaterfallsWithAnalysers();
     // The lines of a marked range moved on: the main timer places its frame on them again.
     if (n > 0 && MarkerFrameOnWaterfallActive()) DisplayUpdateRequests[SPECDISP_REQ_MARKER_FRAME] = 1;
     if (d.SpectrumStyleNPos == CFG_STYLE_3D && n > 0) {
@@ -433,6 +436,7 @@ bool RedrawWaterfallFromBuffer(T_MainWindow& form)
     const T_DisplayConfig& d = Display();
     const int groups = SPECDISP_CountInputGroups(0);
     state.Lines = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);
+    SPECDISP_ShareWaterfallsWithAnalysers();
     QImage* target = APP_ShownWaterfallBitmap(form);
     KeepWaterfallLayout(target);
     WaterfallReadSpectra[0]->dblUnixTime = 0.0;
@@ -504,6 +508,7 @@ bool RedrawWaterfallFromBuffer(T_MainWindow& form)
             ++handled;
         } while (state.NewStripIndex > 0 && handled < form.RedrawLinesPerCall && APP_Counter(form) < deadline);
         if (state.NewStripIndex < 0) FinishRepaint(form, state, target, endLine, channels);
+        SPECDISP_ShareWaterfallsWithAnalysers();
     }
     if ((drew || letGo) && !form.WaterfallBitmaps[MainFormDisplay.CurrentWaterfallBitmap].isNull()) {
         form.WaterfallImage = form.WaterfallBitmaps[MainFormDisplay.CurrentWaterfallBitmap];
