@@ -53,6 +53,15 @@ void T_Analyser::SetPaused(bool paused)
     UConfig.Display[Index].SpectrumActive = paused ? 0 : 1;
 }
 
+void T_Analyser::StartSweep()
+{
+    if (Sweep.State == ANALYSER_SWEEP_SCROLLING) return;
+    Sweep.State = ANALYSER_SWEEP_SCROLLING;
+    Sweep.LinesLeft = Waterfall.Lines;
+    Waterfall.CurrentLine = Waterfall.Lines - 1;
+    ++Sweep.Starts;
+}
+
 void T_Analyser::ClearLineAverageCounts()
 {
     LineAverages[0].Count = 0;

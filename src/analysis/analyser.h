@@ -1,8 +1,10 @@
 // An analyser as an object of its own: analyser 0 feeds the main window, analyser 1 the second
 // spectrogram. Each reads its sample rings and its settings (UConfig.Analyser[index]) and owns
 // what turns samples into lines: the channel FFTs, the input blocks, the FFT outputs, the line
-// averages, the triggered average, the correlogram, the analysis time cursor and the pause. Its finished lines go to the spectrum feed
-// (dsp/spectrum_feed.h); whoever shows or uses them pulls them from there. Main thread only.
+// averages, the triggered average, the correlogram, the analysis time cursor, the read index of
+// a direct analysis, the sweep of a triggered waterfall and the pause. Its finished lines go to
+// the spectrum feed (dsp/spectrum_feed.h); whoever shows or uses them pulls them from there.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -25,41 +27,29 @@ struct T_LINE_AVERAGE {
     int32_t Count;      // FFTs added since the last output
 };
 
-// What an analyser shares with the waterfall of its display, which registers it at start: the
-// read index of a direct analysis and the sweep state that the trigger drives (both the
-// waterfall's), the waterfall's line positions, the start of a sweep, the display's frequency
-// offset and the lines the main waterfall holds (the triggered average keeps a mean per line).
-// Without a display the analyser keeps index and state itself and runs free.
-struct T_AnalyserWaterfall {
-    uint64_t* ReadIndexOfDisplay = nullptr;
-    int32_t* StateOfDisplay = nullptr;
-    const int32_t* NextLineOfDisplay = nullptr;
-    const int32_t* CurrentLineOfDisplay = nullptr;
-    const int32_t* LinesOfDisplay = nullptr;
-    void (*StartSweep)(int display) = nullptr;
-    double (*FrequencyOffset)(int display, int section) = nullptr;
-    int32_t (*Capacity)() = nullptr;
+// The sweep states of a triggered waterfall: free-running, waiting for the trigger, sweeping
+// (the waterfall scrolls), and waiting for the data of a trigger found.
+inline constexpr int32_t ANALYSER_SWEEP_FREE = 0;
+inline constexpr int32_t ANALYSER_SWEEP_TRIGGER_AWAITED = 1;
+inline constexpr int32_t ANALYSER_SWEEP_SCROLLING = 2;
+inline constexpr int32_t ANALYSER_SWEEP_DATA_AWAITED = 3;
 
-    uint64_t& ReadIndex() { return ReadIndexOfDisplay != nullptr ? *ReadIndexOfDisplay : OwnReadIndex; }
-    int32_t State() const { return StateOfDisplay != nullptr ? *StateOfDisplay : OwnState; }
-    void SetState(int32_t state) { (StateOfDisplay != nullptr ? *StateOfDisplay : OwnState) = state; }
-    int32_t NextLine() const { return NextLineOfDisplay != nullptr ? *NextLineOfDisplay : 0; }
-    int32_t CurrentLine() const { return CurrentLineOfDisplay != nullptr ? *CurrentLineOfDisplay : 0; }
-    int32_t Lines() const { return LinesOfDisplay != nullptr ? *LinesOfDisplay : 0; }
-    // A sweep starts: the display's waterfall starts scrolling; without one the state says so.
-    void StartScrolling(int display)
-    {
-        if (StartSweep != nullptr) {
-            StartSweep(display);
-        } else {
-            OwnState = kScrolling;
-        }
-    }
-    int32_t LineCapacity() const { return Capacity != nullptr ? Capacity() : 0; }
+// The sweep the trigger drives. The analyser starts a sweep; the waterfall of its display draws
+// it and ends it (LinesLeft down to 0, State back to waiting for the trigger).
+struct T_AnalyserSweep {
+    int32_t State = ANALYSER_SWEEP_FREE;
+    int32_t LinesLeft = 0;  // lines the sweep still draws
+    // Sweeps started so far: a waterfall that sees it move on begins the sweep at its last row.
+    uint32_t Starts = 0;
+};
 
-    static constexpr int32_t kScrolling = 2;  // the waterfall's scrolling state
-    uint64_t OwnReadIndex = 0;
-    int32_t OwnState = 0;
+// What the display tells its analyser of its waterfall, as plain values it writes whenever they
+// change: the lines that fit, the row of the next line, and the line positions the triggered
+// average keeps a mean for. Zero without a display.
+struct T_AnalyserWaterfallLines {
+    int32_t Lines = 0;
+    int32_t CurrentLine = 0;
+    int32_t Capacity = 0;
 };
 
 struct T_Analyser {
@@ -80,6 +70,10 @@ struct T_Analyser {
     // Pauses or resumes, and switches the spectrum of its display off or on. Resuming goes on
     // from the newest samples: what came in during the pause is skipped.
     void SetPaused(bool paused);
+
+    // A sweep starts, unless one is running: the waterfall is to draw a whole sweep from its last
+    // row on, and the triggered lines are counted from there.
+    void StartSweep();
 
     // FFT results averaged so far into the pending line of channel 0.
     int AveragedFfts() const { return LineAverages[0].Count; }
@@ -107,6 +101,8 @@ struct T_Analyser {
     int32_t Paused = 0;
     // Fill state of the first ring until it first holds one FFT's worth: 0..99, then -1.
     int32_t AcquisitionPercent = 0;
+    // The next sample index a direct analysis (of a file, by sample index) reads.
+    uint64_t ReadIndex = 0;
     uint64_t PublishedReadIndex = 0;  // ReadIndex when the interpreter's debug values were set
     long double AnalysisTime = 0.0L;  // the time cursor
     T_ChunkInfo NewestChunkInfo{};    // of the newest block read for channel 0
@@ -123,7 +119,8 @@ struct T_Analyser {
     // The correlogram of the first two channels, while the display shows it; the display that
     // shows it makes and frees the record.
     T_SPECTRUM* Correlogram = nullptr;
-    T_AnalyserWaterfall Waterfall;    // registered by the display
+    T_AnalyserSweep Sweep;
+    T_AnalyserWaterfallLines Waterfall;  // written by the display
     // The performance-counter stamps of the scheduler's last runs of an analyser it paces itself
     // (one without a window) that made a line and that made none.
     int64_t LastProductiveRun = 0;

@@ -10,6 +10,7 @@
 #include "analysis/channel_spectrum.h"
 #include "analysis/direction_finder.h"
 #include "analysis/line_average.h"
+#include "analysis/section_frequency_offset.h"
 #include "analysis/spectra_from_analyser.h"
 #include "analysis/triggered_average.h"
 #include "config/analyser_settings.h"
@@ -109,7 +110,7 @@ void TrackAcquisition(T_AnalysisPass& p)
     if (percent >= 100) {
         p.an.AcquisitionPercent = -1;
         p.an.AnalysisTime = p.oldest;
-        p.an.Waterfall.ReadIndex() = BIGBUF_TimeToSampleIndex(&s, p.an.AnalysisTime);
+        p.an.ReadIndex = BIGBUF_TimeToSampleIndex(&s, p.an.AnalysisTime);
     } else {
         p.an.AcquisitionPercent = static_cast<int32_t>(percent);
         p.ok = false;
@@ -125,21 +126,21 @@ bool DataReach(const T_AnalysisPass& p, long double time)
 
 void HandleTrigger(T_AnalysisPass& p)
 {
-    T_AnalyserWaterfall& w = p.an.Waterfall;
+    T_AnalyserSweep& w = p.an.Sweep;
     const int32_t trigger = UConfig.Analyser[p.an.Index].TrigOptions;
     const double pretrigger = UConfig.Trigger.PretriggerTime;
     const double duration = p.timing.FftDuration;
     if ((trigger & CFG_TRIG_SPECTRUM) == 0) {
-        w.SetState(0);
+        w.State = 0;
         return;
     }
     if ((trigger & CFG_TRIG_SINGLE_SWEEP) == CFG_TRIG_SINGLE_SWEEP &&
         UConfig.Display[p.an.Index].WaterScrollEnabled == 0) {
-        switch (w.State()) {
+        switch (w.State) {
             case 0:
             case 2:
-                if (w.NextLine() <= 0) {
-                    w.SetState(1);
+                if (w.LinesLeft <= 0) {
+                    w.State = 1;
                     p.ok = false;
                 }
                 break;
@@ -151,34 +152,34 @@ void HandleTrigger(T_AnalysisPass& p)
                 if (next >= 0.0) {
                     t = next - pretrigger;
                     p.an.AnalysisTime = t;
-                    p.an.Waterfall.ReadIndex() = BIGBUF_TimeToSampleIndex(&p.status[0], t);
+                    p.an.ReadIndex = BIGBUF_TimeToSampleIndex(&p.status[0], t);
                     if (DataReach(p, t + duration)) {
-                        w.StartScrolling(p.an.Index);
+                        p.an.StartSweep();
                         p.ok = true;
                     } else {
-                        w.SetState(3);
+                        w.State = 3;
                     }
                 }
                 break;
             }
             case 3:
                 if (DataReach(p, p.an.AnalysisTime + duration)) {
-                    w.StartScrolling(p.an.Index);
+                    p.an.StartSweep();
                     p.ok = true;
                 } else {
                     p.ok = false;
-                    w.SetState(1);
+                    w.State = 1;
                 }
                 break;
             default:
-                w.StartScrolling(p.an.Index);
+                p.an.StartSweep();
                 break;
         }
     } else {
-        w.SetState(2);
+        w.State = 2;
     }
     if (trigger == 1) {
-        w.SetState(1);
+        w.State = 1;
         p.ok = false;
         const double next = ANALYSER_Engine.NextTriggerTime(static_cast<double>(p.an.AnalysisTime));
         if (next >= 0.0 && DataReach(p, next + duration)) {
@@ -202,7 +203,7 @@ void WaitForData(T_AnalysisPass& p)
 bool CheckFreeRunningCursor(T_AnalysisPass& p)
 {
     if (p.mode != ANALYSIS_MODE_NONE ||
-        ((UConfig.Analyser[p.an.Index].TrigOptions & CFG_TRIG_SPECTRUM) != 0 && p.an.Waterfall.State() != 2))
+        ((UConfig.Analyser[p.an.Index].TrigOptions & CFG_TRIG_SPECTRUM) != 0 && p.an.Sweep.State != 2))
         return true;
     const double hop = p.timing.HopTime;
     if (p.an.AnalysisTime < p.oldest - hop) p.an.AnalysisTime = p.oldest - hop;
@@ -221,7 +222,7 @@ void ReadBlocks(T_AnalysisPass& p)
     const int values = p.timing.InputValuesPerFft;
     for (int c = 0; c < p.channels && p.ok; ++c) {
         uint64_t index = p.mode == ANALYSIS_MODE_DIRECT
-                             ? p.an.Waterfall.ReadIndex()
+                             ? p.an.ReadIndex
                              : BIGBUF_TimeToSampleIndex(&p.status[c], p.an.AnalysisTime);
         TFloatAr& block = p.an.InputBlocks[c];
         if (!TFloatAr_SetSize(&block, 2u * static_cast<uint32_t>(p.timing.FftSize))) {
@@ -247,9 +248,9 @@ void ReadBlocks(T_AnalysisPass& p)
         }
     }
     if (p.ok && p.an.Index == 0) {
-        CLI_DebugValues[0] = static_cast<double>(p.an.Waterfall.ReadIndex());
-        CLI_DebugValues[1] = static_cast<double>(p.an.Waterfall.ReadIndex() - p.an.PublishedReadIndex);
-        p.an.PublishedReadIndex = p.an.Waterfall.ReadIndex();
+        CLI_DebugValues[0] = static_cast<double>(p.an.ReadIndex);
+        CLI_DebugValues[1] = static_cast<double>(p.an.ReadIndex - p.an.PublishedReadIndex);
+        p.an.PublishedReadIndex = p.an.ReadIndex;
     }
 }
 
@@ -290,9 +291,7 @@ void BuildChannelSpectrum(T_AnalysisPass& p, int c, int outputValues, double fre
 double ANALYSIS_ChannelFrequencyOffset(const T_Analyser& analyser, int c)
 {
     const int section = c > 0 && ChannelConnected(1) ? 1 : 0;
-    const T_AnalyserWaterfall& w = analyser.Waterfall;
-    if (w.FrequencyOffset != nullptr) return w.FrequencyOffset(analyser.Index, section);
-    return UConfig.Display[analyser.Index].FreqOffset;
+    return ANALYSIS_SectionFrequencyOffset(analyser.Index, section);
 }
 
 namespace {
@@ -354,7 +353,7 @@ void AverageTriggeredLine(const T_AnalysisPass& p, int c, int line)
         SPECDISP_ScaleTriggeredAverage(p.an.Index, 50.0);
         p.an.TriggeredAverageCount /= 2;
     }
-    SPECDISP_AccumulateTriggeredAverage(p.an.Index, line, p.an.Waterfall.LineCapacity(), Newest(p, c), Newest(p, c));
+    SPECDISP_AccumulateTriggeredAverage(p.an.Index, line, p.an.Waterfall.Capacity, Newest(p, c), Newest(p, c));
 }
 
 // The level pairs of channels 0 and 1 go into the spectrum's four level fields.
@@ -399,7 +398,7 @@ void StoreLine(T_AnalysisPass& p)
 void ComputeChannels(T_AnalysisPass& p)
 {
     const T_DisplayConfig& display = UConfig.Display[p.an.Index];
-    const T_AnalyserWaterfall& w = p.an.Waterfall;
+    const T_AnalyserWaterfallLines& w = p.an.Waterfall;
     const int last = p.channels - 1;
     const int window = UConfig.Analyser[p.an.Index].Channel[0].WindowFunc;
     std::memset(p.levels, 0, sizeof p.levels);
@@ -433,7 +432,7 @@ void ComputeChannels(T_AnalysisPass& p)
         if (c == 0) p.an.AnalysisTime += p.timing.HopTime;
         if (!EmissionDue(p, c, nOut)) continue;
         p.resultState = kStateActive;
-        const int line = (w.CurrentLine() > 0 ? w.Lines() - w.CurrentLine() : 0) + p.spectraCount;
+        const int line = (w.CurrentLine > 0 ? w.Lines - w.CurrentLine : 0) + p.spectraCount;
         if (!(p.mathReduced && c != last)) BuildChannelSpectrum(p, c, nOut, offset);
         AverageTriggeredLine(p, c, line);
         if (c == last) lineDone = true;
@@ -451,13 +450,13 @@ void RunPass(T_AnalysisPass& p)
     p.averagerAdvanced = false;
     for (;;) {
         if (p.mode == ANALYSIS_MODE_DIRECT) {
-            if (run.FillFromFile == nullptr || run.FillFromFile(p.an.Waterfall.ReadIndex(), p.timing.FftSize, p.timing.FftSize) == 0) {
+            if (run.FillFromFile == nullptr || run.FillFromFile(p.an.ReadIndex, p.timing.FftSize, p.timing.FftSize) == 0) {
                 p.guard = 0;
                 p.resultState = kStateMissingInput;
             }
             BIGBUF_GetStatus(p.rings[0], &p.status[0]);
-            if (p.an.Waterfall.ReadIndex() < p.status[0].OldestIndex) p.an.Waterfall.ReadIndex() = p.status[0].OldestIndex;
-            if (p.an.Waterfall.ReadIndex() + static_cast<uint64_t>(p.timing.InputValuesPerFft) > p.status[0].WriteCounter) p.guard = 0;
+            if (p.an.ReadIndex < p.status[0].OldestIndex) p.an.ReadIndex = p.status[0].OldestIndex;
+            if (p.an.ReadIndex + static_cast<uint64_t>(p.timing.InputValuesPerFft) > p.status[0].WriteCounter) p.guard = 0;
         }
         TrackAcquisition(p);
         HandleTrigger(p);
@@ -472,7 +471,7 @@ void RunPass(T_AnalysisPass& p)
         if (run.FollowInputEnd && g_inputEndStep != nullptr) g_inputEndStep();
         if (p.ok && !p.an.IsPaused() && UConfig.Display[p.an.Index].SpectrumActive != 0) ComputeChannels(p);
         if (p.an.LineAverages[0].Count != averagerCount) p.averagerAdvanced = true;
-        p.an.Waterfall.ReadIndex() += static_cast<uint64_t>(p.timing.InputValuesPerHop);
+        p.an.ReadIndex += static_cast<uint64_t>(p.timing.InputValuesPerHop);
         if (--p.guard < 0) break;
         if (p.mode == ANALYSIS_MODE_NONE && p.an.IsPaused()) break;  // nothing is read while paused
         const bool again = !PerSpectrumActions() && p.spectraCount < p.maxSpectra &&

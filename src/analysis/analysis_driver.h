@@ -3,7 +3,8 @@
 // publishes each finished line to the spectrum feed (dsp/spectrum_feed.h), where the displays,
 // the history and the other consumers take it. The owner hands each run plain values (the time,
 // the budget, the file that feeds a direct analysis) and gets what the run did back; what the
-// analyser shares with the waterfall of its display, the display registers (T_AnalyserWaterfall).
+// analyser needs of the waterfall of its display, the display writes into it
+// (T_Analyser::Waterfall).
 // Main thread only; the rings are read without a lock while the sound thread writes them.
 #pragma once
 

@@ -82,7 +82,7 @@ int ANALYSIS_ScheduleBudget(T_Analyser& an, T_AnalysisPaceStamps stamps, int64_t
         status.FilledPoints <= 0) {
         return budget;
     }
-    const int32_t sweep = an.Waterfall.State();
+    const int32_t sweep = an.Sweep.State;
     if (an.AnalysisTime < status.OldestUnixTime) {
         an.AnalysisTime = status.OldestUnixTime;  // the analysis fell behind by more than the ring holds
         budget = kCatchUp;

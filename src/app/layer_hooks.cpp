@@ -197,7 +197,7 @@ void InstallAnalysisInputHooks()
     INPUT_Hooks.WaterfallLines = [] { return DisplayImageHeight[0]; };
     INPUT_Hooks.InsertWaterfallText = SPECDISP_InsertWaterfallText;
     INPUT_Hooks.DirectAnalysisBegins = [] {
-        WaterfallStates[0].ReadIndex = 0;
+        ANALYSER_Get(0).ReadIndex = 0;
         WaterfallStates[0].LineCounter = 0;
     };
     INPUT_Hooks.NewInputTaken = [] {

@@ -110,6 +110,7 @@ void OpenSpectrumBuffer(T_MainWindow& form)
     SpecEventLog.Clear();
     SpecEventLog.LoadFromFile(DataFile(APP_EVENT_LOG_FILE).c_str());
     WaterfallStates[0].Lines = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);
+    SPECDISP_ShareWaterfallsWithAnalysers();
     Splash("init waterfall preview");
     SpectrumBufferPreview.Init(&SpectrumBuffer, &form.TimescaleImage, WaterfallStates[0].Lines);
     APP_SetStatusLine(form, "Buffer-Init done");

@@ -71,6 +71,7 @@ void UpdateTimeScrollControls(T_MainWindow& form)
 {
     const int32_t lines = SPECDISP_GetWaterfallCapacity(&form.WaterfallImage, 0);
     WaterfallStates[0].Lines = lines;
+    SPECDISP_ShareWaterfallsWithAnalysers();
     int32_t range = SpectrumBuffer.GetCapacity() - lines;
     if (range < 10) range = 10;
     APP_RaiseGuiBusy();

@@ -1,6 +1,7 @@
 // The waterfall is drawn only from the spectrum buffer: the live update turns the newest
 // buffered spectra into lines (one line per group of channel spectra), the redraw paints older
-// lines again, a limited batch per main-timer tick, after the view or the settings changed.
+// lines again, a limited batch per main-timer tick, after the view or the settings changed. The
+// waterfall does that itself (display/main_waterfall.h); these hand it the main window's view.
 // Also the user dB offset that the analysis driver uses.
 #pragma once
 
@@ -12,7 +13,6 @@
 #include "dsp/spectrum_record.h"
 
 struct T_MainWindow;
-struct T_WATERFALL_STATE;
 
 // Draws the n newest waterfall lines (the caller has just appended them).
 void UpdateWaterfallFromBuffer(T_MainWindow& form, int n);
@@ -23,14 +23,6 @@ bool RedrawWaterfallFromBuffer(T_MainWindow& form);
 // Reads the spectra of one line from the buffer index on (which it advances) into
 // WaterfallReadSpectra; returns how many, at most maxOut.
 int ReadWaterfallLineSpectra(uint64_t* index, T_SPECTRUM** out, int maxOut);
-
-// The strip state machine of a multi-strip waterfall; true when a new strip began.
-bool CheckWaterfallNewStrip(T_MainWindow& form, T_WATERFALL_STATE* state, double time, QImage* bitmap);
-
-// Shifts the bitmap by one strip; false when it has no strips to shift.
-bool ScrollWaterfallBitmap(T_MainWindow& form, QImage* bitmap);
-
-int DrawWaterfallTextsInRange(T_MainWindow& form, QImage* bitmap, double t0, double t1);
 
 // Re-evaluates the display's user dB offset when due (or when forced).
 void RefreshUserDbOffset(T_MainWindow& form, bool force);

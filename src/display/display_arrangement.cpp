@@ -167,6 +167,7 @@ void SPECDISP_ArrangeDisplay(int request)
                                          r.WaterfallHeight, request);
         }
         WaterfallStates[0].Lines = SPECDISP_GetWaterfallCapacity(m.WaterfallImage, 0);
+        SPECDISP_ShareWaterfallsWithAnalysers();
     }
     DisplayUpdateRequests[kRequestRearrange] = 0;
     DisplayUpdateRequests[SPECDISP_REQ_FREQ_SCALE] = 1;

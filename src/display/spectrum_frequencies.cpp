@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "analysis/section_frequency_offset.h"
 #include "config/receiver_settings.h"
 #include "config/user_config.h"
 #include "devices/rig_control.h"
@@ -53,19 +54,7 @@ double CLI_GetVfoCorrection(int display, int section, const T_SPECTRUM* spectrum
 }
 
 double CLI_GetFreqOffset(int display, int section) {
-    display = ValidDisplay(display);
-    section = ValidSection(section);
-    double offset = UConfig.Display[display].FreqOffset;
-    if ((section == 0 || section == 1) && VfoInDisplayedFrequencies()) {
-        if (ShowsRadioScope(display, CLI_ClampAnalyserChannel(section))) {
-            double lowest = 0.0, highest = 0.0;
-            RigCtrl_GetScopeFrequencyRange(&RigControl, &lowest, &highest, nullptr);
-            offset += (lowest + highest) * 0.5;
-        } else {
-            offset += SOUND_GetRadioFrequency();
-        }
-    }
-    return offset;
+    return ANALYSIS_SectionFrequencyOffset(display, section);
 }
 
 double CLI_ToBasebandFreq(int display, int section, double frequency, int mode) {

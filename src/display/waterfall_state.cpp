@@ -58,23 +58,56 @@ void SPECDISP_ClampWaterfallLine(int display)
     T_WATERFALL_STATE& s = WaterfallStates[display];
     // A line outside the bitmap starts over at the last row: the sweeping waterfall wraps.
     if (s.CurrentLine < 0 || s.CurrentLine > s.Lines - 1) s.CurrentLine = std::max(0, s.Lines - 1);
+    SPECDISP_ShareWaterfallsWithAnalysers();
 }
 
 T_WATERFALL_STATE* SPECDISP_StartWaterfallScrolling(int display)
 {
-    T_WATERFALL_STATE& s = WaterfallStates[ValidDisplay(display)];
-    if (s.State != SPECDISP_WATERFALL_SCROLLING) {
-        s.State = SPECDISP_WATERFALL_SCROLLING;
-        s.CurrentLine = s.Lines - 1;
-        s.NextLine = s.Lines;
+    display = ValidDisplay(display);
+    SPECDISP_ShareWaterfallsWithAnalysers();
+    ANALYSER_Get(display).StartSweep();
+    SPECDISP_ShareWaterfallsWithAnalysers();
+    return &WaterfallStates[display];
+}
+
+namespace {
+
+// Line positions of the main window's waterfall: what the triggered average of either analyser
+// keeps a mean for.
+int32_t MainWaterfallCapacity()
+{
+    const QImage* bitmap = MainFormDisplay.WaterfallBitmaps[MainFormDisplay.CurrentWaterfallBitmap & 1];
+    if (bitmap == nullptr) bitmap = MainFormDisplay.WaterfallImage;
+    return SPECDISP_GetWaterfallCapacity(bitmap, 0);
+}
+
+}  // namespace
+
+void SPECDISP_ShareWaterfallsWithAnalysers()
+{
+    const int32_t capacity = MainWaterfallCapacity();
+    for (int i = 0; i < ANALYSER_COUNT && i < CFG_NUM_DISPLAYS; ++i) {
+        T_Analyser& analyser = ANALYSER_Get(i);
+        T_WATERFALL_STATE& s = WaterfallStates[i];
+        if (s.SweepStartsSeen != analyser.Sweep.Starts) {
+            s.SweepStartsSeen = analyser.Sweep.Starts;
+            s.CurrentLine = s.Lines - 1;
+        }
+        analyser.Waterfall = T_AnalyserWaterfallLines{s.Lines, s.CurrentLine, capacity};
     }
-    return &s;
 }
 
 void SPECDISP_InitWaterfallState(T_WATERFALL_STATE* state)
 {
     if (state == nullptr) return;
     std::memset(state, 0, sizeof *state);
+    for (int i = 0; i < ANALYSER_COUNT && i < CFG_NUM_DISPLAYS; ++i) {
+        if (state != &WaterfallStates[i]) continue;
+        T_Analyser& analyser = ANALYSER_Get(i);
+        analyser.ReadIndex = 0;
+        analyser.Sweep = T_AnalyserSweep{};
+        analyser.Waterfall = T_AnalyserWaterfallLines{0, 0, MainWaterfallCapacity()};
+    }
     state->TextHeight = 16;
     state->NewStripIndex = -1;
     state->NewestTime = 0.0;
@@ -184,34 +217,3 @@ void SPECDISP_InitWaterfallUnit()
     SPECDISP_ClearDisplayLayout(&WaterfallLayout);
     for (T_WATERFALL_STATE& state : WaterfallStates) SPECDISP_InitWaterfallState(&state);
 }
-
-namespace {
-
-// Line positions of the main window's waterfall: what the triggered average keeps a mean for.
-int32_t MainWaterfallCapacity()
-{
-    const QImage* bitmap = MainFormDisplay.WaterfallBitmaps[MainFormDisplay.CurrentWaterfallBitmap & 1];
-    if (bitmap == nullptr) bitmap = MainFormDisplay.WaterfallImage;
-    return SPECDISP_GetWaterfallCapacity(bitmap, 0);
-}
-
-// Each analyser shares the waterfall state of the display of its number.
-void LinkAnalysersToWaterfalls()
-{
-    for (int i = 0; i < ANALYSER_COUNT && i < CFG_NUM_DISPLAYS; ++i) {
-        T_AnalyserWaterfall& w = ANALYSER_Get(i).Waterfall;
-        T_WATERFALL_STATE& s = WaterfallStates[i];
-        w.ReadIndexOfDisplay = &s.ReadIndex;
-        w.StateOfDisplay = &s.State;
-        w.NextLineOfDisplay = &s.NextLine;
-        w.CurrentLineOfDisplay = &s.CurrentLine;
-        w.LinesOfDisplay = &s.Lines;
-        w.StartSweep = [](int display) { SPECDISP_StartWaterfallScrolling(display); };
-        w.FrequencyOffset = CLI_GetFreqOffset;
-        w.Capacity = MainWaterfallCapacity;
-    }
-}
-
-[[maybe_unused]] const bool kAnalysersLinked = (LinkAnalysersToWaterfalls(), true);
-
-}  // namespace

@@ -138,7 +138,7 @@ TEST_F(AnalysisDriver, TriggerSynchronousFft)
     const uint64_t before = SPECFEED_Sequence(0);
     RunAnalyserWithoutWindow(an, Now(), 1);  // the data do not reach the trigger + one FFT yet
     EXPECT_EQ(SPECFEED_Sequence(0), before);
-    EXPECT_EQ(an.Waterfall.State(), 1);
+    EXPECT_EQ(an.Sweep.State, 1);
     RunFor(1.0);
     an.SetAnalysisTime(kStreamStart + 0.45L);
     RunAnalyserWithoutWindow(an, Now(), 1);

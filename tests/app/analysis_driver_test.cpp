@@ -97,6 +97,7 @@ protected:
         engine_.threadExists = true;
         engine_.threadSuspended = false;
         WaterfallStates[0].Lines = SPECDISP_GetWaterfallCapacity(&form_.WaterfallImage, 0);
+        SPECDISP_ShareWaterfallsWithAnalysers();
     }
 
     // Writes samples up to the current time into the ring, as the sound thread would.
@@ -274,6 +275,44 @@ TEST_F(AnalysisPath, SmoothScrollBudget)
     ScheduleSpectrumAnalysis(form_);
     EXPECT_GE(SpectrumBuffer.GetCount() - before, 8);
     EXPECT_EQ(w.LastProductiveCall, counter_);
+}
+
+// Single sweep (a trigger starts a sweep; the waterfall does not scroll): the trigger starts the
+// sweep, the waterfall draws it from its last row up to row 0, one line a row, and then the
+// analysis waits for the next trigger, which does not come.
+TEST_F(AnalysisPath, SingleSweepFillsTheRowsOnceFromTheLastRow)
+{
+    StartAnalyser();
+    // This window core has no widgets: no panel size left by a window test rearranges the display
+    // and remakes the images this test gives the waterfall.
+    MainFormDisplay.PanelWidth = 0;
+    MainFormDisplay.PanelHeight = 0;
+    UConfig.Display[0].WaterScrollEnabled = 0;
+    RunFor(0.5);
+    const QImage blank(320, 8, QImage::Format_RGB32);
+    form_.WaterfallImage = blank;
+    form_.WaterfallBitmaps[0] = blank.copy();
+    form_.WaterfallBitmaps[1] = blank.copy();
+    WaterfallStates[0].Lines = SPECDISP_GetWaterfallCapacity(&form_.WaterfallImage, 0);
+    SPECDISP_ShareWaterfallsWithAnalysers();
+    ASSERT_EQ(WaterfallStates[0].Lines, 8);
+    UConfig.Trigger.PretriggerTime = 0.0;
+    UConfig.Analyser[0].TrigOptions = CFG_TRIG_SINGLE_SWEEP;
+    const double trigger = now_ + 0.5;
+    EngineLink.GetNextTriggerTime = [trigger](double after) { return after <= trigger ? trigger : -1.0; };
+    std::vector<int> rows;
+    int64_t drawn = WaterfallStates[0].LineCounter;
+    for (int tick = 0; tick < 300; ++tick) {
+        RunFor(0.01);
+        if (WaterfallStates[0].LineCounter != drawn) rows.push_back(form_.LastDrawnLine);
+        drawn = WaterfallStates[0].LineCounter;
+    }
+    ASSERT_EQ(WaterfallStates[0].Lines, 8);
+    EXPECT_EQ(rows, (std::vector<int>{7, 6, 5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(ANALYSER_Get(0).Sweep.State, ANALYSER_SWEEP_TRIGGER_AWAITED);
+    EXPECT_EQ(ANALYSER_Get(0).Sweep.LinesLeft, 0);
+    ASSERT_TRUE(IsValidSpectrum(CurrentSpectra[0]));
+    EXPECT_GE(CurrentSpectra[0]->dblUnixTime, trigger);
 }
 
 // The main window's graph reads the main analyser's lines from the feed: it takes each line as the

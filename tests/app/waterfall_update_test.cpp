@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analyser.h"
 #include "analysis/spectrum_processing.h"
 #include "config/analyser_settings.h"
 #include "config/display_settings.h"
@@ -54,6 +55,7 @@ protected:
     }
 
     T_WATERFALL_STATE& state() { return WaterfallStates[0]; }
+    T_AnalyserSweep& sweep() { return ANALYSER_Get(0).Sweep; }
     void SetImage(int width, int height)
     {
         const QImage blank(width, height, QImage::Format_RGB32);
@@ -125,13 +127,13 @@ TEST_F(Waterfall, SingleSweepEndsAtRowZero)
     SetImage(100, 4);
     state().Lines = 4;
     state().CurrentLine = 3;
-    state().State = 2;
-    state().NextLine = 10;
+    sweep().State = 2;
+    sweep().LinesLeft = 10;
     for (int i = 0; i < 4; ++i) AddLine(1.0 + i);
-    EXPECT_EQ(state().State, 2);
+    EXPECT_EQ(sweep().State, 2);
     AddLine(5.0);
-    EXPECT_EQ(state().NextLine, 0);
-    EXPECT_EQ(state().State, 1);
+    EXPECT_EQ(sweep().LinesLeft, 0);
+    EXPECT_EQ(sweep().State, 1);
 }
 
 // A line begins with channel 0: a spectrum of channel 1 whose partner was lost is skipped.

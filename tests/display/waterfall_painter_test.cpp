@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "analysis/analyser.h"
 #include "analysis/analyser_queries.h"
 #include "display/spectrum_colours.h"
 #include "display_test_support.h"
@@ -249,7 +250,7 @@ TEST_F(WaterfallPainter, LineTimingAndCapacity)
     D().SpectrumOrient = 1;
     EXPECT_EQ(SPECDISP_GetWaterfallCapacity(&image, 0), 150);
     T_WATERFALL_STATE* state = SPECDISP_StartWaterfallScrolling(0);
-    EXPECT_EQ(state->State, SPECDISP_WATERFALL_SCROLLING);
+    EXPECT_EQ(ANALYSER_Get(0).Sweep.State, SPECDISP_WATERFALL_SCROLLING);
     SPECDISP_RequestWaterfallRestart(0);
     EXPECT_EQ(DisplayUpdateRequests[SPECDISP_REQ_RESTART_WATERFALL], 1);
     WaterfallAgcOffsets[2] = 5.0;

@@ -484,6 +484,7 @@ void TTelvoro::ResizeBitmaps()
         core_.WaterfallBitmaps[0] = blank.copy();
         core_.WaterfallBitmaps[1] = blank.copy();
         WaterfallStates[0].Lines = SPECDISP_GetWaterfallCapacity(&core_.WaterfallImage, 0);
+        SPECDISP_ShareWaterfallsWithAnalysers();
         DisplayUpdateRequests[8] = 1;
     }
     if (core_.SpectrumPlotImage.size() != Img_SpectrumPlot->size()) {
