@@ -46,30 +46,6 @@ int SmoothScrollBudget(int display, double interval, T_AnalysisPaceStamps stamps
 constexpr double kDirectAnalysisSliceSeconds = 0.025;
 constexpr int kFastTimerIntervalMs = 20;
 
-// The tick's time slice, on the owner's counter.
-class DirectAnalysisSlice {
-public:
-    explicit DirectAnalysisSlice(const T_DirectAnalysisTick& tick) : tick_(tick)
-    {
-        if (!tick_.Counter) return;
-        const int64_t frequency = tick_.CounterFrequency > 0 ? tick_.CounterFrequency : 1;
-        end_ = tick_.Counter() + static_cast<int64_t>(static_cast<double>(frequency) * kDirectAnalysisSliceSeconds);
-    }
-    bool Over() const { return !tick_.Counter || tick_.Counter() >= end_; }
-
-private:
-    const T_DirectAnalysisTick& tick_;
-    int64_t end_ = 0;
-};
-
-// Another pass may follow at once: the file is still analysed directly and the last pass moved
-// the analysis on (a paused analyser, a trigger that waits, or the file's end make none).
-bool DirectAnalysisGoesOn(const T_Analyser& an, long double analysisTimeBefore)
-{
-    return AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && AudioFileParams.Paused == 0 &&
-           AnalysisInputFile.IsInputOpen() != 0 && InstanceInfo.Closing == 0 && an.AnalysisTime > analysisTimeBefore;
-}
-
 }  // namespace
 
 int ANALYSIS_ScheduleBudget(T_Analyser& an, T_AnalysisPaceStamps stamps, int64_t now, int64_t counterFrequency)
@@ -115,29 +91,39 @@ bool ANALYSIS_ServeAnalyser(T_Analyser& an, int64_t now, int64_t counterFrequenc
     return produced;
 }
 
-int ANALYSIS_RunDirectTick(T_Analyser& an, const T_DirectAnalysisTick& tick, int timerIntervalMs)
+T_DirectAnalysisPace ANALYSIS_DirectAnalysisPace(int timerIntervalMs)
 {
-    int spectraPerPass = 5;
-    bool passesUntilSliceUsed = false;
+    T_DirectAnalysisPace pace;
+    pace.TimerIntervalMs = timerIntervalMs;
     switch (UConfig.WaveAnalysisSp) {
-        case CFG_FILE_ANALYSIS_SPEED_SLOW: spectraPerPass = 1; break;
-        case CFG_FILE_ANALYSIS_SPEED_MEDIUM: spectraPerPass = 10; break;
+        case CFG_FILE_ANALYSIS_SPEED_SLOW: pace.SpectraPerPass = 1; break;
+        case CFG_FILE_ANALYSIS_SPEED_MEDIUM: pace.SpectraPerPass = 10; break;
         case CFG_FILE_ANALYSIS_SPEED_FAST:
-            spectraPerPass = 50;
-            passesUntilSliceUsed = true;
-            if (timerIntervalMs > kFastTimerIntervalMs) timerIntervalMs = kFastTimerIntervalMs;
+            pace.SpectraPerPass = 50;
+            pace.PassesUntilSliceUsed = true;
+            if (pace.TimerIntervalMs > kFastTimerIntervalMs) pace.TimerIntervalMs = kFastTimerIntervalMs;
             break;
         default: break;
     }
-    DirectAnalysisSlice slice(tick);
-    for (;;) {
-        const long double before = an.AnalysisTime;
-        if (tick.RunPass) tick.RunPass(spectraPerPass);
-        if (!passesUntilSliceUsed || !DirectAnalysisGoesOn(an, before) || slice.Over()) break;
-    }
+    return pace;
+}
+
+int64_t ANALYSIS_DirectSliceEnd(int64_t now, int64_t counterFrequency)
+{
+    const int64_t frequency = counterFrequency > 0 ? counterFrequency : 1;
+    return now + static_cast<int64_t>(static_cast<double>(frequency) * kDirectAnalysisSliceSeconds);
+}
+
+bool ANALYSIS_DirectAnalysisGoesOn(const T_Analyser& an, long double analysisTimeBefore)
+{
+    return AudioFileParams.Mode == ANALYSIS_MODE_DIRECT && AudioFileParams.Paused == 0 &&
+           AnalysisInputFile.IsInputOpen() != 0 && InstanceInfo.Closing == 0 && an.AnalysisTime > analysisTimeBefore;
+}
+
+void ANALYSIS_EndDirectTick()
+{
     if (!StreamOpenRunning() && AnalysisInputFile.IsInputOpen() == 0) {
         if (AudioFileParams.SpeedIndex >= 2) SOUND_RequestWaterfallRestart();
         if (MoreFileData == 0 && AudioFileParams.EndlessLoop == 0) CloseAnalysisInput();
     }
-    return timerIntervalMs;
 }

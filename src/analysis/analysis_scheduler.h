@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "analysis/analyser.h"
 
@@ -32,19 +31,25 @@ void ANALYSIS_NoteScheduledRun(T_AnalysisPaceStamps stamps, int64_t now, bool pr
 bool ANALYSIS_ServeAnalyser(T_Analyser& an, int64_t now, int64_t counterFrequency, double nowUtc);
 
 // One main-timer tick of a file analysed directly (read by sample index, without the sound
-// thread). The file-analysis speed setting paces it: slow makes one line a tick, a waterfall that
-// scrolls smoothly enough to watch; medium ten and any other setting five; fast makes passes of
-// fifty back to back until the tick's time slice is used (a file becomes a picture as fast as the
-// machine can), with the main timer at 20 ms at most. At the end of the file the input closes.
-struct T_DirectAnalysisTick {
-    // The performance counter (which tests drive) and its counts per second; null: the time
-    // slice is over after the first pass.
-    std::function<int64_t()> Counter;
-    int64_t CounterFrequency = 0;
-    // One pass of the analyser over at most maxSpectra lines, by its owner (who draws them).
-    std::function<void(int maxSpectra)> RunPass;
+// thread) is paced by the file-analysis speed setting: slow makes one line a tick, a waterfall
+// that scrolls smoothly enough to watch; medium ten and any other setting five; fast makes passes
+// of fifty back to back until the tick's time slice is used (a file becomes a picture as fast as
+// the machine can), with the main timer at 20 ms at most. The owner of the analyser runs the
+// passes (it draws their lines) and asks between them whether another may follow.
+struct T_DirectAnalysisPace {
+    int SpectraPerPass = 5;
+    bool PassesUntilSliceUsed = false;
+    int TimerIntervalMs = 0;  // the main timer's interval the speed asks for
 };
+T_DirectAnalysisPace ANALYSIS_DirectAnalysisPace(int timerIntervalMs);
 
-// Runs the tick's passes for the analyser; returns the main timer's interval the speed asks for
-// (timerIntervalMs, or 20 ms at most for the fast speed).
-int ANALYSIS_RunDirectTick(T_Analyser& an, const T_DirectAnalysisTick& tick, int timerIntervalMs);
+// The counter value at which a tick that starts now has used its time slice.
+int64_t ANALYSIS_DirectSliceEnd(int64_t now, int64_t counterFrequency);
+
+// Another pass may follow at once: the file is still analysed directly and the last pass moved
+// the analysis on (a paused analyser, a trigger that waits, or the file's end make none).
+bool ANALYSIS_DirectAnalysisGoesOn(const T_Analyser& an, long double analysisTimeBefore);
+
+// After the tick's passes: a file that has ended restarts the waterfall (fast speeds) and closes
+// the input unless more data are coming or it plays in a loop.
+void ANALYSIS_EndDirectTick();

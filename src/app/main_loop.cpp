@@ -259,14 +259,21 @@ void HandleAnalysisInputEnd(T_MainWindow& form)
 
 void AnalyseWithoutSoundThread()
 {
-    T_DirectAnalysisTick tick;
+    T_Analyser& an = ANALYSER_Get(0);
+    const T_DirectAnalysisPace pace = ANALYSIS_DirectAnalysisPace(MainTimerIntervalMs);
+    MainTimerIntervalMs = pace.TimerIntervalMs;
+    // The time slice runs on the window's counter; without a window one pass is the tick.
     const T_MainWindow* form = APP_MainWindow();
-    if (form != nullptr) {
-        tick.Counter = [form] { return APP_Counter(*form); };
-        tick.CounterFrequency = form->Clock.CounterFrequency;
+    const int64_t sliceEnd = form != nullptr ? ANALYSIS_DirectSliceEnd(APP_Counter(*form), form->Clock.CounterFrequency) : 0;
+    for (;;) {
+        const long double before = an.AnalysisTime;
+        RunSpectrumAnalysis(ANALYSIS_MODE_DIRECT, pace.SpectraPerPass);
+        if (!pace.PassesUntilSliceUsed || !ANALYSIS_DirectAnalysisGoesOn(an, before) || form == nullptr ||
+            APP_Counter(*form) >= sliceEnd) {
+            break;
+        }
     }
-    tick.RunPass = [](int maxSpectra) { RunSpectrumAnalysis(ANALYSIS_MODE_DIRECT, maxSpectra); };
-    MainTimerIntervalMs = ANALYSIS_RunDirectTick(ANALYSER_Get(0), tick, MainTimerIntervalMs);
+    ANALYSIS_EndDirectTick();
 }
 
 // --- Hot keys of the macro buttons ---
