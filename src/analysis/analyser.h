@@ -92,6 +92,9 @@ struct T_Analyser {
     TFloatAr InputBlocks[ANALYSER_CHANNELS] = {};
     TFloatAr FftOutputs[ANALYSER_CHANNELS] = {};
     T_LINE_AVERAGE LineAverages[ANALYSER_CHANNELS] = {};
+    // The spectrum each channel is building from its current FFT; the window makes the main
+    // analyser's records when it is created, an analyser without a window makes its own.
+    T_SPECTRUM* NewestSpectra[ANALYSER_CHANNELS] = {};
     // Direction finding with several FFTs per line: the FFTs of both channels accumulated so
     // far (a triples record whose iAvrgCount counts them), or null.
     T_SPECTRUM* DirectionTriples = nullptr;

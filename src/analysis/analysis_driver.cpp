@@ -66,7 +66,7 @@ bool ChannelConnected(int n)
 // The spectrum being built for channel c of the pass's analyser.
 T_SPECTRUM*& Newest(const T_AnalysisPass& p, int c)
 {
-    return NewestSpectra[SPECFEED_Slot(p.an.Index, c)];
+    return p.an.NewestSpectra[c];
 }
 
 // The system's performance counter, in nanoseconds: the analysis time per FFT is the processor

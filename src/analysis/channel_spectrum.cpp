@@ -18,7 +18,18 @@
 #include "engine/fft_filter_setup.h"
 #include "engine/tap_points.h"
 
-T_SPECTRUM* NewestSpectra[SPECFEED_SLOTS] = {};
+static_assert(ANALYSER_COUNT == SPECFEED_ANALYSERS && ANALYSER_CHANNELS == SPECFEED_CHANNELS,
+              "a feed slot names one analyser channel");
+
+const T_NewestSpectraBySlot NewestSpectra{};
+
+T_SPECTRUM*& T_NewestSpectraBySlot::operator[](int slot) const
+{
+    // A slot outside the analysers' channels gets a scratch entry rather than another's.
+    static T_SPECTRUM* outside = nullptr;
+    if (slot < 0 || slot >= ANALYSER_COUNT * ANALYSER_CHANNELS) return outside;
+    return ANALYSER_Get(slot / ANALYSER_CHANNELS).NewestSpectra[slot % ANALYSER_CHANNELS];
+}
 
 namespace {
 

@@ -11,9 +11,13 @@
 
 struct T_Analyser;
 
-// The spectra just built from the current FFTs, one per analyser channel (SPECFEED_Slot). (The
-// copies that displays, export and the interpreter read are the feed's CurrentSpectra.)
-extern T_SPECTRUM* NewestSpectra[SPECFEED_SLOTS];
+// The spectra just built from the current FFTs, by feed slot (SPECFEED_Slot): each analyser keeps
+// its own (T_Analyser::NewestSpectra); this view reaches them by slot. (The copies that displays,
+// export and the interpreter read are the feed's CurrentSpectra.)
+struct T_NewestSpectraBySlot {
+    T_SPECTRUM*& operator[](int slot) const;
+};
+extern const T_NewestSpectraBySlot NewestSpectra;
 
 // The analyser channel's FftOutputs entry holds the spectrum afterwards. levels: minimum and
 // maximum of the block's centre part, as a fraction of full scale.
