@@ -444,14 +444,16 @@ void CRtcmDec::ShowReferenceStation(int /*numData*/)
     const int32_t y = static_cast<int32_t>((Field(w[1], 21, 6) << 16) | Field(w[2], 29, 14));
     const int32_t z = static_cast<int32_t>((Field(w[2], 13, 6) << 24) | Field(w[3], 29, 6));
     char text[160];
-    if (DisplayMode() == 4) {
+    double lat = 0.0;
+    double lon = 0.0;
+    double h = 0.0;
+    if (DisplayMode() != 4) RTCM_EcefToGeodetic(x * 0.01, y * 0.01, z * 0.01, &lat, &lon, &h);
+    // A point deep inside the earth (a corrupted message) has no geodetic position: the closed
+    // form gives no number, so such a station is shown by its coordinates as received.
+    if (DisplayMode() == 4 || !std::isfinite(lat) || !std::isfinite(lon) || !std::isfinite(h)) {
         std::snprintf(text, sizeof(text), "X=%ld Y=%ld Z=%ld", static_cast<long>(x), static_cast<long>(y),
                       static_cast<long>(z));
     } else {
-        double lat = 0.0;
-        double lon = 0.0;
-        double h = 0.0;
-        RTCM_EcefToGeodetic(x * 0.01, y * 0.01, z * 0.01, &lat, &lon, &h);
         char position[40];
         RTCM_FormatLatLon(lat, lon, position, sizeof(position));
         std::snprintf(text, sizeof(text), "%s h=%5.1lfm", position, h);

@@ -250,6 +250,23 @@ TEST(RtcmDecoder, ReferenceStationPositionAndDegreeSign)
         << Text(raw.ch);
 }
 
+// A corrupted station message can put the station near the earth's centre, where the position
+// has no geodetic form: the station is shown by its coordinates as received.
+TEST(RtcmDecoder, AStationWithoutAGeodeticPositionIsShownByItsCoordinates)
+{
+    const uint32_t metres100 = 10000;  // centimetres
+    std::vector<uint32_t> data = {(0x66u << 16) | (3u << 10) | 7u, (10u << 11) | (4u << 3)};
+    data.push_back(metres100 >> 8);
+    data.push_back(((metres100 & 0xFF) << 16) | (metres100 >> 16));
+    data.push_back(((metres100 & 0xFFFF) << 8) | (metres100 >> 24));
+    data.push_back(metres100 & 0xFFFFFF);
+    Decoder d;
+    d.Words(Filler(3, 15));
+    d.Words(EncodeWords(data));
+    EXPECT_NE(Text(d.ch).find("Msg3: RefID=7 L=4 Z=00:06.0 S=0 H=0 X=10000 Y=10000 Z=10000"), std::string::npos)
+        << Text(d.ch);
+}
+
 TEST(RtcmDecoder, LatLonTextRoundsToTheSecondAndSigns)
 {
     char text[40];
