@@ -212,6 +212,18 @@ TEST(RtcmDecoder, TextMessageAndEmptyTextDump)
         << Text(e.ch);
 }
 
+// The data words of a type-3 message (station 7, sequence 4) for a station at ECEF x, y, z in
+// centimetres, as two's complement.
+std::vector<uint32_t> StationMessage(uint32_t ux, uint32_t uy, uint32_t uz)
+{
+    std::vector<uint32_t> data = {(0x66u << 16) | (3u << 10) | 7u, (10u << 11) | (4u << 3)};
+    data.push_back(ux >> 8);
+    data.push_back(((ux & 0xFF) << 16) | (uy >> 16));
+    data.push_back(((uy & 0xFFFF) << 8) | (uz >> 24));
+    data.push_back(uz & 0xFFFFFF);
+    return data;
+}
+
 TEST(RtcmDecoder, ReferenceStationPositionAndDegreeSign)
 {
     // A station at 52.5 N, 13.4 E, 100 m above the ellipsoid, in ECEF centimetres.
@@ -226,11 +238,7 @@ TEST(RtcmDecoder, ReferenceStationPositionAndDegreeSign)
     const auto ux = static_cast<uint32_t>(x);
     const auto uy = static_cast<uint32_t>(y);
     const auto uz = static_cast<uint32_t>(z);
-    std::vector<uint32_t> data = {(0x66u << 16) | (3u << 10) | 7u, (10u << 11) | (4u << 3)};
-    data.push_back(ux >> 8);
-    data.push_back(((ux & 0xFF) << 16) | (uy >> 16));
-    data.push_back(((uy & 0xFFFF) << 8) | (uz >> 24));
-    data.push_back(uz & 0xFFFFFF);
+    const std::vector<uint32_t> data = StationMessage(ux, uy, uz);
     Decoder d;
     d.Words(Filler(3, 15));
     d.Words(EncodeWords(data));
@@ -255,11 +263,7 @@ TEST(RtcmDecoder, ReferenceStationPositionAndDegreeSign)
 TEST(RtcmDecoder, AStationWithoutAGeodeticPositionIsShownByItsCoordinates)
 {
     const uint32_t metres100 = 10000;  // centimetres
-    std::vector<uint32_t> data = {(0x66u << 16) | (3u << 10) | 7u, (10u << 11) | (4u << 3)};
-    data.push_back(metres100 >> 8);
-    data.push_back(((metres100 & 0xFF) << 16) | (metres100 >> 16));
-    data.push_back(((metres100 & 0xFFFF) << 8) | (metres100 >> 24));
-    data.push_back(metres100 & 0xFFFFFF);
+    const std::vector<uint32_t> data = StationMessage(metres100, metres100, metres100);
     Decoder d;
     d.Words(Filler(3, 15));
     d.Words(EncodeWords(data));
