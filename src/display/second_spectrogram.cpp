@@ -206,9 +206,9 @@ bool SCNDGRAM_ServeAnalyser(int64_t now, int64_t counterFrequency)
 {
     T_SecondSpectrogram* state = g_shownState;
     if (state == nullptr || Display().SpectrumActive < 1 || !LineDrawable(state)) return false;
-    const int32_t sum = SCNDGRAM_SettingsChecksum();
-    if (sum != state->AnalyserChecksum) {
+    if (SCNDGRAM_SettingsChecksum() != state->AnalyserChecksum) {
         SCNDGRAM_PrepareFft();
+        // Taken after the preparation, which may limit the FFT length in the settings.
         state->AnalyserChecksum = SCNDGRAM_SettingsChecksum();
     }
     return ANALYSIS_ServeAnalyser(ANALYSER_Get(SCNDGRAM_DISPLAY), now, counterFrequency, TIM_GetCurrentUnixTime());
